@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/database/sqlite/sql_value.h"
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/table_handle.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+namespace orvanta {
+
+class DatabaseWorker;
+class SqliteConnection;
+
+struct Users;
+
+// The one object through which the system reaches its SQLite file.
+//
+// Threads: one worker thread owns the only connection. `run(work)` posts `work(AppDatabase&)`
+// to it and returns a QFuture; everything else on this class (tables, transactions, statements,
+// DAOs' bodies) is synchronous and may be used only inside such work, on the worker.
+//
+// Opening: nothing happens until the first `run`. Then the open plan's preparation runs on the
+// calling thread (for the live file: the pre-migration copy), the worker opens the file and runs
+// the schema hooks (create at user version 0, upgrade from 1..29, refusal above 30 with a
+// SchemaDowngradeException, then the before-open hook). A failed open fails that request and
+// every later one with the same error.
+class AppDatabase {
+ public:
+  static constexpr int kSchemaVersion = 30;
+
+  // `prepare` runs once, on the thread of the first use, and returns the file path to open.
+  explicit AppDatabase(std::function<QString()> prepare);
+  ~AppDatabase();
+  AppDatabase(const AppDatabase&) = delete;
+  AppDatabase& operator=(const AppDatabase&) = delete;
+
+  // The live file, with its pre-migration copy made at once.
+  static std::shared_ptr<AppDatabase> openFile(const QString& path);
+  // A file opened without a pre-migration copy (scratch copies for restore validation).
+  static std::shared_ptr<AppDatabase> overFile(const QString& path);
+  // The standard "velmora.db" in the data folder, resolved and copied on first use.
+  static std::shared_ptr<AppDatabase> standard(std::function<QString()> resolveDataFolder);
+
+  template <class Work>
+  auto run(Work&& work) -> QFuture<std::invoke_result_t<Work, AppDatabase&>>;
+
+  // Waits for queued work, then closes the connection. Later runs fail.
+  void close();
+
+  // ---- On the worker only ----
+  [[nodiscard]] SqliteConnection& connection();
+  [[nodiscard]] bool isWorkerThread() const;
+  [[nodiscard]] const QString& path() const { return path_; }
+
+  // Runs `body` in BEGIN IMMEDIATE ... COMMIT, or in a savepoint inside an open transaction;
+  // any exception rolls the level back and passes on.
+  template <class Body>
+  auto transaction(Body&& body) -> decltype(body());
+
+  void execute(std::string_view sql, const SqlArgs& args = {});
+  std::vector<SqlRow> select(std::string_view sql, const SqlArgs& args = {});
+  // At most one row; two or more are an error.
+  std::optional<SqlRow> selectOne(std::string_view sql, const SqlArgs& args = {});
+  [[nodiscard]] int changes() const;
+  [[nodiscard]] int userVersion();
+
+  template <class Table>
+  TableHandle<Table> table() {
+    return TableHandle<Table>(*this);
+  }
+
+  // Table getters, each defined beside its table class.
+  TableHandle<Users> users();
+
+  // Data access objects: one instance each, made on first use and kept for the object's life.
+  template <class Dao>
+  Dao& dao() {
+    std::lock_guard lock(daoMutex_);
+    auto& slot = daos_[std::type_index(typeid(Dao))];
+    if (!slot) slot = std::shared_ptr<void>(new Dao(*this), [](void* p) { delete static_cast<Dao*>(p); });
+    return *static_cast<Dao*>(slot.get());
+  }
+
+ private:
+  void startIfNeeded();
+  bool post(std::function<void()> task);
+  void openOnWorker();
+  void throwIfUnusable() const;
+
+  // Schema hooks.
+  void onCreate();
+  void onUpgrade(int from, int to);
+  void beforeOpen();
+
+  std::function<QString()> prepare_;
+  QString path_;
+  std::mutex startMutex_;
+  bool started_ = false;
+  bool closed_ = false;
+  std::exception_ptr startError_;   // written under startMutex_
+  std::exception_ptr openError_;    // worker only
+  std::unique_ptr<SqliteConnection> connection_;  // worker only
+  std::unique_ptr<DatabaseWorker> worker_;
+  std::atomic<DatabaseWorker*> workerPtr_{nullptr};
+  std::mutex daoMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> daos_;
+};
+
+template <class Work>
+auto AppDatabase::run(Work&& work) -> QFuture<std::invoke_result_t<Work, AppDatabase&>> {
+  using R = std::invoke_result_t<Work, AppDatabase&>;
+  auto promise = std::make_shared<QPromise<R>>();
+  QFuture<R> future = promise->future();
+  promise->start();
+  auto task = [this, promise, work = std::forward<Work>(work)]() mutable {
+    try {
+      throwIfUnusable();
+      if constexpr (std::is_void_v<R>) {
+        work(*this);
+      } else {
+        promise->addResult(work(*this));
+      }
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  };
+  if (isWorkerThread()) {
+    task();
+    return future;
+  }
+  try {
+    startIfNeeded();
+    if (!post(std::move(task))) throw std::runtime_error("The database is closed");
+  } catch (...) {
+    promise->setException(std::current_exception());
+    promise->finish();
+  }
+  return future;
+}
+
+template <class Body>
+auto AppDatabase::transaction(Body&& body) -> decltype(body()) {
+  TransactionScope scope(connection());
+  if constexpr (std::is_void_v<decltype(body())>) {
+    body();
+    scope.commit();
+  } else {
+    auto result = body();
+    scope.commit();
+    return result;
+  }
+}
+
+}  // namespace orvanta

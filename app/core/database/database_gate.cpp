@@ -1,0 +1,166 @@
+#include "core/database/database_gate.h"
+
+#include "core/config/data_folder.h"
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/utils/logger.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace orvanta {
+
+namespace {
+
+class FileSystemError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::mutex& hookMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const QString&)>& copyHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+void removePartialPreMigrationBackup(const QString& target) {
+  if (target.isEmpty() || !QFileInfo::exists(target)) return;
+  if (!QFile::remove(target)) {
+    Logger::error(QStringLiteral("Could not remove incomplete pre-migration backup"),
+                  QStringLiteral("cannot delete ") + target, QString());
+  }
+}
+
+struct DirectHandle {
+  sqlite3* db = nullptr;
+  ~DirectHandle() { sqlite3_close_v2(db); }
+};
+
+[[noreturn]] void throwSqlite(sqlite3* db, int rc) {
+  const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  throw SqliteException(extended != 0 ? extended : rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+QString preMigrationBackupName(const DateTime& utcNow) {
+  QString stamp = utcNow.toUtc().toIso8601();
+  stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+  return QStringLiteral("pre-v%1-%2.db").arg(AppDatabase::kSchemaVersion).arg(stamp);
+}
+
+void setPreMigrationCopyHookForTesting(std::function<void(const QString&)> hook) {
+  std::lock_guard lock(hookMutex());
+  copyHook() = std::move(hook);
+}
+
+void createPreMigrationBackupIfNeeded(const QString& databasePath) {
+  const QFileInfo file(databasePath);
+  if (!file.exists() || file.size() == 0) return;
+
+  QString target;
+  DirectHandle handle;
+  try {
+    const QByteArray path = databasePath.toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &handle.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(handle.db, rc);
+    sqlite3_extended_result_codes(handle.db, 1);
+
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(handle.db, "PRAGMA user_version", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(handle.db, rc);
+    rc = sqlite3_step(stmt);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwSqlite(handle.db, rc);
+    if (version < 1 || version >= AppDatabase::kSchemaVersion) return;
+
+    const QDir backups(file.absoluteDir().filePath(QStringLiteral("backups")));
+    if (!QDir().mkpath(backups.path())) throw FileSystemError("cannot create folder " + backups.path().toStdString());
+    target = backups.filePath(preMigrationBackupName(DateTime::nowUtc()));
+
+    rc = sqlite3_prepare_v2(handle.db, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(handle.db, rc);
+    const QByteArray targetUtf8 = target.toUtf8();
+    sqlite3_bind_text(stmt, 1, targetUtf8.constData(), static_cast<int>(targetUtf8.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throwSqlite(handle.db, rc);
+
+    std::function<void(const QString&)> hook;
+    {
+      std::lock_guard lock(hookMutex());
+      hook = copyHook();
+    }
+    if (hook) hook(target);
+
+    const QFileInfo copy(target);
+    if (!copy.exists() || copy.size() == 0) throw FileSystemError("pre-migration backup is empty");
+  } catch (const SqliteException& e) {
+    removePartialPreMigrationBackup(target);
+    throw DatabaseException(QStringLiteral("تعذر إنشاء النسخة الاحتياطية قبل الترقية: ") +
+                                QString::fromStdString(e.engineMessage()),
+                            QStringLiteral("PRE_MIGRATION_BACKUP_FAILED"));
+  } catch (const FileSystemError& e) {
+    removePartialPreMigrationBackup(target);
+    throw DatabaseException(QStringLiteral("تعذر إنشاء النسخة الاحتياطية قبل الترقية: ") +
+                                QString::fromUtf8(e.what()),
+                            QStringLiteral("PRE_MIGRATION_BACKUP_FAILED"));
+  } catch (...) {
+    removePartialPreMigrationBackup(target);
+    throw;
+  }
+}
+
+namespace {
+
+// The innermost cause of an error that wraps others (std::throw_with_nested).
+std::exception_ptr innermostCause(const std::exception& e) {
+  try {
+    std::rethrow_if_nested(e);
+  } catch (const std::exception& inner) {
+    auto deeper = innermostCause(inner);
+    return deeper ? deeper : std::current_exception();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QFuture<std::shared_ptr<AppDatabase>> openDatabaseOrBlock(std::shared_ptr<AppDatabase> database,
+                                                          SchemaBlockedCallback onBlocked,
+                                                          QObject* context) {
+  if (!database) database = AppDatabase::standard([] { return resolveDataFolder(); });
+  auto probe = database->run([](AppDatabase& db) {
+    db.select("SELECT 1");
+    return 0;
+  });
+  auto opened = probe.then(QtFuture::Launch::Sync, [database](int) { return database; });
+  auto handler = [onBlocked](const std::exception& e) -> std::shared_ptr<AppDatabase> {
+    if (const auto* blocked = dynamic_cast<const SchemaDowngradeException*>(&e)) {
+      onBlocked(*blocked);
+      return nullptr;
+    }
+    if (const std::exception_ptr cause = innermostCause(e)) {
+      if (auto rebuilt = SchemaDowngradeException::fromRemoteCause(cause)) {
+        onBlocked(*rebuilt);
+        return nullptr;
+      }
+    }
+    throw;
+  };
+  if (context != nullptr) return opened.onFailed(context, handler);
+  return opened.onFailed(handler);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,268 @@
+#include "core/database/sqlite/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace orvanta {
+
+namespace {
+
+constexpr size_t kStatementCacheLimit = 512;
+
+[[noreturn]] void throwFor(sqlite3* db, int rc, const std::string& sql = {}) {
+  const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  throw SqliteException(extended != 0 ? extended : rc, msg != nullptr ? msg : "unknown error", sql);
+}
+
+}  // namespace
+
+SqliteException::SqliteException(int extendedCode, const std::string& message, std::string sql)
+    : std::runtime_error("SqliteException(" + std::to_string(extendedCode) + "): " + message),
+      extendedCode_(extendedCode),
+      engineMessage_(message),
+      sql_(std::move(sql)) {}
+
+PreparedStatement::PreparedStatement(sqlite3* db, const std::string& sql, bool persistent)
+    : db_(db), sql_(sql) {
+  const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throwFor(db, rc, sql);
+  }
+}
+
+PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
+
+void PreparedStatement::bind(int index, const SqlValue& value) {
+  int rc = SQLITE_OK;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          rc = sqlite3_bind_null(stmt_, index);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          rc = sqlite3_bind_int64(stmt_, index, v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          rc = sqlite3_bind_double(stmt_, index, v);
+        } else if constexpr (std::is_same_v<T, QString>) {
+          const QByteArray utf8 = v.toUtf8();
+          rc = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                 SQLITE_TRANSIENT);
+        } else {
+          rc = sqlite3_bind_blob(stmt_, index, v.constData(), static_cast<int>(v.size()),
+                                 SQLITE_TRANSIENT);
+        }
+      },
+      value.storage());
+  if (rc != SQLITE_OK) throwFor(db_, rc, sql_);
+}
+
+void PreparedStatement::bindAll(const SqlArgs& args) {
+  const int expected = sqlite3_bind_parameter_count(stmt_);
+  if (expected != static_cast<int>(args.size())) {
+    throw SqliteException(SQLITE_RANGE,
+                          "statement expects " + std::to_string(expected) + " arguments, got " +
+                              std::to_string(args.size()),
+                          sql_);
+  }
+  for (size_t i = 0; i < args.size(); ++i) bind(static_cast<int>(i) + 1, args[i]);
+}
+
+bool PreparedStatement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const int extended = sqlite3_extended_errcode(db_);
+  const std::string message = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  throw SqliteException(extended, message, sql_);
+}
+
+SqlValue PreparedStatement::column(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return SqlValue(static_cast<long long>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+      return SqlValue(sqlite3_column_double(stmt_, index));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return SqlValue(QByteArray(data, sqlite3_column_bytes(stmt_, index)));
+    }
+    default:
+      return SqlValue();
+  }
+}
+
+int PreparedStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+const std::shared_ptr<const SqlRow::Columns>& PreparedStatement::columns() {
+  if (!columns_) {
+    auto cols = std::make_shared<SqlRow::Columns>();
+    const int n = columnCount();
+    cols->names.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
+      cols->names.push_back(name);
+      if (!cols->index.contains(name)) cols->index.insert(name, i);
+    }
+    columns_ = std::move(cols);
+  }
+  return columns_;
+}
+
+void PreparedStatement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+SqliteConnection::SqliteConnection(const QString& path, bool readOnly) : path_(path) {
+  const QByteArray file = path.toUtf8();
+  const int flags = readOnly ? SQLITE_OPEN_READONLY
+                             : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  const int rc = sqlite3_open_v2(file.constData(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const int extended = db_ != nullptr ? sqlite3_extended_errcode(db_) : rc;
+    const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw SqliteException(extended, msg);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+SqliteConnection::~SqliteConnection() {
+  cache_.clear();
+  sqlite3_close_v2(db_);
+}
+
+void SqliteConnection::clearStatementCache() { cache_.clear(); }
+
+PreparedStatement& SqliteConnection::statement(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return *it->second;
+  if (cache_.size() >= kStatementCacheLimit) cache_.clear();
+  auto stmt = std::make_unique<PreparedStatement>(db_, sql, true);
+  auto& ref = *stmt;
+  cache_.emplace(sql, std::move(stmt));
+  return ref;
+}
+
+std::vector<SqlRow> SqliteConnection::collect(PreparedStatement& stmt) {
+  std::vector<SqlRow> rows;
+  try {
+    while (stmt.step()) {
+      const int n = stmt.columnCount();
+      std::vector<SqlValue> values;
+      values.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) values.push_back(stmt.column(i));
+      rows.emplace_back(stmt.columns(), std::move(values));
+    }
+  } catch (...) {
+    stmt.reset();
+    throw;
+  }
+  stmt.reset();
+  return rows;
+}
+
+void SqliteConnection::execute(const std::string& sql, const SqlArgs& args) {
+  PreparedStatement& stmt = statement(sql);
+  try {
+    stmt.bindAll(args);
+    while (stmt.step()) {
+    }
+  } catch (...) {
+    stmt.reset();
+    throw;
+  }
+  stmt.reset();
+}
+
+void SqliteConnection::executeScript(const std::string& sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    const int extended = sqlite3_extended_errcode(db_);
+    const std::string msg = error != nullptr ? error : sqlite3_errmsg(db_);
+    sqlite3_free(error);
+    throw SqliteException(extended, msg, sql);
+  }
+}
+
+std::vector<SqlRow> SqliteConnection::select(const std::string& sql, const SqlArgs& args) {
+  PreparedStatement& stmt = statement(sql);
+  try {
+    stmt.bindAll(args);
+  } catch (...) {
+    stmt.reset();
+    throw;
+  }
+  return collect(stmt);
+}
+
+int SqliteConnection::changes() const { return sqlite3_changes(db_); }
+
+int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void SqliteConnection::beginLevel() {
+  if (depth_ == 0) {
+    execute("BEGIN IMMEDIATE");
+  } else {
+    execute("SAVEPOINT orvanta_sp_" + std::to_string(depth_));
+  }
+  ++depth_;
+}
+
+void SqliteConnection::commitLevel() {
+  if (depth_ == 1) {
+    execute("COMMIT");
+  } else {
+    execute("RELEASE orvanta_sp_" + std::to_string(depth_ - 1));
+  }
+  --depth_;
+}
+
+void SqliteConnection::rollbackLevel() {
+  --depth_;
+  if (depth_ == 0) {
+    // A failed statement may already have ended the transaction (SQLite does so for some errors).
+    if (inTransaction()) execute("ROLLBACK");
+  } else {
+    const std::string name = "orvanta_sp_" + std::to_string(depth_);
+    execute("ROLLBACK TO " + name);
+    execute("RELEASE " + name);
+  }
+}
+
+TransactionScope::TransactionScope(SqliteConnection& connection) : connection_(connection) {
+  connection_.beginLevel();
+}
+
+TransactionScope::~TransactionScope() {
+  if (!done_) {
+    try {
+      connection_.rollbackLevel();
+    } catch (...) {
+      // Rolling back after a failure must not replace the failure itself.
+    }
+  }
+}
+
+void TransactionScope::commit() {
+  // A commit that fails (a deferred constraint, a full disk) leaves the level open, and the
+  // destructor rolls it back.
+  connection_.commitLevel();
+  done_ = true;
+}
+
+}  // namespace orvanta
+

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/database/sqlite/sql_value.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orvanta {
+
+// An error reported by the SQLite engine. Keeps the primary and extended result codes
+// (2067 is a unique-constraint violation) and the engine's message.
+class SqliteException : public std::runtime_error {
+ public:
+  SqliteException(int extendedCode, const std::string& message, std::string sql = {});
+
+  [[nodiscard]] int resultCode() const { return extendedCode_ & 0xff; }
+  [[nodiscard]] int extendedCode() const { return extendedCode_; }
+  [[nodiscard]] const std::string& engineMessage() const { return engineMessage_; }
+  [[nodiscard]] const std::string& sql() const { return sql_; }
+  [[nodiscard]] bool isUniqueViolation() const { return extendedCode_ == 2067 || extendedCode_ == 1555; }
+  [[nodiscard]] bool isConstraintViolation() const { return resultCode() == 19; }
+
+ private:
+  int extendedCode_;
+  std::string engineMessage_;
+  std::string sql_;
+};
+
+// A prepared statement bound to one connection. Reset after every use, so a cached statement
+// can be reused at once.
+class PreparedStatement {
+ public:
+  PreparedStatement(sqlite3* db, const std::string& sql, bool persistent);
+  ~PreparedStatement();
+  PreparedStatement(const PreparedStatement&) = delete;
+  PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+  void bind(int index, const SqlValue& value);  // 1-based
+  void bindAll(const SqlArgs& args);
+  // Steps once; true while a row is available.
+  bool step();
+  [[nodiscard]] SqlValue column(int index) const;
+  [[nodiscard]] int columnCount() const;
+  [[nodiscard]] const std::shared_ptr<const SqlRow::Columns>& columns();
+  void reset();
+  [[nodiscard]] const std::string& sql() const { return sql_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;
+  std::shared_ptr<const SqlRow::Columns> columns_;
+};
+
+// The one connection to a database file. Not thread-safe: only the database worker uses it.
+class SqliteConnection {
+ public:
+  explicit SqliteConnection(const QString& path, bool readOnly = false);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // Runs one statement with bound arguments; rows it yields are discarded.
+  void execute(const std::string& sql, const SqlArgs& args = {});
+  // Runs a script of statements without arguments.
+  void executeScript(const std::string& sql);
+  std::vector<SqlRow> select(const std::string& sql, const SqlArgs& args = {});
+
+  // A cached prepared statement for `sql`; the caller binds, steps and resets it.
+  PreparedStatement& statement(const std::string& sql);
+  // Runs a prepared statement to its end and returns the rows it yields.
+  std::vector<SqlRow> collect(PreparedStatement& statement);
+
+  [[nodiscard]] int changes() const;
+  [[nodiscard]] int64_t lastInsertRowId() const;
+  [[nodiscard]] bool inTransaction() const;
+  [[nodiscard]] sqlite3* handle() const { return db_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+
+  // Transaction nesting: the outermost level is BEGIN IMMEDIATE ... COMMIT, inner levels are
+  // savepoints. Used by TransactionScope.
+  void beginLevel();
+  void commitLevel();
+  void rollbackLevel();
+  [[nodiscard]] int transactionDepth() const { return depth_; }
+
+  void clearStatementCache();
+
+ private:
+  sqlite3* db_ = nullptr;
+  QString path_;
+  std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> cache_;
+  int depth_ = 0;
+};
+
+// A unit of work: rolls back unless it reaches commit(), so an early return or an exception
+// never leaves half a change behind.
+class TransactionScope {
+ public:
+  explicit TransactionScope(SqliteConnection& connection);
+  ~TransactionScope();
+  TransactionScope(const TransactionScope&) = delete;
+  TransactionScope& operator=(const TransactionScope&) = delete;
+
+  void commit();
+
+ private:
+  SqliteConnection& connection_;
+  bool done_ = false;
+};
+
+}  // namespace orvanta

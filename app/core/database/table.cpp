@@ -1,0 +1,153 @@
+#include "core/database/table.h"
+
+#include <QStringList>
+
+namespace orvanta {
+
+QString ColumnDef::sqlTypeName() const {
+  switch (type) {
+    case LogicalType::Integer:
+    case LogicalType::Boolean:
+      return QStringLiteral("INTEGER");
+    case LogicalType::Real:
+      return QStringLiteral("REAL");
+    case LogicalType::Text:
+    case LogicalType::DateTime:
+      return QStringLiteral("TEXT");
+  }
+  return QStringLiteral("TEXT");
+}
+
+QString ColumnDef::definitionSql() const {
+  QString sql = QLatin1Char('"') + sqlName + QStringLiteral("\" ") + sqlTypeName();
+  sql += nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
+  if (defaultLiteral) sql += QStringLiteral(" DEFAULT ") + *defaultLiteral;
+  if (check) sql += QStringLiteral(" CHECK(") + *check + QLatin1Char(')');
+  if (constraint) sql += QLatin1Char(' ') + *constraint;
+  return sql;
+}
+
+TableDef::TableDef(QString name, std::vector<ColumnDef> columns)
+    : name_(std::move(name)), columns_(std::move(columns)) {}
+
+TableDef&& TableDef::primaryKey(std::vector<QString> columns) && {
+  primaryKey_ = std::move(columns);
+  return std::move(*this);
+}
+
+TableDef&& TableDef::uniqueKey(std::vector<QString> columns) && {
+  uniqueKeys_.push_back(std::move(columns));
+  return std::move(*this);
+}
+
+TableDef&& TableDef::tableConstraint(QString sql) && {
+  constraints_.push_back(std::move(sql));
+  return std::move(*this);
+}
+
+int TableDef::columnIndex(QStringView sqlName) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].sqlName == sqlName) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+QString quotedList(const std::vector<QString>& names) {
+  QStringList quoted;
+  for (const auto& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+  return quoted.join(QStringLiteral(", "));
+}
+}  // namespace
+
+QString TableDef::createStatement(const QString& alias) const {
+  QStringList defs;
+  for (const auto& c : columns_) defs << c.definitionSql();
+  QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + (alias.isEmpty() ? name_ : alias) +
+                QStringLiteral("\" (") + defs.join(QStringLiteral(", "));
+  if (!primaryKey_.empty()) sql += QStringLiteral(", PRIMARY KEY (") + quotedList(primaryKey_) + QLatin1Char(')');
+  for (const auto& key : uniqueKeys_) sql += QStringLiteral(", UNIQUE (") + quotedList(key) + QLatin1Char(')');
+  for (const auto& c : constraints_) sql += QStringLiteral(", ") + c;
+  sql += QStringLiteral(");");
+  return sql;
+}
+
+const SqlValue* ColumnValues::find(int index) const {
+  if (!has(index)) return nullptr;
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    if (indexes[k] == index) return &values[k];
+  }
+  return nullptr;
+}
+
+ValidationReport validateColumns(const TableDef& table, const ColumnValues& columns, bool isInserting) {
+  ValidationReport report;
+  size_t k = 0;  // walks the present columns, which are in column order
+  for (size_t i = 0; i < table.columns().size(); ++i) {
+    const ColumnDef& c = table.column(i);
+    const SqlValue* v = nullptr;
+    if (k < columns.indexes.size() && columns.indexes[k] == static_cast<int>(i)) v = &columns.values[k++];
+    if (v != nullptr) {
+      if (v->isNull()) {
+        if (!c.nullable) {
+          report.emplace_back(c.fieldName,
+                              QStringLiteral("This column is not nullable and doesn't have a default "
+                                             "value. Null fields thus can't be inserted."));
+        }
+      } else if (v->isText() && (c.minLength || c.maxLength)) {
+        const auto length = std::get<QString>(v->storage()).size();
+        if (c.minLength && length < *c.minLength) {
+          report.emplace_back(c.fieldName, QStringLiteral("Must at least be %1 characters long.").arg(*c.minLength));
+        } else if (c.maxLength && length > *c.maxLength) {
+          report.emplace_back(c.fieldName, QStringLiteral("Must at most be %1 characters long.").arg(*c.maxLength));
+        }
+      }
+    } else if (isInserting && c.requiredOnInsert()) {
+      report.emplace_back(c.fieldName, QStringLiteral("This value was required, but isn't present"));
+    }
+  }
+  return report;
+}
+
+QString invalidDataMessage(const QString& companionText, const ValidationReport& report) {
+  QString message = QStringLiteral("Sorry, ") + companionText +
+                    QStringLiteral(" cannot be used for that because: \n");
+  for (const auto& [field, why] : report) message += QStringLiteral("• ") + field + QStringLiteral(": ") + why + QLatin1Char('\n');
+  return message;
+}
+
+namespace detail {
+
+QString valueText(const QString& v) { return v; }
+QString valueText(int64_t v) { return QString::number(v); }
+QString valueText(double v) {
+  QString text = QString::number(v, 'g', 17);
+  if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))) {
+    text += QStringLiteral(".0");
+  }
+  return text;
+}
+QString valueText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString valueText(const DateTime& v) { return v.toDisplayText(); }
+
+nlohmann::ordered_json jsonValue(const QString& v) { return v.toStdString(); }
+nlohmann::ordered_json jsonValue(int64_t v) { return v; }
+nlohmann::ordered_json jsonValue(double v) { return v; }
+nlohmann::ordered_json jsonValue(bool v) { return v; }
+nlohmann::ordered_json jsonValue(const DateTime& v) { return v.millisecondsSinceEpoch(); }
+
+const SqlValue* lookupColumn(const SqlRow& row, const TableDef& table, size_t index, QStringView prefix) {
+  const QString& name = table.column(index).sqlName;
+  if (prefix.isEmpty()) {
+    // SELECT * of a current table yields the columns in declaration order.
+    if (static_cast<int>(index) < row.size() && row.name(static_cast<int>(index)) == name) {
+      return &row.at(static_cast<int>(index));
+    }
+    return row.find(name);
+  }
+  return row.find(prefix.toString() + QLatin1Char('.') + name);
+}
+
+}  // namespace detail
+
+}  // namespace orvanta

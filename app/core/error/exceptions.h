@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/error/failures.h"
+#include "core/error/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace orvanta {
+
+// Base of every exception the system's own code throws. Data sources and DAOs throw these;
+// repositories turn them into failures (failureFromException). Engine errors (SqliteException)
+// and programming errors are not AppExceptions.
+class AppException : public std::exception {
+ public:
+  AppException(QString message, QString code);
+
+  [[nodiscard]] const QString& message() const { return message_; }
+  [[nodiscard]] const QString& code() const { return code_; }
+
+  // "AppException: <message> (code: <code>)"
+  [[nodiscard]] virtual QString toString() const;
+  [[nodiscard]] const char* what() const noexcept override;
+
+ private:
+  QString message_;
+  QString code_;
+  mutable QByteArray what_;
+};
+
+#define ORVANTA_DECLARE_APP_EXCEPTION(Name, defaultCode)                                   \
+  class Name : public AppException {                                                       \
+   public:                                                                                 \
+    explicit Name(QString message, QString code = QStringLiteral(defaultCode))             \
+        : AppException(std::move(message), std::move(code)) {}                             \
+  };
+
+ORVANTA_DECLARE_APP_EXCEPTION(ValidationException, "VALIDATION_ERROR")
+ORVANTA_DECLARE_APP_EXCEPTION(DatabaseException, "DATABASE_ERROR")
+ORVANTA_DECLARE_APP_EXCEPTION(ConflictException, "CONFLICT")
+ORVANTA_DECLARE_APP_EXCEPTION(NotFoundException, "NOT_FOUND")
+ORVANTA_DECLARE_APP_EXCEPTION(PermissionException, "PERMISSION_DENIED")
+ORVANTA_DECLARE_APP_EXCEPTION(EncryptionException, "ENCRYPTION_ERROR")
+ORVANTA_DECLARE_APP_EXCEPTION(CacheException, "CACHE_ERROR")
+ORVANTA_DECLARE_APP_EXCEPTION(ServerException, "SERVER_ERROR")
+
+#undef ORVANTA_DECLARE_APP_EXCEPTION
+
+class SecureStorageUnavailableException : public AppException {
+ public:
+  SecureStorageUnavailableException();
+};
+
+// The database file was written by a newer schema than this build supports.
+class SchemaDowngradeException : public AppException {
+ public:
+  SchemaDowngradeException(int storedVersion, int supportedVersion);
+
+  [[nodiscard]] int storedVersion() const { return storedVersion_; }
+  [[nodiscard]] int supportedVersion() const { return supportedVersion_; }
+
+  // "SchemaDowngradeException: stored schema v<stored> is newer than supported v<supported>"
+  [[nodiscard]] QString toString() const override;
+
+  // Rebuilds the exception from what a background worker reported: the exception itself, or
+  // its text form. Anything else gives nullptr.
+  static std::unique_ptr<SchemaDowngradeException> fromRemoteCause(const std::exception_ptr& cause);
+  static std::unique_ptr<SchemaDowngradeException> fromRemoteCause(const QString& text);
+
+ private:
+  int storedVersion_;
+  int supportedVersion_;
+};
+
+// Maps whatever a repository's body threw onto a failure by the usual table: the exception's
+// message and code kept, an unknown exception becoming an UnexpectedFailure whose message is
+// `unexpectedPrefix`, ": " and the error text. Programming errors (std::logic_error) are
+// rethrown, not mapped.
+Failure failureFromException(const std::exception_ptr& error, const QString& unexpectedPrefix);
+
+// Runs `body` and returns its value, or the failure its exception maps to.
+template <class T, class Body>
+Result<T> guardResult(const QString& unexpectedPrefix, Body&& body) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      body();
+      return Result<void>::ok();
+    } else {
+      return Result<T>(body());
+    }
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    return failureFromException(std::current_exception(), unexpectedPrefix);
+  }
+}
+
+}  // namespace orvanta

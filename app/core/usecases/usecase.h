@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/error/result.h"
+
+namespace orvanta {
+
+// The parameter object of a use case that needs no input. All instances are equal.
+struct NoParams {
+  friend bool operator==(const NoParams&, const NoParams&) { return true; }
+};
+
+// One operation of a feature: a single entry `call(params)` that completes with a value or a
+// Failure. Expected trouble is returned, never thrown.
+template <class T, class Params>
+class UseCase {
+ public:
+  virtual ~UseCase() = default;
+  virtual Future<T> call(const Params& params) = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+struct PackageInfo {
+  QString version;
+  QString buildNumber;
+};
+
+// Where the version comes from: the host's package-information service once it is registered,
+// the build's own constants before. The reader may throw.
+using PackageInfoReader = std::function<PackageInfo()>;
+void setPackageInfoReader(PackageInfoReader reader);
+
+// "<version>+<build>" ("<version>" without a build number, "1.0.0" without a version). The first
+// answer is kept for the process; a reader that throws gives "1.0.0" and is asked again next time.
+QFuture<QString> platformAppVersion();
+
+void resetAppVersionCacheForTesting();
+
+}  // namespace orvanta

@@ -1,0 +1,76 @@
+#include "core/utils/date_time.h"
+
+#include "support/time_zone.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::ScopedTimeZone;
+
+TEST(DateTimeText, LocalTimesCarryTheZoneOffsetInForce) {
+  ScopedTimeZone cairo("Africa/Cairo");
+  struct Case {
+    DateTime value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {DateTime::local(2024, 1, 15, 9, 5, 7, 120), "2024-01-15T09:05:07.120 +02:00"},
+      {DateTime::local(2024, 7, 15, 23, 59, 59, 999, 1), "2024-07-15T23:59:59.999001 +03:00"},  // summer time
+      {DateTime::utc(2024, 1, 15, 7, 5, 7, 120), "2024-01-15T07:05:07.120Z"},
+      {DateTime::utc(1969, 12, 31, 23, 59, 59, 998, 500), "1969-12-31T23:59:59.998500Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value.toStorageText(), c.text);
+    const DateTime back = DateTime::fromStorageText(QString::fromLatin1(c.text));
+    EXPECT_EQ(back, c.value) << c.text;
+  }
+}
+
+TEST(DateTimeText, ReadingTurnsOffsetsIntoLocalTimeAndBareTextIntoUtc) {
+  ScopedTimeZone kolkata("Asia/Kolkata");
+  struct Case {
+    const char* text;
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {"2024-03-01T10:00:00.000 +02:00", DateTime::utc(2024, 3, 1, 8).toLocal()},
+      {"2024-03-01T10:00:00.000-0130", DateTime::utc(2024, 3, 1, 11, 30).toLocal()},
+      {"2024-03-01T10:00:00+05", DateTime::utc(2024, 3, 1, 5).toLocal()},
+      {"2024-03-01T10:00:00.000", DateTime::utc(2024, 3, 1, 10)},
+      {"2024-03-01 10:00:00", DateTime::utc(2024, 3, 1, 10)},
+      {"2024-03-01T10:00:00.123456789Z", DateTime::utc(2024, 3, 1, 10, 0, 0, 123, 456)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTime::fromStorageText(QString::fromLatin1(c.text)), c.expected) << c.text;
+  EXPECT_THROW((void)DateTime::fromStorageText(u"yesterday"), DataMappingError);
+}
+
+TEST(DateTimeText, AnOffsetOfPartMinutesCannotBeStored) {
+  ScopedTimeZone cairo("Africa/Cairo");  // local mean time before 1900: +2:05:09
+  const DateTime old = DateTime::utc(1890, 1, 1, 12).toLocal();
+  try {
+    (void)old.toStorageText();
+    FAIL() << "stored an offset of part minutes";
+  } catch (const DataMappingError& e) {
+    EXPECT_STREQ(e.what(), "Cannot be mapped to SQL: Invalid UTC offset 2:05:09.000000");
+  }
+}
+
+TEST(DateTime, EqualityNeedsTheSameInstantAndZoneKind) {
+  const DateTime t = DateTime::utc(2024, 5, 1, 12);
+  EXPECT_EQ(t, t.toUtc());
+  EXPECT_NE(t, t.toLocal());
+  EXPECT_LT(t, t.addMicroseconds(1));
+  EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1500).millisecondsSinceEpoch(), -2);
+}
+
+TEST(DateTime, DisplayTextShowsMicrosecondsOnlyWhenPresent) {
+  ScopedTimeZone cairo("Africa/Cairo");
+  EXPECT_EQ(DateTime::local(2024, 1, 2, 3, 4, 5, 6).toDisplayText(), "2024-01-02 03:04:05.006");
+  EXPECT_EQ(DateTime::utc(2024, 1, 2, 3, 4, 5, 6, 7).toDisplayText(), "2024-01-02 03:04:05.006007Z");
+  EXPECT_EQ(DateTime::local(2024, 1, 31).addDays(1).toDisplayText(), "2024-02-01 00:00:00.000");
+}
+
+}  // namespace
+}  // namespace orvanta
