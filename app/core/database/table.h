@@ -380,7 +380,7 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
 #define ORVANTA_TABLE_VISIT_FIELD(field, type, sql, mods) visitor(self.field);
 #define ORVANTA_TABLE_COLUMN_DEF(field, type, sql, mods) ::orvanta::ColumnDef::of<type>(sql, #field) mods,
 #define ORVANTA_TABLE_COPY_FIELD(field, type, sql, mods) c.field = field;
-#define ORVANTA_TABLE_CHANGE_FIELD(field, type, sql, mods) std::optional<::orvanta::Value<type>> field;
+#define ORVANTA_TABLE_CHANGE_FIELD(field, type, sql, mods) std::optional<::orvanta::Value<type>> field{};
 #define ORVANTA_TABLE_APPLY_CHANGE(field, type, sql, mods) \
   if (changes.field) c.field = *changes.field;
 
