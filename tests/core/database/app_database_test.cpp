@@ -197,3 +197,22 @@ TEST(RepositoryOperation, ReturnsTheValueOrTheMappedFailure) {
 
 }  // namespace
 }  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(AppDatabase, TheLastOwnerMayLetGoOnTheWorkerItself) {
+  testing::TempDataFolder folder;
+  auto db = folder.openDatabase();
+  std::weak_ptr<AppDatabase> watch = db;
+  auto future = db->run([](AppDatabase& d) { return d.userVersion(); });
+  auto released = future.then(QtFuture::Launch::Sync, [keep = std::move(db)](int version) mutable {
+    keep.reset();  // runs on the worker: the database ends from one of its own tasks
+    return version;
+  });
+  EXPECT_EQ(released.result(), 30);
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace orvanta
