@@ -19,8 +19,15 @@
 
 namespace orvanta {
 
+class AuditLogsDao;
 class DatabaseWorker;
+class IotDevicesDao;
+class PrintJobsDao;
+class ReportSchedulesDao;
+class SettingsDao;
 class SqliteConnection;
+class UserPermissionGrantsDao;
+class UsersDao;
 
 struct Activities;
 struct AuditLogs;
@@ -114,6 +121,15 @@ class AppDatabase {
   TableHandle<TournamentMatches> tournamentMatches();
   TableHandle<ResourcePricingOptions> resourcePricingOptions();
   TableHandle<UserPermissionGrants> userPermissionGrants();
+
+  // Data access object getters, each defined beside its class.
+  UsersDao& usersDao();
+  UserPermissionGrantsDao& userPermissionGrantsDao();
+  AuditLogsDao& auditLogsDao();
+  SettingsDao& settingsDao();
+  PrintJobsDao& printJobsDao();
+  ReportSchedulesDao& reportSchedulesDao();
+  IotDevicesDao& iotDevicesDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>
