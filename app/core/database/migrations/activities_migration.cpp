@@ -1,7 +1,8 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/migration_helpers.h"
 #include "core/database/migrations/migration_steps.h"
-#include "core/database/seeds.h"
+#include "core/database/schema.h"
+#include "core/database/built_in_rows.h"
 #include "core/database/tables/pricing_plans_table.h"
 
 #include <QUuid>
@@ -16,6 +17,22 @@ namespace orvanta {
 namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+const QString kPlayStationActivityId = QStringLiteral("00000000-0000-0000-0000-000000000901");
+const QString kBilliardActivityId = QStringLiteral("00000000-0000-0000-0000-000000000902");
+const QString kPingPongActivityId = QStringLiteral("00000000-0000-0000-0000-000000000903");
+const QString kBoardGamesActivityId = QStringLiteral("00000000-0000-0000-0000-000000000904");
+const QString kOtherActivityId = QStringLiteral("00000000-0000-0000-0000-000000000905");
+
+void upsertOtherActivity(AppDatabase& db, const DateTime& now) {
+  for (const BuiltInActivity& activity : builtInActivities()) {
+    if (activity.id == kOtherActivityId) {
+      upsertBuiltInActivity(db, activity, now);
+      return;
+    }
+  }
+  throw std::logic_error("The catch-all activity is not among the built-in activities");
+}
 
 void alterTransactionsForV19(AppDatabase& db) {
   const QString table = QStringLiteral("transactions");
@@ -162,15 +179,14 @@ void migrateToV19(AppDatabase& db) {
   backfillV19CustomerAttribution(db);
   backfillV19ResourcePricing(db);
   for (const char* sql : {
-           "CREATE UNIQUE INDEX IF NOT EXISTS idx_activities_active_name ON activities(name) WHERE is_archived = 0",
+           kCreateIdxActivitiesActiveName,
            "CREATE INDEX IF NOT EXISTS idx_transactions_customer ON transactions(customer_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_customer ON loyalty_entries(customer_id)",
            "CREATE UNIQUE INDEX IF NOT EXISTS idx_loyalty_entries_idempotency ON loyalty_entries(idempotency_key)",
            "CREATE INDEX IF NOT EXISTS idx_customer_packages_customer ON customer_packages(customer_id)",
            "CREATE INDEX IF NOT EXISTS idx_package_entries_package ON package_entries(customer_package_id)",
            "CREATE UNIQUE INDEX IF NOT EXISTS idx_package_entries_idempotency ON package_entries(idempotency_key)",
-           "CREATE UNIQUE INDEX IF NOT EXISTS idx_sessions_reservation ON sessions(reservation_id) WHERE "
-           "reservation_id IS NOT NULL",
+           kCreateIdxSessionsReservation,
        }) {
     db.execute(sql);
   }

@@ -1,7 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/migration_helpers.h"
 #include "core/database/migrations/migration_steps.h"
-#include "core/database/seeds.h"
+#include "core/database/built_in_rows.h"
 #include "core/utils/logger.h"
 
 namespace orvanta {

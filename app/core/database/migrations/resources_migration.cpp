@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/migration_helpers.h"
 #include "core/database/migrations/migration_steps.h"
+#include "core/database/schema.h"
 #include "core/database/tables/pricing_plans_table.h"
 #include "core/utils/logger.h"
 
@@ -77,7 +78,7 @@ void createV16Indexes(AppDatabase& db) {
   db.execute("DROP INDEX IF EXISTS idx_sessions_console");
   db.execute("DROP INDEX IF EXISTS idx_iot_console");
   db.execute("CREATE INDEX IF NOT EXISTS idx_sessions_resource ON sessions(resource_id)");
-  db.execute("CREATE UNIQUE INDEX IF NOT EXISTS idx_sessions_one_active ON sessions(resource_id) WHERE status = 'active'");
+  db.execute(kCreateIdxSessionsOneActive);
   db.execute("CREATE INDEX IF NOT EXISTS idx_iot_resource ON iot_devices(resource_id)");
   db.execute("CREATE INDEX IF NOT EXISTS idx_resources_category ON resources(category)");
   db.execute("CREATE INDEX IF NOT EXISTS idx_resources_status ON resources(status)");
