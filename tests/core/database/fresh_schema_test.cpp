@@ -127,6 +127,21 @@ TEST(FreshSchema, IsSeededWithTheBuiltInActivitiesAndOnlyTheDefaultCategory) {
   });
 }
 
+TEST(FreshSchema, SeedingAgainRestoresABuiltInActivityAndKeepsItArchived) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  onWorker(*db, [](AppDatabase& d) {
+    const QString billiards = builtInActivities()[1].id;
+    d.execute("UPDATE activities SET name = 'Snooker', sort_order = 5, is_archived = 1 WHERE id = ?", {billiards});
+    seedBuiltInActivities(d);
+    const auto row = d.selectOne("SELECT name, sort_order, is_archived FROM activities WHERE id = ?", {billiards});
+    EXPECT_EQ(row->at(0).toText(), "بلياردو");
+    EXPECT_EQ(row->at(1).toInt(), 20);
+    EXPECT_EQ(row->at(2).toInt(), 1);
+    EXPECT_EQ(d.selectOne("SELECT COUNT(*) FROM activities")->at(0).toInt(), 4);
+  });
+}
+
 TEST(FreshSchema, TheGuardGroupsCanRunAgainWithoutChangingTheSchema) {
   TempDataFolder folder;
   auto db = folder.openDatabase();
