@@ -1,6 +1,7 @@
 #include "core/database/transaction_kinds.h"
 
-#include <QCryptographicHash>
+#include "support/name_based_uuid.h"
+
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -8,22 +9,7 @@
 namespace orvanta {
 namespace {
 
-// A name-based UUID computed from first principles: SHA-1 over the namespace's 16 bytes in
-// network order followed by the name, the first 16 bytes of the digest, version 5 in the high
-// nibble of byte 6 and the RFC 4122 variant in the top bits of byte 8.
-QString independentUuidV5(const QString& namespaceText, const QByteArray& name) {
-  QByteArray ns;
-  const QString hex = QString(namespaceText).remove(QLatin1Char('-'));
-  ns = QByteArray::fromHex(hex.toLatin1());
-  QCryptographicHash sha1(QCryptographicHash::Sha1);
-  sha1.addData(ns);
-  sha1.addData(name);
-  QByteArray bytes = sha1.result().left(16);
-  bytes[6] = static_cast<char>((static_cast<uint8_t>(bytes[6]) & 0x0F) | 0x50);
-  bytes[8] = static_cast<char>((static_cast<uint8_t>(bytes[8]) & 0x3F) | 0x80);
-  const QString h = QString::fromLatin1(bytes.toHex());
-  return h.mid(0, 8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + h.mid(16, 4) + '-' + h.mid(20, 12);
-}
+using testing::independentUuidV5;
 
 TEST(Uuid5, MatchesAnIndependentComputationAndThePublishedVector) {
   const QString dnsNamespace = QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
