@@ -9,7 +9,7 @@ namespace orvanta {
 
 std::optional<QString> normalizeOptionalDigits(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
-  QString folded = normalizeDigits(text->trimmed(), /*separators=*/false);
+  QString folded = normalizeDigits(text->trimmed(), {.separators = false});
   if (folded.isEmpty()) return std::nullopt;
   return folded;
 }

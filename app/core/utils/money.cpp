@@ -112,7 +112,7 @@ Money Money::fromEgp(double pounds) {
 }
 
 Result<Money> Money::parse(QStringView text) {
-  const QString folded = normalizeDigits(text.trimmed().toString());
+  const QString folded = normalizeDigits(text.trimmed());
   const qsizetype n = folded.size();
   qsizetype i = 0;
   bool negative = false;

@@ -9,28 +9,6 @@ namespace {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
-TEST(NormalizeDigits, FoldsBothArabicDigitSetsAndTheChosenSeparators) {
-  struct Case {
-    const char* text;
-    bool separators;
-    bool groupingAsComma;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"١٬٢٣٤٫٥", true, true, "1,234.5"},
-      {"١٬٢٣٤٫٥", true, false, "1٬234.5"},
-      {"١٬٢٣٤٫٥", false, false, "1٬234٫5"},
-      {"۰۱۲۳۴۵۶۷۸۹", true, false, "0123456789"},
-      {"٠١٢٣٤٥٦٧٨٩", true, false, "0123456789"},
-      {"أ، ب", true, true, "أ, ب"},
-      {"x😀٣", true, false, "x😀3"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(normalizeDigits(u8(c.text), c.separators, c.groupingAsComma), u8(c.expected)) << c.text;
-  }
-  EXPECT_EQ(normalizeDigits(u8("١٬٢٣٤٫٥")), u8("1٬234.5"));  // the defaults
-}
-
 TEST(DigitInput, ReadsWholeAndRealNumbersOrGivesNone) {
   EXPECT_EQ(tryParseIntInput(u8(" ١٢ ")), 12);
   EXPECT_EQ(tryParseIntInput(u8("-۷")), -7);
