@@ -5,8 +5,6 @@
 #include "core/database/built_in_rows.h"
 #include "core/database/tables/pricing_plans_table.h"
 
-#include <QUuid>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -15,8 +13,6 @@
 namespace orvanta {
 
 namespace {
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 const QString kPlayStationActivityId = QStringLiteral("00000000-0000-0000-0000-000000000901");
 const QString kBilliardActivityId = QStringLiteral("00000000-0000-0000-0000-000000000902");
@@ -136,7 +132,7 @@ void backfillV19ResourcePricing(AppDatabase& db) {
         throw std::runtime_error("Resource " + use.resourceId.toStdString() + " names the missing activity " +
                                  use.activityId.toStdString());
       }
-      const QString copyId = newId();
+      const QString copyId = newRowId();
       db.execute(
           "INSERT INTO pricing_plans ( id, name, hourly_rate, minimum_charge, rounding_increment_minutes, "
           "applies_to_category, is_active, created_at, updated_at, synced_at, is_deleted, activity_id ) SELECT ?, ?, "
@@ -153,7 +149,7 @@ void backfillV19ResourcePricing(AppDatabase& db) {
              {kPlayStationActivityId, kOtherActivityId});
 
   for (const SqlRow& resource : db.select("SELECT id, hourly_rate, activity_id FROM resources WHERE pricing_plan_id IS NULL")) {
-    const QString planId = newId();
+    const QString planId = newRowId();
     const int64_t rate = resource.at(1).toInt();
     PricingPlansCompanion plan = PricingPlansCompanion::insert(planId, legacyRatePlanName(rate), rate, now, now);
     plan.activityId = resource.at(2).isNull() ? std::optional<QString>() : std::optional(resource.at(2).toText());

@@ -4,6 +4,8 @@
 #include "core/database/schema.h"
 #include "core/database/table.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -76,6 +78,10 @@ void renameColumnIfPresent(AppDatabase& db, const QString& table, const QString&
                   quotedIdentifier(legacy) + QStringLiteral(" TO ") + quotedIdentifier(column)));
 }
 
+void renameConsolesToResources(AppDatabase& db) {
+  if (tableExists(db, QStringLiteral("consoles"))) db.execute("ALTER TABLE consoles RENAME TO resources");
+}
+
 void createTable(AppDatabase& db, const QString& table) {
   db.execute(utf8(declaredTable(table).createStatement()));
 }
@@ -129,6 +135,8 @@ void rebuildTable(AppDatabase& db, const QString& table, const QStringList& newC
 
   for (const std::string& sql : companions) db.execute(sql);
 }
+
+QString newRowId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString poundsToPiastres(const QString& column) {
   return QStringLiteral("CAST(ROUND(") + column + QStringLiteral(" * 100) AS INTEGER)");

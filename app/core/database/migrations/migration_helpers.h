@@ -36,6 +36,8 @@ void addColumn(AppDatabase& db, const QString& table, const QString& column);
 void addColumnIfAbsent(AppDatabase& db, const QString& table, const QString& column);
 // Older files named a resource link `console_id`; renames it to `column` when it is still there.
 void renameColumnIfPresent(AppDatabase& db, const QString& table, const QString& column);
+// Older files kept their resources in `consoles`; renames it to `resources` when it is still there.
+void renameConsolesToResources(AppDatabase& db);
 // CREATE TABLE IF NOT EXISTS with the declared definition.
 void createTable(AppDatabase& db, const QString& table);
 
@@ -52,6 +54,9 @@ using ColumnExpressions = std::map<QString, QString>;
 // fails the rebuild.
 void rebuildTable(AppDatabase& db, const QString& table, const QStringList& newColumns = {},
                   const ColumnExpressions& expressions = {});
+
+// A new UUID version 4 text, for the rows a step inserts.
+QString newRowId();
 
 // Pounds held as REAL -> whole piastres, rounding as SQLite's ROUND does (halves away from zero,
 // on the binary product).

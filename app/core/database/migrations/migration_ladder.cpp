@@ -51,6 +51,11 @@ void runMigrationLadder(AppDatabase& db, int from, int to) {
     throw std::logic_error("No migration ladder from schema v" + std::to_string(from) + " to v" +
                            std::to_string(to));
   }
+  // The steps prepare one-off DDL against tables that will not exist in that shape again.
+  struct DropPreparedSteps {
+    AppDatabase& db;
+    ~DropPreparedSteps() { db.connection().clearStatementCache(); }
+  } dropPreparedSteps{db};
   for (int version = from + 1; version <= to; ++version) {
     const Step step = kSteps[static_cast<size_t>(version)];
     if (step == nullptr) continue;
@@ -59,14 +64,13 @@ void runMigrationLadder(AppDatabase& db, int from, int to) {
     } catch (...) {
       // The file stays at `from`; the log names the step and what stopped it (for example the
       // product whose stock pool cannot be migrated).
-      Logger::error(QStringLiteral("Migration to V%1 failed").arg(version), errorText(std::current_exception()));
+      const QString error = errorText(std::current_exception());
+      Logger::error(QStringLiteral("Migration to V%1 failed: %2").arg(version).arg(error), error);
       throw;
     }
   }
   db.execute("PRAGMA user_version = " + std::to_string(to));
   checkForeignKeys(db);
-  // The steps prepared one-off DDL against tables that no longer exist in that shape.
-  db.connection().clearStatementCache();
 }
 
 }  // namespace orvanta

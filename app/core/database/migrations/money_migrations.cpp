@@ -41,10 +41,6 @@ void rebuildAuditLogsWithNullableUserId(AppDatabase& db) {
   db.execute("CREATE INDEX idx_audit_synced ON audit_logs (synced_at)");
 }
 
-void renameConsolesToResources(AppDatabase& db) {
-  if (tableExists(db, QStringLiteral("consoles"))) db.execute("ALTER TABLE consoles RENAME TO resources");
-}
-
 // A table that still names its resource `console_id` carries the values into `resource_id`.
 void carryConsoleLink(const QStringList& columns, ColumnExpressions& expressions) {
   if (!columns.contains(QStringLiteral("resource_id")) && columns.contains(QStringLiteral("console_id"))) {

@@ -5,16 +5,12 @@
 #include "core/database/tables/pricing_plans_table.h"
 #include "core/utils/logger.h"
 
-#include <QUuid>
-
 namespace orvanta {
 
 namespace {
 
 const QString kReconciliationReason =
     QStringLiteral("تم إلغاء الجلسة تلقائياً لمعالجة جلسات نشطة مكررة أثناء الترقية من الإصدار 15 إلى 16");
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 void createPricingPlans(AppDatabase& db) {
   const QString table = QStringLiteral("pricing_plans");
@@ -46,7 +42,7 @@ void seedLegacyPricingPlans(AppDatabase& db) {
   const DateTime now = DateTime::now();
   for (const SqlRow& row : db.select("SELECT DISTINCT hourly_rate FROM resources ORDER BY hourly_rate")) {
     const int64_t rate = row.at(0).toInt();
-    const QString id = newId();
+    const QString id = newRowId();
     db.pricingPlans().insert(PricingPlansCompanion::insert(id, legacyRatePlanName(rate), rate, now, now));
     db.execute("UPDATE resources SET pricing_plan_id = ? WHERE hourly_rate = ?", {id, row.at(0)});
   }
@@ -88,7 +84,7 @@ void createV16Indexes(AppDatabase& db) {
 
 void migrateToV16(AppDatabase& db) {
   createPricingPlans(db);
-  if (tableExists(db, QStringLiteral("consoles"))) db.execute("ALTER TABLE consoles RENAME TO resources");
+  renameConsolesToResources(db);
   for (const char* column : {"category", "zone", "pricing_plan_id"}) {
     addColumnIfAbsent(db, QStringLiteral("resources"), QString::fromLatin1(column));
   }

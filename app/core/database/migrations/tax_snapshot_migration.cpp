@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/migration_helpers.h"
 #include "core/database/migrations/migration_steps.h"
+#include "core/error/exceptions.h"
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/logger.h"
 
@@ -23,7 +24,12 @@ void backfillOneTransaction(AppDatabase& db, const QString& transactionId, int64
     if (line.at(2).toInt() != 0 || line.at(3).toInt() != 0) return;
     totals.push_back(line.at(1).toInt());
   }
-  const auto quote = InvoiceCalculator::tryAllocate(discount, tax, totals);
+  std::optional<InvoiceQuote> quote;
+  try {
+    quote = InvoiceCalculator::tryAllocate(discount, tax, totals);
+  } catch (const ValidationException&) {
+    // Amounts beyond 64 bits cannot be spread either; the sale is skipped like any other.
+  }
   if (!quote) {
     Logger::warning(QStringLiteral("Skipped tax snapshot backfill for transaction ") + transactionId);
     return;

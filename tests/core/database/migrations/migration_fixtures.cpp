@@ -82,7 +82,7 @@ QString fixtureText(int version) {
 
 void writeFixtureText(const QString& path, const QString& text) {
   SqliteConnection connection(path);
-  QString script;
+  QString script = QStringLiteral("BEGIN;\n");
   for (const QString& line : text.split(QLatin1Char('\n'))) {
     if (line.startsWith(QLatin1Char('@'))) {
       script += expandDirective(line.trimmed()) + QLatin1Char('\n');
@@ -90,7 +90,7 @@ void writeFixtureText(const QString& path, const QString& text) {
       script += line + QLatin1Char('\n');
     }
   }
-  connection.executeScript(utf8(script));
+  connection.executeScript(utf8(script + QStringLiteral("COMMIT;\n")));
 }
 
 void writeFixture(const QString& path, int version) { writeFixtureText(path, fixtureText(version)); }

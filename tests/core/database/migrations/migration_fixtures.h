@@ -38,6 +38,8 @@ struct SchemaSnapshot {
   std::map<std::string, std::vector<std::string>> columns;
   std::map<std::string, std::string> indexes;
   std::map<std::string, std::string> triggers;
+
+  friend bool operator==(const SchemaSnapshot&, const SchemaSnapshot&) = default;
 };
 
 SchemaSnapshot snapshotOf(const QString& path);

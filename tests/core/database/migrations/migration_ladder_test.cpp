@@ -293,6 +293,21 @@ TEST(ClimbFromVersion1, LogsTheStepLinesInOrder) {
   EXPECT_TRUE(c.log->messages(Logger::kWarning).isEmpty());
 }
 
+TEST(ClimbFromVersion1, SeedsTheDefaultCategoryAtStep5OnlyIntoAnEmptyTable) {
+  Climbed c = climb(testing::fixtureText(1) + "\nDELETE FROM categories;\n");
+  const QStringList info = c.log->messages(Logger::kInfo);
+  EXPECT_TRUE(info.contains("Migrated to V5: Seeded default category"));
+  EXPECT_FALSE(info.contains("Migrated to V7: Fixed default category ID"));
+  EXPECT_FALSE(info.contains("No categories found, seeding default category"));
+  const SqlRow seeded = c.file->row("SELECT id, name, description, is_active, is_deleted, icon_name FROM categories");
+  EXPECT_EQ(seeded.at(0).toText(), kDefaultCategory);
+  EXPECT_EQ(seeded.at(1).toText(), "عام");
+  EXPECT_EQ(seeded.at(2).toText(), "الفئة الافتراضية للمنتجات");
+  EXPECT_EQ(seeded.at(3).toInt(), 1);
+  EXPECT_EQ(seeded.at(4).toInt(), 0);
+  EXPECT_TRUE(seeded.at(5).isNull());
+}
+
 TEST(ClimbFromVersion12, SpreadsOldInvoiceTaxAndAttributesSettlementsAndReturns) {
   Climbed c = climb(12);
   Migrated& f = *c.file;
@@ -574,18 +589,19 @@ TEST(FailedClimb, RollsEverythingBackAndTheOpeningFailsWithTheStepsError) {
         ADD_FAILURE() << "an AppException: " << e.what();
       } catch (const std::runtime_error&) {
       }
-      const QString failed = c.failingStep == 0 ? QString() : QStringLiteral("Migration to V%1 failed").arg(c.failingStep);
+      const QString failed =
+          c.failingStep == 0 ? QString() : QStringLiteral("Migration to V%1 failed: ").arg(c.failingStep);
       if (!failed.isEmpty()) {
         bool logged = false;
         for (const LogRecord& r : log.records()) {
-          logged = logged || (r.level == Logger::kError && r.message == failed && r.error &&
-                              r.error->contains(QString::fromUtf8(c.error)));
+          logged = logged || (r.level == Logger::kError && r.message.startsWith(failed) &&
+                              r.message.contains(QString::fromUtf8(c.error)));
         }
         EXPECT_TRUE(logged) << failed.toStdString();
       }
 
       EXPECT_EQ(userVersionOfFile(folder.databasePath()), version);
-      EXPECT_TRUE(schemaDifferences(snapshotOf(folder.databasePath()), schema).empty());
+      EXPECT_TRUE(snapshotOf(folder.databasePath()) == schema);
       EXPECT_EQ(rowCounts(folder.databasePath()), counts);
       EXPECT_EQ(preMigrationCopies(folder).size(), attempt);
     }
