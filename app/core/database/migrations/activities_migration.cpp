@@ -1,12 +1,12 @@
 #include "core/database/app_database.h"
+#include "core/database/built_in_rows.h"
 #include "core/database/migrations/migration_helpers.h"
 #include "core/database/migrations/migration_steps.h"
 #include "core/database/schema.h"
-#include "core/database/built_in_rows.h"
 #include "core/database/tables/pricing_plans_table.h"
 
-#include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/schema.h"
 #include "core/database/table.h"
+#include "core/utils/money.h"
 
 #include <QUuid>
 
@@ -147,14 +148,8 @@ QString nullablePoundsToPiastres(const QString& column) {
          poundsToPiastres(column) + QStringLiteral(" END");
 }
 
-QString plainMoneyText(int64_t piastres) {
-  const uint64_t magnitude = piastres < 0 ? 0 - static_cast<uint64_t>(piastres) : static_cast<uint64_t>(piastres);
-  return (piastres < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString legacyRatePlanName(int64_t hourlyRatePiastres) {
-  return QStringLiteral("تعرفة ") + plainMoneyText(hourlyRatePiastres) + QStringLiteral(" ج.م/ساعة");
+  return QStringLiteral("تعرفة ") + Money::fromPiastres(hourlyRatePiastres).format() + QStringLiteral(" ج.م/ساعة");
 }
 
 QString scopedPlanCopyName(const QString& planName, const QString& activityName) {

@@ -63,9 +63,8 @@ QString newRowId();
 QString poundsToPiastres(const QString& column);
 QString nullablePoundsToPiastres(const QString& column);
 
-// A rate in piastres as plain money text: "-" when negative, whole pounds, ".", two digits.
-QString plainMoneyText(int64_t piastres);
-// The name of the pricing plan that stands for a resource's old hourly rate.
+// The name of the pricing plan that stands for a resource's old hourly rate, with the rate as
+// plain money text ("7.50").
 QString legacyRatePlanName(int64_t hourlyRatePiastres);
 // The name of a plan's copy for one activity: the plan's name, cut so that the whole stays within
 // 100 code points, then " — " and the activity's name, which always stands whole.

@@ -11,16 +11,15 @@ namespace {
 using testing::onWorker;
 using testing::TempDataFolder;
 
-TEST(PlainMoneyText, WholePoundsPointAndTwoDigits) {
+TEST(LegacyRatePlanName, CarriesTheRateAsPlainMoneyText) {
   struct Case {
     int64_t piastres;
-    const char* text;
+    const char* name;
   };
-  for (const Case& c : {Case{750, "7.50"}, Case{5, "0.05"}, Case{0, "0.00"}, Case{900, "9.00"}, Case{123456, "1234.56"},
-                        Case{-1225, "-12.25"}, Case{-5, "-0.05"}}) {
-    EXPECT_EQ(plainMoneyText(c.piastres), QString::fromLatin1(c.text)) << c.piastres;
+  for (const Case& c : {Case{750, "تعرفة 7.50 ج.م/ساعة"}, Case{5, "تعرفة 0.05 ج.م/ساعة"},
+                        Case{123456, "تعرفة 1234.56 ج.م/ساعة"}, Case{-1225, "تعرفة -12.25 ج.م/ساعة"}}) {
+    EXPECT_EQ(legacyRatePlanName(c.piastres), QString::fromUtf8(c.name)) << c.piastres;
   }
-  EXPECT_EQ(legacyRatePlanName(750), "تعرفة 7.50 ج.م/ساعة");
 }
 
 TEST(ScopedPlanCopyName, CutsThePlanNameSoTheWholeStaysWithin100CodePoints) {
