@@ -40,6 +40,14 @@ struct Tournaments;
 struct UserPermissionGrants;
 struct Users;
 
+class ActivitiesDao;
+class PricingPlansDao;
+class ReservationsDao;
+class ResourcePricingOptionsDao;
+class ResourcesDao;
+class SessionsDao;
+class TournamentsDao;
+
 // The one object through which the system reaches its SQLite file.
 //
 // Threads: one worker thread owns the only connection. `run(work)` posts `work(AppDatabase&)`
@@ -114,6 +122,15 @@ class AppDatabase {
   TableHandle<TournamentMatches> tournamentMatches();
   TableHandle<ResourcePricingOptions> resourcePricingOptions();
   TableHandle<UserPermissionGrants> userPermissionGrants();
+
+  // Data access objects, each getter defined beside its class.
+  ActivitiesDao& activitiesDao();
+  PricingPlansDao& pricingPlansDao();
+  ReservationsDao& reservationsDao();
+  ResourcePricingOptionsDao& resourcePricingOptionsDao();
+  ResourcesDao& resourcesDao();
+  SessionsDao& sessionsDao();
+  TournamentsDao& tournamentsDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>

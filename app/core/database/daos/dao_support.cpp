@@ -1,0 +1,17 @@
+#include "core/database/daos/dao_support.h"
+
+namespace orvanta::dao {
+
+std::string placeholders(size_t count) {
+  std::string out;
+  out.reserve(count * 3);
+  for (size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
+void appendArgs(SqlArgs& args, const std::vector<QString>& ids) {
+  args.reserve(args.size() + ids.size());
+  for (const QString& id : ids) args.emplace_back(id);
+}
+
+}  // namespace orvanta::dao
