@@ -22,7 +22,8 @@ class ResourcePricing : public testing::DaoTest {
   QString seedActivity(const QString& name, bool archived = false) {
     const QString id = newId();
     sync([&](AppDatabase& d) {
-      auto row = ActivitiesCompanion::insert(id, name, DateTime::now(), DateTime::now());
+      // Fresh files seed the built-in activities, whose names are unique among active ones.
+      auto row = ActivitiesCompanion::insert(id, name + QLatin1Char(' ') + id.left(8), DateTime::now(), DateTime::now());
       row.isArchived = archived;
       d.activitiesDao().insertActivity(row);
     });
@@ -250,7 +251,9 @@ TEST_F(ResourcePricing, ARetiredPlanStaysReadableButIsNoLongerListedOrSelectable
   sql("UPDATE activities SET is_archived = 1 WHERE id = ?", {billiards});
   EXPECT_TRUE(sync([&](AppDatabase& d) { return d.resourcePricingOptionsDao().getSelectablePlans(r); }).empty());
   EXPECT_TRUE(sync([&](AppDatabase& d) { return d.activitiesDao().getById(billiards); }).has_value());
-  EXPECT_TRUE(sync([&](AppDatabase& d) { return d.activitiesDao().getActiveActivities(); }).empty());
+  for (const auto& listed : sync([&](AppDatabase& d) { return d.activitiesDao().getActiveActivities(); })) {
+    EXPECT_NE(listed.id, billiards);
+  }
 }
 
 TEST_F(ResourcePricing, SetActivityOptionsRefusesBadInputBeforeWritingAnything) {
