@@ -64,7 +64,10 @@ struct UserPermissionGrants;
 struct Users;
 
 class ActivitiesDao;
+class CategoriesDao;
+class InventoryMovementsDao;
 class PricingPlansDao;
+class ProductsDao;
 class ReservationsDao;
 class ResourcePricingOptionsDao;
 class ResourcesDao;
@@ -171,7 +174,10 @@ class AppDatabase {
 
   // Data access objects, each getter defined beside its class.
   ActivitiesDao& activitiesDao();
+  CategoriesDao& categoriesDao();
+  InventoryMovementsDao& inventoryMovementsDao();
   PricingPlansDao& pricingPlansDao();
+  ProductsDao& productsDao();
   ReservationsDao& reservationsDao();
   ResourcePricingOptionsDao& resourcePricingOptionsDao();
   ResourcesDao& resourcesDao();
