@@ -21,6 +21,10 @@ namespace orvanta {
 
 class DatabaseWorker;
 class SqliteConnection;
+class ShiftsDao;
+class TransactionItemsDao;
+class TransactionTendersDao;
+class TransactionsDao;
 
 struct Activities;
 struct AuditLogs;
@@ -160,6 +164,12 @@ class AppDatabase {
   TableHandle<PurchaseReceipts> purchaseReceipts();
   TableHandle<PurchaseReceiptLines> purchaseReceiptLines();
   TableHandle<SupplierPayments> supplierPayments();
+
+  // Data access objects of the money tables, each defined beside its class.
+  TransactionsDao& transactionsDao();
+  TransactionTendersDao& transactionTendersDao();
+  TransactionItemsDao& transactionItemsDao();
+  ShiftsDao& shiftsDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>
