@@ -21,6 +21,10 @@ namespace orvanta {
 
 class DatabaseWorker;
 class SqliteConnection;
+class ShiftsDao;
+class TransactionItemsDao;
+class TransactionTendersDao;
+class TransactionsDao;
 
 struct Activities;
 struct AuditLogs;
@@ -183,6 +187,12 @@ class AppDatabase {
   ResourcesDao& resourcesDao();
   SessionsDao& sessionsDao();
   TournamentsDao& tournamentsDao();
+
+  // Data access objects of the money tables, each defined beside its class.
+  TransactionsDao& transactionsDao();
+  TransactionTendersDao& transactionTendersDao();
+  TransactionItemsDao& transactionItemsDao();
+  ShiftsDao& shiftsDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>
