@@ -68,8 +68,15 @@ struct UserPermissionGrants;
 struct Users;
 
 class ActivitiesDao;
+class CafeteriaOrderItemsDao;
+class CafeteriaOrdersDao;
 class CategoriesDao;
+class CustomerPackagesDao;
+class CustomersDao;
 class InventoryMovementsDao;
+class LoyaltyEntriesDao;
+class PackageDefinitionsDao;
+class PackageEntriesDao;
 class PricingPlansDao;
 class ProductsDao;
 class ReservationsDao;
@@ -178,8 +185,15 @@ class AppDatabase {
 
   // Data access objects, each getter defined beside its class.
   ActivitiesDao& activitiesDao();
+  CafeteriaOrderItemsDao& cafeteriaOrderItemsDao();
+  CafeteriaOrdersDao& cafeteriaOrdersDao();
   CategoriesDao& categoriesDao();
+  CustomerPackagesDao& customerPackagesDao();
+  CustomersDao& customersDao();
   InventoryMovementsDao& inventoryMovementsDao();
+  LoyaltyEntriesDao& loyaltyEntriesDao();
+  PackageDefinitionsDao& packageDefinitionsDao();
+  PackageEntriesDao& packageEntriesDao();
   PricingPlansDao& pricingPlansDao();
   ProductsDao& productsDao();
   ReservationsDao& reservationsDao();

@@ -6,8 +6,14 @@
 
 #include <QString>
 
+#include <string_view>
+
 #include <string>
 #include <vector>
+
+namespace orvanta {
+class AppDatabase;
+}
 
 namespace orvanta::dao {
 
@@ -35,5 +41,10 @@ const QString& requireId(const Companion& row) {
 
 // The values of `ids` as bound arguments, appended to `args`.
 void appendArgs(SqlArgs& args, const std::vector<QString>& ids);
+
+// "<column> IN (?, ...)" over the merge family of `customerId` (its root and every customer
+// merged into it, or the id alone when it has no root), the ids appended to `args`.
+[[nodiscard]] std::string customerFamilyFilter(AppDatabase& db, const QString& customerId, SqlArgs& args,
+                                               std::string_view column = "customer_id");
 
 }  // namespace orvanta::dao
