@@ -2,40 +2,50 @@
 
 namespace orvanta {
 
-DatabaseWorker::DatabaseWorker() : thread_([this] { loop(); }) {}
+DatabaseWorker::DatabaseWorker()
+    : queue_(std::make_shared<Queue>()), thread_([queue = queue_] { loop(queue); }), threadId_(thread_.get_id()) {}
 
 DatabaseWorker::~DatabaseWorker() { stop(); }
 
 bool DatabaseWorker::post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    tasks_.push_back(std::move(task));
+    std::lock_guard lock(queue_->mutex);
+    if (queue_->stopping) return false;
+    queue_->tasks.push_back(std::move(task));
   }
-  wake_.notify_one();
+  queue_->wake.notify_one();
   return true;
 }
 
-bool DatabaseWorker::isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool DatabaseWorker::isCurrentThread() const { return std::this_thread::get_id() == threadId_; }
 
 void DatabaseWorker::stop() {
+  std::deque<std::function<void()>> dropped;
+  const bool fromWorker = isCurrentThread();
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(queue_->mutex);
+    queue_->stopping = true;
+    // Tasks queued behind the one that stops the worker would outlive their owner.
+    if (fromWorker) dropped.swap(queue_->tasks);
   }
-  wake_.notify_one();
-  if (thread_.joinable() && !isCurrentThread()) thread_.join();
+  queue_->wake.notify_one();
+  if (!thread_.joinable()) return;
+  if (fromWorker) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
-void DatabaseWorker::loop() {
+void DatabaseWorker::loop(const std::shared_ptr<Queue>& queue) {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;  // stopping, and everything queued has run
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::unique_lock lock(queue->mutex);
+      queue->wake.wait(lock, [&] { return queue->stopping || !queue->tasks.empty(); });
+      if (queue->tasks.empty()) return;  // stopping, and everything queued has run
+      task = std::move(queue->tasks.front());
+      queue->tasks.pop_front();
     }
     task();
   }

@@ -509,7 +509,8 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
   };
 
 // Defines TableClass::definition(); `shape` chains .primaryKey(...), .uniqueKey(...) and
-// .tableConstraint(...) where the table departs from the plain `id` primary key.
+// .tableConstraint(...) where the table departs from the plain `id` primary key, and
+// .rowCheck(...) for a rule over several columns that the stored constraints do not hold.
 #define ORVANTA_DEFINE_TABLE(TableClass, sqlName, COLUMNS, shape)                              \
   const ::orvanta::TableDef& TableClass::definition() {                                        \
     static const ::orvanta::TableDef table =                                                   \

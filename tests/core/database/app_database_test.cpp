@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <future>
+
 namespace orvanta {
 namespace {
 
@@ -155,6 +157,22 @@ TEST(AppDatabase, AFailedFreshCreationLeavesAnEmptyFileForTheNextStart) {
   EXPECT_EQ(userVersionOfFile(folder.databasePath()), 0);
   SqliteConnection check(folder.databasePath());
   EXPECT_EQ(check.select("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").at(0).at(0).toInt(), 1);
+}
+
+// The start-up gate's continuations hold the database; when the caller lets go first, the last
+// reference goes away on the worker itself, which must not take the process down.
+TEST(AppDatabase, TheLastReferenceMayGoAwayOnItsOwnWorker) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  std::promise<void> released;
+  std::shared_future<void> callerLetGo = released.get_future().share();
+  auto future = db->run([keep = db, callerLetGo](AppDatabase& d) {
+    callerLetGo.wait();
+    return d.userVersion();
+  });
+  db.reset();
+  released.set_value();
+  EXPECT_EQ(future.result(), 30);
 }
 
 TEST(AppDatabase, RunAfterCloseFails) {

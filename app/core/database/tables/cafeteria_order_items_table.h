@@ -19,7 +19,8 @@ namespace orvanta {
   X(createdAt, DateTime, "created_at", )                                                           \
   X(syncedAt, std::optional<DateTime>, "synced_at", )
 
-ORVANTA_DECLARE_TABLE(CafeteriaOrderItems, CafeteriaOrderItemModel, CafeteriaOrderItemsCompanion, ORVANTA_CAFETERIA_ORDER_ITEMS_COLUMNS,
+ORVANTA_DECLARE_TABLE(CafeteriaOrderItems, CafeteriaOrderItemModel, CafeteriaOrderItemsCompanion,
+                      ORVANTA_CAFETERIA_ORDER_ITEMS_COLUMNS,
                       static CafeteriaOrderItemsCompanion insert(QString id, QString orderId,
                                                                  QString productId, QString productName,
                                                                  int64_t quantity, int64_t unitPrice,

@@ -15,7 +15,8 @@ namespace orvanta {
   X(previewJson, QString, "preview_json", )                             \
   X(mergedAt, DateTime, "merged_at", )
 
-ORVANTA_DECLARE_TABLE(CustomerMerges, CustomerMergeModel, CustomerMergesCompanion, ORVANTA_CUSTOMER_MERGES_COLUMNS,
+ORVANTA_DECLARE_TABLE(CustomerMerges, CustomerMergeModel, CustomerMergesCompanion,
+                      ORVANTA_CUSTOMER_MERGES_COLUMNS,
                       static CustomerMergesCompanion insert(QString requestId, QString sourceId,
                                                             QString survivorId, QString actorId,
                                                             QString reason, QString previewJson,

@@ -23,7 +23,8 @@ namespace orvanta {
   X(createdAt, DateTime, "created_at", )                                                        \
   X(syncedAt, std::optional<DateTime>, "synced_at", )
 
-ORVANTA_DECLARE_TABLE(InventoryMovements, InventoryMovementModel, InventoryMovementsCompanion, ORVANTA_INVENTORY_MOVEMENTS_COLUMNS,
+ORVANTA_DECLARE_TABLE(InventoryMovements, InventoryMovementModel, InventoryMovementsCompanion,
+                      ORVANTA_INVENTORY_MOVEMENTS_COLUMNS,
                       static InventoryMovementsCompanion insert(QString id, QString productId, QString type,
                                                                 int64_t quantity, int64_t quantityBefore,
                                                                 int64_t quantityAfter, QString performedBy,

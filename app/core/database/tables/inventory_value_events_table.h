@@ -22,7 +22,8 @@ namespace orvanta {
   X(requestFingerprint, QString, "request_fingerprint", )                                       \
   X(createdAt, DateTime, "created_at", )
 
-ORVANTA_DECLARE_TABLE(InventoryValueEvents, InventoryValueEventModel, InventoryValueEventsCompanion, ORVANTA_INVENTORY_VALUE_EVENTS_COLUMNS,
+ORVANTA_DECLARE_TABLE(InventoryValueEvents, InventoryValueEventModel, InventoryValueEventsCompanion,
+                      ORVANTA_INVENTORY_VALUE_EVENTS_COLUMNS,
                       static InventoryValueEventsCompanion insert(QString requestId, QString productId,
                                                                   QString operation, int64_t quantityBefore,
                                                                   int64_t quantityAfter, int64_t valueBefore,

@@ -6,7 +6,8 @@ namespace orvanta {
 
 ORVANTA_DEFINE_TABLE(PackageEntries, "package_entries", ORVANTA_PACKAGE_ENTRIES_COLUMNS,
     .tableConstraint("CHECK (kind != 'usage' OR (minutes > 0 AND value >= 0))")
-    .tableConstraint("CHECK (kind != 'usage_reversal' OR (source_entry_id IS NOT NULL AND minutes > 0 AND value <= 0))")
+    .tableConstraint("CHECK (kind != 'usage_reversal' OR (source_entry_id IS NOT NULL AND minutes > 0 "
+                         "AND value <= 0))")
     .tableConstraint("CHECK (kind != 'expiry' OR (minutes <= 0 AND value >= 0))")
     .tableConstraint("CHECK (kind != 'refund' OR (minutes = 0 AND value >= 0))"))
 

@@ -14,7 +14,8 @@ namespace orvanta {
   X(receivedQty, int64_t, "received_qty", .defaultValue(0))                                              \
   X(unitCostPiastres, int64_t, "unit_cost_piastres", )
 
-ORVANTA_DECLARE_TABLE(PurchaseInvoiceLines, PurchaseInvoiceLineModel, PurchaseInvoiceLinesCompanion, ORVANTA_PURCHASE_INVOICE_LINES_COLUMNS,
+ORVANTA_DECLARE_TABLE(PurchaseInvoiceLines, PurchaseInvoiceLineModel, PurchaseInvoiceLinesCompanion,
+                      ORVANTA_PURCHASE_INVOICE_LINES_COLUMNS,
                       static PurchaseInvoiceLinesCompanion insert(QString id, QString invoiceId,
                                                                   QString productId, int64_t orderedQty,
                                                                   int64_t unitCostPiastres);)

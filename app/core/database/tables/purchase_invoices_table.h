@@ -17,7 +17,8 @@ namespace orvanta {
   X(createdAt, DateTime, "created_at", )                                                           \
   X(updatedAt, DateTime, "updated_at", )
 
-ORVANTA_DECLARE_TABLE(PurchaseInvoices, PurchaseInvoiceModel, PurchaseInvoicesCompanion, ORVANTA_PURCHASE_INVOICES_COLUMNS,
+ORVANTA_DECLARE_TABLE(PurchaseInvoices, PurchaseInvoiceModel, PurchaseInvoicesCompanion,
+                      ORVANTA_PURCHASE_INVOICES_COLUMNS,
                       static PurchaseInvoicesCompanion insert(QString id, QString supplierId, QString status,
                                                               QString idempotencyKey, QString createdBy,
                                                               DateTime createdAt, DateTime updatedAt);)

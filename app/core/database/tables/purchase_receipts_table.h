@@ -14,7 +14,8 @@ namespace orvanta {
   X(receivedAt, DateTime, "received_at", )                                                               \
   X(totalCostPiastres, int64_t, "total_cost_piastres", )
 
-ORVANTA_DECLARE_TABLE(PurchaseReceipts, PurchaseReceiptModel, PurchaseReceiptsCompanion, ORVANTA_PURCHASE_RECEIPTS_COLUMNS,
+ORVANTA_DECLARE_TABLE(PurchaseReceipts, PurchaseReceiptModel, PurchaseReceiptsCompanion,
+                      ORVANTA_PURCHASE_RECEIPTS_COLUMNS,
                       static PurchaseReceiptsCompanion insert(QString id, QString invoiceId,
                                                               QString idempotencyKey, QString receivedBy,
                                                               DateTime receivedAt,

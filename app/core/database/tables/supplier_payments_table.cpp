@@ -9,7 +9,8 @@ ORVANTA_DEFINE_TABLE(SupplierPayments, "supplier_payments", ORVANTA_SUPPLIER_PAY
     .tableConstraint("CHECK (amount_piastres > 0)")
     .tableConstraint("CHECK (method IN ('cash', 'bank_transfer'))")
     .tableConstraint("CHECK (method != 'cash' OR (shift_id IS NOT NULL AND cash_transaction_id IS NOT NULL))")
-    .tableConstraint("CHECK (method != 'bank_transfer' OR (shift_id IS NULL AND cash_transaction_id IS NULL))"))
+    .tableConstraint("CHECK (method != 'bank_transfer' OR (shift_id IS NULL "
+                         "AND cash_transaction_id IS NULL))"))
 
 TableHandle<SupplierPayments> AppDatabase::supplierPayments() { return table<SupplierPayments>(); }
 

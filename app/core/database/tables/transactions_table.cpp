@@ -6,8 +6,10 @@ namespace orvanta {
 
 ORVANTA_DEFINE_TABLE(Transactions, "transactions", ORVANTA_TRANSACTIONS_COLUMNS,
     .tableConstraint("CHECK (payment_method != 'on_account' OR customer_id IS NOT NULL)")
-    .tableConstraint("CHECK (type != 'debt_collection' OR (customer_id IS NOT NULL AND payment_method IN ('cash', 'card', 'eWallet')))")
-    .tableConstraint("CHECK (type != 'package_sale' OR (customer_id IS NOT NULL AND payment_method IN ('cash', 'card', 'eWallet', 'mixed')))"))
+    .tableConstraint("CHECK (type != 'debt_collection' OR (customer_id IS NOT NULL "
+                         "AND payment_method IN ('cash', 'card', 'eWallet')))")
+    .tableConstraint("CHECK (type != 'package_sale' OR (customer_id IS NOT NULL "
+                         "AND payment_method IN ('cash', 'card', 'eWallet', 'mixed')))"))
 
 TableHandle<Transactions> AppDatabase::transactions() { return table<Transactions>(); }
 
