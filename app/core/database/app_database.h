@@ -19,12 +19,19 @@
 
 namespace orvanta {
 
+class AuditLogsDao;
 class DatabaseWorker;
+class IotDevicesDao;
+class PrintJobsDao;
+class ReportSchedulesDao;
+class SettingsDao;
 class SqliteConnection;
 class ShiftsDao;
 class TransactionItemsDao;
 class TransactionTendersDao;
 class TransactionsDao;
+class UserPermissionGrantsDao;
+class UsersDao;
 
 struct Activities;
 struct AuditLogs;
@@ -207,6 +214,15 @@ class AppDatabase {
   TransactionTendersDao& transactionTendersDao();
   TransactionItemsDao& transactionItemsDao();
   ShiftsDao& shiftsDao();
+
+  // Data access object getters, each defined beside its class.
+  UsersDao& usersDao();
+  UserPermissionGrantsDao& userPermissionGrantsDao();
+  AuditLogsDao& auditLogsDao();
+  SettingsDao& settingsDao();
+  PrintJobsDao& printJobsDao();
+  ReportSchedulesDao& reportSchedulesDao();
+  IotDevicesDao& iotDevicesDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>
