@@ -26,6 +26,10 @@ class PrintJobsDao;
 class ReportSchedulesDao;
 class SettingsDao;
 class SqliteConnection;
+class ShiftsDao;
+class TransactionItemsDao;
+class TransactionTendersDao;
+class TransactionsDao;
 class UserPermissionGrantsDao;
 class UsersDao;
 
@@ -69,6 +73,24 @@ struct TransactionTenders;
 struct Transactions;
 struct UserPermissionGrants;
 struct Users;
+
+class ActivitiesDao;
+class CafeteriaOrderItemsDao;
+class CafeteriaOrdersDao;
+class CategoriesDao;
+class CustomerPackagesDao;
+class CustomersDao;
+class InventoryMovementsDao;
+class LoyaltyEntriesDao;
+class PackageDefinitionsDao;
+class PackageEntriesDao;
+class PricingPlansDao;
+class ProductsDao;
+class ReservationsDao;
+class ResourcePricingOptionsDao;
+class ResourcesDao;
+class SessionsDao;
+class TournamentsDao;
 
 // The one object through which the system reaches its SQLite file.
 //
@@ -167,6 +189,31 @@ class AppDatabase {
   TableHandle<PurchaseReceipts> purchaseReceipts();
   TableHandle<PurchaseReceiptLines> purchaseReceiptLines();
   TableHandle<SupplierPayments> supplierPayments();
+
+  // Data access objects, each getter defined beside its class.
+  ActivitiesDao& activitiesDao();
+  CafeteriaOrderItemsDao& cafeteriaOrderItemsDao();
+  CafeteriaOrdersDao& cafeteriaOrdersDao();
+  CategoriesDao& categoriesDao();
+  CustomerPackagesDao& customerPackagesDao();
+  CustomersDao& customersDao();
+  InventoryMovementsDao& inventoryMovementsDao();
+  LoyaltyEntriesDao& loyaltyEntriesDao();
+  PackageDefinitionsDao& packageDefinitionsDao();
+  PackageEntriesDao& packageEntriesDao();
+  PricingPlansDao& pricingPlansDao();
+  ProductsDao& productsDao();
+  ReservationsDao& reservationsDao();
+  ResourcePricingOptionsDao& resourcePricingOptionsDao();
+  ResourcesDao& resourcesDao();
+  SessionsDao& sessionsDao();
+  TournamentsDao& tournamentsDao();
+
+  // Data access objects of the money tables, each defined beside its class.
+  TransactionsDao& transactionsDao();
+  TransactionTendersDao& transactionTendersDao();
+  TransactionItemsDao& transactionItemsDao();
+  ShiftsDao& shiftsDao();
 
   // Data access object getters, each defined beside its class.
   UsersDao& usersDao();

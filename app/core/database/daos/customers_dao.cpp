@@ -1,0 +1,262 @@
+#include "core/database/daos/customers_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/database/customer_identity_resolver.h"
+#include "core/database/customer_phone.h"
+#include "core/database/daos/dao_support.h"
+#include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/money_semantics.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/package_entries_table.h"
+#include "core/error/exceptions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace orvanta {
+
+CustomersDao& AppDatabase::customersDao() { return dao<CustomersDao>(); }
+
+namespace {
+
+constexpr int64_t kVipSpentPiastres = 500000;    // 5,000.00
+constexpr int64_t kVipPlaySeconds = 360000;      // 100 hours
+constexpr double kVipDiscountPercent = 10.0;
+constexpr size_t kRecentRows = 20;
+
+int64_t receivableEffect(const TransactionModel& row) {
+  return MoneySemantics::receivableEffect(row.type, row.amount, row.paymentMethod);
+}
+
+template <class Effect>
+int64_t fold(const std::vector<TransactionModel>& rows, Effect effect) {
+  int64_t sum = 0;
+  for (const auto& row : rows) sum += effect(row);
+  return sum;
+}
+
+template <class T>
+std::vector<T> firstRows(const std::vector<T>& rows, size_t count) {
+  return {rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(count, rows.size()))};
+}
+
+}  // namespace
+
+CustomersDao::CustomersDao(AppDatabase& db) : db_(db) {}
+
+std::optional<CustomerModel> CustomersDao::getCustomerById(const QString& id) {
+  return db_.customers().lookup("WHERE id = ? AND is_deleted = 0", {id});
+}
+
+std::optional<CustomerModel> CustomersDao::getCustomerIncludingDeleted(const QString& id) {
+  return db_.customers().lookup("WHERE id = ?", {id});
+}
+
+std::optional<CustomerModel> CustomersDao::getCustomerByName(const QString& name) {
+  // Two active customers may share a name; picking one would book a session, a debt or points
+  // on the wrong person, so the caller is asked to tell them apart.
+  const auto rows = db_.customers().list("WHERE name = ? AND is_deleted = 0 LIMIT 2", {name});
+  if (rows.size() > 1) {
+    throw ConflictException(QStringLiteral("يوجد أكثر من عميل بهذا الاسم. أدخل رقم الهاتف أو اختر العميل من القائمة"),
+                            QString::fromLatin1(kNameAmbiguous));
+  }
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+std::vector<CustomerModel> CustomersDao::listActiveCustomers() {
+  return db_.customers().list("WHERE is_deleted = 0 ORDER BY last_visit_at DESC NULLS LAST");
+}
+
+std::optional<CustomerModel> CustomersDao::findActiveByNormalisedPhone(const QString& phone) {
+  for (auto& customer : listActiveCustomers()) {
+    if (normalizeCustomerPhone(customer.phone) == phone) return std::move(customer);
+  }
+  return std::nullopt;
+}
+
+int64_t CustomersDao::insertCustomer(const CustomersCompanion& row) { return db_.customers().insert(row); }
+
+int CustomersDao::patchCustomer(const QString& id, const CustomersCompanion& changes) {
+  return db_.customers().write(changes, "WHERE id = ?", {id});
+}
+
+int CustomersDao::updateCreditTerms(const QString& id, bool creditEnabled, int64_t creditLimit) {
+  CustomersCompanion change;
+  change.creditEnabled = creditEnabled;
+  change.creditLimit = creditLimit;
+  change.updatedAt = DateTime::now();
+  return db_.customers().write(change, "WHERE id = ?", {id});
+}
+
+int CustomersDao::archiveCustomer(const QString& id) {
+  return db_.customers().softDelete("WHERE id = ? AND is_deleted = 0", {id});
+}
+
+CustomerModel CustomersDao::upsertSessionCustomer(const QString& id, const QString& name,
+                                                  const std::optional<QString>& phone) {
+  return db_.transaction([&] {
+    const QString trimmedName = name.trimmed();
+    const std::optional<QString> normalisedPhone = normalizeCustomerPhone(phone);
+    const std::optional<CustomerModel> found =
+        normalisedPhone ? findActiveByNormalisedPhone(*normalisedPhone) : getCustomerByName(trimmedName);
+
+    if (!found) {
+      const DateTime now = DateTime::now();
+      CustomersCompanion row = CustomersCompanion::insert(id, trimmedName, now, now);
+      row.phone = normalisedPhone;
+      insertCustomer(row);
+      auto created = getCustomerById(id);
+      if (!created) throw std::runtime_error("Failed to create customer profile");
+      return *created;
+    }
+
+    // Found by phone: the phone is the identity, so the stored name stays and the phone is
+    // stored in its normalised form. Found by name: there was no phone to store, and the one on
+    // file stays.
+    CustomersCompanion change;
+    if (normalisedPhone) {
+      change.phone = normalisedPhone;
+    } else {
+      change.name = trimmedName;
+    }
+    change.updatedAt = DateTime::now();
+    patchCustomer(found->id, change);
+    auto updated = getCustomerById(found->id);
+    if (!updated) throw std::runtime_error("Failed to read back the customer profile");
+    return *updated;
+  });
+}
+
+std::optional<CustomerModel> CustomersDao::recordCompletedSession(const QString& customerId, int64_t spent,
+                                                                  int64_t playSeconds, const DateTime& visitTime) {
+  return db_.transaction([&]() -> std::optional<CustomerModel> {
+    const auto customer = getCustomerById(customerId);
+    if (!customer) return std::nullopt;
+
+    const int64_t totalSpent = customer->totalSpent + spent;
+    const int64_t totalPlaySeconds = customer->totalPlaySeconds + std::max<int64_t>(playSeconds, 0);
+    const bool becomesVip = totalSpent >= kVipSpentPiastres || totalPlaySeconds >= kVipPlaySeconds;
+
+    CustomersCompanion change;
+    change.totalVisits = customer->totalVisits + 1;
+    change.totalPlaySeconds = totalPlaySeconds;
+    change.totalSpent = totalSpent;
+    change.tier = becomesVip ? QStringLiteral("vip") : customer->tier;
+    change.vipDiscountPercent = becomesVip ? kVipDiscountPercent : customer->vipDiscountPercent;
+    change.lastVisitAt = std::optional<DateTime>(visitTime);
+    change.updatedAt = DateTime::now();
+    db_.customers().write(change, "WHERE id = ?", {customerId});
+    return getCustomerById(customerId);
+  });
+}
+
+std::vector<TransactionModel> CustomersDao::customerTransactions(const QString& customerId) {
+  SqlArgs args;
+  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
+  return db_.transactions().list("WHERE " + family + " AND is_deleted = 0 ORDER BY created_at DESC", args);
+}
+
+std::vector<SessionModel> CustomersDao::customerSessions(const QString& customerId) {
+  SqlArgs args;
+  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
+  return db_.sessions().list("WHERE " + family + " AND is_deleted = 0 ORDER BY start_time DESC", args);
+}
+
+int64_t CustomersDao::currentDebt(const QString& customerId) {
+  return fold(customerTransactions(customerId), receivableEffect);
+}
+
+std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& customerId) {
+  std::vector<TransactionModel> rows = customerTransactions(customerId);
+  std::sort(rows.begin(), rows.end(), [](const TransactionModel& a, const TransactionModel& b) {
+    if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+    return a.id < b.id;
+  });
+  std::vector<DebtHistoryFact> facts;
+  int64_t balance = 0;
+  for (auto& row : rows) {
+    const int64_t change = receivableEffect(row);
+    if (change == 0) continue;
+    balance += change;
+    facts.push_back({std::move(row), change, balance});
+  }
+  std::reverse(facts.begin(), facts.end());
+  return facts;
+}
+
+int64_t CustomersDao::packageUsageValue(const QString& customerId) {
+  SqlArgs args;
+  const std::string family = dao::customerFamilyFilter(db_, customerId, args, "customer_packages.customer_id");
+  const auto row = db_.selectOne(
+      "SELECT COALESCE(SUM(package_entries.value), 0) FROM package_entries "
+      "INNER JOIN customer_packages ON customer_packages.id = package_entries.customer_package_id "
+      "WHERE " + family + " AND package_entries.kind IN ('usage', 'usage_reversal')",
+      args);
+  return row ? row->at(0).toInt() : 0;
+}
+
+std::vector<CustomerPackageFact> CustomersDao::activePackages(const QString& customerId) {
+  SqlArgs args;
+  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
+  args.emplace_back(DateTime::now());
+  const auto packages = db_.customerPackages().list(
+      "WHERE " + family + " AND status = 'active' AND (expires_at IS NULL OR julianday(expires_at) >= julianday(?))",
+      args);
+  if (packages.empty()) return {};
+
+  std::vector<QString> ids;
+  ids.reserve(packages.size());
+  for (const auto& p : packages) ids.push_back(p.id);
+  SqlArgs entryArgs;
+  dao::appendArgs(entryArgs, ids);
+  std::map<QString, int64_t> usedMinutes;
+  for (const auto& entry : db_.packageEntries().list(
+           "WHERE customer_package_id IN (" + dao::placeholders(ids.size()) + ")", entryArgs)) {
+    if (entry.kind == QStringLiteral("usage")) usedMinutes[entry.customerPackageId] += entry.minutes;
+    if (entry.kind == QStringLiteral("usage_reversal")) usedMinutes[entry.customerPackageId] -= entry.minutes;
+  }
+
+  std::vector<CustomerPackageFact> facts;
+  facts.reserve(packages.size());
+  for (const auto& p : packages) {
+    const int64_t remaining = p.totalMinutes - usedMinutes[p.id];
+    facts.push_back({p.id, p.nameSnapshot, std::max<int64_t>(remaining, 0), p.status, p.expiresAt});
+  }
+  return facts;
+}
+
+std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString& customerId) {
+  const auto root = CustomerIdentityResolver(db_).canonicalOf(customerId);
+  if (!root || root->isDeleted) return std::nullopt;
+
+  const std::vector<TransactionModel> txs = customerTransactions(customerId);
+  const std::vector<SessionModel> sessions = customerSessions(customerId);
+
+  CustomerProfileFacts facts;
+  facts.customer = *root;
+  for (const auto& s : sessions) {
+    if (s.status != QStringLiteral("completed")) continue;
+    ++facts.completedVisits;
+    const DateTime visit = s.endTime.value_or(s.startTime);
+    if (!facts.lastCompletedVisitAt || visit > *facts.lastCompletedVisitAt) facts.lastCompletedVisitAt = visit;
+  }
+  facts.serviceValue = fold(txs, [](const TransactionModel& r) {
+                         return MoneySemantics::customerServiceValueEffect(r.type, r.amount);
+                       }) +
+                       packageUsageValue(customerId);
+  facts.moneyPaid =
+      fold(txs, [](const TransactionModel& r) { return MoneySemantics::tenderEffect(r.type, r.amount, r.paymentMethod); });
+  facts.debt = fold(txs, receivableEffect);
+  facts.loyaltyBalance = db_.loyaltyEntriesDao().balance(customerId);
+  facts.recentSessions = firstRows(sessions, kRecentRows);
+  for (const auto& tx : txs) {
+    if (facts.recentSales.size() == kRecentRows) break;
+    if (tx.type == QStringLiteral("sale")) facts.recentSales.push_back(tx);
+  }
+  facts.recentTransactions = firstRows(txs, kRecentRows);
+  facts.activePackages = activePackages(customerId);
+  return facts;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,26 @@
+#include "core/database/daos/dao_support.h"
+
+#include "core/database/customer_identity_resolver.h"
+
+namespace orvanta::dao {
+
+std::string placeholders(size_t count) {
+  std::string out;
+  out.reserve(count * 3);
+  for (size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
+void appendArgs(SqlArgs& args, const std::vector<QString>& ids) {
+  args.reserve(args.size() + ids.size());
+  for (const QString& id : ids) args.emplace_back(id);
+}
+
+std::string customerFamilyFilter(AppDatabase& db, const QString& customerId, SqlArgs& args,
+                                 std::string_view column) {
+  const std::vector<QString> family = CustomerIdentityResolver(db).familyOf(customerId);
+  appendArgs(args, family);
+  return std::string(column) + " IN (" + placeholders(family.size()) + ")";
+}
+
+}  // namespace orvanta::dao

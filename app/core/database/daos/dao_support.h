@@ -1,0 +1,50 @@
+#pragma once
+
+// Small pieces shared by the data access objects' sources.
+
+#include "core/database/table.h"
+
+#include <QString>
+
+#include <string_view>
+
+#include <string>
+#include <vector>
+
+namespace orvanta {
+class AppDatabase;
+}
+
+namespace orvanta::dao {
+
+// Checks a partial row as an insert would (every required column present, lengths and nulls
+// allowed) and throws InvalidDataException before any statement runs.
+template <class Companion>
+void requireInsertable(const Companion& row) {
+  const ValidationReport report = validateIntegrity(row, true);
+  if (!report.empty()) throw InvalidDataException(invalidDataMessage(row.toString(), report).toStdString());
+}
+
+// A Write addressed by the row's own id: the row must carry it.
+template <class Companion>
+const QString& requireId(const Companion& row) {
+  if (!row.id.present()) {
+    throw InvalidDataException(
+        invalidDataMessage(row.toString(), {{QStringLiteral("id"), QStringLiteral("This value was required, but isn't present")}})
+            .toStdString());
+  }
+  return row.id.value();
+}
+
+// "?, ?, ?" for an IN list of `count` values (at least one).
+[[nodiscard]] std::string placeholders(size_t count);
+
+// The values of `ids` as bound arguments, appended to `args`.
+void appendArgs(SqlArgs& args, const std::vector<QString>& ids);
+
+// "<column> IN (?, ...)" over the merge family of `customerId` (its root and every customer
+// merged into it, or the id alone when it has no root), the ids appended to `args`.
+[[nodiscard]] std::string customerFamilyFilter(AppDatabase& db, const QString& customerId, SqlArgs& args,
+                                               std::string_view column = "customer_id");
+
+}  // namespace orvanta::dao

@@ -1,0 +1,45 @@
+#include "core/database/daos/products_dao.h"
+
+#include "core/database/app_database.h"
+
+namespace orvanta {
+
+ProductsDao& AppDatabase::productsDao() { return dao<ProductsDao>(); }
+
+ProductsDao::ProductsDao(AppDatabase& db) : db_(db) {}
+
+std::vector<ProductModel> ProductsDao::getAllProducts() { return db_.products().list("WHERE is_deleted = 0"); }
+
+std::vector<ProductModel> ProductsDao::getLowStockProducts() {
+  return db_.products().list("WHERE is_deleted = 0 AND quantity <= reorder_level");
+}
+
+std::vector<ProductModel> ProductsDao::getProductsByCategory(const QString& categoryId) {
+  return db_.products().list("WHERE is_deleted = 0 AND category_id = ?", {categoryId});
+}
+
+std::optional<ProductModel> ProductsDao::getProductById(const QString& id) {
+  return db_.products().lookup("WHERE id = ? AND is_deleted = 0", {id});
+}
+
+// Both sides are folded by the engine's lower(), so the typed text and the stored one are
+// always folded alike.
+std::optional<ProductModel> ProductsDao::getProductByBarcode(const QString& barcode) {
+  return db_.products().lookup("WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = lower(?)",
+                               {barcode.trimmed()});
+}
+
+std::vector<ProductModel> ProductsDao::searchProducts(const QString& text) {
+  const QString pattern = QLatin1Char('%') + text.trimmed() + QLatin1Char('%');
+  return db_.products().list(
+      "WHERE is_deleted = 0 AND (lower(name) LIKE lower(?) OR (barcode IS NOT NULL AND lower(barcode) LIKE lower(?)))",
+      {pattern, pattern});
+}
+
+int64_t ProductsDao::insertProduct(const ProductsCompanion& row) { return db_.products().insert(row); }
+
+bool ProductsDao::updateProduct(const ProductsCompanion& row) { return db_.products().replace(row); }
+
+int ProductsDao::softDeleteProduct(const QString& id) { return db_.products().softDelete("WHERE id = ?", {id}); }
+
+}  // namespace orvanta

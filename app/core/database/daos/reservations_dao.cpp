@@ -1,0 +1,59 @@
+#include "core/database/daos/reservations_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
+
+namespace orvanta {
+
+ReservationsDao& AppDatabase::reservationsDao() { return dao<ReservationsDao>(); }
+
+ReservationsDao::ReservationsDao(AppDatabase& db) : db_(db) {}
+
+std::vector<ReservationModel> ReservationsDao::getReservations(const DateTime& from, const DateTime& to) {
+  return db_.reservations().list(
+      "WHERE is_deleted = 0 AND reservation_time >= ? AND reservation_time <= ? ORDER BY reservation_time ASC",
+      {from, to});
+}
+
+std::optional<ReservationModel> ReservationsDao::getReservationById(const QString& id) {
+  return db_.reservations().lookup("WHERE id = ? AND is_deleted = 0", {id});
+}
+
+int64_t ReservationsDao::insertReservation(const ReservationsCompanion& row) {
+  return db_.reservations().insert(row);
+}
+
+bool ReservationsDao::updateReservation(const ReservationsCompanion& row) {
+  const QString& id = dao::requireId(row);
+  return db_.reservations().write(row, "WHERE id = ?", {id}) > 0;
+}
+
+bool ReservationsDao::checkReservationConflict(const DateTime& requestedStart, const DateTime& requestedEnd,
+                                               const QString& resourceId,
+                                               const std::optional<QString>& excludeReservationId) {
+  // Compared as instants (julianday), not as text: stored times carry the zone offset in force
+  // when they were written, and two offsets do not sort as text.
+  std::string clause =
+      "WHERE resource_id = ? AND status IN ('pending', 'confirmed') AND waitlist_rank IS NULL "
+      "AND is_deleted = 0 AND julianday(reservation_time) <= julianday(?)";
+  SqlArgs args{resourceId, requestedEnd};
+  if (excludeReservationId) {
+    clause += " AND id <> ?";
+    args.emplace_back(*excludeReservationId);
+  }
+  for (const ReservationModel& r : db_.reservations().list(clause, args)) {
+    const DateTime start = r.reservationTime;
+    const DateTime end = start.addMicroseconds(r.estimatedDurationMinutes * 60'000'000);
+    if (start < requestedEnd && end > requestedStart) return true;
+  }
+  return false;
+}
+
+std::vector<ReservationModel> ReservationsDao::getWaitlistedReservations(const QString& resourceId) {
+  return db_.reservations().list(
+      "WHERE resource_id = ? AND is_deleted = 0 AND waitlist_rank IS NOT NULL "
+      "AND status IN ('pending', 'confirmed') ORDER BY waitlist_rank ASC",
+      {resourceId});
+}
+
+}  // namespace orvanta

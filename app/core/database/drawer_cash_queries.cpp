@@ -1,0 +1,92 @@
+#include "core/database/drawer_cash_queries.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/transaction_tenders_dao.h"
+#include "core/database/instant_range.h"
+#include "core/database/money_semantics.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/database/transaction_kinds.h"
+#include "core/utils/money.h"
+
+namespace orvanta {
+namespace {
+
+void addTo(int64_t& field, int64_t value, const char* what) {
+  field = checkedAddSignedInt64(field, value, QString::fromLatin1(what));
+}
+
+}  // namespace
+
+int64_t DrawerCashBreakdown::expected() const {
+  __int128 sum = opening;
+  sum += cashSales;
+  sum += sessionSettlements;
+  sum += debtCollections;
+  sum += packageSales;
+  sum -= returns;
+  sum -= packageRefunds;
+  sum -= expenses;
+  sum -= supplierPayments;
+  return checkedSignedInt64(sum, QStringLiteral("expected drawer cash"));
+}
+
+void PrintTo(const DrawerCashBreakdown& b, std::ostream* os) {
+  *os << "DrawerCashBreakdown(opening " << b.opening << ", cashSales " << b.cashSales << ", sessionSettlements "
+      << b.sessionSettlements << ", returns " << b.returns << ", expenses " << b.expenses << ", debtCollections "
+      << b.debtCollections << ", packageSales " << b.packageSales << ", packageRefunds " << b.packageRefunds
+      << ", supplierPayments " << b.supplierPayments << ", counts " << b.salesCount << "/" << b.returnsCount << "/"
+      << b.expensesCount << ", tenders {";
+  for (const auto& [method, amount] : b.tenderTotals) *os << method.toStdString() << ": " << amount << "; ";
+  *os << "})";
+}
+
+DrawerCashBreakdown DrawerCashQueries::breakdown(const DateTime& from, int64_t opening, const DateTime& until) const {
+  const SqlCondition window = instantBetween("created_at", from, until);
+  const std::vector<TransactionModel> rows = db_.transactions().list("WHERE is_deleted = 0 AND " + window.sql,
+                                                                     window.args);
+  const QHash<QString, std::vector<TenderShare>> parts = db_.transactionTendersDao().sharesFor(rows);
+  static const std::vector<TenderShare> kNoParts;
+
+  DrawerCashBreakdown b;
+  b.opening = opening;
+  for (const TransactionModel& row : rows) {
+    const auto found = parts.constFind(row.id);
+    const std::vector<TenderShare>& rowParts = found == parts.constEnd() ? kNoParts : *found;
+    for (const TenderShare& share : MoneySemantics::tenderShares(row.type, row.amount, rowParts, row.paymentMethod)) {
+      addTo(b.tenderTotals[share.method], share.amount, "tender totals");
+    }
+    const int64_t e = MoneySemantics::drawerEffect(row.amount, row.notes, rowParts, row.paymentMethod, row.type);
+    if (e == 0) continue;
+    // Outflows are negative effects, kept as positive figures.
+    const int64_t out = row.type == TransactionType::sale || row.type == TransactionType::sessionSettlement ||
+                                row.type == TransactionType::debtCollection || row.type == TransactionType::packageSale
+                            ? 0
+                            : checkedSubtractSignedInt64(0, e, QStringLiteral("drawer outflow"));
+    if (row.type == TransactionType::sale) {
+      addTo(b.cashSales, e, "cash sales");
+      ++b.salesCount;
+    } else if (row.type == TransactionType::sessionSettlement) {
+      addTo(b.sessionSettlements, e, "session settlements");
+      ++b.salesCount;
+    } else if (row.type == TransactionType::returnType) {
+      addTo(b.returns, out, "returns");
+      ++b.returnsCount;
+    } else if (row.type == TransactionType::expense) {
+      if (MoneySemantics::isSupplierPayment(row.type, row.notes)) {
+        addTo(b.supplierPayments, out, "supplier payments");
+      } else {
+        addTo(b.expenses, out, "expenses");
+        ++b.expensesCount;
+      }
+    } else if (row.type == TransactionType::debtCollection) {
+      addTo(b.debtCollections, e, "debt collections");
+    } else if (row.type == TransactionType::packageSale) {
+      addTo(b.packageSales, e, "package sales");
+    } else if (row.type == TransactionType::packageRefund) {
+      addTo(b.packageRefunds, out, "package refunds");
+    }
+  }
+  return b;
+}
+
+}  // namespace orvanta

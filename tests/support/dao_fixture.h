@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/database/tables/users_table.h"
+#include "core/error/exceptions.h"
+#include "core/utils/date_time.h"
+
+#include "support/temp_data_folder.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace orvanta::testing {
+
+inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// What an operation threw, as text: "<code>: <message>" for an AppException, "<kind>" for other
+// errors, "" when it returned normally.
+inline QString outcomeOf(const std::function<void()>& operation) {
+  try {
+    operation();
+    return {};
+  } catch (const AppException& e) {
+    return e.code() + QStringLiteral(": ") + e.message();
+  } catch (const SqliteException& e) {
+    return QStringLiteral("SqliteException(%1)").arg(e.extendedCode());
+  } catch (const InvalidDataException&) {
+    return QStringLiteral("InvalidDataException");
+  }
+}
+
+inline QString validation(const char* message) {
+  return QStringLiteral("VALIDATION_ERROR: ") + QString::fromUtf8(message);
+}
+
+// A fresh database file for each test, with the helpers that seed its rows.
+class DaoTest : public ::testing::Test {
+ protected:
+  template <class Work>
+  auto sync(Work&& work) {
+    return onWorker(*db, std::forward<Work>(work));
+  }
+
+  // Runs raw SQL on the worker (fixtures that bypass the data access objects).
+  void sql(const std::string& text, const SqlArgs& args = {}) {
+    sync([&](AppDatabase& d) { d.execute(text, args); });
+  }
+
+  QString seedUser() {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      const DateTime now = DateTime::now();
+      d.users().insert(UsersCompanion::insert(id, QStringLiteral("user-") + id.left(8), QStringLiteral("hash"),
+                                              QStringLiteral("admin"), now, now));
+    });
+    return id;
+  }
+
+  TempDataFolder folder;
+  std::shared_ptr<AppDatabase> db = folder.openDatabase();
+};
+
+}  // namespace orvanta::testing
