@@ -44,7 +44,7 @@ QFuture<T> guarded(Gate&& gate) {
 
 StartupGates StartupGates::standard() {
   StartupGates gates;
-  gates.resolveDataFolder = [] { return resolveDataFolder(); };
+  gates.resolveDataFolder = [] { return orvanta::resolveDataFolder(); };
   gates.resolveEdition = [] { return resolveAppEdition(); };
   gates.acquireInstanceLock = [](const QString& folder, std::chrono::milliseconds timeout) {
     return AppInstanceLock::acquire(folder, timeout);

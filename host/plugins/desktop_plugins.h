@@ -3,8 +3,8 @@
 #include "core/platform/platform_channels.h"
 
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
 
 namespace orvanta {
 
