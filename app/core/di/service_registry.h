@@ -89,7 +89,7 @@ class ServiceRegistry {
 
   template <class T, class S>
   static Step erase(S step) {
-    return [step = std::move(step)](ServiceRegistry& registry) -> std::shared_ptr<void> {
+    return [step = std::move(step)](ServiceRegistry& registry) mutable -> std::shared_ptr<void> {
       std::shared_ptr<T> made = step(registry);
       if (!made) throw std::logic_error("The registry step for " + typeName<T>() + " built nothing");
       return made;
