@@ -156,7 +156,10 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
   auto onBlocked = [this](const SchemaDowngradeException& e) {
     blockedVersions_ = std::make_pair(e.storedVersion(), e.supportedVersion());
   };
-  guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(std::move(restored), onBlocked, this); })
+  // The sequence keeps its own reference: were the gate's continuation on the database worker
+  // the last owner, the database would be destroyed on its own worker thread.
+  database_ = restored ? std::move(restored) : AppDatabase::standard([folder = folder_] { return folder; });
+  guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(database_, onBlocked, this); })
       .then(this,
             [this, outcome = std::move(outcome)](std::shared_ptr<AppDatabase> database) {
               if (database) {

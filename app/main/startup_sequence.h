@@ -99,6 +99,7 @@ class StartupSequence : public QObject {
   AppEdition edition_ = AppEdition::lounge;
   std::shared_ptr<AppInstanceLock> lock_;
   std::shared_ptr<PreferencesStore> preferences_;
+  std::shared_ptr<AppDatabase> database_;
   std::optional<std::pair<int, int>> blockedVersions_;
 };
 

@@ -1,6 +1,7 @@
 #include "plugins/secure_storage_plugin.h"
 
 #include "core/error/exceptions.h"
+#include "core/utils/logger.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -12,16 +13,12 @@ namespace orvanta {
 
 namespace {
 
+// Whatever stops the key store from answering (no Secret Service, no session bus, a refusal)
+// leaves the caller in one position: the secret cannot be kept safely here. The detail goes to
+// the log, never the secret.
 std::exception_ptr jobError(const QKeychain::Job& job) {
-  switch (job.error()) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-      return std::make_exception_ptr(SecureStorageUnavailableException());
-    default:
-      return std::make_exception_ptr(std::runtime_error("The key store failed: " + job.errorString().toStdString()));
-  }
+  Logger::warning(QStringLiteral("The key store did not answer"), job.errorString());
+  return std::make_exception_ptr(SecureStorageUnavailableException());
 }
 
 template <class JobType>
