@@ -2,7 +2,9 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/services/user_activity_detector.h"
+#include "core/utils/logger.h"
 #include "main/harbex_app.h"
+#include "main/orvanta_application.h"
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
 
@@ -126,6 +128,19 @@ TEST_F(HarbexAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
   QTest::qWait(300);
   EXPECT_EQ(signIn_->logouts, 0);
   EXPECT_TRUE(ServiceRegistry::instance().isCreated<SignInStateSource>());
+}
+
+TEST(GlobalErrorHandler, LogsTheToolkitsErrorsWithAFixedPrefixAndNothingElse) {
+  std::vector<LogRecord> logged;
+  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  OrvantaApplication::installGlobalErrorHandler();
+  OrvantaApplication::installGlobalErrorHandler();  // once is enough
+  qCritical("QPainter::begin: Paint device returned engine == 0");
+  qWarning("a warning is not an error");
+  Logger::setSinkForTesting(nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].level, Logger::kError);
+  EXPECT_EQ(logged[0].message, "Framework error: QPainter::begin: Paint device returned engine == 0");
 }
 
 TEST(UserActivity, ClassifiesInputEvents) {
