@@ -22,6 +22,22 @@ namespace orvanta {
 class DatabaseWorker;
 class SqliteConnection;
 
+struct Activities;
+struct AuditLogs;
+struct IotDevices;
+struct PricingPlans;
+struct PrintJobs;
+struct ReportDeliveryOutbox;
+struct ReportSchedules;
+struct Reservations;
+struct ResourcePricingOptions;
+struct Resources;
+struct Sessions;
+struct Settings;
+struct TournamentMatches;
+struct TournamentParticipants;
+struct Tournaments;
+struct UserPermissionGrants;
 struct Users;
 
 // The one object through which the system reaches its SQLite file.
@@ -80,8 +96,24 @@ class AppDatabase {
     return TableHandle<Table>(*this);
   }
 
-  // Table getters, each defined beside its table class.
+  // Table getters, each defined beside its table class, in the order of the schema list.
+  TableHandle<Activities> activities();
+  TableHandle<PricingPlans> pricingPlans();
+  TableHandle<Resources> resources();
   TableHandle<Users> users();
+  TableHandle<Reservations> reservations();
+  TableHandle<Sessions> sessions();
+  TableHandle<AuditLogs> auditLogs();
+  TableHandle<Settings> settings();
+  TableHandle<IotDevices> iotDevices();
+  TableHandle<PrintJobs> printJobs();
+  TableHandle<ReportSchedules> reportSchedules();
+  TableHandle<ReportDeliveryOutbox> reportDeliveryOutbox();
+  TableHandle<Tournaments> tournaments();
+  TableHandle<TournamentParticipants> tournamentParticipants();
+  TableHandle<TournamentMatches> tournamentMatches();
+  TableHandle<ResourcePricingOptions> resourcePricingOptions();
+  TableHandle<UserPermissionGrants> userPermissionGrants();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>

@@ -36,6 +36,9 @@ namespace orvanta {
 
 enum class LogicalType { Text, Integer, Real, Boolean, DateTime };
 
+// The companion type of a table without one: declared, never defined, so no write can be built.
+struct NoCompanion;
+
 // A companion refused before any SQL ran. The message lists every failing field.
 class InvalidDataException : public std::runtime_error {
  public:
@@ -377,31 +380,40 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
 #define ORVANTA_TABLE_VISIT_FIELD(field, type, sql, mods) visitor(self.field);
 #define ORVANTA_TABLE_COLUMN_DEF(field, type, sql, mods) ::orvanta::ColumnDef::of<type>(sql, #field) mods,
 #define ORVANTA_TABLE_COPY_FIELD(field, type, sql, mods) c.field = field;
+#define ORVANTA_TABLE_CHANGE_FIELD(field, type, sql, mods) std::optional<::orvanta::Value<type>> field{};
+#define ORVANTA_TABLE_APPLY_CHANGE(field, type, sql, mods) \
+  if (changes.field) c.field = *changes.field;
+
+// The members of a row class: one field per column, visiting, equality, JSON and text forms,
+// hash and the test printer.
+#define ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                            \
+  using Table = TableClass;                                                                    \
+  static constexpr const char* kClassName = #ModelClass;                                       \
+  COLUMNS(ORVANTA_TABLE_MODEL_FIELD)                                                           \
+  template <class Self, class Visitor>                                                         \
+  static void visit(Self& self, Visitor&& visitor) {                                           \
+    COLUMNS(ORVANTA_TABLE_VISIT_FIELD)                                                         \
+  }                                                                                            \
+  friend bool operator==(const ModelClass&, const ModelClass&) = default;                      \
+  [[nodiscard]] nlohmann::ordered_json toJson() const { return ::orvanta::rowToJson(*this); }   \
+  [[nodiscard]] QString toString() const { return ::orvanta::rowToString(*this); }             \
+  friend size_t qHash(const ModelClass& row, size_t seed = 0) {                                \
+    return ::orvanta::rowHash(row, seed);                                                      \
+  }                                                                                            \
+  friend void PrintTo(const ModelClass& row, std::ostream* os) {                               \
+    *os << row.toString().toStdString();                                                       \
+  }
 
 // Declares the row class, the companion and the table class of one table. What follows COLUMNS
-// is placed inside the companion (its `insert` form with the required columns).
+// is placed inside the companion (its `insert` form with the required columns, and
+// ORVANTA_COMPANION_COPY_WITH where the table's Part gives the companion a `copyWith`).
 #define ORVANTA_DECLARE_TABLE(TableClass, ModelClass, CompanionClass, COLUMNS, ...)            \
   struct TableClass;                                                                           \
   struct CompanionClass;                                                                       \
   struct ModelClass {                                                                          \
-    using Table = TableClass;                                                                  \
-    static constexpr const char* kClassName = #ModelClass;                                     \
-    COLUMNS(ORVANTA_TABLE_MODEL_FIELD)                                                         \
-    template <class Self, class Visitor>                                                       \
-    static void visit(Self& self, Visitor&& visitor) {                                         \
-      COLUMNS(ORVANTA_TABLE_VISIT_FIELD)                                                       \
-    }                                                                                          \
-    friend bool operator==(const ModelClass&, const ModelClass&) = default;                    \
-    [[nodiscard]] nlohmann::ordered_json toJson() const { return ::orvanta::rowToJson(*this); } \
-    [[nodiscard]] QString toString() const { return ::orvanta::rowToString(*this); }           \
+    ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                               \
     /* A companion with every field present, holding this row's values. */                     \
     [[nodiscard]] CompanionClass toCompanion() const;                                          \
-    friend size_t qHash(const ModelClass& row, size_t seed = 0) {                              \
-      return ::orvanta::rowHash(row, seed);                                                    \
-    }                                                                                          \
-    friend void PrintTo(const ModelClass& row, std::ostream* os) {                             \
-      *os << row.toString().toStdString();                                                     \
-    }                                                                                          \
   };                                                                                           \
   struct CompanionClass {                                                                      \
     using Table = TableClass;                                                                  \
@@ -436,6 +448,36 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
     }                                                                                          \
     static ::orvanta::ValidationReport validateIntegrity(const Companion& c, bool isInserting) { \
       return ::orvanta::validateIntegrity(c, isInserting);                                     \
+    }                                                                                          \
+  };
+
+// Inside a companion: `copyWith({.name = x, .zone = std::optional<QString>()})`, a new companion
+// in which each given field takes the given optional value (a present null included) and every
+// other field stays as it was.
+#define ORVANTA_COMPANION_COPY_WITH(CompanionClass, COLUMNS)                                   \
+  struct Changes {                                                                             \
+    COLUMNS(ORVANTA_TABLE_CHANGE_FIELD)                                                        \
+  };                                                                                           \
+  [[nodiscard]] CompanionClass copyWith(const Changes& changes) const {                        \
+    CompanionClass c = *this;                                                                  \
+    COLUMNS(ORVANTA_TABLE_APPLY_CHANGE)                                                        \
+    return c;                                                                                  \
+  }
+
+// A table that nothing inserts or updates: the row class and the table class only, with no
+// companion, no `toCompanion` and no validation before a write. Its TableHandle offers the reads
+// and deletes; a write does not compile.
+#define ORVANTA_DECLARE_TABLE_WITHOUT_COMPANION(TableClass, ModelClass, COLUMNS)                \
+  struct TableClass;                                                                           \
+  struct ModelClass {                                                                          \
+    ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                               \
+  };                                                                                           \
+  struct TableClass {                                                                          \
+    using Row = ModelClass;                                                                    \
+    using Companion = ::orvanta::NoCompanion;                                                  \
+    static const ::orvanta::TableDef& definition();                                            \
+    static Row map(const ::orvanta::SqlRow& row, QStringView prefix = {}) {                    \
+      return ::orvanta::mapRow<Row>(row, prefix);                                              \
     }                                                                                          \
   };
 
