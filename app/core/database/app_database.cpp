@@ -80,7 +80,11 @@ void AppDatabase::close() {
     closed_ = true;
   }
   if (worker_) {
-    worker_->post([this] { connection_.reset(); });
+    if (worker_->isCurrentThread()) {
+      connection_.reset();  // the last owner let go on the worker: nothing may be queued after this
+    } else {
+      worker_->post([this] { connection_.reset(); });
+    }
     worker_->stop();
   }
 }

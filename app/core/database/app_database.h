@@ -19,14 +19,38 @@
 
 namespace orvanta {
 
+class AuditLogsDao;
 class DatabaseWorker;
+class IotDevicesDao;
+class PrintJobsDao;
+class ReportSchedulesDao;
+class SettingsDao;
 class SqliteConnection;
+class UserPermissionGrantsDao;
+class UsersDao;
 
 struct Activities;
 struct AuditLogs;
+struct CafeteriaOrderItems;
+struct CafeteriaOrders;
+struct Categories;
+struct CustomerMemberships;
+struct CustomerMerges;
+struct CustomerPackages;
+struct Customers;
+struct InventoryMovements;
+struct InventoryValueEvents;
 struct IotDevices;
+struct LoyaltyEntries;
+struct PackageDefinitions;
+struct PackageEntries;
 struct PricingPlans;
 struct PrintJobs;
+struct Products;
+struct PurchaseInvoiceLines;
+struct PurchaseInvoices;
+struct PurchaseReceiptLines;
+struct PurchaseReceipts;
 struct ReportDeliveryOutbox;
 struct ReportSchedules;
 struct Reservations;
@@ -34,9 +58,15 @@ struct ResourcePricingOptions;
 struct Resources;
 struct Sessions;
 struct Settings;
+struct Shifts;
+struct SupplierPayments;
+struct Suppliers;
 struct TournamentMatches;
 struct TournamentParticipants;
 struct Tournaments;
+struct TransactionItems;
+struct TransactionTenders;
+struct Transactions;
 struct UserPermissionGrants;
 struct Users;
 
@@ -100,10 +130,23 @@ class AppDatabase {
   TableHandle<Activities> activities();
   TableHandle<PricingPlans> pricingPlans();
   TableHandle<Resources> resources();
+  TableHandle<Customers> customers();
   TableHandle<Users> users();
   TableHandle<Reservations> reservations();
+  TableHandle<CustomerMemberships> customerMemberships();
   TableHandle<Sessions> sessions();
+  TableHandle<Products> products();
+  TableHandle<Categories> categories();
+  TableHandle<Shifts> shifts();
+  TableHandle<Transactions> transactions();
+  TableHandle<TransactionItems> transactionItems();
+  TableHandle<TransactionTenders> transactionTenders();
   TableHandle<AuditLogs> auditLogs();
+  TableHandle<InventoryMovements> inventoryMovements();
+  TableHandle<InventoryValueEvents> inventoryValueEvents();
+  TableHandle<CafeteriaOrders> cafeteriaOrders();
+  TableHandle<CafeteriaOrderItems> cafeteriaOrderItems();
+  TableHandle<CustomerMerges> customerMerges();
   TableHandle<Settings> settings();
   TableHandle<IotDevices> iotDevices();
   TableHandle<PrintJobs> printJobs();
@@ -113,7 +156,26 @@ class AppDatabase {
   TableHandle<TournamentParticipants> tournamentParticipants();
   TableHandle<TournamentMatches> tournamentMatches();
   TableHandle<ResourcePricingOptions> resourcePricingOptions();
+  TableHandle<LoyaltyEntries> loyaltyEntries();
+  TableHandle<PackageDefinitions> packageDefinitions();
+  TableHandle<CustomerPackages> customerPackages();
+  TableHandle<PackageEntries> packageEntries();
   TableHandle<UserPermissionGrants> userPermissionGrants();
+  TableHandle<Suppliers> suppliers();
+  TableHandle<PurchaseInvoices> purchaseInvoices();
+  TableHandle<PurchaseInvoiceLines> purchaseInvoiceLines();
+  TableHandle<PurchaseReceipts> purchaseReceipts();
+  TableHandle<PurchaseReceiptLines> purchaseReceiptLines();
+  TableHandle<SupplierPayments> supplierPayments();
+
+  // Data access object getters, each defined beside its class.
+  UsersDao& usersDao();
+  UserPermissionGrantsDao& userPermissionGrantsDao();
+  AuditLogsDao& auditLogsDao();
+  SettingsDao& settingsDao();
+  PrintJobsDao& printJobsDao();
+  ReportSchedulesDao& reportSchedulesDao();
+  IotDevicesDao& iotDevicesDao();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>

@@ -2,25 +2,17 @@
 
 namespace orvanta {
 
-DatabaseWorker::DatabaseWorker() : thread_([this, abandoned = abandoned_] { loop(*abandoned); }) {}
+DatabaseWorker::DatabaseWorker() : state_(std::make_shared<State>()), thread_([s = state_] { loop(s); }) {}
 
-DatabaseWorker::~DatabaseWorker() {
-  if (isCurrentThread()) {
-    // The thread cannot join itself; what is still queued is dropped with this object.
-    abandoned_->store(true);
-    thread_.detach();
-    return;
-  }
-  stop();
-}
+DatabaseWorker::~DatabaseWorker() { stop(); }
 
 bool DatabaseWorker::post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    tasks_.push_back(std::move(task));
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return false;
+    state_->tasks.push_back(std::move(task));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
   return true;
 }
 
@@ -28,26 +20,40 @@ bool DatabaseWorker::isCurrentThread() const { return std::this_thread::get_id()
 
 void DatabaseWorker::stop() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
   }
-  wake_.notify_one();
-  if (thread_.joinable() && !isCurrentThread()) thread_.join();
-}
-
-void DatabaseWorker::loop(const std::atomic<bool>& abandoned) {
+  state_->wake.notify_one();
+  if (!thread_.joinable()) return;
+  if (!isCurrentThread()) {
+    thread_.join();
+    return;
+  }
+  // Stopped from one of our own tasks: run the rest now, while their owner still exists.
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;  // stopping, and everything queued has run
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::lock_guard lock(state_->mutex);
+      if (state_->tasks.empty()) break;
+      task = std::move(state_->tasks.front());
+      state_->tasks.pop_front();
     }
     task();
-    task = nullptr;  // may release the last owner of the database, and with it this worker
-    if (abandoned.load()) return;
+  }
+  thread_.detach();
+}
+
+void DatabaseWorker::loop(const std::shared_ptr<State>& state) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+      if (state->tasks.empty()) return;  // stopping, and everything queued has run
+      task = std::move(state->tasks.front());
+      state->tasks.pop_front();
+    }
+    task();
   }
 }
 

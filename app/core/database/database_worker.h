@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,6 +10,11 @@
 namespace orvanta {
 
 // One thread that runs posted tasks in order. The database's only connection lives on it.
+//
+// The worker may be destroyed from one of its own tasks (the last owner of the database let go
+// inside a continuation that ran on the worker). Then it runs what is still queued at once,
+// detaches, and the thread ends after the current task; the queue lives in a state the thread
+// shares, so nothing is touched after the worker object is gone.
 class DatabaseWorker {
  public:
   DatabaseWorker();
@@ -21,19 +25,19 @@ class DatabaseWorker {
   // Queues a task; false when the worker is stopping and the task was not queued.
   bool post(std::function<void()> task);
   [[nodiscard]] bool isCurrentThread() const;
-  // Runs what is queued, then ends the thread. Called at most once; the destructor calls it.
+  // Runs what is queued, then ends the thread. The destructor calls it.
   void stop();
 
  private:
-  void loop(const std::atomic<bool>& abandoned);
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
+  static void loop(const std::shared_ptr<State>& state);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  // Set when a task of this thread destroyed the worker (its database lost its last owner
-  // there): the thread then ends without touching the destroyed object.
-  std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

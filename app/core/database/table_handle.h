@@ -63,8 +63,9 @@ class TableHandle {
     return mapRows<Row>(table_ops::select(conn(), definition(), clause, args));
   }
 
-  // Insert: the new row's row id. With InsertOrIgnore a refused row inserts nothing; check
-  // changes() on the database to see whether it did.
+  // Insert: the new row's row id. With InsertOrIgnore a refused row inserts nothing, and so does
+  // a trigger that skips the row (a replayed stock event) with any mode; the returned row id is
+  // then stale. Check changes() on the database to see whether a row was written.
   int64_t insert(const Companion& c, InsertMode mode = InsertMode::Insert) const {
     return table_ops::insert(conn(), definition(), companionColumns(c), mode, describe(c));
   }

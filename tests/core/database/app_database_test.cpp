@@ -159,22 +159,20 @@ TEST(AppDatabase, AFailedFreshCreationLeavesAnEmptyFileForTheNextStart) {
   EXPECT_EQ(check.select("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").at(0).at(0).toInt(), 1);
 }
 
-// A continuation that runs on the worker (QtFuture::Launch::Sync) may hold the last reference:
-// the database then ends on its own worker thread, which must neither abort nor hang.
-TEST(AppDatabase, TheLastOwnerMayLetGoOnTheWorker) {
+// The start-up gate's continuations hold the database; when the caller lets go first, the last
+// reference goes away on the worker itself, which must not take the process down.
+TEST(AppDatabase, TheLastReferenceMayGoAwayOnItsOwnWorker) {
   TempDataFolder folder;
   auto db = folder.openDatabase();
   std::promise<void> released;
-  auto gate = released.get_future().share();
-  auto done = db->run([owner = db, gate](AppDatabase& d) mutable {
-    gate.wait();
-    d.select("SELECT 1");
-    return 0;
+  std::shared_future<void> callerLetGo = released.get_future().share();
+  auto future = db->run([keep = db, callerLetGo](AppDatabase& d) {
+    callerLetGo.wait();
+    return d.userVersion();
   });
   db.reset();
   released.set_value();
-  EXPECT_EQ(done.result(), 0);
-  QThread::msleep(50);  // the worker ends after handing the result over
+  EXPECT_EQ(future.result(), 30);
 }
 
 TEST(AppDatabase, RunAfterCloseFails) {
@@ -213,6 +211,25 @@ TEST(RepositoryOperation, ReturnsTheValueOrTheMappedFailure) {
   ASSERT_TRUE(engine.isFailure());
   EXPECT_EQ(engine.failure().code(), "UNEXPECTED_ERROR");
   EXPECT_TRUE(engine.failure().message().startsWith("فشل تحميل البيانات: ")) << engine.failure().message().toStdString();
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(AppDatabase, TheLastOwnerMayLetGoOnTheWorkerItself) {
+  testing::TempDataFolder folder;
+  auto db = folder.openDatabase();
+  std::weak_ptr<AppDatabase> watch = db;
+  auto future = db->run([](AppDatabase& d) { return d.userVersion(); });
+  auto released = future.then(QtFuture::Launch::Sync, [keep = std::move(db)](int version) mutable {
+    keep.reset();  // runs on the worker: the database ends from one of its own tasks
+    return version;
+  });
+  EXPECT_EQ(released.result(), 30);
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

@@ -76,6 +76,47 @@ TEST(Validation, APresentNullInANotNullColumnIsRefused) {
   }
 }
 
+TEST(Validation, RowCheckFailuresJoinTheReportAtTheirColumnsPlace) {
+  // "a" = "needs b" requires a non-null b; the second check always blames c, which its own
+  // length check may already have failed.
+  const TableDef table =
+      TableDef("t", {ColumnDef::of<QString>("a", "a"), ColumnDef::of<std::optional<QString>>("b", "b"),
+                     ColumnDef::of<QString>("c", "c").length(1, 2)})
+          .rowCheck([](const RowValues& row, bool isInserting) -> std::optional<RowFailure> {
+            const SqlValue* a = row.value(u"a");
+            const SqlValue* b = row.value(u"b");
+            if (a == nullptr || a->toText() != "needs b") return std::nullopt;
+            if (b == nullptr && !isInserting) return std::nullopt;
+            if (b == nullptr || b->isNull()) return RowFailure{"b", "b is needed"};
+            return std::nullopt;
+          })
+          .rowCheck([](const RowValues&, bool) -> std::optional<RowFailure> { return RowFailure{"c", "c blamed"}; });
+  const auto values = [](std::optional<SqlValue> a, std::optional<SqlValue> b, std::optional<SqlValue> c) {
+    ColumnValues v;
+    if (a) v.add(0, *a);
+    if (b) v.add(1, *b);
+    if (c) v.add(2, *c);
+    return v;
+  };
+  using Report = ValidationReport;
+  struct Case {
+    const char* name;
+    ColumnValues columns;
+    bool inserting;
+    Report expected;
+  };
+  const Case cases[] = {
+      {"b left out of an insert", values(SqlValue("needs b"), std::nullopt, SqlValue("ok")), true,
+       {{"b", "b is needed"}, {"c", "c blamed"}}},
+      {"b written as null, c too long", values(SqlValue("needs b"), SqlValue(), SqlValue("xyz")), false,
+       {{"b", "b is needed"}, {"c", "Must at most be 2 characters long."}}},
+      {"b left out of an update keeps the stored one", values(SqlValue("needs b"), std::nullopt, std::nullopt),
+       false, {{"c", "c blamed"}}},
+      {"b given", values(SqlValue("needs b"), SqlValue("x"), SqlValue("ok")), true, {{"c", "c blamed"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(validateColumns(table, c.columns, c.inserting), c.expected) << c.name;
+}
+
 TEST(TextForms, RowAndCompanionPrintTheirFieldsInOrder) {
   const DateTime t = DateTime::utc(2024, 1, 2, 3, 4, 5, 6);
   UsersCompanion c = UsersCompanion::insert("u1", "alice", "h", "admin", t, t);

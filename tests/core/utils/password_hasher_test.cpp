@@ -35,6 +35,14 @@ QByteArray referenceArgon2id(const QByteArray& secret, const QByteArray& salt) {
   return QByteArray::fromHex(argon2.readAllStandardOutput().trimmed());
 }
 
+// Waits the way the user-interface thread does: without blocking in result(), which would let Qt
+// run a task that has not started yet on the waiting thread itself.
+template <class T>
+T awaitLikeTheUi(QFuture<T> future) {
+  while (!future.isFinished()) QThread::msleep(5);
+  return future.result();
+}
+
 QString hashField(const QString& hashText) { return hashText.section(QLatin1Char('$'), 5, 5); }
 
 template <class T>
@@ -80,8 +88,8 @@ TEST(PasswordHasher, NewHashesHaveTheStoredFormAndARandomSaltAndAreMadeOffTheCal
     if (r.message == QLatin1String("Hashing password with Argon2id")) hashingThread = QThread::currentThread();
   });
   const PasswordHasher hasher;
-  const QString first = hasher.hashPassword(QStringLiteral("s3cret-pass")).result();
-  const QString second = hasher.hashPassword(QStringLiteral("s3cret-pass")).result();
+  const QString first = awaitLikeTheUi(hasher.hashPassword(QStringLiteral("s3cret-pass")));
+  const QString second = awaitLikeTheUi(hasher.hashPassword(QStringLiteral("s3cret-pass")));
   Logger::setSinkForTesting(nullptr);
 
   const QRegularExpression form(QStringLiteral("^\\$argon2id\\$v=19\\$m=65536,t=3,p=4\\$[0-9A-F]{32}\\$[0-9A-F]{64}$"));

@@ -1,0 +1,59 @@
+#include "features/audit/data/repositories/audit_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+
+#include <QUuid>
+
+namespace orvanta {
+namespace {
+
+QString uuidV4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+}  // namespace
+
+AuditRepositoryImpl::AuditRepositoryImpl(AppDatabase& db, IdGenerator newId)
+    : db_(db), dataSource_(db), newId_(newId ? std::move(newId) : IdGenerator(&uuidV4)) {}
+
+Future<AuditLog> AuditRepositoryImpl::logAuditEvent(AuditEvent event) {
+  return db_.run([this, event = std::move(event)](AppDatabase&) { return logAuditEventInTransaction(event); });
+}
+
+Result<AuditLog> AuditRepositoryImpl::logAuditEventInTransaction(const AuditEvent& event) {
+  if (event.userId.trimmed().isEmpty()) return ValidationFailure(QStringLiteral("معرف المستخدم لا يمكن أن يكون فارغاً"));
+  if (event.entityType.trimmed().isEmpty()) return ValidationFailure(QStringLiteral("نوع الكيان لا يمكن أن يكون فارغاً"));
+
+  AuditLog entry;
+  entry.id = newId_();
+  entry.userId = event.userId;
+  entry.action = event.action;
+  entry.entityType = event.entityType;
+  entry.entityId = event.entityId;
+  entry.oldValue = event.oldValue;
+  entry.newValue = event.newValue;
+  entry.timestamp = DateTime::now();
+
+  SqliteConnection& connection = db_.connection();
+  const bool callerTransaction = connection.inTransaction();
+  // Some engine errors (a full disk, a trigger's RAISE(ROLLBACK)) end the whole transaction, not
+  // just the statement. The caller's later writes would then commit one by one, so such a
+  // failure is never one a caller may pass over.
+  const auto refused = [&](Failure failure) -> Result<AuditLog> {
+    if (callerTransaction && !connection.inTransaction()) {
+      throw DatabaseException(failure.message(), QStringLiteral("AUDIT_LOG_FAILED"));
+    }
+    return failure;
+  };
+  try {
+    db_.transaction([&] { dataSource_.createAuditLog(entry); });
+    return entry;
+  } catch (const CacheException& e) {
+    return refused(DatabaseFailure(e.message()));
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    return refused(DatabaseFailure(QStringLiteral("Failed to log audit event: ") + errorText(std::current_exception())));
+  }
+}
+
+}  // namespace orvanta
