@@ -81,6 +81,10 @@ class SchemaDowngradeException : public AppException {
 // rethrown, not mapped.
 Failure failureFromException(const std::exception_ptr& error, const QString& unexpectedPrefix);
 
+// The text of an error for a message: an AppException's message, a standard exception's what(),
+// else "unknown error".
+QString errorText(const std::exception_ptr& error);
+
 // Runs `body` and returns its value, or the failure its exception maps to.
 template <class T, class Body>
 Result<T> guardResult(const QString& unexpectedPrefix, Body&& body) {

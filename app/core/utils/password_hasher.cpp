@@ -67,18 +67,6 @@ QByteArray decodeHex(const QString& text, const char* what) {
   return out;
 }
 
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AppException& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
 
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {

@@ -17,7 +17,9 @@ namespace orvanta {
 // Latin-1 one); verification still accepts those, so restored backups keep signing in.
 //
 // Each derivation needs 64 MiB and a fraction of a second, so the public operations run on a
-// short-lived worker thread and answer through a future. Failures arrive as exceptions of the
+// short-lived worker thread and answer through a future. The user-interface thread chains on it
+// (`.then(context, ...)`) and never blocks in result(): Qt runs a task that has not started yet on
+// the thread that blocks for it. Failures arrive as exceptions of the
 // future: ValidationException ("EMPTY_PASSWORD", "EMPTY_HASH", "INVALID_HASH_FORMAT") or
 // EncryptionException ("PASSWORD_HASH_ERROR", "PASSWORD_VERIFY_ERROR").
 class PasswordHasher {

@@ -4,6 +4,7 @@
 #include "core/database/tables/report_schedules_table.h"
 
 #include "support/table_fixture.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,7 @@ TEST_F(PrintQueue, JobsByStatusAreTheNewestFirstWithinTheLimit) {
 }
 
 TEST_F(PrintQueue, ClaimsOfAnEndedProcessGoBackToRetryWhenTheQueueStarts) {
+  const testing::ScopedTimeZone cairo("Africa/Cairo");  // local texts carry +03:00 in June
   const DateTime started = kBase.addSeconds(3600);
   sync([&](AppDatabase& d) {
     PrintJobsDao& jobs = d.printJobsDao();
@@ -151,6 +153,7 @@ TEST_F(PrintQueue, ClaimsOfAnEndedProcessGoBackToRetryWhenTheQueueStarts) {
     const Case cases[] = {
         {"processing", started.addSeconds(-1), "retry"},         // claimed by the process that ended
         {"processing", started.addSeconds(-7200).toUtc(), "retry"},  // stamped in another form
+        {"processing", started.addSeconds(60).toUtc(), "processing"},  // its text sorts before the bound's
         {"processing", started.addSeconds(5), "processing"},      // claimed by this process
         {"failed", started.addSeconds(-1), "failed"},
         {"queued", started.addSeconds(-1), "queued"},

@@ -13,18 +13,6 @@ std::optional<QString> jsonOrNull(const std::optional<AuditValues>& values) {
   return jsonText(*values);
 }
 
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AppException& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
 
 AuditLocalDataSourceImpl::AuditLocalDataSourceImpl(AppDatabase& db) : db_(db) {}

@@ -35,30 +35,24 @@ Result<AuditLog> AuditRepositoryImpl::logAuditEventInTransaction(const AuditEven
 
   SqliteConnection& connection = db_.connection();
   const bool callerTransaction = connection.inTransaction();
-  try {
-    db_.transaction([&] { dataSource_.createAuditLog(entry); });
-    return entry;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (...) {
-    Failure failure = DatabaseFailure(QStringLiteral("Failed to log audit event: unknown error"));
-    try {
-      throw;
-    } catch (const CacheException& e) {
-      failure = DatabaseFailure(e.message());
-    } catch (const AppException& e) {
-      failure = DatabaseFailure(QStringLiteral("Failed to log audit event: ") + e.message());
-    } catch (const std::exception& e) {
-      failure = DatabaseFailure(QStringLiteral("Failed to log audit event: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-    }
-    // Some engine errors (a full disk, a trigger's RAISE(ROLLBACK)) end the whole transaction,
-    // not just the statement. The caller's later writes would then commit one by one, so this is
-    // never a failure a caller may pass over.
+  // Some engine errors (a full disk, a trigger's RAISE(ROLLBACK)) end the whole transaction, not
+  // just the statement. The caller's later writes would then commit one by one, so such a
+  // failure is never one a caller may pass over.
+  const auto refused = [&](Failure failure) -> Result<AuditLog> {
     if (callerTransaction && !connection.inTransaction()) {
       throw DatabaseException(failure.message(), QStringLiteral("AUDIT_LOG_FAILED"));
     }
     return failure;
+  };
+  try {
+    db_.transaction([&] { dataSource_.createAuditLog(entry); });
+    return entry;
+  } catch (const CacheException& e) {
+    return refused(DatabaseFailure(e.message()));
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    return refused(DatabaseFailure(QStringLiteral("Failed to log audit event: ") + errorText(std::current_exception())));
   }
 }
 
