@@ -22,6 +22,45 @@ namespace orvanta {
 class DatabaseWorker;
 class SqliteConnection;
 
+struct Activities;
+struct AuditLogs;
+struct CafeteriaOrderItems;
+struct CafeteriaOrders;
+struct Categories;
+struct CustomerMemberships;
+struct CustomerMerges;
+struct CustomerPackages;
+struct Customers;
+struct InventoryMovements;
+struct InventoryValueEvents;
+struct IotDevices;
+struct LoyaltyEntries;
+struct PackageDefinitions;
+struct PackageEntries;
+struct PricingPlans;
+struct PrintJobs;
+struct Products;
+struct PurchaseInvoiceLines;
+struct PurchaseInvoices;
+struct PurchaseReceiptLines;
+struct PurchaseReceipts;
+struct ReportDeliveryOutbox;
+struct ReportSchedules;
+struct Reservations;
+struct ResourcePricingOptions;
+struct Resources;
+struct Sessions;
+struct Settings;
+struct Shifts;
+struct SupplierPayments;
+struct Suppliers;
+struct TournamentMatches;
+struct TournamentParticipants;
+struct Tournaments;
+struct TransactionItems;
+struct TransactionTenders;
+struct Transactions;
+struct UserPermissionGrants;
 struct Users;
 
 // The one object through which the system reaches its SQLite file.
@@ -80,8 +119,47 @@ class AppDatabase {
     return TableHandle<Table>(*this);
   }
 
-  // Table getters, each defined beside its table class.
+  // Table getters, each defined beside its table class, in the order of the schema list.
+  TableHandle<Activities> activities();
+  TableHandle<PricingPlans> pricingPlans();
+  TableHandle<Resources> resources();
+  TableHandle<Customers> customers();
   TableHandle<Users> users();
+  TableHandle<Reservations> reservations();
+  TableHandle<CustomerMemberships> customerMemberships();
+  TableHandle<Sessions> sessions();
+  TableHandle<Products> products();
+  TableHandle<Categories> categories();
+  TableHandle<Shifts> shifts();
+  TableHandle<Transactions> transactions();
+  TableHandle<TransactionItems> transactionItems();
+  TableHandle<TransactionTenders> transactionTenders();
+  TableHandle<AuditLogs> auditLogs();
+  TableHandle<InventoryMovements> inventoryMovements();
+  TableHandle<InventoryValueEvents> inventoryValueEvents();
+  TableHandle<CafeteriaOrders> cafeteriaOrders();
+  TableHandle<CafeteriaOrderItems> cafeteriaOrderItems();
+  TableHandle<CustomerMerges> customerMerges();
+  TableHandle<Settings> settings();
+  TableHandle<IotDevices> iotDevices();
+  TableHandle<PrintJobs> printJobs();
+  TableHandle<ReportSchedules> reportSchedules();
+  TableHandle<ReportDeliveryOutbox> reportDeliveryOutbox();
+  TableHandle<Tournaments> tournaments();
+  TableHandle<TournamentParticipants> tournamentParticipants();
+  TableHandle<TournamentMatches> tournamentMatches();
+  TableHandle<ResourcePricingOptions> resourcePricingOptions();
+  TableHandle<LoyaltyEntries> loyaltyEntries();
+  TableHandle<PackageDefinitions> packageDefinitions();
+  TableHandle<CustomerPackages> customerPackages();
+  TableHandle<PackageEntries> packageEntries();
+  TableHandle<UserPermissionGrants> userPermissionGrants();
+  TableHandle<Suppliers> suppliers();
+  TableHandle<PurchaseInvoices> purchaseInvoices();
+  TableHandle<PurchaseInvoiceLines> purchaseInvoiceLines();
+  TableHandle<PurchaseReceipts> purchaseReceipts();
+  TableHandle<PurchaseReceiptLines> purchaseReceiptLines();
+  TableHandle<SupplierPayments> supplierPayments();
 
   // Data access objects: one instance each, made on first use and kept for the object's life.
   template <class Dao>

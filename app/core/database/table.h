@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,9 @@
 namespace orvanta {
 
 enum class LogicalType { Text, Integer, Real, Boolean, DateTime };
+
+// The companion type of a table without one: declared, never defined, so no write can be built.
+struct NoCompanion;
 
 // A companion refused before any SQL ran. The message lists every failing field.
 class InvalidDataException : public std::runtime_error {
@@ -129,6 +133,16 @@ struct ColumnDef {
   [[nodiscard]] QString definitionSql() const;
 };
 
+class RowValues;
+
+// A rule over several columns of one write that SQL does not hold: the field it fails and why.
+struct RowFailure {
+  QString field;
+  QString reason;
+};
+// Runs before any SQL with the column checks; nothing means the write passes it.
+using RowCheck = std::function<std::optional<RowFailure>(const RowValues& row, bool isInserting)>;
+
 // Everything the layer knows of one table. One static instance per table class.
 class TableDef {
  public:
@@ -137,6 +151,7 @@ class TableDef {
   TableDef&& primaryKey(std::vector<QString> columns) &&;
   TableDef&& uniqueKey(std::vector<QString> columns) &&;
   TableDef&& tableConstraint(QString sql) &&;
+  TableDef&& rowCheck(RowCheck check) &&;
 
   [[nodiscard]] const QString& name() const { return name_; }
   [[nodiscard]] const std::vector<ColumnDef>& columns() const { return columns_; }
@@ -145,6 +160,8 @@ class TableDef {
   [[nodiscard]] const std::vector<QString>& primaryKeyColumns() const { return primaryKey_; }
   [[nodiscard]] const std::vector<std::vector<QString>>& uniqueKeys() const { return uniqueKeys_; }
   [[nodiscard]] const std::vector<QString>& customConstraints() const { return constraints_; }
+  [[nodiscard]] const std::vector<RowCheck>& rowChecks() const { return rowChecks_; }
+  [[nodiscard]] int fieldIndex(QStringView fieldName) const;  // -1 when absent
 
   // "CREATE TABLE IF NOT EXISTS "<name>" (...);", under an alias when one is given.
   [[nodiscard]] QString createStatement(const QString& alias = {}) const;
@@ -155,6 +172,7 @@ class TableDef {
   std::vector<QString> primaryKey_{QStringLiteral("id")};
   std::vector<std::vector<QString>> uniqueKeys_;
   std::vector<QString> constraints_;
+  std::vector<RowCheck> rowChecks_;
 };
 
 // One optional value of a companion: absent, or present with a value (which is null only for a
@@ -193,6 +211,18 @@ struct ColumnValues {
   }
   [[nodiscard]] bool has(int index) const { return (mask[index / 64] >> (index % 64)) & 1U; }
   [[nodiscard]] const SqlValue* find(int index) const;
+};
+
+// The present values of one write, looked up by SQL name, for a row check.
+class RowValues {
+ public:
+  RowValues(const TableDef& table, const ColumnValues& columns) : table_(table), columns_(columns) {}
+  // nullptr when the write leaves the column out; a null SqlValue when it writes NULL.
+  [[nodiscard]] const SqlValue* value(QStringView sqlName) const;
+
+ private:
+  const TableDef& table_;
+  const ColumnValues& columns_;
 };
 
 // field name -> failure text, in column order; empty means the companion may be written.
@@ -377,31 +407,40 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
 #define ORVANTA_TABLE_VISIT_FIELD(field, type, sql, mods) visitor(self.field);
 #define ORVANTA_TABLE_COLUMN_DEF(field, type, sql, mods) ::orvanta::ColumnDef::of<type>(sql, #field) mods,
 #define ORVANTA_TABLE_COPY_FIELD(field, type, sql, mods) c.field = field;
+#define ORVANTA_TABLE_CHANGE_FIELD(field, type, sql, mods) std::optional<::orvanta::Value<type>> field{};
+#define ORVANTA_TABLE_APPLY_CHANGE(field, type, sql, mods) \
+  if (changes.field) c.field = *changes.field;
+
+// The members of a row class: one field per column, visiting, equality, JSON and text forms,
+// hash and the test printer.
+#define ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                            \
+  using Table = TableClass;                                                                    \
+  static constexpr const char* kClassName = #ModelClass;                                       \
+  COLUMNS(ORVANTA_TABLE_MODEL_FIELD)                                                           \
+  template <class Self, class Visitor>                                                         \
+  static void visit(Self& self, Visitor&& visitor) {                                           \
+    COLUMNS(ORVANTA_TABLE_VISIT_FIELD)                                                         \
+  }                                                                                            \
+  friend bool operator==(const ModelClass&, const ModelClass&) = default;                      \
+  [[nodiscard]] nlohmann::ordered_json toJson() const { return ::orvanta::rowToJson(*this); }   \
+  [[nodiscard]] QString toString() const { return ::orvanta::rowToString(*this); }             \
+  friend size_t qHash(const ModelClass& row, size_t seed = 0) {                                \
+    return ::orvanta::rowHash(row, seed);                                                      \
+  }                                                                                            \
+  friend void PrintTo(const ModelClass& row, std::ostream* os) {                               \
+    *os << row.toString().toStdString();                                                       \
+  }
 
 // Declares the row class, the companion and the table class of one table. What follows COLUMNS
-// is placed inside the companion (its `insert` form with the required columns).
+// is placed inside the companion (its `insert` form with the required columns, and
+// ORVANTA_COMPANION_COPY_WITH where the table's Part gives the companion a `copyWith`).
 #define ORVANTA_DECLARE_TABLE(TableClass, ModelClass, CompanionClass, COLUMNS, ...)            \
   struct TableClass;                                                                           \
   struct CompanionClass;                                                                       \
   struct ModelClass {                                                                          \
-    using Table = TableClass;                                                                  \
-    static constexpr const char* kClassName = #ModelClass;                                     \
-    COLUMNS(ORVANTA_TABLE_MODEL_FIELD)                                                         \
-    template <class Self, class Visitor>                                                       \
-    static void visit(Self& self, Visitor&& visitor) {                                         \
-      COLUMNS(ORVANTA_TABLE_VISIT_FIELD)                                                       \
-    }                                                                                          \
-    friend bool operator==(const ModelClass&, const ModelClass&) = default;                    \
-    [[nodiscard]] nlohmann::ordered_json toJson() const { return ::orvanta::rowToJson(*this); } \
-    [[nodiscard]] QString toString() const { return ::orvanta::rowToString(*this); }           \
+    ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                               \
     /* A companion with every field present, holding this row's values. */                     \
     [[nodiscard]] CompanionClass toCompanion() const;                                          \
-    friend size_t qHash(const ModelClass& row, size_t seed = 0) {                              \
-      return ::orvanta::rowHash(row, seed);                                                    \
-    }                                                                                          \
-    friend void PrintTo(const ModelClass& row, std::ostream* os) {                             \
-      *os << row.toString().toStdString();                                                     \
-    }                                                                                          \
   };                                                                                           \
   struct CompanionClass {                                                                      \
     using Table = TableClass;                                                                  \
@@ -436,6 +475,36 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
     }                                                                                          \
     static ::orvanta::ValidationReport validateIntegrity(const Companion& c, bool isInserting) { \
       return ::orvanta::validateIntegrity(c, isInserting);                                     \
+    }                                                                                          \
+  };
+
+// Inside a companion: `copyWith({.name = x, .zone = std::optional<QString>()})`, a new companion
+// in which each given field takes the given optional value (a present null included) and every
+// other field stays as it was.
+#define ORVANTA_COMPANION_COPY_WITH(CompanionClass, COLUMNS)                                   \
+  struct Changes {                                                                             \
+    COLUMNS(ORVANTA_TABLE_CHANGE_FIELD)                                                        \
+  };                                                                                           \
+  [[nodiscard]] CompanionClass copyWith(const Changes& changes) const {                        \
+    CompanionClass c = *this;                                                                  \
+    COLUMNS(ORVANTA_TABLE_APPLY_CHANGE)                                                        \
+    return c;                                                                                  \
+  }
+
+// A table that nothing inserts or updates: the row class and the table class only, with no
+// companion, no `toCompanion` and no validation before a write. Its TableHandle offers the reads
+// and deletes; a write does not compile.
+#define ORVANTA_DECLARE_TABLE_WITHOUT_COMPANION(TableClass, ModelClass, COLUMNS)                \
+  struct TableClass;                                                                           \
+  struct ModelClass {                                                                          \
+    ORVANTA_TABLE_MODEL_MEMBERS(TableClass, ModelClass, COLUMNS)                               \
+  };                                                                                           \
+  struct TableClass {                                                                          \
+    using Row = ModelClass;                                                                    \
+    using Companion = ::orvanta::NoCompanion;                                                  \
+    static const ::orvanta::TableDef& definition();                                            \
+    static Row map(const ::orvanta::SqlRow& row, QStringView prefix = {}) {                    \
+      return ::orvanta::mapRow<Row>(row, prefix);                                              \
     }                                                                                          \
   };
 

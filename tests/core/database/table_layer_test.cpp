@@ -2,7 +2,7 @@
 #include "core/database/tables/users_table.h"
 #include "core/utils/date_time.h"
 
-#include "support/temp_data_folder.h"
+#include "support/table_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,7 @@ UsersCompanion newUser(const QString& id, const QString& username) {
   return UsersCompanion::insert(id, username, QStringLiteral("hash"), QStringLiteral("admin"), now, now);
 }
 
-class TableLayer : public ::testing::Test {
- protected:
-  template <class Work>
-  auto sync(Work&& work) {
-    return onWorker(*db, std::forward<Work>(work));
-  }
-
-  TempDataFolder folder;
-  std::shared_ptr<AppDatabase> db = folder.openDatabase();
-};
+using TableLayer = testing::TableFixture;
 
 TEST(TableDefinition, UsersCreateStatementIsExact) {
   EXPECT_EQ(Users::definition().createStatement(),

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/database/table.h"
+
+namespace orvanta {
+
+// One player registered in one tournament. Neither seed nor name is unique in SQL; the registration
+// logic keeps both unique among active participants. `customer_id` is plain text without a foreign
+// key. Rows are never updated and go only with their tournament (CASCADE).
+#define ORVANTA_TOURNAMENT_PARTICIPANTS_COLUMNS(X)                                    \
+  X(id, QString, "id", .length(36, 36))                                               \
+  X(tournamentId, QString, "tournament_id",                                           \
+    .length(36, 36).constraintText("REFERENCES tournaments (id) ON DELETE CASCADE"))  \
+  X(customerId, std::optional<QString>, "customer_id", .length(36, 36))               \
+  X(name, QString, "name", .length(1, 200))                                           \
+  X(phone, std::optional<QString>, "phone", .length(1, 50))                           \
+  X(seed, std::optional<int64_t>, "seed", )                                           \
+  X(status, QString, "status", .defaultValue("active").length(1, 50))                 \
+  X(createdAt, DateTime, "created_at", )                                              \
+  X(updatedAt, DateTime, "updated_at", )                                              \
+  X(syncedAt, std::optional<DateTime>, "synced_at", )
+
+ORVANTA_DECLARE_TABLE(TournamentParticipants, TournamentParticipantModel, TournamentParticipantsCompanion,
+                      ORVANTA_TOURNAMENT_PARTICIPANTS_COLUMNS,
+                      static TournamentParticipantsCompanion insert(QString id, QString tournamentId,
+                                                                    QString name, DateTime createdAt,
+                                                                    DateTime updatedAt);)
+
+}  // namespace orvanta
