@@ -1,11 +1,30 @@
 #include "core/database/schema.h"
 
 #include "core/database/app_database.h"
+#include "core/database/built_in_rows.h"
+#include "core/database/guard_triggers.h"
 #include "core/database/tables/activities_table.h"
 #include "core/database/tables/audit_logs_table.h"
+#include "core/database/tables/cafeteria_order_items_table.h"
+#include "core/database/tables/cafeteria_orders_table.h"
+#include "core/database/tables/categories_table.h"
+#include "core/database/tables/customer_memberships_table.h"
+#include "core/database/tables/customer_merges_table.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/inventory_movements_table.h"
+#include "core/database/tables/inventory_value_events_table.h"
 #include "core/database/tables/iot_devices_table.h"
+#include "core/database/tables/loyalty_entries_table.h"
+#include "core/database/tables/package_definitions_table.h"
+#include "core/database/tables/package_entries_table.h"
 #include "core/database/tables/pricing_plans_table.h"
 #include "core/database/tables/print_jobs_table.h"
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/purchase_invoice_lines_table.h"
+#include "core/database/tables/purchase_invoices_table.h"
+#include "core/database/tables/purchase_receipt_lines_table.h"
+#include "core/database/tables/purchase_receipts_table.h"
 #include "core/database/tables/report_delivery_outbox_table.h"
 #include "core/database/tables/report_schedules_table.h"
 #include "core/database/tables/reservations_table.h"
@@ -13,24 +32,44 @@
 #include "core/database/tables/resources_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/settings_table.h"
+#include "core/database/tables/shifts_table.h"
+#include "core/database/tables/supplier_payments_table.h"
+#include "core/database/tables/suppliers_table.h"
 #include "core/database/tables/tournament_matches_table.h"
 #include "core/database/tables/tournament_participants_table.h"
 #include "core/database/tables/tournaments_table.h"
+#include "core/database/tables/transaction_items_table.h"
+#include "core/database/tables/transaction_tenders_table.h"
+#include "core/database/tables/transactions_table.h"
 #include "core/database/tables/user_permission_grants_table.h"
 #include "core/database/tables/users_table.h"
+#include "core/utils/logger.h"
 
 namespace orvanta {
 
-// The numbers are the entities' fixed positions; the sales and stock tables take the gaps.
+// The numbers are the entities' fixed positions in the schema list: tables, then indexes.
 const std::vector<const TableDef*>& schemaTables() {
   static const std::vector<const TableDef*> tables = {
       &Activities::definition(),              // 1
       &PricingPlans::definition(),            // 2
       &Resources::definition(),               // 3
+      &Customers::definition(),               // 4
       &Users::definition(),                   // 5
       &Reservations::definition(),            // 6
+      &CustomerMemberships::definition(),     // 7
       &Sessions::definition(),                // 8
+      &Products::definition(),                // 9
+      &Categories::definition(),              // 10
+      &Shifts::definition(),                  // 11
+      &Transactions::definition(),            // 12
+      &TransactionItems::definition(),        // 13
+      &TransactionTenders::definition(),      // 14
       &AuditLogs::definition(),               // 15
+      &InventoryMovements::definition(),      // 16
+      &InventoryValueEvents::definition(),    // 17
+      &CafeteriaOrders::definition(),         // 18
+      &CafeteriaOrderItems::definition(),     // 19
+      &CustomerMerges::definition(),          // 20
       &Settings::definition(),                // 21
       &IotDevices::definition(),              // 22
       &PrintJobs::definition(),               // 23
@@ -40,25 +79,99 @@ const std::vector<const TableDef*>& schemaTables() {
       &TournamentParticipants::definition(),  // 27
       &TournamentMatches::definition(),       // 28
       &ResourcePricingOptions::definition(),  // 29
+      &LoyaltyEntries::definition(),          // 30
+      &PackageDefinitions::definition(),      // 31
+      &CustomerPackages::definition(),        // 32
+      &PackageEntries::definition(),          // 33
       &UserPermissionGrants::definition(),    // 34
+      &Suppliers::definition(),               // 35
+      &PurchaseInvoices::definition(),        // 36
+      &PurchaseInvoiceLines::definition(),    // 37
+      &PurchaseReceipts::definition(),        // 38
+      &PurchaseReceiptLines::definition(),    // 39
+      &SupplierPayments::definition(),        // 40
   };
   return tables;
 }
 
 const std::vector<SchemaIndex>& schemaIndexes() {
   static const std::vector<SchemaIndex> indexes = {
-      {"idxResourcesCategory", "CREATE INDEX idx_resources_category ON resources (category)"},  // 41
-      {"idxResourcesStatus", "CREATE INDEX idx_resources_status ON resources (status)"},        // 42
-      {"idxSessionsResource", "CREATE INDEX idx_sessions_resource ON sessions (resource_id)"},  // 43
-      {"idxSessionsStatus", "CREATE INDEX idx_sessions_status ON sessions (status)"},           // 44
-      {"idxSessionsStart", "CREATE INDEX idx_sessions_start ON sessions (start_time)"},         // 45
-      {"idxSessionsSynced", "CREATE INDEX idx_sessions_synced ON sessions (synced_at)"},        // 46
-      {"idxAuditUser", "CREATE INDEX idx_audit_user ON audit_logs (user_id)"},                  // 57
-      {"idxAuditAction", "CREATE INDEX idx_audit_action ON audit_logs (\"action\")"},           // 58
-      {"idxAuditCreated", "CREATE INDEX idx_audit_created ON audit_logs (created_at)"},         // 59
-      {"idxAuditSynced", "CREATE INDEX idx_audit_synced ON audit_logs (synced_at)"},            // 60
-      {"idxIotResource", "CREATE INDEX idx_iot_resource ON iot_devices (resource_id)"},         // 66
-      {"idxIotMac", "CREATE INDEX idx_iot_mac ON iot_devices (mac_address)"},                   // 67
+      {"idxResourcesCategory",
+       "CREATE INDEX idx_resources_category ON resources (category)"},  // 41
+      {"idxResourcesStatus",
+       "CREATE INDEX idx_resources_status ON resources (status)"},  // 42
+      {"idxSessionsResource",
+       "CREATE INDEX idx_sessions_resource ON sessions (resource_id)"},  // 43
+      {"idxSessionsStatus",
+       "CREATE INDEX idx_sessions_status ON sessions (status)"},  // 44
+      {"idxSessionsStart",
+       "CREATE INDEX idx_sessions_start ON sessions (start_time)"},  // 45
+      {"idxSessionsSynced",
+       "CREATE INDEX idx_sessions_synced ON sessions (synced_at)"},  // 46
+      {"idxProductsCategory",
+       "CREATE INDEX idx_products_category ON products (category_id)"},  // 47
+      {"idxProductsBarcode",
+       "CREATE INDEX idx_products_barcode ON products (barcode)"},  // 48
+      {"idxProductsQuantity",
+       "CREATE INDEX idx_products_quantity ON products (quantity)"},  // 49
+      {"idxTransactionsType",
+       "CREATE INDEX idx_transactions_type ON transactions (type)"},  // 50
+      {"idxTransactionsEmployee",
+       "CREATE INDEX idx_transactions_employee ON transactions (employee_id)"},  // 51
+      {"idxTransactionsCreated",
+       "CREATE INDEX idx_transactions_created ON transactions (created_at)"},  // 52
+      {"idxTransactionsSynced",
+       "CREATE INDEX idx_transactions_synced ON transactions (synced_at)"},  // 53
+      {"idxTransactionsCustomer",
+       "CREATE INDEX idx_transactions_customer ON transactions (customer_id)"},  // 54
+      {"idxTransactionsIdempotencyKey",
+       "CREATE UNIQUE INDEX idx_transactions_idempotency_key ON transactions (idempotency_key)"},  // 55
+      {"idxTransactionTendersTransaction",
+       "CREATE INDEX idx_transaction_tenders_transaction ON transaction_tenders (transaction_id)"},  // 56
+      {"idxAuditUser",
+       "CREATE INDEX idx_audit_user ON audit_logs (user_id)"},  // 57
+      {"idxAuditAction",
+       "CREATE INDEX idx_audit_action ON audit_logs (\"action\")"},  // 58
+      {"idxAuditCreated",
+       "CREATE INDEX idx_audit_created ON audit_logs (created_at)"},  // 59
+      {"idxAuditSynced",
+       "CREATE INDEX idx_audit_synced ON audit_logs (synced_at)"},  // 60
+      {"idxInventoryProduct",
+       "CREATE INDEX idx_inventory_product ON inventory_movements (product_id)"},  // 61
+      {"idxInventoryType",
+       "CREATE INDEX idx_inventory_type ON inventory_movements (type)"},  // 62
+      {"idxInventoryCreated",
+       "CREATE INDEX idx_inventory_created ON inventory_movements (created_at)"},  // 63
+      {"idxInventoryValueEventsProduct",
+       "CREATE INDEX idx_inventory_value_events_product ON inventory_value_events (product_id)"},  // 64
+      {"idxCustomerMembershipsCustomer",
+       "CREATE INDEX idx_customer_memberships_customer ON customer_memberships (customer_id)"},  // 65
+      {"idxIotResource",
+       "CREATE INDEX idx_iot_resource ON iot_devices (resource_id)"},  // 66
+      {"idxIotMac",
+       "CREATE INDEX idx_iot_mac ON iot_devices (mac_address)"},  // 67
+      {"idxLoyaltyEntriesCustomer",
+       "CREATE INDEX idx_loyalty_entries_customer ON loyalty_entries (customer_id)"},  // 68
+      {"idxLoyaltyEntriesIdempotency",
+       "CREATE UNIQUE INDEX idx_loyalty_entries_idempotency ON loyalty_entries (idempotency_key)"},  // 69
+      {"idxCustomerPackagesCustomer",
+       "CREATE INDEX idx_customer_packages_customer ON customer_packages (customer_id)"},  // 70
+      {"idxPackageEntriesPackage",
+       "CREATE INDEX idx_package_entries_package ON package_entries (customer_package_id)"},  // 71
+      {"idxPackageEntriesIdempotency",
+       "CREATE UNIQUE INDEX idx_package_entries_idempotency ON package_entries (idempotency_key)"},  // 72
+      {"idxPurchaseInvoicesSupplier",
+       "CREATE INDEX idx_purchase_invoices_supplier ON purchase_invoices (supplier_id)"},  // 73
+      {"idxPurchaseInvoiceLinesInvoice",
+       "CREATE INDEX idx_purchase_invoice_lines_invoice ON purchase_invoice_lines (invoice_id)"},  // 74
+      {"idxPurchaseReceiptsInvoice",
+       "CREATE INDEX idx_purchase_receipts_invoice ON purchase_receipts (invoice_id)"},  // 75
+      {"idxPurchaseReceiptLinesReceipt",
+       "CREATE INDEX idx_purchase_receipt_lines_receipt ON purchase_receipt_lines (receipt_id)"},  // 76
+      {"idxPurchaseReceiptLinesInvoiceLine",
+       "CREATE INDEX idx_purchase_receipt_lines_invoice_line ON purchase_receipt_lines (invoice_line_id)"},  // 77
+      {"idxSupplierPaymentsSupplier",
+       "CREATE INDEX idx_supplier_payments_supplier ON supplier_payments (supplier_id)"},  // 78
   };
   return indexes;
 }
@@ -75,10 +188,23 @@ const std::vector<const char*>& partialUniqueIndexes() {
 void createFreshSchema(AppDatabase& db) {
   for (const TableDef* table : schemaTables()) db.execute(table->createStatement().toStdString());
   for (const SchemaIndex& index : schemaIndexes()) db.execute(index.sql);
-  // The guard triggers come here, before the partial unique indexes.
+  createCustomerMergeGuards(db);
+  createMembershipGuards(db);
+  createCostSnapshotGuards(db);
+  createInventoryValueGuards(db);
+  createInventoryAppendOnlyGuards(db);
+  createPurchasingGuards(db);
   for (const char* statement : partialUniqueIndexes()) db.execute(statement);
+  seedBuiltInActivities(db);
+  insertDefaultCategory(db);
 }
 
-void prepareOnOpen(AppDatabase& /*db*/) {}
+void prepareOnOpen(AppDatabase& db) {
+  // Soft-deleted categories count: only a table with no row at all is seeded.
+  if (!db.selectOne("SELECT 1 FROM categories LIMIT 1")) {
+    Logger::info(QStringLiteral("No categories found, seeding default category"));
+    insertDefaultCategory(db);
+  }
+}
 
 }  // namespace orvanta

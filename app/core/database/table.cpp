@@ -45,6 +45,18 @@ TableDef&& TableDef::tableConstraint(QString sql) && {
   return std::move(*this);
 }
 
+TableDef&& TableDef::rowCheck(RowCheck check) && {
+  rowChecks_.push_back(std::move(check));
+  return std::move(*this);
+}
+
+int TableDef::fieldIndex(QStringView fieldName) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].fieldName == fieldName) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int TableDef::columnIndex(QStringView sqlName) const {
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].sqlName == sqlName) return static_cast<int>(i);
@@ -80,6 +92,26 @@ const SqlValue* ColumnValues::find(int index) const {
   return nullptr;
 }
 
+const SqlValue* RowValues::value(QStringView sqlName) const {
+  const int index = table_.columnIndex(sqlName);
+  return index < 0 ? nullptr : columns_.find(index);
+}
+
+namespace {
+
+// A row check's failure joins the report at its column's place; a column keeps at most one.
+void addRowFailure(const TableDef& table, ValidationReport& report, const RowFailure& failure) {
+  const int index = table.fieldIndex(failure.field);
+  auto at = report.begin();
+  for (; at != report.end(); ++at) {
+    if (at->first == failure.field) return;
+    if (index >= 0 && table.fieldIndex(at->first) > index) break;
+  }
+  report.emplace(at, failure.field, failure.reason);
+}
+
+}  // namespace
+
 ValidationReport validateColumns(const TableDef& table, const ColumnValues& columns, bool isInserting) {
   ValidationReport report;
   size_t k = 0;  // walks the present columns, which are in column order
@@ -104,6 +136,12 @@ ValidationReport validateColumns(const TableDef& table, const ColumnValues& colu
       }
     } else if (isInserting && c.requiredOnInsert()) {
       report.emplace_back(c.fieldName, QStringLiteral("This value was required, but isn't present"));
+    }
+  }
+  if (!table.rowChecks().empty()) {
+    const RowValues row(table, columns);
+    for (const RowCheck& check : table.rowChecks()) {
+      if (auto failure = check(row, isInserting)) addRowFailure(table, report, *failure);
     }
   }
   return report;

@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -132,6 +133,16 @@ struct ColumnDef {
   [[nodiscard]] QString definitionSql() const;
 };
 
+class RowValues;
+
+// A rule over several columns of one write that SQL does not hold: the field it fails and why.
+struct RowFailure {
+  QString field;
+  QString reason;
+};
+// Runs before any SQL with the column checks; nothing means the write passes it.
+using RowCheck = std::function<std::optional<RowFailure>(const RowValues& row, bool isInserting)>;
+
 // Everything the layer knows of one table. One static instance per table class.
 class TableDef {
  public:
@@ -140,6 +151,7 @@ class TableDef {
   TableDef&& primaryKey(std::vector<QString> columns) &&;
   TableDef&& uniqueKey(std::vector<QString> columns) &&;
   TableDef&& tableConstraint(QString sql) &&;
+  TableDef&& rowCheck(RowCheck check) &&;
 
   [[nodiscard]] const QString& name() const { return name_; }
   [[nodiscard]] const std::vector<ColumnDef>& columns() const { return columns_; }
@@ -148,6 +160,8 @@ class TableDef {
   [[nodiscard]] const std::vector<QString>& primaryKeyColumns() const { return primaryKey_; }
   [[nodiscard]] const std::vector<std::vector<QString>>& uniqueKeys() const { return uniqueKeys_; }
   [[nodiscard]] const std::vector<QString>& customConstraints() const { return constraints_; }
+  [[nodiscard]] const std::vector<RowCheck>& rowChecks() const { return rowChecks_; }
+  [[nodiscard]] int fieldIndex(QStringView fieldName) const;  // -1 when absent
 
   // "CREATE TABLE IF NOT EXISTS "<name>" (...);", under an alias when one is given.
   [[nodiscard]] QString createStatement(const QString& alias = {}) const;
@@ -158,6 +172,7 @@ class TableDef {
   std::vector<QString> primaryKey_{QStringLiteral("id")};
   std::vector<std::vector<QString>> uniqueKeys_;
   std::vector<QString> constraints_;
+  std::vector<RowCheck> rowChecks_;
 };
 
 // One optional value of a companion: absent, or present with a value (which is null only for a
@@ -196,6 +211,18 @@ struct ColumnValues {
   }
   [[nodiscard]] bool has(int index) const { return (mask[index / 64] >> (index % 64)) & 1U; }
   [[nodiscard]] const SqlValue* find(int index) const;
+};
+
+// The present values of one write, looked up by SQL name, for a row check.
+class RowValues {
+ public:
+  RowValues(const TableDef& table, const ColumnValues& columns) : table_(table), columns_(columns) {}
+  // nullptr when the write leaves the column out; a null SqlValue when it writes NULL.
+  [[nodiscard]] const SqlValue* value(QStringView sqlName) const;
+
+ private:
+  const TableDef& table_;
+  const ColumnValues& columns_;
 };
 
 // field name -> failure text, in column order; empty means the companion may be written.

@@ -273,12 +273,12 @@ TEST_F(VenueTables, ActiveActivityNamesAreUniqueAndArchivingFreesThem) {
     bool refused;
   };
   const Step steps[] = {
-      {"بلياردو", false, false},
-      {"بلياردو", false, true},   // a second active one
+      {"بولينج", false, false},   // not the name of a built-in activity
+      {"بولينج", false, true},   // a second active one
       {"Billiard", false, false},
       {"billiard", false, false}, // letter case differs: the writers catch that, not SQL
-      {"بلياردو", true, false},   // archived rows take no part
-      {"بلياردو", true, false},
+      {"بولينج", true, false},   // archived rows take no part
+      {"بولينج", true, false},
   };
   sync([&](AppDatabase& d) {
     int n = 100;
@@ -293,7 +293,7 @@ TEST_F(VenueTables, ActiveActivityNamesAreUniqueAndArchivingFreesThem) {
     }
     // Archiving the active one frees its name for a new activity.
     d.execute("UPDATE activities SET is_archived = 1 WHERE id = ?", {testId(100)});
-    EXPECT_NO_THROW(d.activities().insert(ActivitiesCompanion::insert(testId(n), "بلياردو", kNow, kNow)));
+    EXPECT_NO_THROW(d.activities().insert(ActivitiesCompanion::insert(testId(n), "بولينج", kNow, kNow)));
   });
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "core/utils/money.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace orvanta {
+
+// Display texts with Arabic-Indic digits. Nothing here reads input back: typed amounts go
+// through Money::parse, and amounts written back into inputs through Money::format.
+
+// The currency shown after every amount, separated by one space.
+inline constexpr const char16_t* kCurrencySuffix = u"ج.م";
+
+// "-" when negative, the pounds grouped by "٬", "٫", two digits: 123456789 -> "١٬٢٣٤٬٥٦٧٫٨٩".
+[[nodiscard]] QString formatMoney(Money value);
+// formatMoney, a space and "ج.م".
+[[nodiscard]] QString formatMoneyWithCurrency(Money value);
+// The magnitude in fixed notation (the platform's rounding), grouped, "٫" before the decimals;
+// "-" only when negative and some shown digit is not zero.
+[[nodiscard]] QString formatNumber(double value, int fractionDigits = 0);
+[[nodiscard]] QString formatPercent(double value, int fractionDigits = 0);
+// The value's own calendar fields (local or UTC as it is held).
+[[nodiscard]] QString formatDate(const DateTime& value);                            // yyyy/MM/dd
+[[nodiscard]] QString formatTime(const DateTime& value, bool twelveHour = false);   // HH:mm [ص|م]
+[[nodiscard]] QString formatDateTime(const DateTime& value, bool twelveHour = false);
+[[nodiscard]] QString formatMonthYear(const DateTime& value);
+// [-]HH:MM:SS with unbounded hours; below a second is dropped.
+[[nodiscard]] QString formatDuration(std::chrono::microseconds duration);
+// Every ASCII digit replaced by its Arabic-Indic digit; everything else kept.
+[[nodiscard]] QString toArabicDigits(const QString& text);
+
+}  // namespace orvanta

@@ -1,0 +1,86 @@
+#include "core/utils/arabic_format.h"
+
+#include "support/time_zone.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ArabicFormat, MoneyGroupsThousandsWithArabicSeparatorsAndDigits) {
+  struct Case {
+    int64_t piastres;
+    const char* text;
+  };
+  const Case cases[] = {
+      {123456789, "١٬٢٣٤٬٥٦٧٫٨٩"}, {-5, "-٠٫٠٥"},          {100000, "١٬٠٠٠٫٠٠"},   {0, "٠٫٠٠"},
+      {99999, "٩٩٩٫٩٩"},          {-100000000, "-١٬٠٠٠٬٠٠٠٫٠٠"},
+      {std::numeric_limits<int64_t>::min(), "-٩٢٬٢٣٣٬٧٢٠٬٣٦٨٬٥٤٧٬٧٥٨٫٠٨"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatMoney(Money::fromPiastres(c.piastres)), QString::fromUtf8(c.text));
+  EXPECT_EQ(formatMoneyWithCurrency(Money::fromPiastres(1250)), QString::fromUtf8("١٢٫٥٠ ج.م"));
+}
+
+TEST(ArabicFormat, NumbersShowAMinusOnlyWhenAShownDigitIsNotZero) {
+  struct Case {
+    double value;
+    int fractionDigits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-0.004, 2, "٠٫٠٠"},   {-0.006, 2, "-٠٫٠١"}, {1234567.0, 0, "١٬٢٣٤٬٥٦٧"},
+      {1234.5, 1, "١٬٢٣٤٫٥"}, {-42, 0, "-٤٢"},      {0, 0, "٠"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatNumber(c.value, c.fractionDigits), QString::fromUtf8(c.text)) << c.value;
+  }
+  EXPECT_EQ(formatPercent(12.5, 1), QString::fromUtf8("١٢٫٥٪"));
+  EXPECT_EQ(formatPercent(14), QString::fromUtf8("١٤٪"));
+}
+
+TEST(ArabicFormat, DatesAndTimesUseTheValuesOwnCalendarFields) {
+  testing::ScopedTimeZone cairo("Africa/Cairo");
+  struct Case {
+    DateTime value;
+    bool twelveHour;
+    const char* time;
+  };
+  const Case cases[] = {
+      {DateTime::local(2024, 3, 1, 0, 7), true, "١٢:٠٧ ص"},
+      {DateTime::local(2024, 3, 1, 12, 30), true, "١٢:٣٠ م"},
+      {DateTime::local(2024, 3, 1, 13, 5), true, "٠١:٠٥ م"},
+      {DateTime::local(2024, 3, 1, 11, 59), true, "١١:٥٩ ص"},
+      {DateTime::local(2024, 3, 1, 9, 5), false, "٠٩:٠٥"},
+      {DateTime::local(2024, 3, 1, 13, 5), false, "١٣:٠٥"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatTime(c.value, c.twelveHour), QString::fromUtf8(c.time));
+
+  const DateTime value = DateTime::local(2024, 3, 7, 9, 5);
+  EXPECT_EQ(formatDate(value), QString::fromUtf8("٢٠٢٤/٠٣/٠٧"));
+  EXPECT_EQ(formatDateTime(value), QString::fromUtf8("٢٠٢٤/٠٣/٠٧ ٠٩:٠٥"));
+  EXPECT_EQ(formatDateTime(value, true), QString::fromUtf8("٢٠٢٤/٠٣/٠٧ ٠٩:٠٥ ص"));
+  // A UTC value is shown in its own fields, not converted.
+  EXPECT_EQ(formatTime(DateTime::utc(2024, 3, 7, 22, 0)), QString::fromUtf8("٢٢:٠٠"));
+
+  const char* const months[] = {"يناير", "فبراير", "مارس",  "أبريل",  "مايو",   "يونيو",
+                                "يوليو", "أغسطس", "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
+  for (int m = 1; m <= 12; ++m) {
+    EXPECT_EQ(formatMonthYear(DateTime::local(2025, m, 15)), QString::fromUtf8(months[m - 1]) + QString::fromUtf8(" ٢٠٢٥"));
+  }
+}
+
+TEST(ArabicFormat, DurationsHaveUnboundedHoursAndASignInFront) {
+  EXPECT_EQ(formatDuration(27h + 5min + 9s), QString::fromUtf8("٢٧:٠٥:٠٩"));
+  EXPECT_EQ(formatDuration(-5s), QString::fromUtf8("-٠٠:٠٠:٠٥"));
+  EXPECT_EQ(formatDuration(0s), QString::fromUtf8("٠٠:٠٠:٠٠"));
+  EXPECT_EQ(formatDuration(125h + 999ms), QString::fromUtf8("١٢٥:٠٠:٠٠"));
+}
+
+TEST(ArabicFormat, ToArabicDigitsKeepsEverythingButAsciiDigits) {
+  EXPECT_EQ(toArabicDigits(QStringLiteral("a-1:2/3.9")), QString::fromUtf8("a-١:٢/٣.٩"));
+}
+
+}  // namespace
+}  // namespace orvanta
