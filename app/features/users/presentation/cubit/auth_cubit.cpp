@@ -35,7 +35,7 @@ AuthCubit::AuthCubit(std::shared_ptr<AuthenticateUser> authenticateUser, std::sh
       grants_(std::move(grants)),
       signInDelay_(signInDelay) {}
 
-QFuture<bool> AuthCubit::checkHasUsers() {
+QFuture<bool> AuthCubit::runUsersCheck() {
   AuthState checking = state();
   checking.isCheckingUsers = true;
   checking.usersCheckError.reset();
@@ -66,7 +66,17 @@ QFuture<bool> AuthCubit::checkHasUsers() {
   return future;
 }
 
-QFuture<bool> AuthCubit::retryUsersCheck() { return checkHasUsers(); }
+QFuture<bool> AuthCubit::retryUsersCheck() { return runUsersCheck(); }
+
+void AuthCubit::checkHasUsers() { (void)runUsersCheck(); }
+
+SignInState AuthCubit::signInState() const {
+  return SignInState{state().user, state().hasUsers, state().isCheckingUsers, state().usersCheckError.has_value()};
+}
+
+void AuthCubit::subscribe(QObject* context, std::function<void()> listener) {
+  QObject::connect(this, &CubitSignals::stateChanged, context, std::move(listener));
+}
 
 QFuture<void> AuthCubit::login(const QString& username, const QString& password) {
   AuthState loading = state();

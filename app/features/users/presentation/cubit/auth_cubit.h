@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/sign_in_state.h"
 #include "core/state/cubit.h"
 #include "features/users/domain/entities/user.h"
 
@@ -34,7 +35,7 @@ struct AuthState {
 // After a sign-in it remembers the user's stored overrides in PermissionChecker, so screens and
 // route guards ask for rights without reading the database; the data layer checks again on its
 // own. Every sign-in attempt takes at least `signInDelay`, a refused one too.
-class AuthCubit : public Cubit<AuthState> {
+class AuthCubit : public Cubit<AuthState>, public SignInStateSource {
  public:
   static constexpr std::chrono::milliseconds kSignInDelay{500};
 
@@ -43,14 +44,20 @@ class AuthCubit : public Cubit<AuthState> {
             std::chrono::milliseconds signInDelay = kSignInDelay);
 
   // Whether any account exists; false as well when the check failed (see usersCheckError).
-  QFuture<bool> checkHasUsers();
+  QFuture<bool> runUsersCheck();
   // Clears the failed check and asks again.
   QFuture<bool> retryUsersCheck();
   // Finishes once the attempt ended in a signed-in user or an errorMessage.
   QFuture<void> login(const QString& username, const QString& password);
   void setHasUsers();
-  void logout();
   void clearError();
+
+  // What the router, the shells and the inactivity logout read and call.
+  [[nodiscard]] SignInState signInState() const override;
+  void checkHasUsers() override;
+  // Forgets the user's remembered overrides and returns to the initial state.
+  void logout() override;
+  void subscribe(QObject* context, std::function<void()> listener) override;
 
   // The signed-in user's id, or none.
   [[nodiscard]] std::optional<QString> currentUserId() const;
