@@ -18,18 +18,6 @@ namespace {
 
 const QString kInitFailedTitle = QStringLiteral("فشل في تهيئة التطبيق");
 
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AppException& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // Runs a gate that may throw instead of failing its future.
 template <class T, class Gate>
 QFuture<T> guarded(Gate&& gate) {

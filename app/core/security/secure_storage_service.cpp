@@ -28,18 +28,6 @@ QString errorTypeName(const std::exception_ptr& error) {
   }
 }
 
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AppException& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // The key store's own failure, or a rethrow of anything else (a programming error).
 std::exception_ptr keyStoreFailure() {
   std::exception_ptr error = std::current_exception();

@@ -141,14 +141,16 @@ void useTheSecretService() {
   daemon.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
   daemon.start();
   if (!daemon.waitForStarted(10000)) GTEST_SKIP() << "gnome-keyring-daemon did not start";
-  daemon.closeWriteChannel();  // an empty password unlocks the new keyring
+  // An empty password, ended by a newline, creates and unlocks the session's login keyring.
+  daemon.write("\n");
+  daemon.closeWriteChannel();
 
   auto plugin = std::make_shared<SecureStoragePlugin>(QStringLiteral("OrvantaTest"));
   // The daemon takes the bus name a moment after it starts.
   bool ready = false;
   for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
     auto probe = plugin->read(QStringLiteral("vdq_probe"));
-    QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+    (void)QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
     try {
       probe.waitForFinished();
       ready = true;

@@ -2,6 +2,7 @@
 #include "features/users/presentation/screens/login_screen.h"
 
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "features/users/data/repositories/user_permission_grants_repository_impl.h"
 #include "features/users/data/repositories/user_repository_impl.h"
