@@ -6,6 +6,7 @@
 #include "core/navigation/no_access_screen.h"
 #include "core/utils/date_time.h"
 #include "core/utils/logger.h"
+#include "features/users/presentation/users_registration.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -77,8 +78,9 @@ const std::vector<RouteDefinition>& AppRouter::routes() {
   // Each feature puts its screen's builder in its row when it lands.
   static const std::vector<RouteDefinition> table = {
       {splash, QStringLiteral("splash"), false, splashPage},
-      {firstAdminSetup, QStringLiteral("firstAdminSetup"), false, emptyPage(QStringLiteral("firstAdminSetup"))},
-      {login, QStringLiteral("login"), false, emptyPage(QStringLiteral("login"))},
+      {firstAdminSetup, QStringLiteral("firstAdminSetup"), false,
+       [](const RouteMatch&, AppRouter& router) { return buildFirstAdminSetupPage(router); }},
+      {login, QStringLiteral("login"), false, [](const RouteMatch&, AppRouter& router) { return buildLoginPage(router); }},
       {noAccess, QString(), false, noAccessPage},
       {setupWizard, QStringLiteral("setupWizard"), true, emptyPage(QStringLiteral("setupWizard"))},
       {dataImport, QStringLiteral("dataImport"), true, emptyPage(QStringLiteral("dataImport"))},

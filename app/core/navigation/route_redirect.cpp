@@ -16,6 +16,7 @@ RedirectDecision redirectFor(const RedirectInput& input) {
 
   if (!signIn.user) {
     if (!signIn.hasUsers) {
+      if (signIn.usersCheckFailed) return goTo(login);
       decision.startUserCheck = !signIn.isCheckingUsers;
       return goTo(splash);
     }

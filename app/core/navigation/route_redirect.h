@@ -28,7 +28,8 @@ struct RedirectDecision {
 
 // The one redirect rule, run before any location is shown:
 //   signed out: to "/" while it is unknown whether accounts exist (starting the check unless it
-//   runs), to "/first-admin-setup" when none exists, else to "/login";
+//   runs), to "/login" when the check failed (its screen offers the retry), to
+//   "/first-admin-setup" when none exists, else to "/login";
 //   signed in: from "/", "/login" and "/first-admin-setup" to the landing route, and from a
 //   route the role, rights or edition refuse to the landing route, auditing the administrator
 //   tools "/setup-wizard" and "/data-import".

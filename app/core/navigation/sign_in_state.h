@@ -16,6 +16,9 @@ struct SignInState {
   std::optional<User> user;        // the signed-in account, none when signed out
   std::optional<bool> hasUsers;    // whether any account exists; none until checked
   bool isCheckingUsers = false;    // the account check is running
+  // The last account check could not tell: hasUsers stays unknown, sign-in shows the fault with
+  // a retry, and nothing checks again until it is retried. Never taken as "no accounts".
+  bool usersCheckFailed = false;
 
   friend bool operator==(const SignInState&, const SignInState&) = default;
 };

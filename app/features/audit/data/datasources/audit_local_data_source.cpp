@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/error/exceptions.h"
+#include "features/audit/data/models/audit_log_mapper.h"
 
 namespace orvanta {
 namespace {
@@ -33,6 +34,18 @@ AuditLog AuditLocalDataSourceImpl::createAuditLog(const AuditLog& entry) const {
     throw;
   } catch (...) {
     throw CacheException(QStringLiteral("Failed to create audit log: ") + errorText(std::current_exception()));
+  }
+}
+
+std::vector<AuditLog> AuditLocalDataSourceImpl::getAuditLogs(const AuditLogSearch& search) const {
+  try {
+    std::vector<AuditLog> entries;
+    for (const auto& row : db_.auditLogsDao().searchAuditLogs(search)) entries.push_back(auditLogFromRow(row));
+    return entries;
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    throw CacheException(QStringLiteral("Failed to get audit logs: ") + errorText(std::current_exception()));
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/database/daos/audit_logs_dao.h"
 #include "features/audit/domain/entities/audit_log.h"
+
+#include <vector>
 
 namespace orvanta {
 
@@ -13,6 +16,9 @@ class AuditLocalDataSourceImpl {
 
   // Inserts one row; any error becomes a CacheException "Failed to create audit log: <error>".
   AuditLog createAuditLog(const AuditLog& entry) const;
+  // The matching rows, newest first, at most AuditLogsDao::kSearchLimit; any error becomes a
+  // CacheException "Failed to get audit logs: <error>".
+  [[nodiscard]] std::vector<AuditLog> getAuditLogs(const AuditLogSearch& search) const;
 
  private:
   AppDatabase& db_;

@@ -56,4 +56,23 @@ Result<AuditLog> AuditRepositoryImpl::logAuditEventInTransaction(const AuditEven
   }
 }
 
+Future<std::vector<AuditLog>> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& query) {
+  AuditLogSearch search;
+  if (query.action) search.action = auditActionName(*query.action);
+  search.entityType = query.entityType;
+  search.start = query.startDate;
+  search.end = query.endDate;
+  return db_.run([this, search](AppDatabase&) -> Result<std::vector<AuditLog>> {
+    try {
+      return dataSource_.getAuditLogs(search);
+    } catch (const CacheException& e) {
+      return DatabaseFailure(e.message());
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (const std::exception& e) {
+      return DatabaseFailure(QStringLiteral("Failed to get audit logs: ") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
 }  // namespace orvanta

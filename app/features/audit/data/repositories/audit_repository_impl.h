@@ -19,6 +19,7 @@ class AuditRepositoryImpl : public AuditRepository {
 
   [[nodiscard]] Future<AuditLog> logAuditEvent(AuditEvent event) override;
   [[nodiscard]] Result<AuditLog> logAuditEventInTransaction(const AuditEvent& event) override;
+  [[nodiscard]] Future<std::vector<AuditLog>> getAuditLogs(const AuditLogQuery& query) override;
 
  private:
   AppDatabase& db_;

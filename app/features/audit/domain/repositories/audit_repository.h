@@ -4,6 +4,7 @@
 #include "features/audit/domain/entities/audit_log.h"
 
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -20,7 +21,15 @@ struct AuditEvent {
   std::optional<QString> deviceInfo = std::nullopt;
 };
 
-// Writes audit rows. Rows are never changed or removed.
+// What an audit query asks for; each given filter narrows it, both bounds included.
+struct AuditLogQuery {
+  std::optional<AuditAction> action = std::nullopt;
+  std::optional<QString> entityType = std::nullopt;
+  std::optional<DateTime> startDate = std::nullopt;
+  std::optional<DateTime> endDate = std::nullopt;
+};
+
+// Writes audit rows, and reads them back for the audit screen. Rows are never changed or removed.
 class AuditRepository {
  public:
   virtual ~AuditRepository() = default;
@@ -34,6 +43,10 @@ class AuditRepository {
   // back as values, except one that ended the caller's transaction, which is thrown (a
   // DatabaseException "AUDIT_LOG_FAILED") so no caller can go on writing outside it.
   [[nodiscard]] virtual Result<AuditLog> logAuditEventInTransaction(const AuditEvent& event) = 0;
+
+  // The newest 100 matching rows, newest first; older matches are reached only by narrower
+  // filters. Failures are DatabaseFailure ("DATABASE_ERROR").
+  [[nodiscard]] virtual Future<std::vector<AuditLog>> getAuditLogs(const AuditLogQuery& query) = 0;
 };
 
 }  // namespace orvanta

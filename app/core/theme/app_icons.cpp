@@ -1,0 +1,53 @@
+#include "core/theme/app_icons.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace orvanta::AppIcons {
+
+namespace {
+
+QFont iconFont(qreal size) {
+  static const bool loaded = [] {
+    // The system's fontconfig normally knows the font; registering the file makes sure.
+    QFontDatabase::addApplicationFont(QStringLiteral(
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    return true;
+  }();
+  (void)loaded;
+  QFont font(QStringLiteral("Material Icons"));
+  font.setPixelSize(qMax(1, qRound(size)));
+  font.setStyleStrategy(QFont::NoFontMerging);
+  return font;
+}
+
+}  // namespace
+
+void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size) {
+  if (icon.isNull()) return;
+  painter.save();
+  painter.setFont(iconFont(size));
+  painter.setPen(color);
+  painter.drawText(rect, Qt::AlignCenter, QString(QChar(icon.code)));
+  painter.restore();
+}
+
+QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+  QPixmap pm(QSize(size, size) * devicePixelRatio);
+  pm.setDevicePixelRatio(devicePixelRatio);
+  pm.fill(Qt::transparent);
+  QPainter painter(&pm);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  paint(painter, QRectF(0, 0, size, size), icon, color, size);
+  return pm;
+}
+
+QIcon qicon(AppIcon icon, int size, const QColor& color) {
+  QIcon result;
+  result.addPixmap(pixmap(icon, size, color, 1.0));
+  result.addPixmap(pixmap(icon, size, color, 2.0));
+  return result;
+}
+
+}  // namespace orvanta::AppIcons

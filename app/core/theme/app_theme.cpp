@@ -1,0 +1,172 @@
+#include "core/theme/app_theme.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_text_styles.h"
+
+#include <QApplication>
+
+namespace orvanta {
+
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+
+QString rgba(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QPalette makePalette() {
+  using namespace AppColors;
+  QPalette p;
+  p.setColor(QPalette::Window, canvas);
+  p.setColor(QPalette::WindowText, textPrimary);
+  p.setColor(QPalette::Base, surface);
+  p.setColor(QPalette::AlternateBase, surfaceMuted);
+  p.setColor(QPalette::Text, textPrimary);
+  p.setColor(QPalette::PlaceholderText, textMuted);
+  p.setColor(QPalette::Button, surface);
+  p.setColor(QPalette::ButtonText, textPrimary);
+  p.setColor(QPalette::BrightText, white);
+  p.setColor(QPalette::Highlight, ink);
+  p.setColor(QPalette::HighlightedText, white);
+  p.setColor(QPalette::ToolTipBase, textPrimary);
+  p.setColor(QPalette::ToolTipText, white);
+  p.setColor(QPalette::Link, accent);
+  p.setColor(QPalette::Light, surface);
+  p.setColor(QPalette::Midlight, surfaceMuted);
+  p.setColor(QPalette::Mid, outline);
+  p.setColor(QPalette::Dark, textMuted);
+  p.setColor(QPalette::Shadow, textPrimary);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, textMuted);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Button, surfaceHover);
+  return p;
+}
+
+// Stock widgets that the kit does not paint itself. Sizes are logical pixels.
+QString makeStyleSheet() {
+  using namespace AppColors;
+  const QString family = AppFonts::families().first();
+  QString css;
+  css += QStringLiteral("QWidget { font-family: '%1'; color: %2; }\n").arg(family, hex(textPrimary));
+  css += QStringLiteral("QMainWindow, QDialog { background: %1; }\n").arg(hex(canvas));
+  css += QStringLiteral("QToolTip { background: %1; color: white; border: none; padding: 4px 8px; }\n")
+             .arg(hex(textPrimary));
+  css += QStringLiteral(
+             "QScrollArea { background: transparent; border: none; }\n"
+             "QScrollArea > QWidget > QWidget { background: transparent; }\n"
+             "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }\n"
+             "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }\n"
+             "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 24px; min-width: 24px; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(hex(outline));
+  css += QStringLiteral(
+             "QMenu { background: white; border: 1px solid %1; padding: 4px; }\n"
+             "QMenu::item { padding: 6px 12px; border-radius: 4px; }\n"
+             "QMenu::item:selected { background: %2; }\n")
+             .arg(hex(hairline), hex(surfaceHover));
+  css += QStringLiteral(
+             "QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
+             " padding: 6px 8px; font-weight: 700; }\n"
+             "QTableView { background: white; border: 1px solid %3; gridline-color: %3;"
+             " selection-background-color: %1; selection-color: %4; }\n")
+             .arg(hex(surfaceMuted), hex(textSecondary), hex(hairline), hex(textPrimary));
+  css += QStringLiteral(
+             "QProgressBar { background: %1; border: none; border-radius: 2px; height: 4px; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+             .arg(hex(surfaceMuted), hex(ink));
+  css += QStringLiteral(
+             "QTabBar::tab { padding: 6px 12px; color: %1; border-bottom: 2px solid transparent; }\n"
+             "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; font-weight: 700; }\n"
+             "QTabBar::tab:hover { background: %4; }\n")
+             .arg(hex(textSecondary), hex(textPrimary), hex(ink), hex(surfaceHover));
+  css += QStringLiteral(
+             "QCheckBox::indicator, QRadioButton::indicator { width: 16px; height: 16px; }\n"
+             "QCheckBox::indicator { border: 1px solid %1; border-radius: 3px; background: white; }\n"
+             "QCheckBox::indicator:checked { background: %2; border-color: %2; }\n"
+             "QRadioButton::indicator { border: 1px solid %1; border-radius: 8px; background: white; }\n"
+             "QRadioButton::indicator:checked { background: %2; border: 4px solid white; outline: 1px solid %2; }\n"
+             "QCheckBox:focus, QRadioButton:focus { color: %3; }\n")
+             .arg(hex(outline), hex(ink), hex(accent));
+  css += QStringLiteral(
+             "QComboBox, QPlainTextEdit, QTextEdit, QSpinBox, QDateEdit, QTimeEdit {"
+             " background: white; border: 1px solid %1; border-radius: 6px; padding: 4px 8px;"
+             " selection-background-color: %3; }\n"
+             "QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDateEdit:focus,"
+             " QTimeEdit:focus { border: 2px solid %2; }\n"
+             "QComboBox:disabled, QPlainTextEdit:disabled, QSpinBox:disabled { color: %4; }\n")
+             .arg(hex(hairline), hex(accent), rgba(withOpacity(accent, 0.25)), hex(textMuted));
+  return css;
+}
+
+}  // namespace
+
+AppThemeData AppTheme::lightTheme() {
+  AppThemeData theme;
+  theme.palette = makePalette();
+  theme.font = AppTextStyles::body().font();
+  theme.styleSheet = makeStyleSheet();
+  theme.hover = AppColors::surfaceHover;
+  theme.highlight = Qt::transparent;
+  theme.splash = AppColors::withOpacity(AppColors::textPrimary, 0.06);
+  theme.focus = AppColors::withOpacity(AppColors::accent, 0.12);
+  return theme;
+}
+
+void AppTheme::install(QApplication& app) {
+  AppFonts::load();
+  const AppThemeData theme = lightTheme();
+  QApplication::setPalette(theme.palette);
+  QApplication::setFont(theme.font);
+  app.setStyleSheet(theme.styleSheet);
+}
+
+ControlColors AppTheme::buttonColors(ButtonKind kind, const ControlState& state, bool destructive) {
+  using namespace AppColors;
+  ControlColors c;
+  switch (kind) {
+    case ButtonKind::filled:
+      if (!state.enabled) {
+        c = {surfaceHover, textMuted, Qt::transparent, 0};
+      } else {
+        QColor fill = destructive ? danger : ink;
+        if (state.pressed) fill = fill.lighter(130);
+        else if (state.hovered) fill = fill.lighter(115);
+        c = {fill, white, Qt::transparent, 0};
+      }
+      break;
+    case ButtonKind::outlined:
+      if (!state.enabled) {
+        c = {white, textMuted, hairline, 1};
+      } else {
+        c = {state.hovered || state.pressed ? surfaceHover : white, destructive ? danger : textPrimary,
+             outline, 1};
+      }
+      break;
+    case ButtonKind::text:
+      c = {state.enabled && (state.hovered || state.pressed) ? surfaceHover : QColor(Qt::transparent),
+           !state.enabled ? textMuted : (destructive ? danger : textPrimary), Qt::transparent, 0};
+      break;
+  }
+  if (state.enabled && state.focused) {
+    c.border = accent;
+    c.borderWidth = kFocusBorderWidth;
+  }
+  return c;
+}
+
+ControlColors AppTheme::inputColors(const ControlState& state, bool hasError) {
+  using namespace AppColors;
+  ControlColors c{surface, state.enabled ? textPrimary : textMuted, hairline, 1};
+  if (hasError) c.border = danger;
+  if (state.enabled && state.focused) {
+    c.border = hasError ? danger : accent;
+    c.borderWidth = kFocusBorderWidth;
+  }
+  return c;
+}
+
+}  // namespace orvanta

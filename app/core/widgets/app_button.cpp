@@ -1,0 +1,251 @@
+#include "core/widgets/app_button.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+void paintFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal inset = colors.borderWidth / 2;
+  const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+  painter.setBrush(colors.background);
+  if (colors.borderWidth > 0) painter.setPen(QPen(colors.border, colors.borderWidth));
+  else painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(r, radius, radius);
+}
+
+}  // namespace
+
+AppButton::AppButton(const QString& text, ButtonKind kind, QWidget* parent)
+    : QAbstractButton(parent), kind_(kind) {
+  setText(text);
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_Hover);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (action_) action_();
+  });
+}
+
+void AppButton::setKind(ButtonKind kind) {
+  kind_ = kind;
+  update();
+}
+
+void AppButton::setDestructive(bool destructive) {
+  destructive_ = destructive;
+  update();
+}
+
+void AppButton::setAppIcon(AppIcon icon) {
+  icon_ = icon;
+  updateGeometry();
+  update();
+}
+
+void AppButton::setOnPressed(std::function<void()> action) {
+  action_ = std::move(action);
+  setEnabled(static_cast<bool>(action_));
+}
+
+void AppButton::setMetrics(const Metrics& metrics) {
+  metrics_ = metrics;
+  updateGeometry();
+  update();
+}
+
+QFont AppButton::labelFont() const {
+  return TextStyle{metrics_.fontSize, metrics_.fontWeight, 1.3, {}, false}.font();
+}
+
+ControlState AppButton::controlState() const {
+  return {isEnabled(), hovered_, isDown(), hasFocus()};
+}
+
+ControlColors AppButton::appearance() const { return AppTheme::buttonColors(kind_, controlState(), destructive_); }
+
+QSize AppButton::sizeHint() const {
+  const QFontMetricsF fm(labelFont());
+  qreal w = fm.horizontalAdvance(text()) + 2 * metrics_.sidePadding;
+  if (!icon_.isNull()) w += metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
+  return {static_cast<int>(std::ceil(w)), metrics_.height};
+}
+
+QSize AppButton::minimumSizeHint() const {
+  int w = 2 * metrics_.sidePadding + (icon_.isNull() ? 12 : metrics_.iconSize);
+  return {w, metrics_.height};
+}
+
+void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
+  paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
+  const QFont font = labelFont();
+  const QFontMetricsF fm(font);
+  const qreal available = width() - 2.0 * metrics_.sidePadding;
+  const qreal iconPart = icon_.isNull() ? 0 : metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
+  const QString label = fm.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, available - iconPart));
+  const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // Content is centred; the icon comes first in reading order.
+  qreal start = (width() - contentWidth) / 2;
+  const qreal h = height();
+  painter.setPen(colors.foreground);
+  if (!icon_.isNull()) {
+    const qreal x = rtl ? start + contentWidth - metrics_.iconSize : start;
+    AppIcons::paint(painter, QRectF(x, (h - metrics_.iconSize) / 2, metrics_.iconSize, metrics_.iconSize), icon_,
+                    colors.foreground, metrics_.iconSize);
+  }
+  painter.setFont(font);
+  painter.setPen(colors.foreground);
+  const qreal textX = rtl ? start : start + iconPart;
+  painter.drawText(QRectF(textX, 0, fm.horizontalAdvance(label) + 1, h), Qt::AlignVCenter | Qt::AlignHCenter,
+                   label);
+}
+
+void AppButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintContent(painter, appearance());
+}
+
+void AppButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void AppButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void AppButton::focusInEvent(QFocusEvent* event) {
+  update();
+  QAbstractButton::focusInEvent(event);
+}
+
+void AppButton::focusOutEvent(QFocusEvent* event) {
+  update();
+  QAbstractButton::focusOutEvent(event);
+}
+
+ActionPill::ActionPill(const QString& label, std::function<void()> onPressed, AppIcon icon,
+                       ActionPillVariant variant, QWidget* parent)
+    : AppButton(label, variant == ActionPillVariant::primary ? ButtonKind::filled : ButtonKind::outlined, parent),
+      variant_(variant) {
+  setMetrics({28, 12, 6, 16, 4, 12, 700});
+  setAppIcon(icon);
+  setOnPressed(std::move(onPressed));
+}
+
+void ActionPill::setVariant(ActionPillVariant variant) {
+  variant_ = variant;
+  setKind(variant == ActionPillVariant::primary ? ButtonKind::filled : ButtonKind::outlined);
+}
+
+AppIconButton::AppIconButton(AppIcon icon, const QString& tooltip, QWidget* parent, int iconSize)
+    : QAbstractButton(parent), icon_(icon), iconSize_(iconSize), color_(AppColors::textSecondary) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AppIconButton::setIconColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+QSize AppIconButton::sizeHint() const { return {iconSize_ + 12, iconSize_ + 12}; }
+
+void AppIconButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+  if (isEnabled() && (hovered_ || isDown())) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::surfaceHover);
+    painter.drawEllipse(r);
+  }
+  if (hasFocus()) {
+    painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(r);
+  }
+  AppIcons::paint(painter, QRectF(rect()), icon_, isEnabled() ? color_ : AppColors::textMuted, iconSize_);
+}
+
+void AppIconButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void AppIconButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+AppChoiceChip::AppChoiceChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+  setText(label);
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AppChoiceChip::setSelected(bool selected) {
+  selected_ = selected;
+  setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  update();
+}
+
+ControlColors AppChoiceChip::appearance() const {
+  using namespace AppColors;
+  ControlColors c;
+  if (selected_) c = {isEnabled() ? ink : surfaceHover, isEnabled() ? white : textMuted, Qt::transparent, 0};
+  else c = {hovered_ && isEnabled() ? surfaceHover : white, isEnabled() ? textPrimary : textMuted,
+            isEnabled() ? outline : hairline, 1};
+  if (hasFocus()) c = {c.background, c.foreground, accent, AppTheme::kFocusBorderWidth};
+  return c;
+}
+
+QSize AppChoiceChip::sizeHint() const {
+  const QFontMetricsF fm(AppTextStyles::label().font());
+  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + 24, 30};
+}
+
+void AppChoiceChip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const ControlColors c = appearance();
+  paintFrame(painter, QRectF(rect()), 8, c);
+  painter.setFont(AppTextStyles::label().withWeight(selected_ ? 700 : 600).font());
+  painter.setPen(c.foreground);
+  painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void AppChoiceChip::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void AppChoiceChip::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,286 @@
+#include "core/widgets/app_dialog.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/layout_helpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace orvanta {
+
+int dialogWidth(AppDialogSize size) {
+  switch (size) {
+    case AppDialogSize::sm: return 420;
+    case AppDialogSize::md: return 560;
+    case AppDialogSize::lg: return 760;
+  }
+  return 560;
+}
+
+// Holds input back from every window but the top-most open dialog, the way a modal barrier
+// does, and turns a press outside into a dismissal when allowed. A QDialog's own modality
+// would drop those presses before anyone could see them.
+class AppDialog::Barrier : public QObject {
+ public:
+  Barrier(AppDialog* dialog, bool dismissible) : dialog_(dialog), dismissible_(dismissible) {
+    stack().push_back(this);
+    qApp->installEventFilter(this);
+  }
+  ~Barrier() override {
+    auto& s = stack();
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (stack().empty() || stack().back() != this) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+        break;
+      default:
+        return false;
+    }
+    QWidget* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) {
+      if (event->type() != QEvent::Shortcut) return false;
+      widget = qobject_cast<QWidget*>(watched->parent());
+      if (!widget) return false;
+    }
+    if (belongsToDialog(widget)) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      if (dismissible_) QMetaObject::invokeMethod(dialog_, [d = QPointer<AppDialog>(dialog_)] {
+          if (d) d->dismiss();
+        }, Qt::QueuedConnection);
+      else dialog_->activateWindow();
+    }
+    return true;
+  }
+
+ private:
+  bool belongsToDialog(QWidget* widget) const {
+    QWidget* window = widget->window();
+    if (window == dialog_) return true;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip) return true;
+    for (QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
+      if (w->window() == dialog_) return true;
+    }
+    return false;
+  }
+  static std::vector<Barrier*>& stack() {
+    static std::vector<Barrier*> barriers;
+    return barriers;
+  }
+  AppDialog* dialog_;
+  bool dismissible_;
+};
+
+AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), size_(size), content_(content) {
+  setObjectName(QStringLiteral("app-dialog"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  if (parent) setLayoutDirection(parent->layoutDirection());
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+
+  auto* header = new QWidget(this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(20, 14, 12, 12);
+  headerRow->setSpacing(8);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(2);
+  title_ = new AppText(title, AppTextStyles::sectionTitle(), header);
+  title_->setObjectName(QStringLiteral("app-dialog-title"));
+  title_->setMaxLines(2);
+  title_->setHeading(true);
+  titles->addWidget(title_);
+  subtitle_ = new AppText(QString(), AppTextStyles::captionMuted(), header);
+  subtitle_->setVisible(false);
+  titles->addWidget(subtitle_);
+  headerRow->addLayout(titles, 1);
+  closeButton_ = new AppIconButton(AppIcons::close, QStringLiteral("إغلاق"), header, 20);
+  closeButton_->setObjectName(QStringLiteral("app-dialog-close"));
+  headerRow->addWidget(closeButton_, 0, Qt::AlignTop);
+  connect(closeButton_, &QAbstractButton::clicked, this, [this] {
+    if (onClose_) onClose_();
+    else dismiss();
+  });
+  column->addWidget(header);
+  column->addWidget(makeDivider(this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("app-dialog-scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget(scroll);
+  auto* innerLayout = new QVBoxLayout(inner);
+  innerLayout->setContentsMargins(20, 20, 20, 20);
+  innerLayout->addWidget(content_);
+  innerLayout->addStretch(1);
+  scroll->setWidget(inner);
+  column->addWidget(scroll, 1);
+
+  actionsDivider_ = makeDivider(this);
+  actionsDivider_->setVisible(false);
+  column->addWidget(actionsDivider_);
+  actionsBox_ = new QWidget(this);
+  actionsLayout_ = new FlowLayout(actionsBox_, 8, FlowLayout::RowAlignment::start);
+  actionsLayout_->setContentsMargins(20, 12, 20, 12);
+  actionsBox_->setVisible(false);
+  column->addWidget(actionsBox_);
+  setFixedWidth(dialogWidth(size_));
+}
+
+void AppDialog::setSubtitle(const QString& subtitle) {
+  subtitle_->setText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+}
+
+void AppDialog::setActions(const QList<QWidget*>& actions) {
+  while (QLayoutItem* item = actionsLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (QWidget* action : actions) actionsLayout_->addWidget(action);
+  actionsBox_->setVisible(!actions.isEmpty());
+  actionsDivider_->setVisible(!actions.isEmpty());
+}
+
+void AppDialog::setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+
+void AppDialog::finish(std::optional<QVariant> value) {
+  if (finished_) return;
+  finished_ = true;
+  result_ = std::move(value);
+  delete barrier_;
+  barrier_ = nullptr;
+  QDialog::done(result_ ? QDialog::Accepted : QDialog::Rejected);
+  emit closedWith(result_);
+}
+
+void AppDialog::closeWith(const QVariant& value) { finish(value); }
+void AppDialog::dismiss() { finish(std::nullopt); }
+
+void AppDialog::reject() {
+  // Escape and the window manager's close both come here: the back action.
+  if (onClose_) onClose_();
+  else dismiss();
+}
+
+void AppDialog::closeEvent(QCloseEvent* event) {
+  if (!finished_) {
+    event->ignore();
+    reject();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void AppDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void AppDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), AppColors::surface);
+  painter.setPen(AppColors::hairline);
+  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void AppDialog::placeOver(const QWidget* window) {
+  QRect area;
+  if (window) area = window->window()->geometry();
+  else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+  else area = QRect(0, 0, 1280, 800);
+  const int width = qMax(120, qMin(dialogWidth(size_), area.width() - 48));
+  setFixedWidth(width);
+  const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+  const int height = qMax(120, qMin(wanted, area.height() - 48));
+  resize(width, height);
+  move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+}
+
+void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optional<QVariant>)> done) {
+  placeOver(parentWidget());
+  barrier_ = new Barrier(this, barrierDismissible);
+  if (done) connect(this, &AppDialog::closedWith, this, [done](std::optional<QVariant> v) { done(std::move(v)); });
+  show();
+  raise();
+  activateWindow();
+}
+
+std::optional<QVariant> showAppDialog(QWidget* context, const std::function<AppDialog*(QWidget*)>& builder,
+                                      bool barrierDismissible) {
+  QWidget* window = context ? context->window() : nullptr;
+  QPointer<AppDialog> dialog = builder(window);
+  if (!dialog) return std::nullopt;
+  QEventLoop loop;
+  std::optional<QVariant> result;
+  QObject::connect(dialog, &AppDialog::closedWith, &loop, [&](std::optional<QVariant> v) {
+    result = std::move(v);
+    loop.quit();
+  });
+  dialog->openModal(barrierDismissible);
+  if (dialog && dialog->isVisible()) loop.exec();
+  if (dialog) dialog->deleteLater();
+  return result;
+}
+
+AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
+                                   const QString& cancelLabel, bool destructive, QWidget* parent)
+    : AppDialog(title, new AppText(message, AppTextStyles::body()), AppDialogSize::sm, parent) {
+  static_cast<AppText*>(content())->setMaxLines(0);
+  auto* confirm = new AppButton(confirmLabel, ButtonKind::filled);
+  confirm->setObjectName(QStringLiteral("app-confirm-confirm"));
+  confirm->setDestructive(destructive);
+  auto* cancel = new AppButton(cancelLabel, ButtonKind::outlined);
+  cancel->setObjectName(QStringLiteral("app-confirm-cancel"));
+  connect(confirm, &QAbstractButton::clicked, this, [this] { closeWith(true); });
+  connect(cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+  setActions({confirm, cancel});
+  setOnClose([this] { closeWith(false); });
+}
+
+bool AppConfirmDialog::confirmed() const {
+  const auto& value = resultValue();
+  return value.has_value() && value->typeId() == QMetaType::Bool && value->toBool();
+}
+
+bool showAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
+                          const QString& confirmLabel, bool destructive) {
+  const auto result = showAppDialog(context, [&](QWidget* parent) {
+    return new AppConfirmDialog(title, message, confirmLabel, QStringLiteral("إلغاء"), destructive, parent);
+  });
+  return result.has_value() && result->typeId() == QMetaType::Bool && result->toBool();
+}
+
+}  // namespace orvanta

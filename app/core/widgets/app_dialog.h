@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+namespace orvanta {
+
+class AppText;
+class AppIconButton;
+class FlowLayout;
+
+enum class AppDialogSize { sm, md, lg };
+[[nodiscard]] int dialogWidth(AppDialogSize size);  // 420, 560, 760
+
+// The standard dialog: a header with the title (at most two lines, a heading), the optional
+// subtitle and a close button ("إغلاق"); the content, scrolling inside 20 units of margin; and
+// the actions in wrapping rows at the start edge. It is as wide as its size, kept 24 units inside
+// the window. It closes with a value (closeWith) or with none (dismiss: close button, Escape, a
+// click outside when the barrier is dismissible).
+class AppDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent = nullptr);
+
+  void setSubtitle(const QString& subtitle);
+  void setActions(const QList<QWidget*>& actions);
+  // Replaces what the close button does (the default is dismiss()).
+  void setOnClose(std::function<void()> onClose);
+
+  void closeWith(const QVariant& value);
+  void dismiss();
+  [[nodiscard]] const std::optional<QVariant>& resultValue() const { return result_; }
+  [[nodiscard]] AppDialogSize dialogSize() const { return size_; }
+  [[nodiscard]] QWidget* content() const { return content_; }
+  [[nodiscard]] AppIconButton* closeButton() const { return closeButton_; }
+  [[nodiscard]] AppText* titleText() const { return title_; }
+
+  // Sizes and centres the dialog over `window` (24 units inside its edges).
+  void placeOver(const QWidget* window);
+
+  // Shows the dialog over its parent's window without blocking and calls `done` when it
+  // closes. While open, input to other windows is held back; a press outside dismisses the
+  // dialog when `barrierDismissible`.
+  void openModal(bool barrierDismissible, std::function<void(std::optional<QVariant>)> done = {});
+
+ signals:
+  void closedWith(std::optional<QVariant> value);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void finish(std::optional<QVariant> value);
+  AppDialogSize size_;
+  QWidget* content_;
+  AppText* title_;
+  AppText* subtitle_;
+  AppIconButton* closeButton_;
+  QWidget* actionsBox_;
+  QWidget* actionsDivider_;
+  FlowLayout* actionsLayout_;
+  std::function<void()> onClose_;
+  std::optional<QVariant> result_;
+  bool finished_ = false;
+  class Barrier;
+  Barrier* barrier_ = nullptr;
+};
+
+// Shows the dialog that `builder` makes (given the parent window), waits until it closes and
+// returns its value, or none when it was dismissed.
+std::optional<QVariant> showAppDialog(QWidget* context, const std::function<AppDialog*(QWidget*)>& builder,
+                                      bool barrierDismissible = true);
+
+// The yes/no question: a small dialog with the message, a filled confirm button (danger when
+// destructive) that closes with true, and an outlined cancel button that closes with false. The
+// close button, Escape and a click outside also give false.
+class AppConfirmDialog : public AppDialog {
+  Q_OBJECT
+
+ public:
+  AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
+                   const QString& cancelLabel = QStringLiteral("إلغاء"), bool destructive = false,
+                   QWidget* parent = nullptr);
+
+  // True only after an explicit confirmation.
+  [[nodiscard]] bool confirmed() const;
+};
+
+bool showAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
+                          const QString& confirmLabel, bool destructive = false);
+
+}  // namespace orvanta

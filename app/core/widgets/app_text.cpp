@@ -1,0 +1,249 @@
+#include "core/widgets/app_text.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+const QString kEllipsis = QString(QChar(0x2026));
+}
+
+AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
+    : QWidget(parent), text_(text), style_(style) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAccessibleName(text_);
+}
+
+void AppText::textChanged() {
+  setAccessibleName(text_);
+  updateGeometry();
+  update();
+}
+
+void AppText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  textChanged();
+}
+
+void AppText::setStyle(const TextStyle& style) {
+  style_ = style;
+  textChanged();
+}
+
+void AppText::setMaxLines(int lines) {
+  maxLines_ = qMax(0, lines);
+  setSizePolicy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+  textChanged();
+}
+
+void AppText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void AppText::clearAlignment() {
+  alignment_.reset();
+  update();
+}
+
+void AppText::setTextDirection(Direction direction) {
+  direction_ = direction;
+  update();
+}
+
+void AppText::setScaleDownToFit(bool on) {
+  scaleDown_ = on;
+  update();
+}
+
+void AppText::setHeading(bool heading) {
+  heading_ = heading;
+  setProperty("accessibleHeading", heading);
+}
+
+bool AppText::isRightToLeftText() const {
+  switch (direction_) {
+    case Direction::leftToRight: return false;
+    case Direction::rightToLeft: return true;
+    case Direction::inherit: break;
+  }
+  return layoutDirection() == Qt::RightToLeft;
+}
+
+Qt::Alignment AppText::effectiveHorizontalAlignment() const {
+  if (!alignment_) return layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+  const Qt::Alignment h = *alignment_ & Qt::AlignHorizontal_Mask;
+  if (h & Qt::AlignHCenter) return Qt::AlignHCenter;
+  if (h & Qt::AlignJustify) return isRightToLeftText() ? Qt::AlignRight : Qt::AlignLeft;
+  if (h & Qt::AlignAbsolute) return h & Qt::AlignRight ? Qt::AlignRight : Qt::AlignLeft;
+  // Leading / trailing (AlignLeft / AlignRight without AlignAbsolute) are relative to the text.
+  const bool leading = (h & Qt::AlignLeft) || h == 0;
+  const bool rtl = isRightToLeftText();
+  return leading != rtl ? Qt::AlignLeft : Qt::AlignRight;
+}
+
+qreal AppText::naturalWidth() const {
+  QTextLayout layout(text_, style_.font());
+  QTextOption option;
+  option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
+  layout.endLayout();
+  return width;
+}
+
+std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
+  std::vector<Line> lines;
+  if (elided) *elided = false;
+  const QFontMetricsF fm(font);
+  QString source = text_;
+  if (maxLines_ == 1) source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QTextLayout layout(source, font);
+  QTextOption option;
+  option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(maxLines_ == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const bool last = maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1;
+    const QString part = source.mid(line.textStart(), line.textLength());
+    if (last) {
+      const QString rest = source.mid(line.textStart()).simplified();
+      const qreal restWidth = fm.horizontalAdvance(rest);
+      if (restWidth > width + 0.01 || line.textStart() + line.textLength() < source.size()) {
+        QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+        if (cut != rest) {
+          if (elided) *elided = true;
+          if (cut.isEmpty()) cut = kEllipsis;
+        }
+        lines.push_back({cut, fm.horizontalAdvance(cut)});
+        break;
+      }
+    }
+    const QString trimmed = part.endsWith(QLatin1Char('\n')) ? part.chopped(1) : part;
+    lines.push_back({trimmed, qMin(line.naturalTextWidth(), width)});
+    if (last) break;
+  }
+  layout.endLayout();
+  if (lines.empty()) lines.push_back({QString(), 0});
+  return lines;
+}
+
+QFont AppText::paintFont(qreal width) const {
+  QFont font = style_.font();
+  if (!scaleDown_) return font;
+  const qreal natural = naturalWidth();
+  if (natural <= width || natural <= 0) return font;
+  const qreal factor = qMax(0.3, width / natural);
+  font.setPointSizeF(font.pointSizeF() * factor);
+  return font;
+}
+
+bool AppText::isElided() const {
+  if (scaleDown_) return false;
+  bool elided = false;
+  (void)layoutLines(width(), style_.font(), &elided);
+  return elided;
+}
+
+QSize AppText::sizeHint() const {
+  const int lineHeight = style_.lineHeightPixels();
+  const int w = static_cast<int>(std::ceil(naturalWidth())) + 1;
+  if (maxLines_ == 1) return {w, lineHeight};
+  return {qMin(w, 360), heightForWidth(qMin(w, 360))};
+}
+
+QSize AppText::minimumSizeHint() const {
+  const int lineHeight = style_.lineHeightPixels();
+  if (maxLines_ == 1) {
+    const int ellipsis = static_cast<int>(std::ceil(QFontMetricsF(style_.font()).horizontalAdvance(kEllipsis)));
+    return {text_.isEmpty() ? 0 : ellipsis, lineHeight};
+  }
+  return {0, lineHeight};
+}
+
+bool AppText::hasHeightForWidth() const { return maxLines_ != 1; }
+
+int AppText::heightForWidth(int width) const {
+  if (maxLines_ == 1) return style_.lineHeightPixels();
+  const auto lines = layoutLines(qMax(1, width), style_.font(), nullptr);
+  return static_cast<int>(lines.size()) * style_.lineHeightPixels();
+}
+
+void AppText::paintEvent(QPaintEvent*) {
+  if (text_.isEmpty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  const qreal w = width();
+  const QFont font = paintFont(w);
+  const auto lines = layoutLines(w, font, nullptr);
+  const QFontMetricsF fm(font);
+  const qreal lineHeight = style_.lineHeightPixels();
+  const qreal blockHeight = lineHeight * static_cast<qreal>(lines.size());
+  qreal y = qMax<qreal>(0, (height() - blockHeight) / 2);
+  const QColor color = style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText);
+  painter.setPen(isEnabled() ? color : palette().color(QPalette::Disabled, QPalette::WindowText));
+  const Qt::Alignment h = effectiveHorizontalAlignment();
+  for (const Line& line : lines) {
+    QTextLayout layout(line.text, font);
+    QTextOption option;
+    option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const qreal lineWidth = fm.horizontalAdvance(line.text, option);
+    QTextLine tl = layout.createLine();
+    if (tl.isValid()) tl.setLineWidth(lineWidth + 0.5);
+    layout.endLayout();
+    qreal x = 0;
+    if (h == Qt::AlignRight) x = w - lineWidth - 0.5;
+    else if (h == Qt::AlignHCenter) x = (w - lineWidth) / 2;
+    const qreal baselineOffset = (lineHeight - fm.height()) / 2;
+    layout.draw(&painter, QPointF(x, y + baselineOffset));
+    y += lineHeight;
+  }
+}
+
+void AppText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(event);
+}
+
+LtrText::LtrText(const QString& text, std::optional<TextStyle> style, QWidget* parent)
+    : AppText(text, style.value_or(AppTextStyles::body()).withTabularFigures(), parent) {
+  setTextDirection(Direction::leftToRight);
+  setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+}
+
+AppTechnicalText::AppTechnicalText(const QString& text, std::optional<TextStyle> style, QWidget* parent)
+    : AppText(text, style.value_or(AppTextStyles::body()).withTabularFigures(), parent) {
+  setTextDirection(Direction::leftToRight);
+  setMaxLines(1);
+}
+
+AppText* bidiIsolate(AppText* text) {
+  text->setTextDirection(AppText::Direction::leftToRight);
+  return text;
+}
+
+AppText* makeIsolatedFigureText(const QString& text, const TextStyle& style, QWidget* parent) {
+  auto* figure = new AppText(text, style.withTabularFigures(), parent);
+  figure->setTextDirection(AppText::Direction::leftToRight);
+  figure->setMaxLines(1);
+  return figure;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace orvanta {
+
+class AppText;
+
+// A dense input in the theme: the label above at the start edge, a white box with a hairline
+// border (accent when focused, danger with an error), an optional suffix inside the box, and a
+// help or error line under it. The line edit carries the field's key as its object name, so
+// tests type into findChild<QLineEdit*>(key).
+class AppTextField : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Keyboard { text, decimal, phone, multiline };
+
+  AppTextField(const QString& key, const QString& label, QWidget* parent = nullptr);
+
+  [[nodiscard]] QLineEdit* lineEdit() const { return edit_; }
+  [[nodiscard]] QString text() const { return edit_->text(); }
+  void setText(const QString& text);
+  void setSuffix(const QString& suffix);
+  void setHelperText(const QString& help);
+  void setErrorText(const QString& error);  // empty: no error
+  [[nodiscard]] QString errorText() const;
+  [[nodiscard]] QString helperText() const;
+  [[nodiscard]] QString labelText() const;
+  void setKeyboard(Keyboard keyboard);
+  void setObscured(bool obscured);
+  // Adds a control inside the box at its end (an icon button, for instance).
+  void addTrailing(QWidget* widget);
+  // Adds a control inside the box at its start (a search icon).
+  void addLeading(QWidget* widget);
+
+ signals:
+  void textEdited(const QString& text);
+  void submitted();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class Box;
+  Box* box_;
+  QHBoxLayout* boxLayout_;
+  QLineEdit* edit_;
+  AppText* label_;
+  AppText* suffix_;
+  AppText* note_;
+  QString helper_;
+  QString error_;
+  void refreshNote();
+};
+
+}  // namespace orvanta

@@ -1,0 +1,35 @@
+#include "core/widgets/compact_card.h"
+
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_text.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+void paintPanel(QWidget* widget, qreal radius, const QColor& fill) {
+  QPainter painter(widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(AppColors::hairline, 1));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+CompactCard::CompactCard(QWidget* child, const QString& title, QMargins padding, QWidget* parent)
+    : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(padding);
+  column->setSpacing(8);
+  if (!title.isEmpty()) {
+    title_ = new AppText(title, AppTextStyles::sectionTitle(), this);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(title_);
+  }
+  child->setParent(this);
+  column->addWidget(child);
+}
+
+void CompactCard::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+}  // namespace orvanta

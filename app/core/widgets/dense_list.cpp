@@ -1,0 +1,225 @@
+#include "core/widgets/dense_list.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/compact_card.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/layout_helpers.h"
+#include "core/widgets/status_badge.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+DenseRow::DenseRow(DenseRowOptions options, QWidget* parent) : QWidget(parent), onTap_(std::move(options.onTap)) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(0);
+  auto gap = [row](int size) { row->addSpacing(size); };
+  if (options.statusColor.isValid()) {
+    row->addWidget(new StatusDot(options.statusColor, 7, this), 0, Qt::AlignVCenter);
+    gap(8);
+  }
+  if (options.leading) {
+    options.leading->setParent(this);
+    row->addWidget(options.leading, 0, Qt::AlignVCenter);
+    gap(8);
+  }
+  title_ = new AppText(options.title, AppTextStyles::bodyStrong(), this);
+  title_->setObjectName(QStringLiteral("dense-row-title"));
+  if (!options.subtitle.isEmpty()) {
+    title_->setFixedWidth(options.titleWidth);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
+    gap(12);
+    subtitle_ = new AppText(options.subtitle, AppTextStyles::captionMuted(), this);
+    subtitle_->setObjectName(QStringLiteral("dense-row-subtitle"));
+    subtitle_->setMaxLines(qMax(1, options.subtitleMaxLines));
+    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(subtitle_, 1, Qt::AlignVCenter);
+  } else {
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(title_, 1, Qt::AlignVCenter);
+  }
+  if (options.trailing) {
+    gap(8);
+    options.trailing->setParent(this);
+    row->addWidget(options.trailing, 0, Qt::AlignVCenter);
+  }
+  if (options.action) {
+    gap(8);
+    options.action->setParent(this);
+    row->addWidget(options.action, 0, Qt::AlignVCenter);
+  }
+  if (onTap_) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+  }
+  setAccessibleName(options.title);
+}
+
+void DenseRow::mousePressEvent(QMouseEvent* event) {
+  if (onTap_ && event->button() == Qt::LeftButton) {
+    pressed_ = true;
+    update();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void DenseRow::mouseReleaseEvent(QMouseEvent* event) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  update();
+  if (onTap_ && wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit tapped();
+    onTap_();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void DenseRow::keyPressEvent(QKeyEvent* event) {
+  if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    emit tapped();
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DenseRow::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void DenseRow::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void DenseRow::paintEvent(QPaintEvent*) {
+  if (!onTap_) return;
+  QPainter painter(this);
+  if (pressed_) painter.fillRect(rect(), AppColors::withOpacity(AppColors::textPrimary, 0.06));
+  else if (hovered_) painter.fillRect(rect(), AppColors::surfaceHover);
+  if (hasFocus()) {
+    painter.setPen(QPen(AppColors::accent, 1.5));
+    painter.drawRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+  }
+}
+
+DenseListPanel::DenseListPanel(const QString& title, QWidget* headerTrailing, Sizing sizing, QWidget* parent)
+    : QWidget(parent), sizing_(sizing) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  if (!title.isEmpty() || headerTrailing) {
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("dense-list-header"));
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(0);
+    if (!title.isEmpty()) {
+      auto* titleText = new AppText(title, AppTextStyles::sectionTitle(), header_);
+      titleText->setObjectName(QStringLiteral("dense-list-title"));
+      titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      row->addWidget(titleText, 1);
+      if (headerTrailing) row->addSpacing(8);
+    } else {
+      row->addStretch(1);
+    }
+    if (headerTrailing) {
+      headerTrailing->setParent(header_);
+      row->addWidget(headerTrailing);
+    }
+    column->addWidget(header_);
+    headerLine_ = makeDivider(this);
+    headerLine_->setObjectName(QStringLiteral("dense-list-header-line"));
+    column->addWidget(headerLine_);
+  }
+  body_ = new QWidget();
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setSpacing(0);
+  if (sizing_ == Sizing::fill) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(body_);
+    column->addWidget(scroll_, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  } else {
+    body_->setParent(this);
+    column->addWidget(body_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  }
+  rebuild();
+}
+
+void DenseListPanel::setRows(const QList<QWidget*>& rows) {
+  for (QWidget* row : rows_) {
+    if (!rows.contains(row)) row->deleteLater();
+  }
+  rows_ = rows;
+  rebuild();
+}
+
+void DenseListPanel::setEmptyState(QWidget* emptyState) {
+  if (emptyState_) emptyState_->deleteLater();
+  emptyState_ = emptyState;
+  customEmpty_ = emptyState != nullptr;
+  rebuild();
+}
+
+bool DenseListPanel::headerLineVisible() const { return headerLine_ && !headerLine_->isHidden(); }
+
+void DenseListPanel::rebuild() {
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget(); w && w->objectName() == QLatin1String("dense-list-divider")) w->deleteLater();
+    delete item;
+  }
+  if (headerLine_) headerLine_->setVisible(!rows_.isEmpty());
+  if (rows_.isEmpty()) {
+    if (!emptyState_) {
+      emptyState_ = new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد بيانات"));
+    }
+    emptyState_->setParent(body_);
+    emptyState_->show();
+    if (sizing_ == Sizing::fill) {
+      bodyLayout_->addStretch(1);
+      bodyLayout_->addWidget(emptyState_, 0, Qt::AlignCenter);
+      bodyLayout_->addStretch(1);
+    } else {
+      emptyState_->setMinimumHeight(96);
+      bodyLayout_->addWidget(emptyState_, 0, Qt::AlignHCenter);
+    }
+    return;
+  }
+  if (emptyState_) emptyState_->hide();
+  for (qsizetype i = 0; i < rows_.size(); ++i) {
+    if (i > 0) {
+      QWidget* line = makeDivider(body_);
+      line->setObjectName(QStringLiteral("dense-list-divider"));
+      bodyLayout_->addWidget(line);
+    }
+    rows_[i]->setParent(body_);
+    rows_[i]->show();
+    bodyLayout_->addWidget(rows_[i]);
+  }
+  if (sizing_ == Sizing::fill) bodyLayout_->addStretch(1);
+}
+
+void DenseListPanel::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+}  // namespace orvanta

@@ -1,0 +1,182 @@
+#include "core/widgets/local_or_network_image.h"
+
+#include "core/media/managed_media_store.h"
+#include "core/theme/app_colors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+std::function<const ManagedMediaStore*()>& storeProvider() {
+  static std::function<const ManagedMediaStore*()> provider;
+  return provider;
+}
+
+const ManagedMediaStore& currentStore() {
+  if (storeProvider()) {
+    if (const ManagedMediaStore* store = storeProvider()()) return *store;
+  }
+  static const ManagedMediaStore fallback;
+  return fallback;
+}
+
+QNetworkAccessManager& network() {
+  static QNetworkAccessManager* manager = new QNetworkAccessManager();
+  return *manager;
+}
+
+}  // namespace
+
+LocalOrNetworkImage::LocalOrNetworkImage(std::optional<QString> source, AppIcon placeholderIcon, int iconSize,
+                                         std::optional<int> decodeSize, QWidget* parent)
+    : QWidget(parent), placeholderIcon_(placeholderIcon), iconSize_(iconSize), decodeSize_(decodeSize) {
+  setSource(std::move(source));
+}
+
+LocalOrNetworkImage::~LocalOrNetworkImage() {
+  if (reply_) reply_->abort();
+}
+
+void LocalOrNetworkImage::setStoreProvider(std::function<const ManagedMediaStore*()> provider) {
+  storeProvider() = std::move(provider);
+}
+
+void LocalOrNetworkImage::setCornerRadius(qreal radius) {
+  radius_ = radius;
+  update();
+}
+
+void LocalOrNetworkImage::setSource(std::optional<QString> source) {
+  if (source) source = source->trimmed();
+  // A managed reference resolves again only when it changes.
+  if (source == source_ && !source_.value_or(QString()).isEmpty()) return;
+  source_ = std::move(source);
+  load();
+}
+
+QImage LocalOrNetworkImage::decode(QIODevice* device) const {
+  QImageReader reader(device);
+  if (decodeSize_ && *decodeSize_ > 0) {
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > *decodeSize_ && full.height() > *decodeSize_) {
+      // Keep the shorter side at the decode size so the cover fit still fills the box.
+      const qreal factor = static_cast<qreal>(*decodeSize_) / qMin(full.width(), full.height());
+      reader.setScaledSize(QSize(qMax(1, qRound(full.width() * factor)), qMax(1, qRound(full.height() * factor))));
+    }
+  }
+  return reader.read();
+}
+
+void LocalOrNetworkImage::load() {
+  if (reply_) reply_->abort();
+  image_ = QImage();
+  update();
+  const QString text = source_.value_or(QString());
+  if (text.isEmpty()) return;
+  if (ManagedMediaStore::isManagedReference(text)) {
+    if (const auto path = currentStore().resolveManagedReference(text)) loadFile(*path);
+    return;
+  }
+  const QUrl url(text);
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    loadNetwork(text);
+    return;
+  }
+  loadFile(scheme == QLatin1String("file") ? url.toLocalFile() : text);
+}
+
+void LocalOrNetworkImage::loadFile(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return;
+  image_ = decode(&file);
+  update();
+  if (!image_.isNull()) emit loaded();
+}
+
+void LocalOrNetworkImage::loadNetwork(const QString& address) {
+  QNetworkRequest request{QUrl(address)};
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = network().get(request);
+  reply_ = reply;
+  connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+    if (received > kMaxNetworkBytes) reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    if (reply != reply_) return;
+    if (reply->error() != QNetworkReply::NoError) return;
+    QByteArray bytes = reply->readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    image_ = decode(&buffer);
+    update();
+    if (!image_.isNull()) emit loaded();
+  });
+}
+
+void LocalOrNetworkImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box(rect());
+  if (radius_ > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius_, radius_);
+    painter.setClipPath(clip);
+  }
+  if (image_.isNull()) {
+    painter.fillRect(box, AppColors::surfaceMuted);
+    AppIcons::paint(painter, box, placeholderIcon_, AppColors::textMuted, iconSize_);
+    return;
+  }
+  // Cover: scale to fill the box, crop what overflows, centred.
+  const QSizeF source = image_.size();
+  const qreal scale = qMax(box.width() / source.width(), box.height() / source.height());
+  const QSizeF shown(box.width() / scale, box.height() / scale);
+  const QRectF crop((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                    shown.height());
+  painter.drawImage(box, image_, crop);
+}
+
+ProductThumbnail::ProductThumbnail(const QString& label, std::optional<QString> source, int size, QWidget* parent)
+    : QWidget(parent) {
+  setFixedSize(size, size);
+  setAccessibleName(label);
+  setAccessibleDescription(QStringLiteral("image"));
+  qreal ratio = 1.0;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) ratio = screen->devicePixelRatio();
+  if (ratio <= 0) ratio = 1.0;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  image_ = new LocalOrNetworkImage(std::move(source), AppIcons::shoppingBag, size / 2,
+                                   static_cast<int>(std::lround(size * ratio)), this);
+  image_->setCornerRadius(5);
+  image_->setAccessibleName(QString());
+  layout->addWidget(image_);
+}
+
+void ProductThumbnail::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(AppColors::hairline, 1));
+  painter.setBrush(AppColors::surfaceMuted);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,122 @@
+#include "core/widgets/stat_strip.h"
+
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/compact_card.h"
+#include "core/widgets/layout_helpers.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+QWidget* makeCell(const StatStripItem& item, QWidget* parent) {
+  auto* cell = new QWidget(parent);
+  cell->setObjectName(QStringLiteral("stat-cell"));
+  auto* column = new QVBoxLayout(cell);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(4);
+  auto* label = new AppText(item.label, AppTextStyles::label(), cell);
+  label->setObjectName(QStringLiteral("stat-label"));
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(label);
+  auto* line = new QHBoxLayout();
+  line->setSpacing(4);
+  line->setContentsMargins(0, 0, 0, 0);
+  TextStyle valueStyle = AppTextStyles::figureLarge();
+  if (item.valueColor.isValid()) valueStyle = valueStyle.withColor(item.valueColor);
+  auto* value = new LtrText(item.value, valueStyle, cell);
+  value->setObjectName(QStringLiteral("stat-value"));
+  value->setScaleDownToFit(true);
+  value->clearAlignment();  // ambient start
+  value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  line->addWidget(value, 0);
+  if (!item.caption.isEmpty()) {
+    auto* caption = new AppText(item.caption, AppTextStyles::captionMuted().withTabularFigures(), cell);
+    caption->setObjectName(QStringLiteral("stat-caption"));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->addWidget(caption, 1, Qt::AlignBottom);
+  } else {
+    line->addStretch(1);
+  }
+  column->addLayout(line);
+  return cell;
+}
+
+}  // namespace
+
+StatStrip::StatStrip(QList<StatStripItem> items, std::optional<int> maxPerRow, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(1, 1, 1, 1);
+  outer->setSpacing(0);
+  const int count = static_cast<int>(items_.size());
+  const bool wraps = maxPerRow.has_value() && *maxPerRow >= 1 && *maxPerRow < count;
+  scrolls_ = !wraps;
+
+  auto buildRow = [this](QWidget* host, int from, int to) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QList<QWidget*> rowCells;
+    for (int i = from; i < to; ++i) {
+      if (i > from) row->addWidget(makeDivider(host, Qt::Vertical));
+      QWidget* cell = makeCell(items_[i], host);
+      cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      row->addWidget(cell, 1);
+      rowCells.append(cell);
+      cells_.append(cell);
+    }
+    rows_.append(rowCells);
+    return row;
+  };
+
+  if (wraps) {
+    for (int from = 0; from < count; from += *maxPerRow) {
+      if (from > 0) outer->addWidget(makeDivider(this));
+      outer->addLayout(buildRow(this, from, qMin(count, from + *maxPerRow)));
+    }
+  } else {
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setWidgetResizable(false);
+    content_ = new QWidget();
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buildRow(content_, 0, count));
+    scroll_->setWidget(content_);
+    outer->addWidget(scroll_);
+    const int h = content_->sizeHint().height();
+    scroll_->setFixedHeight(h + 10);
+  }
+}
+
+int StatStrip::cellCountInRow(int row) const {
+  return row >= 0 && row < rows_.size() ? static_cast<int>(rows_[row].size()) : 0;
+}
+
+int StatStrip::contentWidth() const {
+  if (!scrolls_) return width();
+  return qMax(width() - 2, kMinCellWidth * static_cast<int>(items_.size()));
+}
+
+void StatStrip::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!content_) return;
+  const int w = contentWidth();
+  const bool needsBar = w > width() - 2;
+  const int h = content_->sizeHint().height();
+  scroll_->setFixedHeight(h + (needsBar ? 10 : 0));
+  content_->resize(w, h);
+}
+
+void StatStrip::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace orvanta {
+
+enum class StatusTone { neutral, success, warning, error, info, accent };
+
+struct StatusToneColors {
+  QColor background;
+  QColor text;
+  QColor dot;
+};
+[[nodiscard]] StatusToneColors colorsOf(StatusTone tone);
+
+// A small label box in a tone's colours, optionally led by a dot.
+class StatusBadge : public QWidget {
+  Q_OBJECT
+
+ public:
+  StatusBadge(const QString& label, StatusTone tone, bool showDot = false, QWidget* parent = nullptr);
+  void setLabel(const QString& label);
+  void setTone(StatusTone tone);
+  [[nodiscard]] const QString& label() const { return label_; }
+  [[nodiscard]] StatusTone tone() const { return tone_; }
+  [[nodiscard]] bool showsDot() const { return showDot_; }
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString label_;
+  StatusTone tone_;
+  bool showDot_;
+};
+
+// A circle in a tone's dot colour.
+class StatusDot : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StatusDot(StatusTone tone, int size = 8, QWidget* parent = nullptr);
+  explicit StatusDot(const QColor& color, int size, QWidget* parent = nullptr);
+  [[nodiscard]] QColor color() const { return color_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,70 @@
+#include "features/users/presentation/cubit/user_permission_grants_cubit.h"
+
+#include "core/error/future_result.h"
+#include "core/security/actor_authorizer.h"
+#include "core/utils/permission_checker.h"
+#include "features/users/domain/repositories/user_permission_grants_repository.h"
+
+#include <QPromise>
+
+namespace orvanta {
+
+namespace {
+
+// A promise that answers a result future once, and ok() if nothing answered it.
+struct Answer {
+  std::shared_ptr<QPromise<Result<void>>> promise = std::make_shared<QPromise<Result<void>>>();
+
+  Answer() { promise->start(); }
+  void finish(Result<void> result) const {
+    if (promise->future().isFinished()) return;
+    promise->addResult(std::move(result));
+    promise->finish();
+  }
+};
+
+}  // namespace
+
+UserPermissionGrantsCubit::UserPermissionGrantsCubit(std::shared_ptr<UserPermissionGrantsRepository> repository,
+                                                     std::shared_ptr<ActorAuthorizer> authorizer)
+    : repository_(std::move(repository)), authorizer_(std::move(authorizer)) {}
+
+QFuture<Result<void>> UserPermissionGrantsCubit::load(const QString& userId) {
+  Answer answer;
+  (void)watch(repository_->getGrantsForUser(userId), [this, answer](Result<std::vector<UserPermissionGrant>> result) {
+    if (result.isFailure()) return answer.finish(result.failure());
+    PermissionGrants stored;
+    for (const auto& grant : result.value()) stored[grant.permission] = grant.granted;
+    emitState(stored);
+    answer.finish(Result<void>::ok());
+  }).then([answer] { answer.finish(UnexpectedFailure(QStringLiteral("أُغلقت الشاشة قبل اكتمال العملية"))); });
+  return answer.promise->future();
+}
+
+QFuture<Result<void>> UserPermissionGrantsCubit::save(const std::optional<QString>& actorUserId,
+                                                      const PermissionOverrideEdits& overrides,
+                                                      const QString& userId) {
+  Answer answer;
+  auto allowed = resultFromFuture(authorizer_->require(actorUserId, Permission::updateUser),
+                                  QStringLiteral("فشل التحقق من الصلاحية"));
+  (void)watch(allowed, [this, answer, overrides, userId](Result<void> check) {
+    if (check.isFailure()) return answer.finish(check.failure());
+    PermissionOverrideEdits changes;
+    for (const auto& [permission, flag] : overrides) {
+      const auto stored = state().find(permission);
+      const std::optional<bool> current =
+          stored == state().end() ? std::nullopt : std::optional<bool>(stored->second);
+      if (flag != current) changes[permission] = flag;
+    }
+    (void)watch(repository_->saveOverrides(changes, userId), [this, answer, userId](Result<void> saved) {
+      if (saved.isFailure()) return answer.finish(saved.failure());
+      (void)load(userId).then(this, [this, answer, userId](Result<void> reloaded) {
+        if (reloaded.isOk()) PermissionChecker::rememberGrants(userId, state());
+        answer.finish(reloaded);
+      });
+    });
+  });
+  return answer.promise->future();
+}
+
+}  // namespace orvanta

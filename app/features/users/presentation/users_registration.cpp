@@ -1,0 +1,120 @@
+#include "features/users/presentation/users_registration.h"
+
+#include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/security/actor_authorizer.h"
+#include "core/utils/audit_logger.h"
+#include "features/audit/data/repositories/audit_repository_impl.h"
+#include "features/audit/domain/usecases/audit_usecases.h"
+#include "features/users/data/repositories/user_permission_grants_repository_impl.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+#include "features/users/domain/usecases/user_usecases.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+#include "features/users/presentation/cubit/user_permission_grants_cubit.h"
+#include "features/users/presentation/screens/first_admin_setup_screen.h"
+#include "features/users/presentation/screens/login_screen.h"
+
+#include <QWidget>
+
+namespace orvanta {
+
+namespace {
+
+template <class T, class Step>
+void registerLazyOnce(ServiceRegistry& registry, Step step) {
+  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(std::move(step));
+}
+
+QWidget* emptyPage(const QString& name) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("page-") + name);
+  page->setLayoutDirection(Qt::RightToLeft);
+  return page;
+}
+
+}  // namespace
+
+void registerUsersCoreDependencies(ServiceRegistry& registry) {
+  registry.registerLazySingleton<UserRepository>(
+      [](ServiceRegistry& r) { return std::make_shared<UserRepositoryImpl>(r.get<AppDatabase>()); });
+  registry.registerLazySingleton<UserPermissionGrantsRepository>(
+      [](ServiceRegistry& r) { return std::make_shared<UserPermissionGrantsRepositoryImpl>(r.get<AppDatabase>()); });
+  registry.registerLazySingleton<AuthenticateUser>(
+      [](ServiceRegistry& r) { return std::make_shared<AuthenticateUser>(r.get<UserRepository>()); });
+  registry.registerLazySingleton<CheckHasUsers>(
+      [](ServiceRegistry& r) { return std::make_shared<CheckHasUsers>(r.get<UserRepository>()); });
+  registry.registerLazySingleton<AuditRepository>([](ServiceRegistry& r) {
+    auto database = r.get<AppDatabase>();
+    // The repository holds the database by reference; the registry keeps both for the process.
+    return std::shared_ptr<AuditRepository>(new AuditRepositoryImpl(*database),
+                                            [database](AuditRepository* p) { delete p; });
+  });
+  registry.registerLazySingleton<LogAuditEvent>(
+      [](ServiceRegistry& r) { return std::make_shared<LogAuditEvent>(r.get<AuditRepository>()); });
+  registry.registerLazySingleton<AuditLogger>([](ServiceRegistry& r) {
+    auto repository = r.get<AuditRepository>();
+    return std::shared_ptr<AuditLogger>(new AuditLogger(*repository), [repository](AuditLogger* p) { delete p; });
+  });
+  registry.registerLazySingleton<AuthCubit>([](ServiceRegistry& r) {
+    return std::make_shared<AuthCubit>(r.get<AuthenticateUser>(), r.get<CheckHasUsers>(),
+                                       r.get<UserPermissionGrantsRepository>());
+  });
+  registry.registerLazySingleton<SignInStateSource>([](ServiceRegistry& r) {
+    return std::static_pointer_cast<SignInStateSource>(r.get<AuthCubit>());
+  });
+  registry.registerFactory<UserPermissionGrantsCubit>([](ServiceRegistry& r) {
+    auto database = r.get<AppDatabase>();
+    auto authorizer = std::shared_ptr<ActorAuthorizer>(new ActorAuthorizer(*database),
+                                                       [database](ActorAuthorizer* p) { delete p; });
+    return std::make_shared<UserPermissionGrantsCubit>(r.get<UserPermissionGrantsRepository>(), authorizer);
+  });
+
+  AppRouter::setRestrictedAccessAuditor([](const QString& userId, const nlohmann::ordered_json& newValue) {
+    ServiceRegistry& r = ServiceRegistry::instance();
+    if (!r.isRegistered<LogAuditEvent>()) return;
+    // Not waited for: a refused navigation is recorded on the side.
+    (void)r.get<LogAuditEvent>()->call(
+        LogAuditEventParams{userId, AuditAction::permissionDenied, QStringLiteral("navigation"), newValue});
+  });
+}
+
+void registerUsersPresentationDependencies(ServiceRegistry& registry) {
+  registerLazyOnce<CreateFirstAdmin>(
+      registry, [](ServiceRegistry& r) { return std::make_shared<CreateFirstAdmin>(r.get<UserRepository>()); });
+  registerLazyOnce<CreateUser>(registry,
+                               [](ServiceRegistry& r) { return std::make_shared<CreateUser>(r.get<UserRepository>()); });
+  registerLazyOnce<UpdateUser>(registry,
+                               [](ServiceRegistry& r) { return std::make_shared<UpdateUser>(r.get<UserRepository>()); });
+  registerLazyOnce<DeleteUser>(registry,
+                               [](ServiceRegistry& r) { return std::make_shared<DeleteUser>(r.get<UserRepository>()); });
+  registerLazyOnce<ResetUserPassword>(
+      registry, [](ServiceRegistry& r) { return std::make_shared<ResetUserPassword>(r.get<UserRepository>()); });
+}
+
+QWidget* buildLoginPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("login"));
+  const AppEdition edition = router.edition();
+  return new LoginScreen(*registry.get<AuthCubit>(), edition == AppEdition::retail, [&router, edition](const User& user) {
+    router.go(landingRouteFor(user, edition));
+  });
+}
+
+QWidget* buildFirstAdminSetupPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("firstAdminSetup"));
+  registerUsersPresentationDependencies(registry);
+  FirstAdminSetupScreen::Actions actions;
+  actions.createFirstAdmin = registry.get<CreateFirstAdmin>();
+  actions.markSetupWizardPending = [] {
+    ServiceRegistry& r = ServiceRegistry::instance();
+    if (r.isRegistered<PreferencesStore>()) (void)r.get<PreferencesStore>()->setBool(QStringLiteral("setup_wizard_pending"), true);
+  };
+  actions.goToLogin = [&router] { router.go(AppRoutes::login); };
+  return new FirstAdminSetupScreen(*registry.get<AuthCubit>(), std::move(actions));
+}
+
+}  // namespace orvanta

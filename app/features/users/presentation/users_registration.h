@@ -1,0 +1,27 @@
+#pragma once
+
+class QWidget;
+
+namespace orvanta {
+
+class AppRouter;
+class ServiceRegistry;
+
+// The users and audit objects of the core registration, each once: UserRepository,
+// UserPermissionGrantsRepository, the sign-in use cases, AuditRepository, AuditLogger and
+// LogAuditEvent as lazy single instances; the one AuthCubit, which is also the SignInStateSource
+// of the router; a new UserPermissionGrantsCubit at every request. Installs the router's record
+// of refused administrator tools.
+void registerUsersCoreDependencies(ServiceRegistry& registry);
+
+// The account use cases of the account screens (CreateFirstAdmin, CreateUser, UpdateUser,
+// DeleteUser, ResetUserPassword), each registered only when missing.
+void registerUsersPresentationDependencies(ServiceRegistry& registry);
+
+// The pages of "/login" and "/first-admin-setup". Without a registered AuthCubit (a router under
+// test with a stand-in sign-in state) they are empty pages named "page-login" and
+// "page-firstAdminSetup".
+QWidget* buildLoginPage(AppRouter& router);
+QWidget* buildFirstAdminSetupPage(AppRouter& router);
+
+}  // namespace orvanta

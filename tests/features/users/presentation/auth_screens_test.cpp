@@ -1,0 +1,180 @@
+#include "features/users/presentation/screens/first_admin_setup_screen.h"
+#include "features/users/presentation/screens/login_screen.h"
+
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "features/users/data/repositories/user_permission_grants_repository_impl.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+#include "features/users/domain/usecases/user_usecases.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+#include "features/users/presentation/widgets/auth_panel.h"
+#include "support/seeded_users.h"
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+class AuthScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = folder_.openDatabase();
+    users_ = std::make_shared<UserRepositoryImpl>(db_);
+    auth_ = std::make_unique<AuthCubit>(std::make_shared<AuthenticateUser>(users_), std::make_shared<CheckHasUsers>(users_),
+                                        std::make_shared<UserPermissionGrantsRepositoryImpl>(db_),
+                                        std::chrono::milliseconds(0));
+  }
+
+  template <class W>
+  static W* find(QWidget& screen, const QString& key) {
+    auto* found = screen.findChild<W*>(key);
+    EXPECT_NE(found, nullptr) << key.toStdString();
+    return found;
+  }
+  static void type(QWidget& screen, const QString& key, const QString& text) {
+    auto* edit = find<QLineEdit>(screen, key);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  static void press(QWidget& screen, const QString& key) { QTest::mouseClick(find<AppButton>(screen, key), Qt::LeftButton); }
+  static QString banner(QWidget& screen) { return find<AuthErrorBanner>(screen, QStringLiteral("auth-error-banner"))->message(); }
+
+  testing::TempDataFolder folder_;
+  std::shared_ptr<AppDatabase> db_;
+  std::shared_ptr<UserRepositoryImpl> users_;
+  std::unique_ptr<AuthCubit> auth_;
+};
+
+AppTextField* fieldOf(QWidget& screen, const QString& key) {
+  for (auto* field : screen.findChildren<AppTextField*>()) {
+    if (field->lineEdit()->objectName() == key) return field;
+  }
+  ADD_FAILURE() << "no field " << key.toStdString();
+  return nullptr;
+}
+
+TEST_F(AuthScreensTest, TheLoginScreenRequiresBothFieldsAndSignsInWithTheTrimmedName) {
+  testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
+  std::optional<QString> landedAs;
+  LoginScreen screen(*auth_, false, [&](const User& user) { landedAs = user.username; });
+  screen.show();
+  press(screen, QStringLiteral("login-submit"));
+  EXPECT_EQ(fieldOf(screen, QStringLiteral("login-username"))->errorText(), QStringLiteral("مطلوب"));
+  EXPECT_EQ(fieldOf(screen, QStringLiteral("login-password"))->errorText(), QStringLiteral("مطلوب"));
+  EXPECT_FALSE(auth_->state().isLoading);
+
+  type(screen, QStringLiteral("login-username"), QStringLiteral("  owner "));
+  type(screen, QStringLiteral("login-password"), QStringLiteral("wrong-password"));
+  press(screen, QStringLiteral("login-submit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(screen).isEmpty(); }, 30000));
+  EXPECT_TRUE(banner(screen).startsWith(QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة")));
+  QTest::mouseClick(find<QWidget>(screen, QStringLiteral("auth-error-close")), Qt::LeftButton);
+  EXPECT_FALSE(auth_->state().errorMessage);
+  EXPECT_TRUE(banner(screen).isEmpty());
+
+  type(screen, QStringLiteral("login-password"), testing::kSeedPassword);
+  press(screen, QStringLiteral("login-submit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return landedAs.has_value(); }, 30000));
+  EXPECT_EQ(*landedAs, QStringLiteral("owner"));
+}
+
+TEST_F(AuthScreensTest, TheLoginScreenOffersARetryWhenTheAccountCheckFailed) {
+  class Unreadable : public UserRepositoryImpl {
+   public:
+    using UserRepositoryImpl::UserRepositoryImpl;
+    int checks = 0;
+    Future<bool> hasUsers() override {
+      ++checks;
+      return QtFuture::makeReadyFuture(Result<bool>(DatabaseFailure(QStringLiteral("disk I/O error"))));
+    }
+  };
+  auto unreadable = std::make_shared<Unreadable>(db_);
+  AuthCubit auth(std::make_shared<AuthenticateUser>(unreadable), std::make_shared<CheckHasUsers>(unreadable),
+                 std::make_shared<UserPermissionGrantsRepositoryImpl>(db_), std::chrono::milliseconds(0));
+  LoginScreen screen(auth, true, [](const User&) {});
+  screen.show();
+  auth.checkHasUsers();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(screen).isEmpty(); }, 10000));
+  EXPECT_EQ(banner(screen), QStringLiteral("تعذّر التحقق من حسابات المستخدمين. أعد المحاولة"));
+  EXPECT_EQ(find<AuthPanel>(screen, QStringLiteral("auth-panel"))->subtitleText()->text(),
+            QStringLiteral("Orvanta لإدارة المتاجر ونقاط البيع"));
+  QTest::mouseClick(find<QWidget>(screen, QStringLiteral("auth-error-retry")), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unreadable->checks == 2 && !auth.state().isCheckingUsers; }, 10000));
+}
+
+class FirstAdminScreenTest : public AuthScreensTest {
+ protected:
+  std::unique_ptr<FirstAdminSetupScreen> screen() {
+    FirstAdminSetupScreen::Actions actions;
+    actions.createFirstAdmin = std::make_shared<CreateFirstAdmin>(users_);
+    actions.markSetupWizardPending = [this] { ++marked_; };
+    actions.goToLogin = [this] { ++wentToLogin_; };
+    auto made = std::make_unique<FirstAdminSetupScreen>(*auth_, std::move(actions));
+    made->show();
+    return made;
+  }
+  void fill(QWidget& s, const QString& name, const QString& password, const QString& confirm) {
+    type(s, QStringLiteral("first-admin-username"), name);
+    type(s, QStringLiteral("first-admin-password"), password);
+    type(s, QStringLiteral("first-admin-confirm"), confirm);
+  }
+
+  int marked_ = 0;
+  int wentToLogin_ = 0;
+};
+
+TEST_F(FirstAdminScreenTest, TheFormAsksForTheEightCharactersThatAccountsNeed) {
+  auto s = screen();
+  fill(*s, QStringLiteral("admin"), QStringLiteral("1234567"), QStringLiteral("1234568"));
+  press(*s, QStringLiteral("first-admin-submit"));
+  EXPECT_EQ(fieldOf(*s, QStringLiteral("first-admin-password"))->errorText(), QStringLiteral("8 أحرف على الأقل"));
+  EXPECT_EQ(fieldOf(*s, QStringLiteral("first-admin-confirm"))->errorText(), QStringLiteral("كلمة المرور غير متطابقة"));
+  EXPECT_FALSE(s->isSubmitting());
+  EXPECT_FALSE(users_->hasUsers().result().value());
+}
+
+TEST_F(FirstAdminScreenTest, ANameOfSpacesPassesTheFormAndTheRefusalShowsInTheBanner) {
+  auto s = screen();
+  fill(*s, QStringLiteral("   "), QStringLiteral("12345678"), QStringLiteral("12345678"));
+  press(*s, QStringLiteral("first-admin-submit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(*s).isEmpty(); }, 10000));
+  EXPECT_EQ(banner(*s), QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل"));
+  EXPECT_FALSE(s->isSubmitting());
+  EXPECT_EQ(find<QLineEdit>(*s, QStringLiteral("first-admin-password"))->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(FirstAdminScreenTest, CreatingTheAdministratorSendsThemToSignIn) {
+  auto s = screen();
+  auto* password = find<QLineEdit>(*s, QStringLiteral("first-admin-password"));
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  QTest::mouseClick(find<QWidget>(*s, QStringLiteral("first-admin-password-show")), Qt::LeftButton);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(find<QLineEdit>(*s, QStringLiteral("first-admin-confirm"))->echoMode(), QLineEdit::Password);
+
+  fill(*s, QStringLiteral(" admin "), QStringLiteral("12345678"), QStringLiteral("12345678"));
+  QTest::keyClick(find<QLineEdit>(*s, QStringLiteral("first-admin-confirm")), Qt::Key_Return);  // done submits
+  EXPECT_TRUE(s->isSubmitting());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wentToLogin_ == 1; }, 30000));
+  EXPECT_EQ(marked_, 1);
+  EXPECT_EQ(auth_->state().hasUsers, std::optional<bool>(true));
+  const auto all = users_->getAllUsers().result().value();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].username, QStringLiteral("admin"));
+  EXPECT_EQ(all[0].role, UserRole::admin);
+
+  // A second first-run screen over the same file is refused.
+  auto again = screen();
+  fill(*again, QStringLiteral("intruder"), QStringLiteral("12345678"), QStringLiteral("12345678"));
+  press(*again, QStringLiteral("first-admin-submit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(*again).isEmpty(); }, 30000));
+  EXPECT_EQ(banner(*again), QStringLiteral("تم إعداد حساب المسؤول بالفعل. سجّل الدخول بحساب موجود"));
+  EXPECT_EQ(wentToLogin_, 1);
+}
+
+}  // namespace
+}  // namespace orvanta

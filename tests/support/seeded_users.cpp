@@ -1,0 +1,46 @@
+#include "support/seeded_users.h"
+
+#include "core/database/tables/users_table.h"
+#include "core/utils/password_hasher.h"
+#include "support/temp_data_folder.h"
+
+#include <QUuid>
+
+namespace orvanta::testing {
+
+const QString& seedPasswordHash() {
+  static const QString hash = PasswordHasher::hashPasswordNow(kSeedPassword);
+  return hash;
+}
+
+QString seedUser(AppDatabase& db, const SeedUser& user) {
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString hash = user.passwordHash.value_or(seedPasswordHash());
+  onWorker(db, [&](AppDatabase& d) {
+    const DateTime now = DateTime::now();
+    UsersCompanion row = UsersCompanion::insert(id, user.username, hash, user.role, now, now);
+    row.isActive = user.isActive;
+    row.isDeleted = user.isDeleted;
+    (void)d.users().insert(row);
+  });
+  return id;
+}
+
+StoredUser storedUser(AppDatabase& db, const QString& id) {
+  return onWorker(db, [&](AppDatabase& d) {
+    const auto row = d.users().lookup("WHERE \"id\" = ?", {id});
+    if (!row) throw std::runtime_error("no such user row");
+    return StoredUser{row->username,    row->role,      row->passwordHash,       row->isActive,
+                      row->isDeleted,   row->failedLoginAttempts, row->lockedUntil};
+  });
+}
+
+void setLockState(AppDatabase& db, const QString& id, int64_t failedAttempts, std::optional<DateTime> lockedUntil) {
+  onWorker(db, [&](AppDatabase& d) {
+    d.execute("UPDATE \"users\" SET \"failed_login_attempts\" = ?, \"locked_until\" = ? WHERE \"id\" = ?",
+              {SqlValue(static_cast<long long>(failedAttempts)),
+               lockedUntil ? SqlValue(*lockedUntil) : SqlValue(), SqlValue(id)});
+  });
+}
+
+}  // namespace orvanta::testing
