@@ -1,76 +1,59 @@
 #include "main/startup.h"
 
-#include "core/config/data_folder.h"
-#include "core/database/app_database.h"
-#include "core/database/database_gate.h"
-#include "core/error/exceptions.h"
-#include "core/utils/logger.h"
+#include "core/navigation/app_router.h"
+#include "core/platform/platform_channels.h"
+#include "core/utils/app_version.h"
+#include "main/harbex_app.h"
+#include "main/orvanta_application.h"
+#include "main/schema_downgrade_screen.h"
+#include "main/startup_failure_screen.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
-#include <QVBoxLayout>
 
 namespace orvanta {
 
 namespace {
 
-QWidget* messageScreen(const QString& title, const QString& message) {
-  auto* page = new QWidget;
-  page->setLayoutDirection(Qt::RightToLeft);
-  auto* layout = new QVBoxLayout(page);
-  auto* heading = new QLabel(title);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  bold.setPointSize(bold.pointSize() + 4);
-  heading->setFont(bold);
-  heading->setAlignment(Qt::AlignCenter);
-  auto* body = new QLabel(message);
-  body->setAlignment(Qt::AlignCenter);
-  body->setWordWrap(true);
-  layout->addStretch();
-  layout->addWidget(heading);
-  layout->addWidget(body);
-  layout->addStretch();
-  return page;
+void feedVersionFromPlatform() {
+  PlatformChannels& channels = PlatformChannels::instance();
+  if (!channels.has<PackageInfoChannel>()) return;
+  auto packageInfo = channels.get<PackageInfoChannel>();
+  setPackageInfoReader([packageInfo] { return packageInfo->packageInfo(); });
+}
+
+void show(QMainWindow& window, QWidget* screen) {
+  window.setCentralWidget(screen);
+  window.show();
 }
 
 }  // namespace
 
-int runOrvanta(int /*argc*/, char** /*argv*/) {
-  auto* window = new QMainWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setWindowTitle(QStringLiteral("Orvanta"));
-  window->resize(1280, 800);
+void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObserver observer, StartupGates gates) {
+  OrvantaApplication::installGlobalErrorHandler();
+  feedVersionFromPlatform();
+  window.setWindowTitle(QStringLiteral("Orvanta"));
 
-  QString folder;
-  try {
-    folder = resolveDataFolder();
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Could not prepare the data folder"), QString::fromUtf8(e.what()));
-    window->setCentralWidget(messageScreen(QStringLiteral("فشل في تهيئة التطبيق"),
-                                           QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta")));
-    window->show();
-    return QApplication::exec();
-  }
-
-  static std::shared_ptr<AppDatabase> database;
-  try {
-    database = openDatabaseOrBlock(AppDatabase::standard([folder] { return folder; }),
-                                   [window](const SchemaDowngradeException& e) {
-                                     Logger::error(e.toString());
-                                   })
-                   .result();
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("The database could not be opened"), QString::fromUtf8(e.what()));
-  }
-  window->setCentralWidget(database ? messageScreen(QStringLiteral("Orvanta"), QString())
-                                    : messageScreen(QStringLiteral("فشل في تهيئة التطبيق"),
-                                                    QStringLiteral("تعذّر فتح قاعدة البيانات")));
-  window->show();
-  const int code = QApplication::exec();
-  database.reset();
-  return code;
+  auto* sequence = new StartupSequence(arguments, std::move(gates), &window);
+  auto report = [observer](const QString& screen) {
+    if (observer) observer(screen);
+  };
+  sequence->run().then(&window, [&window, report](const StartupOutcome& outcome) {
+    if (const auto* failure = std::get_if<StartupFailure>(&outcome)) {
+      show(window, new StartupFailureScreen(failure->title, failure->message));
+      report(QStringLiteral("failure:") + failure->title);
+    } else if (const auto* blocked = std::get_if<StartupSchemaBlocked>(&outcome)) {
+      show(window, new SchemaDowngradeBlockedScreen(blocked->storedVersion, blocked->supportedVersion,
+                                                    blocked->appVersion));
+      report(QStringLiteral("schema-downgrade:%1:%2").arg(blocked->storedVersion).arg(blocked->supportedVersion));
+    } else {
+      auto* root = new HarbexApp;
+      AppRouter& router = root->router();
+      QObject::connect(&router, &AppRouter::locationChanged, root,
+                       [report, &router] { report(QStringLiteral("route:") + router.location()); });
+      show(window, root);
+      report(QStringLiteral("route:") + router.location());
+    }
+  });
 }
 
 }  // namespace orvanta

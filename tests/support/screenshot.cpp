@@ -1,5 +1,10 @@
 #include "support/screenshot.h"
 
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -39,3 +44,19 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 }  // namespace orvanta::testing
+
+namespace {
+
+// Puts the application's theme, fonts and Arabic locale in force before the first test, as
+// the root application does.
+class KitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    orvanta::installArabicLocale();
+    orvanta::AppTheme::install(*qApp);
+  }
+};
+
+[[maybe_unused]] const auto* const kKitEnvironment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+
+}  // namespace

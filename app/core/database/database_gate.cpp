@@ -145,22 +145,27 @@ QFuture<std::shared_ptr<AppDatabase>> openDatabaseOrBlock(std::shared_ptr<AppDat
     db.select("SELECT 1");
     return 0;
   });
-  auto opened = probe.then(QtFuture::Launch::Sync, [database](int) { return database; });
-  auto handler = [onBlocked](const std::exception& e) -> std::shared_ptr<AppDatabase> {
-    if (const auto* blocked = dynamic_cast<const SchemaDowngradeException*>(&e)) {
-      onBlocked(*blocked);
+  // The continuation takes the probe itself, so the refusal is caught by our own handler: the
+  // rethrow of any other error happens inside a catch block of ours, never Qt's.
+  auto decide = [database, onBlocked](QFuture<int> finished) -> std::shared_ptr<AppDatabase> {
+    try {
+      finished.waitForFinished();
+      return database;
+    } catch (const SchemaDowngradeException& blocked) {
+      onBlocked(blocked);
       return nullptr;
-    }
-    if (const std::exception_ptr cause = innermostCause(e)) {
-      if (auto rebuilt = SchemaDowngradeException::fromRemoteCause(cause)) {
-        onBlocked(*rebuilt);
-        return nullptr;
+    } catch (const std::exception& e) {
+      if (const std::exception_ptr cause = innermostCause(e)) {
+        if (auto rebuilt = SchemaDowngradeException::fromRemoteCause(cause)) {
+          onBlocked(*rebuilt);
+          return nullptr;
+        }
       }
+      throw;
     }
-    throw;
   };
-  if (context != nullptr) return opened.onFailed(context, handler);
-  return opened.onFailed(handler);
+  if (context != nullptr) return probe.then(context, decide);
+  return probe.then(QtFuture::Launch::Sync, decide);
 }
 
 }  // namespace orvanta

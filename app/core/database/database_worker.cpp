@@ -2,9 +2,17 @@
 
 namespace orvanta {
 
-DatabaseWorker::DatabaseWorker() : thread_([this] { loop(); }) {}
+DatabaseWorker::DatabaseWorker() : thread_([this, abandoned = abandoned_] { loop(*abandoned); }) {}
 
-DatabaseWorker::~DatabaseWorker() { stop(); }
+DatabaseWorker::~DatabaseWorker() {
+  if (isCurrentThread()) {
+    // The thread cannot join itself; what is still queued is dropped with this object.
+    abandoned_->store(true);
+    thread_.detach();
+    return;
+  }
+  stop();
+}
 
 bool DatabaseWorker::post(std::function<void()> task) {
   {
@@ -27,7 +35,7 @@ void DatabaseWorker::stop() {
   if (thread_.joinable() && !isCurrentThread()) thread_.join();
 }
 
-void DatabaseWorker::loop() {
+void DatabaseWorker::loop(const std::atomic<bool>& abandoned) {
   for (;;) {
     std::function<void()> task;
     {
@@ -38,6 +46,8 @@ void DatabaseWorker::loop() {
       tasks_.pop_front();
     }
     task();
+    task = nullptr;  // may release the last owner of the database, and with it this worker
+    if (abandoned.load()) return;
   }
 }
 

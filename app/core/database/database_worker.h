@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,12 +25,15 @@ class DatabaseWorker {
   void stop();
 
  private:
-  void loop();
+  void loop(const std::atomic<bool>& abandoned);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
+  // Set when a task of this thread destroyed the worker (its database lost its last owner
+  // there): the thread then ends without touching the destroyed object.
+  std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
   std::thread thread_;
 };
 

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <future>
+
 namespace orvanta {
 namespace {
 
@@ -155,6 +157,24 @@ TEST(AppDatabase, AFailedFreshCreationLeavesAnEmptyFileForTheNextStart) {
   EXPECT_EQ(userVersionOfFile(folder.databasePath()), 0);
   SqliteConnection check(folder.databasePath());
   EXPECT_EQ(check.select("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").at(0).at(0).toInt(), 1);
+}
+
+// A continuation that runs on the worker (QtFuture::Launch::Sync) may hold the last reference:
+// the database then ends on its own worker thread, which must neither abort nor hang.
+TEST(AppDatabase, TheLastOwnerMayLetGoOnTheWorker) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  std::promise<void> released;
+  auto gate = released.get_future().share();
+  auto done = db->run([owner = db, gate](AppDatabase& d) mutable {
+    gate.wait();
+    d.select("SELECT 1");
+    return 0;
+  });
+  db.reset();
+  released.set_value();
+  EXPECT_EQ(done.result(), 0);
+  QThread::msleep(50);  // the worker ends after handing the result over
 }
 
 TEST(AppDatabase, RunAfterCloseFails) {

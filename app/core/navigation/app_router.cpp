@@ -1,0 +1,257 @@
+#include "core/navigation/app_router.h"
+
+#include "core/config/preferences_store.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/no_access_screen.h"
+#include "core/utils/date_time.h"
+#include "core/utils/logger.h"
+
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace orvanta {
+
+namespace {
+
+using namespace AppRoutes;
+
+AppRouter::RestrictedAccessAuditor& auditor() {
+  static AppRouter::RestrictedAccessAuditor hook;
+  return hook;
+}
+
+// The page of a route whose screen its feature has not built yet.
+PageBuilder emptyPage(const QString& name) {
+  return [name](const RouteMatch&, AppRouter&) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page-") + name);
+    page->setLayoutDirection(Qt::RightToLeft);
+    return page;
+  };
+}
+
+// The start route shows nothing: the redirect moves on as soon as the account check answers.
+QWidget* splashPage(const RouteMatch&, AppRouter&) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("splash"));
+  return page;
+}
+
+QWidget* noAccessPage(const RouteMatch&, AppRouter& router) {
+  return new NoAccessScreen([&router] { router.signIn().logout(); });
+}
+
+// The frame both editions use until their shells exist: the page and nothing around it.
+QWidget* plainShell(QWidget* content, AppRouter&) {
+  auto* frame = new QWidget;
+  frame->setObjectName(QStringLiteral("shell"));
+  frame->setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  return frame;
+}
+
+RouteMatch matchOf(const QString& location) {
+  const QUrl url(location);
+  RouteMatch match;
+  match.location = location;
+  match.path = url.path().isEmpty() ? splash : url.path();
+  match.query = QUrlQuery(url);
+  return match;
+}
+
+QString pathOf(const QString& location) { return matchOf(location).path; }
+
+}  // namespace
+
+std::optional<QString> RouteMatch::queryValue(const QString& name) const {
+  if (!query.hasQueryItem(name)) return std::nullopt;
+  return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+const std::vector<RouteDefinition>& AppRouter::routes() {
+  // Each feature puts its screen's builder in its row when it lands.
+  static const std::vector<RouteDefinition> table = {
+      {splash, QStringLiteral("splash"), false, splashPage},
+      {firstAdminSetup, QStringLiteral("firstAdminSetup"), false, emptyPage(QStringLiteral("firstAdminSetup"))},
+      {login, QStringLiteral("login"), false, emptyPage(QStringLiteral("login"))},
+      {noAccess, QString(), false, noAccessPage},
+      {setupWizard, QStringLiteral("setupWizard"), true, emptyPage(QStringLiteral("setupWizard"))},
+      {dataImport, QStringLiteral("dataImport"), true, emptyPage(QStringLiteral("dataImport"))},
+      {dashboard, QStringLiteral("dashboard"), true, emptyPage(QStringLiteral("dashboard"))},
+      {sessions, QStringLiteral("sessions"), true, emptyPage(QStringLiteral("sessions"))},
+      {pos, QStringLiteral("pos"), true, emptyPage(QStringLiteral("pos"))},
+      {returns, QStringLiteral("returns"), true, emptyPage(QStringLiteral("returns"))},
+      {inventory, QStringLiteral("inventory"), true, emptyPage(QStringLiteral("inventory"))},
+      {cafeteria, QStringLiteral("cafeteria"), true, emptyPage(QStringLiteral("cafeteria"))},
+      {cashRegister, QStringLiteral("cashRegister"), true, emptyPage(QStringLiteral("cashRegister"))},
+      {AppRoutes::reports, QStringLiteral("reports"), true, emptyPage(QStringLiteral("reports"))},
+      {customers, QStringLiteral("customers"), true, emptyPage(QStringLiteral("customers"))},
+      {salesHistory, QStringLiteral("salesHistory"), true, emptyPage(QStringLiteral("salesHistory"))},
+      {AppRoutes::users, QStringLiteral("users"), true, emptyPage(QStringLiteral("users"))},
+      {reservations, QStringLiteral("reservations"), true, emptyPage(QStringLiteral("reservations"))},
+      {tournaments, QStringLiteral("tournaments"), true, emptyPage(QStringLiteral("tournaments"))},
+      {monitoring, QStringLiteral("monitoring"), true, emptyPage(QStringLiteral("monitoring"))},
+      // query "section": the settings section to open
+      {settings, QStringLiteral("settings"), true, emptyPage(QStringLiteral("settings"))},
+      {resourceManagement, QStringLiteral("resourceManagement"), true, emptyPage(QStringLiteral("resourceManagement"))},
+      {pricingPlans, QStringLiteral("pricingPlans"), true, emptyPage(QStringLiteral("pricingPlans"))},
+      // query "tab": the purchasing tab to open
+      {purchasing, QStringLiteral("purchasing"), true, emptyPage(QStringLiteral("purchasing"))},
+      {purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"), true,
+       emptyPage(QStringLiteral("purchasingInvoiceNew"))},
+      // query "id": the invoice id, the empty text when absent
+      {purchasingInvoice, QStringLiteral("purchasingInvoice"), true, emptyPage(QStringLiteral("purchasingInvoice"))},
+      // query "id": the supplier id, the empty text when absent
+      {purchasingSupplier, QStringLiteral("purchasingSupplier"), true, emptyPage(QStringLiteral("purchasingSupplier"))},
+  };
+  return table;
+}
+
+const RouteDefinition* AppRouter::findRoute(const QString& path) {
+  for (const RouteDefinition& route : routes()) {
+    if (route.path == path) return &route;
+  }
+  return nullptr;
+}
+
+AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* parent)
+    : QObject(parent), edition_(edition), signIn_(signIn) {
+  signIn_.subscribe(this, [this] { scheduleRefresh(); });
+  stack_.push_back(Entry{resolve(splash), std::make_shared<QPromise<void>>()});
+  stack_.back().closed->start();
+}
+
+AppRouter::~AppRouter() {
+  for (Entry& entry : stack_) close(entry);
+}
+
+ShellBuilder AppRouter::shellBuilder() const {
+  // The lounge shell and the retail shell take these places when the screen kit has them.
+  return edition_ == AppEdition::retail ? ShellBuilder(plainShell) : ShellBuilder(plainShell);
+}
+
+std::vector<RouteResolution> AppRouter::stack() const {
+  std::vector<RouteResolution> out;
+  for (const Entry& entry : stack_) out.push_back(entry.resolution);
+  return out;
+}
+
+void AppRouter::setRestrictedAccessAuditor(RestrictedAccessAuditor hook) { auditor() = std::move(hook); }
+
+RouteResolution AppRouter::resolve(const QString& requested) {
+  QString location = requested;
+  QStringList chain = {pathOf(location)};
+  for (;;) {
+    RedirectInput input;
+    input.location = pathOf(location);
+    input.signIn = signIn_.signInState();
+    input.edition = edition_;
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (registry.isRegistered<PreferencesStore>()) {
+      input.setupWizardPending =
+          registry.get<PreferencesStore>()->getBool(QStringLiteral("setup_wizard_pending")).value_or(false);
+    }
+    const RedirectDecision decision = redirectFor(input);
+    if (decision.startUserCheck) scheduleUserCheck();
+    if (decision.logRestrictedAccess && input.signIn.user) {
+      logRestrictedAccess(input.location, input.signIn.user->id, QStringLiteral("permission_denied"));
+    }
+    if (!decision.target) break;
+    const QString next = *decision.target;
+    if (chain.contains(pathOf(next)) || chain.size() > kMaxRedirects) {
+      RouteResolution failed;
+      failed.match = matchOf(requested);
+      failed.error = QStringLiteral("تعذّر فتح الصفحة: تحويل متكرر بين ") +
+                     (chain + QStringList{pathOf(next)}).join(QStringLiteral(" ← "));
+      Logger::warning(QStringLiteral("Redirect loop: ") + chain.join(QStringLiteral(" -> ")) + QStringLiteral(" -> ") + next);
+      return failed;
+    }
+    chain << pathOf(next);
+    location = next;
+  }
+  RouteResolution resolution;
+  resolution.match = matchOf(location);
+  resolution.route = findRoute(resolution.match.path);
+  if (!resolution.route) resolution.error = QStringLiteral("لا توجد صفحة بالعنوان ") + resolution.match.path;
+  return resolution;
+}
+
+void AppRouter::replaceStack(RouteResolution resolution) {
+  for (Entry& entry : stack_) close(entry);
+  stack_.clear();
+  stack_.push_back(Entry{std::move(resolution), std::make_shared<QPromise<void>>()});
+  stack_.back().closed->start();
+  emit locationChanged();
+}
+
+void AppRouter::go(const QString& location) { replaceStack(resolve(location)); }
+
+QFuture<void> AppRouter::push(const QString& location) {
+  RouteResolution resolution = resolve(location);
+  const bool stacks = !resolution.isError() && resolution.route->inShell && !current().isError() &&
+                      current().route->inShell;
+  if (!stacks) {
+    replaceStack(std::move(resolution));
+    return stack_.back().closed->future();
+  }
+  stack_.push_back(Entry{std::move(resolution), std::make_shared<QPromise<void>>()});
+  stack_.back().closed->start();
+  QFuture<void> closed = stack_.back().closed->future();
+  emit locationChanged();
+  return closed;
+}
+
+void AppRouter::pop() {
+  if (!canPop()) return;
+  close(stack_.back());
+  stack_.pop_back();
+  emit locationChanged();
+}
+
+void AppRouter::close(Entry& entry) {
+  if (entry.closed && !entry.closed->future().isFinished()) entry.closed->finish();
+}
+
+void AppRouter::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshPending_ = false;
+    refresh();
+  });
+}
+
+void AppRouter::refresh() {
+  RouteResolution resolution = resolve(location());
+  if (resolution.match.location == location() && resolution.error == current().error) return;
+  replaceStack(std::move(resolution));
+}
+
+void AppRouter::scheduleUserCheck() {
+  if (userCheckPending_) return;
+  userCheckPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    userCheckPending_ = false;
+    const SignInState state = signIn_.signInState();
+    if (!state.user && !state.hasUsers && !state.isCheckingUsers) signIn_.checkHasUsers();
+  });
+}
+
+void AppRouter::logRestrictedAccess(const QString& route, const QString& userId, const QString& result) {
+  try {
+    if (!auditor()) return;
+    const nlohmann::ordered_json newValue = {{"attempted_route", route.toStdString()},
+                                             {"result", result.toStdString()},
+                                             {"timestamp", DateTime::now().toIso8601().toStdString()}};
+    auditor()(userId, newValue);
+  } catch (const std::exception& e) {
+    Logger::debug(QStringLiteral("Failed to log restricted access: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,73 @@
+#include "core/navigation/router_view.h"
+
+#include "core/navigation/app_router.h"
+#include "core/navigation/error_screen.h"
+
+#include <QStackedLayout>
+#include <QStackedWidget>
+
+namespace orvanta {
+
+RouterView::RouterView(AppRouter& router, QWidget* parent)
+    : QWidget(parent), router_(router), layout_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("router-view"));
+  connect(&router_, &AppRouter::locationChanged, this, &RouterView::sync);
+  sync();
+}
+
+QWidget* RouterView::currentPage() const {
+  if (single_) return single_;
+  return pages_.empty() ? nullptr : pages_.back().second.data();
+}
+
+void RouterView::clearShell() {
+  pages_.clear();
+  content_ = nullptr;
+  if (shell_) shell_->deleteLater();
+  shell_ = nullptr;
+}
+
+void RouterView::sync() {
+  const std::vector<RouteResolution> stack = router_.stack();
+  const RouteResolution& top = stack.back();
+
+  if (top.isError() || !top.route->inShell) {
+    clearShell();
+    QWidget* page = top.isError() ? new ErrorScreen(top.error) : top.route->build(top.match, router_);
+    layout_->addWidget(page);
+    layout_->setCurrentWidget(page);
+    if (single_) single_->deleteLater();
+    single_ = page;
+    return;
+  }
+
+  if (single_) {
+    single_->deleteLater();
+    single_ = nullptr;
+  }
+  if (!shell_) {
+    content_ = new QStackedWidget;
+    shell_ = router_.shellBuilder()(content_, router_);
+    layout_->addWidget(shell_);
+  }
+  layout_->setCurrentWidget(shell_);
+
+  // Keep the pages that still stand at the same place in the stack.
+  std::size_t kept = 0;
+  while (kept < pages_.size() && kept < stack.size() && pages_[kept].second &&
+         pages_[kept].first == stack[kept].match.location) {
+    ++kept;
+  }
+  while (pages_.size() > kept) {
+    if (pages_.back().second) pages_.back().second->deleteLater();
+    pages_.pop_back();
+  }
+  for (std::size_t i = kept; i < stack.size(); ++i) {
+    QWidget* page = stack[i].route->build(stack[i].match, router_);
+    content_->addWidget(page);
+    pages_.emplace_back(stack[i].match.location, page);
+  }
+  content_->setCurrentWidget(pages_.back().second);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,47 @@
+#include "main/harbex_app.h"
+
+#include "core/di/service_registry.h"
+#include "core/edition/app_edition.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/navigation/sign_in_state.h"
+#include "core/services/user_activity_detector.h"
+
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+HarbexApp::HarbexApp(std::chrono::milliseconds inactivityPeriod, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("harbex-app"));
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowTitle(QStringLiteral("Orvanta"));
+
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  signIn_ = registry.get<SignInStateSource>();
+  router_ = new AppRouter(*registry.get<AppEdition>(), *signIn_, this);
+  autoLogout_ = new AutoLogoutService(
+      [this] {
+        signIn_->logout();
+        router_->go(AppRoutes::login);
+      },
+      inactivityPeriod, this);
+
+  view_ = new RouterView(*router_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+}
+
+HarbexApp::~HarbexApp() {
+  // Stops the countdown; the sign-in holder, the registry and the database live on.
+  detector_.reset();
+  autoLogout_->stop();
+}
+
+void HarbexApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!detector_) detector_ = std::make_unique<UserActivityDetector>(*autoLogout_);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#include "main/orvanta_application.h"
+
+#include "core/utils/logger.h"
+
+#include <atomic>
+
+namespace orvanta {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("Framework error: ");
+
+QtMessageHandler& previousHandler() {
+  static QtMessageHandler handler = nullptr;
+  return handler;
+}
+
+void frameworkMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  // The log itself writes through Qt's messages under its own category; pass those on.
+  const bool ours = context.category != nullptr && qstrcmp(context.category, "Harbex") == 0;
+  if (!ours && (type == QtCriticalMsg || type == QtFatalMsg)) {
+    Logger::error(kPrefix + message, message);
+    if (type != QtFatalMsg) return;
+  }
+  if (QtMessageHandler previous = previousHandler()) {
+    previous(type, context, message);
+  }
+}
+
+}  // namespace
+
+OrvantaApplication::OrvantaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Orvanta"));
+  setOrganizationName(QStringLiteral("Orvanta"));
+  setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+}
+
+bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    Logger::error(kPrefix + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
+  } catch (...) {
+    Logger::error(kPrefix + QStringLiteral("unknown exception"));
+  }
+  return false;
+}
+
+void OrvantaApplication::installGlobalErrorHandler() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  previousHandler() = qInstallMessageHandler(frameworkMessage);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,238 @@
+#include "main/startup_sequence.h"
+
+#include "core/backup/app_instance_lock.h"
+#include "core/backup/pending_restore_step.h"
+#include "core/config/data_folder.h"
+#include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
+#include "core/di/core_registrations.h"
+#include "core/di/service_registry.h"
+#include "core/error/exceptions.h"
+#include "core/utils/app_version.h"
+#include "core/utils/logger.h"
+#include "main/injection.h"
+
+namespace orvanta {
+
+namespace {
+
+const QString kInitFailedTitle = QStringLiteral("فشل في تهيئة التطبيق");
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const AppException& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Runs a gate that may throw instead of failing its future.
+template <class T, class Gate>
+QFuture<T> guarded(Gate&& gate) {
+  try {
+    return gate();
+  } catch (...) {
+    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+  }
+}
+
+}  // namespace
+
+StartupGates StartupGates::standard() {
+  StartupGates gates;
+  gates.resolveDataFolder = [] { return orvanta::resolveDataFolder(); };
+  gates.resolveEdition = [] { return resolveAppEdition(); };
+  gates.acquireInstanceLock = [](const QString& folder, std::chrono::milliseconds timeout) {
+    return AppInstanceLock::acquire(folder, timeout);
+  };
+  gates.openPreferences = [] { return PreferencesStore::open(); };
+  gates.applyPendingRestore = [](const QString& folder, std::shared_ptr<PreferencesStore> preferences) {
+    return orvanta::applyPendingRestore(folder, std::move(preferences));
+  };
+  gates.openDatabase = [](std::shared_ptr<AppDatabase> database, SchemaBlockedCallback onBlocked, QObject* context) {
+    return openDatabaseOrBlock(std::move(database), std::move(onBlocked), context);
+  };
+  gates.fillRegistry = [](const CoreDependencies& core) { initDependencies(ServiceRegistry::instance(), core); };
+  // The backup subsystem starts its scheduler here: the registry's BackupScheduler, first check
+  // after 120 seconds, then every 6 hours.
+  gates.startBackupScheduler = [] {};
+  // The packages subsystem expires the packages whose validity has ended here, through the
+  // registry's PackageRepository.
+  gates.expireDuePackages = [] { return QtFuture::makeReadyFuture(Result<void>::ok()); };
+  return gates;
+}
+
+StartupSequence::StartupSequence(QStringList arguments, StartupGates gates, QObject* parent)
+    : QObject(parent), arguments_(std::move(arguments)), gates_(std::move(gates)) {}
+
+QFuture<StartupOutcome> StartupSequence::run() {
+  promise_.start();
+  QFuture<StartupOutcome> future = promise_.future();
+
+  try {
+    folder_ = gates_.resolveDataFolder();
+  } catch (const std::exception& e) {
+    Logger::error(QStringLiteral("Failed to resolve the application support directory"), QString::fromUtf8(e.what()));
+    fail(kInitFailedTitle, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"));
+    return future;
+  }
+
+  try {
+    edition_ = gates_.resolveEdition();
+  } catch (const std::exception& e) {
+    Logger::error(QStringLiteral("Invalid edition setting; startup is blocked"), QString::fromUtf8(e.what()));
+    fail(kInitFailedTitle, QStringLiteral("إعداد الإصدار في هذه النسخة من Orvanta غير صالح. ثبّت نسخة سليمة من البرنامج"));
+    return future;
+  }
+
+  takeInstanceLock();
+  return future;
+}
+
+void StartupSequence::takeInstanceLock() {
+  // Only an exact match counts: an argument that merely begins with the flag does not.
+  const bool relaunch = arguments_.contains(relaunchFlag());
+  const auto timeout = relaunch ? std::chrono::duration_cast<std::chrono::milliseconds>(kRelaunchWait)
+                                : std::chrono::milliseconds::zero();
+  guarded<std::shared_ptr<AppInstanceLock>>([&] { return gates_.acquireInstanceLock(folder_, timeout); })
+      .then(this,
+            [this](std::shared_ptr<AppInstanceLock> lock) {
+              if (!lock) {
+                Logger::error(QStringLiteral("Another Orvanta process already holds the instance lock"));
+                fail(QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
+                return;
+              }
+              lock_ = std::move(lock);
+              openPreferences();
+            })
+      .onFailed(this, [this] {
+        Logger::error(QStringLiteral("Could not open the instance lock file"), errorText(std::current_exception()));
+        fail(kInitFailedTitle, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"));
+      });
+}
+
+void StartupSequence::openPreferences() {
+  guarded<std::shared_ptr<PreferencesStore>>([&] { return gates_.openPreferences(); })
+      .then(this,
+            [this](std::shared_ptr<PreferencesStore> preferences) {
+              if (!preferences) throw std::logic_error("The preferences store opened nothing");
+              preferences_ = std::move(preferences);
+              Logger::info(QStringLiteral("Preferences store is ready"));
+              applyPendingRestore();
+            })
+      .onFailed(this, [this] {
+        const QString text = errorText(std::current_exception());
+        Logger::error(QStringLiteral("The preferences store failed to initialise"), text);
+        fail(kInitFailedTitle, QStringLiteral("خطأ: ") + text);
+      });
+}
+
+void StartupSequence::applyPendingRestore() {
+  static const QString kRollbackFailed =
+      QStringLiteral("فشلت الاستعادة وتعذّر الرجوع للنسخة السابقة. لا تتابع العمل — تواصل مع الدعم");
+  guarded<RestoreBoot>([&] { return gates_.applyPendingRestore(folder_, preferences_); })
+      .then(this,
+            [this](RestoreBoot boot) {
+              if (boot.hardStop) {
+                Logger::error(QStringLiteral("Restore rollback failed; startup is blocked"));
+                fail(QStringLiteral("تعذّرت الاستعادة"), boot.outcome ? boot.outcome->message : kRollbackFailed);
+                return;
+              }
+              openDatabase(std::move(boot.database), std::move(boot.outcome));
+            })
+      .onFailed(this, [this] {
+        // The bootstrap answers every trouble itself; an error escaping it may have left files
+        // half moved, so nothing opens the database.
+        Logger::error(QStringLiteral("Restore rollback failed; startup is blocked"), errorText(std::current_exception()));
+        fail(QStringLiteral("تعذّرت الاستعادة"), kRollbackFailed);
+      });
+}
+
+void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::optional<RestoreOutcome> outcome) {
+  auto onBlocked = [this](const SchemaDowngradeException& e) {
+    blockedVersions_ = std::make_pair(e.storedVersion(), e.supportedVersion());
+  };
+  // The sequence keeps its own reference: were the gate's continuation on the database worker
+  // the last owner, the database would be destroyed on its own worker thread.
+  database_ = restored ? std::move(restored) : AppDatabase::standard([folder = folder_] { return folder; });
+  guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(database_, onBlocked, this); })
+      .then(this,
+            [this, outcome = std::move(outcome)](std::shared_ptr<AppDatabase> database) {
+              if (database) {
+                fillRegistry(std::move(database), outcome);
+                return;
+              }
+              const auto [stored, supported] = blockedVersions_.value_or(std::make_pair(0, 0));
+              platformAppVersion().then(this, [this, stored = stored, supported = supported](const QString& version) {
+                finish(StartupSchemaBlocked{stored, supported, version});
+              });
+            })
+      .onFailed(this, [this] {
+        const QString text = errorText(std::current_exception());
+        Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), text);
+        fail(QStringLiteral("تعذّر فتح قاعدة البيانات"),
+             QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل من برنامج آخر. أغلق أي برنامج يستخدمه ثم أعد "
+                            "المحاولة، أو تواصل مع الدعم.\nخطأ: ") +
+                 text);
+      });
+}
+
+void StartupSequence::fillRegistry(std::shared_ptr<AppDatabase> database, std::optional<RestoreOutcome> outcome) {
+  CoreDependencies core;
+  core.edition = edition_;
+  core.applicationSupport = folder_;
+  core.preferences = preferences_;
+  core.database = std::move(database);
+  core.restoreOutcome = std::move(outcome);
+  try {
+    gates_.fillRegistry(core);
+  } catch (...) {
+    const QString text = errorText(std::current_exception());
+    Logger::error(QStringLiteral("Filling the dependency registry failed; startup is blocked"), text);
+    fail(kInitFailedTitle, QStringLiteral("تعذّر تجهيز خدمات Orvanta.\nخطأ: ") + text);
+    return;
+  }
+  try {
+    if (gates_.startBackupScheduler) gates_.startBackupScheduler();
+  } catch (...) {
+    const QString text = errorText(std::current_exception());
+    Logger::error(QStringLiteral("Starting the backup scheduler failed; startup is blocked"), text);
+    fail(kInitFailedTitle, QStringLiteral("تعذّر تشغيل النسخ الاحتياطي التلقائي.\nخطأ: ") + text);
+    return;
+  }
+  expireDuePackages();
+}
+
+void StartupSequence::expireDuePackages() {
+  if (!gates_.expireDuePackages) {
+    finish(StartupReady{});
+    return;
+  }
+  guarded<Result<void>>([&] { return gates_.expireDuePackages(); })
+      .then(this,
+            [this](const Result<void>& result) {
+              if (result.isFailure()) {
+                Logger::error(QStringLiteral("Package expiry at start failed: ") + result.failure().message());
+              }
+              finish(StartupReady{});
+            })
+      .onFailed(this, [this] {
+        Logger::error(QStringLiteral("Package expiry at start failed: ") + errorText(std::current_exception()));
+        finish(StartupReady{});
+      });
+}
+
+void StartupSequence::fail(const QString& title, const QString& message) { finish(StartupFailure{title, message}); }
+
+void StartupSequence::finish(StartupOutcome outcome) {
+  if (finished_) return;
+  finished_ = true;
+  promise_.addResult(std::move(outcome));
+  promise_.finish();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,81 @@
+// Measures, in one run, the time from process start to the first painted window of Orvanta
+// (through its whole start-up sequence, on an existing data folder) against a minimal Qt program
+// that opens one empty window, both on the offscreen platform, and prints the ratio. Each
+// iteration starts the program and waits for it to quit after its first paint.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+QProcessEnvironment environmentFor(const QString& dataFolder) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("ORVANTA_DATA_DIR"), dataFolder);
+  environment.insert(QStringLiteral("ORVANTA_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false;*.debug=false"));
+  return environment;
+}
+
+bool runOnce(const QString& program, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(program, {});
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void measure(benchmark::State& state, const QString& program) {
+  QTemporaryDir data;
+  const QProcessEnvironment environment = environmentFor(data.path());
+  // The first start creates the database; the measured ones open it, as every later start does.
+  if (!runOnce(program, environment)) {
+    state.SkipWithError("the program did not start and quit cleanly");
+    return;
+  }
+  for (auto _ : state) {
+    if (!runOnce(program, environment)) {
+      state.SkipWithError("the program did not start and quit cleanly");
+      return;
+    }
+  }
+}
+
+void BM_EmptyWindowToFirstPaint(benchmark::State& state) { measure(state, QStringLiteral(EMPTY_WINDOW_BINARY)); }
+void BM_OrvantaToFirstPaint(benchmark::State& state) { measure(state, QStringLiteral(ORVANTA_BINARY)); }
+
+BENCHMARK(BM_EmptyWindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_OrvantaToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto orvanta = reporter.times.find("BM_OrvantaToFirstPaint");
+  const auto baseline = reporter.times.find("BM_EmptyWindowToFirstPaint");
+  if (orvanta != reporter.times.end() && baseline != reporter.times.end() && baseline->second > 0) {
+    std::cout << "ratio Orvanta / empty Qt window (process start to first painted window): "
+              << orvanta->second / baseline->second << "\n";
+  }
+  benchmark::Shutdown();
+  return 0;
+}

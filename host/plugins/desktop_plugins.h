@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/platform/platform_channels.h"
+
+#include <QPointer>
+#include <QWidget>
+
+
+namespace orvanta {
+
+// The desktop build registers no link scheme: nothing ever opens it with a link.
+class AppLinksPlugin : public AppLinksChannel {
+ public:
+  [[nodiscard]] std::optional<QUrl> initialLink() override { return std::nullopt; }
+};
+
+class DeviceInfoPlugin : public DeviceInfoChannel {
+ public:
+  [[nodiscard]] DeviceInfo deviceInfo() override;
+};
+
+// Qt's file dialogs, modal over the program's window.
+class FileSelectionPlugin : public FileSelectionChannel {
+ public:
+  explicit FileSelectionPlugin(QWidget* window) : window_(window) {}
+
+  [[nodiscard]] QFuture<std::optional<QString>> pickDirectory(const QString& title,
+                                                              const QString& initialDirectory) override;
+  [[nodiscard]] QFuture<std::optional<QString>> pickFile(const QString& title, const QStringList& extensions,
+                                                         const QString& initialDirectory) override;
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+// This computer has no camera scanner the program can drive; hand scanners type as keyboards.
+class BarcodeScannerPlugin : public BarcodeScannerChannel {
+ public:
+  [[nodiscard]] bool isAvailable() override { return false; }
+  [[nodiscard]] QFuture<BarcodeScan> scan() override {
+    return QtFuture::makeReadyFuture(BarcodeScan{BarcodeScan::Status::unavailable, {}});
+  }
+};
+
+// The version and build number this program was built with.
+class PackageInfoPlugin : public PackageInfoChannel {
+ public:
+  [[nodiscard]] QString applicationName() override { return QStringLiteral("Orvanta"); }
+  [[nodiscard]] PackageInfo packageInfo() override;
+};
+
+// The desktop's programs for web addresses and mail links (QDesktopServices).
+class UrlLauncherPlugin : public UrlLauncherChannel {
+ public:
+  [[nodiscard]] bool canLaunch(const QUrl& url) override;
+  [[nodiscard]] QFuture<bool> launch(const QUrl& url) override;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,132 @@
+#include "plugins/preferences_plugin.h"
+
+#include "core/utils/atomic_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kFormat = "orvanta-preferences";
+constexpr int kVersion = 1;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+ordered_json encodeValue(const QString& key, const PreferenceValue& value) {
+  ordered_json entry;
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, bool>) {
+          entry = {{"type", "bool"}, {"value", v}};
+        } else if constexpr (std::is_same_v<V, int64_t>) {
+          entry = {{"type", "int"}, {"value", v}};
+        } else if constexpr (std::is_same_v<V, double>) {
+          if (!std::isfinite(v)) throw std::invalid_argument("The preference " + utf8(key) + " is not a finite number");
+          entry = {{"type", "double"}, {"value", v}};
+        } else if constexpr (std::is_same_v<V, QString>) {
+          entry = {{"type", "string"}, {"value", utf8(v)}};
+        } else {
+          ordered_json list = ordered_json::array();
+          for (const QString& item : v) list.push_back(utf8(item));
+          entry = {{"type", "stringList"}, {"value", list}};
+        }
+      },
+      value);
+  return entry;
+}
+
+PreferenceValue decodeValue(const std::string& key, const ordered_json& entry) {
+  auto bad = [&](const char* why) { return std::runtime_error("The preference \"" + key + "\" " + why); };
+  if (!entry.is_object() || !entry.contains("type") || !entry.contains("value") || !entry["type"].is_string()) {
+    throw bad("has no type and value");
+  }
+  const std::string type = entry["type"].get<std::string>();
+  const ordered_json& value = entry["value"];
+  if (type == "bool") {
+    if (!value.is_boolean()) throw bad("is not a bool");
+    return value.get<bool>();
+  }
+  if (type == "int") {
+    if (!value.is_number_integer()) throw bad("is not an int");
+    return value.get<int64_t>();
+  }
+  if (type == "double") {
+    if (!value.is_number()) throw bad("is not a double");
+    return value.get<double>();
+  }
+  if (type == "string") {
+    if (!value.is_string()) throw bad("is not a string");
+    return fromUtf8(value.get<std::string>());
+  }
+  if (type == "stringList") {
+    if (!value.is_array()) throw bad("is not a list of strings");
+    QStringList list;
+    for (const auto& item : value) {
+      if (!item.is_string()) throw bad("is not a list of strings");
+      list << fromUtf8(item.get<std::string>());
+    }
+    return list;
+  }
+  throw bad("has an unknown type");
+}
+
+}  // namespace
+
+PreferencesPlugin::PreferencesPlugin(std::function<QString()> dataFolder) : dataFolder_(std::move(dataFolder)) {}
+
+QString PreferencesPlugin::path() {
+  if (!path_) path_ = QDir(dataFolder_()).filePath(fileName());
+  return *path_;
+}
+
+QByteArray PreferencesPlugin::encode(const PreferenceMap& values) {
+  ordered_json entries = ordered_json::object();
+  for (const auto& [key, value] : values) entries[utf8(key)] = encodeValue(key, value);
+  const ordered_json document = {{"format", kFormat}, {"version", kVersion}, {"values", entries}};
+  return QByteArray::fromStdString(document.dump(2) + "\n");
+}
+
+PreferenceMap PreferencesPlugin::decode(const QByteArray& bytes) {
+  const ordered_json document = ordered_json::parse(bytes.toStdString(), nullptr, false);
+  if (document.is_discarded() || !document.is_object()) throw std::runtime_error("The preferences file is not JSON");
+  if (document.value("format", std::string()) != kFormat) throw std::runtime_error("The preferences file has another format");
+  if (!document.contains("version") || !document["version"].is_number_integer() ||
+      document["version"].get<int>() > kVersion) {
+    throw std::runtime_error("The preferences file has an unknown version");
+  }
+  if (!document.contains("values") || !document["values"].is_object()) {
+    throw std::runtime_error("The preferences file holds no values");
+  }
+  PreferenceMap values;
+  for (const auto& [key, entry] : document["values"].items()) values[fromUtf8(key)] = decodeValue(key, entry);
+  return values;
+}
+
+PreferenceMap PreferencesPlugin::load() {
+  const QString file = path();
+  QFile in(file);
+  if (!in.exists()) return {};
+  if (!in.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("Cannot read " + utf8(file) + ": " + utf8(in.errorString()));
+  }
+  try {
+    return decode(in.readAll());
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + " (" + utf8(file) + ")");
+  }
+}
+
+void PreferencesPlugin::save(const PreferenceMap& values) { replaceFileAtomically(path(), encode(values)); }
+
+}  // namespace orvanta

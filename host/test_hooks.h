@@ -1,0 +1,16 @@
+#pragma once
+
+#include "main/startup.h"
+
+class QWidget;
+
+namespace orvanta {
+
+// Hooks that only tests and benchmarks switch on, through the environment:
+//   ORVANTA_TEST_SCREEN_REPORT=<file>  append one line per screen the window shows;
+//   ORVANTA_TEST_EXIT_AFTER_MS=<n>     quit <n> ms after start;
+//   ORVANTA_EXIT_AFTER_FIRST_PAINT=1   quit once the window has painted its first screen.
+// Nothing is read or written when they are not set.
+ScreenObserver installTestHooks(QWidget& window);
+
+}  // namespace orvanta

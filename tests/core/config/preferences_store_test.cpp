@@ -1,0 +1,68 @@
+#include "core/config/preferences_store.h"
+#include "core/utils/logger.h"
+
+#include "support/fake_platform_channels.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::InMemoryPreferencesChannel;
+
+TEST(PreferencesStore, KeepsEveryValueAsTheTypeItWasSavedAs) {
+  auto channel = std::make_shared<InMemoryPreferencesChannel>();
+  PreferencesStore store(channel);
+  ASSERT_TRUE(store.setBool(QStringLiteral("setup_wizard_pending"), true));
+  ASSERT_TRUE(store.setInt(QStringLiteral("taxRate"), 1400));
+  ASSERT_TRUE(store.setDouble(QStringLiteral("ratio"), 2.5));
+  ASSERT_TRUE(store.setString(QStringLiteral("cafeName"), QStringLiteral("صالة النجوم")));
+  ASSERT_TRUE(store.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QStringLiteral("ب")}));
+
+  // A fresh store over the same channel reads them back by type.
+  PreferencesStore reopened(channel);
+  EXPECT_EQ(reopened.getBool(QStringLiteral("setup_wizard_pending")), true);
+  EXPECT_EQ(reopened.getInt(QStringLiteral("taxRate")), 1400);
+  EXPECT_EQ(reopened.getDouble(QStringLiteral("ratio")), 2.5);
+  EXPECT_EQ(reopened.getString(QStringLiteral("cafeName")), QStringLiteral("صالة النجوم"));
+  EXPECT_EQ(reopened.getStringList(QStringLiteral("list")), (QStringList{QStringLiteral("a"), QStringLiteral("ب")}));
+
+  // A read of another type answers none instead of a converted value.
+  EXPECT_FALSE(reopened.getString(QStringLiteral("taxRate")).has_value());
+  EXPECT_FALSE(reopened.getInt(QStringLiteral("ratio")).has_value());
+  EXPECT_FALSE(reopened.getBool(QStringLiteral("missing")).has_value());
+}
+
+TEST(PreferencesStore, ARefusedWriteIsLoggedAndLeavesTheStoredValue) {
+  auto channel = std::make_shared<InMemoryPreferencesChannel>();
+  PreferencesStore store(channel);
+  ASSERT_TRUE(store.setInt(QStringLiteral("taxRate"), 1400));
+  std::vector<LogRecord> logged;
+  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+
+  channel->failSaves = true;
+  EXPECT_FALSE(store.setInt(QStringLiteral("taxRate"), 0));
+  EXPECT_FALSE(store.remove(QStringLiteral("taxRate")));
+  EXPECT_FALSE(store.clear());
+  Logger::setSinkForTesting(nullptr);
+
+  EXPECT_EQ(store.getInt(QStringLiteral("taxRate")), 1400);
+  EXPECT_EQ(std::get<int64_t>(channel->values.at(QStringLiteral("taxRate"))), 1400);
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0].level, Logger::kError);
+}
+
+TEST(PreferencesStore, OpenGivesOneStorePerProcessAndFailsWithoutAChannel) {
+  PreferencesStore::resetForTesting();
+  PlatformChannels::instance().resetForTesting();
+  EXPECT_THROW(PreferencesStore::open().waitForFinished(), ChannelNotRegistered);
+
+  PlatformChannels::instance().installForTesting(std::make_shared<InMemoryPreferencesChannel>());
+  const auto first = PreferencesStore::open().result();
+  EXPECT_EQ(PreferencesStore::open().result(), first);
+  PreferencesStore::resetForTesting();
+  PlatformChannels::instance().resetForTesting();
+}
+
+}  // namespace
+}  // namespace orvanta

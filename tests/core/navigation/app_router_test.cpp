@@ -1,0 +1,160 @@
+#include "core/di/service_registry.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/error_screen.h"
+#include "core/navigation/no_access_screen.h"
+#include "core/navigation/router_view.h"
+
+#include "support/fake_sign_in.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::FakeSignIn;
+using testing::userWith;
+
+class AppRouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServiceRegistry::resetInstanceForTesting();
+    router_ = std::make_unique<AppRouter>(AppEdition::lounge, signIn_);
+    QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
+  }
+  void TearDown() override { AppRouter::setRestrictedAccessAuditor({}); }
+
+  // Lets the router's deferred refreshes and account checks run.
+  static void settle() { QTest::qWait(20); }
+
+  void signInAs(const User& user) {
+    signIn_.answerHasUsers(true);
+    settle();
+    signIn_.signIn(user);
+    settle();
+  }
+
+  FakeSignIn signIn_;
+  std::unique_ptr<AppRouter> router_;
+  QStringList visited_;
+};
+
+TEST_F(AppRouterTest, StartsOnTheStartRouteAndFollowsTheAccountCheck) {
+  EXPECT_EQ(router_->location(), "/");
+  settle();
+  EXPECT_EQ(signIn_.checks, 1);
+  settle();
+  EXPECT_EQ(signIn_.checks, 1);  // the running check is not started twice
+  signIn_.answerHasUsers(false);
+  settle();
+  EXPECT_EQ(router_->location(), "/first-admin-setup");
+  signIn_.answerHasUsers(true);
+  settle();
+  EXPECT_EQ(router_->location(), "/login");
+}
+
+TEST_F(AppRouterTest, SignInLandsAndSignOutPassesThroughTheStartToLogin) {
+  signInAs(userWith(QStringLiteral("e"), UserRole::employee));
+  EXPECT_EQ(router_->location(), "/sessions");
+  router_->go(QStringLiteral("/customers"));
+  visited_.clear();
+  const int checksBefore = signIn_.checks;
+
+  signIn_.logout();
+  settle();
+  EXPECT_EQ(router_->location(), "/");
+  EXPECT_EQ(signIn_.checks, checksBefore + 1);
+  signIn_.answerHasUsers(true);
+  settle();
+  EXPECT_EQ(visited_, (QStringList{"/", "/login"}));
+}
+
+TEST_F(AppRouterTest, RefusedAdministratorToolsAreAuditedOnce) {
+  std::vector<std::pair<QString, nlohmann::ordered_json>> audited;
+  AppRouter::setRestrictedAccessAuditor(
+      [&](const QString& userId, const nlohmann::ordered_json& value) { audited.emplace_back(userId, value); });
+  signInAs(userWith(QStringLiteral("e"), UserRole::employee));
+
+  router_->go(QStringLiteral("/settings?section=backup"));
+  EXPECT_EQ(router_->location(), "/sessions");
+  EXPECT_TRUE(audited.empty());
+
+  router_->go(QStringLiteral("/data-import"));
+  EXPECT_EQ(router_->location(), "/sessions");
+  ASSERT_EQ(audited.size(), 1u);
+  EXPECT_EQ(audited[0].first, "e");
+  EXPECT_EQ(audited[0].second["attempted_route"], "/data-import");
+  EXPECT_EQ(audited[0].second["result"], "permission_denied");
+  EXPECT_TRUE(audited[0].second.contains("timestamp"));
+}
+
+TEST_F(AppRouterTest, AFailingAuditNeverStopsTheRedirect) {
+  AppRouter::setRestrictedAccessAuditor([](const QString&, const nlohmann::ordered_json&) {
+    throw std::runtime_error("audit store gone");
+  });
+  signInAs(userWith(QStringLiteral("e"), UserRole::employee));
+  router_->go(QStringLiteral("/setup-wizard"));
+  EXPECT_EQ(router_->location(), "/sessions");
+}
+
+TEST_F(AppRouterTest, QueriesReachTheScreenButNotTheRules) {
+  signInAs(userWith(QStringLiteral("a"), UserRole::admin));
+  router_->go(QStringLiteral("/settings?section=backup"));
+  EXPECT_EQ(router_->current().match.path, "/settings");
+  EXPECT_EQ(router_->current().match.queryValue(QStringLiteral("section")), QStringLiteral("backup"));
+  router_->go(QStringLiteral("/purchasing/invoice"));
+  EXPECT_EQ(router_->current().match.queryValue(QStringLiteral("id")).value_or(QString()), QString());
+}
+
+TEST_F(AppRouterTest, WorkingPagesStackInsideTheShellAndPopBack) {
+  signInAs(userWith(QStringLiteral("a"), UserRole::admin));
+  router_->go(QStringLiteral("/purchasing"));
+  RouterView view(*router_);
+  QWidget* hub = view.currentPage();
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(hub->objectName(), "page-purchasing");
+
+  QFuture<void> closed = router_->push(QStringLiteral("/purchasing/invoice?id=7"));
+  EXPECT_EQ(router_->stack().size(), 2u);
+  EXPECT_EQ(view.currentPage()->objectName(), "page-purchasingInvoice");
+  EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("shell")), nullptr);
+  EXPECT_FALSE(closed.isFinished());
+
+  router_->pop();
+  EXPECT_TRUE(closed.isFinished());
+  EXPECT_EQ(router_->location(), "/purchasing");
+  EXPECT_EQ(view.currentPage(), hub);  // the page beneath, as it was left
+  router_->pop();
+  EXPECT_EQ(router_->stack().size(), 1u);
+}
+
+TEST_F(AppRouterTest, AnUnknownPlaceShowsTheErrorPageOutsideTheShell) {
+  signInAs(userWith(QStringLiteral("a"), UserRole::admin));
+  router_->go(QStringLiteral("/nowhere"));
+  RouterView view(*router_);
+  auto* error = qobject_cast<ErrorScreen*>(view.currentPage());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("shell")), nullptr);
+  const auto* text = error->findChild<QLabel*>(QStringLiteral("router-error-text"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->text().contains(QStringLiteral("/nowhere")));
+}
+
+TEST_F(AppRouterTest, TheNoAccessPageSignsOut) {
+  signInAs(userWith(QStringLiteral("e"), UserRole::employee));
+  router_->go(QStringLiteral("/no-access"));
+  RouterView view(*router_);
+  auto* logout = view.findChild<QPushButton*>(QStringLiteral("no-access-logout"));
+  ASSERT_NE(logout, nullptr);
+  EXPECT_EQ(logout->text(), QStringLiteral("تسجيل الخروج"));
+  QTest::mouseClick(logout, Qt::LeftButton);
+  EXPECT_EQ(signIn_.logouts, 1);
+  settle();
+  EXPECT_EQ(router_->location(), "/");
+}
+
+}  // namespace
+}  // namespace orvanta

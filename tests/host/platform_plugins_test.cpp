@@ -1,0 +1,128 @@
+#include "core/error/exceptions.h"
+#include "core/platform/platform_channels.h"
+#include "plugins/desktop_plugins.h"
+#include "plugins/preferences_plugin.h"
+#include "plugins/register_platform_plugins.h"
+#include "plugins/secure_storage_plugin.h"
+
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+namespace orvanta {
+namespace {
+
+TEST(PlatformPlugins, NineChannelsAreRegisteredOnceInTheirFixedOrder) {
+  PlatformChannels channels;
+  registerPlatformPlugins(channels, nullptr);
+  EXPECT_EQ(channels.names(), (QStringList{"orvanta/app_links", "orvanta/connectivity", "orvanta/device_info",
+                                           "orvanta/file_selector", "orvanta/secure_storage",
+                                           "orvanta/barcode_scanner", "orvanta/package_info",
+                                           "orvanta/shared_preferences", "orvanta/url_launcher"}));
+  EXPECT_THROW(registerPlatformPlugins(channels, nullptr), std::logic_error);
+  EXPECT_EQ(channels.names().size(), 9);
+}
+
+TEST(PlatformPlugins, ServicesThisComputerLacksSayUnavailable) {
+  BarcodeScannerPlugin scanner;
+  EXPECT_FALSE(scanner.isAvailable());
+  EXPECT_EQ(scanner.scan().result().status, BarcodeScan::Status::unavailable);
+  EXPECT_FALSE(AppLinksPlugin().initialLink().has_value());
+
+  UrlLauncherPlugin launcher;
+  EXPECT_TRUE(launcher.canLaunch(QUrl(QStringLiteral("mailto:support@orvanta.app?subject=x"))));
+  EXPECT_TRUE(launcher.canLaunch(QUrl(QStringLiteral("https://orvanta.app"))));
+  EXPECT_FALSE(launcher.canLaunch(QUrl(QStringLiteral("javascript:alert(1)"))));
+  EXPECT_FALSE(launcher.launch(QUrl(QStringLiteral("javascript:alert(1)"))).result());
+
+  PackageInfoPlugin package;
+  EXPECT_EQ(package.packageInfo().version, QStringLiteral(ORVANTA_VERSION));
+  EXPECT_FALSE(DeviceInfoPlugin().deviceInfo().operatingSystem.isEmpty());
+}
+
+// This machine runs no Secret Service. The insecure fallback would store the secret in a plain
+// settings file and answer it back; with it off, every call fails instead.
+TEST(SecureStoragePlugin, WithoutAKeyStoreEveryCallFailsInsteadOfFallingBackToAFile) {
+  SecureStoragePlugin storage(QStringLiteral("OrvantaTest"));
+  auto outcome = [](auto future) -> QString {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) return QStringLiteral("hung");
+    try {
+      future.waitForFinished();
+      return QStringLiteral("ok");
+    } catch (const SecureStorageUnavailableException&) {
+      return QStringLiteral("unavailable");
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+  };
+  const QString written = outcome(storage.write(QStringLiteral("vdq_token"), QStringLiteral("secret")));
+  if (written == QLatin1String("ok")) {
+    (void)storage.remove(QStringLiteral("vdq_token"));
+    GTEST_SKIP() << "a key store answers on this machine";
+  }
+  EXPECT_EQ(written, "unavailable");
+  EXPECT_EQ(outcome(storage.read(QStringLiteral("vdq_token"))), "unavailable");
+}
+
+class PreferencesFile : public ::testing::Test {
+ protected:
+  testing::TempDataFolder folder_;
+  PreferencesPlugin plugin_{[this] { return folder_.path(); }};
+  QString file() const { return folder_.file(PreferencesPlugin::fileName()); }
+};
+
+TEST_F(PreferencesFile, KeepsEachValueWithItsTypeAcrossAReopen) {
+  const PreferenceMap values = {
+      {QStringLiteral("setup_wizard_pending"), true},
+      {QStringLiteral("taxRate"), int64_t{1400}},
+      {QStringLiteral("whole"), 3.0},
+      {QStringLiteral("cafeName"), QStringLiteral("صالة النجوم")},
+      {QStringLiteral("numberAsText"), QStringLiteral("1400")},
+      {QStringLiteral("backup.keep"), QStringList{QStringLiteral("a"), QStringLiteral("ب")}},
+  };
+  plugin_.save(values);
+  PreferencesPlugin reopened([this] { return folder_.path(); });
+  EXPECT_EQ(reopened.load(), values);
+
+  QFile written(file());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_TRUE(text.contains("\"type\": \"int\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\"type\": \"double\""));
+  // Nothing but the file itself is left in the folder: no temporary.
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
+}
+
+TEST_F(PreferencesFile, NoFileHoldsNoValuesAndABrokenFileFailsUntouched) {
+  EXPECT_TRUE(plugin_.load().empty());
+  for (const char* broken : {"{not json", "{\"format\":\"other\",\"version\":1,\"values\":{}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":1,\"values\":{\"k\":{\"type\":\"int\",\"value\":\"7\"}}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":9,\"values\":{}}"}) {
+    QFile out(file());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(broken);
+    out.close();
+    PreferencesPlugin reader([this] { return folder_.path(); });
+    EXPECT_THROW((void)reader.load(), std::runtime_error) << broken;
+    QFile in(file());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray(broken));
+  }
+}
+
+TEST_F(PreferencesFile, AFailedSaveLeavesTheOldFile) {
+  plugin_.save({{QStringLiteral("taxRate"), int64_t{1400}}});
+  EXPECT_THROW(plugin_.save({{QStringLiteral("bad"), std::numeric_limits<double>::infinity()}}), std::invalid_argument);
+  PreferencesPlugin missingFolder([this] { return folder_.file(QStringLiteral("gone/deeper")); });
+  EXPECT_THROW(missingFolder.save({{QStringLiteral("taxRate"), int64_t{0}}}), std::runtime_error);
+  EXPECT_EQ(plugin_.load(), (PreferenceMap{{QStringLiteral("taxRate"), int64_t{1400}}}));
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,87 @@
+// Starts the real Orvanta program twice on one data folder, on the offscreen platform. Each copy
+// reports the screens it shows to a file of its own and quits after a while.
+
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+class Copy {
+ public:
+  Copy(const testing::TempDataFolder& data, const QString& name, int exitAfterMs, QStringList arguments = {})
+      : report_(data.file(name + QStringLiteral(".screens"))) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_DATA_DIR"), data.file(QStringLiteral("data")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANTA_TEST_SCREEN_REPORT"), report_);
+    environment.insert(QStringLiteral("ORVANTA_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral(ORVANTA_BINARY), arguments);
+    clock_.start();
+  }
+  ~Copy() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  [[nodiscard]] QStringList screens() const {
+    QFile in(report_);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  // Milliseconds from the start until `screen` was reported, or -1.
+  qint64 waitForScreen(const QString& screen, int timeoutMs) {
+    if (!QTest::qWaitFor([&] { return screens().contains(screen); }, timeoutMs)) return -1;
+    return clock_.elapsed();
+  }
+  bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
+  [[nodiscard]] QString output() { return QString::fromUtf8(process_.readAll()); }
+
+ private:
+  QString report_;
+  QProcess process_;
+  QElapsedTimer clock_;
+};
+
+const QString kAlreadyRunning = QStringLiteral("failure:Orvanta يعمل بالفعل");
+const QString kFirstScreen = QStringLiteral("route:/first-admin-setup");
+
+TEST(SingleInstance, ASecondCopyIsRefusedAtOnce) {
+  testing::TempDataFolder data;
+  Copy first(data, QStringLiteral("first"), 15000);
+  ASSERT_GE(first.waitForScreen(kFirstScreen, 20000), 0) << first.output().toStdString();
+
+  Copy second(data, QStringLiteral("second"), 5000);
+  const qint64 refusedAfter = second.waitForScreen(kAlreadyRunning, 10000);
+  ASSERT_GE(refusedAfter, 0) << second.screens().join(' ').toStdString();
+  EXPECT_LT(refusedAfter, 4000);
+  EXPECT_EQ(second.screens(), QStringList{kAlreadyRunning});
+  ASSERT_TRUE(second.waitForExit(10000));
+  EXPECT_TRUE(first.screens().endsWith(kFirstScreen));
+}
+
+TEST(SingleInstance, ARelaunchWaitsForThePreviousCopyToExit) {
+  testing::TempDataFolder data;
+  Copy first(data, QStringLiteral("first"), 3000);
+  ASSERT_GE(first.waitForScreen(kFirstScreen, 20000), 0) << first.output().toStdString();
+
+  Copy relaunched(data, QStringLiteral("relaunched"), 15000, {QStringLiteral("--orvanta-relaunch")});
+  QTest::qWait(500);
+  EXPECT_TRUE(relaunched.screens().isEmpty()) << "started while the first copy still ran";
+  ASSERT_TRUE(first.waitForExit(20000));
+  ASSERT_GE(relaunched.waitForScreen(kFirstScreen, 20000), 0) << relaunched.output().toStdString();
+  EXPECT_FALSE(relaunched.screens().contains(kAlreadyRunning));
+}
+
+}  // namespace
+}  // namespace orvanta

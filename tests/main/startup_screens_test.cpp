@@ -1,0 +1,162 @@
+#include "core/di/service_registry.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/services/user_activity_detector.h"
+#include "core/utils/logger.h"
+#include "main/harbex_app.h"
+#include "main/orvanta_application.h"
+#include "main/schema_downgrade_screen.h"
+#include "main/startup_failure_screen.h"
+
+#include "support/fake_sign_in.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString shownText(const QWidget& screen, const char* key) {
+  const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(key));
+  if (label == nullptr) return QStringLiteral("<missing %1>").arg(QString::fromLatin1(key));
+  QString text = label->text();
+  return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
+TEST(StartupFailureScreen, ShowsTheTitleInBoldOverTheMessageAndNothingToPress) {
+  StartupFailureScreen screen(QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
+  EXPECT_EQ(shownText(screen, "startup-failure-title"), QStringLiteral("Orvanta يعمل بالفعل"));
+  EXPECT_EQ(shownText(screen, "startup-failure-message"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
+  EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("startup-failure-title"))->font().weight(), QFont::Bold);
+  EXPECT_TRUE(screen.findChildren<QPushButton*>().isEmpty());
+}
+
+TEST(SchemaDowngradeScreen, ShowsStoredBeforeSupportedAndCopiesTheSupportText) {
+  SchemaDowngradeBlockedScreen screen(31, 30, QStringLiteral("1.4.0+12"));
+  EXPECT_EQ(shownText(screen, "schema-downgrade-title"), QStringLiteral("قاعدة البيانات أحدث من هذا الإصدار"));
+  EXPECT_EQ(shownText(screen, "schema-downgrade-stored"), "31");
+  EXPECT_EQ(shownText(screen, "schema-downgrade-supported"), "30");
+  EXPECT_EQ(shownText(screen, "schema-downgrade-app-version"), "1.4.0+12");
+
+  const QString details = screen.supportDetails();
+  EXPECT_EQ(details, QStringLiteral("Orvanta — قاعدة بيانات أحدث من التطبيق\n"
+                                    "إصدار التطبيق: 1.4.0+12\n"
+                                    "إصدار قاعدة البيانات المخزنة: 31\n"
+                                    "أحدث إصدار مدعوم في هذا التطبيق: 30\n"
+                                    "الدعم: support@orvanta.app"));
+
+  screen.show();
+  auto* notice = screen.findChild<QLabel*>(QStringLiteral("schema-downgrade-copied"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisible());
+  QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("schema-downgrade-copy")), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), details);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), QStringLiteral("تم نسخ تفاصيل الدعم"));
+}
+
+TEST(SchemaDowngradeScreen, CloseEndsTheEventLoopWithCodeZero) {
+  SchemaDowngradeBlockedScreen screen(31, 30, QStringLiteral("1.0.0"));
+  int code = -1;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("schema-downgrade-close")), Qt::LeftButton);
+  });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  code = QCoreApplication::exec();
+  EXPECT_EQ(code, 0);
+}
+
+class HarbexAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServiceRegistry::resetInstanceForTesting();
+    signIn_ = std::make_shared<testing::FakeSignIn>();
+    ServiceRegistry::instance().registerSingleton<SignInStateSource>(signIn_);
+    ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+  }
+  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+
+  std::shared_ptr<testing::FakeSignIn> signIn_;
+};
+
+TEST_F(HarbexAppTest, InactivitySignsOutEvenOnTheSignInScreenAndReturnsThroughTheStart) {
+  HarbexApp app(300ms);
+  EXPECT_FALSE(app.autoLogoutService().isRunning());  // not before it is shown
+  app.show();
+  EXPECT_TRUE(app.autoLogoutService().isRunning());
+  signIn_->answerHasUsers(true);
+  QTest::qWait(20);
+  ASSERT_EQ(app.router().location(), "/login");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signIn_->logouts == 1; }, 3000));
+  QTest::qWait(20);
+  EXPECT_EQ(app.router().location(), "/");
+  signIn_->answerHasUsers(true);
+  QTest::qWait(20);
+  EXPECT_EQ(app.router().location(), "/login");
+}
+
+TEST_F(HarbexAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
+  HarbexApp app(2000ms);
+  auto* field = new QLineEdit(&app);
+  app.show();
+  AutoLogoutService& service = app.autoLogoutService();
+
+  QTest::qWait(700);
+  QTest::keyClicks(field, QStringLiteral("6221155"));  // a barcode scanner typing
+  EXPECT_GT(service.remainingTime(), 1800);
+
+  QTest::qWait(700);
+  QTest::mouseMove(field, QPoint(3, 3));
+  EXPECT_LT(service.remainingTime(), 1500);
+  QTest::mouseClick(field, Qt::LeftButton);
+  EXPECT_GT(service.remainingTime(), 1800);
+}
+
+TEST_F(HarbexAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
+  auto app = std::make_unique<HarbexApp>(100ms);
+  app->show();
+  app.reset();
+  QTest::qWait(300);
+  EXPECT_EQ(signIn_->logouts, 0);
+  EXPECT_TRUE(ServiceRegistry::instance().isCreated<SignInStateSource>());
+}
+
+TEST(GlobalErrorHandler, LogsTheToolkitsErrorsWithAFixedPrefixAndNothingElse) {
+  std::vector<LogRecord> logged;
+  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  OrvantaApplication::installGlobalErrorHandler();
+  OrvantaApplication::installGlobalErrorHandler();  // once is enough
+  qCritical("QPainter::begin: Paint device returned engine == 0");
+  qWarning("a warning is not an error");
+  Logger::setSinkForTesting(nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].level, Logger::kError);
+  EXPECT_EQ(logged[0].message, "Framework error: QPainter::begin: Paint device returned engine == 0");
+}
+
+TEST(UserActivity, ClassifiesInputEvents) {
+  using E = QEvent;
+  QMouseEvent press(E::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent hover(E::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent drag(E::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QKeyEvent key(E::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+  QWheelEvent wheel(QPointF(), QPointF(), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  EXPECT_TRUE(UserActivityDetector::isActivity(press));
+  EXPECT_TRUE(UserActivityDetector::isActivity(drag));
+  EXPECT_TRUE(UserActivityDetector::isActivity(key));
+  EXPECT_FALSE(UserActivityDetector::isActivity(hover));
+  EXPECT_FALSE(UserActivityDetector::isActivity(wheel));
+}
+
+}  // namespace
+}  // namespace orvanta

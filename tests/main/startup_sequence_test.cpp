@@ -1,0 +1,267 @@
+#include "core/backup/app_instance_lock.h"
+#include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
+#include "core/di/core_registrations.h"
+#include "core/di/service_registry.h"
+#include "core/edition/app_edition.h"
+#include "core/utils/logger.h"
+#include "main/startup_sequence.h"
+
+#include "support/fake_platform_channels.h"
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <mutex>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Real gates over a temporary data folder, each recording that it ran; a test breaks one.
+class StartupSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TempDataFolder>();
+    ServiceRegistry::resetInstanceForTesting();
+    forgetApplicationSupportForTesting();
+    Logger::setSinkForTesting([this](const LogRecord& r) {
+      std::lock_guard lock(logMutex_);
+      logged_.push_back(r);
+    });
+    gates_ = StartupGates::standard();
+    auto real = gates_;
+    gates_.resolveDataFolder = [this] {
+      ran_ << "folder";
+      return folder_->path();
+    };
+    gates_.resolveEdition = [this, real] {
+      ran_ << "edition";
+      return real.resolveEdition();
+    };
+    gates_.acquireInstanceLock = [this, real](const QString& folder, std::chrono::milliseconds timeout) {
+      ran_ << "lock";
+      lockTimeout_ = timeout;
+      return real.acquireInstanceLock(folder, timeout);
+    };
+    gates_.openPreferences = [this] {
+      ran_ << "preferences";
+      return QtFuture::makeReadyFuture(std::make_shared<PreferencesStore>(preferences_));
+    };
+    gates_.applyPendingRestore = [this, real](const QString& folder, std::shared_ptr<PreferencesStore> store) {
+      ran_ << "restore";
+      return real.applyPendingRestore(folder, std::move(store));
+    };
+    gates_.openDatabase = [this, real](std::shared_ptr<AppDatabase> db, SchemaBlockedCallback blocked, QObject* ctx) {
+      ran_ << "database";
+      gateGot_ = db;
+      return real.openDatabase(db, std::move(blocked), ctx);
+    };
+    gates_.fillRegistry = [this, real](const CoreDependencies& core) {
+      ran_ << "registry";
+      real.fillRegistry(core);
+    };
+    gates_.startBackupScheduler = [this] { ran_ << "scheduler"; };
+    gates_.expireDuePackages = [this] {
+      ran_ << "packages";
+      return QtFuture::makeReadyFuture(Result<void>::ok());
+    };
+  }
+
+  void TearDown() override {
+    Logger::setSinkForTesting(nullptr);
+    AppInstanceLock::releaseForTesting();
+    ServiceRegistry::resetInstanceForTesting();
+    forgetApplicationSupportForTesting();
+  }
+
+  StartupOutcome run(QStringList arguments = {}) {
+    StartupSequence sequence(std::move(arguments), gates_);
+    QFuture<StartupOutcome> outcome = sequence.run();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.isFinished(); }, 30000));
+    return outcome.result();
+  }
+
+  bool loggedError(const QString& start) {
+    std::lock_guard lock(logMutex_);
+    return std::any_of(logged_.begin(), logged_.end(), [&](const LogRecord& r) {
+      return r.level == Logger::kError && r.message.startsWith(start);
+    });
+  }
+
+  // Public: the failure table's cases reach into the fixture.
+ public:
+  std::unique_ptr<testing::TempDataFolder> folder_;
+  std::shared_ptr<testing::InMemoryPreferencesChannel> preferences_ = std::make_shared<testing::InMemoryPreferencesChannel>();
+  StartupGates gates_;
+  QStringList ran_;
+  std::chrono::milliseconds lockTimeout_{-1};
+  std::shared_ptr<AppDatabase> gateGot_;
+  std::mutex logMutex_;
+  std::vector<LogRecord> logged_;
+};
+
+const QStringList kEveryGate = {"folder", "edition", "lock", "preferences", "restore",
+                                "database", "registry", "scheduler", "packages"};
+const QString kInitFailed = QStringLiteral("فشل في تهيئة التطبيق");
+
+TEST_F(StartupSequenceTest, PassesEveryGateInOrderAndFillsTheRegistry) {
+  EXPECT_TRUE(std::holds_alternative<StartupReady>(run()));
+  EXPECT_EQ(ran_, kEveryGate);
+  EXPECT_EQ(lockTimeout_, 0ms);
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  ASSERT_TRUE(registry.isRegistered<AppDatabase>());
+  EXPECT_EQ(*registry.get<AppEdition>(), AppEdition::lounge);
+  EXPECT_FALSE(registry.get<RestoreOutcomeInbox>()->hasOutcome());
+  EXPECT_EQ(requireApplicationSupport(), folder_->path());
+  // The lock stays held: a second start in this process is refused.
+  EXPECT_FALSE(AppInstanceLock::acquire(folder_->path(), 0ms).result());
+}
+
+TEST_F(StartupSequenceTest, OnlyTheExactRelaunchFlagWaitsTwentySeconds) {
+  run({QStringLiteral("--orvanta-relaunch")});
+  EXPECT_EQ(lockTimeout_, 20000ms);
+  TearDown();
+  SetUp();
+  run({QStringLiteral("--orvanta-relaunch=1"), QStringLiteral("--other")});
+  EXPECT_EQ(lockTimeout_, 0ms);
+}
+
+TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(StartupGates&, StartupSequenceTest&)> breakGate;
+    QString title;
+    QString message;  // a prefix of the shown message
+    QString lastGate;
+    QString log;
+  };
+  const Case cases[] = {
+      {"data folder",
+       [](StartupGates& g, StartupSequenceTest&) {
+         g.resolveDataFolder = []() -> QString { throw std::runtime_error("read-only home"); };
+       },
+       kInitFailed, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"), QString(),
+       QStringLiteral("Failed to resolve the application support directory")},
+      {"edition",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.resolveEdition = [&t]() -> AppEdition {
+           t.ran_ << "edition";
+           return resolveAppEdition(QStringLiteral("shop"));
+         };
+       },
+       kInitFailed, QStringLiteral("إعداد الإصدار"), QStringLiteral("edition"), QStringLiteral("Invalid edition setting")},
+      {"instance lock held",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.acquireInstanceLock = [&t](const QString&, std::chrono::milliseconds) {
+           t.ran_ << "lock";
+           return QtFuture::makeReadyFuture(std::shared_ptr<AppInstanceLock>());
+         };
+       },
+       QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"),
+       QStringLiteral("lock"), QStringLiteral("Another Orvanta process already holds the instance lock")},
+      {"preferences",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.openPreferences = [&t] {
+           t.ran_ << "preferences";
+           return QtFuture::makeExceptionalFuture<std::shared_ptr<PreferencesStore>>(
+               std::make_exception_ptr(std::runtime_error("preferences.json is not JSON")));
+         };
+       },
+       kInitFailed, QStringLiteral("خطأ: preferences.json is not JSON"), QStringLiteral("preferences"),
+       QStringLiteral("The preferences store failed to initialise")},
+      {"restore hard stop with its message",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>) {
+           t.ran_ << "restore";
+           RestoreBoot boot;
+           boot.hardStop = true;
+           boot.outcome = RestoreOutcome{RestoreOutcomeKind::rolledBackFailed, QStringLiteral("ROLLBACK_FAILED"),
+                                         QStringLiteral("رسالة الاستعادة"), std::nullopt, std::nullopt};
+           return QtFuture::makeReadyFuture(boot);
+         };
+       },
+       QStringLiteral("تعذّرت الاستعادة"), QStringLiteral("رسالة الاستعادة"), QStringLiteral("restore"),
+       QStringLiteral("Restore rollback failed; startup is blocked")},
+      {"restore hard stop without an outcome",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>) {
+           t.ran_ << "restore";
+           return QtFuture::makeReadyFuture(RestoreBoot{nullptr, std::nullopt, true});
+         };
+       },
+       QStringLiteral("تعذّرت الاستعادة"),
+       QStringLiteral("فشلت الاستعادة وتعذّر الرجوع للنسخة السابقة. لا تتابع العمل — تواصل مع الدعم"),
+       QStringLiteral("restore"), QStringLiteral("Restore rollback failed; startup is blocked")},
+      {"damaged database file",
+       [](StartupGates&, StartupSequenceTest& t) {
+         QFile file(t.folder_->databasePath());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(8192, 'x'));
+       },
+       QStringLiteral("تعذّر فتح قاعدة البيانات"), QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل"),
+       QStringLiteral("database"), QStringLiteral("The database could not be opened")},
+      {"registry",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         g.fillRegistry = [&t](const CoreDependencies&) {
+           t.ran_ << "registry";
+           throw std::logic_error("The registry already holds AppDatabase");
+         };
+       },
+       kInitFailed, QStringLiteral("تعذّر تجهيز خدمات Orvanta.\nخطأ: The registry already holds AppDatabase"),
+       QStringLiteral("registry"), QStringLiteral("Filling the dependency registry failed")},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    c.breakGate(gates_, *this);
+    const StartupOutcome outcome = run();
+    const auto* failure = std::get_if<StartupFailure>(&outcome);
+    ASSERT_NE(failure, nullptr) << c.name;
+    EXPECT_EQ(failure->title, c.title) << c.name;
+    EXPECT_TRUE(failure->message.startsWith(c.message)) << c.name << ": " << failure->message.toStdString();
+    // Nothing after the failing gate ran.
+    EXPECT_EQ(ran_.isEmpty() ? QString() : ran_.last(), c.lastGate) << c.name;
+    EXPECT_TRUE(loggedError(c.log)) << c.name;
+  }
+}
+
+TEST_F(StartupSequenceTest, ANewerSchemaShowsTheDowngradeScreenAndStartsNothing) {
+  testing::executeOnFile(folder_->databasePath(), "CREATE TABLE t(x); PRAGMA user_version = 31;");
+  const StartupOutcome outcome = run();
+  const auto* blocked = std::get_if<StartupSchemaBlocked>(&outcome);
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_EQ(blocked->storedVersion, 31);
+  EXPECT_EQ(blocked->supportedVersion, 30);
+  EXPECT_FALSE(blocked->appVersion.isEmpty());
+  EXPECT_EQ(ran_.last(), "database");
+  EXPECT_FALSE(ServiceRegistry::instance().isRegistered<AppDatabase>());
+  EXPECT_EQ(testing::userVersionOfFile(folder_->databasePath()), 31);
+}
+
+TEST_F(StartupSequenceTest, TheRestoredDatabaseGoesThroughTheGateAndItsOutcomeToTheInbox) {
+  auto restored = folder_->openDatabase();
+  const RestoreOutcome outcome{RestoreOutcomeKind::succeeded, QStringLiteral("RESTORE_SUCCEEDED"),
+                               QStringLiteral("تمت الاستعادة"), std::nullopt, std::nullopt};
+  gates_.applyPendingRestore = [&](const QString&, std::shared_ptr<PreferencesStore>) {
+    return QtFuture::makeReadyFuture(RestoreBoot{restored, outcome, false});
+  };
+  EXPECT_TRUE(std::holds_alternative<StartupReady>(run()));
+  EXPECT_EQ(gateGot_, restored);
+  EXPECT_EQ(ServiceRegistry::instance().get<AppDatabase>(), restored);
+  EXPECT_EQ(ServiceRegistry::instance().get<RestoreOutcomeInbox>()->take(), outcome);
+}
+
+TEST_F(StartupSequenceTest, AFailingPackageExpiryIsLoggedAndStartUpGoesOn) {
+  gates_.expireDuePackages = [] {
+    return QtFuture::makeReadyFuture(Result<void>(DatabaseFailure(QStringLiteral("القرص ممتلئ"))));
+  };
+  EXPECT_TRUE(std::holds_alternative<StartupReady>(run()));
+  EXPECT_TRUE(loggedError(QStringLiteral("Package expiry at start failed: القرص ممتلئ")));
+}
+
+}  // namespace
+}  // namespace orvanta
