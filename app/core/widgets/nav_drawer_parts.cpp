@@ -30,6 +30,7 @@ DrawerEntryRow::DrawerEntryRow(const NavDrawerEntry& entry, bool selected, QWidg
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setMinimumHeight(44);
 }
 
 QSize DrawerEntryRow::sizeHint() const { return {240, 44}; }

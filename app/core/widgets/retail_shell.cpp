@@ -314,7 +314,8 @@ void RetailShell::openMoreSheet() {
         // The router's redirect takes the signed-out user on to the sign-in screen.
         if (self) self->router_.signIn().logout();
       });
-  sheet_->openModal(true, [sheet = sheet_](auto) {
+  sheet_->openModal(true, [self, sheet = sheet_](auto) {
+    if (self) self->sheet_ = nullptr;
     if (sheet) sheet->deleteLater();
   });
   // A sheet rising from the bottom edge of the window.
