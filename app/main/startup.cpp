@@ -8,6 +8,10 @@
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
 
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+
+#include <QApplication>
 #include <QMainWindow>
 
 namespace orvanta {
@@ -30,6 +34,9 @@ void show(QMainWindow& window, QWidget* screen) {
 
 void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObserver observer, StartupGates gates) {
   OrvantaApplication::installGlobalErrorHandler();
+  // Every screen, the failure and schema screens included, is Arabic, right to left, in the theme.
+  installArabicLocale();
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppTheme::install(*app);
   feedVersionFromPlatform();
   window.setWindowTitle(QStringLiteral("Orvanta"));
 

@@ -1,5 +1,8 @@
 #include "core/navigation/app_router.h"
 
+#include "core/widgets/app_shell.h"
+#include "core/widgets/retail_shell.h"
+
 #include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
@@ -43,17 +46,6 @@ QWidget* splashPage(const RouteMatch&, AppRouter&) {
 
 QWidget* noAccessPage(const RouteMatch&, AppRouter& router) {
   return new NoAccessScreen([&router] { router.signIn().logout(); });
-}
-
-// The frame both editions use until their shells exist: the page and nothing around it.
-QWidget* plainShell(QWidget* content, AppRouter&) {
-  auto* frame = new QWidget;
-  frame->setObjectName(QStringLiteral("shell"));
-  frame->setLayoutDirection(Qt::RightToLeft);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
-  return frame;
 }
 
 RouteMatch matchOf(const QString& location) {
@@ -133,8 +125,10 @@ AppRouter::~AppRouter() {
 }
 
 ShellBuilder AppRouter::shellBuilder() const {
-  // The lounge shell and the retail shell take these places when the screen kit has them.
-  return edition_ == AppEdition::retail ? ShellBuilder(plainShell) : ShellBuilder(plainShell);
+  if (edition_ == AppEdition::retail) {
+    return [](QWidget* content, AppRouter& router) -> QWidget* { return new RetailShell(content, router); };
+  }
+  return [](QWidget* content, AppRouter& router) -> QWidget* { return new AppShell(content, router); };
 }
 
 std::vector<RouteResolution> AppRouter::stack() const {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 
 namespace orvanta::AppIcons {
@@ -23,6 +24,22 @@ QFont iconFont(qreal size) {
 }
 
 }  // namespace
+
+AppIcon byName(const QString& name) {
+  static const QHash<QString, AppIcon> icons{
+      {QStringLiteral("space_dashboard"), spaceDashboard}, {QStringLiteral("sports_esports"), sportsEsports},
+      {QStringLiteral("point_of_sale"), pointOfSale},      {QStringLiteral("assignment_return"), assignmentReturn},
+      {QStringLiteral("account_balance_wallet"), accountBalanceWallet},
+      {QStringLiteral("local_cafe"), localCafe},           {QStringLiteral("inventory_2"), inventory2},
+      {QStringLiteral("insert_chart"), insertChart},       {QStringLiteral("monitor_heart"), monitorHeart},
+      {QStringLiteral("event"), event},                    {QStringLiteral("emoji_events"), emojiEvents},
+      {QStringLiteral("people_alt"), peopleAlt},           {QStringLiteral("receipt_long"), receiptLong},
+      {QStringLiteral("group"), group},                    {QStringLiteral("settings"), settings},
+      {QStringLiteral("local_shipping"), localShipping},   {QStringLiteral("keyboard_control"), moreHoriz},
+      {QStringLiteral("more_horiz"), moreHoriz},
+  };
+  return icons.value(name, circleOutline);
+}
 
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size) {
   if (icon.isNull()) return;

@@ -59,6 +59,10 @@ inline constexpr AppIcon circleOutline{0xe836};
 inline constexpr AppIcon image{0xe3f4};
 inline constexpr AppIcon check{0xe5ca};
 
+// The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
+// empty circle outline for a name without one.
+[[nodiscard]] AppIcon byName(const QString& name);
+
 // Draws `icon` centred in `rect` at `size` logical pixels.
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size);
 [[nodiscard]] QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -101,6 +102,7 @@ class AppDialog::Barrier : public QObject {
 AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), size_(size), content_(content) {
   setObjectName(QStringLiteral("app-dialog"));
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_DeleteOnClose, false);
   if (parent) setLayoutDirection(parent->layoutDirection());
   auto* column = new QVBoxLayout(this);
@@ -133,6 +135,7 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   column->addWidget(makeDivider(this));
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setObjectName(QStringLiteral("app-dialog-scroll"));
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -143,6 +146,7 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   innerLayout->addWidget(content_);
   innerLayout->addStretch(1);
   scroll->setWidget(inner);
+  inner->installEventFilter(this);
   column->addWidget(scroll, 1);
 
   actionsDivider_ = makeDivider(this);
@@ -216,17 +220,33 @@ void AppDialog::paintEvent(QPaintEvent*) {
   painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
+bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Content that grows (an error line appears) grows the dialog, within the window.
+  if (event->type() == QEvent::LayoutRequest && scroll_ && watched == scroll_->widget() && isVisible() && !placing_) {
+    QMetaObject::invokeMethod(this, [this] {
+      if (isVisible()) placeOver(placedOver_);
+    }, Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void AppDialog::placeOver(const QWidget* window) {
+  placing_ = true;
+  placedOver_ = window;
   QRect area;
   if (window) area = window->window()->geometry();
   else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
   else area = QRect(0, 0, 1280, 800);
   const int width = qMax(120, qMin(dialogWidth(size_), area.width() - 48));
   setFixedWidth(width);
-  const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+  // The scroll area asks for little; the dialog is as tall as its content needs, within the window.
+  QWidget* inner = scroll_->widget();
+  const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+  const int wanted = layout()->sizeHint().height() - scroll_->sizeHint().height() + innerHeight + 2;
   const int height = qMax(120, qMin(wanted, area.height() - 48));
   resize(width, height);
   move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+  placing_ = false;
 }
 
 void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optional<QVariant>)> done) {
@@ -236,6 +256,9 @@ void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optio
   show();
   raise();
   activateWindow();
+  // Start in the first input, or on the dialog itself, so no button wears the focus ring.
+  if (auto* input = content_->findChild<QLineEdit*>()) input->setFocus(Qt::OtherFocusReason);
+  else setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QVariant> showAppDialog(QWidget* context, const std::function<AppDialog*(QWidget*)>& builder,

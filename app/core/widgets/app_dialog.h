@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -58,11 +59,15 @@ class AppDialog : public QDialog {
   void reject() override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void finish(std::optional<QVariant> value);
   AppDialogSize size_;
   QWidget* content_;
+  QScrollArea* scroll_ = nullptr;
+  QPointer<const QWidget> placedOver_;
+  bool placing_ = false;
   AppText* title_;
   AppText* subtitle_;
   AppIconButton* closeButton_;

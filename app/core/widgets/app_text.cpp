@@ -90,16 +90,11 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
 }
 
 qreal AppText::naturalWidth() const {
-  QTextLayout layout(text_, style_.font());
   QTextOption option;
   option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
-  layout.endLayout();
-  return width;
+  QString oneLine = text_;
+  oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return QFontMetricsF(style_.font()).horizontalAdvance(oneLine, option);
 }
 
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {

@@ -34,6 +34,7 @@ class AppTextField::Box : public QWidget {
 
 AppTextField::AppTextField(const QString& key, const QString& label, QWidget* parent) : QWidget(parent) {
   setObjectName(key + QStringLiteral("-field"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -94,6 +95,12 @@ void AppTextField::setErrorText(const QString& error) {
 QString AppTextField::errorText() const { return error_; }
 QString AppTextField::helperText() const { return helper_; }
 QString AppTextField::labelText() const { return label_->text(); }
+
+void AppTextField::setLabelText(const QString& label) {
+  label_->setText(label);
+  label_->setVisible(!label.isEmpty());
+  edit_->setAccessibleName(label);
+}
 
 void AppTextField::refreshNote() {
   if (!error_.isEmpty()) {

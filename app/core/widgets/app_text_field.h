@@ -30,6 +30,7 @@ class AppTextField : public QWidget {
   [[nodiscard]] QString errorText() const;
   [[nodiscard]] QString helperText() const;
   [[nodiscard]] QString labelText() const;
+  void setLabelText(const QString& label);
   void setKeyboard(Keyboard keyboard);
   void setObscured(bool obscured);
   // Adds a control inside the box at its end (an icon button, for instance).

@@ -169,7 +169,11 @@ DenseListPanel::DenseListPanel(const QString& title, QWidget* headerTrailing, Si
 
 void DenseListPanel::setRows(const QList<QWidget*>& rows) {
   for (QWidget* row : rows_) {
-    if (!rows.contains(row)) row->deleteLater();
+    if (rows.contains(row)) continue;
+    // Out of the tree at once, freed later: the row may be the one whose tap rebuilt the list.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
   }
   rows_ = rows;
   rebuild();
@@ -186,7 +190,7 @@ bool DenseListPanel::headerLineVisible() const { return headerLine_ && !headerLi
 
 void DenseListPanel::rebuild() {
   while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && w->objectName() == QLatin1String("dense-list-divider")) w->deleteLater();
+    if (QWidget* w = item->widget(); w && w->objectName() == QLatin1String("dense-list-divider")) delete w;
     delete item;
   }
   if (headerLine_) headerLine_->setVisible(!rows_.isEmpty());

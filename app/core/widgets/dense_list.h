@@ -14,15 +14,15 @@ namespace orvanta {
 class AppText;
 
 struct DenseRowOptions {
-  QString title;  // required
-  QString subtitle;
-  QColor statusColor;  // invalid: no status dot
+  QString title{};  // required
+  QString subtitle{};
+  QColor statusColor{};  // invalid: no status dot
   QWidget* leading = nullptr;
   QWidget* trailing = nullptr;
   QWidget* action = nullptr;
   int titleWidth = 120;
   int subtitleMaxLines = 1;
-  std::function<void()> onTap;
+  std::function<void()> onTap{};
 };
 
 // One dense row: status dot, leading control, title (fixed to titleWidth when a subtitle

@@ -13,12 +13,12 @@ class AppText;
 class FlowLayout;
 
 struct PageHeaderOptions {
-  QString title;                       // required
-  QString subtitle;
+  QString title{};                       // required
+  QString subtitle{};
   QWidget* subtitleContent = nullptr;  // shown instead of the subtitle text
-  AppIcon icon;
+  AppIcon icon{};
   QWidget* leading = nullptr;          // before everything else, e.g. a back button
-  QList<QWidget*> actions;
+  QList<QWidget*> actions{};
   QWidget* bottom = nullptr;           // under the header, after a divider
 };
 

@@ -13,10 +13,10 @@ namespace orvanta {
 class AppText;
 
 struct StatStripItem {
-  QString label;
-  QString value;
-  QString caption;
-  QColor valueColor;  // invalid: textPrimary
+  QString label{};
+  QString value{};
+  QString caption{};
+  QColor valueColor{};  // invalid: textPrimary
 };
 
 // A white strip of figure cells sharing its width. With `maxPerRow` (at least 1 and fewer than

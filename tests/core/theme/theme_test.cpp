@@ -1,0 +1,52 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/app_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+namespace orvanta {
+namespace {
+
+TEST(AppTheme, CairoIsLoadedFromTheBuildAndUsedByEveryStyle) {
+  ASSERT_TRUE(AppFonts::cairoLoaded()) << "fonts folder: " << AppFonts::defaultDirectory().toStdString();
+  const QFont font = AppTextStyles::pageTitle().font();
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Cairo"));
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Cairo"));
+  EXPECT_EQ(font.weight(), 800);
+}
+
+TEST(AppTheme, LatinDigitsHaveEqualAdvances) {
+  // Qt 6.4 cannot switch the "tnum" feature on, so amounts typed with Latin digits line up only
+  // because Cairo's Latin digits are tabular by default. Its Arabic-Indic digits are not.
+  const QFontMetricsF fm(AppTextStyles::figureLarge().font());
+  for (char d = '1'; d <= '9'; ++d) EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QLatin1Char(d)), fm.horizontalAdvance(QLatin1Char('0')));
+}
+
+TEST(AppTheme, ButtonColoursFollowTheStateRules) {
+  const ControlColors disabledFilled = AppTheme::buttonColors(ButtonKind::filled, {.enabled = false});
+  EXPECT_EQ(disabledFilled.background, AppColors::surfaceHover);
+  EXPECT_EQ(disabledFilled.foreground, AppColors::textMuted);
+  const ControlColors focusedOutlined = AppTheme::buttonColors(ButtonKind::outlined, {.focused = true});
+  EXPECT_EQ(focusedOutlined.border, AppColors::accent);
+  EXPECT_DOUBLE_EQ(focusedOutlined.borderWidth, 1.5);
+  EXPECT_EQ(AppTheme::buttonColors(ButtonKind::filled, {}, true).background, AppColors::danger);
+  EXPECT_EQ(AppTheme::inputColors({.focused = true}, false).border, AppColors::accent);
+  EXPECT_EQ(AppTheme::inputColors({}, true).border, AppColors::danger);
+}
+
+TEST(AppTheme, LightThemeStateColours) {
+  const AppThemeData theme = AppTheme::lightTheme();
+  EXPECT_EQ(theme.palette.color(QPalette::Window), AppColors::canvas);
+  EXPECT_EQ(theme.splash, AppColors::withOpacity(AppColors::textPrimary, 0.06));
+  EXPECT_EQ(theme.focus, AppColors::withOpacity(AppColors::accent, 0.12));
+  EXPECT_EQ(theme.highlight.alpha(), 0);
+  EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,152 @@
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/compact_card.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/orvanta_brand.h"
+#include "core/widgets/page_header.h"
+#include "support/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace orvanta {
+namespace {
+
+using testing::saveScreenshot;
+using testing::showAndSettle;
+
+TEST(DirectionTexts, TechnicalTextAlignsToTheAmbientStart) {
+  QWidget rtl;
+  rtl.setLayoutDirection(Qt::RightToLeft);
+  auto* code = new AppTechnicalText(QStringLiteral("SKU-001"), std::nullopt, &rtl);
+  EXPECT_EQ(code->effectiveHorizontalAlignment(), Qt::AlignRight);
+  EXPECT_FALSE(code->isRightToLeftText());
+  QWidget ltr;
+  ltr.setLayoutDirection(Qt::LeftToRight);
+  auto* same = new AppTechnicalText(QStringLiteral("SKU-001"), std::nullopt, &ltr);
+  EXPECT_EQ(same->effectiveHorizontalAlignment(), Qt::AlignLeft);
+  // LtrText without an alignment lines up as left-to-right text does.
+  auto* ltrText = new LtrText(QStringLiteral("01012345678"), std::nullopt, &rtl);
+  EXPECT_EQ(ltrText->effectiveHorizontalAlignment(), Qt::AlignLeft);
+  EXPECT_TRUE(ltrText->style().tabularFigures);
+}
+
+TEST(DirectionTexts, AMobileNumberKeepsItsDigitOrderInsideArabic) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* row = new QHBoxLayout(&host);
+  row->addWidget(new AppText(QStringLiteral("رقم الهاتف:"), AppTextStyles::body(), &host));
+  auto* phone = new LtrText(QStringLiteral("01012345678"), std::nullopt, &host);
+  phone->setObjectName(QStringLiteral("phone"));
+  row->addWidget(phone);
+  row->addStretch(1);
+  saveScreenshot(&host, QStringLiteral("ltr_text_in_arabic"), QSize(360, 40));
+  EXPECT_FALSE(phone->isRightToLeftText());
+  EXPECT_EQ(phone->text(), QStringLiteral("01012345678"));
+}
+
+TEST(AppTextElision, CutsOneLineWithAnEllipsis) {
+  AppText text(QStringLiteral("عنوان طويل جداً لا يتسع في المساحة المتاحة له أبداً"), AppTextStyles::body());
+  showAndSettle(&text, QSize(80, 24));
+  EXPECT_TRUE(text.isElided());
+  text.resize(2000, 24);
+  EXPECT_FALSE(text.isElided());
+}
+
+TEST(ActionPill, WithoutAnActionItIsDisabledAndIgnoresTaps) {
+  ActionPill pill(QStringLiteral("تصدير"));
+  showAndSettle(&pill);
+  EXPECT_FALSE(pill.isEnabled());
+  EXPECT_EQ(pill.appearance().background, AppColors::surfaceHover);
+  EXPECT_EQ(pill.appearance().foreground, AppColors::textMuted);
+  QSignalSpy clicked(&pill, &QAbstractButton::clicked);
+  QTest::mouseClick(&pill, Qt::LeftButton);
+  EXPECT_EQ(clicked.count(), 0);
+
+  int taps = 0;
+  ActionPill secondary(QStringLiteral("الكل"), [&] { ++taps; }, {}, ActionPillVariant::secondary);
+  showAndSettle(&secondary);
+  secondary.clearFocus();
+  QTest::mouseClick(&secondary, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(secondary.appearance().border, AppColors::outline);
+  EXPECT_EQ(secondary.height(), 28);
+  secondary.setEnabled(false);
+  EXPECT_EQ(secondary.appearance().border, AppColors::hairline);
+}
+
+TEST(AppButton, FocusDrawsTheAccentRing) {
+  QWidget host;
+  auto* button = new AppButton(QStringLiteral("حفظ"), ButtonKind::outlined, &host);
+  new QVBoxLayout(&host);
+  host.layout()->addWidget(button);
+  showAndSettle(&host);
+  host.activateWindow();
+  button->setFocus(Qt::TabFocusReason);
+  EXPECT_DOUBLE_EQ(button->appearance().borderWidth, 1.5);
+  EXPECT_EQ(button->appearance().border, AppColors::accent);
+}
+
+TEST(AppSegmentedControl, SelectsByValueAndReportsEveryTap) {
+  std::vector<int> taps;
+  AppSegmentedControl control({AppSegment::of(1, QStringLiteral("اليوم")), AppSegment::of(2, QStringLiteral("الأسبوع")),
+                               AppSegment::of(3, QStringLiteral("الشهر"))},
+                              2, [&](const QVariant& v) { taps.push_back(v.toInt()); });
+  showAndSettle(&control);
+  ASSERT_EQ(control.buttons().size(), 3);
+  EXPECT_TRUE(control.buttons()[1]->isSelected());
+  EXPECT_EQ(control.buttons()[1]->appearance().background, AppColors::ink);
+  QTest::mouseClick(control.buttons()[1], Qt::LeftButton);  // the selected one too
+  QTest::mouseClick(control.buttons()[2], Qt::LeftButton);
+  EXPECT_EQ(taps, (std::vector<int>{2, 3}));
+  control.setSelected(99);
+  for (auto* b : control.buttons()) EXPECT_FALSE(b->isSelected());
+
+  AppSegmentedControl secondary({AppSegment::of(1, QStringLiteral("أ"))}, 1, {}, AppSegmentedLevel::secondary);
+  EXPECT_EQ(secondary.buttons()[0]->appearance().foreground, AppColors::accent);
+  EXPECT_EQ(secondary.buttons()[0]->appearance().border, AppColors::accent);
+}
+
+TEST(PageHeader, SubtitleControlWinsAndManyActionsWrap) {
+  QList<QWidget*> actions;
+  for (int i = 0; i < 9; ++i) actions << new ActionPill(QStringLiteral("إجراء رقم %1").arg(i), [] {});
+  auto* subtitleControl = new AppText(QStringLiteral("عنصر بديل"), AppTextStyles::captionMuted());
+  PageHeader header({QStringLiteral("عنوان الصفحة الطويل الذي لا يتسع في سطر واحد على الإطلاق في هذا العرض"),
+                     QStringLiteral("نص فرعي"), subtitleControl, AppIcons::pointOfSale, nullptr, actions});
+  saveScreenshot(&header, QStringLiteral("page_header"), QSize(760, 140));
+  EXPECT_EQ(header.subtitleText(), nullptr);
+  EXPECT_TRUE(header.titleText()->isHeading());
+  EXPECT_EQ(header.titleText()->maxLines(), 1);
+  EXPECT_TRUE(header.titleText()->isElided());
+  EXPECT_LE(header.actionsArea()->width(), 520);
+  EXPECT_GT(header.actionsLayout()->rowCountForWidth(header.actionsArea()->width()), 1);
+}
+
+TEST(Brand, MarkAndLogoShowTheirAssets) {
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  auto* mark = new OrvantaMark(36, &host);
+  auto* logo = new OrvantaLogo(160, &host);
+  row->addWidget(mark);
+  row->addWidget(logo);
+  auto* card = new CompactCard(new AppText(QStringLiteral("محتوى البطاقة"), AppTextStyles::body()),
+                               QStringLiteral("بطاقة مختصرة"));
+  row->addWidget(card);
+  const QString path = saveScreenshot(&host, QStringLiteral("brand_and_card"), QSize(520, 200));
+  EXPECT_EQ(mark->size(), QSize(36, 36));
+  EXPECT_EQ(logo->size(), QSize(160, 166));
+  EXPECT_EQ(logo->accessibleName(), QStringLiteral("Orvanta"));
+  const QImage shot(path);
+  // The mark's dark tile is painted (the image asset was found).
+  const QPoint centre = mark->geometry().center();
+  EXPECT_LT(qGray(shot.pixel(mark->geometry().left() + 2, centre.y())), 60);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,172 @@
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/stat_strip.h"
+#include "core/widgets/status_badge.h"
+#include "support/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace orvanta {
+namespace {
+
+using testing::saveScreenshot;
+using testing::showAndSettle;
+
+QList<StatStripItem> items(int count) {
+  QList<StatStripItem> list;
+  for (int i = 0; i < count; ++i) list.append({QStringLiteral("المؤشر %1").arg(i + 1), QStringLiteral("١٬٢٥٠٫٠٠"), QStringLiteral("ج.م")});
+  return list;
+}
+
+TEST(StatStrip, WrapsIntoRowsOfMaxPerRow) {
+  struct Case {
+    int count;
+    std::optional<int> maxPerRow;
+    std::vector<int> rows;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{5, 2, {2, 2, 1}, false}, Case{3, 3, {3}, true}, Case{3, 5, {3}, true},
+                        Case{4, 0, {4}, true}, Case{4, std::nullopt, {4}, true}}) {
+    StatStrip strip(items(c.count), c.maxPerRow);
+    std::vector<int> rows;
+    for (int r = 0; r < strip.rowCount(); ++r) rows.push_back(strip.cellCountInRow(r));
+    EXPECT_EQ(rows, c.rows) << c.count << "/" << c.maxPerRow.value_or(-1);
+    EXPECT_EQ(strip.scrollsSideways(), c.scrolls);
+  }
+}
+
+TEST(StatStrip, LastRowCellsShareTheFullWidth) {
+  StatStrip strip(items(5), 2);
+  saveScreenshot(&strip, QStringLiteral("stat_strip_wrapped"), QSize(600, 220));
+  const QWidget* lone = strip.cells().last();
+  EXPECT_GT(lone->width(), 560);
+  EXPECT_LT(strip.cells().first()->width(), 320);
+}
+
+TEST(StatStrip, TenItemsScrollAtFourteenHundredUnits) {
+  StatStrip strip(items(10));
+  showAndSettle(&strip, QSize(602, 90));
+  EXPECT_EQ(strip.contentWidth(), 1400);
+}
+
+TEST(DenseListPanel, EmptyWithoutTitleShowsOnlyTheDefaultEmptyState) {
+  DenseListPanel panel;
+  showAndSettle(&panel, QSize(400, 200));
+  EXPECT_FALSE(panel.hasHeader());
+  EXPECT_FALSE(panel.headerLineVisible());
+  auto* empty = qobject_cast<EmptyState*>(panel.emptyStateWidget());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->messageText()->text(), QStringLiteral("لا توجد بيانات"));
+  EXPECT_TRUE(empty->isVisible());
+}
+
+TEST(DenseListPanel, HeaderLineOnlyWithRows) {
+  DenseListPanel panel(QStringLiteral("آخر المبيعات"));
+  showAndSettle(&panel, QSize(400, 300));
+  EXPECT_TRUE(panel.hasHeader());
+  EXPECT_FALSE(panel.headerLineVisible());
+  panel.setRows({new DenseRow({.title = QStringLiteral("فاتورة ١")}), new DenseRow({.title = QStringLiteral("فاتورة ٢")})});
+  EXPECT_TRUE(panel.headerLineVisible());
+  EXPECT_FALSE(panel.emptyStateWidget()->isVisible());
+}
+
+TEST(DenseListPanel, ShrinkWrapIsAsTallAsItsRowsAndEmptyGetsAMinimum) {
+  DenseListPanel panel({}, nullptr, DenseListPanel::Sizing::shrinkWrap);
+  EXPECT_GE(panel.sizeHint().height(), 96);
+  QList<QWidget*> rows;
+  for (int i = 0; i < 3; ++i) rows << new DenseRow({.title = QStringLiteral("صف %1").arg(i)});
+  panel.setRows(rows);
+  showAndSettle(&panel, QSize(400, panel.sizeHint().height()));
+  EXPECT_LT(panel.sizeHint().height(), 3 * 60);
+}
+
+TEST(DenseRow, ASubtitleFixesTheTitleWidth) {
+  DenseRow row({.title = QStringLiteral("اسم منتج طويل جداً يتجاوز العرض المحدد للعنوان"), .subtitle = QStringLiteral("التفاصيل")});
+  showAndSettle(&row, QSize(400, 40));
+  EXPECT_EQ(row.titleText()->width(), 120);
+  EXPECT_TRUE(row.titleText()->isElided());
+  int taps = 0;
+  DenseRow tappable({.title = QStringLiteral("قابل للنقر"), .statusColor = AppColors::success, .onTap = [&] { ++taps; }});
+  showAndSettle(&tappable, QSize(300, 40));
+  QTest::mouseClick(&tappable, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(StatusBadge, ToneColours) {
+  EXPECT_EQ(colorsOf(StatusTone::accent).background.alpha(), qRound(0.14 * 255));
+  EXPECT_EQ(colorsOf(StatusTone::warning).text, AppColors::warningText);
+  EXPECT_EQ(colorsOf(StatusTone::neutral).dot, AppColors::textMuted);
+}
+
+TEST(Feedback, RetryButtonsFollowOnRetry) {
+  ErrorMessage withoutRetry(QStringLiteral("تعذر تحميل البيانات"));
+  EXPECT_TRUE(withoutRetry.retryButton()->isVisibleTo(&withoutRetry));
+  EXPECT_FALSE(withoutRetry.retryButton()->isEnabled());
+  EXPECT_EQ(withoutRetry.retryButton()->text(), QStringLiteral("إعادة المحاولة"));
+  int retries = 0;
+  ErrorMessage withRetry(QStringLiteral("x"), [&] { ++retries; });
+  showAndSettle(&withRetry);
+  QTest::mouseClick(withRetry.retryButton(), Qt::LeftButton);
+  EXPECT_EQ(retries, 1);
+  CompactErrorMessage compact(QStringLiteral("تعذر الحفظ"));
+  EXPECT_EQ(compact.retryButton(), nullptr);
+  CompactErrorMessage compactWithRetry(QStringLiteral("تعذر الحفظ"), [] {});
+  EXPECT_NE(compactWithRetry.retryButton(), nullptr);
+}
+
+TEST(ShimmerLoading, SweepsStopsClampedAndHonoursReducedMotion) {
+  using Stops = std::array<qreal, 3>;
+  EXPECT_EQ(ShimmerLoading::stopsFor(0.0), (Stops{0.0, 0.0, 0.3}));
+  EXPECT_EQ(ShimmerLoading::stopsFor(0.5), (Stops{0.2, 0.5, 0.8}));
+  EXPECT_EQ(ShimmerLoading::stopsFor(1.0), (Stops{0.7, 1.0, 1.0}));
+  ShimmerLoading running(new QWidget());
+  EXPECT_TRUE(running.isAnimating());
+  ShimmerLoading::setReducedMotion(true);
+  ShimmerLoading still(new QWidget());
+  EXPECT_FALSE(still.isAnimating());
+  ShimmerLoading::setReducedMotion(false);
+}
+
+TEST(ListAndFeedbackScreenshot, RendersTheControlsTogether) {
+  QWidget page;
+  page.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&page);
+  auto* badges = new QHBoxLayout();
+  for (auto [tone, label] : std::vector<std::pair<StatusTone, QString>>{
+           {StatusTone::neutral, "متوقف"}, {StatusTone::success, "نشط"}, {StatusTone::warning, "منخفض"},
+           {StatusTone::error, "متأخر"}, {StatusTone::info, "محجوز"}, {StatusTone::accent, "مميز"}}) {
+    badges->addWidget(new StatusBadge(label, tone, true));
+  }
+  badges->addStretch(1);
+  column->addLayout(badges);
+  auto* panel = new DenseListPanel(QStringLiteral("الأجهزة"), new StatusBadge(QStringLiteral("٣ أجهزة"), StatusTone::info),
+                                   DenseListPanel::Sizing::shrinkWrap);
+  panel->setRows({new DenseRow({.title = QStringLiteral("بلايستيشن ٥ - ١"), .subtitle = QStringLiteral("جلسة جارية منذ ٠١:٢٥:١٠"),
+                                .statusColor = AppColors::success,
+                                .trailing = new StatusBadge(QStringLiteral("مشغول"), StatusTone::warning)}),
+                  new DenseRow({.title = QStringLiteral("طاولة بلياردو"), .subtitle = QStringLiteral("متاحة"), .statusColor = AppColors::textMuted}),
+                  new DenseRow({.title = QStringLiteral("غرفة كبار الزوار"), .subtitle = QStringLiteral("محجوزة الساعة ٨ م"), .statusColor = AppColors::accent})});
+  column->addWidget(panel);
+  column->addWidget(new StatStrip({{QStringLiteral("مبيعات اليوم"), QStringLiteral("١٬٢٣٤٬٥٦٧٫٨٩"), QStringLiteral("ج.م")},
+                                   {QStringLiteral("الجلسات"), QStringLiteral("٤٢")},
+                                   {QStringLiteral("العجز"), QStringLiteral("-٥٠٫٠٠"), QStringLiteral("ج.م"), AppColors::danger}}));
+  auto* feedback = new QHBoxLayout();
+  feedback->addWidget(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد طلبات بعد"), QStringLiteral("الطلبات"),
+                                     new ActionPill(QStringLiteral("طلب جديد"), [] {}, AppIcons::add)));
+  feedback->addWidget(new ErrorMessage(QStringLiteral("تعذر تحميل البيانات"), [] {}));
+  feedback->addWidget(new LoadingIndicator(QStringLiteral("جاري تحميل البيانات...")));
+  column->addLayout(feedback);
+  column->addWidget(new CompactErrorMessage(QStringLiteral("تعذر حفظ التغييرات، حاول مرة أخرى"), [] {}));
+  saveScreenshot(&page, QStringLiteral("list_status_feedback"), QSize(760, 640));
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,148 @@
+#include "core/widgets/admin_approval.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/customer_picker.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/status_badge.h"
+#include "support/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::saveScreenshot;
+using testing::showAndSettle;
+
+Future<QList<CustomerPickItem>> twoCustomers(const QString& query) {
+  QList<CustomerPickItem> all{{"c1", "أمل إبراهيم", "01012345678"}, {"c2", "باسم علي", std::nullopt}};
+  QList<CustomerPickItem> matching;
+  for (const auto& item : all) {
+    if (item.name.contains(query)) matching.append(item);
+  }
+  return QtFuture::makeReadyFuture(Result<QList<CustomerPickItem>>(matching));
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
+  std::vector<std::optional<CustomerPickItem>> chosen;
+  std::vector<CustomerFormData> created;
+  CustomerPicker picker(twoCustomers, [&](auto item) { chosen.push_back(item); },
+                        [&](CustomerFormData d) { created.push_back(d); });
+  showAndSettle(&picker, QSize(420, 520));
+  settle();
+  ASSERT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-anonymous")), nullptr);
+  auto* amal = picker.findChild<DenseRow*>(QStringLiteral("c1"));
+  ASSERT_NE(amal, nullptr);
+  QTest::mouseClick(amal, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(chosen.back()->id, QStringLiteral("c1"));
+  EXPECT_TRUE(picker.selectedBadge()->isVisible());
+  EXPECT_EQ(picker.selectedBadge()->label(), QStringLiteral("محدد: أمل إبراهيم"));
+  saveScreenshot(&picker, QStringLiteral("customer_picker"), QSize(420, 520));
+
+  testing::typeText(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-search")), QStringLiteral("زززز"));
+  settle();
+  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-no-results")), nullptr);
+  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
+
+  QTest::mouseClick(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), Qt::LeftButton);
+  settle();
+  auto* name = picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name"));
+  ASSERT_TRUE(name->isVisible());
+  QTest::mouseClick(picker.findChild<AppButton*>(QStringLiteral("customer-picker-new-save")), Qt::LeftButton);
+  EXPECT_EQ(picker.findChild<AppTextField*>(QStringLiteral("customer-picker-new-name-field"))->errorText(),
+            QStringLiteral("اكتب اسم العميل"));
+  testing::typeText(name, QStringLiteral("سارة"));
+  testing::typeText(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-phone")), QStringLiteral("٠١٠ ١٢٣"));
+  QTest::mouseClick(picker.findChild<AppButton*>(QStringLiteral("customer-picker-new-save")), Qt::LeftButton);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].phone, std::optional<QString>(QStringLiteral("010 123")));
+  EXPECT_TRUE(name->text().isEmpty());
+}
+
+TEST(CustomerPicker, WithoutCreateNoAddEntryIsReachable) {
+  CustomerPicker picker(twoCustomers, {}, {}, std::nullopt, QStringLiteral("اختر العميل الباقي"));
+  showAndSettle(&picker, QSize(420, 480));
+  settle();
+  EXPECT_EQ(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
+  EXPECT_EQ(picker.findChild<QWidget*>(QStringLiteral("customer-picker-add-toggle")), nullptr);
+  EXPECT_EQ(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name")), nullptr);
+}
+
+TEST(AdminApprovalDialog, RefusalEmptiesOnlyThePasswordAndApprovalCloses) {
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  int attempts = 0;
+  AdminAuthenticator authenticate = [&](const QString&, const QString& password) {
+    ++attempts;
+    return QtFuture::makeReadyFuture(password == QLatin1String("secret")
+                                         ? AdminCredentialCheck{QStringLiteral("admin-1"), std::nullopt}
+                                         : AdminCredentialCheck{std::nullopt, QStringLiteral("كلمة المرور غير صحيحة")});
+  };
+  AppDialog* dialog = AdminApprovalDialog::build(&window, authenticate,
+                                                 {{QStringLiteral("الحد الائتماني"), QStringLiteral("٥٠٠٫٠٠ ج.م")},
+                                                  {QStringLiteral("المطلوب"), QStringLiteral("٧٥٠٫٠٠ ج.م")}},
+                                                 QStringLiteral("البيع بالآجل يتجاوز حد العميل."),
+                                                 QStringLiteral("اعتماد المدير"), QStringLiteral("manager"));
+  std::optional<QVariant> result;
+  bool closed = false;
+  dialog->openModal(false, [&](auto v) {
+    result = v;
+    closed = true;
+  });
+  settle();
+  auto field = [&](const char* key) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(key)); };
+  EXPECT_EQ(field("admin-approval-username")->text(), QStringLiteral("manager"));
+  QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm")), Qt::LeftButton);
+  EXPECT_EQ(attempts, 0);
+  testing::typeText(field("admin-approval-password"), QStringLiteral("wrong"));
+  testing::typeText(field("admin-approval-reason"), QStringLiteral("عميل دائم"));
+  QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(field("admin-approval-password")->text().isEmpty());
+  EXPECT_EQ(field("admin-approval-reason")->text(), QStringLiteral("عميل دائم"));
+  EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("admin-approval-password-field"))->errorText(),
+            QStringLiteral("كلمة المرور غير صحيحة"));
+  saveScreenshot(dialog, QStringLiteral("admin_approval_dialog"), dialog->size());
+  QTest::mouseClick(&window, Qt::LeftButton);  // outside: not dismissible
+  settle();
+  EXPECT_FALSE(closed);
+  testing::typeText(field("admin-approval-password"), QStringLiteral("secret"));
+  QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm")), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->value<AdminApproval>(), (AdminApproval{"admin-1", "عميل دائم"}));
+  delete dialog;
+}
+
+TEST(AdminApprovalDialog, CancelGivesNothingAndNoFiguresMeansNoBox) {
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  AppDialog* dialog = AdminApprovalDialog::build(
+      &window, [](const QString&, const QString&) { return QtFuture::makeReadyFuture(AdminCredentialCheck{}); }, {},
+      QStringLiteral("استرداد بطريقة دفع مختلفة"), QStringLiteral("اعتماد"));
+  std::optional<std::optional<QVariant>> closed;
+  dialog->openModal(false, [&](auto v) { closed = v; });
+  EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("admin-approval-figures")), nullptr);
+  EXPECT_TRUE(dialog->findChild<QLineEdit*>(QStringLiteral("admin-approval-username"))->text().isEmpty());
+  QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-cancel")), Qt::LeftButton);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_FALSE(closed->has_value());
+  delete dialog;
+}
+
+}  // namespace
+}  // namespace orvanta

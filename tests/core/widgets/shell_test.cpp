@@ -1,0 +1,258 @@
+#include "core/di/service_registry.h"
+#include "core/edition/app_edition.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/widgets/app_drawer.h"
+#include "core/widgets/app_shell.h"
+#include "core/widgets/keyboard_shortcuts.h"
+#include "core/widgets/local_mode_indicator.h"
+#include "core/widgets/nav_drawer_parts.h"
+#include "core/widgets/retail_shell.h"
+#include "support/fake_sign_in.h"
+#include "support/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::FakeSignIn;
+using testing::userWith;
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void start(AppEdition edition, const User& user, QSize size) {
+    ServiceRegistry::resetInstanceForTesting();
+    ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
+    router_ = std::make_unique<AppRouter>(edition, signIn_);
+    QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
+    signIn_.answerHasUsers(true);
+    settle();
+    signIn_.signIn(user);
+    settle();
+    view_ = std::make_unique<RouterView>(*router_);
+    orvanta::testing::showAndSettle(view_.get(), size);
+    settle();
+  }
+  void TearDown() override {
+    view_.reset();
+    router_.reset();
+    ServiceRegistry::resetInstanceForTesting();
+  }
+  static void settle() { QTest::qWait(20); }
+  void go(const QString& location) {
+    router_->go(location);
+    settle();
+  }
+  template <class T>
+  T* shell() const {
+    return view_->findChild<T*>(QStringLiteral("shell"));
+  }
+  QStringList itemRoutes() const {
+    QStringList routes;
+    for (NavItem* item : shell<AppShell>()->navItems()) routes << item->destination().route;
+    return routes;
+  }
+  QString selectedRoute() const {
+    for (NavItem* item : shell<AppShell>()->navItems()) {
+      if (item->isSelected()) return item->destination().route;
+    }
+    return {};
+  }
+  QStringList retailLabels() const {
+    QStringList labels;
+    for (RetailNavButton* b : shell<RetailShell>()->navButtons()) labels << b->label();
+    return labels;
+  }
+
+  FakeSignIn signIn_;
+  std::unique_ptr<AppRouter> router_;
+  std::unique_ptr<RouterView> view_;
+  QStringList visited_;
+};
+
+TEST_F(ShellTest, LoungeBarIsCompactBelowSixHundred) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(599, 700));
+  auto* lounge = shell<AppShell>();
+  ASSERT_NE(lounge, nullptr);
+  EXPECT_EQ(lounge->frame()->objectName(), QStringLiteral("app-shell-admin-true"));
+  EXPECT_EQ(itemRoutes(), (QStringList{"/dashboard", "/sessions", "/pos", "/reservations", "__more__"}));
+  EXPECT_EQ(view_->findChild<QWidget*>(QStringLiteral("app-wordmark")), nullptr);
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("lounge_shell_compact"), QSize(599, 700));
+
+  view_->resize(600, 700);
+  settle();
+  EXPECT_EQ(lounge->frame()->objectName(), QStringLiteral("app-shell-admin-false"));
+  EXPECT_EQ(itemRoutes().size(), 15);
+  EXPECT_FALSE(itemRoutes().contains("__more__"));
+  EXPECT_NE(view_->findChild<QWidget*>(QStringLiteral("app-wordmark")), nullptr);
+  EXPECT_NE(lounge->frame()->findChild<LocalModeIndicator*>(), nullptr);
+}
+
+TEST_F(ShellTest, SelectionFollowsTheLocation) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(599, 700));
+  go("/settings");
+  EXPECT_EQ(selectedRoute(), QStringLiteral("__more__"));
+  go("/purchasing");
+  EXPECT_EQ(selectedRoute(), QString());
+  go("/pos");
+  EXPECT_EQ(selectedRoute(), QStringLiteral("/pos"));
+  auto* posItem = view_->findChild<NavItem*>(QStringLiteral("nav-/pos"));
+  ASSERT_NE(posItem, nullptr);
+  EXPECT_EQ(posItem->toolTip(), QStringLiteral("نقطة البيع (F3)"));
+}
+
+TEST_F(ShellTest, MoreItemOpensTheDrawerWhoseRowsNavigate) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(599, 700));
+  go("/dashboard");
+  QTest::mouseClick(view_->findChild<NavItem*>(QStringLiteral("nav-more")), Qt::LeftButton);
+  auto* lounge = shell<AppShell>();
+  EXPECT_TRUE(lounge->isMoreDrawerOpen());
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("lounge_shell_more_drawer"), QSize(599, 700));
+  auto* settings = view_->findChild<DrawerEntryRow*>(QStringLiteral("more-/settings"));
+  ASSERT_NE(settings, nullptr);
+  QTest::mouseClick(settings, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/settings"));
+  EXPECT_FALSE(lounge->isMoreDrawerOpen());
+}
+
+TEST_F(ShellTest, WideLoungeShellScreenshotAndShortcuts) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1280, 760));
+  go("/dashboard");
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("lounge_shell_wide"), QSize(1280, 760));
+  QWidget* focus = QApplication::focusWidget();
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QApplication::sendEvent(focus ? focus : shell<AppShell>()->shortcuts(), &f2);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/sessions"));
+}
+
+TEST_F(ShellTest, EmployeeDrawerLacksAdministratorScreensAndLogoutReachesLogin) {
+  start(AppEdition::lounge, userWith("e", UserRole::employee), QSize(1024, 700));
+  AppDrawer drawer(*router_);
+  orvanta::testing::saveScreenshot(&drawer, QStringLiteral("app_drawer_employee"), QSize(300, 640));
+  QStringList labels;
+  for (DrawerEntryRow* row : drawer.panel()->rows()) labels << row->entry().label;
+  for (const char* adminOnly : {"التقارير", "المستخدمون", "سجل النشاط والمراجعة", "الإعدادات"}) {
+    EXPECT_FALSE(labels.contains(QString::fromUtf8(adminOnly))) << adminOnly;
+  }
+  EXPECT_TRUE(labels.contains(QStringLiteral("نقطة البيع")));
+  EXPECT_EQ(labels.last(), QStringLiteral("تسجيل الخروج"));
+  visited_.clear();
+  QTest::mouseClick(drawer.findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(signIn_.logouts, 1);
+  signIn_.answerHasUsers(true);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/login"));
+  EXPECT_TRUE(visited_.contains(QStringLiteral("/")));
+  EXPECT_TRUE(drawer.panel()->rows().size() == 1u);  // signed out: only the logout entry
+}
+
+TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(800, 640));
+  auto* retail = shell<RetailShell>();
+  ASSERT_NE(retail, nullptr);
+  EXPECT_EQ(retailLabels(), (QStringList{"نقطة البيع", "المخزون", "الموردون والمشتريات", "العملاء", "التقارير", "المزيد"}));
+  auto* rail = view_->findChild<QWidget*>(QStringLiteral("retail-navigation-rail"));
+  ASSERT_NE(rail, nullptr);
+  EXPECT_FALSE(rail->property("extended").toBool());
+  EXPECT_EQ(retail->frame()->objectName(), QStringLiteral("retail-shell-admin-wide"));
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_rail"), QSize(800, 640));
+  view_->resize(1024, 640);
+  settle();
+  rail = view_->findChild<QWidget*>(QStringLiteral("retail-navigation-rail"));
+  EXPECT_TRUE(rail->property("extended").toBool());
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_extended"), QSize(1100, 640));
+}
+
+TEST_F(ShellTest, RetailBottomBarBelowSixHundredShortensPurchasing) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(599, 700));
+  EXPECT_NE(view_->findChild<QWidget*>(QStringLiteral("retail-bottom-navigation-bar")), nullptr);
+  auto* purchasing = view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-/purchasing"));
+  ASSERT_NE(purchasing, nullptr);
+  EXPECT_EQ(purchasing->label(), QStringLiteral("المشتريات"));
+  EXPECT_EQ(purchasing->toolTip(), QStringLiteral("الموردون والمشتريات"));
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_compact"), QSize(599, 700));
+}
+
+TEST_F(ShellTest, RetailMoreSheetNavigatesAndLogsOut) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(800, 640));
+  QTest::mouseClick(view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-more")), Qt::LeftButton);
+  AppDialog* sheet = shell<RetailShell>()->moreSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->objectName(), QStringLiteral("retail-more-sheet"));
+  orvanta::testing::saveScreenshot(sheet, QStringLiteral("retail_more_sheet"), sheet->size());
+  QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-/returns")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/returns"));
+  EXPECT_EQ(retailLabels().size(), 6);
+  EXPECT_TRUE(view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-more"))->isSelected());
+
+  QTest::mouseClick(view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-more")), Qt::LeftButton);
+  sheet = shell<RetailShell>()->moreSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+  ASSERT_NE(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-logout")), nullptr);
+  QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-logout")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(signIn_.logouts, 1);
+}
+
+TEST_F(ShellTest, RetailBackGuard) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(800, 640));
+  auto* retail = shell<RetailShell>();
+  go("/pos");  // the administrator's retail landing route
+  EXPECT_TRUE(retail->handleBackRequest());
+  go("/customers");
+  EXPECT_FALSE(retail->handleBackRequest());
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
+  go("/purchasing");
+  router_->push("/purchasing/invoice?id=1");
+  settle();
+  EXPECT_FALSE(shell<RetailShell>()->handleBackRequest());
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/purchasing"));
+}
+
+TEST(RetailShellRules, SelectedIndexAndBarMetrics) {
+  auto dest = [](const char* route) { return AppNavigation::fromRoute(QString::fromLatin1(route)); };
+  const std::vector<AppNavigationDestination> primary{dest("/pos"), dest("/inventory"), dest("/purchasing")};
+  const std::vector<AppNavigationDestination> more{dest("/returns"), dest("/settings")};
+  EXPECT_EQ(RetailShell::resolveSelectedIndex("/inventory", more, primary), 1);
+  EXPECT_EQ(RetailShell::resolveSelectedIndex("/purchasing/invoice", more, primary), 2);
+  EXPECT_EQ(RetailShell::resolveSelectedIndex("/returns", more, primary), 3);
+  EXPECT_EQ(RetailShell::resolveSelectedIndex("/elsewhere", more, primary), 0);
+  const auto small = RetailShell::barMetricsFor(200);
+  EXPECT_EQ(small.height, 56);
+  EXPECT_DOUBLE_EQ(small.labelSize, 10);
+  EXPECT_EQ(small.padding, 6);
+  const auto large = RetailShell::barMetricsFor(599);
+  EXPECT_EQ(large.height, 72);
+  EXPECT_DOUBLE_EQ(large.labelSize, 12.5);
+  EXPECT_EQ(large.padding, 12);
+}
+
+TEST(RetailShellScope, InsideTheShellOrByTheRegisteredEdition) {
+  ServiceRegistry::resetInstanceForTesting();
+  QWidget outside;
+  EXPECT_FALSE(RetailShellScope::isRetailOf(&outside));
+  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
+  EXPECT_TRUE(RetailShellScope::isRetailOf(&outside));
+  ServiceRegistry::resetInstanceForTesting();
+  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+  EXPECT_FALSE(RetailShellScope::isRetailOf(&outside));
+  QWidget scoped;
+  RetailShellScope::mark(&scoped);
+  QWidget child(&scoped);
+  EXPECT_TRUE(RetailShellScope::isRetailOf(&child));
+  ServiceRegistry::resetInstanceForTesting();
+}
+
+}  // namespace
+}  // namespace orvanta
