@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -145,8 +147,25 @@ void useTheSecretService() {
   daemon.write("\n");
   daemon.closeWriteChannel();
 
+  // Nothing may ask for the Secret Service before this daemon owns its name: the bus would
+  // start a second daemon of its own, whose keyring is locked and asks a prompt to unlock it.
+  const QString secrets = QStringLiteral("org.freedesktop.secrets");
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  if (bus == nullptr) {
+    daemon.kill();
+    daemon.waitForFinished();
+    GTEST_SKIP() << "no session bus";
+  }
+  const bool owned = QTest::qWaitFor(
+      [&] { return bus->isServiceRegistered(secrets).value() || daemon.state() == QProcess::NotRunning; }, 15000);
+  if (!owned || !bus->isServiceRegistered(secrets).value()) {
+    daemon.kill();
+    daemon.waitForFinished();
+    GTEST_SKIP() << "the keyring daemon did not take the Secret Service name";
+  }
+
   auto plugin = std::make_shared<SecureStoragePlugin>(QStringLiteral("OrvantaTest"));
-  // The daemon takes the bus name a moment after it starts.
+  // The name is taken a moment before the login keyring is ready.
   bool ready = false;
   for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
     auto probe = plugin->read(QStringLiteral("vdq_probe"));
