@@ -11,7 +11,7 @@ std::string placeholders(size_t count) {
   return out;
 }
 
-void appendArgs(SqlArgs& args, const std::vector<QString>& ids) {
+void appendArgs(SqlArgs& args, std::span<const QString> ids) {
   args.reserve(args.size() + ids.size());
   for (const QString& id : ids) args.emplace_back(id);
 }

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include <string_view>
-
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta {
@@ -40,7 +40,7 @@ const QString& requireId(const Companion& row) {
 [[nodiscard]] std::string placeholders(size_t count);
 
 // The values of `ids` as bound arguments, appended to `args`.
-void appendArgs(SqlArgs& args, const std::vector<QString>& ids);
+void appendArgs(SqlArgs& args, std::span<const QString> ids);
 
 // "<column> IN (?, ...)" over the merge family of `customerId` (its root and every customer
 // merged into it, or the id alone when it has no root), the ids appended to `args`.

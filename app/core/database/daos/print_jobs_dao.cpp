@@ -1,6 +1,7 @@
 #include "core/database/daos/print_jobs_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 
 namespace orvanta {
 namespace {
@@ -27,14 +28,11 @@ std::optional<PrintJobModel> PrintJobsDao::getPrintJobById(const QString& id) co
 std::vector<PrintJobModel> PrintJobsDao::getPrintJobsByStatuses(const std::vector<QString>& statuses,
                                                                 int limit) const {
   if (statuses.empty()) return {};
-  std::string placeholders;
   SqlArgs args;
-  for (const QString& s : statuses) {
-    placeholders += placeholders.empty() ? "?" : ", ?";
-    args.emplace_back(s);
-  }
+  dao::appendArgs(args, statuses);
   args.emplace_back(limit);
-  return db_.printJobs().list("WHERE \"status\" IN (" + placeholders + ") ORDER BY \"created_at\" DESC LIMIT ?", args);
+  return db_.printJobs().list(
+      "WHERE \"status\" IN (" + dao::placeholders(statuses.size()) + ") ORDER BY \"created_at\" DESC LIMIT ?", args);
 }
 
 std::vector<PrintJobModel> PrintJobsDao::getQueuedPrintJobs() const {

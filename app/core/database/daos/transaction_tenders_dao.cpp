@@ -1,6 +1,7 @@
 #include "core/database/daos/transaction_tenders_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/transaction_kinds.h"
 #include "core/utils/money.h"
 
@@ -46,15 +47,11 @@ QHash<QString, std::vector<TenderShare>> TransactionTendersDao::sharesForIds(
   QHash<QString, std::vector<TenderShare>> shares;
   for (size_t start = 0; start < mixedIds.size(); start += kIdSliceSize) {
     const size_t count = std::min(kIdSliceSize, mixedIds.size() - start);
-    std::string placeholders;
     SqlArgs args;
-    args.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      placeholders += i == 0 ? "?" : ", ?";
-      args.emplace_back(mixedIds[start + i]);
-    }
+    dao::appendArgs(args, std::span(mixedIds).subspan(start, count));
     const std::vector<TransactionTenderModel> parts = db_.transactionTenders().list(
-        "WHERE is_deleted = 0 AND transaction_id IN (" + placeholders + ") ORDER BY transaction_id, ordinal", args);
+        "WHERE is_deleted = 0 AND transaction_id IN (" + dao::placeholders(count) + ") ORDER BY transaction_id, ordinal",
+        args);
     for (const TransactionTenderModel& part : parts) shares[part.transactionId].push_back({part.method, part.amount});
   }
   return shares;
