@@ -28,8 +28,12 @@ std::optional<CustomerModel> CustomerIdentityResolver::canonicalOf(const std::op
 std::vector<QString> CustomerIdentityResolver::familyOf(const QString& customerId) const {
   const std::optional<CustomerModel> root = canonicalOf(customerId);
   if (!root) return {customerId};
+  return familyOfRoot(root->id);
+}
+
+std::vector<QString> CustomerIdentityResolver::familyOfRoot(const QString& rootId) const {
   std::vector<QString> ids;
-  for (const SqlRow& row : db_.select("SELECT id FROM customers WHERE id = ? OR merged_into_id = ?", {root->id, root->id})) {
+  for (const SqlRow& row : db_.select("SELECT id FROM customers WHERE id = ? OR merged_into_id = ?", {rootId, rootId})) {
     ids.push_back(row.at(0).toText());
   }
   std::sort(ids.begin(), ids.end());

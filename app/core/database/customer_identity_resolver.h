@@ -24,6 +24,8 @@ class CustomerIdentityResolver {
   [[nodiscard]] std::optional<CustomerModel> canonicalOf(const std::optional<QString>& customerId) const;
   // The root's id and the ids merged into it, sorted; just the given id when there is no root.
   [[nodiscard]] std::vector<QString> familyOf(const QString& customerId) const;
+  // The same for a root already found by canonicalOf.
+  [[nodiscard]] std::vector<QString> familyOfRoot(const QString& rootId) const;
   // Throws DatabaseException "CUSTOMER_MERGED" for a merged customer. Blank ids and ids of no
   // customer pass: callers check existence themselves.
   void requireUnmerged(const std::optional<QString>& customerId) const;

@@ -151,24 +151,24 @@ std::optional<CustomerModel> CustomersDao::recordCompletedSession(const QString&
   });
 }
 
-std::vector<TransactionModel> CustomersDao::customerTransactions(const QString& customerId) {
+std::vector<TransactionModel> CustomersDao::customerTransactions(const std::vector<QString>& family) {
   SqlArgs args;
-  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
-  return db_.transactions().list("WHERE " + family + " AND is_deleted = 0 ORDER BY created_at DESC", args);
+  const std::string filter = dao::familyFilter(family, args);
+  return db_.transactions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY created_at DESC", args);
 }
 
-std::vector<SessionModel> CustomersDao::customerSessions(const QString& customerId) {
+std::vector<SessionModel> CustomersDao::customerSessions(const std::vector<QString>& family) {
   SqlArgs args;
-  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
-  return db_.sessions().list("WHERE " + family + " AND is_deleted = 0 ORDER BY start_time DESC", args);
+  const std::string filter = dao::familyFilter(family, args);
+  return db_.sessions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY start_time DESC", args);
 }
 
 int64_t CustomersDao::currentDebt(const QString& customerId) {
-  return fold(customerTransactions(customerId), receivableEffect);
+  return fold(customerTransactions(CustomerIdentityResolver(db_).familyOf(customerId)), receivableEffect);
 }
 
 std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& customerId) {
-  std::vector<TransactionModel> rows = customerTransactions(customerId);
+  std::vector<TransactionModel> rows = customerTransactions(CustomerIdentityResolver(db_).familyOf(customerId));
   std::sort(rows.begin(), rows.end(), [](const TransactionModel& a, const TransactionModel& b) {
     if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
     return a.id < b.id;
@@ -185,23 +185,23 @@ std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& custom
   return facts;
 }
 
-int64_t CustomersDao::packageUsageValue(const QString& customerId) {
+int64_t CustomersDao::packageUsageValue(const std::vector<QString>& family) {
   SqlArgs args;
-  const std::string family = dao::customerFamilyFilter(db_, customerId, args, "customer_packages.customer_id");
+  const std::string filter = dao::familyFilter(family, args, "customer_packages.customer_id");
   const auto row = db_.selectOne(
       "SELECT COALESCE(SUM(package_entries.value), 0) FROM package_entries "
       "INNER JOIN customer_packages ON customer_packages.id = package_entries.customer_package_id "
-      "WHERE " + family + " AND package_entries.kind IN ('usage', 'usage_reversal')",
+      "WHERE " + filter + " AND package_entries.kind IN ('usage', 'usage_reversal')",
       args);
   return row ? row->at(0).toInt() : 0;
 }
 
-std::vector<CustomerPackageFact> CustomersDao::activePackages(const QString& customerId) {
+std::vector<CustomerPackageFact> CustomersDao::activePackages(const std::vector<QString>& family) {
   SqlArgs args;
-  const std::string family = dao::customerFamilyFilter(db_, customerId, args);
+  const std::string filter = dao::familyFilter(family, args);
   args.emplace_back(DateTime::now());
   const auto packages = db_.customerPackages().list(
-      "WHERE " + family + " AND status = 'active' AND (expires_at IS NULL OR julianday(expires_at) >= julianday(?))",
+      "WHERE " + filter + " AND status = 'active' AND (expires_at IS NULL OR julianday(expires_at) >= julianday(?))",
       args);
   if (packages.empty()) return {};
 
@@ -227,11 +227,13 @@ std::vector<CustomerPackageFact> CustomersDao::activePackages(const QString& cus
 }
 
 std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString& customerId) {
-  const auto root = CustomerIdentityResolver(db_).canonicalOf(customerId);
+  const CustomerIdentityResolver resolver(db_);
+  const auto root = resolver.canonicalOf(customerId);
   if (!root || root->isDeleted) return std::nullopt;
 
-  const std::vector<TransactionModel> txs = customerTransactions(customerId);
-  const std::vector<SessionModel> sessions = customerSessions(customerId);
+  const std::vector<QString> family = resolver.familyOfRoot(root->id);
+  const std::vector<TransactionModel> txs = customerTransactions(family);
+  const std::vector<SessionModel> sessions = customerSessions(family);
 
   CustomerProfileFacts facts;
   facts.customer = *root;
@@ -244,18 +246,18 @@ std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString
   facts.serviceValue = fold(txs, [](const TransactionModel& r) {
                          return MoneySemantics::customerServiceValueEffect(r.type, r.amount);
                        }) +
-                       packageUsageValue(customerId);
+                       packageUsageValue(family);
   facts.moneyPaid =
       fold(txs, [](const TransactionModel& r) { return MoneySemantics::tenderEffect(r.type, r.amount, r.paymentMethod); });
   facts.debt = fold(txs, receivableEffect);
-  facts.loyaltyBalance = db_.loyaltyEntriesDao().balance(customerId);
+  facts.loyaltyBalance = db_.loyaltyEntriesDao().familyBalance(family);
   facts.recentSessions = firstRows(sessions, kRecentRows);
   for (const auto& tx : txs) {
     if (facts.recentSales.size() == kRecentRows) break;
     if (tx.type == QStringLiteral("sale")) facts.recentSales.push_back(tx);
   }
   facts.recentTransactions = firstRows(txs, kRecentRows);
-  facts.activePackages = activePackages(customerId);
+  facts.activePackages = activePackages(family);
   return facts;
 }
 

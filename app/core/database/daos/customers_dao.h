@@ -96,10 +96,11 @@ class CustomersDao {
   std::optional<CustomerProfileFacts> loadProfileFacts(const QString& customerId);
 
  private:
-  std::vector<TransactionModel> customerTransactions(const QString& customerId);
-  std::vector<SessionModel> customerSessions(const QString& customerId);
-  int64_t packageUsageValue(const QString& customerId);
-  std::vector<CustomerPackageFact> activePackages(const QString& customerId);
+  // Each reads the rows of a merge family the caller resolved once.
+  std::vector<TransactionModel> customerTransactions(const std::vector<QString>& family);
+  std::vector<SessionModel> customerSessions(const std::vector<QString>& family);
+  int64_t packageUsageValue(const std::vector<QString>& family);
+  std::vector<CustomerPackageFact> activePackages(const std::vector<QString>& family);
 
   AppDatabase& db_;
 };

@@ -18,7 +18,10 @@ void appendArgs(SqlArgs& args, std::span<const QString> ids) {
 
 std::string customerFamilyFilter(AppDatabase& db, const QString& customerId, SqlArgs& args,
                                  std::string_view column) {
-  const std::vector<QString> family = CustomerIdentityResolver(db).familyOf(customerId);
+  return familyFilter(CustomerIdentityResolver(db).familyOf(customerId), args, column);
+}
+
+std::string familyFilter(const std::vector<QString>& family, SqlArgs& args, std::string_view column) {
   appendArgs(args, family);
   return std::string(column) + " IN (" + placeholders(family.size()) + ")";
 }

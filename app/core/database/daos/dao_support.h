@@ -42,6 +42,10 @@ const QString& requireId(const Companion& row) {
 // The values of `ids` as bound arguments, appended to `args`.
 void appendArgs(SqlArgs& args, std::span<const QString> ids);
 
+// "<column> IN (?, ...)" over the ids of a merge family (at least one), appended to `args`.
+[[nodiscard]] std::string familyFilter(const std::vector<QString>& family, SqlArgs& args,
+                                       std::string_view column = "customer_id");
+
 // "<column> IN (?, ...)" over the merge family of `customerId` (its root and every customer
 // merged into it, or the id alone when it has no root), the ids appended to `args`.
 [[nodiscard]] std::string customerFamilyFilter(AppDatabase& db, const QString& customerId, SqlArgs& args,

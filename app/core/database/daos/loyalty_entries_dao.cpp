@@ -1,6 +1,7 @@
 #include "core/database/daos/loyalty_entries_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/dao_support.h"
 
 namespace orvanta {
@@ -10,8 +11,12 @@ LoyaltyEntriesDao& AppDatabase::loyaltyEntriesDao() { return dao<LoyaltyEntriesD
 LoyaltyEntriesDao::LoyaltyEntriesDao(AppDatabase& db) : db_(db) {}
 
 int64_t LoyaltyEntriesDao::balance(const QString& customerId) {
+  return familyBalance(CustomerIdentityResolver(db_).familyOf(customerId));
+}
+
+int64_t LoyaltyEntriesDao::familyBalance(const std::vector<QString>& family) {
   SqlArgs args;
-  const std::string filter = dao::customerFamilyFilter(db_, customerId, args);
+  const std::string filter = dao::familyFilter(family, args);
   const auto row = db_.selectOne("SELECT COALESCE(SUM(points), 0) FROM loyalty_entries WHERE " + filter, args);
   return row ? row->at(0).toInt() : 0;
 }

@@ -21,6 +21,8 @@ class LoyaltyEntriesDao {
 
   // Sum of points over the family; 0 without entries.
   int64_t balance(const QString& customerId);
+  // The same over the ids of a family already resolved.
+  int64_t familyBalance(const std::vector<QString>& family);
   // Newest first; among entries of one instant, the later insert first.
   std::vector<LoyaltyEntryModel> getForCustomer(const QString& customerId);
   // The entries of `kind` ("reverse", "restore") that name `sourceEntryId` as their source.
