@@ -5,15 +5,8 @@
 
 namespace orvanta {
 
-namespace {
-
-// A file that went through the rebuilds of steps 14, 16 and 19 has these columns already.
-void addColumnsIfAbsent(AppDatabase& db, const QString& table, const QStringList& columns) {
-  for (const QString& column : columns) addColumnIfAbsent(db, table, column);
-}
-
-}  // namespace
-
+// A file that went through the rebuilds of steps 14, 16 and 19 has these columns already, so the
+// steps below add only what is missing.
 void migrateToV20(AppDatabase& db) {
   addColumnsIfAbsent(db, QStringLiteral("customers"), {"merged_into_id", "merged_at"});
   createTable(db, QStringLiteral("customer_merges"));
@@ -38,9 +31,7 @@ void migrateToV23(AppDatabase& db) {
 }
 
 void migrateToV24(AppDatabase& db) {
-  if (!db.selectOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'transaction_tenders'")) {
-    createTable(db, QStringLiteral("transaction_tenders"));
-  }
+  createTable(db, QStringLiteral("transaction_tenders"));
   db.execute("CREATE INDEX IF NOT EXISTS idx_transaction_tenders_transaction ON transaction_tenders (transaction_id)");
 }
 

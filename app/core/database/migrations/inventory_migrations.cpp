@@ -50,8 +50,7 @@ void rebuildInventoryValueEvents(AppDatabase& db) {
 }  // namespace
 
 void migrateToV27(AppDatabase& db) {
-  addColumnIfAbsent(db, QStringLiteral("products"), QStringLiteral("inventory_value_total"));
-  addColumnIfAbsent(db, QStringLiteral("products"), QStringLiteral("inventory_valuation_status"));
+  addColumnsIfAbsent(db, QStringLiteral("products"), {"inventory_value_total", "inventory_valuation_status"});
   dropProductPoolGuards(db);
   // Older versions kept no value for their stock.
   db.execute("UPDATE products SET inventory_value_total = 0, inventory_valuation_status = 'unknown'");

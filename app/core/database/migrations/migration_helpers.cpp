@@ -72,6 +72,10 @@ void addColumnIfAbsent(AppDatabase& db, const QString& table, const QString& col
   if (!columnNames(db, table).contains(column)) addColumn(db, table, column);
 }
 
+void addColumnsIfAbsent(AppDatabase& db, const QString& table, const QStringList& columns) {
+  for (const QString& column : missingColumns(db, table, columns)) addColumn(db, table, column);
+}
+
 void renameColumnIfPresent(AppDatabase& db, const QString& table, const QString& column) {
   const QString legacy = QStringLiteral("console_id");
   if (!columnNames(db, table).contains(legacy)) return;

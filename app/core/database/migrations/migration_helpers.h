@@ -34,6 +34,8 @@ QStringList missingColumns(AppDatabase& db, const QString& table, const QStringL
 // column error) when the table has the column already.
 void addColumn(AppDatabase& db, const QString& table, const QString& column);
 void addColumnIfAbsent(AppDatabase& db, const QString& table, const QString& column);
+// Adds those of `columns` the stored table lacks, in the order given (one look at the table).
+void addColumnsIfAbsent(AppDatabase& db, const QString& table, const QStringList& columns);
 // Older files named a resource link `console_id`; renames it to `column` when it is still there.
 void renameColumnIfPresent(AppDatabase& db, const QString& table, const QString& column);
 // Older files kept their resources in `consoles`; renames it to `resources` when it is still there.

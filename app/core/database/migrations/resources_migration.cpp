@@ -85,9 +85,7 @@ void createV16Indexes(AppDatabase& db) {
 void migrateToV16(AppDatabase& db) {
   createPricingPlans(db);
   renameConsolesToResources(db);
-  for (const char* column : {"category", "zone", "pricing_plan_id"}) {
-    addColumnIfAbsent(db, QStringLiteral("resources"), QString::fromLatin1(column));
-  }
+  addColumnsIfAbsent(db, QStringLiteral("resources"), {"category", "zone", "pricing_plan_id"});
   for (const char* table : {"sessions", "reservations", "iot_devices"}) {
     renameColumnIfPresent(db, QString::fromLatin1(table), QStringLiteral("resource_id"));
   }

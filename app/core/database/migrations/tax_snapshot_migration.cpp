@@ -55,11 +55,7 @@ void backfillTransactionItemTaxSnapshots(AppDatabase& db) {
 }  // namespace
 
 void migrateToV18(AppDatabase& db) {
-  const QString table = QStringLiteral("transaction_items");
-  for (const QString& column : missingColumns(db, table, {QStringLiteral("discount"), QStringLiteral("tax"),
-                                                          QStringLiteral("original_item_id")})) {
-    addColumn(db, table, column);
-  }
+  addColumnsIfAbsent(db, QStringLiteral("transaction_items"), {"discount", "tax", "original_item_id"});
   backfillTransactionItemTaxSnapshots(db);
   Logger::info(QStringLiteral("Migrated to V18: Snapshotted discount and tax onto transaction items"));
 }
