@@ -30,17 +30,10 @@ void upsertOtherActivity(AppDatabase& db, const DateTime& now) {
   throw std::logic_error("The catch-all activity is not among the built-in activities");
 }
 
+// The rebuild lays the table's indexes and triggers again itself.
 void alterTransactionsForV19(AppDatabase& db) {
   const QString table = QStringLiteral("transactions");
-  const auto kept = db.select(
-      "SELECT name, sql FROM sqlite_master WHERE tbl_name = 'transactions' AND type IN ('index', 'trigger') AND "
-      "sql IS NOT NULL");
   rebuildTable(db, table, missingColumns(db, table, {QStringLiteral("customer_id"), QStringLiteral("due_at")}));
-  for (const SqlRow& object : kept) {
-    if (!db.selectOne("SELECT 1 FROM sqlite_master WHERE name = ?", {object.at(0)})) {
-      db.execute(object.at(1).toText().toStdString());
-    }
-  }
 }
 
 void alterV19Columns(AppDatabase& db) {
