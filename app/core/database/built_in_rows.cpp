@@ -8,11 +8,11 @@ namespace orvanta {
 
 const std::vector<BuiltInActivity>& builtInActivities() {
   static const std::vector<BuiltInActivity> activities = {
-      {QStringLiteral("00000000-0000-0000-0000-000000000901"), QStringLiteral("PlayStation"), 10, true},
-      {QStringLiteral("00000000-0000-0000-0000-000000000902"), QStringLiteral("بلياردو"), 20, true},
-      {QStringLiteral("00000000-0000-0000-0000-000000000903"), QStringLiteral("بينج بونج"), 30, true},
-      {QStringLiteral("00000000-0000-0000-0000-000000000904"), QStringLiteral("شطرنج/طاولة"), 40, true},
-      {QStringLiteral("00000000-0000-0000-0000-000000000905"), QStringLiteral("أخرى"), 999, false},
+      {QString::fromLatin1(kPlayStationActivityId), QStringLiteral("PlayStation"), 10, true},
+      {QString::fromLatin1(kBilliardActivityId), QStringLiteral("بلياردو"), 20, true},
+      {QString::fromLatin1(kPingPongActivityId), QStringLiteral("بينج بونج"), 30, true},
+      {QString::fromLatin1(kBoardGamesActivityId), QStringLiteral("شطرنج/طاولة"), 40, true},
+      {QString::fromLatin1(kOtherActivityId), QStringLiteral("أخرى"), 999, false},
   };
   return activities;
 }

@@ -12,6 +12,13 @@ class AppDatabase;
 
 inline constexpr const char* kDefaultCategoryId = "00000000-0000-0000-0000-000000000000";
 
+// The fixed ids of the built-in activities.
+inline constexpr const char* kPlayStationActivityId = "00000000-0000-0000-0000-000000000901";
+inline constexpr const char* kBilliardActivityId = "00000000-0000-0000-0000-000000000902";
+inline constexpr const char* kPingPongActivityId = "00000000-0000-0000-0000-000000000903";
+inline constexpr const char* kBoardGamesActivityId = "00000000-0000-0000-0000-000000000904";
+inline constexpr const char* kOtherActivityId = "00000000-0000-0000-0000-000000000905";
+
 // One activity every venue starts with, under a fixed id.
 struct BuiltInActivity {
   QString id;

@@ -14,15 +14,9 @@ namespace orvanta {
 
 namespace {
 
-const QString kPlayStationActivityId = QStringLiteral("00000000-0000-0000-0000-000000000901");
-const QString kBilliardActivityId = QStringLiteral("00000000-0000-0000-0000-000000000902");
-const QString kPingPongActivityId = QStringLiteral("00000000-0000-0000-0000-000000000903");
-const QString kBoardGamesActivityId = QStringLiteral("00000000-0000-0000-0000-000000000904");
-const QString kOtherActivityId = QStringLiteral("00000000-0000-0000-0000-000000000905");
-
 void upsertOtherActivity(AppDatabase& db, const DateTime& now) {
   for (const BuiltInActivity& activity : builtInActivities()) {
-    if (activity.id == kOtherActivityId) {
+    if (activity.id == QLatin1String(kOtherActivityId)) {
       upsertBuiltInActivity(db, activity, now);
       return;
     }
