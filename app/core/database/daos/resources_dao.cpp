@@ -2,11 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
+#include "core/database/daos/resource_pricing_options_dao.h"
 #include "core/database/tables/pricing_plans_table.h"
-#include "core/database/tables/resource_pricing_options_table.h"
 #include "core/error/exceptions.h"
-
-#include <algorithm>
 
 namespace orvanta {
 
@@ -36,22 +34,22 @@ bool ResourcesDao::updateResource(const ResourcesCompanion& row) {
         row.pricingPlanId.present() ? row.pricingPlanId.value() : stored->pricingPlanId;
     const int64_t rate = row.hourlyRate.present() ? row.hourlyRate.value() : stored->hourlyRate;
 
-    const auto links = db_.resourcePricingOptions().list("WHERE resource_id = ?", {stored->id});
+    const auto links = db_.resourcePricingOptionsDao().getForResource(stored->id);
     if (!links.empty()) {
+      bool defaultLinked = false;
+      int64_t expectedRate = 0;
       for (const auto& link : links) {
         const auto plan = db_.pricingPlans().lookup("WHERE id = ?", {link.pricingPlanId});
         if (!activity || !plan || plan->activityId != activity) {
           throw ValidationException(QStringLiteral("خيار التسعير لا يطابق نشاط المورد"));
         }
+        if (defaultPlan && link.pricingPlanId == *defaultPlan) {
+          defaultLinked = true;
+          expectedRate = plan->hourlyRate;
+        }
       }
-      if (defaultPlan) {
-        const bool linked = std::any_of(links.begin(), links.end(),
-                                        [&](const auto& link) { return link.pricingPlanId == *defaultPlan; });
-        if (!linked) throw ValidationException(QStringLiteral("الخيار الافتراضي يجب أن يكون ضمن الخيارات الصالحة"));
-      }
-      int64_t expectedRate = 0;
-      if (defaultPlan) {
-        if (const auto plan = db_.pricingPlans().lookup("WHERE id = ?", {*defaultPlan})) expectedRate = plan->hourlyRate;
+      if (defaultPlan && !defaultLinked) {
+        throw ValidationException(QStringLiteral("الخيار الافتراضي يجب أن يكون ضمن الخيارات الصالحة"));
       }
       if (rate != expectedRate) {
         throw ValidationException(QStringLiteral("سعر المورد يجب أن يطابق خيار التسعير الافتراضي"));
