@@ -1,8 +1,9 @@
 #include "core/database/daos/resource_pricing_options_dao.h"
 
 #include "core/database/app_database.h"
-#include "core/database/tables/activities_table.h"
-#include "core/database/tables/resources_table.h"
+#include "core/database/daos/activities_dao.h"
+#include "core/database/daos/pricing_plans_dao.h"
+#include "core/database/daos/resources_dao.h"
 #include "core/error/exceptions.h"
 
 #include <algorithm>
@@ -18,14 +19,14 @@ std::vector<ResourcePricingOptionModel> ResourcePricingOptionsDao::getForResourc
 }
 
 std::vector<PricingPlanModel> ResourcePricingOptionsDao::getSelectablePlans(const QString& resourceId) {
-  const auto resource = db_.resources().lookup("WHERE id = ? AND is_deleted = 0", {resourceId});
+  const auto resource = db_.resourcesDao().getResourceById(resourceId);
   if (!resource || !resource->activityId) return {};
-  const auto activity = db_.activities().lookup("WHERE id = ?", {*resource->activityId});
+  const auto activity = db_.activitiesDao().getById(*resource->activityId);
   if (!activity || activity->isArchived) return {};
 
   std::vector<PricingPlanModel> plans;
   for (const auto& link : getForResource(resourceId)) {
-    auto plan = db_.pricingPlans().lookup("WHERE id = ? AND is_deleted = 0", {link.pricingPlanId});
+    auto plan = db_.pricingPlansDao().getPricingPlanById(link.pricingPlanId);
     if (!plan || !plan->isActive || plan->activityId != resource->activityId) continue;
     plans.push_back(std::move(*plan));
   }
@@ -36,9 +37,8 @@ void ResourcePricingOptionsDao::setActivityOptions(const QString& resourceId, co
                                                    const std::vector<QString>& pricingPlanIds,
                                                    const std::optional<QString>& defaultPricingPlanId) {
   db_.transaction([&] {
-    const auto resource = db_.resources().lookup("WHERE id = ? AND is_deleted = 0", {resourceId});
-    if (!resource) throw ValidationException(QStringLiteral("المورد غير موجود"));
-    const auto activity = db_.activities().lookup("WHERE id = ?", {activityId});
+    if (!db_.resourcesDao().getResourceById(resourceId)) throw ValidationException(QStringLiteral("المورد غير موجود"));
+    const auto activity = db_.activitiesDao().getById(activityId);
     if (!activity || activity->isArchived) throw ValidationException(QStringLiteral("اختر نشاطًا نشطًا للمورد"));
 
     std::vector<QString> planIds;
@@ -53,7 +53,7 @@ void ResourcePricingOptionsDao::setActivityOptions(const QString& resourceId, co
 
     int64_t rate = 0;
     for (const QString& id : planIds) {
-      const auto plan = db_.pricingPlans().lookup("WHERE id = ? AND is_deleted = 0", {id});
+      const auto plan = db_.pricingPlansDao().getPricingPlanById(id);
       if (!plan || !plan->isActive || plan->activityId != activityId) {
         throw ValidationException(QStringLiteral("خيار التسعير غير نشط أو لا يطابق نشاط المورد"));
       }
