@@ -58,10 +58,7 @@ DrawerCashBreakdown DrawerCashQueries::breakdown(const DateTime& from, int64_t o
     const int64_t e = MoneySemantics::drawerEffect(row.amount, row.notes, rowParts, row.paymentMethod, row.type);
     if (e == 0) continue;
     // Outflows are negative effects, kept as positive figures.
-    const int64_t out = row.type == TransactionType::sale || row.type == TransactionType::sessionSettlement ||
-                                row.type == TransactionType::debtCollection || row.type == TransactionType::packageSale
-                            ? 0
-                            : checkedSubtractSignedInt64(0, e, QStringLiteral("drawer outflow"));
+    const auto out = [e] { return checkedSubtractSignedInt64(0, e, QStringLiteral("drawer outflow")); };
     if (row.type == TransactionType::sale) {
       addTo(b.cashSales, e, "cash sales");
       ++b.salesCount;
@@ -69,13 +66,13 @@ DrawerCashBreakdown DrawerCashQueries::breakdown(const DateTime& from, int64_t o
       addTo(b.sessionSettlements, e, "session settlements");
       ++b.salesCount;
     } else if (row.type == TransactionType::returnType) {
-      addTo(b.returns, out, "returns");
+      addTo(b.returns, out(), "returns");
       ++b.returnsCount;
     } else if (row.type == TransactionType::expense) {
       if (MoneySemantics::isSupplierPayment(row.type, row.notes)) {
-        addTo(b.supplierPayments, out, "supplier payments");
+        addTo(b.supplierPayments, out(), "supplier payments");
       } else {
-        addTo(b.expenses, out, "expenses");
+        addTo(b.expenses, out(), "expenses");
         ++b.expensesCount;
       }
     } else if (row.type == TransactionType::debtCollection) {
@@ -83,7 +80,7 @@ DrawerCashBreakdown DrawerCashQueries::breakdown(const DateTime& from, int64_t o
     } else if (row.type == TransactionType::packageSale) {
       addTo(b.packageSales, e, "package sales");
     } else if (row.type == TransactionType::packageRefund) {
-      addTo(b.packageRefunds, out, "package refunds");
+      addTo(b.packageRefunds, out(), "package refunds");
     }
   }
   return b;
