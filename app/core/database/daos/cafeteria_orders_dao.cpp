@@ -1,6 +1,7 @@
 #include "core/database/daos/cafeteria_orders_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/instant_range.h"
 #include "core/database/cafeteria_settlement.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/daos/sessions_dao.h"
@@ -28,8 +29,9 @@ std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getActiveOrders() {
 }
 
 std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getOrdersByDateRange(const DateTime& start, const DateTime& end) {
+  const SqlCondition window = instantBetween("created_at", start, end);
   return db_.cafeteriaOrders().list(
-      "WHERE created_at >= ? AND created_at <= ? AND is_deleted = 0 ORDER BY created_at DESC", {start, end});
+      "WHERE " + window.sql + " AND is_deleted = 0 ORDER BY " + newestFirst("created_at"), window.args);
 }
 
 int64_t CafeteriaOrdersDao::insertOrder(const CafeteriaOrdersCompanion& row) { return db_.cafeteriaOrders().insert(row); }

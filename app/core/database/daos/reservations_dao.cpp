@@ -1,6 +1,7 @@
 #include "core/database/daos/reservations_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/instant_range.h"
 #include "core/database/daos/dao_support.h"
 
 namespace orvanta {
@@ -10,9 +11,9 @@ ReservationsDao& AppDatabase::reservationsDao() { return dao<ReservationsDao>();
 ReservationsDao::ReservationsDao(AppDatabase& db) : db_(db) {}
 
 std::vector<ReservationModel> ReservationsDao::getReservations(const DateTime& from, const DateTime& to) {
+  const SqlCondition window = instantBetween("reservation_time", from, to);
   return db_.reservations().list(
-      "WHERE is_deleted = 0 AND reservation_time >= ? AND reservation_time <= ? ORDER BY reservation_time ASC",
-      {from, to});
+      "WHERE is_deleted = 0 AND " + window.sql + " ORDER BY julianday(reservation_time) ASC", window.args);
 }
 
 std::optional<ReservationModel> ReservationsDao::getReservationById(const QString& id) {
@@ -32,11 +33,13 @@ bool ReservationsDao::checkReservationConflict(const DateTime& requestedStart, c
                                                const QString& resourceId,
                                                const std::optional<QString>& excludeReservationId) {
   // Compared as instants (julianday), not as text: stored times carry the zone offset in force
-  // when they were written, and two offsets do not sort as text.
+  // when they were written, and two offsets do not sort as text. The SQL bounds only narrow the
+  // candidates (a minute of slack against julianday's rounding); the exact overlap is tested below.
   std::string clause =
       "WHERE resource_id = ? AND status IN ('pending', 'confirmed') AND waitlist_rank IS NULL "
-      "AND is_deleted = 0 AND julianday(reservation_time) <= julianday(?)";
-  SqlArgs args{resourceId, requestedEnd};
+      "AND is_deleted = 0 AND julianday(reservation_time) <= julianday(?) "
+      "AND julianday(reservation_time) + (estimated_duration_minutes + 1) / 1440.0 >= julianday(?)";
+  SqlArgs args{resourceId, requestedEnd, requestedStart};
   if (excludeReservationId) {
     clause += " AND id <> ?";
     args.emplace_back(*excludeReservationId);

@@ -1,6 +1,7 @@
 #include "core/database/daos/sessions_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/instant_range.h"
 #include "core/error/exceptions.h"
 
 namespace orvanta {
@@ -33,8 +34,9 @@ auto translatingActiveConflict(Write&& write) {
 SessionsDao::SessionsDao(AppDatabase& db) : db_(db) {}
 
 std::vector<SessionModel> SessionsDao::getSessionsByDateRange(const DateTime& from, const DateTime& to) {
-  return db_.sessions().list("WHERE is_deleted = 0 AND start_time >= ? AND start_time <= ? ORDER BY start_time DESC",
-                             {from, to});
+  const SqlCondition window = instantBetween("start_time", from, to);
+  return db_.sessions().list("WHERE is_deleted = 0 AND " + window.sql + " ORDER BY " + newestFirst("start_time"),
+                             window.args);
 }
 
 std::optional<SessionModel> SessionsDao::getSessionById(const QString& id) {
