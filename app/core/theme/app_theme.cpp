@@ -5,6 +5,7 @@
 #include "core/theme/app_text_styles.h"
 
 #include <QApplication>
+#include <QPainter>
 
 namespace orvanta {
 
@@ -167,6 +168,15 @@ ControlColors AppTheme::inputColors(const ControlState& state, bool hasError) {
     c.borderWidth = kFocusBorderWidth;
   }
   return c;
+}
+
+void AppTheme::paintFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal inset = colors.borderWidth / 2;
+  painter.setBrush(colors.background);
+  if (colors.borderWidth > 0) painter.setPen(QPen(colors.border, colors.borderWidth));
+  else painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 }  // namespace orvanta

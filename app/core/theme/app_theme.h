@@ -6,6 +6,8 @@
 #include <QString>
 
 class QApplication;
+class QPainter;
+class QRectF;
 
 namespace orvanta {
 
@@ -55,6 +57,9 @@ class AppTheme {
   [[nodiscard]] static ControlColors buttonColors(ButtonKind kind, const ControlState& state,
                                                   bool destructive = false);
   [[nodiscard]] static ControlColors inputColors(const ControlState& state, bool hasError);
+
+  // Fills a rounded `rect` with the background and strokes the border inside it.
+  static void paintFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors);
 };
 
 }  // namespace orvanta

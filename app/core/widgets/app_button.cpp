@@ -5,25 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
 namespace orvanta {
-
-namespace {
-
-void paintFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors) {
-  painter.setRenderHint(QPainter::Antialiasing);
-  const qreal inset = colors.borderWidth / 2;
-  const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
-  painter.setBrush(colors.background);
-  if (colors.borderWidth > 0) painter.setPen(QPen(colors.border, colors.borderWidth));
-  else painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(r, radius, radius);
-}
-
-}  // namespace
 
 AppButton::AppButton(const QString& text, ButtonKind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind) {
@@ -87,7 +72,7 @@ QSize AppButton::minimumSizeHint() const {
 }
 
 void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
-  paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
+  AppTheme::paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
   const QFont font = labelFont();
   const QFontMetricsF fm(font);
   const qreal available = width() - 2.0 * metrics_.sidePadding;
@@ -230,7 +215,7 @@ QSize AppChoiceChip::sizeHint() const {
 void AppChoiceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ControlColors c = appearance();
-  paintFrame(painter, QRectF(rect()), 8, c);
+  AppTheme::paintFrame(painter, QRectF(rect()), 8, c);
   painter.setFont(AppTextStyles::label().withWeight(selected_ ? 700 : 600).font());
   painter.setPen(c.foreground);
   painter.drawText(rect(), Qt::AlignCenter, text());

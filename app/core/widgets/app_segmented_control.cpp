@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/compact_card.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -41,13 +42,7 @@ void AppSegmentedControl::setSelected(const QVariant& selected) {
   }
 }
 
-void AppSegmentedControl::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AppColors::hairline, 1));
-  painter.setBrush(AppColors::surfaceMuted);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
+void AppSegmentedControl::paintEvent(QPaintEvent*) { paintPanel(this, 6, AppColors::surfaceMuted); }
 
 AppSegmentButton::AppSegmentButton(const QString& label, AppSegmentedLevel level, QWidget* parent)
     : QAbstractButton(parent), level_(level) {
@@ -87,12 +82,8 @@ QSize AppSegmentButton::sizeHint() const {
 
 void AppSegmentButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const ControlColors c = appearance();
-  const qreal inset = c.borderWidth / 2;
-  painter.setBrush(c.background);
-  painter.setPen(c.borderWidth > 0 ? QPen(c.border, c.borderWidth) : QPen(Qt::NoPen));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, 4);
+  AppTheme::paintFrame(painter, QRectF(rect()), 4, c);
   painter.setFont(AppTextStyles::label().withWeight(selected_ ? 700 : 600).font());
   painter.setPen(c.foreground);
   painter.drawText(rect(), Qt::AlignCenter, text());

@@ -19,13 +19,10 @@ class AppTextField::Box : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const ControlState state{owner_->isEnabled(), false, false, owner_->edit_->hasFocus()};
-    const ControlColors c = AppTheme::inputColors(state, !owner_->error_.isEmpty());
-    const qreal inset = c.borderWidth / 2;
-    painter.setPen(QPen(c.border, c.borderWidth));
-    painter.setBrush(owner_->isEnabled() ? c.background : AppColors::canvas);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
+    ControlColors c = AppTheme::inputColors(state, !owner_->error_.isEmpty());
+    if (!owner_->isEnabled()) c.background = AppColors::canvas;
+    AppTheme::paintFrame(painter, QRectF(rect()), 6, c);
   }
 
  private:

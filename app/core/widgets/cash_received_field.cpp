@@ -5,6 +5,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/cash_received_controller.h"
+#include "core/widgets/money_entry.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
@@ -27,9 +28,7 @@ CashReceivedField::CashReceivedField(QWidget* parent) : QWidget(parent) {
   column->setSpacing(6);
   auto* row = new QHBoxLayout();
   row->setSpacing(8);
-  input_ = new AppTextField(QStringLiteral("cash-received-input"), QString(), this);
-  input_->setSuffix(QStringLiteral("ج.م"));
-  input_->setKeyboard(AppTextField::Keyboard::decimal);
+  input_ = newMoneyField(QStringLiteral("cash-received-input"), QString(), this);
   row->addWidget(input_, 1);
   exact_ = new AppButton(QString(), ButtonKind::outlined, this);
   exact_->setObjectName(QStringLiteral("cash-received-exact"));

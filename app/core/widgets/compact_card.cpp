@@ -1,6 +1,7 @@
 #include "core/widgets/compact_card.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_text.h"
 
 #include <QPainter>
@@ -10,10 +11,7 @@ namespace orvanta {
 
 void paintPanel(QWidget* widget, qreal radius, const QColor& fill) {
   QPainter painter(widget);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AppColors::hairline, 1));
-  painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  AppTheme::paintFrame(painter, QRectF(widget->rect()), radius, {fill, {}, AppColors::hairline, 1});
 }
 
 CompactCard::CompactCard(QWidget* child, const QString& title, QMargins padding, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "core/widgets/feedback.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/icon_view.h"
@@ -113,10 +114,8 @@ CompactErrorMessage::CompactErrorMessage(const QString& message, std::function<v
 
 void CompactErrorMessage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AppColors::withOpacity(AppColors::danger, 0.3), 1));
-  painter.setBrush(AppColors::dangerTint);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  AppTheme::paintFrame(painter, QRectF(rect()), 6,
+                       {AppColors::dangerTint, {}, AppColors::withOpacity(AppColors::danger, 0.3), 1});
 }
 
 Spinner::Spinner(int size, qreal stroke, QWidget* parent) : QWidget(parent), stroke_(stroke) {

@@ -2,6 +2,7 @@
 
 #include "core/media/managed_media_store.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/compact_card.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -171,12 +172,6 @@ ProductThumbnail::ProductThumbnail(const QString& label, std::optional<QString> 
   layout->addWidget(image_);
 }
 
-void ProductThumbnail::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AppColors::hairline, 1));
-  painter.setBrush(AppColors::surfaceMuted);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
+void ProductThumbnail::paintEvent(QPaintEvent*) { paintPanel(this, 6, AppColors::surfaceMuted); }
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+#include "core/widgets/money_entry.h"
 
 #include <limits>
 
@@ -42,9 +43,9 @@ void RefundAllocationInputs::sync(const RefundAllocation& allocation) {
 }
 
 QString RefundAllocationFigures::partLine(const RefundPartView& part) {
-  return QStringLiteral("المدفوع ") + Money::fromPiastres(part.paid).format() + QStringLiteral(" ج.م") +
-         QStringLiteral(" · المسترد ") + Money::fromPiastres(part.refunded).format() + QStringLiteral(" ج.م") +
-         QStringLiteral(" · المتبقي ") + Money::fromPiastres(part.remaining()).format() + QStringLiteral(" ج.م");
+  return QStringLiteral("المدفوع ") + plainMoneyWithCurrency(Money::fromPiastres(part.paid)) +
+         QStringLiteral(" · المسترد ") + plainMoneyWithCurrency(Money::fromPiastres(part.refunded)) +
+         QStringLiteral(" · المتبقي ") + plainMoneyWithCurrency(Money::fromPiastres(part.remaining()));
 }
 
 int64_t RefundAllocationFigures::unallocated(const RefundAllocation& allocation, int64_t total) {

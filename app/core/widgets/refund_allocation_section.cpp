@@ -6,6 +6,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/split_tender_controller.h"
 
 #include <QHBoxLayout>
@@ -108,9 +109,7 @@ void RefundAllocationSection::rebuild() {
       figures->setObjectName(QStringLiteral("refund-part-figures-%1").arg(part.ordinal));
       figures->setMaxLines(2);
       layout->addWidget(figures);
-      auto* field = new AppTextField(QStringLiteral("refund-part-%1").arg(part.ordinal), QStringLiteral("مبلغ الاسترداد"), card);
-      field->setSuffix(QStringLiteral("ج.م"));
-      field->setKeyboard(AppTextField::Keyboard::decimal);
+      auto* field = newMoneyField(QStringLiteral("refund-part-%1").arg(part.ordinal), QStringLiteral("مبلغ الاسترداد"), card);
       const int64_t ordinal = part.ordinal;
       connect(field, &AppTextField::textEdited, this, [this, ordinal](const QString& text) {
         const int64_t amount = inputs_.edit(ordinal, text);
@@ -134,8 +133,7 @@ void RefundAllocationSection::rebuild() {
   }
   reset_->setEnabled(configuration_.enabled);
   const int64_t left = RefundAllocationFigures::unallocated(configuration_.allocation, configuration_.total);
-  left_->setText(Money::fromPiastres(left).format() + QStringLiteral(" ج.م"));
-  left_->setStyle(AppTextStyles::bodyStrong().withColor(left == 0 ? AppColors::success : AppColors::danger).withTabularFigures());
+  showBalance(left_, Money::fromPiastres(left));
   error_->setText(configuration_.error.value_or(QString()));
   error_->setVisible(configuration_.error.has_value());
 }

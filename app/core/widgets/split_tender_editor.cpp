@@ -7,6 +7,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/cash_received_field.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/split_tender_controller.h"
 
 #include <QHBoxLayout>
@@ -112,9 +113,7 @@ void SplitTenderEditor::rebuildRows() {
 
     auto* amountRow = new QHBoxLayout();
     amountRow->setSpacing(8);
-    row->amount = new AppTextField(QStringLiteral("split-amount-%1").arg(i), QStringLiteral("المبلغ"), row->card);
-    row->amount->setSuffix(QStringLiteral("ج.م"));
-    row->amount->setKeyboard(AppTextField::Keyboard::decimal);
+    row->amount = newMoneyField(QStringLiteral("split-amount-%1").arg(i), QStringLiteral("المبلغ"), row->card);
     connect(row->amount, &AppTextField::textEdited, controller_,
             [this, i](const QString& text) { controller_->setAmountText(i, text); });
     amountRow->addWidget(row->amount, 1);
@@ -163,10 +162,7 @@ void SplitTenderEditor::sync() {
     row->cash->setEnabled(enabled_);
   }
   addRow_->setEnabled(enabled_ && controller_->rowCount() < SplitTenderController::kMaxRows);
-  remaining_->setText(Money::fromPiastres(draft.remaining).format() + QStringLiteral(" ج.م"));
-  remaining_->setStyle(AppTextStyles::bodyStrong()
-                           .withColor(draft.remaining == 0 ? AppColors::success : AppColors::danger)
-                           .withTabularFigures());
+  showBalance(remaining_, Money::fromPiastres(draft.remaining));
   message_->setText(draft.message.value_or(QString()));
   message_->setVisible(draft.message.has_value());
   emit evaluated(draft);
