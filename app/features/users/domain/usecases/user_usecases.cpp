@@ -22,19 +22,13 @@ std::optional<Failure> newAccountRefusal(const QString& username, const QString&
   return std::nullopt;
 }
 
-AuthenticateUser::AuthenticateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<User> AuthenticateUser::call(const AuthenticateUserParams& params) {
   if (params.username.isEmpty()) return refuse<User>(QStringLiteral("اسم المستخدم مطلوب"));
   if (params.password.isEmpty()) return refuse<User>(QStringLiteral("كلمة المرور مطلوبة"));
   return repository_->authenticateUser(params.username, params.password);
 }
 
-CheckHasUsers::CheckHasUsers(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<bool> CheckHasUsers::call(const NoParams&) { return repository_->hasUsers(); }
-
-CreateUser::CreateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
 
 Future<User> CreateUser::call(const CreateUserParams& params) {
   if (auto refusal = newAccountRefusal(params.username, params.password)) return readyResult<User>(*refusal);
@@ -42,14 +36,10 @@ Future<User> CreateUser::call(const CreateUserParams& params) {
                                  params.role);
 }
 
-CreateFirstAdmin::CreateFirstAdmin(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<User> CreateFirstAdmin::call(const CreateFirstAdminParams& params) {
   if (auto refusal = newAccountRefusal(params.username, params.password)) return readyResult<User>(*refusal);
   return repository_->createFirstAdmin(params.username, params.password);
 }
-
-UpdateUser::UpdateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
 
 Future<User> UpdateUser::call(const UpdateUserParams& params) {
   if (params.username && params.username->size() < kMinUsernameLength) return refuse<User>(kUsernameTooShort);
@@ -57,14 +47,9 @@ Future<User> UpdateUser::call(const UpdateUserParams& params) {
                                  UserUpdate{params.userId, params.username, params.role, params.isActive});
 }
 
-DeleteUser::DeleteUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<void> DeleteUser::call(const DeleteUserParams& params) {
   return repository_->deleteUser(params.actorUserId.value_or(QString()), params.userId);
 }
-
-ResetUserPassword::ResetUserPassword(std::shared_ptr<UserRepository> repository)
-    : repository_(std::move(repository)) {}
 
 Future<void> ResetUserPassword::call(const ResetUserPasswordParams& params) {
   return repository_->resetUserPassword(params.actorUserId.value_or(QString()), params.userId, params.newPassword);
