@@ -6,9 +6,6 @@ namespace orvanta {
 
 namespace {
 
-const QString kUsernameTooShort = QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل");
-const QString kPasswordTooShort = QStringLiteral("كلمة المرور يجب أن تكون 8 أحرف على الأقل");
-
 template <class T>
 Future<T> refuse(const QString& message) {
   return readyResult<T>(ValidationFailure(message));
@@ -16,10 +13,19 @@ Future<T> refuse(const QString& message) {
 
 }  // namespace
 
+std::optional<Failure> usernameLengthRefusal(const QString& username) {
+  if (username.size() >= kMinUsernameLength) return std::nullopt;
+  return ValidationFailure(QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل"));
+}
+
+std::optional<Failure> passwordLengthRefusal(const QString& password) {
+  if (password.size() >= kMinPasswordLength) return std::nullopt;
+  return ValidationFailure(QStringLiteral("كلمة المرور يجب أن تكون 8 أحرف على الأقل"));
+}
+
 std::optional<Failure> newAccountRefusal(const QString& username, const QString& password) {
-  if (username.size() < kMinUsernameLength) return ValidationFailure(kUsernameTooShort);
-  if (password.size() < kMinPasswordLength) return ValidationFailure(kPasswordTooShort);
-  return std::nullopt;
+  if (auto refusal = usernameLengthRefusal(username)) return refusal;
+  return passwordLengthRefusal(password);
 }
 
 Future<User> AuthenticateUser::call(const AuthenticateUserParams& params) {
@@ -42,7 +48,9 @@ Future<User> CreateFirstAdmin::call(const CreateFirstAdminParams& params) {
 }
 
 Future<User> UpdateUser::call(const UpdateUserParams& params) {
-  if (params.username && params.username->size() < kMinUsernameLength) return refuse<User>(kUsernameTooShort);
+  if (params.username) {
+    if (auto refusal = usernameLengthRefusal(*params.username)) return readyResult<User>(*refusal);
+  }
   return repository_->updateUser(params.actorUserId.value_or(QString()),
                                  UserUpdate{params.userId, params.username, params.role, params.isActive});
 }

@@ -103,6 +103,9 @@ class ResetUserPassword : public RepositoryUseCase<UserRepository, void, ResetUs
   Future<void> call(const ResetUserPasswordParams& params) override;
 };
 
+// The refusal of a user name or a password shorter than the least length, or none.
+[[nodiscard]] std::optional<Failure> usernameLengthRefusal(const QString& username);
+[[nodiscard]] std::optional<Failure> passwordLengthRefusal(const QString& password);
 // The refusal of a new account's name and password, or none when both may be used.
 [[nodiscard]] std::optional<Failure> newAccountRefusal(const QString& username, const QString& password);
 
