@@ -23,9 +23,15 @@ namespace orvanta {
 
 namespace {
 
-template <class T, class Step>
-void registerLazyOnce(ServiceRegistry& registry, Step step) {
-  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(std::move(step));
+// A use case built over the registry's UserRepository.
+template <class T>
+std::shared_ptr<T> overUserRepository(ServiceRegistry& registry) {
+  return std::make_shared<T>(registry.get<UserRepository>());
+}
+
+template <class T>
+void registerUserUseCaseOnce(ServiceRegistry& registry) {
+  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(overUserRepository<T>);
 }
 
 QWidget* emptyPage(const QString& name) {
@@ -42,10 +48,8 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
       [](ServiceRegistry& r) { return std::make_shared<UserRepositoryImpl>(r.get<AppDatabase>()); });
   registry.registerLazySingleton<UserPermissionGrantsRepository>(
       [](ServiceRegistry& r) { return std::make_shared<UserPermissionGrantsRepositoryImpl>(r.get<AppDatabase>()); });
-  registry.registerLazySingleton<AuthenticateUser>(
-      [](ServiceRegistry& r) { return std::make_shared<AuthenticateUser>(r.get<UserRepository>()); });
-  registry.registerLazySingleton<CheckHasUsers>(
-      [](ServiceRegistry& r) { return std::make_shared<CheckHasUsers>(r.get<UserRepository>()); });
+  registry.registerLazySingleton<AuthenticateUser>(overUserRepository<AuthenticateUser>);
+  registry.registerLazySingleton<CheckHasUsers>(overUserRepository<CheckHasUsers>);
   registry.registerLazySingleton<AuditRepository>([](ServiceRegistry& r) {
     auto database = r.get<AppDatabase>();
     // The repository holds the database by reference; the registry keeps both for the process.
@@ -82,16 +86,11 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
 }
 
 void registerUsersPresentationDependencies(ServiceRegistry& registry) {
-  registerLazyOnce<CreateFirstAdmin>(
-      registry, [](ServiceRegistry& r) { return std::make_shared<CreateFirstAdmin>(r.get<UserRepository>()); });
-  registerLazyOnce<CreateUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<CreateUser>(r.get<UserRepository>()); });
-  registerLazyOnce<UpdateUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<UpdateUser>(r.get<UserRepository>()); });
-  registerLazyOnce<DeleteUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<DeleteUser>(r.get<UserRepository>()); });
-  registerLazyOnce<ResetUserPassword>(
-      registry, [](ServiceRegistry& r) { return std::make_shared<ResetUserPassword>(r.get<UserRepository>()); });
+  registerUserUseCaseOnce<CreateFirstAdmin>(registry);
+  registerUserUseCaseOnce<CreateUser>(registry);
+  registerUserUseCaseOnce<UpdateUser>(registry);
+  registerUserUseCaseOnce<DeleteUser>(registry);
+  registerUserUseCaseOnce<ResetUserPassword>(registry);
 }
 
 QWidget* buildLoginPage(AppRouter& router) {
