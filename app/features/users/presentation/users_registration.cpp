@@ -34,13 +34,6 @@ void registerUserUseCaseOnce(ServiceRegistry& registry) {
   if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(overUserRepository<T>);
 }
 
-QWidget* emptyPage(const QString& name) {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("page-") + name);
-  page->setLayoutDirection(Qt::RightToLeft);
-  return page;
-}
-
 }  // namespace
 
 void registerUsersCoreDependencies(ServiceRegistry& registry) {
@@ -95,7 +88,7 @@ void registerUsersPresentationDependencies(ServiceRegistry& registry) {
 
 QWidget* buildLoginPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("login"));
+  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("login"));
   const AppEdition edition = router.edition();
   return new LoginScreen(*registry.get<AuthCubit>(), edition == AppEdition::retail, [&router, edition](const User& user) {
     router.go(landingRouteFor(user, edition));
@@ -104,7 +97,7 @@ QWidget* buildLoginPage(AppRouter& router) {
 
 QWidget* buildFirstAdminSetupPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("firstAdminSetup"));
+  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("firstAdminSetup"));
   registerUsersPresentationDependencies(registry);
   FirstAdminSetupScreen::Actions actions;
   actions.createFirstAdmin = registry.get<CreateFirstAdmin>();
