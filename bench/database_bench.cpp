@@ -5,6 +5,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/users_table.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <iostream>
-#include <map>
 
 namespace {
 
@@ -100,16 +100,6 @@ BENCHMARK(BM_TableLayerInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Use
 BENCHMARK(BM_DirectQuery)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WorkerQuery)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,11 +107,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* a, const char* b) {
-    const auto x = reporter.times.find(a);
-    const auto y = reporter.times.find(b);
-    return (x == reporter.times.end() || y == reporter.times.end() || y->second == 0) ? 0.0 : x->second / y->second;
-  };
+  auto ratio = [&](const char* a, const char* b) { return reporter.ratio(a, b).value_or(0.0); };
   std::cout << "ratio table layer / raw sqlite (10,000 inserts): " << ratio("BM_TableLayerInsert", "BM_RawInsert") << "\n";
   std::cout << "ratio worker / direct (trivial query): " << ratio("BM_WorkerQuery", "BM_DirectQuery") << "\n";
   benchmark::Shutdown();

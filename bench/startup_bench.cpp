@@ -3,6 +3,8 @@
 // that opens one empty window, both on the offscreen platform, and prints the ratio. Each
 // iteration starts the program and waits for it to quit after its first paint.
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <iostream>
-#include <map>
 
 namespace {
 
@@ -54,15 +55,6 @@ void BM_OrvantaToFirstPaint(benchmark::State& state) { measure(state, QStringLit
 BENCHMARK(BM_EmptyWindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_OrvantaToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,11 +62,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto orvanta = reporter.times.find("BM_OrvantaToFirstPaint");
-  const auto baseline = reporter.times.find("BM_EmptyWindowToFirstPaint");
-  if (orvanta != reporter.times.end() && baseline != reporter.times.end() && baseline->second > 0) {
-    std::cout << "ratio Orvanta / empty Qt window (process start to first painted window): "
-              << orvanta->second / baseline->second << "\n";
+  if (const auto ratio = reporter.ratio("BM_OrvantaToFirstPaint", "BM_EmptyWindowToFirstPaint")) {
+    std::cout << "ratio Orvanta / empty Qt window (process start to first painted window): " << *ratio << "\n";
   }
   benchmark::Shutdown();
   return 0;

@@ -29,12 +29,7 @@ AppRouter::RestrictedAccessAuditor& auditor() {
 
 // The page of a route whose screen its feature has not built yet.
 PageBuilder emptyPage(const QString& name) {
-  return [name](const RouteMatch&, AppRouter&) {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("page-") + name);
-    page->setLayoutDirection(Qt::RightToLeft);
-    return page;
-  };
+  return [name](const RouteMatch&, AppRouter&) { return placeholderPage(name); };
 }
 
 // The start route shows nothing: the redirect moves on as soon as the account check answers.
@@ -60,6 +55,13 @@ RouteMatch matchOf(const QString& location) {
 QString pathOf(const QString& location) { return matchOf(location).path; }
 
 }  // namespace
+
+QWidget* placeholderPage(const QString& name) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("page-") + name);
+  page->setLayoutDirection(Qt::RightToLeft);
+  return page;
+}
 
 std::optional<QString> RouteMatch::queryValue(const QString& name) const {
   if (!query.hasQueryItem(name)) return std::nullopt;

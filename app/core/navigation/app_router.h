@@ -43,6 +43,10 @@ struct RouteDefinition {
   PageBuilder build;
 };
 
+// The page of a route whose screen is not built yet: an empty right-to-left widget named
+// "page-" followed by `name`.
+[[nodiscard]] QWidget* placeholderPage(const QString& name);
+
 // What one navigation resolved to, after the redirect rule: a route, or the error page.
 struct RouteResolution {
   RouteMatch match;

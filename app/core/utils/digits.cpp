@@ -7,10 +7,8 @@ QString normalizeDigits(QStringView text, DigitNormalization options) {
   out.reserve(text.size());
   for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if (u >= 0x0660 && u <= 0x0669) {
-      out += QChar(u'0' + (u - 0x0660));
-    } else if (u >= 0x06F0 && u <= 0x06F9) {
-      out += QChar(u'0' + (u - 0x06F0));
+    if (const int digit = digitValue(u); digit >= 0) {
+      out += QChar(u'0' + digit);
     } else if (options.separators && u == 0x066B) {
       out += QLatin1Char('.');
     } else if (options.groupingAsComma && (u == 0x066C || u == 0x060C)) {

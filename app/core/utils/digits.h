@@ -12,6 +12,15 @@ struct DigitNormalization {
   bool groupingAsComma = false;
 };
 
+// The value (0..9) of an ASCII, Arabic-Indic or extended Arabic-Indic digit; -1 for any other
+// character.
+[[nodiscard]] constexpr int digitValue(char16_t u) {
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= 0x0660 && u <= 0x0669) return u - 0x0660;
+  if (u >= 0x06F0 && u <= 0x06F9) return u - 0x06F0;
+  return -1;
+}
+
 // Arabic-Indic digits (U+0660..U+0669) and extended Arabic-Indic digits (U+06F0..U+06F9) become
 // the ASCII digit of the same value; the separators as the options say; everything else is
 // copied unchanged. Never fails.

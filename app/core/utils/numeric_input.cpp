@@ -1,11 +1,9 @@
 #include "core/utils/numeric_input.h"
 
+#include "core/utils/digits.h"
+
 namespace orvanta {
 namespace {
-
-bool isWholeNumberDigit(char16_t u) {
-  return (u >= u'0' && u <= u'9') || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
-}
 
 class WholeNumberValidator final : public QValidator {
  public:
@@ -26,7 +24,7 @@ QString NumericInput::keepWholeNumberDigits(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (QChar c : text) {
-    if (isWholeNumberDigit(c.unicode())) out += c;
+    if (digitValue(c.unicode()) >= 0) out += c;
   }
   return out;
 }

@@ -23,16 +23,15 @@ namespace orvanta {
 
 namespace {
 
-template <class T, class Step>
-void registerLazyOnce(ServiceRegistry& registry, Step step) {
-  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(std::move(step));
+// A use case built over the registry's UserRepository.
+template <class T>
+std::shared_ptr<T> overUserRepository(ServiceRegistry& registry) {
+  return std::make_shared<T>(registry.get<UserRepository>());
 }
 
-QWidget* emptyPage(const QString& name) {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("page-") + name);
-  page->setLayoutDirection(Qt::RightToLeft);
-  return page;
+template <class T>
+void registerUserUseCaseOnce(ServiceRegistry& registry) {
+  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(overUserRepository<T>);
 }
 
 }  // namespace
@@ -42,10 +41,8 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
       [](ServiceRegistry& r) { return std::make_shared<UserRepositoryImpl>(r.get<AppDatabase>()); });
   registry.registerLazySingleton<UserPermissionGrantsRepository>(
       [](ServiceRegistry& r) { return std::make_shared<UserPermissionGrantsRepositoryImpl>(r.get<AppDatabase>()); });
-  registry.registerLazySingleton<AuthenticateUser>(
-      [](ServiceRegistry& r) { return std::make_shared<AuthenticateUser>(r.get<UserRepository>()); });
-  registry.registerLazySingleton<CheckHasUsers>(
-      [](ServiceRegistry& r) { return std::make_shared<CheckHasUsers>(r.get<UserRepository>()); });
+  registry.registerLazySingleton<AuthenticateUser>(overUserRepository<AuthenticateUser>);
+  registry.registerLazySingleton<CheckHasUsers>(overUserRepository<CheckHasUsers>);
   registry.registerLazySingleton<AuditRepository>([](ServiceRegistry& r) {
     auto database = r.get<AppDatabase>();
     // The repository holds the database by reference; the registry keeps both for the process.
@@ -82,21 +79,16 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
 }
 
 void registerUsersPresentationDependencies(ServiceRegistry& registry) {
-  registerLazyOnce<CreateFirstAdmin>(
-      registry, [](ServiceRegistry& r) { return std::make_shared<CreateFirstAdmin>(r.get<UserRepository>()); });
-  registerLazyOnce<CreateUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<CreateUser>(r.get<UserRepository>()); });
-  registerLazyOnce<UpdateUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<UpdateUser>(r.get<UserRepository>()); });
-  registerLazyOnce<DeleteUser>(registry,
-                               [](ServiceRegistry& r) { return std::make_shared<DeleteUser>(r.get<UserRepository>()); });
-  registerLazyOnce<ResetUserPassword>(
-      registry, [](ServiceRegistry& r) { return std::make_shared<ResetUserPassword>(r.get<UserRepository>()); });
+  registerUserUseCaseOnce<CreateFirstAdmin>(registry);
+  registerUserUseCaseOnce<CreateUser>(registry);
+  registerUserUseCaseOnce<UpdateUser>(registry);
+  registerUserUseCaseOnce<DeleteUser>(registry);
+  registerUserUseCaseOnce<ResetUserPassword>(registry);
 }
 
 QWidget* buildLoginPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("login"));
+  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("login"));
   const AppEdition edition = router.edition();
   return new LoginScreen(*registry.get<AuthCubit>(), edition == AppEdition::retail, [&router, edition](const User& user) {
     router.go(landingRouteFor(user, edition));
@@ -105,7 +97,7 @@ QWidget* buildLoginPage(AppRouter& router) {
 
 QWidget* buildFirstAdminSetupPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return emptyPage(QStringLiteral("firstAdminSetup"));
+  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("firstAdminSetup"));
   registerUsersPresentationDependencies(registry);
   FirstAdminSetupScreen::Actions actions;
   actions.createFirstAdmin = registry.get<CreateFirstAdmin>();

@@ -5,8 +5,6 @@
 
 namespace orvanta {
 
-LogAuditEvent::LogAuditEvent(std::shared_ptr<AuditRepository> repository) : repository_(std::move(repository)) {}
-
 Future<AuditLog> LogAuditEvent::call(const LogAuditEventParams& params) {
   AuditEvent event;
   event.action = params.action;
@@ -17,7 +15,7 @@ Future<AuditLog> LogAuditEvent::call(const LogAuditEventParams& params) {
 }
 
 GetAuditLogs::GetAuditLogs(std::shared_ptr<AuditRepository> repository, std::shared_ptr<ActorAuthorizer> authorizer)
-    : repository_(std::move(repository)), authorizer_(std::move(authorizer)) {}
+    : RepositoryUseCase(std::move(repository)), authorizer_(std::move(authorizer)) {}
 
 Future<std::vector<AuditLog>> GetAuditLogs::call(const GetAuditLogsParams& params) {
   auto allowed = resultFromFuture(authorizer_->require(params.actorUserId, Permission::viewAuditLog),

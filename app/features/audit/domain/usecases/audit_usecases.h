@@ -28,24 +28,20 @@ struct GetAuditLogsParams {
 };
 
 // One audit row outside any transaction (the router's record of a refused navigation).
-class LogAuditEvent : public UseCase<AuditLog, LogAuditEventParams> {
+class LogAuditEvent : public RepositoryUseCase<AuditRepository, AuditLog, LogAuditEventParams> {
  public:
-  explicit LogAuditEvent(std::shared_ptr<AuditRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<AuditLog> call(const LogAuditEventParams& params) override;
-
- private:
-  std::shared_ptr<AuditRepository> repository_;
 };
 
 // The audit rows for a signed-in user who holds viewAuditLog; others get PermissionFailure and
 // nothing is read.
-class GetAuditLogs : public UseCase<std::vector<AuditLog>, GetAuditLogsParams> {
+class GetAuditLogs : public RepositoryUseCase<AuditRepository, std::vector<AuditLog>, GetAuditLogsParams> {
  public:
   GetAuditLogs(std::shared_ptr<AuditRepository> repository, std::shared_ptr<ActorAuthorizer> authorizer);
   Future<std::vector<AuditLog>> call(const GetAuditLogsParams& params) override;
 
  private:
-  std::shared_ptr<AuditRepository> repository_;
   std::shared_ptr<ActorAuthorizer> authorizer_;
 };
 

@@ -61,7 +61,6 @@ std::optional<User> toOptionalEntity(const std::optional<UserModel>& row) {
 }  // namespace
 
 std::vector<User> UserLocalDataSource::getAllUsers() const {
-  Logger::debug(QStringLiteral("Getting all users that are not deleted"));
   return guarded(kReadAll, [&] {
     std::vector<User> users;
     for (const auto& row : db_.users().list("WHERE \"is_deleted\" = 0")) users.push_back(toEntity(row));
@@ -70,7 +69,6 @@ std::vector<User> UserLocalDataSource::getAllUsers() const {
 }
 
 bool UserLocalDataSource::hasUsers() const {
-  Logger::debug(QStringLiteral("Checking if any users exist"));
   return guarded(kCount, [&] { return db_.dao<UsersDao>().countUsers() > 0; });
 }
 
@@ -135,7 +133,6 @@ UserModel UserLocalDataSource::requireStored(const QString& userId) const {
 
 User UserLocalDataSource::createUser(const QString& username, const QString& passwordHash, UserRole role) const {
   const QString name = username.trimmed();
-  Logger::debug(QStringLiteral("Creating user: ") + name);
   return guarded(kCreate, [&] {
     requireFreeUsername(name, std::nullopt);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -146,13 +143,11 @@ User UserLocalDataSource::createUser(const QString& username, const QString& pas
     (void)db_.dao<UsersDao>().insertUser(row);
     auto stored = db_.dao<UsersDao>().getUserById(id);
     if (!stored) throw DatabaseException(QStringLiteral("فشل إنشاء المستخدم"), QStringLiteral("USER_CREATE_FAILED"));
-    Logger::debug(QStringLiteral("User created successfully: ") + name);
     return toEntity(*stored);
   });
 }
 
 User UserLocalDataSource::updateUser(const UserUpdate& update) const {
-  Logger::debug(QStringLiteral("Updating user: ") + update.userId);
   return guarded(kUpdate, [&] {
     UserModel row = requireStored(update.userId);
     if (update.username) {
@@ -171,11 +166,9 @@ User UserLocalDataSource::updateUser(const UserUpdate& update) const {
 }
 
 void UserLocalDataSource::deleteUser(const QString& userId) const {
-  Logger::debug(QStringLiteral("Soft deleting user: ") + userId);
   guarded(kDelete, [&] {
     (void)requireStored(userId);
     (void)db_.dao<UsersDao>().softDeleteUser(userId);
-    Logger::debug(QStringLiteral("User soft deleted successfully: ") + userId);
   });
 }
 

@@ -233,9 +233,7 @@ Future<User> UserRepositoryImpl::updateUser(const QString& actorUserId, const Us
     if (update.username->trimmed().isEmpty()) {
       return readyResult<User>(ValidationFailure(QStringLiteral("اسم المستخدم لا يمكن أن يكون فارغاً")));
     }
-    if (update.username->size() < kMinUsernameLength) {
-      return readyResult<User>(ValidationFailure(QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل")));
-    }
+    if (auto refusal = usernameLengthRefusal(*update.username)) return readyResult<User>(*refusal);
   }
   auto written = runRepositoryOperation<User>(*db_, prefixOf(kUpdate), [actorUserId, update](AppDatabase& d) {
     return d.transaction([&] {
@@ -271,9 +269,7 @@ Future<void> UserRepositoryImpl::deleteUser(const QString& actorUserId, const QS
 Future<void> UserRepositoryImpl::resetUserPassword(const QString& actorUserId, const QString& userId,
                                                    const QString& newPassword) {
   Logger::info(QStringLiteral("Admin resetting password for user: ") + userId);
-  if (newPassword.size() < kMinPasswordLength) {
-    return readyResult<void>(ValidationFailure(QStringLiteral("كلمة المرور يجب أن تكون 8 أحرف على الأقل")));
-  }
+  if (auto refusal = passwordLengthRefusal(newPassword)) return readyResult<void>(*refusal);
   const auto db = db_;
   auto hashed = resultFromFuture(hasher_.hashPassword(newPassword), prefixOf(kReset));
   auto written = thenResult(hashed, [db, actorUserId, userId](QString hash) {

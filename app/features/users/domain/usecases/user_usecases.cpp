@@ -6,9 +6,6 @@ namespace orvanta {
 
 namespace {
 
-const QString kUsernameTooShort = QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل");
-const QString kPasswordTooShort = QStringLiteral("كلمة المرور يجب أن تكون 8 أحرف على الأقل");
-
 template <class T>
 Future<T> refuse(const QString& message) {
   return readyResult<T>(ValidationFailure(message));
@@ -16,13 +13,20 @@ Future<T> refuse(const QString& message) {
 
 }  // namespace
 
-std::optional<Failure> newAccountRefusal(const QString& username, const QString& password) {
-  if (username.size() < kMinUsernameLength) return ValidationFailure(kUsernameTooShort);
-  if (password.size() < kMinPasswordLength) return ValidationFailure(kPasswordTooShort);
-  return std::nullopt;
+std::optional<Failure> usernameLengthRefusal(const QString& username) {
+  if (username.size() >= kMinUsernameLength) return std::nullopt;
+  return ValidationFailure(QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل"));
 }
 
-AuthenticateUser::AuthenticateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
+std::optional<Failure> passwordLengthRefusal(const QString& password) {
+  if (password.size() >= kMinPasswordLength) return std::nullopt;
+  return ValidationFailure(QStringLiteral("كلمة المرور يجب أن تكون 8 أحرف على الأقل"));
+}
+
+std::optional<Failure> newAccountRefusal(const QString& username, const QString& password) {
+  if (auto refusal = usernameLengthRefusal(username)) return refusal;
+  return passwordLengthRefusal(password);
+}
 
 Future<User> AuthenticateUser::call(const AuthenticateUserParams& params) {
   if (params.username.isEmpty()) return refuse<User>(QStringLiteral("اسم المستخدم مطلوب"));
@@ -30,11 +34,7 @@ Future<User> AuthenticateUser::call(const AuthenticateUserParams& params) {
   return repository_->authenticateUser(params.username, params.password);
 }
 
-CheckHasUsers::CheckHasUsers(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<bool> CheckHasUsers::call(const NoParams&) { return repository_->hasUsers(); }
-
-CreateUser::CreateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
 
 Future<User> CreateUser::call(const CreateUserParams& params) {
   if (auto refusal = newAccountRefusal(params.username, params.password)) return readyResult<User>(*refusal);
@@ -42,29 +42,22 @@ Future<User> CreateUser::call(const CreateUserParams& params) {
                                  params.role);
 }
 
-CreateFirstAdmin::CreateFirstAdmin(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<User> CreateFirstAdmin::call(const CreateFirstAdminParams& params) {
   if (auto refusal = newAccountRefusal(params.username, params.password)) return readyResult<User>(*refusal);
   return repository_->createFirstAdmin(params.username, params.password);
 }
 
-UpdateUser::UpdateUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<User> UpdateUser::call(const UpdateUserParams& params) {
-  if (params.username && params.username->size() < kMinUsernameLength) return refuse<User>(kUsernameTooShort);
+  if (params.username) {
+    if (auto refusal = usernameLengthRefusal(*params.username)) return readyResult<User>(*refusal);
+  }
   return repository_->updateUser(params.actorUserId.value_or(QString()),
                                  UserUpdate{params.userId, params.username, params.role, params.isActive});
 }
 
-DeleteUser::DeleteUser(std::shared_ptr<UserRepository> repository) : repository_(std::move(repository)) {}
-
 Future<void> DeleteUser::call(const DeleteUserParams& params) {
   return repository_->deleteUser(params.actorUserId.value_or(QString()), params.userId);
 }
-
-ResetUserPassword::ResetUserPassword(std::shared_ptr<UserRepository> repository)
-    : repository_(std::move(repository)) {}
 
 Future<void> ResetUserPassword::call(const ResetUserPasswordParams& params) {
   return repository_->resetUserPassword(params.actorUserId.value_or(QString()), params.userId, params.newPassword);

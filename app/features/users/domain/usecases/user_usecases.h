@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace orvanta {
 
@@ -61,70 +60,52 @@ struct ResetUserPasswordParams {
 inline constexpr int kMinUsernameLength = 3;
 inline constexpr int kMinPasswordLength = 8;
 
-class AuthenticateUser : public UseCase<User, AuthenticateUserParams> {
+class AuthenticateUser : public RepositoryUseCase<UserRepository, User, AuthenticateUserParams> {
  public:
-  explicit AuthenticateUser(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<User> call(const AuthenticateUserParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
-class CheckHasUsers : public UseCase<bool, NoParams> {
+class CheckHasUsers : public RepositoryUseCase<UserRepository, bool, NoParams> {
  public:
-  explicit CheckHasUsers(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<bool> call(const NoParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
-class CreateUser : public UseCase<User, CreateUserParams> {
+class CreateUser : public RepositoryUseCase<UserRepository, User, CreateUserParams> {
  public:
-  explicit CreateUser(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<User> call(const CreateUserParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
 // The administrator of a new data folder; refused once any account exists.
-class CreateFirstAdmin : public UseCase<User, CreateFirstAdminParams> {
+class CreateFirstAdmin : public RepositoryUseCase<UserRepository, User, CreateFirstAdminParams> {
  public:
-  explicit CreateFirstAdmin(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<User> call(const CreateFirstAdminParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
-class UpdateUser : public UseCase<User, UpdateUserParams> {
+class UpdateUser : public RepositoryUseCase<UserRepository, User, UpdateUserParams> {
  public:
-  explicit UpdateUser(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<User> call(const UpdateUserParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
-class DeleteUser : public UseCase<void, DeleteUserParams> {
+class DeleteUser : public RepositoryUseCase<UserRepository, void, DeleteUserParams> {
  public:
-  explicit DeleteUser(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<void> call(const DeleteUserParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
-class ResetUserPassword : public UseCase<void, ResetUserPasswordParams> {
+class ResetUserPassword : public RepositoryUseCase<UserRepository, void, ResetUserPasswordParams> {
  public:
-  explicit ResetUserPassword(std::shared_ptr<UserRepository> repository);
+  using RepositoryUseCase::RepositoryUseCase;
   Future<void> call(const ResetUserPasswordParams& params) override;
-
- private:
-  std::shared_ptr<UserRepository> repository_;
 };
 
+// The refusal of a user name or a password shorter than the least length, or none.
+[[nodiscard]] std::optional<Failure> usernameLengthRefusal(const QString& username);
+[[nodiscard]] std::optional<Failure> passwordLengthRefusal(const QString& password);
 // The refusal of a new account's name and password, or none when both may be used.
 [[nodiscard]] std::optional<Failure> newAccountRefusal(const QString& username, const QString& password);
 
