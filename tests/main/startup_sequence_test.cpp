@@ -7,6 +7,7 @@
 #include "core/utils/logger.h"
 #include "main/startup_sequence.h"
 
+#include "support/await_future.h"
 #include "support/fake_platform_channels.h"
 #include "support/temp_data_folder.h"
 
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <mutex>
-#include <QTest>
 
 namespace orvanta {
 namespace {
@@ -80,9 +80,7 @@ class StartupSequenceTest : public ::testing::Test {
 
   StartupOutcome run(QStringList arguments = {}) {
     StartupSequence sequence(std::move(arguments), gates_);
-    QFuture<StartupOutcome> outcome = sequence.run();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.isFinished(); }, 30000));
-    return outcome.result();
+    return testing::await(sequence.run());
   }
 
   bool loggedError(const QString& start) {
