@@ -9,6 +9,7 @@
 #include "main/startup_failure_screen.h"
 
 #include "support/fake_sign_in.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +132,13 @@ TEST_F(HarbexAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
 }
 
 TEST(GlobalErrorHandler, LogsTheToolkitsErrorsWithAFixedPrefixAndNothingElse) {
-  std::vector<LogRecord> logged;
-  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  testing::LogCapture log;
   OrvantaApplication::installGlobalErrorHandler();
   OrvantaApplication::installGlobalErrorHandler();  // once is enough
   qCritical("QPainter::begin: Paint device returned engine == 0");
   qWarning("a warning is not an error");
-  Logger::setSinkForTesting(nullptr);
+  log.stop();
+  const std::vector<LogRecord> logged = log.records();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].level, Logger::kError);
   EXPECT_EQ(logged[0].message, "Framework error: QPainter::begin: Paint device returned engine == 0");

@@ -7,14 +7,15 @@
 #include "core/utils/logger.h"
 #include "main/startup_sequence.h"
 
+#include "support/await_future.h"
 #include "support/fake_platform_channels.h"
+#include "support/log_capture.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <mutex>
-#include <QTest>
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -28,10 +29,7 @@ class StartupSequenceTest : public ::testing::Test {
     folder_ = std::make_unique<testing::TempDataFolder>();
     ServiceRegistry::resetInstanceForTesting();
     forgetApplicationSupportForTesting();
-    Logger::setSinkForTesting([this](const LogRecord& r) {
-      std::lock_guard lock(logMutex_);
-      logged_.push_back(r);
-    });
+    log_.emplace();
     gates_ = StartupGates::standard();
     auto real = gates_;
     gates_.resolveDataFolder = [this] {
@@ -72,7 +70,7 @@ class StartupSequenceTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Logger::setSinkForTesting(nullptr);
+    log_.reset();
     AppInstanceLock::releaseForTesting();
     ServiceRegistry::resetInstanceForTesting();
     forgetApplicationSupportForTesting();
@@ -80,14 +78,12 @@ class StartupSequenceTest : public ::testing::Test {
 
   StartupOutcome run(QStringList arguments = {}) {
     StartupSequence sequence(std::move(arguments), gates_);
-    QFuture<StartupOutcome> outcome = sequence.run();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.isFinished(); }, 30000));
-    return outcome.result();
+    return testing::await(sequence.run());
   }
 
   bool loggedError(const QString& start) {
-    std::lock_guard lock(logMutex_);
-    return std::any_of(logged_.begin(), logged_.end(), [&](const LogRecord& r) {
+    const std::vector<LogRecord> logged = log_->records();
+    return std::any_of(logged.begin(), logged.end(), [&](const LogRecord& r) {
       return r.level == Logger::kError && r.message.startsWith(start);
     });
   }
@@ -100,8 +96,7 @@ class StartupSequenceTest : public ::testing::Test {
   QStringList ran_;
   std::chrono::milliseconds lockTimeout_{-1};
   std::shared_ptr<AppDatabase> gateGot_;
-  std::mutex logMutex_;
-  std::vector<LogRecord> logged_;
+  std::optional<testing::LogCapture> log_;
 };
 
 const QStringList kEveryGate = {"folder", "edition", "lock", "preferences", "restore",

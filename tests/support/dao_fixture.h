@@ -1,18 +1,16 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/database/daos/resources_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/date_time.h"
 
-#include "support/temp_data_folder.h"
+#include "support/table_fixture.h"
 
 #include <QUuid>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <optional>
 
 namespace orvanta::testing {
 
@@ -38,13 +36,8 @@ inline QString validation(const char* message) {
 }
 
 // A fresh database file for each test, with the helpers that seed its rows.
-class DaoTest : public ::testing::Test {
+class DaoTest : public TableFixture {
  protected:
-  template <class Work>
-  auto sync(Work&& work) {
-    return onWorker(*db, std::forward<Work>(work));
-  }
-
   // Runs raw SQL on the worker (fixtures that bypass the data access objects).
   void sql(const std::string& text, const SqlArgs& args = {}) {
     sync([&](AppDatabase& d) { d.execute(text, args); });
@@ -60,8 +53,17 @@ class DaoTest : public ::testing::Test {
     return id;
   }
 
-  TempDataFolder folder;
-  std::shared_ptr<AppDatabase> db = folder.openDatabase();
+  // An available resource at `rate` piastres an hour, with no activity or plan.
+  QString seedResource(int64_t rate = 0) {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      d.resourcesDao().insertResource(ResourcesCompanion::insert(id, QStringLiteral("PS ") + id.left(4),
+                                                                 QStringLiteral("playstation"),
+                                                                 QStringLiteral("available"), rate, DateTime::now(),
+                                                                 DateTime::now()));
+    });
+    return id;
+  }
 };
 
 }  // namespace orvanta::testing

@@ -1,5 +1,6 @@
 #include "core/backup/app_instance_lock.h"
 
+#include "support/await_future.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -39,10 +39,7 @@ class ForeignHolder {
   bool locked_ = false;
 };
 
-std::shared_ptr<AppInstanceLock> await(QFuture<std::shared_ptr<AppInstanceLock>> future) {
-  EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
-  return future.result();
-}
+using testing::await;
 
 class AppInstanceLockTest : public ::testing::Test {
  protected:

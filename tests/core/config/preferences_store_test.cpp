@@ -2,6 +2,7 @@
 #include "core/utils/logger.h"
 
 #include "support/fake_platform_channels.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,14 @@ TEST(PreferencesStore, ARefusedWriteIsLoggedAndLeavesTheStoredValue) {
   auto channel = std::make_shared<InMemoryPreferencesChannel>();
   PreferencesStore store(channel);
   ASSERT_TRUE(store.setInt(QStringLiteral("taxRate"), 1400));
-  std::vector<LogRecord> logged;
-  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  testing::LogCapture log;
 
   channel->failSaves = true;
   EXPECT_FALSE(store.setInt(QStringLiteral("taxRate"), 0));
   EXPECT_FALSE(store.remove(QStringLiteral("taxRate")));
   EXPECT_FALSE(store.clear());
-  Logger::setSinkForTesting(nullptr);
+  log.stop();
+  const std::vector<LogRecord> logged = log.records();
 
   EXPECT_EQ(store.getInt(QStringLiteral("taxRate")), 1400);
   EXPECT_EQ(std::get<int64_t>(channel->values.at(QStringLiteral("taxRate"))), 1400);

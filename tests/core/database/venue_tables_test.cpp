@@ -62,19 +62,8 @@ SessionsCompanion newSession(const QString& id, const QString& resourceId, const
   return SessionsCompanion::insert(id, resourceId, "Walk-in", kNow, status, kNow, kNow);
 }
 
-// Until the customers tables are declared beside these ones, a fresh file lacks the parents of
-// the customer and membership keys, and SQLite refuses writes to a table whose foreign key
-// names a missing table even when the key is null. Stand-ins with the key column only; a no-op
-// once the real tables exist.
-void ensureCustomerParents(AppDatabase& d) {
-  d.execute("CREATE TABLE IF NOT EXISTS customers (id TEXT NOT NULL PRIMARY KEY)");
-  d.execute("CREATE TABLE IF NOT EXISTS customer_memberships (id TEXT NOT NULL PRIMARY KEY)");
-}
-
 class VenueTables : public testing::TableFixture {
  protected:
-  void SetUp() override { sync([](AppDatabase& d) { ensureCustomerParents(d); }); }
-
   // One of everything, linked the way the system links them.
   static void seedVenue(AppDatabase& d) {
     seedUser(d, kUser, "reception");

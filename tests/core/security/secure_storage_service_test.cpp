@@ -5,6 +5,8 @@
 #include "core/utils/logger.h"
 #include "plugins/secure_storage_plugin.h"
 
+#include "support/await_future.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -130,12 +132,7 @@ TEST_F(SecureStorageServiceTest, AFailedDeleteAnswersByWhatIsLeftAndNeverBlocks)
 // The real Secret Service: a private D-Bus session with its own unlocked keyring, in a child
 // run of this program. Skipped where the machine has no session bus tools or keyring daemon.
 constexpr char kChildFlag[] = "ORVANTA_KEYRING_CHILD";
-
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
-  return future.result();
-}
+constexpr int kKeyringAnswerMs = 20000;
 
 void useTheSecretService() {
   QProcess daemon;
@@ -185,10 +182,10 @@ void useTheSecretService() {
 
   SecureStorageService service(plugin);
   const QString key = QStringLiteral("vdq_reports_delivery_whatsapp_access_token");
-  EXPECT_TRUE(await(service.write(key, QStringLiteral("tok-123"))));
-  EXPECT_EQ(await(service.readStrict(key)), std::optional<QString>(QStringLiteral("tok-123")));
-  EXPECT_TRUE(await(service.remove(key)));
-  EXPECT_EQ(await(service.read(key)), std::nullopt);
+  EXPECT_TRUE(testing::await(service.write(key, QStringLiteral("tok-123")), kKeyringAnswerMs));
+  EXPECT_EQ(testing::await(service.readStrict(key), kKeyringAnswerMs), std::optional<QString>(QStringLiteral("tok-123")));
+  EXPECT_TRUE(testing::await(service.remove(key), kKeyringAnswerMs));
+  EXPECT_EQ(testing::await(service.read(key), kKeyringAnswerMs), std::nullopt);
   EXPECT_FALSE(service.isBlocked());
   daemon.kill();
   daemon.waitForFinished();

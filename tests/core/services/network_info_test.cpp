@@ -2,6 +2,7 @@
 #include "core/utils/logger.h"
 
 #include "support/fake_platform_channels.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ TEST(NetworkInfo, OnlyWifiEthernetOrMobileCountAsConnected) {
 TEST(NetworkInfo, AFailingPlatformAnswersNotConnectedAndLogsIt) {
   auto channel = std::make_shared<FakeConnectivityChannel>();
   channel->error = QStringLiteral("no D-Bus");
-  std::vector<LogRecord> logged;
-  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  testing::LogCapture log;
   NetworkInfoImpl info(channel);
   const bool connected = info.isConnected().result();
-  Logger::setSinkForTesting(nullptr);
+  log.stop();
+  const std::vector<LogRecord> logged = log.records();
   EXPECT_FALSE(connected);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].message, "Failed to check network connectivity");

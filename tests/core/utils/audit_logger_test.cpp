@@ -7,6 +7,7 @@
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 
+#include "support/log_capture.h"
 #include "support/table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -232,8 +233,7 @@ TEST_F(Audit, AnIgnoredRowFailureLeavesTheCallersTransactionWhole) {
         "INSERT INTO settings (key, value, data_type, updated_at) VALUES ('leak', '1', 'int', '2025-01-01T00:00:00.000Z'); "
         "SELECT RAISE(FAIL, 'audit store refused'); END");
   });
-  std::vector<LogRecord> logged;
-  Logger::setSinkForTesting([&](const LogRecord& r) { logged.push_back(r); });
+  testing::LogCapture log;
   sync([&](AppDatabase& d) {
     d.transaction([&] {
       callerWrite(d, "product_edit");
@@ -242,7 +242,8 @@ TEST_F(Audit, AnIgnoredRowFailureLeavesTheCallersTransactionWhole) {
       callerWrite(d, "after_audit");
     });
   });
-  Logger::setSinkForTesting(nullptr);
+  log.stop();
+  const std::vector<LogRecord> logged = log.records();
 
   const auto keys = sync([](AppDatabase& d) {
     std::vector<QString> k;

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QTest>
 
 #include <map>
 #include <memory>

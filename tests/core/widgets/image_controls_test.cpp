@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>

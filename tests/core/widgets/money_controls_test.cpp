@@ -13,7 +13,6 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace orvanta {
 namespace {

@@ -2,7 +2,6 @@
 #include "core/database/cafeteria_settlement.h"
 #include "core/database/daos/cafeteria_order_items_dao.h"
 #include "core/database/daos/cafeteria_orders_dao.h"
-#include "core/database/daos/resources_dao.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/products_table.h"
 #include "core/database/tables/transactions_table.h"
@@ -44,10 +43,6 @@ class CafeteriaDaos : public testing::DaoTest {
  protected:
   void SetUp() override {
     sync([&](AppDatabase& d) {
-      d.resourcesDao().insertResource(ResourcesCompanion::insert(resource, QStringLiteral("PS"),
-                                                                 QStringLiteral("playstation"),
-                                                                 QStringLiteral("available"), 0, DateTime::now(),
-                                                                 DateTime::now()));
       d.products().insert(ProductsCompanion::insert(product, QStringLiteral("شاي"), QString::fromLatin1(kDefaultCategoryId),
                                                     1000, 400, DateTime::now(), DateTime::now()));
     });
@@ -121,7 +116,7 @@ class CafeteriaDaos : public testing::DaoTest {
   static void setStatus(CafeteriaOrdersCompanion& c, const char* status) { c.status = QString::fromLatin1(status); }
 
   QString employee = seedUser();
-  QString resource = newId();
+  QString resource = seedResource();
   QString product = newId();
 };
 

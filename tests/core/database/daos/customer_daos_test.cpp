@@ -3,7 +3,6 @@
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/package_definitions_dao.h"
 #include "core/database/daos/package_entries_dao.h"
-#include "core/database/daos/resources_dao.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/pricing_plans_table.h"
 
@@ -24,9 +23,6 @@ class CustomerDaos : public testing::DaoTest {
       d.pricingPlans().insert(PricingPlansCompanion::insert(plan, QStringLiteral("ساعة"), 4000, kDay, kDay));
       d.packageDefinitionsDao().insertDefinition(
           PackageDefinitionsCompanion::insert(definition, QStringLiteral("باقة"), plan, 600, 30000, kDay, kDay));
-      d.resourcesDao().insertResource(ResourcesCompanion::insert(resource, QStringLiteral("PS"),
-                                                                 QStringLiteral("playstation"),
-                                                                 QStringLiteral("available"), 0, kDay, kDay));
     });
   }
 
@@ -113,7 +109,7 @@ class CustomerDaos : public testing::DaoTest {
   QString employee = seedUser();
   QString plan = newId();
   QString definition = newId();
-  QString resource = newId();
+  QString resource = seedResource();
 };
 
 TEST_F(CustomerDaos, DebtFollowsOnAccountRowsAndTheHistoryRunsNewestFirst) {

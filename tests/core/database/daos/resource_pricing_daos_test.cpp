@@ -42,17 +42,6 @@ class ResourcePricing : public testing::DaoTest {
     return id;
   }
 
-  QString seedResource(int64_t rate = 0) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      d.resourcesDao().insertResource(ResourcesCompanion::insert(id, QStringLiteral("PS ") + id.left(4),
-                                                                 QStringLiteral("playstation"),
-                                                                 QStringLiteral("available"), rate,
-                                                                 DateTime::now(), DateTime::now()));
-    });
-    return id;
-  }
-
   ResourceModel resource(const QString& id) {
     return *sync([&](AppDatabase& d) { return d.resources().lookup("WHERE id = ?", {id}); });
   }

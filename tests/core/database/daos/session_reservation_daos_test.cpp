@@ -1,5 +1,4 @@
 #include "core/database/daos/reservations_dao.h"
-#include "core/database/daos/resources_dao.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/daos/tournaments_dao.h"
 
@@ -13,16 +12,6 @@ using testing::outcomeOf;
 
 class VenueDaos : public testing::DaoTest {
  protected:
-  QString seedResource() {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      d.resourcesDao().insertResource(ResourcesCompanion::insert(id, QStringLiteral("PS"), QStringLiteral("playstation"),
-                                                                 QStringLiteral("available"), 0, DateTime::now(),
-                                                                 DateTime::now()));
-    });
-    return id;
-  }
-
   SessionsCompanion session(const QString& resourceId, const char* status, DateTime start = DateTime::now()) {
     return SessionsCompanion::insert(newId(), resourceId, QStringLiteral("زائر"), start, QString::fromLatin1(status),
                                      DateTime::now(), DateTime::now());

@@ -6,6 +6,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
 
+#include "support/log_capture.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,13 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <mutex>
 #include <set>
 
 namespace orvanta {
 namespace {
 
 using testing::freshFilePath;
+using testing::LogCapture;
 using testing::schemaDifferences;
 using testing::snapshotOf;
 using testing::TempDataFolder;
@@ -32,34 +33,6 @@ const QString kBilliard = QStringLiteral("00000000-0000-0000-0000-000000000902")
 const QString kPingPong = QStringLiteral("00000000-0000-0000-0000-000000000903");
 const QString kOther = QStringLiteral("00000000-0000-0000-0000-000000000905");
 const QString kDefaultCategory = QStringLiteral("00000000-0000-0000-0000-000000000000");
-
-// Log records from every thread, kept while the object lives.
-class LogCapture {
- public:
-  LogCapture() {
-    Logger::setSinkForTesting([this](const LogRecord& r) {
-      std::lock_guard lock(mutex_);
-      records_.push_back(r);
-    });
-  }
-  ~LogCapture() { Logger::setSinkForTesting(nullptr); }
-
-  std::vector<LogRecord> records() const {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-  QStringList messages(int level) const {
-    QStringList out;
-    for (const LogRecord& r : records()) {
-      if (r.level == level) out << r.message;
-    }
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<LogRecord> records_;
-};
 
 // Opens the folder's file the way start-up does: the pre-migration copy, then the gate.
 struct Opening {

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtConcurrent>
-
 namespace orvanta {
 namespace {
 

@@ -8,22 +8,18 @@
 #include "features/users/data/repositories/user_repository_impl.h"
 #include "features/users/domain/usecases/user_usecases.h"
 #include "core/error/future_result.h"
+#include "support/await_future.h"
 #include "support/seeded_users.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTest>
 
 namespace orvanta {
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
-  if constexpr (!std::is_void_v<T>) return future.result();
-}
+using testing::await;
 
 // A users repository whose account check fails, for what a damaged file does to the first run.
 class UnreadableUsers : public UserRepositoryImpl {
