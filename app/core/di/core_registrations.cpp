@@ -6,6 +6,7 @@
 #include "core/platform/platform_channels.h"
 #include "core/services/network_info.h"
 #include "core/services/sync_queue.h"
+#include "core/utils/clock.h"
 
 #include <stdexcept>
 
@@ -23,6 +24,7 @@ void registerStartupObjects(ServiceRegistry& registry, const CoreDependencies& c
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(core.edition));
   // TaxPolicy (lazy, over the preferences store) joins here with the money core.
   registry.registerSingleton<AppDatabase>(core.database);
+  registry.registerLazySingleton<Clock>([](ServiceRegistry&) { return std::make_shared<SystemClock>(); });
   registry.registerSingleton<RestoreOutcomeHolder>(std::make_shared<RestoreOutcomeHolder>());
   registry.registerSingleton<RestoreOutcomeInbox>(std::make_shared<RestoreOutcomeInbox>(core.restoreOutcome));
 }

@@ -9,12 +9,13 @@
 #include "core/navigation/no_access_screen.h"
 #include "core/utils/date_time.h"
 #include "core/utils/logger.h"
-#include "features/users/presentation/users_registration.h"
 
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <map>
 
 namespace orvanta {
 
@@ -27,9 +28,19 @@ AppRouter::RestrictedAccessAuditor& auditor() {
   return hook;
 }
 
-// The page of a route whose screen its feature has not built yet.
-PageBuilder emptyPage(const QString& name) {
-  return [name](const RouteMatch&, AppRouter&) { return placeholderPage(name); };
+std::map<QString, PageBuilder>& pageBuilders() {
+  static std::map<QString, PageBuilder> builders;
+  return builders;
+}
+
+// The page of a feature's route: the builder its registration handed over, or the placeholder
+// page while the feature has not landed.
+PageBuilder featurePage(const QString& path, const QString& name) {
+  return [path, name](const RouteMatch& match, AppRouter& router) -> QWidget* {
+    const auto found = pageBuilders().find(path);
+    if (found == pageBuilders().end() || !found->second) return placeholderPage(name);
+    return found->second(match, router);
+  };
 }
 
 // The start route shows nothing: the redirect moves on as soon as the account check answers.
@@ -69,43 +80,46 @@ std::optional<QString> RouteMatch::queryValue(const QString& name) const {
 }
 
 const std::vector<RouteDefinition>& AppRouter::routes() {
-  // Each feature puts its screen's builder in its row when it lands.
   static const std::vector<RouteDefinition> table = {
       {splash, QStringLiteral("splash"), false, splashPage},
       {firstAdminSetup, QStringLiteral("firstAdminSetup"), false,
-       [](const RouteMatch&, AppRouter& router) { return buildFirstAdminSetupPage(router); }},
-      {login, QStringLiteral("login"), false, [](const RouteMatch&, AppRouter& router) { return buildLoginPage(router); }},
+       featurePage(firstAdminSetup, QStringLiteral("firstAdminSetup"))},
+      {login, QStringLiteral("login"), false, featurePage(login, QStringLiteral("login"))},
       {noAccess, QString(), false, noAccessPage},
-      {setupWizard, QStringLiteral("setupWizard"), true, emptyPage(QStringLiteral("setupWizard"))},
-      {dataImport, QStringLiteral("dataImport"), true, emptyPage(QStringLiteral("dataImport"))},
-      {dashboard, QStringLiteral("dashboard"), true, emptyPage(QStringLiteral("dashboard"))},
-      {sessions, QStringLiteral("sessions"), true, emptyPage(QStringLiteral("sessions"))},
-      {pos, QStringLiteral("pos"), true, emptyPage(QStringLiteral("pos"))},
-      {returns, QStringLiteral("returns"), true, emptyPage(QStringLiteral("returns"))},
-      {inventory, QStringLiteral("inventory"), true, emptyPage(QStringLiteral("inventory"))},
-      {cafeteria, QStringLiteral("cafeteria"), true, emptyPage(QStringLiteral("cafeteria"))},
-      {cashRegister, QStringLiteral("cashRegister"), true, emptyPage(QStringLiteral("cashRegister"))},
-      {AppRoutes::reports, QStringLiteral("reports"), true, emptyPage(QStringLiteral("reports"))},
-      {customers, QStringLiteral("customers"), true, emptyPage(QStringLiteral("customers"))},
-      {salesHistory, QStringLiteral("salesHistory"), true, emptyPage(QStringLiteral("salesHistory"))},
-      {AppRoutes::users, QStringLiteral("users"), true, emptyPage(QStringLiteral("users"))},
-      {reservations, QStringLiteral("reservations"), true, emptyPage(QStringLiteral("reservations"))},
-      {tournaments, QStringLiteral("tournaments"), true, emptyPage(QStringLiteral("tournaments"))},
-      {monitoring, QStringLiteral("monitoring"), true, emptyPage(QStringLiteral("monitoring"))},
+      {setupWizard, QStringLiteral("setupWizard"), true, featurePage(setupWizard, QStringLiteral("setupWizard"))},
+      {dataImport, QStringLiteral("dataImport"), true, featurePage(dataImport, QStringLiteral("dataImport"))},
+      {dashboard, QStringLiteral("dashboard"), true, featurePage(dashboard, QStringLiteral("dashboard"))},
+      {sessions, QStringLiteral("sessions"), true, featurePage(sessions, QStringLiteral("sessions"))},
+      {pos, QStringLiteral("pos"), true, featurePage(pos, QStringLiteral("pos"))},
+      {returns, QStringLiteral("returns"), true, featurePage(returns, QStringLiteral("returns"))},
+      {inventory, QStringLiteral("inventory"), true, featurePage(inventory, QStringLiteral("inventory"))},
+      {cafeteria, QStringLiteral("cafeteria"), true, featurePage(cafeteria, QStringLiteral("cafeteria"))},
+      {cashRegister, QStringLiteral("cashRegister"), true, featurePage(cashRegister, QStringLiteral("cashRegister"))},
+      {AppRoutes::reports, QStringLiteral("reports"), true, featurePage(AppRoutes::reports, QStringLiteral("reports"))},
+      {customers, QStringLiteral("customers"), true, featurePage(customers, QStringLiteral("customers"))},
+      {salesHistory, QStringLiteral("salesHistory"), true, featurePage(salesHistory, QStringLiteral("salesHistory"))},
+      {AppRoutes::users, QStringLiteral("users"), true, featurePage(AppRoutes::users, QStringLiteral("users"))},
+      {reservations, QStringLiteral("reservations"), true, featurePage(reservations, QStringLiteral("reservations"))},
+      {tournaments, QStringLiteral("tournaments"), true, featurePage(tournaments, QStringLiteral("tournaments"))},
+      {monitoring, QStringLiteral("monitoring"), true, featurePage(monitoring, QStringLiteral("monitoring"))},
       // query "section": the settings section to open
-      {settings, QStringLiteral("settings"), true, emptyPage(QStringLiteral("settings"))},
-      {resourceManagement, QStringLiteral("resourceManagement"), true, emptyPage(QStringLiteral("resourceManagement"))},
-      {pricingPlans, QStringLiteral("pricingPlans"), true, emptyPage(QStringLiteral("pricingPlans"))},
+      {settings, QStringLiteral("settings"), true, featurePage(settings, QStringLiteral("settings"))},
+      {resourceManagement, QStringLiteral("resourceManagement"), true, featurePage(resourceManagement, QStringLiteral("resourceManagement"))},
+      {pricingPlans, QStringLiteral("pricingPlans"), true, featurePage(pricingPlans, QStringLiteral("pricingPlans"))},
       // query "tab": the purchasing tab to open
-      {purchasing, QStringLiteral("purchasing"), true, emptyPage(QStringLiteral("purchasing"))},
+      {purchasing, QStringLiteral("purchasing"), true, featurePage(purchasing, QStringLiteral("purchasing"))},
       {purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"), true,
-       emptyPage(QStringLiteral("purchasingInvoiceNew"))},
+       featurePage(purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"))},
       // query "id": the invoice id, the empty text when absent
-      {purchasingInvoice, QStringLiteral("purchasingInvoice"), true, emptyPage(QStringLiteral("purchasingInvoice"))},
+      {purchasingInvoice, QStringLiteral("purchasingInvoice"), true, featurePage(purchasingInvoice, QStringLiteral("purchasingInvoice"))},
       // query "id": the supplier id, the empty text when absent
-      {purchasingSupplier, QStringLiteral("purchasingSupplier"), true, emptyPage(QStringLiteral("purchasingSupplier"))},
+      {purchasingSupplier, QStringLiteral("purchasingSupplier"), true, featurePage(purchasingSupplier, QStringLiteral("purchasingSupplier"))},
   };
   return table;
+}
+
+void AppRouter::setPageBuilder(const QString& path, PageBuilder build) {
+  pageBuilders()[path] = std::move(build);
 }
 
 const RouteDefinition* AppRouter::findRoute(const QString& path) {

@@ -74,6 +74,9 @@ class AppRouter : public QObject {
   // The route table, in declaration order.
   [[nodiscard]] static const std::vector<RouteDefinition>& routes();
   [[nodiscard]] static const RouteDefinition* findRoute(const QString& path);
+  // Each feature's registration hands over the page of each of its routes; a route without one
+  // shows its placeholder page. User-interface thread, before the first navigation.
+  static void setPageBuilder(const QString& path, PageBuilder build);
 
   [[nodiscard]] AppEdition edition() const { return edition_; }
   [[nodiscard]] SignInStateSource& signIn() { return signIn_; }

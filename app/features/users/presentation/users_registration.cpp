@@ -69,6 +69,11 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
     return std::make_shared<UserPermissionGrantsCubit>(r.get<UserPermissionGrantsRepository>(), authorizer);
   });
 
+  AppRouter::setPageBuilder(AppRoutes::login,
+                            [](const RouteMatch&, AppRouter& router) { return buildLoginPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::firstAdminSetup,
+                            [](const RouteMatch&, AppRouter& router) { return buildFirstAdminSetupPage(router); });
+
   AppRouter::setRestrictedAccessAuditor([](const QString& userId, const nlohmann::ordered_json& newValue) {
     ServiceRegistry& r = ServiceRegistry::instance();
     if (!r.isRegistered<LogAuditEvent>()) return;

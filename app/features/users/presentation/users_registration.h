@@ -10,8 +10,8 @@ class ServiceRegistry;
 // The users and audit objects of the core registration, each once: UserRepository,
 // UserPermissionGrantsRepository, the sign-in use cases, AuditRepository, AuditLogger and
 // LogAuditEvent as lazy single instances; the one AuthCubit, which is also the SignInStateSource
-// of the router; a new UserPermissionGrantsCubit at every request. Installs the router's record
-// of refused administrator tools.
+// of the router; a new UserPermissionGrantsCubit at every request. Hands the router the pages of
+// "/login" and "/first-admin-setup" and installs its record of refused administrator tools.
 void registerUsersCoreDependencies(ServiceRegistry& registry);
 
 // The account use cases of the account screens (CreateFirstAdmin, CreateUser, UpdateUser,

@@ -1,0 +1,98 @@
+#include "core/widgets/message_bar.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+namespace orvanta {
+
+namespace {
+constexpr int kMaxWidth = 560;
+constexpr int kMargin = 16;
+constexpr int kBottomGap = 24;
+}  // namespace
+
+MessageBar::MessageBar(QWidget* window, const QString& text, MessageKind kind)
+    : QWidget(window), text_(new AppText(text, AppTextStyles::body().withColor(AppColors::white), this)),
+      kind_(kind), timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("message-bar"));
+  setLayoutDirection(window->layoutDirection());
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  text_->setObjectName(QStringLiteral("message-bar-text"));
+  text_->setMaxLines(3);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 12, 16, 12);
+  layout->addWidget(text_);
+  setAccessibleName(text);
+  timer_->setSingleShot(true);
+  timer_->setInterval(kDurationMs);
+  connect(timer_, &QTimer::timeout, this, &QObject::deleteLater);
+  window->installEventFilter(this);
+}
+
+MessageBar* MessageBar::show(QWidget* anchor, const QString& text, MessageKind kind) {
+  if (anchor == nullptr) return nullptr;
+  QWidget* window = anchor->window();
+  if (MessageBar* old = current(anchor)) {
+    old->hide();
+    old->deleteLater();
+  }
+  auto* bar = new MessageBar(window, text, kind);
+  bar->place();
+  bar->QWidget::show();
+  bar->raise();
+  bar->timer_->start();
+  return bar;
+}
+
+MessageBar* MessageBar::current(QWidget* anchor) {
+  if (anchor == nullptr) return nullptr;
+  const auto bars = anchor->window()->findChildren<MessageBar*>(QString(), Qt::FindDirectChildrenOnly);
+  for (MessageBar* bar : bars) {
+    if (bar->isVisible()) return bar;
+  }
+  return nullptr;
+}
+
+QString MessageBar::text() const { return text_->text(); }
+
+QColor MessageBar::backgroundColor() const {
+  switch (kind_) {
+    case MessageKind::success: return AppColors::success;
+    case MessageKind::failure: return AppColors::danger;
+    case MessageKind::info: break;
+  }
+  return AppColors::textPrimary;
+}
+
+void MessageBar::place() {
+  QWidget* window = parentWidget();
+  if (window == nullptr) return;
+  const int width = qMax(120, qMin(kMaxWidth, window->width() - 2 * kMargin));
+  const int height = heightForWidth(width) > 0 ? heightForWidth(width) : layout()->totalHeightForWidth(width);
+  setGeometry((window->width() - width) / 2, window->height() - height - kBottomGap, width, height);
+}
+
+void MessageBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  ControlColors colors;
+  colors.background = backgroundColor();
+  colors.borderWidth = 0;
+  AppTheme::paintFrame(painter, rect(), 8, colors);
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    place();
+    raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QTimer;
+
+namespace orvanta {
+
+class AppText;
+
+enum class MessageKind { info, success, failure };
+
+// The floating message every screen shows after an action: white text on the kind's colour
+// (ink for information, green for a success, red for a failure), centred at the bottom of the
+// window for four seconds. A new message replaces the one shown. Its key is "message-bar".
+class MessageBar : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kDurationMs = 4000;
+
+  // Shows `text` over the window of `anchor`. The bar belongs to that window.
+  static MessageBar* show(QWidget* anchor, const QString& text, MessageKind kind = MessageKind::info);
+  // The bar shown over the window of `anchor`, if any.
+  [[nodiscard]] static MessageBar* current(QWidget* anchor);
+
+  [[nodiscard]] QString text() const;
+  [[nodiscard]] MessageKind kind() const { return kind_; }
+  [[nodiscard]] QColor backgroundColor() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MessageBar(QWidget* window, const QString& text, MessageKind kind);
+  void place();
+
+  AppText* text_;
+  MessageKind kind_;
+  QTimer* timer_;
+};
+
+// Shorthands for the two kinds the screens use after a command.
+inline MessageBar* showSuccessMessage(QWidget* anchor, const QString& text) {
+  return MessageBar::show(anchor, text, MessageKind::success);
+}
+inline MessageBar* showFailureMessage(QWidget* anchor, const QString& text) {
+  return MessageBar::show(anchor, text, MessageKind::failure);
+}
+
+}  // namespace orvanta
