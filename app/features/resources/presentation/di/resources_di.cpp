@@ -3,6 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/di/service_registry.h"
 #include "core/media/managed_media_store.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
 #include "core/utils/clock.h"
 #include "features/resources/data/datasources/pricing_plan_local_datasource.h"
 #include "features/resources/data/datasources/resource_local_datasource.h"
@@ -13,6 +15,8 @@
 #include "features/resources/domain/usecases/manage_activities.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/domain/usecases/resource_usecases.h"
+#include "features/resources/presentation/cubit/resources_cubit.h"
+#include "features/resources/presentation/screens/resource_management_screen.h"
 
 namespace orvanta {
 
@@ -69,6 +73,14 @@ void registerResourcesDependencies(ServiceRegistry& registry) {
   registerUseCase<CreatePricingPlan, PricingPlanRepository>(registry);
   registerUseCase<UpdatePricingPlan, PricingPlanRepository>(registry);
   registerUseCase<DeletePricingPlan, PricingPlanRepository>(registry);
+  registry.registerFactory<ResourcesCubit>([](ServiceRegistry& r) {
+    return std::make_shared<ResourcesCubit>(r.get<GetResources>(), r.get<CreateResource>(), r.get<UpdateResource>(),
+                                            r.get<ChangeResourceStatus>(), r.get<DeleteResource>());
+  });
+
+  AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
+    return new ResourceManagementScreen(&router, ServiceRegistry::instance().get<ResourcesCubit>());
+  });
 }
 
 }  // namespace orvanta
