@@ -2,6 +2,7 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
+#include "features/resources/presentation/di/resources_di.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -12,6 +13,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerUsersCoreDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
+  registerResourcesDependencies(registry);
 }
 
 }  // namespace orvanta
