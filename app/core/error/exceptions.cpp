@@ -77,6 +77,8 @@ Failure failureFromException(const std::exception_ptr& error, const QString& une
     return ValidationFailure(e.message(), e.code());
   } catch (const PermissionException& e) {
     return PermissionFailure(e.message(), e.code());
+  } catch (const DuplicateCustomerPhoneException& e) {
+    return DuplicateCustomerPhoneFailure(e.message(), e.customerId());
   } catch (const ConflictException& e) {
     return ConflictFailure(e.message(), e.code());
   } catch (const NotFoundException& e) {

@@ -49,6 +49,19 @@ ORVANTA_DECLARE_APP_EXCEPTION(ServerException, "SERVER_ERROR")
 
 #undef ORVANTA_DECLARE_APP_EXCEPTION
 
+// A phone that another active customer already holds; `customerId` names that customer so the
+// screen can offer to open it.
+class DuplicateCustomerPhoneException : public ConflictException {
+ public:
+  DuplicateCustomerPhoneException(QString message, QString customerId)
+      : ConflictException(std::move(message), QStringLiteral("DUPLICATE_PHONE")), customerId_(std::move(customerId)) {}
+
+  [[nodiscard]] const QString& customerId() const { return customerId_; }
+
+ private:
+  QString customerId_;
+};
+
 class SecureStorageUnavailableException : public AppException {
  public:
   SecureStorageUnavailableException();

@@ -68,6 +68,21 @@ Failure UnexpectedFailure(QString message, QString code) {
   return Failure(FailureKind::Unexpected, std::move(message), std::move(code));
 }
 
+Failure DuplicateCustomerPhoneFailure(QString message, QString customerId) {
+  return Failure(FailureKind::Conflict, std::move(message), QStringLiteral("DUPLICATE_PHONE"),
+                 QVariantMap{{QStringLiteral("customerId"), customerId}});
+}
+
+bool isDuplicateCustomerPhoneFailure(const Failure& failure) {
+  return failure.is(FailureKind::Conflict) && failure.code() == QLatin1String("DUPLICATE_PHONE") &&
+         failure.details().contains(QStringLiteral("customerId"));
+}
+
+std::optional<QString> duplicatePhoneHolderId(const Failure& failure) {
+  if (!isDuplicateCustomerPhoneFailure(failure)) return std::nullopt;
+  return failure.details().value(QStringLiteral("customerId")).toString();
+}
+
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.toString().toStdString(); }
 
 }  // namespace orvanta

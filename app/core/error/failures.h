@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
 #include <ostream>
 
 namespace orvanta {
@@ -60,6 +61,13 @@ Failure AuthenticationFailure(QString message, QString code = QStringLiteral("AU
 Failure EncryptionFailure(QString message, QString code = QStringLiteral("ENCRYPTION_ERROR"));
 Failure NetworkFailure(QString message, QString code = QStringLiteral("NETWORK_ERROR"));
 Failure UnexpectedFailure(QString message, QString code = QStringLiteral("UNEXPECTED_ERROR"));
+
+// The conflict failure of a phone held by another active customer: code "DUPLICATE_PHONE", the
+// holder's id in details["customerId"].
+Failure DuplicateCustomerPhoneFailure(QString message, QString customerId);
+[[nodiscard]] bool isDuplicateCustomerPhoneFailure(const Failure& failure);
+// The holder's id of a duplicate-phone failure; none for any other failure.
+[[nodiscard]] std::optional<QString> duplicatePhoneHolderId(const Failure& failure);
 
 void PrintTo(const Failure& failure, std::ostream* os);
 

@@ -1,0 +1,131 @@
+#include "features/customers/data/repositories/customer_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/security/actor_authorizer.h"
+#include "features/customers/data/datasources/customer_merge_service.h"
+#include "features/customers/data/datasources/customers_local_data_source.h"
+
+namespace orvanta {
+
+namespace {
+
+Failure customerFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (const DuplicateCustomerPhoneException& e) {
+    return DuplicateCustomerPhoneFailure(e.message(), e.customerId());
+  } catch (const NotFoundException& e) {
+    return NotFoundFailure(e.message());
+  } catch (const PermissionException& e) {
+    return PermissionFailure(e.message());
+  } catch (const ValidationException& e) {
+    return ValidationFailure(e.message(), e.code());
+  } catch (const DatabaseException& e) {
+    return DatabaseFailure(e.message(), e.code());
+  } catch (const ConflictException& e) {
+    return ConflictFailure(e.message(), e.code());
+  } catch (const AppException& e) {
+    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: ") + e.toString());
+  } catch (const std::exception& e) {
+    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: unknown error"));
+  }
+}
+
+// One operation on the worker: `body(db)`, whatever it throws mapped to a failure.
+template <class T, class Body>
+Future<T> runCustomerOperation(AppDatabase& db, Body body) {
+  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        body(d);
+        return Result<void>::ok();
+      } else {
+        return Result<T>(body(d));
+      }
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (...) {
+      return customerFailure(std::current_exception());
+    }
+  });
+}
+
+}  // namespace
+
+CustomerRepositoryImpl::CustomerRepositoryImpl(std::shared_ptr<AppDatabase> db,
+                                               std::shared_ptr<const CustomersLocalDataSource> dataSource,
+                                               std::shared_ptr<const CustomerMergeService> mergeService)
+    : db_(std::move(db)), dataSource_(std::move(dataSource)), mergeService_(std::move(mergeService)) {}
+
+Future<std::vector<Customer>> CustomerRepositoryImpl::search(const QString& actorId, const QString& query) {
+  return runCustomerOperation<std::vector<Customer>>(*db_, [source = dataSource_, actorId, query](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::viewCustomers);
+    return source->search(d, query);
+  });
+}
+
+Future<Customer> CustomerRepositoryImpl::create(const QString& actorId, const QString& name,
+                                                const std::optional<QString>& notes,
+                                                const std::optional<QString>& phone) {
+  return runCustomerOperation<Customer>(*db_, [source = dataSource_, actorId, name, notes, phone](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::editCustomers);
+    return source->create(d, name, notes, phone);
+  });
+}
+
+Future<Customer> CustomerRepositoryImpl::edit(const QString& actorId, const QString& customerId, const QString& name,
+                                              const std::optional<QString>& notes,
+                                              const std::optional<QString>& phone) {
+  return runCustomerOperation<Customer>(
+      *db_, [source = dataSource_, actorId, customerId, name, notes, phone](AppDatabase& d) {
+        requireActorPermissionNow(d, actorId, Permission::editCustomers);
+        return source->edit(d, customerId, name, notes, phone);
+      });
+}
+
+Future<void> CustomerRepositoryImpl::archive(const QString& actorId, const QString& customerId) {
+  return runCustomerOperation<void>(*db_, [source = dataSource_, actorId, customerId](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::editCustomers);
+    source->archive(d, customerId);
+  });
+}
+
+Future<CustomerProfileSummary> CustomerRepositoryImpl::getProfileSummary(const QString& actorId,
+                                                                         const QString& customerId) {
+  return runCustomerOperation<CustomerProfileSummary>(*db_, [source = dataSource_, actorId, customerId](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::viewCustomers);
+    CustomerProfileSummary summary = source->loadProfile(d, customerId);
+    try {
+      requireActorPermissionNow(d, actorId, Permission::viewCustomerFinancials);
+    } catch (const PermissionException&) {
+      return summary.withoutMoneyFigures();
+    }
+    return summary;
+  });
+}
+
+Future<CustomerMergePreview> CustomerRepositoryImpl::previewMerge(const QString& actorId, const QString& sourceId,
+                                                                  const QString& survivorId) {
+  return runCustomerOperation<CustomerMergePreview>(
+      *db_, [merge = mergeService_, actorId, sourceId, survivorId](AppDatabase& d) {
+        return merge->previewMerge(d, sourceId, survivorId, actorId);
+      });
+}
+
+Future<CustomerMergeReceipt> CustomerRepositoryImpl::mergeCustomers(const QString& actorId,
+                                                                    const CustomerMergePreview& expectedPreview,
+                                                                    const QString& reason, const QString& requestId,
+                                                                    const QString& sourceId,
+                                                                    const QString& survivorId) {
+  return runCustomerOperation<CustomerMergeReceipt>(
+      *db_, [merge = mergeService_, actorId, expectedPreview, reason, requestId, sourceId, survivorId](AppDatabase& d) {
+        return merge->mergeCustomers(d, actorId, expectedPreview, reason, requestId, sourceId, survivorId);
+      });
+}
+
+}  // namespace orvanta
