@@ -9,12 +9,25 @@
 #include "core/di/service_registry.h"
 #include "core/error/exceptions.h"
 #include "core/utils/app_version.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 #include "main/injection.h"
+
+#include <QPointer>
 
 namespace orvanta {
 
 namespace {
+
+bool isReadOnlyRefusal(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const AppException& e) {
+    return e.code() == QLatin1String(kDatabaseReadOnly);
+  } catch (...) {
+    return false;
+  }
+}
 
 const QString kInitFailedTitle = QStringLiteral("فشل في تهيئة التطبيق");
 
@@ -87,8 +100,8 @@ void StartupSequence::takeInstanceLock() {
   const auto timeout = relaunch ? std::chrono::duration_cast<std::chrono::milliseconds>(kRelaunchWait)
                                 : std::chrono::milliseconds::zero();
   guarded<std::shared_ptr<AppInstanceLock>>([&] { return gates_.acquireInstanceLock(folder_, timeout); })
-      .then(this,
-            [this](std::shared_ptr<AppInstanceLock> lock) {
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](std::shared_ptr<AppInstanceLock> lock) {
+        if (!alive) return;
               if (!lock) {
                 Logger::error(QStringLiteral("Another Orvanta process already holds the instance lock"));
                 fail(QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
@@ -97,7 +110,8 @@ void StartupSequence::takeInstanceLock() {
               lock_ = std::move(lock);
               openPreferences();
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         Logger::error(QStringLiteral("Could not open the instance lock file"), errorText(std::current_exception()));
         fail(kInitFailedTitle, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"));
       });
@@ -105,14 +119,15 @@ void StartupSequence::takeInstanceLock() {
 
 void StartupSequence::openPreferences() {
   guarded<std::shared_ptr<PreferencesStore>>([&] { return gates_.openPreferences(); })
-      .then(this,
-            [this](std::shared_ptr<PreferencesStore> preferences) {
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](std::shared_ptr<PreferencesStore> preferences) {
+        if (!alive) return;
               if (!preferences) throw std::logic_error("The preferences store opened nothing");
               preferences_ = std::move(preferences);
               Logger::info(QStringLiteral("Preferences store is ready"));
               applyPendingRestore();
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         const QString text = errorText(std::current_exception());
         Logger::error(QStringLiteral("The preferences store failed to initialise"), text);
         fail(kInitFailedTitle, QStringLiteral("خطأ: ") + text);
@@ -123,8 +138,8 @@ void StartupSequence::applyPendingRestore() {
   static const QString kRollbackFailed =
       QStringLiteral("فشلت الاستعادة وتعذّر الرجوع للنسخة السابقة. لا تتابع العمل — تواصل مع الدعم");
   guarded<RestoreBoot>([&] { return gates_.applyPendingRestore(folder_, preferences_); })
-      .then(this,
-            [this](RestoreBoot boot) {
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](RestoreBoot boot) {
+        if (!alive) return;
               if (boot.hardStop) {
                 Logger::error(QStringLiteral("Restore rollback failed; startup is blocked"));
                 fail(QStringLiteral("تعذّرت الاستعادة"), boot.outcome ? boot.outcome->message : kRollbackFailed);
@@ -132,7 +147,8 @@ void StartupSequence::applyPendingRestore() {
               }
               openDatabase(std::move(boot.database), std::move(boot.outcome));
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         // The bootstrap answers every trouble itself; an error escaping it may have left files
         // half moved, so nothing opens the database.
         Logger::error(QStringLiteral("Restore rollback failed; startup is blocked"), errorText(std::current_exception()));
@@ -148,20 +164,26 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
   // the last owner, the database would be destroyed on its own worker thread.
   database_ = restored ? std::move(restored) : AppDatabase::standard([folder = folder_] { return folder; });
   guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(database_, onBlocked, this); })
-      .then(this,
-            [this, outcome = std::move(outcome)](std::shared_ptr<AppDatabase> database) {
+      .then(continuationContext(this), [this, outcome = std::move(outcome), alive = QPointer<QObject>(this)](std::shared_ptr<AppDatabase> database) {
+        if (!alive) return;
               if (database) {
                 fillRegistry(std::move(database), outcome);
                 return;
               }
               const auto [stored, supported] = blockedVersions_.value_or(std::make_pair(0, 0));
-              platformAppVersion().then(this, [this, stored = stored, supported = supported](const QString& version) {
+              platformAppVersion().then(continuationContext(this), [this, stored = stored, supported = supported, alive = QPointer<QObject>(this)](const QString& version) {
+        if (!alive) return;
                 finish(StartupSchemaBlocked{stored, supported, version});
               });
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         const QString text = errorText(std::current_exception());
         Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), text);
+        if (isReadOnlyRefusal(std::current_exception())) {
+          fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseReadOnlyMessage);
+          return;
+        }
         fail(QStringLiteral("تعذّر فتح قاعدة البيانات"),
              QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل من برنامج آخر. أغلق أي برنامج يستخدمه ثم أعد "
                             "المحاولة، أو تواصل مع الدعم.\nخطأ: ") +
@@ -201,14 +223,15 @@ void StartupSequence::expireDuePackages() {
     return;
   }
   guarded<Result<void>>([&] { return gates_.expireDuePackages(); })
-      .then(this,
-            [this](const Result<void>& result) {
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](const Result<void>& result) {
+        if (!alive) return;
               if (result.isFailure()) {
                 Logger::error(QStringLiteral("Package expiry at start failed: ") + result.failure().message());
               }
               finish(StartupReady{});
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         Logger::error(QStringLiteral("Package expiry at start failed: ") + errorText(std::current_exception()));
         finish(StartupReady{});
       });

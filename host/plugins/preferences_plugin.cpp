@@ -8,11 +8,25 @@
 #include <QFile>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace orvanta {
 
 namespace {
+
+// An integer that fits in 64 signed bits, as written; none for anything else. The JSON reader
+// keeps numbers above the signed range as unsigned, and a plain get<> would wrap them.
+std::optional<int64_t> exactInt64(const ordered_json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
+}
 
 using nlohmann::ordered_json;
 
@@ -58,8 +72,9 @@ PreferenceValue decodeValue(const std::string& key, const ordered_json& entry) {
     return value.get<bool>();
   }
   if (type == "int") {
-    if (!value.is_number_integer()) throw bad("is not an int");
-    return value.get<int64_t>();
+    const auto exact = exactInt64(value);
+    if (!exact) throw bad("is not a 64-bit int");
+    return *exact;
   }
   if (type == "double") {
     if (!value.is_number()) throw bad("is not a double");
@@ -101,8 +116,8 @@ PreferenceMap PreferencesPlugin::decode(const QByteArray& bytes) {
   const ordered_json document = ordered_json::parse(bytes.toStdString(), nullptr, false);
   if (document.is_discarded() || !document.is_object()) throw std::runtime_error("The preferences file is not JSON");
   if (document.value("format", std::string()) != kFormat) throw std::runtime_error("The preferences file has another format");
-  if (!document.contains("version") || !document["version"].is_number_integer() ||
-      document["version"].get<int>() > kVersion) {
+  const auto version = document.contains("version") ? exactInt64(document["version"]) : std::nullopt;
+  if (!version || *version < 1 || *version > kVersion) {
     throw std::runtime_error("The preferences file has an unknown version");
   }
   if (!document.contains("values") || !document["values"].is_object()) {

@@ -103,7 +103,13 @@ TEST_F(PreferencesFile, NoFileHoldsNoValuesAndABrokenFileFailsUntouched) {
   EXPECT_TRUE(plugin_.load().empty());
   for (const char* broken : {"{not json", "{\"format\":\"other\",\"version\":1,\"values\":{}}",
                              "{\"format\":\"orvanta-preferences\",\"version\":1,\"values\":{\"k\":{\"type\":\"int\",\"value\":\"7\"}}}",
-                             "{\"format\":\"orvanta-preferences\",\"version\":9,\"values\":{}}"}) {
+                             "{\"format\":\"orvanta-preferences\",\"version\":9,\"values\":{}}",
+                             // Out-of-range numbers, which used to wrap (to 1 and to -1).
+                             "{\"format\":\"orvanta-preferences\",\"version\":4294967297,\"values\":{}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":-1,\"values\":{}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":1,\"values\":{\"k\":{\"type\":\"int\",\"value\":18446744073709551615}}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":1,\"values\":{\"k\":{\"type\":\"int\",\"value\":9223372036854775808}}}",
+                             "{\"format\":\"orvanta-preferences\",\"version\":1,\"values\":{\"k\":{\"type\":\"int\",\"value\":1e3}}}"}) {
     QFile out(file());
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(broken);
@@ -113,6 +119,14 @@ TEST_F(PreferencesFile, NoFileHoldsNoValuesAndABrokenFileFailsUntouched) {
     QFile in(file());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray(broken));
+  }
+}
+
+TEST_F(PreferencesFile, TheWholeSignedRangeReadsBackExactly) {
+  for (const int64_t value : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), int64_t{0}}) {
+    plugin_.save({{QStringLiteral("k"), value}});
+    PreferencesPlugin reader([this] { return folder_.path(); });
+    EXPECT_EQ(std::get<int64_t>(reader.load().at(QStringLiteral("k"))), value);
   }
 }
 

@@ -7,7 +7,10 @@
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
+
+#include <vector>
 
 namespace orvanta {
 
@@ -15,9 +18,53 @@ namespace table_ops {
 SqliteConnection& connectionOf(AppDatabase& db) { return db.connection(); }
 }  // namespace table_ops
 
+namespace {
+
+// Every started database, for the shut-down at exit.
+std::mutex& liveMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::vector<std::weak_ptr<AppDatabase>>& liveDatabases() {
+  static auto* all = new std::vector<std::weak_ptr<AppDatabase>>;
+  return *all;
+}
+
+void registerLive(std::weak_ptr<AppDatabase> db) {
+  static std::once_flag postRoutine;
+  if (QCoreApplication::instance() != nullptr) {
+    std::call_once(postRoutine, [] { qAddPostRoutine([] { AppDatabase::shutDownAll(); }); });
+  }
+  std::lock_guard lock(liveMutex());
+  auto& all = liveDatabases();
+  std::erase_if(all, [](const std::weak_ptr<AppDatabase>& w) { return w.expired(); });
+  all.push_back(std::move(db));
+}
+
+}  // namespace
+
 AppDatabase::AppDatabase(std::function<QString()> prepare) : prepare_(std::move(prepare)) {}
 
 AppDatabase::~AppDatabase() { close(); }
+
+void AppDatabase::shutDownAll() {
+  std::vector<std::weak_ptr<AppDatabase>> all;
+  {
+    std::lock_guard lock(liveMutex());
+    all.swap(liveDatabases());
+  }
+  for (const auto& weak : all) {
+    if (auto db = weak.lock()) db->shutDown();
+  }
+}
+
+void AppDatabase::shutDown() {
+  {
+    std::lock_guard lock(interruptMutex_);
+    if (interruptible_ != nullptr) interruptible_->interrupt();
+  }
+  close();
+}
 
 std::shared_ptr<AppDatabase> AppDatabase::openFile(const QString& path) {
   createPreMigrationBackupIfNeeded(path);
@@ -53,6 +100,7 @@ void AppDatabase::startIfNeeded() {
   }
   worker_ = std::make_unique<DatabaseWorker>();
   workerPtr_.store(worker_.get());
+  if (auto self = weak_from_this(); !self.expired()) registerLive(std::move(self));
   worker_->post([this] { openOnWorker(); });
 }
 
@@ -64,7 +112,8 @@ bool AppDatabase::isWorkerThread() const {
 }
 
 SqliteConnection& AppDatabase::connection() {
-  if (!connection_) throw std::logic_error("The database connection is used outside its worker");
+  if (!isWorkerThread()) throw std::logic_error("The database connection is used outside its worker");
+  if (!connection_) throw std::logic_error("The database connection is closed");
   return *connection_;
 }
 
@@ -81,9 +130,9 @@ void AppDatabase::close() {
   }
   if (worker_) {
     if (worker_->isCurrentThread()) {
-      connection_.reset();  // the last owner let go on the worker: nothing may be queued after this
+      resetConnection();  // the last owner let go on the worker: nothing may be queued after this
     } else {
-      worker_->post([this] { connection_.reset(); });
+      worker_->post([this] { resetConnection(); });
     }
     worker_->stop();
   }
@@ -117,6 +166,15 @@ int AppDatabase::userVersion() {
 void AppDatabase::openOnWorker() {
   try {
     connection_ = std::make_unique<SqliteConnection>(path_);
+    {
+      std::lock_guard lock(interruptMutex_);
+      interruptible_ = connection_.get();
+    }
+    if (connection_->isReadOnly()) {
+      // Opened silently for reading only, every later write would fail: refuse it now.
+      Logger::error(QStringLiteral("Refusing to open database: the file cannot be written: ") + path_);
+      throw DatabaseException(kDatabaseReadOnlyMessage, QString::fromLatin1(kDatabaseReadOnly));
+    }
     const int stored = userVersion();
     if (stored < 0) {
       Logger::error(QStringLiteral("Refusing to open database: stored schema version %1 is invalid").arg(stored));
@@ -132,8 +190,16 @@ void AppDatabase::openOnWorker() {
     if (userVersion() != kSchemaVersion) execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
   } catch (...) {
     openError_ = std::current_exception();
-    connection_.reset();
+    resetConnection();
   }
+}
+
+void AppDatabase::resetConnection() {
+  {
+    std::lock_guard lock(interruptMutex_);
+    interruptible_ = nullptr;
+  }
+  connection_.reset();
 }
 
 void AppDatabase::onCreate() {

@@ -101,9 +101,16 @@ class TournamentsDao;
 // Opening: nothing happens until the first `run`. Then the open plan's preparation runs on the
 // calling thread (for the live file: the pre-migration copy), the worker opens the file and runs
 // the schema hooks (create at user version 0, upgrade from 1..29, refusal above 30 with a
-// SchemaDowngradeException, then the before-open hook). A failed open fails that request and
-// every later one with the same error.
-class AppDatabase {
+// SchemaDowngradeException, then the before-open hook). A file that cannot be written is refused
+// with DatabaseException kDatabaseReadOnly. A failed open fails that request and every later one
+// with the same error.
+// The code and text of the refusal of a database file that cannot be written.
+inline constexpr const char* kDatabaseReadOnly = "DATABASE_READ_ONLY";
+inline const QString kDatabaseReadOnlyMessage = QStringLiteral(
+    "لا يمكن الكتابة في ملف قاعدة البيانات (الملف للقراءة فقط)، فلن يُحفظ أي عمل. اسمح بالكتابة في الملف ثم أعد "
+    "تشغيل Orvanta.");
+
+class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
  public:
   static constexpr int kSchemaVersion = 30;
 
@@ -125,14 +132,23 @@ class AppDatabase {
 
   // Waits for queued work, then closes the connection. Later runs fail.
   void close();
+  // Interrupts the statement running now and every later one (a transaction in flight rolls
+  // back), then closes as close() does, joining the worker.
+  void shutDown();
+  // Shuts every database of the process down. Runs as a post routine of the QCoreApplication
+  // (before static objects are destroyed), so no worker outlives what its work reads.
+  static void shutDownAll();
 
   // ---- On the worker only ----
+  // Throws std::logic_error when called on any other thread.
   [[nodiscard]] SqliteConnection& connection();
   [[nodiscard]] bool isWorkerThread() const;
   [[nodiscard]] const QString& path() const { return path_; }
 
   // Runs `body` in BEGIN IMMEDIATE ... COMMIT, or in a savepoint inside an open transaction;
-  // any exception rolls the level back and passes on.
+  // any exception rolls the level back and passes on. When an error ended the whole transaction
+  // inside a nested level, every later statement and commit throws it, and the outermost level
+  // reports it (see SqliteConnection).
   template <class Body>
   auto transaction(Body&& body) -> decltype(body());
 
@@ -238,6 +254,7 @@ class AppDatabase {
   bool post(std::function<void()> task);
   void openOnWorker();
   void throwIfUnusable() const;
+  void resetConnection();
 
   // Schema hooks.
   void onCreate();
@@ -252,6 +269,8 @@ class AppDatabase {
   std::exception_ptr startError_;   // written under startMutex_
   std::exception_ptr openError_;    // worker only
   std::unique_ptr<SqliteConnection> connection_;  // worker only
+  std::mutex interruptMutex_;                     // guards the handle below against close
+  SqliteConnection* interruptible_ = nullptr;
   std::unique_ptr<DatabaseWorker> worker_;
   std::atomic<DatabaseWorker*> workerPtr_{nullptr};
   std::mutex daoMutex_;
@@ -293,15 +312,7 @@ auto AppDatabase::run(Work&& work) -> QFuture<std::invoke_result_t<Work, AppData
 
 template <class Body>
 auto AppDatabase::transaction(Body&& body) -> decltype(body()) {
-  TransactionScope scope(connection());
-  if constexpr (std::is_void_v<decltype(body())>) {
-    body();
-    scope.commit();
-  } else {
-    auto result = body();
-    scope.commit();
-    return result;
-  }
+  return runInTransactionLevel(connection(), std::forward<Body>(body));
 }
 
 }  // namespace orvanta

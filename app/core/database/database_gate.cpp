@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <mutex>
 
 namespace orvanta {
@@ -31,11 +35,51 @@ std::function<void(const QString&)>& copyHook() {
   return hook;
 }
 
-void removePartialPreMigrationBackup(const QString& target) {
-  if (target.isEmpty() || !QFileInfo::exists(target)) return;
-  if (!QFile::remove(target)) {
+// The copy is written under this name and renamed once complete, so a kill or a full disk never
+// leaves a file under the final name that is not a whole copy.
+const QString kPartialSuffix = QStringLiteral(".partial");
+
+void removeFileIfThere(const QString& path) {
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  if (!QFile::remove(path)) {
     Logger::error(QStringLiteral("Could not remove incomplete pre-migration backup"),
-                  QStringLiteral("cannot delete ") + target, QString());
+                  QStringLiteral("cannot delete ") + path, QString());
+  }
+}
+
+// The temporary copy and the journal SQLite keeps beside it while writing.
+void removePartialPreMigrationBackup(const QString& partial) {
+  if (partial.isEmpty()) return;
+  removeFileIfThere(partial);
+  removeFileIfThere(partial + QStringLiteral("-journal"));
+}
+
+// What an earlier attempt that was killed mid-copy left behind.
+void removeStalePartialCopies(const QDir& backups) {
+  const QStringList stale = backups.entryList({QStringLiteral("pre-v*.db") + kPartialSuffix + QStringLiteral("*")},
+                                              QDir::Files | QDir::Hidden);
+  for (const QString& name : stale) removeFileIfThere(backups.filePath(name));
+}
+
+void flushFile(const QString& path) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path.toStdString());
+  const int rc = ::fsync(fd);
+  ::close(fd);
+  if (rc != 0) throw std::runtime_error("cannot flush " + path.toStdString());
+}
+
+// Moves the complete copy to its final name; never over an existing file.
+void publishCopy(const QString& partial, const QString& target) {
+  const QByteArray from = partial.toLocal8Bit();
+  const QByteArray to = target.toLocal8Bit();
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+    throw std::runtime_error("cannot move the copy to " + target.toStdString());
+  }
+  const int dir = ::open(QFileInfo(target).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 
@@ -67,6 +111,7 @@ void createPreMigrationBackupIfNeeded(const QString& databasePath) {
   if (!file.exists() || file.size() == 0) return;
 
   QString target;
+  QString partial;
   DirectHandle handle;
   try {
     const QByteArray path = databasePath.toUtf8();
@@ -85,11 +130,13 @@ void createPreMigrationBackupIfNeeded(const QString& databasePath) {
 
     const QDir backups(file.absoluteDir().filePath(QStringLiteral("backups")));
     if (!QDir().mkpath(backups.path())) throw FileSystemError("cannot create folder " + backups.path().toStdString());
+    removeStalePartialCopies(backups);
     target = backups.filePath(preMigrationBackupName(DateTime::nowUtc()));
+    partial = target + kPartialSuffix;
 
     rc = sqlite3_prepare_v2(handle.db, "VACUUM INTO ?", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) throwSqlite(handle.db, rc);
-    const QByteArray targetUtf8 = target.toUtf8();
+    const QByteArray targetUtf8 = partial.toUtf8();
     sqlite3_bind_text(stmt, 1, targetUtf8.constData(), static_cast<int>(targetUtf8.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
@@ -100,22 +147,28 @@ void createPreMigrationBackupIfNeeded(const QString& databasePath) {
       std::lock_guard lock(hookMutex());
       hook = copyHook();
     }
-    if (hook) hook(target);
+    if (hook) hook(partial);
 
-    const QFileInfo copy(target);
+    const QFileInfo copy(partial);
     if (!copy.exists() || copy.size() == 0) throw FileSystemError("pre-migration backup is empty");
+    try {
+      flushFile(partial);
+      publishCopy(partial, target);
+    } catch (const std::runtime_error& e) {
+      throw FileSystemError(e.what());
+    }
   } catch (const SqliteException& e) {
-    removePartialPreMigrationBackup(target);
+    removePartialPreMigrationBackup(partial);
     throw DatabaseException(QStringLiteral("تعذر إنشاء النسخة الاحتياطية قبل الترقية: ") +
                                 QString::fromStdString(e.engineMessage()),
                             QStringLiteral("PRE_MIGRATION_BACKUP_FAILED"));
   } catch (const FileSystemError& e) {
-    removePartialPreMigrationBackup(target);
+    removePartialPreMigrationBackup(partial);
     throw DatabaseException(QStringLiteral("تعذر إنشاء النسخة الاحتياطية قبل الترقية: ") +
                                 QString::fromUtf8(e.what()),
                             QStringLiteral("PRE_MIGRATION_BACKUP_FAILED"));
   } catch (...) {
-    removePartialPreMigrationBackup(target);
+    removePartialPreMigrationBackup(partial);
     throw;
   }
 }
@@ -141,16 +194,19 @@ QFuture<std::shared_ptr<AppDatabase>> openDatabaseOrBlock(std::shared_ptr<AppDat
                                                           SchemaBlockedCallback onBlocked,
                                                           QObject* context) {
   if (!database) database = AppDatabase::standard([] { return resolveDataFolder(); });
-  auto probe = database->run([](AppDatabase& db) {
+  // The probe's result carries the database, and the continuation holds no reference of its
+  // own: the worker's queue then owns the database only while the probe is queued or running,
+  // never through a continuation that may never run (a quit during the climb).
+  auto probe = database->run([keep = database](AppDatabase& db) mutable {
     db.select("SELECT 1");
-    return 0;
+    return std::move(keep);  // the queued task keeps no reference once the probe has answered
   });
+  database.reset();
   // The continuation takes the probe itself, so the refusal is caught by our own handler: the
   // rethrow of any other error happens inside a catch block of ours, never Qt's.
-  auto decide = [database, onBlocked](QFuture<int> finished) -> std::shared_ptr<AppDatabase> {
+  auto decide = [onBlocked](QFuture<std::shared_ptr<AppDatabase>> finished) -> std::shared_ptr<AppDatabase> {
     try {
-      finished.waitForFinished();
-      return database;
+      return finished.result();
     } catch (const SchemaDowngradeException& blocked) {
       onBlocked(blocked);
       return nullptr;

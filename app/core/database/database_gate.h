@@ -15,14 +15,16 @@ class SchemaDowngradeException;
 
 // Before an upgrade can touch a file at user version 1..29, copies it with VACUUM INTO to
 // backups/pre-v30-<UTC stamp>.db beside it. Runs on the calling thread. A missing or empty file,
-// or one at version 0, 30 or above, gets no copy. Failure: DatabaseException
-// "PRE_MIGRATION_BACKUP_FAILED", with no partial copy left behind.
+// or one at version 0, 30 or above, gets no copy. The copy is written as "<name>.partial", flushed
+// and renamed once complete, so the final name only ever holds a whole copy; what a killed
+// attempt left is removed by the next. Failure: DatabaseException "PRE_MIGRATION_BACKUP_FAILED",
+// with neither the partial copy nor its journal left behind.
 void createPreMigrationBackupIfNeeded(const QString& databasePath);
 
 // The copy's file name for a UTC instant: "pre-v30-YYYY-MM-DDTHH-MM-SS-fff[fff]Z.db".
 QString preMigrationBackupName(const class DateTime& utcNow);
 
-// Test seam: runs after VACUUM INTO with the target path, before the copy is checked.
+// Test seam: runs after VACUUM INTO with the partial copy's path, before the copy is checked.
 void setPreMigrationCopyHookForTesting(std::function<void(const QString& target)> hook);
 
 using SchemaBlockedCallback = std::function<void(const SchemaDowngradeException&)>;

@@ -16,4 +16,11 @@ std::string newestFirst(std::string_view column) {
   return sql;
 }
 
+std::string oldestFirst(std::string_view column) {
+  std::string sql = "julianday(";
+  sql += column;
+  sql += ") ASC";
+  return sql;
+}
+
 }  // namespace orvanta

@@ -25,5 +25,7 @@ struct SqlCondition {
 
 // ORDER BY text for the instant of a date-time column, newest first.
 [[nodiscard]] std::string newestFirst(std::string_view column);
+// The same, oldest first.
+[[nodiscard]] std::string oldestFirst(std::string_view column);
 
 }  // namespace orvanta

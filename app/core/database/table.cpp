@@ -147,6 +147,15 @@ ValidationReport validateColumns(const TableDef& table, const ColumnValues& colu
   return report;
 }
 
+ValidationReport validateRowChecks(const TableDef& table, const ColumnValues& columns, bool isInserting) {
+  ValidationReport report;
+  const RowValues row(table, columns);
+  for (const RowCheck& check : table.rowChecks()) {
+    if (auto failure = check(row, isInserting)) addRowFailure(table, report, *failure);
+  }
+  return report;
+}
+
 QString invalidDataMessage(const QString& companionText, const ValidationReport& report) {
   QString message = QStringLiteral("Sorry, ") + companionText +
                     QStringLiteral(" cannot be used for that because: \n");

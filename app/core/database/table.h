@@ -229,6 +229,8 @@ class RowValues {
 using ValidationReport = std::vector<std::pair<QString, QString>>;
 
 ValidationReport validateColumns(const TableDef& table, const ColumnValues& columns, bool isInserting);
+// Only the table's row checks, over `columns` (an update's values laid over a stored row).
+ValidationReport validateRowChecks(const TableDef& table, const ColumnValues& columns, bool isInserting);
 // The invalid-data message: "Sorry, <companion> cannot be used for that because: \n• field: why\n".
 QString invalidDataMessage(const QString& companionText, const ValidationReport& report);
 

@@ -99,7 +99,7 @@ const std::string& sqlFor(const TableDef& t, const ColumnValues& v, Shape shape)
 void runStatement(SqliteConnection& c, const std::string& sql, const std::vector<SqlValue>& values) {
   PreparedStatement& stmt = c.statement(sql);
   try {
-    for (size_t i = 0; i < values.size(); ++i) stmt.bind(static_cast<int>(i) + 1, values[i]);
+    stmt.bindAll(values);  // a count that does not match the placeholders is refused, as for reads
     while (stmt.step()) {
     }
   } catch (...) {
@@ -109,6 +109,34 @@ void runStatement(SqliteConnection& c, const std::string& sql, const std::vector
   stmt.reset();
 }
 
+std::vector<SqlRow> selectRows(SqliteConnection& c, const TableDef& t, std::string_view clause, const SqlArgs& args) {
+  std::string sql = "SELECT * FROM " + quoted(t.name());
+  if (!clause.empty()) {
+    sql += " ";
+    sql += clause;
+  }
+  return c.select(sql, args);
+}
+
+// A rule over several columns may hinge on a column the update leaves alone (the kind of a
+// loyalty entry): each row the update selects is checked as it would be stored afterwards.
+void checkStoredRows(SqliteConnection& c, const TableDef& t, const ColumnValues& v, std::string_view clause,
+                     const SqlArgs& args, const Describe& describe) {
+  for (const SqlRow& stored : selectRows(c, t, clause, args)) {
+    ColumnValues merged;
+    for (size_t i = 0; i < t.columns().size(); ++i) {
+      const int index = static_cast<int>(i);
+      if (const SqlValue* written = v.find(index)) {
+        merged.add(index, *written);
+      } else if (const SqlValue* kept = stored.find(t.column(i).sqlName)) {
+        merged.add(index, *kept);
+      }
+    }
+    const ValidationReport report = validateRowChecks(t, merged, false);
+    if (!report.empty()) throw InvalidDataException(invalidDataMessage(describe(), report).toStdString());
+  }
+}
+
 }  // namespace
 
 void checkValid(const TableDef& t, const ColumnValues& v, bool isInserting, const Describe& describe) {
@@ -116,13 +144,15 @@ void checkValid(const TableDef& t, const ColumnValues& v, bool isInserting, cons
   if (!report.empty()) throw InvalidDataException(invalidDataMessage(describe(), report).toStdString());
 }
 
-int64_t insert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, InsertMode mode,
-               const Describe& describe) {
+std::optional<int64_t> insert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, InsertMode mode,
+                              const Describe& describe) {
   checkValid(t, v, true, describe);
   const Shape shape = mode == InsertMode::InsertOrIgnore    ? Shape::InsertOrIgnore
                       : mode == InsertMode::InsertOrReplace ? Shape::InsertOrReplace
                                                             : Shape::Insert;
   runStatement(c, sqlFor(t, v, shape), v.values);
+  // sqlite3_last_insert_rowid keeps the previous row's id when nothing was inserted.
+  if (c.changes() == 0) return std::nullopt;
   return c.lastInsertRowId();
 }
 
@@ -150,6 +180,7 @@ int write(SqliteConnection& c, const TableDef& t, const ColumnValues& v, std::st
           const SqlArgs& args, const Describe& describe) {
   checkValid(t, v, false, describe);
   if (v.indexes.empty()) return 0;
+  if (!t.rowChecks().empty()) checkStoredRows(c, t, v, clause, args, describe);
   std::string sql = "UPDATE " + quoted(t.name()) + " SET ";
   for (size_t k = 0; k < v.indexes.size(); ++k) {
     if (k > 0) sql += ", ";
@@ -169,12 +200,7 @@ void upsert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, const
 }
 
 std::vector<SqlRow> select(SqliteConnection& c, const TableDef& t, std::string_view clause, const SqlArgs& args) {
-  std::string sql = "SELECT * FROM " + quoted(t.name());
-  if (!clause.empty()) {
-    sql += " ";
-    sql += clause;
-  }
-  return c.select(sql, args);
+  return selectRows(c, t, clause, args);
 }
 
 int softDelete(SqliteConnection& c, const TableDef& t, std::string_view flagAssignment,
@@ -201,10 +227,6 @@ int remove(SqliteConnection& c, const TableDef& t, std::string_view clause, cons
   return c.changes();
 }
 
-void runInTransaction(SqliteConnection& c, const std::function<void()>& body) {
-  TransactionScope scope(c);
-  body();
-  scope.commit();
-}
+void runInTransaction(SqliteConnection& c, const std::function<void()>& body) { runInTransactionLevel(c, body); }
 
 }  // namespace orvanta::table_ops

@@ -18,8 +18,8 @@ using Describe = std::function<QString()>;
 
 SqliteConnection& connectionOf(AppDatabase& db);
 
-int64_t insert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, InsertMode mode,
-               const Describe& describe);
+std::optional<int64_t> insert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, InsertMode mode,
+                              const Describe& describe);
 bool replace(SqliteConnection& c, const TableDef& t, const ColumnValues& v, const Describe& describe);
 int write(SqliteConnection& c, const TableDef& t, const ColumnValues& v, std::string_view clause,
           const SqlArgs& args, const Describe& describe);
@@ -63,10 +63,9 @@ class TableHandle {
     return mapRows<Row>(table_ops::select(conn(), definition(), clause, args));
   }
 
-  // Insert: the new row's row id. With InsertOrIgnore a refused row inserts nothing, and so does
-  // a trigger that skips the row (a replayed stock event) with any mode; the returned row id is
-  // then stale. Check changes() on the database to see whether a row was written.
-  int64_t insert(const Companion& c, InsertMode mode = InsertMode::Insert) const {
+  // Insert: the new row's row id, or none when nothing was written: InsertOrIgnore refused the
+  // row, or a trigger skipped it (a replayed stock event) with any mode.
+  std::optional<int64_t> insert(const Companion& c, InsertMode mode = InsertMode::Insert) const {
     return table_ops::insert(conn(), definition(), companionColumns(c), mode, describe(c));
   }
 

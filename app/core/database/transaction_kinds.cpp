@@ -84,9 +84,28 @@ std::optional<QString> normalizedCustomerId(const std::optional<QString>& id) {
 }
 
 QString sanitizeNoteField(const QString& text) {
-  static const QRegularExpression separators(QStringLiteral("[|\\r\\n]+"));
-  QString out = text;
-  out.replace(separators, QStringLiteral(" "));
+  // A plain scan, not a regular expression: one refuses text with a lone surrogate and then
+  // replaces nothing. Invalid UTF-16 becomes U+FFFD first, so the rule holds for every input.
+  QString out;
+  out.reserve(text.size());
+  bool inSeparators = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      if (!inSeparators) out += QLatin1Char(' ');
+      inSeparators = true;
+      continue;
+    }
+    inSeparators = false;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      out += c;
+      out += text.at(++i);
+    } else if (c.isSurrogate()) {
+      out += QChar(QChar::ReplacementCharacter);
+    } else {
+      out += c;
+    }
+  }
   return out.trimmed();
 }
 

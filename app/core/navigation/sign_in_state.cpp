@@ -1,6 +1,9 @@
 #include "core/navigation/sign_in_state.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
+
+#include <QPointer>
 
 namespace orvanta {
 
@@ -18,14 +21,15 @@ void PlaceholderSignInState::checkHasUsers() {
     answer = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
   }
   answer
-      .then(this,
-            [this](bool hasUsers) {
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](bool hasUsers) {
+        if (!alive) return;
               SignInState next = state_;
               next.hasUsers = hasUsers;
               next.isCheckingUsers = false;
               emitState(next);
             })
-      .onFailed(this, [this] {
+      .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         // An account store that cannot be read counts as empty.
         SignInState next = state_;
         next.hasUsers = false;

@@ -2,6 +2,7 @@
 
 #include "core/error/exceptions.h"
 #include "core/error/result.h"
+#include "core/utils/continuation_context.h"
 
 #include <QFuture>
 #include <QObject>
@@ -55,8 +56,8 @@ class Cubit : public CubitSignals {
       handler(std::move(result));
     };
     return future
-        .then(this,
-              [deliver](QFuture<Result<T>> done) mutable {
+        .then(continuationContext(this), [deliver, alive = QPointer<QObject>(this)](QFuture<Result<T>> done) mutable {
+        if (!alive) return;
                 Result<T> result = [&]() -> Result<T> {
                   try {
                     return done.result();

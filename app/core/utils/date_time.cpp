@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <ctime>
 
 namespace orvanta {
@@ -116,6 +118,12 @@ QString durationText(int seconds) {
       .arg(abs % 60, 2, 10, QLatin1Char('0'));
 }
 
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 bool parseIsoFields(QStringView text, DateTime::Fields& f) {
   // YYYY-MM-DD, optionally followed by T or blank and HH:MM[:SS[.fraction]]
   static const QRegularExpression iso(QStringLiteral(
@@ -131,8 +139,22 @@ bool parseIsoFields(QStringView text, DateTime::Fields& f) {
   QString fraction = m.captured(7);
   fraction = (fraction + QStringLiteral("000000")).left(6);
   f.microsecond = fraction.toInt();
-  return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour <= 24 &&
+  return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= daysInMonth(f.year, f.month) && f.hour <= 23 &&
          f.minute <= 59 && f.second <= 59;
+}
+
+// The instant of stored fields less an offset, or none when it leaves the 64-bit microsecond
+// range (years beyond about ±292,277).
+std::optional<int64_t> storedMicros(const DateTime::Fields& f, int offsetSeconds) {
+  const __int128 days = daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day));
+  const __int128 seconds = days * 86400 + f.hour * 3600 + f.minute * 60 + f.second - offsetSeconds;
+  const __int128 micros = seconds * kMicrosPerSecond + f.microsecond;
+  if (micros > std::numeric_limits<int64_t>::max() || micros < std::numeric_limits<int64_t>::min()) return std::nullopt;
+  return static_cast<int64_t>(micros);
+}
+
+[[noreturn]] void refuseStoredText(QStringView text) {
+  throw DataMappingError("Invalid date-time text: " + text.toString().toStdString());
 }
 
 }  // namespace
@@ -213,19 +235,22 @@ DateTime DateTime::fromStorageText(QStringView text) {
   Fields f;
   const auto m = withOffset.match(trimmed.toString());
   if (m.hasMatch()) {
-    if (!parseIsoFields(m.capturedView(1), f)) {
-      throw DataMappingError("Invalid date-time text: " + trimmed.toString().toStdString());
-    }
-    int offset = m.capturedView(3).toInt() * 3600 + (m.capturedLength(4) ? m.capturedView(4).toInt() * 60 : 0);
+    if (!parseIsoFields(m.capturedView(1), f)) refuseStoredText(trimmed);
+    const int hours = m.capturedView(3).toInt();
+    const int minutes = m.capturedLength(4) ? m.capturedView(4).toInt() : 0;
+    if (hours > 23 || minutes > 59) refuseStoredText(trimmed);
+    int offset = hours * 3600 + minutes * 60;
     if (m.capturedView(2) == QLatin1String("-")) offset = -offset;
-    return {utcMicrosFromFields(f) - static_cast<int64_t>(offset) * kMicrosPerSecond, false};
+    const auto micros = storedMicros(f, offset);
+    if (!micros) refuseStoredText(trimmed);
+    return {*micros, false};
   }
   QStringView body = trimmed;
   if (body.endsWith(QLatin1Char('Z')) || body.endsWith(QLatin1Char('z'))) body.chop(1);
-  if (!parseIsoFields(body, f)) {
-    throw DataMappingError("Invalid date-time text: " + trimmed.toString().toStdString());
-  }
-  return {utcMicrosFromFields(f), true};
+  if (!parseIsoFields(body, f)) refuseStoredText(trimmed);
+  const auto micros = storedMicros(f, 0);
+  if (!micros) refuseStoredText(trimmed);
+  return {*micros, true};
 }
 
 QString DateTime::toIso8601() const {

@@ -78,7 +78,10 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
   return diff == 0;
 }
 
-QByteArray PasswordHasher::passwordBytes(const QString& password) { return normalizeDigits(password).toUtf8(); }
+// Digits only: the separators of a password are part of it, as typed.
+QByteArray PasswordHasher::passwordBytes(const QString& password) {
+  return normalizeDigits(password, {.separators = false}).toUtf8();
+}
 
 QByteArray PasswordHasher::legacyPasswordBytes(const QString& password) {
   QByteArray out;
@@ -145,7 +148,7 @@ bool PasswordHasher::verifyPasswordNow(const QString& password, const QString& h
 
     // New hashes first, then the forms older installations wrote: the low bytes of the
     // normalised password, and of the password as typed (from before digits were normalised).
-    const QString normalised = normalizeDigits(password);
+    const QString normalised = normalizeDigits(password, {.separators = false});
     std::vector<QByteArray> secrets{passwordBytes(password), legacyPasswordBytes(normalised)};
     if (normalised != password) secrets.push_back(legacyPasswordBytes(password));
 

@@ -1,6 +1,7 @@
 #include "core/widgets/admin_approval.h"
 
 #include "core/theme/app_colors.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -38,8 +39,8 @@ void AdminApprovalController::confirm(const QString& username, const QString& pa
     emit changed();
   };
   authenticate_(trimmedUser, password)
-      .then(this,
-            [this, trimmedReason, refuse](const AdminCredentialCheck& check) {
+      .then(continuationContext(this), [this, trimmedReason, refuse, alive = QPointer<QObject>(this)](const AdminCredentialCheck& check) {
+        if (!alive) return;
               if (check.approverId) {
                 busy_ = false;
                 emit approved({*check.approverId, trimmedReason});
@@ -47,7 +48,8 @@ void AdminApprovalController::confirm(const QString& username, const QString& pa
               }
               refuse(check.message);
             })
-      .onFailed(this, [refuse] {
+      .onFailed(continuationContext(this), [refuse, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         // The authenticator should not throw; a failure it lets through is a refusal, never an approval.
         refuse(std::nullopt);
       });

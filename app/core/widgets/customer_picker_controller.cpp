@@ -1,8 +1,10 @@
 #include "core/widgets/customer_picker_controller.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/logger.h"
 
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -47,11 +49,10 @@ void CustomerPickerController::search(const QString& query) {
     finishSearch(generation, std::nullopt);
     return;
   }
-  // `this` as context: the continuation is dropped when the controller is gone, and runs on
-  // the controller's (the screen's) thread.
+  // Runs on the controller's (the screen's) thread, and does nothing once the controller is gone.
   future
-      .then(this,
-            [this, generation](const Result<QList<CustomerPickItem>>& result) {
+      .then(continuationContext(this), [this, generation, alive = QPointer<QObject>(this)](const Result<QList<CustomerPickItem>>& result) {
+        if (!alive) return;
               if (result.isFailure()) {
                 Logger::warning(QStringLiteral("Customer search failed"), result.failure().toString());
                 finishSearch(generation, std::nullopt);
@@ -59,7 +60,8 @@ void CustomerPickerController::search(const QString& query) {
                 finishSearch(generation, result.value());
               }
             })
-      .onFailed(this, [this, generation](const std::exception& e) {
+      .onFailed(continuationContext(this), [this, generation, alive = QPointer<QObject>(this)](const std::exception& e) {
+        if (!alive) return;
         Logger::warning(QStringLiteral("Customer search failed"), QString::fromUtf8(e.what()));
         finishSearch(generation, std::nullopt);
       });

@@ -79,17 +79,18 @@ void SplitTenderEditor::setEditorEnabled(bool enabled) {
   sync();
 }
 
+SplitTenderEditor::~SplitTenderEditor() = default;
+
 void SplitTenderEditor::rebuildRows() {
-  for (RowWidgets* row : rows_) {
+  for (const auto& row : rows_) {
     // Out of the tree at once (no stale keys), freed later: a row's own button may be the caller.
     row->card->hide();
     row->card->setParent(nullptr);
     row->card->deleteLater();
-    delete row;
   }
   rows_.clear();
   for (int i = 0; i < controller_->rowCount(); ++i) {
-    auto* row = new RowWidgets;
+    auto* row = rows_.emplace_back(std::make_unique<RowWidgets>()).get();
     row->card = new RowCard(this);
     auto* cardLayout = new QVBoxLayout(row->card);
     cardLayout->setContentsMargins(12, 10, 12, 10);
@@ -131,16 +132,15 @@ void SplitTenderEditor::rebuildRows() {
 
     rowsLayout_->addWidget(row->card);
     row->card->show();
-    rows_.append(row);
   }
 }
 
 void SplitTenderEditor::sync() {
-  if (rows_.size() != controller_->rowCount()) rebuildRows();
+  if (static_cast<int>(rows_.size()) != controller_->rowCount()) rebuildRows();
   const SplitTenderDraft draft = controller_->evaluate(total_);
   const auto& data = controller_->rows();
-  for (int i = 0; i < rows_.size(); ++i) {
-    RowWidgets* row = rows_[i];
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    RowWidgets* row = rows_[static_cast<size_t>(i)].get();
     const SplitTenderRow& model = data[static_cast<size_t>(i)];
     for (qsizetype c = 0; c < row->chips.size(); ++c) {
       const QString& token = SplitTenderController::methods()[c];

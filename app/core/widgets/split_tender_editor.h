@@ -5,6 +5,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 class QVBoxLayout;
 
 namespace orvanta {
@@ -21,6 +24,7 @@ class SplitTenderEditor : public QWidget {
 
  public:
   SplitTenderEditor(SplitTenderController* controller, int64_t total, QWidget* parent = nullptr);
+  ~SplitTenderEditor() override;
 
   void setTotal(int64_t total);
   void setEditorEnabled(bool enabled);
@@ -39,7 +43,7 @@ class SplitTenderEditor : public QWidget {
   int64_t total_;
   bool enabled_ = true;
   QVBoxLayout* rowsLayout_;
-  QList<RowWidgets*> rows_;
+  std::vector<std::unique_ptr<RowWidgets>> rows_;  // owned; the widgets they name belong to the tree
   AppButton* addRow_;
   AppText* remaining_;
   AppText* message_;

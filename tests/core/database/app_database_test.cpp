@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <future>
+
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -107,6 +111,147 @@ TEST(AppDatabase, TransactionsCommitOrRollBackAsAWhole) {
                }),
                std::runtime_error);
   EXPECT_EQ(onWorker(*db, countUsers), 1);
+}
+
+// An error that ends the whole transaction inside a nested level (here a trigger's
+// RAISE(ROLLBACK)) breaks every open level: whatever the caller does with the nested error, no
+// later statement is written and the outermost level reports the original error.
+TEST(AppDatabase, ABrokenTransactionStaysBrokenUntilItsOutermostLevel) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  onWorker(*db, [](AppDatabase& d) {
+    d.execute("CREATE TEMP TRIGGER boom BEFORE INSERT ON users WHEN NEW.username = 'boom' "
+              "BEGIN SELECT RAISE(ROLLBACK, 'boom'); END");
+  });
+  const auto nestedBoom = [](AppDatabase& d) {
+    try {
+      d.transaction([&] { d.users().insert(newUser("u-boom", "boom")); });
+      ADD_FAILURE() << "the trigger did not fire";
+    } catch (const SqliteException&) {
+      // passed over, as the conventions allow
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(AppDatabase&)> afterTheBreak;
+  };
+  const std::vector<Case> cases = {
+      {"a later insert, its error passed over too",
+       [](AppDatabase& d) {
+         EXPECT_THROW(d.users().insert(newUser("u2", "bob")), SqliteException);
+       }},
+      {"a later insert whose error goes on", [](AppDatabase& d) { d.users().insert(newUser("u2", "bob")); }},
+      {"a later savepoint",
+       [](AppDatabase& d) {
+         EXPECT_THROW(d.transaction([&] { d.users().insert(newUser("u2", "bob")); }), SqliteException);
+       }},
+      {"the nested error turned into another", [](AppDatabase&) { throw std::runtime_error("mapped"); }},
+      {"nothing more: the body returns", [](AppDatabase&) {}},
+      {"a raw read", [](AppDatabase& d) { EXPECT_THROW(d.select("SELECT 1"), SqliteException); }},
+  };
+  for (const Case& c : cases) {
+    const auto [reported, depth, stored] = onWorker(*db, [&](AppDatabase& d) {
+      std::string message;
+      try {
+        d.transaction([&] {
+          d.users().insert(newUser("u1", "alice"));
+          nestedBoom(d);
+          c.afterTheBreak(d);
+        });
+      } catch (const SqliteException& e) {
+        message = e.engineMessage();
+      } catch (const std::exception& e) {
+        message = std::string("other: ") + e.what();
+      }
+      return std::make_tuple(message, d.connection().transactionDepth(), countUsers(d));
+    });
+    EXPECT_EQ(reported, "boom") << c.name;
+    EXPECT_EQ(depth, 0) << c.name;
+    EXPECT_EQ(stored, 0) << c.name;
+  }
+  // The connection is sound again once the outermost level is over.
+  onWorker(*db, [](AppDatabase& d) { d.transaction([&] { d.users().insert(newUser("u3", "carol")); }); });
+  EXPECT_EQ(onWorker(*db, countUsers), 1);
+}
+
+// A full disk (the file may not grow past its page limit) inside a nested level: whether the
+// engine keeps the transaction or ends it, the outer level's writes land all together or not at
+// all, and an ended transaction reports SQLITE_FULL.
+TEST(AppDatabase, AFullDiskInsideANestedLevelNeverCommitsHalfTheOuterLevel) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  const auto [outcome, stored] = onWorker(*db, [](AppDatabase& d) {
+    d.execute("CREATE TABLE filler (x BLOB)");
+    const int64_t pages = d.selectOne("PRAGMA page_count")->at(0).toInt();
+    d.execute("PRAGMA max_page_count = " + std::to_string(pages + 40));
+    int code = 0;
+    try {
+      d.transaction([&] {
+        d.users().insert(newUser("u1", "alice"));
+        try {
+          d.transaction([&] {
+            for (int i = 0; i < 1000; ++i) d.execute("INSERT INTO filler VALUES (randomblob(8000))");
+          });
+          ADD_FAILURE() << "the file never filled";
+        } catch (const SqliteException& e) {
+          EXPECT_EQ(e.resultCode(), SQLITE_FULL);
+        }
+        try {
+          d.users().insert(newUser("u2", "bob"));
+        } catch (const SqliteException&) {
+        }
+      });
+    } catch (const SqliteException& e) {
+      code = e.resultCode();
+    }
+    return std::make_pair(code, countUsers(d));
+  });
+  if (outcome == 0) {
+    EXPECT_EQ(stored, 2);
+  } else {
+    EXPECT_EQ(outcome, SQLITE_FULL);
+    EXPECT_EQ(stored, 0);
+  }
+  EXPECT_EQ(onWorker(*db, [](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM filler")->at(0).toInt(); }), 0);
+}
+
+TEST(AppDatabase, TheConnectionIsRefusedOffTheWorker) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  onWorker(*db, [](AppDatabase& d) { d.select("SELECT 1"); });
+  EXPECT_THROW((void)db->connection(), std::logic_error);
+  EXPECT_THROW(db->users().list(), std::logic_error);
+  EXPECT_NO_THROW(onWorker(*db, [](AppDatabase& d) { (void)d.connection(); }));
+}
+
+// A file the process cannot write opens read-only in SQLite without a word; every later write
+// would fail. The open refuses it. Root writes through file modes, so the file is made immutable
+// when the system allows it.
+TEST(AppDatabase, AFileThatCannotBeWrittenIsRefusedAtOpening) {
+  TempDataFolder folder;
+  onWorker(*folder.openDatabase(), [](AppDatabase& d) { d.select("SELECT 1"); });
+  const QString path = folder.databasePath();
+  const bool immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+  struct Restore {
+    QString path;
+    bool immutable;
+    ~Restore() {
+      if (immutable) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+  } restore{path, immutable};
+  if (!immutable) {
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (::geteuid() == 0) GTEST_SKIP() << "cannot make a file unwritable for root here";
+  }
+  auto db = folder.openDatabase();
+  try {
+    onWorker(*db, [](AppDatabase& d) { d.select("SELECT 1"); });
+    ADD_FAILURE() << "opened a file that cannot be written";
+  } catch (const DatabaseException& e) {
+    EXPECT_EQ(e.code(), kDatabaseReadOnly);
+    EXPECT_EQ(e.message(), kDatabaseReadOnlyMessage);
+  }
 }
 
 TEST(AppDatabase, ATransactionTakesTheWriteLockAtOnce) {

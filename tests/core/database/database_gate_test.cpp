@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/database_gate.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
 
 #include "support/temp_data_folder.h"
@@ -8,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 namespace orvanta {
 namespace {
@@ -93,6 +97,53 @@ TEST(PreMigrationCopy, AnEmptyCopyIsRemovedAndStopsTheOpening) {
   EXPECT_EQ(userVersionOfFile(folder.databasePath()), 12);
 }
 
+// The copy is written under a temporary name: until it is complete the final name does not
+// exist, and a failed attempt leaves neither the partial copy nor its journal.
+TEST(PreMigrationCopy, IsRenamedOnceCompleteAndAFailedOneLeavesNoJournal) {
+  TempDataFolder folder;
+  makeFileAtVersion(folder.databasePath(), 12);
+  QString seen;
+  setPreMigrationCopyHookForTesting([&](const QString& partial) {
+    seen = partial;
+    EXPECT_TRUE(partial.endsWith(".db.partial")) << partial.toStdString();
+    EXPECT_FALSE(QFile::exists(partial.chopped(QStringLiteral(".partial").size())));
+    // What a full disk leaves: a journal beside a copy that cannot be whole.
+    QFile journal(partial + "-journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("j");
+    QFile copy(partial);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(createPreMigrationBackupIfNeeded(folder.databasePath()), DatabaseException);
+    EXPECT_TRUE(QDir(folder.file("backups")).entryList(QDir::Files | QDir::Hidden).isEmpty()) << attempt;
+  }
+  setPreMigrationCopyHookForTesting(nullptr);
+  ASSERT_FALSE(seen.isEmpty());
+
+  createPreMigrationBackupIfNeeded(folder.databasePath());
+  const QStringList copies = backupsIn(folder);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_FALSE(copies[0].endsWith(".partial"));
+  EXPECT_EQ(userVersionOfFile(folder.file("backups/" + copies[0])), 12);
+}
+
+// A kill inside VACUUM INTO leaves only a partial copy, which the next attempt clears away.
+TEST(PreMigrationCopy, WhatAKilledCopyLeftIsRemovedByTheNextAttempt) {
+  TempDataFolder folder;
+  makeFileAtVersion(folder.databasePath(), 12);
+  ASSERT_TRUE(QDir().mkpath(folder.file("backups")));
+  for (const char* name : {"backups/pre-v30-2024-01-01T00-00-00-000Z.db.partial",
+                           "backups/pre-v30-2024-01-01T00-00-00-000Z.db.partial-journal"}) {
+    QFile stale(folder.file(name));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  }
+  createPreMigrationBackupIfNeeded(folder.databasePath());
+  const QStringList all = QDir(folder.file("backups")).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(all.size(), 1) << all.join(", ").toStdString();
+  EXPECT_TRUE(all[0].endsWith("Z.db"));
+}
+
 TEST(PreMigrationCopy, AFileThatIsNoDatabaseFailsInTheCopyStep) {
   TempDataFolder folder;
   QFile f(folder.databasePath());
@@ -160,6 +211,51 @@ TEST(StartupGate, AnErrorWrappedAroundTheRefusalIsStillRecognised) {
   const GateOutcome out = openThroughGate(failing);
   ASSERT_EQ(out.blocked.size(), 1U);
   EXPECT_EQ(out.blocked[0], std::make_pair(33, 30));
+}
+
+// Once the gate has answered and the caller lets go, nothing keeps the database alive: no
+// continuation owns it, so its worker is joined when the last owner goes.
+TEST(StartupGate, TheGateKeepsNoReferenceOnceItHasAnswered) {
+  TempDataFolder folder;
+  auto db = AppDatabase::openFile(folder.databasePath());
+  std::weak_ptr<AppDatabase> watched = db;
+  {
+    const GateOutcome out = openThroughGate(db);
+    ASSERT_EQ(out.database, db);
+  }
+  db.reset();
+  // The worker lets go of the finished probe a moment after it answered.
+  for (int i = 0; i < 400 && !watched.expired(); ++i) QThread::msleep(5);
+  EXPECT_TRUE(watched.expired());
+}
+
+// Quitting while work runs: the running statement is interrupted, its transaction rolls back,
+// the worker is joined before shutDownAll returns, and the file keeps what it had.
+TEST(AppDatabaseShutDown, InterruptsRunningWorkJoinsTheWorkerAndLeavesTheFileUntouched) {
+  TempDataFolder folder;
+  auto db = folder.openDatabase();
+  onWorker(*db, [](AppDatabase& d) { d.execute("CREATE TABLE marks (x)"); });
+  std::atomic<bool> started{false};
+  auto endless = db->run([&started](AppDatabase& d) {
+    d.transaction([&] {
+      d.execute("INSERT INTO marks VALUES (1)");
+      started = true;
+      d.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    });
+  });
+  while (!started) QThread::msleep(1);
+  QThread::msleep(20);
+  AppDatabase::shutDownAll();
+  ASSERT_TRUE(endless.isFinished());  // joined: nothing runs any more
+  try {
+    endless.waitForFinished();
+    ADD_FAILURE() << "the endless query finished";
+  } catch (const SqliteException& e) {
+    EXPECT_EQ(e.resultCode(), 9);  // SQLITE_INTERRUPT
+  }
+  EXPECT_THROW(onWorker(*db, [](AppDatabase& d) { d.select("SELECT 1"); }), std::runtime_error);
+  SqliteConnection file(folder.databasePath());
+  EXPECT_EQ(file.select("SELECT COUNT(*) FROM marks").at(0).at(0).toInt(), 0);
 }
 
 }  // namespace

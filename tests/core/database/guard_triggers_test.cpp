@@ -292,7 +292,7 @@ TEST_F(GuardTriggers, TheStockValuePoolStaysConsistentWithTheQuantity) {
 // A replayed stock command must not move a pool a second time. Its event is dropped without an
 // error, so the only sign is the change count, which the stock writer checks before it writes the
 // pool.
-TEST_F(GuardTriggers, AReplayedStockEventChangesNothingAndReportsZeroChanges) {
+TEST_F(GuardTriggers, AReplayedStockEventChangesNothingAndReportsNoRow) {
   sync([&](AppDatabase& d) {
     d.inventoryValueEvents().insert(event("receipt-1", 4, 6, 3600, 5400));
     EXPECT_EQ(d.changes(), 1);
@@ -301,7 +301,9 @@ TEST_F(GuardTriggers, AReplayedStockEventChangesNothingAndReportsZeroChanges) {
     const auto before = stored();
     for (InsertMode mode : {InsertMode::Insert, InsertMode::InsertOrIgnore}) {
       InventoryValueEventsCompanion replay = event("receipt-1", 9, 9, 9, 9);  // every other column differs
-      EXPECT_NO_THROW(d.inventoryValueEvents().insert(replay, mode));
+      std::optional<int64_t> rowId{0};
+      EXPECT_NO_THROW(rowId = d.inventoryValueEvents().insert(replay, mode));
+      EXPECT_EQ(rowId, std::nullopt);  // a replay is never taken for a new row
       EXPECT_EQ(d.changes(), 0);
     }
     EXPECT_EQ(stored(), before);

@@ -514,6 +514,17 @@ TEST_F(SalesTables, AnAdjustmentWithoutAReasonIsRefusedBeforeWriting) {
     c.employeeId = kUser;
     return c;
   };
+  // A stored adjustment (950, with a reason) and a stored earn (951), then one update.
+  const auto updated = [&](AppDatabase& db, LoyaltyEntriesCompanion change, const QString& id) {
+    db.loyaltyEntries().insert(adjust(std::optional<QString>("تصحيح رصيد")));
+    db.loyaltyEntries().insert(LoyaltyEntriesCompanion::insert(testId(951), kCustomer, "earn", 5, "k", kNow));
+    db.loyaltyEntries().write(change, "WHERE id = ?", {id});
+  };
+  const auto reasonSetTo = [](std::optional<QString> reason) {
+    LoyaltyEntriesCompanion change;
+    change.reason = reason;
+    return change;
+  };
   sync([&](AppDatabase& d) {
     expectOutcomes(d, {
         {"reason left out", [&](AppDatabase& db) { db.loyaltyEntries().insert(adjust(std::nullopt)); },
@@ -545,6 +556,20 @@ TEST_F(SalesTables, AnAdjustmentWithoutAReasonIsRefusedBeforeWriting) {
            db.loyaltyEntries().write(change, "WHERE id = ?", {testId(950)});
          },
          Outcome::BeforeSql},
+        // An update that leaves the kind alone is checked against the stored row.
+        {"an update that sets a stored adjustment's reason to NULL",
+         [&](AppDatabase& db) { updated(db, reasonSetTo(std::nullopt), testId(950)); }, Outcome::BeforeSql},
+        {"an update that blanks a stored adjustment's reason with a tab",
+         [&](AppDatabase& db) { updated(db, reasonSetTo(QStringLiteral("\t")), testId(950)); }, Outcome::BeforeSql},
+        {"an update of an adjustment that keeps its reason",
+         [&](AppDatabase& db) {
+           LoyaltyEntriesCompanion change;
+           change.points = -25;
+           updated(db, change, testId(950));
+         },
+         Outcome::Stored},
+        {"an update that clears an earn's reason",
+         [&](AppDatabase& db) { updated(db, reasonSetTo(std::nullopt), testId(951)); }, Outcome::Stored},
         // What the table alone lets through.
         {"raw SQL with a NULL reason",
          [](AppDatabase& db) {

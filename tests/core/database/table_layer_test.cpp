@@ -207,6 +207,46 @@ TEST_F(TableLayer, WritesAndDeletesOfNothingReportZero) {
   });
 }
 
+// A missing or extra argument would bind as NULL or be dropped, and a wrong clause would read
+// as "no row found": every write refuses a count that does not match its placeholders.
+TEST_F(TableLayer, WritesRefuseAnArgumentCountThatMissesThePlaceholders) {
+  sync([](AppDatabase& d) { d.users().insert(newUser("u1", "alice")); });
+  UsersCompanion change;
+  change.role = QStringLiteral("employee");
+  struct Case {
+    const char* name;
+    std::function<int(AppDatabase&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"write, an argument missing", [&](AppDatabase& d) { return d.users().write(change, "WHERE id = ?"); }},
+      {"write, one too many", [&](AppDatabase& d) { return d.users().write(change, "WHERE id = ?", {"u1", "u2"}); }},
+      {"softDelete, an argument missing", [](AppDatabase& d) { return d.users().softDelete("WHERE id = ? OR id = ?", {"u1"}); }},
+      {"deactivate, one too many", [](AppDatabase& d) { return d.users().deactivate("WHERE id = ?", {"u1", "u1"}); }},
+      {"deleteWhere, an argument missing", [](AppDatabase& d) { return d.users().deleteWhere("WHERE id = ?"); }},
+      {"deleteWhere, arguments for no placeholder", [](AppDatabase& d) { return d.users().deleteWhere("", {"u1"}); }},
+  };
+  for (const Case& c : cases) {
+    const auto error = sync([&](AppDatabase& d) { return testing::sqliteErrorOf([&] { c.write(d); }); });
+    ASSERT_TRUE(error.has_value()) << c.name;
+    EXPECT_EQ(error->resultCode(), 25) << c.name;  // SQLITE_RANGE
+  }
+  const auto row = sync([](AppDatabase& d) { return *d.users().lookup("WHERE id = ?", {"u1"}); });
+  EXPECT_EQ(row.role, "admin");
+  EXPECT_TRUE(row.isActive);
+  EXPECT_FALSE(row.isDeleted);
+}
+
+TEST_F(TableLayer, AnInsertThatWroteNothingReturnsNoRowId) {
+  sync([](AppDatabase& d) {
+    const auto first = d.users().insert(newUser("u1", "alice"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(d.users().insert(newUser("u1", "alice"), InsertMode::InsertOrIgnore), std::nullopt);
+    const auto second = d.users().insert(newUser("u2", "bob"), InsertMode::InsertOrIgnore);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *first);
+  });
+}
+
 TEST_F(TableLayer, WriteChangesOnlyThePresentColumns) {
   const auto row = sync([](AppDatabase& d) {
     d.users().insert(newUser("u1", "alice"));

@@ -88,5 +88,31 @@ TEST(TransactionKinds, CustomerIdsAndNoteFields) {
   EXPECT_EQ(sanitizeNoteField(QStringLiteral("  x  ")), QStringLiteral("x"));
 }
 
+// A lone surrogate used to make the whole rule a no-op, "|" included.
+TEST(TransactionKinds, NoteFieldsWithInvalidUtf16AreMadeSafeToo) {
+  const QChar high(char16_t(0xD83D));
+  const QChar low(char16_t(0xDE00));
+  const QChar replacement(QChar::ReplacementCharacter);
+  struct Case {
+    const char* name;
+    QString input;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"a lone high surrogate", QStringLiteral("a|b") + high, QStringLiteral("a b") + replacement},
+      {"a lone low surrogate first", QString(low) + QStringLiteral("|x\n"), QString(replacement) + QStringLiteral(" x")},
+      {"a reversed pair", QStringLiteral("|") + low + high + QStringLiteral("|"), QString(replacement) + replacement},
+      {"a valid pair is kept", QStringLiteral("ok|") + high + low, QStringLiteral("ok ") + high + low},
+      {"a high surrogate before a separator", QString(high) + QStringLiteral("|y"), QString(replacement) + QStringLiteral(" y")},
+  };
+  for (const Case& c : cases) {
+    const QString out = sanitizeNoteField(c.input);
+    EXPECT_EQ(out, c.expected) << c.name;
+    EXPECT_FALSE(out.contains(QLatin1Char('|')) || out.contains(QLatin1Char('\n')) || out.contains(QLatin1Char('\r')))
+        << c.name;
+    EXPECT_TRUE(out.isValidUtf16()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

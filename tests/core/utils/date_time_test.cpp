@@ -46,6 +46,47 @@ TEST(DateTimeText, ReadingTurnsOffsetsIntoLocalTimeAndBareTextIntoUtc) {
   EXPECT_THROW((void)DateTime::fromStorageText(u"yesterday"), DataMappingError);
 }
 
+// Every impossible date, time or offset, and every instant outside the 64-bit microsecond range,
+// is unreadable; the nearest readable neighbours still read.
+TEST(DateTimeText, ImpossibleOrOutOfRangeStoredTextsAreUnreadable) {
+  struct Case {
+    const char* text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"2024-02-30 10:00:00.000Z", false},
+      {"2023-02-29 10:00:00.000Z", false},
+      {"2024-02-29 10:00:00.000Z", true},
+      {"1900-02-29 00:00:00.000Z", false},
+      {"2000-02-29 00:00:00.000Z", true},
+      {"2024-04-31 00:00:00.000 +02:00", false},
+      {"2024-13-01 00:00:00.000Z", false},
+      {"2024-01-01 24:00:00.000Z", false},
+      {"2024-01-01 23:59:59.999999Z", true},
+      {"2024-01-01 10:60:00.000Z", false},
+      {"2024-01-01 10:00:60.000Z", false},
+      {"2024-01-01 10:00:00.000 +99:99", false},
+      {"2024-01-01 10:00:00.000 +02:60", false},
+      {"2024-01-01 10:00:00.000 +24:00", false},
+      {"2024-01-01 10:00:00.000 -23:59", true},
+      {"294247-01-01 00:00:00.000Z", true},
+      {"294248-01-01 00:00:00.000Z", false},
+      {"-290307-01-01 00:00:00.000Z", true},
+      {"-290308-01-01 00:00:00.000 +01:00", false},
+      {"999999-12-31 23:59:59.999Z", false},
+      {"-999999-01-01 00:00:00.000Z", false},
+  };
+  for (const Case& c : cases) {
+    bool read = true;
+    try {
+      (void)DateTime::fromStorageText(QString::fromLatin1(c.text));
+    } catch (const DataMappingError&) {
+      read = false;
+    }
+    EXPECT_EQ(read, c.readable) << c.text;
+  }
+}
+
 TEST(DateTimeText, AnOffsetOfPartMinutesCannotBeStored) {
   ScopedTimeZone cairo("Africa/Cairo");  // local mean time before 1900: +2:05:09
   const DateTime old = DateTime::utc(1890, 1, 1, 12).toLocal();

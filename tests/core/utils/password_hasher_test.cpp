@@ -115,6 +115,30 @@ TEST(PasswordHasher, DigitsVerifyInEveryScriptAndLowerCaseHexIsAccepted) {
   EXPECT_TRUE(PasswordHasher::verifyPasswordNow(QStringLiteral("pin2468x"), ascii.toLower()));
 }
 
+// Only digits fold: a separator is a character of the password like any other, in both
+// directions.
+TEST(PasswordHasher, SeparatorsAreKeptAsTyped) {
+  struct Case {
+    const char* hashed;
+    const char* typed;
+    bool verifies;
+  };
+  const Case cases[] = {
+      {"pass.1word", "pass٫1word", false},
+      {"pass٫1word", "pass.1word", false},
+      {"pass٫1word", "pass٫١word", true},
+      {"pass,1word", "pass٬1word", false},
+      {"pass٬1word", "pass,1word", false},
+      {"pass،1word", "pass,1word", false},
+  };
+  for (const Case& c : cases) {
+    const QString hash = PasswordHasher::hashPasswordWithSalt(QString::fromUtf8(c.hashed), kSalt);
+    EXPECT_EQ(PasswordHasher::verifyPasswordNow(QString::fromUtf8(c.typed), hash), c.verifies)
+        << c.hashed << " / " << c.typed;
+  }
+  EXPECT_EQ(PasswordHasher::passwordBytes(QString::fromUtf8("a٫٣")), QString::fromUtf8("a٫3").toUtf8());
+}
+
 TEST(PasswordHasher, PasswordsThatShareLowBytesNoLongerCollide) {
   const QString arabic = QString::fromUtf8("مرحبا بك");
   QString twin;  // each unit cut to its low byte: the Latin-1 text the old byte form confused it with
@@ -136,6 +160,8 @@ TEST(PasswordHasher, HashesWrittenByOlderInstallationsStillVerify) {
       {"كلمة456", PasswordHasher::legacyPasswordBytes(QString::fromUtf8("كلمة456"))},
       {"كلمة٤٥٦", PasswordHasher::legacyPasswordBytes(QString::fromUtf8("كلمة456"))},
       {"كلمة٤٥٦", PasswordHasher::legacyPasswordBytes(QString::fromUtf8("كلمة٤٥٦"))},  // before digits were normalised
+      // The Arabic decimal separator was never folded: its low byte is 'k'.
+      {"pass٫١word", PasswordHasher::legacyPasswordBytes(QString::fromUtf8("pass٫1word"))},
   };
   for (const Case& c : cases) {
     const QString stored = PasswordHasher::hashText(kSalt, referenceArgon2id(c.oldSecret, kSalt));

@@ -16,7 +16,7 @@ std::optional<ActivityModel> ActivitiesDao::getById(const QString& id) {
   return db_.activities().lookup("WHERE id = ?", {id});
 }
 
-int64_t ActivitiesDao::insertActivity(const ActivitiesCompanion& row) { return db_.activities().insert(row); }
+int64_t ActivitiesDao::insertActivity(const ActivitiesCompanion& row) { return db_.activities().insert(row).value_or(0); }
 
 bool ActivitiesDao::updateActivity(const ActivitiesCompanion& row) { return db_.activities().replace(row); }
 

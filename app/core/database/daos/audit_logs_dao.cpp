@@ -1,6 +1,7 @@
 #include "core/database/daos/audit_logs_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/instant_range.h"
 
 namespace orvanta {
 
@@ -8,7 +9,7 @@ AuditLogsDao& AppDatabase::auditLogsDao() { return dao<AuditLogsDao>(); }
 
 AuditLogsDao::AuditLogsDao(AppDatabase& db) : db_(db) {}
 
-int64_t AuditLogsDao::insertAuditLog(const AuditLogsCompanion& row) const { return db_.auditLogs().insert(row); }
+int64_t AuditLogsDao::insertAuditLog(const AuditLogsCompanion& row) const { return db_.auditLogs().insert(row).value_or(0); }
 
 std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& search) const {
   std::string where;
@@ -20,11 +21,11 @@ std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& s
   };
   if (search.action) add("\"action\" = ?", *search.action);
   if (search.entityType) add("\"entity_type\" = ?", *search.entityType);
-  // Rows are stamped in local time; bounds are bound in the same form so the texts compare.
-  if (search.start) add("\"created_at\" >= ?", search.start->toLocal());
-  if (search.end) add("\"created_at\" <= ?", search.end->toLocal());
+  // Stored texts carry the offset they were written under: the bounds compare instants.
+  if (search.start) add("julianday(\"created_at\") >= julianday(?)", *search.start);
+  if (search.end) add("julianday(\"created_at\") <= julianday(?)", *search.end);
   args.emplace_back(kSearchLimit);
-  return db_.auditLogs().list(where + " ORDER BY \"created_at\" DESC LIMIT ?", args);
+  return db_.auditLogs().list(where + " ORDER BY " + newestFirst("\"created_at\"") + ", rowid DESC LIMIT ?", args);
 }
 
 }  // namespace orvanta

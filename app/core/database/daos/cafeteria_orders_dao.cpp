@@ -16,7 +16,7 @@ CafeteriaOrdersDao::CafeteriaOrdersDao(AppDatabase& db) : db_(db) {}
 
 std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getBillableOrdersBySessionId(const QString& sessionId) {
   return db_.cafeteriaOrders().list(
-      "WHERE session_id = ? AND status <> 'cancelled' AND is_deleted = 0 ORDER BY created_at DESC", {sessionId});
+      "WHERE session_id = ? AND status <> 'cancelled' AND is_deleted = 0 ORDER BY " + newestFirst("created_at"), {sessionId});
 }
 
 std::optional<CafeteriaOrderModel> CafeteriaOrdersDao::getOrderById(const QString& id) {
@@ -25,7 +25,7 @@ std::optional<CafeteriaOrderModel> CafeteriaOrdersDao::getOrderById(const QStrin
 
 std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getActiveOrders() {
   return db_.cafeteriaOrders().list(
-      "WHERE status IN ('pending', 'preparing', 'ready') AND is_deleted = 0 ORDER BY created_at ASC");
+      "WHERE status IN ('pending', 'preparing', 'ready') AND is_deleted = 0 ORDER BY " + oldestFirst("created_at"));
 }
 
 std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getOrdersByDateRange(const DateTime& start, const DateTime& end) {
@@ -34,7 +34,7 @@ std::vector<CafeteriaOrderModel> CafeteriaOrdersDao::getOrdersByDateRange(const 
       "WHERE " + window.sql + " AND is_deleted = 0 ORDER BY " + newestFirst("created_at"), window.args);
 }
 
-int64_t CafeteriaOrdersDao::insertOrder(const CafeteriaOrdersCompanion& row) { return db_.cafeteriaOrders().insert(row); }
+int64_t CafeteriaOrdersDao::insertOrder(const CafeteriaOrdersCompanion& row) { return db_.cafeteriaOrders().insert(row).value_or(0); }
 
 bool CafeteriaOrdersDao::updateOrder(const CafeteriaOrdersCompanion& row) {
   const QString& id = dao::requireId(row);

@@ -16,7 +16,7 @@ std::optional<CategoryModel> CategoriesDao::getCategoryById(const QString& id) {
   return db_.categories().lookup("WHERE id = ? AND is_deleted = 0", {id});
 }
 
-int64_t CategoriesDao::insertCategory(const CategoriesCompanion& row) { return db_.categories().insert(row); }
+int64_t CategoriesDao::insertCategory(const CategoriesCompanion& row) { return db_.categories().insert(row).value_or(0); }
 
 bool CategoriesDao::updateCategory(const CategoriesCompanion& row) { return db_.categories().replace(row); }
 

@@ -19,7 +19,7 @@ std::optional<CustomerPackageModel> CustomerPackagesDao::getById(const QString& 
 }
 
 int64_t CustomerPackagesDao::insertPackage(const CustomerPackagesCompanion& row) {
-  return db_.customerPackages().insert(row);
+  return db_.customerPackages().insert(row).value_or(0);
 }
 
 }  // namespace orvanta

@@ -5,10 +5,12 @@
 #include "core/database/customer_phone.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/instant_range.h"
 #include "core/database/money_semantics.h"
 #include "core/database/tables/customer_packages_table.h"
 #include "core/database/tables/package_entries_table.h"
 #include "core/error/exceptions.h"
+#include "core/utils/money.h"
 
 #include <algorithm>
 #include <map>
@@ -28,10 +30,12 @@ int64_t receivableEffect(const TransactionModel& row) {
   return MoneySemantics::receivableEffect(row.type, row.amount, row.paymentMethod);
 }
 
+// Every sum of this object is checked: a total that leaves the 64-bit range fails with
+// MONEY_ARITHMETIC_OVERFLOW instead of wrapping.
 template <class Effect>
-int64_t fold(const std::vector<TransactionModel>& rows, Effect effect) {
+int64_t fold(const std::vector<TransactionModel>& rows, Effect effect, const QString& description) {
   int64_t sum = 0;
-  for (const auto& row : rows) sum += effect(row);
+  for (const auto& row : rows) sum = checkedAddSignedInt64(sum, effect(row), description);
   return sum;
 }
 
@@ -65,7 +69,7 @@ std::optional<CustomerModel> CustomersDao::getCustomerByName(const QString& name
 }
 
 std::vector<CustomerModel> CustomersDao::listActiveCustomers() {
-  return db_.customers().list("WHERE is_deleted = 0 ORDER BY last_visit_at DESC NULLS LAST");
+  return db_.customers().list("WHERE is_deleted = 0 ORDER BY " + newestFirst("last_visit_at") + " NULLS LAST");
 }
 
 std::optional<CustomerModel> CustomersDao::findActiveByNormalisedPhone(const QString& phone) {
@@ -75,7 +79,7 @@ std::optional<CustomerModel> CustomersDao::findActiveByNormalisedPhone(const QSt
   return std::nullopt;
 }
 
-int64_t CustomersDao::insertCustomer(const CustomersCompanion& row) { return db_.customers().insert(row); }
+int64_t CustomersDao::insertCustomer(const CustomersCompanion& row) { return db_.customers().insert(row).value_or(0); }
 
 int CustomersDao::patchCustomer(const QString& id, const CustomersCompanion& changes) {
   return db_.customers().write(changes, "WHERE id = ?", {id});
@@ -134,12 +138,13 @@ std::optional<CustomerModel> CustomersDao::recordCompletedSession(const QString&
     const auto customer = getCustomerById(customerId);
     if (!customer) return std::nullopt;
 
-    const int64_t totalSpent = customer->totalSpent + spent;
-    const int64_t totalPlaySeconds = customer->totalPlaySeconds + std::max<int64_t>(playSeconds, 0);
+    const int64_t totalSpent = checkedAddSignedInt64(customer->totalSpent, spent, QStringLiteral("customer total spent"));
+    const int64_t totalPlaySeconds = checkedAddSignedInt64(customer->totalPlaySeconds, std::max<int64_t>(playSeconds, 0),
+                                                           QStringLiteral("customer total play time"));
     const bool becomesVip = totalSpent >= kVipSpentPiastres || totalPlaySeconds >= kVipPlaySeconds;
 
     CustomersCompanion change;
-    change.totalVisits = customer->totalVisits + 1;
+    change.totalVisits = checkedAddSignedInt64(customer->totalVisits, 1, QStringLiteral("customer visits"));
     change.totalPlaySeconds = totalPlaySeconds;
     change.totalSpent = totalSpent;
     change.tier = becomesVip ? QStringLiteral("vip") : customer->tier;
@@ -154,17 +159,18 @@ std::optional<CustomerModel> CustomersDao::recordCompletedSession(const QString&
 std::vector<TransactionModel> CustomersDao::customerTransactions(const std::vector<QString>& family) {
   SqlArgs args;
   const std::string filter = dao::familyFilter(family, args);
-  return db_.transactions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY created_at DESC", args);
+  return db_.transactions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY " + newestFirst("created_at"), args);
 }
 
 std::vector<SessionModel> CustomersDao::customerSessions(const std::vector<QString>& family) {
   SqlArgs args;
   const std::string filter = dao::familyFilter(family, args);
-  return db_.sessions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY start_time DESC", args);
+  return db_.sessions().list("WHERE " + filter + " AND is_deleted = 0 ORDER BY " + newestFirst("start_time"), args);
 }
 
 int64_t CustomersDao::currentDebt(const QString& customerId) {
-  return fold(customerTransactions(CustomerIdentityResolver(db_).familyOf(customerId)), receivableEffect);
+  return fold(customerTransactions(CustomerIdentityResolver(db_).familyOf(customerId)), receivableEffect,
+              QStringLiteral("customer debt"));
 }
 
 std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& customerId) {
@@ -178,7 +184,7 @@ std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& custom
   for (auto& row : rows) {
     const int64_t change = receivableEffect(row);
     if (change == 0) continue;
-    balance += change;
+    balance = checkedAddSignedInt64(balance, change, QStringLiteral("customer debt balance"));
     facts.push_back({std::move(row), change, balance});
   }
   std::reverse(facts.begin(), facts.end());
@@ -188,12 +194,15 @@ std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& custom
 int64_t CustomersDao::packageUsageValue(const std::vector<QString>& family) {
   SqlArgs args;
   const std::string filter = dao::familyFilter(family, args, "customer_packages.customer_id");
-  const auto row = db_.selectOne(
-      "SELECT COALESCE(SUM(package_entries.value), 0) FROM package_entries "
-      "INNER JOIN customer_packages ON customer_packages.id = package_entries.customer_package_id "
-      "WHERE " + filter + " AND package_entries.kind IN ('usage', 'usage_reversal')",
-      args);
-  return row ? row->at(0).toInt() : 0;
+  // Added here, not by SQL's SUM, so that an overflow fails with the money code.
+  int64_t sum = 0;
+  for (const SqlRow& row : db_.select("SELECT package_entries.value FROM package_entries "
+                                      "INNER JOIN customer_packages ON customer_packages.id = package_entries.customer_package_id "
+                                      "WHERE " + filter + " AND package_entries.kind IN ('usage', 'usage_reversal')",
+                                      args)) {
+    sum = checkedAddSignedInt64(sum, row.at(0).toInt(), QStringLiteral("package usage value"));
+  }
+  return sum;
 }
 
 std::vector<CustomerPackageFact> CustomersDao::activePackages(const std::vector<QString>& family) {
@@ -213,14 +222,18 @@ std::vector<CustomerPackageFact> CustomersDao::activePackages(const std::vector<
   std::map<QString, int64_t> usedMinutes;
   for (const auto& entry : db_.packageEntries().list(
            "WHERE customer_package_id IN (" + dao::placeholders(ids.size()) + ")", entryArgs)) {
-    if (entry.kind == QStringLiteral("usage")) usedMinutes[entry.customerPackageId] += entry.minutes;
-    if (entry.kind == QStringLiteral("usage_reversal")) usedMinutes[entry.customerPackageId] -= entry.minutes;
+    int64_t& used = usedMinutes[entry.customerPackageId];
+    if (entry.kind == QStringLiteral("usage")) used = checkedAddSignedInt64(used, entry.minutes, QStringLiteral("package minutes used"));
+    if (entry.kind == QStringLiteral("usage_reversal")) {
+      used = checkedSubtractSignedInt64(used, entry.minutes, QStringLiteral("package minutes used"));
+    }
   }
 
   std::vector<CustomerPackageFact> facts;
   facts.reserve(packages.size());
   for (const auto& p : packages) {
-    const int64_t remaining = p.totalMinutes - usedMinutes[p.id];
+    const int64_t remaining =
+        checkedSubtractSignedInt64(p.totalMinutes, usedMinutes[p.id], QStringLiteral("package minutes left"));
     facts.push_back({p.id, p.nameSnapshot, std::max<int64_t>(remaining, 0), p.status, p.expiresAt});
   }
   return facts;
@@ -243,13 +256,15 @@ std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString
     const DateTime visit = s.endTime.value_or(s.startTime);
     if (!facts.lastCompletedVisitAt || visit > *facts.lastCompletedVisitAt) facts.lastCompletedVisitAt = visit;
   }
-  facts.serviceValue = fold(txs, [](const TransactionModel& r) {
-                         return MoneySemantics::customerServiceValueEffect(r.type, r.amount);
-                       }) +
-                       packageUsageValue(family);
-  facts.moneyPaid =
-      fold(txs, [](const TransactionModel& r) { return MoneySemantics::tenderEffect(r.type, r.amount, r.paymentMethod); });
-  facts.debt = fold(txs, receivableEffect);
+  facts.serviceValue = checkedAddSignedInt64(
+      fold(
+          txs, [](const TransactionModel& r) { return MoneySemantics::customerServiceValueEffect(r.type, r.amount); },
+          QStringLiteral("customer service value")),
+      packageUsageValue(family), QStringLiteral("customer service value"));
+  facts.moneyPaid = fold(
+      txs, [](const TransactionModel& r) { return MoneySemantics::tenderEffect(r.type, r.amount, r.paymentMethod); },
+      QStringLiteral("customer money paid"));
+  facts.debt = fold(txs, receivableEffect, QStringLiteral("customer debt"));
   facts.loyaltyBalance = db_.loyaltyEntriesDao().familyBalance(family);
   facts.recentSessions = firstRows(sessions, kRecentRows);
   for (const auto& tx : txs) {

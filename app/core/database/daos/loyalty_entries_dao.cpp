@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/dao_support.h"
+#include "core/database/instant_range.h"
 
 namespace orvanta {
 
@@ -24,7 +25,7 @@ int64_t LoyaltyEntriesDao::familyBalance(const std::vector<QString>& family) {
 std::vector<LoyaltyEntryModel> LoyaltyEntriesDao::getForCustomer(const QString& customerId) {
   SqlArgs args;
   const std::string filter = dao::customerFamilyFilter(db_, customerId, args);
-  return db_.loyaltyEntries().list("WHERE " + filter + " ORDER BY created_at DESC, rowid DESC", args);
+  return db_.loyaltyEntries().list("WHERE " + filter + " ORDER BY " + newestFirst("created_at") + ", rowid DESC", args);
 }
 
 std::vector<LoyaltyEntryModel> LoyaltyEntriesDao::offsets(const QString& sourceEntryId, const QString& kind) {
@@ -39,6 +40,6 @@ std::optional<LoyaltyEntryModel> LoyaltyEntriesDao::getById(const QString& id) {
   return db_.loyaltyEntries().lookup("WHERE id = ?", {id});
 }
 
-int64_t LoyaltyEntriesDao::insertEntry(const LoyaltyEntriesCompanion& row) { return db_.loyaltyEntries().insert(row); }
+int64_t LoyaltyEntriesDao::insertEntry(const LoyaltyEntriesCompanion& row) { return db_.loyaltyEntries().insert(row).value_or(0); }
 
 }  // namespace orvanta

@@ -13,7 +13,7 @@ std::optional<PackageDefinitionModel> PackageDefinitionsDao::getById(const QStri
 }
 
 int64_t PackageDefinitionsDao::insertDefinition(const PackageDefinitionsCompanion& row) {
-  return db_.packageDefinitions().insert(row);
+  return db_.packageDefinitions().insert(row).value_or(0);
 }
 
 }  // namespace orvanta

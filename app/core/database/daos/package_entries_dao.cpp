@@ -1,6 +1,7 @@
 #include "core/database/daos/package_entries_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/instant_range.h"
 
 namespace orvanta {
 
@@ -9,7 +10,8 @@ PackageEntriesDao& AppDatabase::packageEntriesDao() { return dao<PackageEntriesD
 PackageEntriesDao::PackageEntriesDao(AppDatabase& db) : db_(db) {}
 
 std::vector<PackageEntryModel> PackageEntriesDao::getForPackage(const QString& customerPackageId) {
-  return db_.packageEntries().list("WHERE customer_package_id = ? ORDER BY created_at ASC", {customerPackageId});
+  return db_.packageEntries().list("WHERE customer_package_id = ? ORDER BY " + oldestFirst("created_at") + ", rowid ASC",
+                                   {customerPackageId});
 }
 
 std::optional<PackageEntryModel> PackageEntriesDao::getByIdempotencyKey(const QString& key) {
@@ -20,6 +22,6 @@ std::optional<PackageEntryModel> PackageEntriesDao::getById(const QString& id) {
   return db_.packageEntries().lookup("WHERE id = ?", {id});
 }
 
-int64_t PackageEntriesDao::insertEntry(const PackageEntriesCompanion& row) { return db_.packageEntries().insert(row); }
+int64_t PackageEntriesDao::insertEntry(const PackageEntriesCompanion& row) { return db_.packageEntries().insert(row).value_or(0); }
 
 }  // namespace orvanta

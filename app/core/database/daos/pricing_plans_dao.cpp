@@ -18,7 +18,7 @@ std::optional<PricingPlanModel> PricingPlansDao::getPricingPlanById(const QStrin
   return db_.pricingPlans().lookup("WHERE id = ? AND is_deleted = 0", {id});
 }
 
-int64_t PricingPlansDao::insertPricingPlan(const PricingPlansCompanion& row) { return db_.pricingPlans().insert(row); }
+int64_t PricingPlansDao::insertPricingPlan(const PricingPlansCompanion& row) { return db_.pricingPlans().insert(row).value_or(0); }
 
 bool PricingPlansDao::updatePricingPlan(const PricingPlansCompanion& row) {
   dao::requireInsertable(row);

@@ -19,7 +19,7 @@ PrintJobsDao::PrintJobsDao(AppDatabase& db) : db_(db) {}
 
 DateTime PrintJobsDao::processStartTime() { return kLoadedAt; }
 
-int64_t PrintJobsDao::insertPrintJob(const PrintJobsCompanion& row) const { return db_.printJobs().insert(row); }
+int64_t PrintJobsDao::insertPrintJob(const PrintJobsCompanion& row) const { return db_.printJobs().insert(row).value_or(0); }
 
 std::optional<PrintJobModel> PrintJobsDao::getPrintJobById(const QString& id) const {
   return db_.printJobs().lookup("WHERE \"id\" = ?", {id});

@@ -36,7 +36,7 @@ std::vector<ProductModel> ProductsDao::searchProducts(const QString& text) {
       {pattern, pattern});
 }
 
-int64_t ProductsDao::insertProduct(const ProductsCompanion& row) { return db_.products().insert(row); }
+int64_t ProductsDao::insertProduct(const ProductsCompanion& row) { return db_.products().insert(row).value_or(0); }
 
 bool ProductsDao::updateProduct(const ProductsCompanion& row) { return db_.products().replace(row); }
 

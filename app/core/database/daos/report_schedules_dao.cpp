@@ -9,7 +9,7 @@ ReportSchedulesDao& AppDatabase::reportSchedulesDao() { return dao<ReportSchedul
 ReportSchedulesDao::ReportSchedulesDao(AppDatabase& db) : db_(db) {}
 
 int64_t ReportSchedulesDao::insertSchedule(const ReportSchedulesCompanion& row) const {
-  return db_.reportSchedules().insert(row);
+  return db_.reportSchedules().insert(row).value_or(0);
 }
 
 std::vector<ReportScheduleModel> ReportSchedulesDao::getSchedules(int limit) const {

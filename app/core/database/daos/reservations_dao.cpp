@@ -3,8 +3,34 @@
 #include "core/database/app_database.h"
 #include "core/database/instant_range.h"
 #include "core/database/daos/dao_support.h"
+#include "core/error/exceptions.h"
+
+#include <limits>
 
 namespace orvanta {
+
+namespace {
+
+constexpr int64_t kMicrosecondsPerMinute = 60'000'000;
+
+[[noreturn]] void refuseDuration() {
+  throw ValidationException(QStringLiteral("مدة الحجز أطول من أن تُحسب"), QStringLiteral("RESERVATION_DURATION_INVALID"));
+}
+
+// A duration whose microseconds do not fit in 64 bits is refused, never wrapped.
+void requireDurationFits(int64_t minutes) {
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / kMicrosecondsPerMinute;
+  if (minutes > kLimit || minutes < -kLimit) refuseDuration();
+}
+
+DateTime reservationEnd(const DateTime& start, int64_t minutes) {
+  requireDurationFits(minutes);
+  const __int128 end = static_cast<__int128>(start.microsecondsSinceEpoch()) + static_cast<__int128>(minutes) * kMicrosecondsPerMinute;
+  if (end > std::numeric_limits<int64_t>::max() || end < std::numeric_limits<int64_t>::min()) refuseDuration();
+  return start.addMicroseconds(minutes * kMicrosecondsPerMinute);
+}
+
+}  // namespace
 
 ReservationsDao& AppDatabase::reservationsDao() { return dao<ReservationsDao>(); }
 
@@ -21,11 +47,13 @@ std::optional<ReservationModel> ReservationsDao::getReservationById(const QStrin
 }
 
 int64_t ReservationsDao::insertReservation(const ReservationsCompanion& row) {
-  return db_.reservations().insert(row);
+  if (row.estimatedDurationMinutes.present()) requireDurationFits(row.estimatedDurationMinutes.value());
+  return db_.reservations().insert(row).value_or(0);
 }
 
 bool ReservationsDao::updateReservation(const ReservationsCompanion& row) {
   const QString& id = dao::requireId(row);
+  if (row.estimatedDurationMinutes.present()) requireDurationFits(row.estimatedDurationMinutes.value());
   return db_.reservations().write(row, "WHERE id = ?", {id}) > 0;
 }
 
@@ -46,7 +74,7 @@ bool ReservationsDao::checkReservationConflict(const DateTime& requestedStart, c
   }
   for (const ReservationModel& r : db_.reservations().list(clause, args)) {
     const DateTime start = r.reservationTime;
-    const DateTime end = start.addMicroseconds(r.estimatedDurationMinutes * 60'000'000);
+    const DateTime end = reservationEnd(start, r.estimatedDurationMinutes);
     if (start < requestedEnd && end > requestedStart) return true;
   }
   return false;

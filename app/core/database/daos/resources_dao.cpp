@@ -18,7 +18,7 @@ std::optional<ResourceModel> ResourcesDao::getResourceById(const QString& id) {
   return db_.resources().lookup("WHERE id = ? AND is_deleted = 0", {id});
 }
 
-int64_t ResourcesDao::insertResource(const ResourcesCompanion& row) { return db_.resources().insert(row); }
+int64_t ResourcesDao::insertResource(const ResourcesCompanion& row) { return db_.resources().insert(row).value_or(0); }
 
 bool ResourcesDao::updateResource(const ResourcesCompanion& row) {
   dao::requireInsertable(row);

@@ -48,7 +48,7 @@ std::optional<SessionModel> SessionsDao::getSessionByIdIncludingDeleted(const QS
 }
 
 int64_t SessionsDao::insertSession(const SessionsCompanion& row) {
-  return translatingActiveConflict([&] { return db_.sessions().insert(row); });
+  return translatingActiveConflict([&] { return db_.sessions().insert(row).value_or(0); });
 }
 
 bool SessionsDao::updateSession(const SessionsCompanion& row) {

@@ -18,7 +18,7 @@ std::optional<TournamentModel> TournamentsDao::getTournamentById(const QString& 
   return db_.tournaments().lookup("WHERE id = ? AND is_deleted = 0", {id});
 }
 
-int64_t TournamentsDao::insertTournament(const TournamentsCompanion& row) { return db_.tournaments().insert(row); }
+int64_t TournamentsDao::insertTournament(const TournamentsCompanion& row) { return db_.tournaments().insert(row).value_or(0); }
 
 int TournamentsDao::updateTournament(const TournamentsCompanion& row) {
   const QString& id = dao::requireId(row);
@@ -45,7 +45,7 @@ std::optional<TournamentParticipantModel> TournamentsDao::getParticipantById(con
 }
 
 int64_t TournamentsDao::insertParticipant(const TournamentParticipantsCompanion& row) {
-  return db_.tournamentParticipants().insert(row);
+  return db_.tournamentParticipants().insert(row).value_or(0);
 }
 
 std::vector<TournamentMatchModel> TournamentsDao::getMatches(const QString& tournamentId) {

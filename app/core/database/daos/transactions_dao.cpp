@@ -38,7 +38,7 @@ std::vector<TransactionModel> TransactionsDao::getTransactionsByDateRange(const 
 }
 
 int64_t TransactionsDao::insertTransaction(const TransactionsCompanion& row) const {
-  return db_.transactions().insert(row);
+  return db_.transactions().insert(row).value_or(0);
 }
 
 }  // namespace orvanta

@@ -24,7 +24,7 @@ int64_t UsersDao::countUsers() const {
   return db_.selectOne("SELECT COUNT(*) FROM \"users\" WHERE \"is_deleted\" = 0")->at(0).toInt();
 }
 
-int64_t UsersDao::insertUser(const UsersCompanion& row) const { return db_.users().insert(row); }
+int64_t UsersDao::insertUser(const UsersCompanion& row) const { return db_.users().insert(row).value_or(0); }
 
 bool UsersDao::updateUser(const UsersCompanion& row) const { return db_.users().replace(row); }
 

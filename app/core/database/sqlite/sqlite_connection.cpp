@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -22,8 +24,8 @@ SqliteException::SqliteException(int extendedCode, const std::string& message, s
       engineMessage_(message),
       sql_(std::move(sql)) {}
 
-PreparedStatement::PreparedStatement(sqlite3* db, const std::string& sql, bool persistent)
-    : db_(db), sql_(sql) {
+PreparedStatement::PreparedStatement(sqlite3* db, const std::string& sql, bool persistent, SqliteConnection* owner)
+    : db_(db), owner_(owner), sql_(sql) {
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                     persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
   if (rc != SQLITE_OK) {
@@ -77,7 +79,9 @@ bool PreparedStatement::step() {
   const int extended = sqlite3_extended_errcode(db_);
   const std::string message = sqlite3_errmsg(db_);
   sqlite3_reset(stmt_);
-  throw SqliteException(extended, message, sql_);
+  auto error = std::make_exception_ptr(SqliteException(extended, message, sql_));
+  if (owner_ != nullptr) owner_->noteFailure(error);
+  std::rethrow_exception(error);
 }
 
 SqlValue PreparedStatement::column(int index) const {
@@ -144,11 +148,35 @@ SqliteConnection::~SqliteConnection() {
 
 void SqliteConnection::clearStatementCache() { cache_.clear(); }
 
+void SqliteConnection::noteFailure(const std::exception_ptr& error) {
+  if (depth_ > 0 && !broken_ && !inTransaction()) broken_ = error;
+}
+
+void SqliteConnection::interrupt() {
+  interrupted_.store(true);
+  sqlite3_interrupt(db_);
+}
+
+void SqliteConnection::throwIfBroken() {
+  if (rollingBack_) return;  // a level's own ROLLBACK TO / ROLLBACK always goes through
+  if (interrupted_.load(std::memory_order_relaxed)) {
+    throw SqliteException(SQLITE_INTERRUPT, "interrupted: the database is shutting down");
+  }
+  if (depth_ == 0) return;
+  if (!broken_ && !inTransaction()) {
+    // Ended by something that reported no error here (a raw COMMIT or ROLLBACK in a script).
+    broken_ = std::make_exception_ptr(
+        SqliteException(SQLITE_ERROR, "the transaction ended while a transaction level was still open"));
+  }
+  if (broken_) std::rethrow_exception(broken_);
+}
+
 PreparedStatement& SqliteConnection::statement(const std::string& sql) {
+  throwIfBroken();
   auto it = cache_.find(sql);
   if (it != cache_.end()) return *it->second;
   if (cache_.size() >= kStatementCacheLimit) cache_.clear();
-  auto stmt = std::make_unique<PreparedStatement>(db_, sql, true);
+  auto stmt = std::make_unique<PreparedStatement>(db_, sql, true, this);
   auto& ref = *stmt;
   cache_.emplace(sql, std::move(stmt));
   return ref;
@@ -186,13 +214,16 @@ void SqliteConnection::execute(const std::string& sql, const SqlArgs& args) {
 }
 
 void SqliteConnection::executeScript(const std::string& sql) {
+  throwIfBroken();
   char* error = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
     const int extended = sqlite3_extended_errcode(db_);
     const std::string msg = error != nullptr ? error : sqlite3_errmsg(db_);
     sqlite3_free(error);
-    throw SqliteException(extended, msg, sql);
+    auto failure = std::make_exception_ptr(SqliteException(extended, msg, sql));
+    noteFailure(failure);
+    std::rethrow_exception(failure);
   }
 }
 
@@ -213,16 +244,20 @@ int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_r
 
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+bool SqliteConnection::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
 void SqliteConnection::beginLevel() {
   if (depth_ == 0) {
     execute("BEGIN IMMEDIATE");
   } else {
+    // A SAVEPOINT outside a transaction would open a new one: statement() refuses it when broken.
     execute("SAVEPOINT orvanta_sp_" + std::to_string(depth_));
   }
   ++depth_;
 }
 
 void SqliteConnection::commitLevel() {
+  throwIfBroken();
   if (depth_ == 1) {
     execute("COMMIT");
   } else {
@@ -231,16 +266,30 @@ void SqliteConnection::commitLevel() {
   --depth_;
 }
 
-void SqliteConnection::rollbackLevel() {
+std::exception_ptr SqliteConnection::rollbackLevel() {
+  rollingBack_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{rollingBack_};
   --depth_;
   if (depth_ == 0) {
-    // A failed statement may already have ended the transaction (SQLite does so for some errors).
+    std::exception_ptr original = std::exchange(broken_, nullptr);
+    // A failed statement may already have ended the transaction.
     if (inTransaction()) execute("ROLLBACK");
-  } else {
-    const std::string name = "orvanta_sp_" + std::to_string(depth_);
+    return original;
+  }
+  if (broken_ || !inTransaction()) return nullptr;  // nothing left to roll back to; the outermost reports
+  const std::string name = "orvanta_sp_" + std::to_string(depth_);
+  try {
     execute("ROLLBACK TO " + name);
     execute("RELEASE " + name);
+  } catch (...) {
+    // The level's writes may still be there: the outer levels must not commit them.
+    if (!broken_) broken_ = std::current_exception();
+    throw;
   }
+  return nullptr;
 }
 
 TransactionScope::TransactionScope(SqliteConnection& connection) : connection_(connection) {
@@ -250,11 +299,24 @@ TransactionScope::TransactionScope(SqliteConnection& connection) : connection_(c
 TransactionScope::~TransactionScope() {
   if (!done_) {
     try {
-      connection_.rollbackLevel();
+      (void)connection_.rollbackLevel();
     } catch (...) {
-      // Rolling back after a failure must not replace the failure itself.
+      // Rolling back after a failure must not replace the failure itself; a failed ROLLBACK TO
+      // has marked the outer levels broken.
     }
   }
+}
+
+void TransactionScope::rollback() {
+  if (done_) return;
+  done_ = true;
+  std::exception_ptr original;
+  try {
+    original = connection_.rollbackLevel();
+  } catch (...) {
+    // As in the destructor: the failure in flight stays the one reported.
+  }
+  if (original) std::rethrow_exception(original);
 }
 
 void TransactionScope::commit() {

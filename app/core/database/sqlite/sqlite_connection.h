@@ -4,8 +4,12 @@
 
 #include <QString>
 
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +17,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace orvanta {
+
+class SqliteConnection;
 
 // An error reported by the SQLite engine. Keeps the primary and extended result codes
 // (2067 is a unique-constraint violation) and the engine's message.
@@ -37,7 +43,9 @@ class SqliteException : public std::runtime_error {
 // can be reused at once.
 class PreparedStatement {
  public:
-  PreparedStatement(sqlite3* db, const std::string& sql, bool persistent);
+  // `owner` (may be null) hears of every failed step, so it can tell when one ended its
+  // transaction.
+  PreparedStatement(sqlite3* db, const std::string& sql, bool persistent, SqliteConnection* owner = nullptr);
   ~PreparedStatement();
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;
@@ -54,6 +62,7 @@ class PreparedStatement {
 
  private:
   sqlite3* db_;
+  SqliteConnection* owner_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;
   std::shared_ptr<const SqlRow::Columns> columns_;
@@ -81,23 +90,46 @@ class SqliteConnection {
   [[nodiscard]] int changes() const;
   [[nodiscard]] int64_t lastInsertRowId() const;
   [[nodiscard]] bool inTransaction() const;
+  // SQLite falls back to reading only when the file cannot be opened for writing.
+  [[nodiscard]] bool isReadOnly() const;
   [[nodiscard]] sqlite3* handle() const { return db_; }
   [[nodiscard]] const QString& path() const { return path_; }
 
   // Transaction nesting: the outermost level is BEGIN IMMEDIATE ... COMMIT, inner levels are
   // savepoints. Used by TransactionScope.
+  //
+  // Some errors end the whole transaction, not just their statement (a full disk, an I/O error,
+  // a trigger's RAISE(ROLLBACK)), and a failed ROLLBACK TO leaves a level's writes in place. From
+  // then on the open levels are broken: every statement, savepoint and commit throws the error
+  // that broke them, until the outermost level has rolled back. So a caller that passes over a
+  // nested failure can never commit its later statements one by one outside a transaction.
   void beginLevel();
   void commitLevel();
-  void rollbackLevel();
+  // Rolls the innermost level back. At the outermost level, returns the error that broke the
+  // transaction, if one did.
+  std::exception_ptr rollbackLevel();
   [[nodiscard]] int transactionDepth() const { return depth_; }
+  [[nodiscard]] bool isBroken() const { return broken_ != nullptr; }
+  // Records `error` as the break when a statement failing inside an open level ended the
+  // transaction. PreparedStatement calls it for each failed step.
+  void noteFailure(const std::exception_ptr& error);
 
   void clearStatementCache();
+
+  // From any thread: the running statement fails with SQLITE_INTERRUPT, and so does every later
+  // one, so a transaction in flight rolls back and nothing more is written.
+  void interrupt();
 
  private:
   sqlite3* db_ = nullptr;
   QString path_;
+  void throwIfBroken();
+
   std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> cache_;
   int depth_ = 0;
+  std::exception_ptr broken_;
+  std::atomic<bool> interrupted_{false};
+  bool rollingBack_ = false;
 };
 
 // A unit of work: rolls back unless it reaches commit(), so an early return or an exception
@@ -110,10 +142,33 @@ class TransactionScope {
   TransactionScope& operator=(const TransactionScope&) = delete;
 
   void commit();
+  // Rolls this level back now. At the outermost level of a broken transaction, throws the error
+  // that broke it; otherwise returns.
+  void rollback();
 
  private:
   SqliteConnection& connection_;
   bool done_ = false;
 };
+
+// Runs `body` in one transaction level; any exception rolls the level back and passes on, and
+// the outermost level of a broken transaction reports the error that broke it instead.
+template <class Body>
+auto runInTransactionLevel(SqliteConnection& connection, Body&& body) -> decltype(body()) {
+  TransactionScope scope(connection);
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      scope.commit();
+    } else {
+      auto result = body();
+      scope.commit();
+      return result;
+    }
+  } catch (...) {
+    scope.rollback();
+    throw;
+  }
+}
 
 }  // namespace orvanta

@@ -8,6 +8,9 @@
 
 #include "support/dao_fixture.h"
 
+#include <functional>
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -188,6 +191,71 @@ TEST_F(CustomerDaos, ALoopingMergeChainIsAnErrorNotAHang) {
   merge(b, a);
   EXPECT_EQ(outcomeOf([&] { sync([&](AppDatabase& d) { d.customersDao().currentDebt(a); }); }),
             QStringLiteral("CUSTOMER_ALIAS_CYCLE: سلسلة دمج العملاء غير صالحة"));
+}
+
+// Every total the customer figures add is checked: a sum that leaves the 64-bit range fails with
+// the money overflow code instead of wrapping (two on-account sales of 5×10¹⁸ once read as a debt
+// of −8,446,744,073,709,551,616).
+TEST_F(CustomerDaos, TotalsThatLeaveThe64BitRangeFailWithTheOverflowCode) {
+  constexpr int64_t kHuge = 5'000'000'000'000'000'000;
+  const auto overflows = [](const QString& outcome) { return outcome.startsWith(QStringLiteral("MONEY_ARITHMETIC_OVERFLOW: ")); };
+  struct Case {
+    const char* name;
+    std::function<void(const QString& customer)> seed;
+    std::function<void(AppDatabase&, const QString& customer)> read;
+  };
+  const auto twoHugeSales = [this](const QString& c) {
+    addTransaction(c, "sale", kHuge, "on_account");
+    addTransaction(c, "sale", kHuge, "on_account", kDay.addSeconds(1));
+  };
+  const auto hugeUsage = [this](const QString& c) {
+    const QString package = addPackage(c, 600);
+    addPackageEntry(package, "usage", 10, kHuge);
+    addPackageEntry(package, "usage", 10, kHuge);
+  };
+  const std::vector<Case> cases = {
+      {"the debt", twoHugeSales, [](AppDatabase& d, const QString& c) { (void)d.customersDao().currentDebt(c); }},
+      {"the running balance", twoHugeSales,
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadDebtHistory(c); }},
+      {"the profile's debt", twoHugeSales,
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
+      {"the money paid",
+       [this](const QString& c) {
+         addTransaction(c, "sale", kHuge, "cash");
+         addTransaction(c, "sale", kHuge, "card", kDay.addSeconds(1));
+       },
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
+      {"the package usage value", hugeUsage,
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().packageUsageValue({c}); }},
+      {"the service value", hugeUsage, [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
+      {"the package minutes",
+       [this](const QString& c) {
+         const QString package = addPackage(c, 600);
+         addPackageEntry(package, "usage", kHuge, 0);
+         addPackageEntry(package, "usage", kHuge, 0);
+       },
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().activePackages({c}); }},
+      {"the completed-session total",
+       [this](const QString& c) { sql("UPDATE customers SET total_spent = ? WHERE id = ?", {kHuge, c}); },
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().recordCompletedSession(c, kHuge, 60, kDay); }},
+      {"the completed-session play time",
+       [this](const QString& c) {
+         sql("UPDATE customers SET total_play_seconds = ? WHERE id = ?", {std::numeric_limits<int64_t>::max(), c});
+       },
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().recordCompletedSession(c, 0, 1, kDay); }},
+  };
+  for (const Case& c : cases) {
+    const QString customerId = seedCustomer(QStringLiteral("عميل ") + QString::fromUtf8(c.name));
+    c.seed(customerId);
+    const QString outcome = sync([&](AppDatabase& d) { return outcomeOf([&] { c.read(d, customerId); }); });
+    EXPECT_TRUE(overflows(outcome)) << c.name << ": " << outcome.toStdString();
+  }
+  // A completed session that overflows writes nothing.
+  const QString last = seedCustomer(QStringLiteral("سالم"));
+  sql("UPDATE customers SET total_spent = ? WHERE id = ?", {kHuge, last});
+  (void)sync([&](AppDatabase& d) { return outcomeOf([&] { d.customersDao().recordCompletedSession(last, kHuge, 60, kDay); }); });
+  EXPECT_EQ(customer(last).totalSpent, kHuge);
+  EXPECT_EQ(customer(last).totalVisits, 0);
 }
 
 TEST_F(CustomerDaos, ACompletedSessionAddsAVisitAndMayRaiseTheTier) {

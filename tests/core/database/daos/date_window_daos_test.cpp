@@ -1,4 +1,11 @@
+#include "core/database/daos/audit_logs_dao.h"
 #include "core/database/daos/cafeteria_orders_dao.h"
+#include "core/database/daos/customer_packages_dao.h"
+#include "core/database/daos/customers_dao.h"
+#include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/daos/package_definitions_dao.h"
+#include "core/database/daos/package_entries_dao.h"
+#include "core/database/tables/pricing_plans_table.h"
 #include "core/database/daos/reservations_dao.h"
 #include "core/database/daos/resources_dao.h"
 #include "core/database/daos/sessions_dao.h"
@@ -129,6 +136,174 @@ TEST_F(DateWindows, OrderRowsByInstantAcrossOffsets) {
     const std::vector<QString> descending{elevenAsUtc, tenLocal, nineAsUtc};
     EXPECT_EQ(listed, std::string(reader.name) == "reservations by time" ? ascending : descending);
   }
+}
+
+// The readers that list without a window order by instant too: one row written as local text
+// (+03:00) between two written as UTC texts, which as texts would sort after both.
+TEST_F(DateWindows, ListsWithoutAWindowOrderByInstantAcrossOffsets) {
+  const testing::ScopedTimeZone cairo("Africa/Cairo");
+  const QString customer = newId();
+  const QString session = newId();
+  const QString package = newId();
+  sync([&](AppDatabase& d) {
+    const DateTime now = DateTime::now();
+    d.customersDao().insertCustomer(CustomersCompanion::insert(customer, QStringLiteral("منى"), now, now));
+    d.sessionsDao().insertSession(
+        SessionsCompanion::insert(session, resource(), QStringLiteral("زائر"), now, QStringLiteral("active"), now, now));
+    const QString plan = newId();
+    const QString definition = newId();
+    d.pricingPlans().insert(PricingPlansCompanion::insert(plan, QStringLiteral("ساعة"), 4000, now, now));
+    d.packageDefinitionsDao().insertDefinition(
+        PackageDefinitionsCompanion::insert(definition, QStringLiteral("باقة"), plan, 600, 30000, now, now));
+    const QString sale = newId();
+    d.transactions().insert(TransactionsCompanion::insert(sale, QStringLiteral("package_sale"), 30000,
+                                                          QStringLiteral("cash"), employee, now, now));
+    d.customerPackagesDao().insertPackage(CustomerPackagesCompanion::insert(
+        package, customer, definition, QStringLiteral("باقة"), plan, QStringLiteral("ساعة"), 600, 30000, sale,
+        QStringLiteral("active"), now, now));
+  });
+  struct Ordered {
+    const char* name;
+    std::function<QString(DateWindows&, const DateTime& at)> seed;
+    std::function<std::vector<QString>(DateWindows&)> list;
+    bool newestFirst;
+  };
+  const std::vector<Ordered> cases = {
+      {"a customer's transactions",
+       [&](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           auto row = TransactionsCompanion::insert(id, QStringLiteral("sale"), 100, QStringLiteral("cash"), t.employee, at, at);
+           row.customerId = std::optional<QString>(customer);
+           d.transactions().insert(row);
+         });
+         return id;
+       },
+       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.customersDao().customerTransactions({customer}); })); },
+       true},
+      {"a customer's sessions",
+       [&](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         const QString r = t.resource();
+         t.sync([&](AppDatabase& d) {
+           auto row = SessionsCompanion::insert(id, r, QStringLiteral("زائر"), at, QStringLiteral("completed"), at, at);
+           row.customerId = std::optional<QString>(customer);
+           d.sessionsDao().insertSession(row);
+         });
+         return id;
+       },
+       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.customersDao().customerSessions({customer}); })); },
+       true},
+      {"active customers by last visit",
+       [](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           auto row = CustomersCompanion::insert(id, QStringLiteral("عميل ") + id.left(4), at, at);
+           row.lastVisitAt = std::optional<DateTime>(at);
+           d.customersDao().insertCustomer(row);
+         });
+         return id;
+       },
+       [&](DateWindows& t) {
+         std::vector<QString> listed = ids(t.sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers(); }));
+         listed.erase(std::remove(listed.begin(), listed.end(), customer), listed.end());  // never visited: last
+         return listed;
+       },
+       true},
+      {"a session's billable orders",
+       [&](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           auto row = CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("delivered"), t.employee, at, at);
+           row.sessionId = std::optional<QString>(session);
+           d.cafeteriaOrdersDao().insertOrder(row);
+         });
+         return id;
+       },
+       [&](DateWindows& t) {
+         return ids(t.sync([&](AppDatabase& d) { return d.cafeteriaOrdersDao().getBillableOrdersBySessionId(session); }));
+       },
+       true},
+      {"active cafeteria orders",
+       [](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           d.cafeteriaOrdersDao().insertOrder(
+               CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("pending"), t.employee, at, at));
+         });
+         return id;
+       },
+       [](DateWindows& t) { return ids(t.sync([](AppDatabase& d) { return d.cafeteriaOrdersDao().getActiveOrders(); })); },
+       false},
+      {"loyalty entries",
+       [&](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           d.loyaltyEntriesDao().insertEntry(
+               LoyaltyEntriesCompanion::insert(id, customer, QStringLiteral("earn"), 5, newId(), at));
+         });
+         return id;
+       },
+       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.loyaltyEntriesDao().getForCustomer(customer); })); },
+       true},
+      {"package entries",
+       [&](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           d.packageEntriesDao().insertEntry(
+               PackageEntriesCompanion::insert(id, package, QStringLiteral("usage"), 10, 500, newId(), at));
+         });
+         return id;
+       },
+       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.packageEntriesDao().getForPackage(package); })); },
+       false},
+      {"the audit search",
+       [](DateWindows& t, const DateTime& at) {
+         const QString id = newId();
+         t.sync([&](AppDatabase& d) {
+           d.auditLogsDao().insertAuditLog(
+               AuditLogsCompanion::insert(id, QStringLiteral("UPDATE"), QStringLiteral("ordering"), at));
+         });
+         return id;
+       },
+       [](DateWindows& t) {
+         AuditLogSearch search;
+         search.entityType = QStringLiteral("ordering");
+         return ids(t.sync([&](AppDatabase& d) { return d.auditLogsDao().searchAuditLogs(search); }));
+       },
+       true},
+  };
+  for (const Ordered& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString tenLocal = c.seed(*this, DateTime::local(2025, 6, 2, 10, 0));
+    const QString nineAsUtc = c.seed(*this, DateTime::utc(2025, 6, 2, 6, 0));
+    const QString elevenAsUtc = c.seed(*this, DateTime::utc(2025, 6, 2, 8, 0));
+    const std::vector<QString> ascending{nineAsUtc, tenLocal, elevenAsUtc};
+    const std::vector<QString> descending{elevenAsUtc, tenLocal, nineAsUtc};
+    EXPECT_EQ(c.list(*this), c.newestFirst ? descending : ascending);
+  }
+}
+
+// The audit search's bounds compare instants: a row written as UTC text inside the local window
+// is found, one just outside is not, whatever its text says.
+TEST_F(DateWindows, TheAuditSearchBoundsHoldInstants) {
+  const testing::ScopedTimeZone cairo("Africa/Cairo");
+  const auto add = [&](const DateTime& at) {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      d.auditLogsDao().insertAuditLog(AuditLogsCompanion::insert(id, QStringLiteral("UPDATE"), QStringLiteral("w"), at));
+    });
+    return id;
+  };
+  const QString early = add(DateTime::utc(2025, 6, 1, 21, 30));  // 00:30 local on 2 June
+  add(DateTime::utc(2025, 6, 1, 20, 59));                          // 23:59 local on 1 June
+  const QString late = add(DateTime::local(2025, 6, 2, 23, 0));
+  add(DateTime::utc(2025, 6, 2, 22, 0));  // 01:00 local on 3 June
+  AuditLogSearch search;
+  search.start = DateTime::local(2025, 6, 2, 0, 0);
+  search.end = DateTime::local(2025, 6, 2, 23, 59, 59, 999);
+  EXPECT_EQ(ids(sync([&](AppDatabase& d) { return d.auditLogsDao().searchAuditLogs(search); })),
+            (std::vector<QString>{late, early}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "support/dao_fixture.h"
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -131,6 +133,35 @@ TEST_F(VenueDaos, AReservationBlocksOnlyItsOwnIntervalWhileItIsBooked) {
 
   EXPECT_FALSE(conflicts(r, at(10, 15), at(10, 30), booked)) << "the reservation being moved";
   EXPECT_FALSE(conflicts(seedResource(), at(10, 15), at(10, 30))) << "another resource";
+}
+
+// A duration in minutes times 60,000,000 microseconds must fit in 64 bits: one that does not is
+// refused when written, and a stored one fails the conflict test instead of wrapping.
+TEST_F(VenueDaos, ADurationThatDoesNotFitIsRefused) {
+  const QString r = seedResource();
+  const DateTime ten = DateTime::local(2025, 5, 10, 10, 0);
+  constexpr int64_t kLargestFitting = std::numeric_limits<int64_t>::max() / 60'000'000;
+  struct Case {
+    const char* name;
+    int64_t minutes;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"the largest that fits", kLargestFitting, false},
+      {"one more", kLargestFitting + 1, true},
+      {"the 64-bit maximum", std::numeric_limits<int64_t>::max(), true},
+  };
+  for (const Case& c : cases) {
+    const QString outcome = outcomeOf([&] { seedReservation(seedResource(), ten, c.minutes, "confirmed"); });
+    EXPECT_EQ(outcome.startsWith(QStringLiteral("RESERVATION_DURATION_INVALID: ")), c.refused)
+        << c.name << ": " << outcome.toStdString();
+  }
+  // Stored before the check: the conflict test refuses it rather than guess.
+  const QString stored = seedReservation(r, ten, 60, "confirmed");
+  sql("UPDATE reservations SET estimated_duration_minutes = ? WHERE id = ?",
+      {std::numeric_limits<int64_t>::max() / 2, stored});
+  EXPECT_TRUE(outcomeOf([&] { conflicts(r, ten, ten.addSeconds(60)); })
+                  .startsWith(QStringLiteral("RESERVATION_DURATION_INVALID: ")));
 }
 
 TEST_F(VenueDaos, WaitlistedEndedAndDeletedReservationsNeverBlock) {

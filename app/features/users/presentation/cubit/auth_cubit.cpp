@@ -1,10 +1,12 @@
 #include "features/users/presentation/cubit/auth_cubit.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 #include "core/utils/permission_checker.h"
 #include "features/users/domain/repositories/user_permission_grants_repository.h"
 #include "features/users/domain/usecases/user_usecases.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -98,7 +100,8 @@ QFuture<void> AuthCubit::login(const QString& username, const QString& password)
         return;
       }
       const User user = result.value();
-      rememberOverrides(user).then(this, [this, done, user] {
+      rememberOverrides(user).then(continuationContext(this), [this, done, user, alive = QPointer<QObject>(this)] {
+        if (!alive) return;
         AuthState signedIn = state();
         signedIn.user = user;
         signedIn.isLoading = false;

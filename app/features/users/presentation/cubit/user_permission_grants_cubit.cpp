@@ -2,9 +2,11 @@
 
 #include "core/error/future_result.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "features/users/domain/repositories/user_permission_grants_repository.h"
 
+#include <QPointer>
 #include <QPromise>
 
 namespace orvanta {
@@ -58,7 +60,8 @@ QFuture<Result<void>> UserPermissionGrantsCubit::save(const std::optional<QStrin
     }
     (void)watch(repository_->saveOverrides(changes, userId), [this, answer, userId](Result<void> saved) {
       if (saved.isFailure()) return answer.finish(saved.failure());
-      (void)load(userId).then(this, [this, answer, userId](Result<void> reloaded) {
+      (void)load(userId).then(continuationContext(this), [this, answer, userId, alive = QPointer<QObject>(this)](Result<void> reloaded) {
+        if (!alive) return;
         if (reloaded.isOk()) PermissionChecker::rememberGrants(userId, state());
         answer.finish(reloaded);
       });

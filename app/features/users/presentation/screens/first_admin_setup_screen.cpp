@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -105,7 +106,7 @@ void FirstAdminSetupScreen::submit() {
   showError(QString());
   QPointer<FirstAdminSetupScreen> self(this);
   actions_.createFirstAdmin->call(CreateFirstAdminParams{username_->text().trimmed(), password_->text()})
-      .then(this, [self](Result<User> result) {
+      .then(continuationContext(this), [self](Result<User> result) {
         if (!self) return;
         if (result.isFailure()) {
           self->setSubmitting(false);
@@ -118,7 +119,7 @@ void FirstAdminSetupScreen::submit() {
         self->auth_.setHasUsers();
         if (self->actions_.goToLogin) self->actions_.goToLogin();
       })
-      .onFailed(this, [self] {
+      .onFailed(continuationContext(this), [self] {
         if (!self) return;
         self->setSubmitting(false);
         self->showError(QStringLiteral("حدث خطأ غير متوقع. حاول مرة أخرى"));

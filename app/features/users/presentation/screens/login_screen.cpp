@@ -1,5 +1,6 @@
 #include "features/users/presentation/screens/login_screen.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_text_field.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "features/users/presentation/widgets/auth_panel.h"
@@ -69,7 +70,7 @@ bool LoginScreen::validate() {
 void LoginScreen::submit() {
   if (auth_.state().isLoading || !validate()) return;
   QPointer<LoginScreen> self(this);
-  auth_.login(username_->text().trimmed(), password_->text()).then(this, [self] {
+  auth_.login(username_->text().trimmed(), password_->text()).then(continuationContext(this), [self] {
     if (!self || !self->isVisible()) return;
     if (const auto& user = self->auth_.state().user; user && self->onSignedIn_) self->onSignedIn_(*user);
   });
