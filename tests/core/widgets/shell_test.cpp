@@ -2,7 +2,10 @@
 #include "core/edition/app_edition.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_drawer.h"
+#include "core/widgets/app_page_frame.h"
+#include "core/widgets/app_text.h"
 #include "core/widgets/app_shell.h"
 #include "core/widgets/keyboard_shortcuts.h"
 #include "core/widgets/local_mode_indicator.h"
@@ -151,6 +154,53 @@ TEST_F(ShellTest, EmployeeDrawerLacksAdministratorScreensAndLogoutReachesLogin) 
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
   EXPECT_TRUE(visited_.contains(QStringLiteral("/")));
   EXPECT_TRUE(drawer.panel()->rows().size() == 1u);  // signed out: only the logout entry
+}
+
+TEST_F(ShellTest, EveryWorkingPageCarriesTheDrawerWithItsTitleAndSignOut) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/sessions");
+  auto* frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-sessions"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("الجلسات"));
+  // The menu button stands at the start edge: the right one in a right-to-left window.
+  const QRect menu(frame->menuButton()->mapTo(frame, QPoint()), frame->menuButton()->size());
+  const QRect title(frame->titleText()->mapTo(frame, QPoint()), frame->titleText()->size());
+  EXPECT_GT(menu.left(), frame->width() / 2);
+  EXPECT_LE(title.right(), menu.left());
+  QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(frame->isDrawerOpen());
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("page_frame_drawer_open"), QSize(1366, 768));
+  const QRect drawer(frame->drawer()->mapTo(frame, QPoint()), frame->drawer()->size());
+  EXPECT_EQ(drawer.right(), frame->width() - 1);
+
+  QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-/pos")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
+  frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-pos"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("نقطة البيع"));
+  go("/resource-management");
+  auto* resources = view_->findChild<AppPageFrame*>(QStringLiteral("page-resourceManagement"));
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->title(), QStringLiteral("إدارة الموارد"));
+  frame = resources;
+
+  frame->openDrawer();
+  QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(signIn_.logouts, 1);
+  signIn_.answerHasUsers(true);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/login"));
+}
+
+TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/customers");
+  auto* frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-customers"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("العملاء"));
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_page_frame_1366"), QSize(1366, 768));
 }
 
 TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {
