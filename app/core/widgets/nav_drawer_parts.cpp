@@ -59,9 +59,9 @@ void DrawerEntryRow::paintEvent(QPaintEvent*) {
   const IconLabelGeometry g =
       iconLabelGeometry(QRectF(r.left() + 12, 0, r.width() - 20, height()), rtl, 20, 12, dotRoom + chevronRoom);
   if (entry_.chevron) {
-    // Onwards is to the left in a right-to-left row.
+    // The icon font mirrors the chevron in a right-to-left painter, so it points onwards (left).
     const QRectF at(rtl ? r.left() + 6 : r.right() - 24, (height() - 18) / 2.0, 18, 18);
-    AppIcons::paint(painter, at, rtl ? AppIcons::chevronLeft : AppIcons::chevronRight, AppColors::textMuted, 18);
+    AppIcons::paint(painter, at, AppIcons::chevronRight, AppColors::textMuted, 18);
   }
   iconRect_ = g.icon;
   AppIcons::paint(painter, g.icon, entry_.icon, color, 20);
@@ -87,10 +87,10 @@ DrawerPanel::DrawerPanel(QWidget* parent) : QWidget(parent) {
   column_->addStretch(1);
 }
 
-void DrawerPanel::setHeader(QWidget* header) {
+void DrawerPanel::setHeader(QWidget* header, bool divider) {
   header->setParent(this);
   column_->insertWidget(0, header);
-  column_->insertWidget(1, makeDivider(this));
+  if (divider) column_->insertWidget(1, makeDivider(this));
 }
 
 void DrawerPanel::addDivider() { list_->addWidget(makeDivider(this)); }

@@ -61,7 +61,7 @@ class DrawerPanel : public QWidget {
   Q_OBJECT
  public:
   explicit DrawerPanel(QWidget* parent = nullptr);
-  void setHeader(QWidget* header);
+  void setHeader(QWidget* header, bool divider = true);
   // `onTap` runs for entries without their own action.
   void setEntries(const std::vector<NavDrawerEntry>& entries, const QString& currentPath,
                   std::function<void(const QString&)> onTap);

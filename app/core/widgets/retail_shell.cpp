@@ -377,7 +377,7 @@ AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
   // The grab handle at the top of the sheet.
   auto* handle = new GrabHandle();
   handle->setObjectName(QStringLiteral("retail-more-handle"));
-  panel->setHeader(handle);
+  panel->setHeader(handle, /*divider=*/false);
   auto* sheet = new AppDialog(QStringLiteral("المزيد"), panel, AppDialogSize::sm, parent);
   sheet->setObjectName(QStringLiteral("retail-more-sheet"));
   for (const auto& d : more) {

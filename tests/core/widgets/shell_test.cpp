@@ -11,6 +11,7 @@
 #include "core/widgets/local_mode_indicator.h"
 #include "core/widgets/nav_drawer_parts.h"
 #include "core/widgets/retail_shell.h"
+#include "core/widgets/status_badge.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
@@ -201,6 +202,46 @@ TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->title(), QStringLiteral("العملاء"));
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_page_frame_1366"), QSize(1366, 768));
+}
+
+// In a right-to-left row the label's text ends just before the icon (a gap of at most 14).
+void expectLabelBesideIcon(const QRectF& icon, const QRectF& label, const std::string& what) {
+  ASSERT_FALSE(label.isEmpty()) << what;
+  EXPECT_LE(label.right(), icon.left() + 0.5) << what;
+  EXPECT_GE(label.right(), icon.left() - 14) << what;
+  EXPECT_LT(std::abs(label.center().y() - icon.center().y()), 4) << what;
+}
+
+TEST_F(ShellTest, PaintedLabelsSitBesideTheirIcons) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/sessions");
+  auto* selected = view_->findChild<NavItem*>(QStringLiteral("nav-/sessions"));
+  ASSERT_NE(selected, nullptr);
+  (void)selected->grab();
+  expectLabelBesideIcon(selected->paintedIconRect(), selected->paintedLabelRect(), "bar item");
+
+  AppDrawer drawer(*router_);
+  orvanta::testing::showAndSettle(&drawer, QSize(300, 700));
+  for (DrawerEntryRow* row : drawer.panel()->rows()) {
+    (void)row->grab();
+    expectLabelBesideIcon(row->paintedIconRect(), row->paintedLabelRect(), row->entry().label.toStdString());
+  }
+
+  QWidget rtl;
+  rtl.setLayoutDirection(Qt::RightToLeft);
+  auto* badge = new StatusBadge(QStringLiteral("نشطة"), StatusTone::success, true, &rtl);
+  badge->resize(120, badge->sizeHint().height());  // wider than its text
+  (void)badge->grab();
+  expectLabelBesideIcon(badge->paintedDotRect(), badge->paintedLabelRect(), "status badge");
+}
+
+TEST_F(ShellTest, RetailRailLabelsSitBesideTheirIcons) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
+  for (RetailNavButton* button : shell<RetailShell>()->navButtons()) {
+    (void)button->grab();
+    expectLabelBesideIcon(button->paintedIconRect(), button->paintedLabelRect(), button->label().toStdString());
+  }
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_1366"), QSize(1366, 768));
 }
 
 TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {
