@@ -1,7 +1,8 @@
-// Measures, in one run, the time from process start to the first painted window of Orvanta
-// (through its whole start-up sequence, on an existing data folder) against a minimal Qt program
-// that opens one empty window, both on the offscreen platform, and prints the ratio. Each
-// iteration starts the program and waits for it to quit after its first paint.
+// Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
+// or first-administrator screen painted, through the whole start-up sequence on an existing data
+// folder) against a minimal Qt program that opens one empty window, both on the offscreen
+// platform, and prints the ratio. Each iteration starts the program and waits for it to quit
+// after that paint.
 
 #include "ratio_reporter.h"
 
@@ -19,7 +20,8 @@ QProcessEnvironment environmentFor(const QString& dataFolder) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("ORVANTA_DATA_DIR"), dataFolder);
-  environment.insert(QStringLiteral("ORVANTA_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+  // The empty window quits at its first paint whatever the value; Orvanta at its first usable one.
+  environment.insert(QStringLiteral("ORVANTA_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("usable"));
   environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false;*.debug=false"));
   return environment;
 }
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (const auto ratio = reporter.ratio("BM_OrvantaToFirstPaint", "BM_EmptyWindowToFirstPaint")) {
-    std::cout << "ratio Orvanta / empty Qt window (process start to first painted window): " << *ratio << "\n";
+    std::cout << "ratio Orvanta / empty Qt window (process start to the first usable screen painted): " << *ratio
+              << "\n";
   }
   benchmark::Shutdown();
   return 0;

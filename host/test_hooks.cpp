@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,16 +11,17 @@ namespace orvanta {
 
 namespace {
 
-// Quits after the first paint of anything inside `window`.
+// Quits after the first paint of anything inside `window`, or, given screen names, of anything
+// inside one of those screens.
 class FirstPaintExit : public QObject {
  public:
-  explicit FirstPaintExit(QWidget& window) : QObject(&window), window_(window) {}
+  FirstPaintExit(QWidget& window, QStringList screens) : QObject(&window), window_(window), screens_(std::move(screens)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !done_) {
       auto* widget = qobject_cast<QWidget*>(watched);
-      if (widget != nullptr && widget->window() == &window_) {
+      if (widget != nullptr && widget->window() == &window_ && insideScreen(widget)) {
         done_ = true;
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
       }
@@ -27,8 +29,17 @@ class FirstPaintExit : public QObject {
     return false;
   }
 
+  [[nodiscard]] bool insideScreen(const QWidget* widget) const {
+    if (screens_.isEmpty()) return true;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+      if (screens_.contains(w->objectName())) return true;
+    }
+    return false;
+  }
+
  private:
   QWidget& window_;
+  QStringList screens_;
   bool done_ = false;
 };
 
@@ -39,8 +50,14 @@ ScreenObserver installTestHooks(QWidget& window) {
   const int exitAfter = qEnvironmentVariableIntValue("ORVANTA_TEST_EXIT_AFTER_MS", &ok);
   if (ok && exitAfter >= 0) QTimer::singleShot(exitAfter, qApp, [] { QCoreApplication::exit(0); });
 
-  if (qEnvironmentVariable("ORVANTA_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1")) {
-    qApp->installEventFilter(new FirstPaintExit(window));
+  // "1": the first paint of anything; "usable": the first paint of the first screen a user can
+  // work with, the sign-in or the first-administrator screen.
+  const QString exitAfterPaint = qEnvironmentVariable("ORVANTA_EXIT_AFTER_FIRST_PAINT");
+  if (exitAfterPaint == QLatin1String("1")) {
+    qApp->installEventFilter(new FirstPaintExit(window, {}));
+  } else if (exitAfterPaint == QLatin1String("usable")) {
+    qApp->installEventFilter(
+        new FirstPaintExit(window, {QStringLiteral("login-screen"), QStringLiteral("first-admin-setup-screen")}));
   }
 
   const QString reportFile = qEnvironmentVariable("ORVANTA_TEST_SCREEN_REPORT");

@@ -7,6 +7,7 @@
 #include "core/navigation/router_view.h"
 #include "core/navigation/sign_in_state.h"
 #include "core/services/user_activity_detector.h"
+#include "core/widgets/screen_scale.h"
 
 #include <QVBoxLayout>
 
@@ -27,6 +28,8 @@ HarbexApp::HarbexApp(std::chrono::milliseconds inactivityPeriod, QWidget* parent
       },
       inactivityPeriod, this);
 
+  // Screens that size themselves in design units read the scale of this root.
+  new ScreenScale(this);
   view_ = new RouterView(*router_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

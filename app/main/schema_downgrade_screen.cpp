@@ -1,6 +1,12 @@
 #include "main/schema_downgrade_screen.h"
 
 #include "core/edition/app_constants.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/compact_card.h"
+#include "core/widgets/message_bar.h"
 #include "main/status_icons.h"
 
 #include <QApplication>
@@ -9,9 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -19,24 +23,31 @@ namespace orvanta {
 namespace {
 
 const QColor kErrorRed(0xD3, 0x2F, 0x2F);
+constexpr AppIcon kContentCopy{0xe14d};
 
-QLabel* boldLabel(const QString& text, int pixelSize) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setWeight(QFont::Bold);
-  label->setFont(font);
-  label->setWordWrap(true);
+AppText* boldText(const QString& text, qreal size) {
+  auto* label = new AppText(text, AppTextStyles::bodyStrong().withSize(size));
+  label->setMaxLines(0);
   return label;
 }
 
-QLabel* leftToRight(QLabel* label) {
-  label->setLayoutDirection(Qt::LeftToRight);
-  label->setTextFormat(Qt::PlainText);
-  // An isolate keeps digits and "+" in their order inside the right-to-left page.
-  label->setText(QChar(0x2066) + label->text() + QChar(0x2069));
-  return label;
-}
+// The white card with its hairline border.
+class Card : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintPanel(this, 8); }
+};
+
+// The shaded box of the version rows.
+class Shade : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintPanel(this, 6, AppColors::surfaceMuted); }
+};
 
 }  // namespace
 
@@ -60,36 +71,36 @@ SchemaDowngradeBlockedScreen::SchemaDowngradeBlockedScreen(int storedVersion, in
   setObjectName(QStringLiteral("schema-downgrade"));
   setLayoutDirection(Qt::RightToLeft);
 
-  auto* card = new QFrame;
+  auto* card = new Card;
   card->setObjectName(QStringLiteral("schema-downgrade-card"));
-  card->setFrameShape(QFrame::StyledPanel);
   card->setMaximumWidth(560);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(14);
 
   auto* header = new QHBoxLayout;
+  header->setSpacing(10);
   auto* icon = new QLabel;
   icon->setPixmap(lockIcon(28, kErrorRed));
-  header->addWidget(icon);
-  auto* title = boldLabel(QStringLiteral("قاعدة البيانات أحدث من هذا الإصدار"), 20);
+  header->addWidget(icon, 0, Qt::AlignTop);
+  auto* title = boldText(QStringLiteral("قاعدة البيانات أحدث من هذا الإصدار"), 20);
   title->setObjectName(QStringLiteral("schema-downgrade-title"));
+  title->setHeading(true);
   header->addWidget(title, 1);
   column->addLayout(header);
 
-  auto* explanation = new QLabel(QStringLiteral(
+  auto* explanation = new AppText(QStringLiteral(
       "بياناتك أُنشئت بإصدار أحدث من Orvanta، ولن يفتحها هذا الإصدار حمايةً للبيانات من التلف. لم يتم تعديل أي "
       "شيء، وبياناتك سليمة."));
-  explanation->setWordWrap(true);
+  explanation->setObjectName(QStringLiteral("schema-downgrade-explanation"));
+  explanation->setMaxLines(0);
   column->addWidget(explanation);
 
-  auto* versions = new QFrame;
+  auto* versions = new Shade;
   versions->setObjectName(QStringLiteral("schema-downgrade-versions"));
-  versions->setAutoFillBackground(true);
-  QPalette shade = versions->palette();
-  shade.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
-  versions->setPalette(shade);
   auto* rows = new QGridLayout(versions);
+  rows->setContentsMargins(12, 10, 12, 10);
+  rows->setVerticalSpacing(6);
   const std::pair<QString, QString> pairs[] = {
       {QStringLiteral("إصدار قاعدة البيانات المخزنة"), QString::number(storedVersion_)},
       {QStringLiteral("أحدث إصدار يدعمه هذا التطبيق"), QString::number(supportedVersion_)},
@@ -98,54 +109,59 @@ SchemaDowngradeBlockedScreen::SchemaDowngradeBlockedScreen(int storedVersion, in
   const char* valueKeys[] = {"schema-downgrade-stored", "schema-downgrade-supported", "schema-downgrade-app-version"};
   int row = 0;
   for (const auto& [label, value] : pairs) {
-    rows->addWidget(new QLabel(label), row, 0, Qt::AlignLeading);
-    auto* shown = leftToRight(boldLabel(value, 14));
+    auto* name = new AppText(label);
+    name->setMaxLines(0);
+    rows->addWidget(name, row, 0);
+    // The value stands at the row's end, always left to right ("1.4.0+12").
+    auto* shown = new LtrText(value, AppTextStyles::bodyStrong());
     shown->setObjectName(QString::fromLatin1(valueKeys[row]));
-    rows->addWidget(shown, row, 1, Qt::AlignTrailing);
+    shown->setMaxLines(1);
+    rows->addWidget(shown, row, 1, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     ++row;
   }
+  rows->setColumnStretch(0, 1);
   column->addWidget(versions);
 
-  column->addWidget(boldLabel(QStringLiteral("ثبّت أحدث إصدار من Orvanta"), 16));
-  auto* download = leftToRight(new QLabel(AppConstants::downloadPageUrl()));
+  column->addWidget(boldText(QStringLiteral("ثبّت أحدث إصدار من Orvanta"), 16));
+  // Selectable, so that the address can be copied; an isolate keeps it left to right.
+  auto* download = new QLabel(QChar(0x2066) + AppConstants::downloadPageUrl() + QChar(0x2069));
   download->setObjectName(QStringLiteral("schema-downgrade-download"));
+  download->setTextFormat(Qt::PlainText);
+  download->setLayoutDirection(Qt::LeftToRight);
+  download->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
   download->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   column->addWidget(download);
 
-  auto* help = new QLabel(QStringLiteral("للمساعدة تواصل مع الدعم: ") + AppConstants::supportMailbox());
-  QFont small = help->font();
-  small.setPixelSize(12);
-  help->setFont(small);
-  QPalette muted = help->palette();
-  muted.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
-  help->setPalette(muted);
-  help->setWordWrap(true);
+  auto* help = new AppText(QStringLiteral("للمساعدة تواصل مع الدعم: ") + AppConstants::supportMailbox(),
+                           AppTextStyles::captionMuted());
+  help->setObjectName(QStringLiteral("schema-downgrade-help"));
+  help->setMaxLines(0);
   column->addWidget(help);
 
   auto* buttons = new QHBoxLayout;
-  auto* close = new QPushButton(QStringLiteral("إغلاق"));
+  buttons->setSpacing(8);
+  auto* close = new AppButton(QStringLiteral("إغلاق"), ButtonKind::filled);
   close->setObjectName(QStringLiteral("schema-downgrade-close"));
-  close->setDefault(true);
-  connect(close, &QPushButton::clicked, this, [] { QCoreApplication::exit(0); });
-  auto* copy = new QPushButton(QStringLiteral("نسخ تفاصيل الدعم"));
+  close->setOnPressed([] { QCoreApplication::exit(0); });
+  auto* copy = new AppButton(QStringLiteral("نسخ تفاصيل الدعم"), ButtonKind::outlined);
   copy->setObjectName(QStringLiteral("schema-downgrade-copy"));
-  copy->setFlat(true);
-  connect(copy, &QPushButton::clicked, this, &SchemaDowngradeBlockedScreen::copyDetails);
+  copy->setAppIcon(kContentCopy);
+  copy->setOnPressed([this] { copyDetails(); });
   buttons->addWidget(close);
   buttons->addWidget(copy);
   buttons->addStretch();
   column->addLayout(buttons);
 
-  copiedNotice_ = new QLabel(QStringLiteral("تم نسخ تفاصيل الدعم"));
-  copiedNotice_->setObjectName(QStringLiteral("schema-downgrade-copied"));
-  copiedNotice_->setAlignment(Qt::AlignCenter);
-  copiedNotice_->hide();
-  column->addWidget(copiedNotice_);
-
+  // The card takes the width it is given, up to 560, centred.
   auto* centred = new QWidget;
   auto* centring = new QVBoxLayout(centred);
+  centring->setContentsMargins(16, 16, 16, 16);
   centring->addStretch();
-  centring->addWidget(card, 0, Qt::AlignHCenter);
+  auto* across = new QHBoxLayout;
+  across->addStretch(1);
+  across->addWidget(card, 1000);
+  across->addStretch(1);
+  centring->addLayout(across);
   centring->addStretch();
 
   auto* scroll = new QScrollArea;
@@ -166,8 +182,7 @@ void SchemaDowngradeBlockedScreen::copyDetails() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(details);
   if (clipboard->text() != details) return;  // refused: no confirmation
-  copiedNotice_->show();
-  QTimer::singleShot(4000, copiedNotice_, &QWidget::hide);
+  MessageBar::show(this, QStringLiteral("تم نسخ تفاصيل الدعم"));
 }
 
 }  // namespace orvanta

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace orvanta {
 
 // The text the copy action puts on the clipboard: five lines, no line feed at the end.
@@ -26,7 +24,6 @@ class SchemaDowngradeBlockedScreen : public QWidget {
   int storedVersion_;
   int supportedVersion_;
   QString appVersion_;
-  QLabel* copiedNotice_ = nullptr;
 };
 
 }  // namespace orvanta

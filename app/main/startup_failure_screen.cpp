@@ -1,5 +1,7 @@
 #include "main/startup_failure_screen.h"
 
+#include "core/theme/app_text_styles.h"
+#include "core/widgets/app_text.h"
 #include "main/status_icons.h"
 
 #include <QLabel>
@@ -17,23 +19,18 @@ StartupFailureScreen::StartupFailureScreen(const QString& title, const QString& 
   icon->setPixmap(errorOutlineIcon(64, QColor(0xD3, 0x2F, 0x2F)));
   icon->setAlignment(Qt::AlignCenter);
 
-  auto* heading = new QLabel(title);
+  // The kit's text takes the window's right-to-left direction, so a title that begins with a
+  // Latin word ("Orvanta يعمل بالفعل") still reads from the right.
+  auto* heading = new AppText(title, TextStyle{20, 700, 1.4, AppTextStyles::body().color, false});
   heading->setObjectName(QStringLiteral("startup-failure-title"));
-  QFont headingFont = heading->font();
-  headingFont.setPixelSize(20);
-  headingFont.setWeight(QFont::Bold);
-  heading->setFont(headingFont);
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setWordWrap(true);
+  heading->setAlignment(Qt::AlignHCenter);
+  heading->setMaxLines(0);
+  heading->setHeading(true);
 
-  auto* body = new QLabel(message);
+  auto* body = new AppText(message, AppTextStyles::body().withSize(14));
   body->setObjectName(QStringLiteral("startup-failure-message"));
-  QFont bodyFont = body->font();
-  bodyFont.setPixelSize(14);
-  body->setFont(bodyFont);
-  body->setAlignment(Qt::AlignCenter);
-  body->setWordWrap(true);
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body->setAlignment(Qt::AlignHCenter);
+  body->setMaxLines(0);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);

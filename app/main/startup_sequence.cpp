@@ -5,6 +5,7 @@
 #include "core/config/data_folder.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/error/exceptions.h"
@@ -14,6 +15,7 @@
 #include "main/injection.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace orvanta {
 
@@ -42,6 +44,42 @@ QFuture<T> guarded(Gate&& gate) {
 }
 
 }  // namespace
+
+QString databaseOpenFailureReason(const std::exception_ptr& error) {
+  const QString corrupt = QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو ليس قاعدة بيانات");
+  try {
+    std::rethrow_exception(error);
+  } catch (const SqliteException& e) {
+    switch (e.resultCode()) {
+      case 11:  // SQLITE_CORRUPT
+      case 26:  // SQLITE_NOTADB
+        return corrupt;
+      case 5:  // SQLITE_BUSY
+      case 6:  // SQLITE_LOCKED
+        return QStringLiteral("ملف قاعدة بيانات Orvanta مقفل من برنامج آخر");
+      case 3:   // SQLITE_PERM
+      case 8:   // SQLITE_READONLY
+      case 14:  // SQLITE_CANTOPEN
+      case 23:  // SQLITE_AUTH
+        return QStringLiteral("تعذّر الوصول إلى ملف قاعدة بيانات Orvanta: تحقّق من صلاحيات مجلد البيانات");
+      case 13:  // SQLITE_FULL
+        return QStringLiteral("لا توجد مساحة كافية على القرص لفتح قاعدة بيانات Orvanta");
+      case 10:  // SQLITE_IOERR
+        return QStringLiteral("تعذّرت قراءة ملف قاعدة بيانات Orvanta من القرص");
+      default: break;
+    }
+  } catch (const AppException& e) {
+    // The system's own failures carry an Arabic message, some with the engine's English text
+    // appended after ": "; that part stays in the log.
+    const QString message = e.message();
+    if (message.contains(QLatin1String("not a database")) || message.contains(QLatin1String("malformed"))) return corrupt;
+    const int cut = message.indexOf(QLatin1String(": "));
+    if (cut > 0 && message.mid(cut).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) return message.left(cut);
+    return message;
+  } catch (...) {
+  }
+  return QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل من برنامج آخر");
+}
 
 StartupGates StartupGates::standard() {
   StartupGates gates;
@@ -184,10 +222,13 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
           fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseReadOnlyMessage);
           return;
         }
+      .onFailed(this, [this] {
+        // The engine's own (English) text goes to the log; the screen gives the reason in Arabic.
+        const std::exception_ptr error = std::current_exception();
+        Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), errorText(error));
         fail(QStringLiteral("تعذّر فتح قاعدة البيانات"),
-             QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل من برنامج آخر. أغلق أي برنامج يستخدمه ثم أعد "
-                            "المحاولة، أو تواصل مع الدعم.\nخطأ: ") +
-                 text);
+             databaseOpenFailureReason(error) +
+                 QStringLiteral(". أغلق أي برنامج يستخدم الملف ثم أعد المحاولة، أو تواصل مع الدعم."));
       });
 }
 

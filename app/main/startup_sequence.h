@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QStringList>
 
+#include <exception>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -102,5 +103,9 @@ class StartupSequence : public QObject {
   std::shared_ptr<AppDatabase> database_;
   std::optional<std::pair<int, int>> blockedVersions_;
 };
+
+// Why the database would not open, in Arabic, for the start-up failure screen; the engine's
+// own text is for the log only.
+[[nodiscard]] QString databaseOpenFailureReason(const std::exception_ptr& error);
 
 }  // namespace orvanta

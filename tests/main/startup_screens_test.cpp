@@ -8,7 +8,11 @@
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
 
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/message_bar.h"
 #include "support/fake_sign_in.h"
+#include "support/screenshot.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 
 QString shownText(const QWidget& screen, const char* key) {
-  const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(key));
-  if (label == nullptr) return QStringLiteral("<missing %1>").arg(QString::fromLatin1(key));
-  QString text = label->text();
+  QString text;
+  if (const auto* kit = screen.findChild<AppText*>(QString::fromLatin1(key))) text = kit->text();
+  else if (const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(key))) text = label->text();
+  else return QStringLiteral("<missing %1>").arg(QString::fromLatin1(key));
   return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
@@ -36,8 +41,13 @@ TEST(StartupFailureScreen, ShowsTheTitleInBoldOverTheMessageAndNothingToPress) {
   StartupFailureScreen screen(QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
   EXPECT_EQ(shownText(screen, "startup-failure-title"), QStringLiteral("Orvanta يعمل بالفعل"));
   EXPECT_EQ(shownText(screen, "startup-failure-message"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
-  EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("startup-failure-title"))->font().weight(), QFont::Bold);
-  EXPECT_TRUE(screen.findChildren<QPushButton*>().isEmpty());
+  const auto* title = screen.findChild<AppText*>(QStringLiteral("startup-failure-title"));
+  EXPECT_EQ(title->style().weight, 700);
+  // A title that begins with a Latin word still reads from the right.
+  EXPECT_TRUE(title->isRightToLeftText());
+  EXPECT_TRUE(screen.findChildren<QAbstractButton*>().isEmpty());
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("startup_failure_running_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("startup_failure_running_narrow"), QSize(390, 700));
 }
 
 TEST(SchemaDowngradeScreen, ShowsStoredBeforeSupportedAndCopiesTheSupportText) {
@@ -54,21 +64,30 @@ TEST(SchemaDowngradeScreen, ShowsStoredBeforeSupportedAndCopiesTheSupportText) {
                                     "أحدث إصدار مدعوم في هذا التطبيق: 30\n"
                                     "الدعم: support@orvanta.app"));
 
-  screen.show();
-  auto* notice = screen.findChild<QLabel*>(QStringLiteral("schema-downgrade-copied"));
-  ASSERT_NE(notice, nullptr);
-  EXPECT_FALSE(notice->isVisible());
-  QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("schema-downgrade-copy")), Qt::LeftButton);
+  orvanta::testing::showAndSettle(&screen, QSize(1366, 768));
+  auto* close = screen.findChild<AppButton*>(QStringLiteral("schema-downgrade-close"));
+  auto* copy = screen.findChild<AppButton*>(QStringLiteral("schema-downgrade-copy"));
+  ASSERT_NE(close, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(close->kind(), ButtonKind::filled);
+  EXPECT_EQ(copy->kind(), ButtonKind::outlined);
+  EXPECT_FALSE(copy->appIcon().isNull());
+  // The card takes the width it has, up to 560.
+  EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("schema-downgrade-card"))->width(), 560);
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("schema_downgrade_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("schema_downgrade_narrow"), QSize(390, 760));
+  EXPECT_EQ(MessageBar::current(&screen), nullptr);
+  QTest::mouseClick(copy, Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), details);
-  EXPECT_TRUE(notice->isVisible());
-  EXPECT_EQ(notice->text(), QStringLiteral("تم نسخ تفاصيل الدعم"));
+  ASSERT_NE(MessageBar::current(&screen), nullptr);
+  EXPECT_EQ(MessageBar::current(&screen)->text(), QStringLiteral("تم نسخ تفاصيل الدعم"));
 }
 
 TEST(SchemaDowngradeScreen, CloseEndsTheEventLoopWithCodeZero) {
   SchemaDowngradeBlockedScreen screen(31, 30, QStringLiteral("1.0.0"));
   int code = -1;
   QTimer::singleShot(0, [&] {
-    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("schema-downgrade-close")), Qt::LeftButton);
+    QTest::mouseClick(screen.findChild<AppButton*>(QStringLiteral("schema-downgrade-close")), Qt::LeftButton);
   });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   code = QCoreApplication::exec();

@@ -197,7 +197,7 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          file.write(QByteArray(8192, 'x'));
        },
-       QStringLiteral("تعذّر فتح قاعدة البيانات"), QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو مقفل"),
+       QStringLiteral("تعذّر فتح قاعدة البيانات"), QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو ليس قاعدة بيانات"),
        QStringLiteral("database"), QStringLiteral("The database could not be opened")},
       {"registry",
        [](StartupGates& g, StartupSequenceTest& t) {
@@ -218,6 +218,7 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
     ASSERT_NE(failure, nullptr) << c.name;
     EXPECT_EQ(failure->title, c.title) << c.name;
     EXPECT_TRUE(failure->message.startsWith(c.message)) << c.name << ": " << failure->message.toStdString();
+    EXPECT_FALSE(failure->message.contains(QStringLiteral("file is not a database"))) << c.name;
     // Nothing after the failing gate ran.
     EXPECT_EQ(ran_.isEmpty() ? QString() : ran_.last(), c.lastGate) << c.name;
     EXPECT_TRUE(loggedError(c.log)) << c.name;

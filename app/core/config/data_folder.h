@@ -9,4 +9,8 @@ namespace orvanta {
 // portable installs). Creates the folder when missing; throws std::runtime_error when it cannot.
 QString resolveDataFolder();
 
+// The folder "Orvanta" under the user's data location (~/.local/share), or the nested
+// "Orvanta/Orvanta" of earlier builds when only that one holds a database. Creates nothing.
+[[nodiscard]] QString chooseDataFolder(const QString& genericDataLocation);
+
 }  // namespace orvanta

@@ -2,11 +2,38 @@
 
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/activities_dao.h"
+#include "core/database/daos/audit_logs_dao.h"
+#include "core/database/daos/cafeteria_order_items_dao.h"
+#include "core/database/daos/cafeteria_orders_dao.h"
+#include "core/database/daos/categories_dao.h"
+#include "core/database/daos/customer_packages_dao.h"
+#include "core/database/daos/customers_dao.h"
+#include "core/database/daos/inventory_movements_dao.h"
+#include "core/database/daos/iot_devices_dao.h"
+#include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/daos/package_definitions_dao.h"
+#include "core/database/daos/package_entries_dao.h"
+#include "core/database/daos/pricing_plans_dao.h"
+#include "core/database/daos/print_jobs_dao.h"
+#include "core/database/daos/products_dao.h"
+#include "core/database/daos/report_schedules_dao.h"
+#include "core/database/daos/reservations_dao.h"
+#include "core/database/daos/resource_pricing_options_dao.h"
+#include "core/database/daos/resources_dao.h"
+#include "core/database/daos/sessions_dao.h"
+#include "core/database/daos/shifts_dao.h"
+#include "core/database/daos/tournaments_dao.h"
+#include "core/database/daos/transaction_items_dao.h"
+#include "core/database/daos/transactions_dao.h"
+#include "core/database/daos/user_permission_grants_dao.h"
+#include "core/database/daos/users_dao.h"
 #include "core/di/service_registry.h"
 #include "core/platform/platform_channels.h"
 #include "core/services/network_info.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
+#include "core/utils/tax_policy.h"
 
 #include <stdexcept>
 
@@ -22,7 +49,10 @@ std::optional<QString>& rememberedSupportFolder() {
 void registerStartupObjects(ServiceRegistry& registry, const CoreDependencies& core) {
   registry.registerSingleton<PreferencesStore>(core.preferences);
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(core.edition));
-  // TaxPolicy (lazy, over the preferences store) joins here with the money core.
+  registry.registerLazySingleton<TaxPolicy>([](ServiceRegistry& r) {
+    std::shared_ptr<PreferencesStore> preferences = r.get<PreferencesStore>();
+    return std::make_shared<TaxPolicy>([preferences](const QString& key) { return preferences->getDouble(key); });
+  });
   registry.registerSingleton<AppDatabase>(core.database);
   registry.registerLazySingleton<Clock>([](ServiceRegistry&) { return std::make_shared<SystemClock>(); });
   registry.registerSingleton<RestoreOutcomeHolder>(std::make_shared<RestoreOutcomeHolder>());
@@ -35,9 +65,42 @@ void registerBackupAndRestore(ServiceRegistry& /*registry*/) {
   // BackupScheduler and RestoreCoordinator join here, in that order, with the backup subsystem.
 }
 
-void registerDataAccessObjects(ServiceRegistry& /*registry*/) {
-  // The 26 data access objects join here as each table's access lands, each a lazy single
-  // instance answering the database's own member: database->dao<UsersDao>() and so on.
+// Each data access object is the database's own member; the registry's pointer shares the
+// database's ownership, so the object lives as long as the database does.
+template <class Dao>
+void registerDao(ServiceRegistry& registry, const std::shared_ptr<AppDatabase>& database, Dao& (AppDatabase::*member)()) {
+  registry.registerLazySingleton<Dao>([database, member](ServiceRegistry&) {
+    return std::shared_ptr<Dao>(database, &((*database).*member)());
+  });
+}
+
+void registerDataAccessObjects(ServiceRegistry& registry, const std::shared_ptr<AppDatabase>& database) {
+  registerDao(registry, database, &AppDatabase::auditLogsDao);
+  registerDao(registry, database, &AppDatabase::cafeteriaOrderItemsDao);
+  registerDao(registry, database, &AppDatabase::cafeteriaOrdersDao);
+  registerDao(registry, database, &AppDatabase::categoriesDao);
+  registerDao(registry, database, &AppDatabase::activitiesDao);
+  registerDao(registry, database, &AppDatabase::resourcesDao);
+  registerDao(registry, database, &AppDatabase::customersDao);
+  registerDao(registry, database, &AppDatabase::customerPackagesDao);
+  registerDao(registry, database, &AppDatabase::inventoryMovementsDao);
+  registerDao(registry, database, &AppDatabase::iotDevicesDao);
+  registerDao(registry, database, &AppDatabase::productsDao);
+  registerDao(registry, database, &AppDatabase::printJobsDao);
+  registerDao(registry, database, &AppDatabase::pricingPlansDao);
+  registerDao(registry, database, &AppDatabase::packageDefinitionsDao);
+  registerDao(registry, database, &AppDatabase::packageEntriesDao);
+  registerDao(registry, database, &AppDatabase::reportSchedulesDao);
+  registerDao(registry, database, &AppDatabase::reservationsDao);
+  registerDao(registry, database, &AppDatabase::resourcePricingOptionsDao);
+  registerDao(registry, database, &AppDatabase::sessionsDao);
+  registerDao(registry, database, &AppDatabase::shiftsDao);
+  registerDao(registry, database, &AppDatabase::transactionItemsDao);
+  registerDao(registry, database, &AppDatabase::transactionsDao);
+  registerDao(registry, database, &AppDatabase::loyaltyEntriesDao);
+  registerDao(registry, database, &AppDatabase::tournamentsDao);
+  registerDao(registry, database, &AppDatabase::usersDao);
+  registerDao(registry, database, &AppDatabase::userPermissionGrantsDao);
 }
 
 void registerNetworkAndSync(ServiceRegistry& registry) {
@@ -80,7 +143,7 @@ void registerCoreDependencies(ServiceRegistry& registry, const CoreDependencies&
   rememberedSupportFolder() = core.applicationSupport;
   registerStartupObjects(registry, core);
   registerBackupAndRestore(registry);
-  registerDataAccessObjects(registry);
+  registerDataAccessObjects(registry, core.database);
   registerNetworkAndSync(registry);
   registerSyncWorkers(registry);
 }

@@ -1,10 +1,12 @@
 #include "core/navigation/app_router.h"
 
+#include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_shell.h"
 #include "core/widgets/retail_shell.h"
 
 #include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
+#include "core/navigation/app_navigation.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/no_access_screen.h"
 #include "core/utils/date_time.h"
@@ -35,11 +37,26 @@ std::map<QString, PageBuilder>& pageBuilders() {
 
 // The page of a feature's route: the builder its registration handed over, or the placeholder
 // page while the feature has not landed.
-PageBuilder featurePage(const QString& path, const QString& name) {
-  return [path, name](const RouteMatch& match, AppRouter& router) -> QWidget* {
+// The title of a working page: its navigation label, or its own for routes off the bars.
+QString pageTitle(const QString& path) {
+  static const std::map<QString, QString> own = {
+      {setupWizard, QStringLiteral("معالج الإعداد")},
+      {dataImport, QStringLiteral("استيراد البيانات")},
+      {resourceManagement, QStringLiteral("إدارة الموارد")},
+      {pricingPlans, QStringLiteral("خطط التسعير")},
+      {purchasingInvoiceNew, QStringLiteral("فاتورة شراء جديدة")},
+      {purchasingInvoice, QStringLiteral("فاتورة شراء")},
+      {purchasingSupplier, QStringLiteral("المورد")},
+  };
+  if (const auto found = own.find(path); found != own.end()) return found->second;
+  return AppNavigation::fromRoute(path).label;
+}
+
+PageBuilder featurePage(const QString& path, const QString& name, bool inShell) {
+  return [path, name, inShell](const RouteMatch& match, AppRouter& router) -> QWidget* {
     const auto found = pageBuilders().find(path);
-    if (found == pageBuilders().end() || !found->second) return placeholderPage(name);
-    return found->second(match, router);
+    if (found != pageBuilders().end() && found->second) return found->second(match, router);
+    return inShell ? placeholderPage(name, pageTitle(path), router) : placeholderPage(name);
   };
 }
 
@@ -74,6 +91,12 @@ QWidget* placeholderPage(const QString& name) {
   return page;
 }
 
+QWidget* placeholderPage(const QString& name, const QString& title, AppRouter& router) {
+  auto* page = new AppPageFrame(router, title, new QWidget);
+  page->setObjectName(QStringLiteral("page-") + name);
+  return page;
+}
+
 std::optional<QString> RouteMatch::queryValue(const QString& name) const {
   if (!query.hasQueryItem(name)) return std::nullopt;
   return query.queryItemValue(name, QUrl::FullyDecoded);
@@ -83,37 +106,37 @@ const std::vector<RouteDefinition>& AppRouter::routes() {
   static const std::vector<RouteDefinition> table = {
       {splash, QStringLiteral("splash"), false, splashPage},
       {firstAdminSetup, QStringLiteral("firstAdminSetup"), false,
-       featurePage(firstAdminSetup, QStringLiteral("firstAdminSetup"))},
-      {login, QStringLiteral("login"), false, featurePage(login, QStringLiteral("login"))},
+       featurePage(firstAdminSetup, QStringLiteral("firstAdminSetup"), false)},
+      {login, QStringLiteral("login"), false, featurePage(login, QStringLiteral("login"), false)},
       {noAccess, QString(), false, noAccessPage},
-      {setupWizard, QStringLiteral("setupWizard"), true, featurePage(setupWizard, QStringLiteral("setupWizard"))},
-      {dataImport, QStringLiteral("dataImport"), true, featurePage(dataImport, QStringLiteral("dataImport"))},
-      {dashboard, QStringLiteral("dashboard"), true, featurePage(dashboard, QStringLiteral("dashboard"))},
-      {sessions, QStringLiteral("sessions"), true, featurePage(sessions, QStringLiteral("sessions"))},
-      {pos, QStringLiteral("pos"), true, featurePage(pos, QStringLiteral("pos"))},
-      {returns, QStringLiteral("returns"), true, featurePage(returns, QStringLiteral("returns"))},
-      {inventory, QStringLiteral("inventory"), true, featurePage(inventory, QStringLiteral("inventory"))},
-      {cafeteria, QStringLiteral("cafeteria"), true, featurePage(cafeteria, QStringLiteral("cafeteria"))},
-      {cashRegister, QStringLiteral("cashRegister"), true, featurePage(cashRegister, QStringLiteral("cashRegister"))},
-      {AppRoutes::reports, QStringLiteral("reports"), true, featurePage(AppRoutes::reports, QStringLiteral("reports"))},
-      {customers, QStringLiteral("customers"), true, featurePage(customers, QStringLiteral("customers"))},
-      {salesHistory, QStringLiteral("salesHistory"), true, featurePage(salesHistory, QStringLiteral("salesHistory"))},
-      {AppRoutes::users, QStringLiteral("users"), true, featurePage(AppRoutes::users, QStringLiteral("users"))},
-      {reservations, QStringLiteral("reservations"), true, featurePage(reservations, QStringLiteral("reservations"))},
-      {tournaments, QStringLiteral("tournaments"), true, featurePage(tournaments, QStringLiteral("tournaments"))},
-      {monitoring, QStringLiteral("monitoring"), true, featurePage(monitoring, QStringLiteral("monitoring"))},
+      {setupWizard, QStringLiteral("setupWizard"), true, featurePage(setupWizard, QStringLiteral("setupWizard"), true)},
+      {dataImport, QStringLiteral("dataImport"), true, featurePage(dataImport, QStringLiteral("dataImport"), true)},
+      {dashboard, QStringLiteral("dashboard"), true, featurePage(dashboard, QStringLiteral("dashboard"), true)},
+      {sessions, QStringLiteral("sessions"), true, featurePage(sessions, QStringLiteral("sessions"), true)},
+      {pos, QStringLiteral("pos"), true, featurePage(pos, QStringLiteral("pos"), true)},
+      {returns, QStringLiteral("returns"), true, featurePage(returns, QStringLiteral("returns"), true)},
+      {inventory, QStringLiteral("inventory"), true, featurePage(inventory, QStringLiteral("inventory"), true)},
+      {cafeteria, QStringLiteral("cafeteria"), true, featurePage(cafeteria, QStringLiteral("cafeteria"), true)},
+      {cashRegister, QStringLiteral("cashRegister"), true, featurePage(cashRegister, QStringLiteral("cashRegister"), true)},
+      {AppRoutes::reports, QStringLiteral("reports"), true, featurePage(AppRoutes::reports, QStringLiteral("reports"), true)},
+      {customers, QStringLiteral("customers"), true, featurePage(customers, QStringLiteral("customers"), true)},
+      {salesHistory, QStringLiteral("salesHistory"), true, featurePage(salesHistory, QStringLiteral("salesHistory"), true)},
+      {AppRoutes::users, QStringLiteral("users"), true, featurePage(AppRoutes::users, QStringLiteral("users"), true)},
+      {reservations, QStringLiteral("reservations"), true, featurePage(reservations, QStringLiteral("reservations"), true)},
+      {tournaments, QStringLiteral("tournaments"), true, featurePage(tournaments, QStringLiteral("tournaments"), true)},
+      {monitoring, QStringLiteral("monitoring"), true, featurePage(monitoring, QStringLiteral("monitoring"), true)},
       // query "section": the settings section to open
-      {settings, QStringLiteral("settings"), true, featurePage(settings, QStringLiteral("settings"))},
-      {resourceManagement, QStringLiteral("resourceManagement"), true, featurePage(resourceManagement, QStringLiteral("resourceManagement"))},
-      {pricingPlans, QStringLiteral("pricingPlans"), true, featurePage(pricingPlans, QStringLiteral("pricingPlans"))},
+      {settings, QStringLiteral("settings"), true, featurePage(settings, QStringLiteral("settings"), true)},
+      {resourceManagement, QStringLiteral("resourceManagement"), true, featurePage(resourceManagement, QStringLiteral("resourceManagement"), true)},
+      {pricingPlans, QStringLiteral("pricingPlans"), true, featurePage(pricingPlans, QStringLiteral("pricingPlans"), true)},
       // query "tab": the purchasing tab to open
-      {purchasing, QStringLiteral("purchasing"), true, featurePage(purchasing, QStringLiteral("purchasing"))},
+      {purchasing, QStringLiteral("purchasing"), true, featurePage(purchasing, QStringLiteral("purchasing"), true)},
       {purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"), true,
-       featurePage(purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"))},
+       featurePage(purchasingInvoiceNew, QStringLiteral("purchasingInvoiceNew"), true)},
       // query "id": the invoice id, the empty text when absent
-      {purchasingInvoice, QStringLiteral("purchasingInvoice"), true, featurePage(purchasingInvoice, QStringLiteral("purchasingInvoice"))},
+      {purchasingInvoice, QStringLiteral("purchasingInvoice"), true, featurePage(purchasingInvoice, QStringLiteral("purchasingInvoice"), true)},
       // query "id": the supplier id, the empty text when absent
-      {purchasingSupplier, QStringLiteral("purchasingSupplier"), true, featurePage(purchasingSupplier, QStringLiteral("purchasingSupplier"))},
+      {purchasingSupplier, QStringLiteral("purchasingSupplier"), true, featurePage(purchasingSupplier, QStringLiteral("purchasingSupplier"), true)},
   };
   return table;
 }

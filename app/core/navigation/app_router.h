@@ -46,6 +46,9 @@ struct RouteDefinition {
 // The page of a route whose screen is not built yet: an empty right-to-left widget named
 // "page-" followed by `name`.
 [[nodiscard]] QWidget* placeholderPage(const QString& name);
+// The same for a working route: the empty page inside the shared page frame with its title and
+// the side drawer, so sign-out stays reachable from every page.
+[[nodiscard]] QWidget* placeholderPage(const QString& name, const QString& title, AppRouter& router);
 
 // What one navigation resolved to, after the redirect rule: a route, or the error page.
 struct RouteResolution {

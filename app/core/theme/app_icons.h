@@ -58,6 +58,7 @@ inline constexpr AppIcon chevronRight{0xe5cc};
 inline constexpr AppIcon circleOutline{0xe836};
 inline constexpr AppIcon image{0xe3f4};
 inline constexpr AppIcon check{0xe5ca};
+inline constexpr AppIcon menu{0xe5d2};
 
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.

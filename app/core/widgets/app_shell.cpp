@@ -10,6 +10,7 @@
 #include "core/widgets/layout_helpers.h"
 #include "core/widgets/local_mode_indicator.h"
 #include "core/widgets/nav_drawer_parts.h"
+#include "core/widgets/painted_label.h"
 #include "core/widgets/restore_outcome_gate.h"
 
 #include <QEasingCurve>
@@ -91,14 +92,12 @@ void NavItem::paintEvent(QPaintEvent*) {
     painter.setBrush(AppColors::ink);
     painter.drawRoundedRect(r, 20, 20);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? r.right() - 12 - 20 : r.left() + 12;
-    AppIcons::paint(painter, QRectF(iconX, (height() - 20) / 2.0, 20, 20), icon, AppColors::white, 20);
+    const IconLabelGeometry g = iconLabelGeometry(QRectF(r.left() + 12, 0, r.width() - 20, height()), rtl, 20, 6);
+    iconRect_ = g.icon;
+    AppIcons::paint(painter, g.icon, icon, AppColors::white, 20);
     painter.setFont(navLabelStyle().font());
     painter.setPen(AppColors::white);
-    const QRectF textRect = rtl ? QRectF(r.left() + 8, 0, iconX - 6 - r.left() - 8, height())
-                                : QRectF(iconX + 26, 0, r.right() - 8 - iconX - 26, height());
-    const QString label = QFontMetricsF(painter.font()).elidedText(destination_.label, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), label);
+    labelRect_ = drawLeadingText(painter, g.label, destination_.label);
   } else {
     if (underMouse()) {
       painter.setPen(Qt::NoPen);
@@ -106,6 +105,8 @@ void NavItem::paintEvent(QPaintEvent*) {
       painter.drawRoundedRect(r, 20, 20);
     }
     AppIcons::paint(painter, QRectF(rect()), icon, AppColors::textSecondary, 20);
+    iconRect_ = QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20);
+    labelRect_ = {};
   }
   // The focus outline follows the keyboard only: the item takes focus by Tab, never by a click.
   if (hasFocus()) {

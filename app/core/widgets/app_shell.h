@@ -31,12 +31,17 @@ class NavItem : public QAbstractButton {
   void setSelected(bool selected);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+  // Where the last paint put the icon and the label's text (empty while not selected).
+  [[nodiscard]] QRectF paintedIconRect() const { return iconRect_; }
+  [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   [[nodiscard]] int targetWidth() const;
+  QRectF iconRect_;
+  QRectF labelRect_;
   AppNavigationDestination destination_;
   bool selected_;
   int width_;

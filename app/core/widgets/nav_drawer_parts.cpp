@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/layout_helpers.h"
+#include "core/widgets/painted_label.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -53,20 +54,25 @@ void DrawerEntryRow::paintEvent(QPaintEvent*) {
   const QColor color = entry_.route.isEmpty() && entry_.key.contains(QLatin1String("logout"))
                            ? AppColors::danger
                            : (selected_ ? AppColors::textPrimary : AppColors::textSecondary);
-  const qreal iconX = rtl ? r.right() - 12 - 20 : r.left() + 12;
-  AppIcons::paint(painter, QRectF(iconX, (height() - 20) / 2.0, 20, 20), entry_.icon, color, 20);
+  const qreal dotRoom = selected_ ? 16 : 0;
+  const qreal chevronRoom = entry_.chevron ? 24 : 0;
+  const IconLabelGeometry g =
+      iconLabelGeometry(QRectF(r.left() + 12, 0, r.width() - 20, height()), rtl, 20, 12, dotRoom + chevronRoom);
+  if (entry_.chevron) {
+    // The icon font mirrors the chevron in a right-to-left painter, so it points onwards (left).
+    const QRectF at(rtl ? r.left() + 6 : r.right() - 24, (height() - 18) / 2.0, 18, 18);
+    AppIcons::paint(painter, at, AppIcons::chevronRight, AppColors::textMuted, 18);
+  }
+  iconRect_ = g.icon;
+  AppIcons::paint(painter, g.icon, entry_.icon, color, 20);
   const TextStyle style = AppTextStyles::body().withWeight(selected_ ? 700 : 500).withColor(color);
   painter.setFont(style.font());
   painter.setPen(color);
-  const qreal dotRoom = selected_ ? 16 : 0;
-  const QRectF textRect = rtl ? QRectF(r.left() + 8 + dotRoom, 0, iconX - 10 - r.left() - 8 - dotRoom, height())
-                              : QRectF(iconX + 30, 0, r.right() - 8 - dotRoom - iconX - 30, height());
-  painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                   QFontMetricsF(painter.font()).elidedText(entry_.label, Qt::ElideRight, textRect.width()));
+  labelRect_ = drawLeadingText(painter, g.label, entry_.label);
   if (selected_) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::ink);
-    const qreal x = rtl ? r.left() + 10 : r.right() - 16;
+    const qreal x = rtl ? r.left() + 10 + chevronRoom : r.right() - 16 - chevronRoom;
     painter.drawEllipse(QRectF(x, height() / 2.0 - 3, 6, 6));
   }
 }
@@ -81,10 +87,10 @@ DrawerPanel::DrawerPanel(QWidget* parent) : QWidget(parent) {
   column_->addStretch(1);
 }
 
-void DrawerPanel::setHeader(QWidget* header) {
+void DrawerPanel::setHeader(QWidget* header, bool divider) {
   header->setParent(this);
   column_->insertWidget(0, header);
-  column_->insertWidget(1, makeDivider(this));
+  if (divider) column_->insertWidget(1, makeDivider(this));
 }
 
 void DrawerPanel::addDivider() { list_->addWidget(makeDivider(this)); }

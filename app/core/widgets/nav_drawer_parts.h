@@ -30,6 +30,7 @@ struct NavDrawerEntry {
   QString route{};
   std::function<void()> action{};
   QString key{};  // object name; "drawer-<route>" when empty
+  bool chevron = false;  // a chevron at the trailing end, pointing onwards
 };
 
 // A drawer row: selected when its route is the current path, then bolder, darker and tinted with
@@ -41,6 +42,9 @@ class DrawerEntryRow : public QAbstractButton {
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] const NavDrawerEntry& entry() const { return entry_; }
   [[nodiscard]] QSize sizeHint() const override;
+  // Where the last paint put the icon and the label's text.
+  [[nodiscard]] QRectF paintedIconRect() const { return iconRect_; }
+  [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +52,8 @@ class DrawerEntryRow : public QAbstractButton {
  private:
   NavDrawerEntry entry_;
   bool selected_;
+  QRectF iconRect_;
+  QRectF labelRect_;
 };
 
 // The panel of a drawer: a header, then rows.
@@ -55,7 +61,7 @@ class DrawerPanel : public QWidget {
   Q_OBJECT
  public:
   explicit DrawerPanel(QWidget* parent = nullptr);
-  void setHeader(QWidget* header);
+  void setHeader(QWidget* header, bool divider = true);
   // `onTap` runs for entries without their own action.
   void setEntries(const std::vector<NavDrawerEntry>& entries, const QString& currentPath,
                   std::function<void(const QString&)> onTap);

@@ -11,6 +11,8 @@
 #include "core/widgets/keyboard_shortcuts.h"
 #include "core/widgets/layout_helpers.h"
 #include "core/widgets/nav_drawer_parts.h"
+#include "core/widgets/painted_label.h"
+#include "core/widgets/screen_scale.h"
 #include "core/widgets/restore_outcome_gate.h"
 
 #include <QFontMetricsF>
@@ -103,14 +105,13 @@ void RetailNavButton::paintEvent(QPaintEvent*) {
       painter.setBrush(selected_ ? AppColors::ink : AppColors::surfaceHover);
       painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
-    const qreal iconX = rtl ? pill.right() - 16 - 20 : pill.left() + 16;
-    AppIcons::paint(painter, QRectF(iconX, (height() - 20) / 2.0, 20, 20), icon_, iconColor, 20);
+    const IconLabelGeometry g =
+        iconLabelGeometry(QRectF(pill.left() + 12, 0, pill.width() - 28, height()), rtl, 20, 10);
+    iconRect_ = g.icon;
+    AppIcons::paint(painter, g.icon, icon_, iconColor, 20);
     painter.setFont(AppTextStyles::body().withWeight(selected_ ? 700 : 500).font());
     painter.setPen(selected_ ? AppColors::white : AppColors::textSecondary);
-    const QRectF text = rtl ? QRectF(pill.left() + 12, 0, iconX - 10 - pill.left() - 12, height())
-                            : QRectF(iconX + 30, 0, pill.right() - 12 - iconX - 30, height());
-    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                     QFontMetricsF(painter.font()).elidedText(label_, Qt::ElideRight, text.width()));
+    labelRect_ = drawLeadingText(painter, g.label, label_);
     return;
   }
   // Icon over its label; the selection indicator sits behind the icon.
@@ -126,10 +127,11 @@ void RetailNavButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(indicator, 14, 14);
   }
   AppIcons::paint(painter, indicator, icon_, iconColor, 20);
+  iconRect_ = indicator;
   painter.setFont(font);
   painter.setPen(textColor);
   const QRectF text(padding_ / 2.0, top + 32, width() - padding_, fm.height());
-  painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(label_, Qt::ElideRight, text.width()));
+  painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(label_, Qt::ElideRight, text.width()), &labelRect_);
 }
 
 RetailShell::RetailShell(QWidget* content, AppRouter& router, QWidget* parent) : QWidget(parent), router_(router) {
@@ -166,7 +168,7 @@ int RetailShell::resolveSelectedIndex(const QString& path, const std::vector<App
 }
 
 RetailShell::BarMetrics RetailShell::barMetricsFor(int windowWidth) {
-  const qreal scale = windowWidth / kDesignWidth;
+  const qreal scale = ScreenScale::widthFactorFor(windowWidth);
   return {qBound(56, static_cast<int>(std::lround(64 * scale)), 72), qBound(10.0, 11 * scale, 12.5),
           qBound(6, static_cast<int>(std::lround(8 * scale)), 12)};
 }
@@ -276,7 +278,9 @@ void RetailShell::rebuild() {
       body_->setParent(frame_);
       column->addWidget(body_, 1);
       if (!primary_.empty()) {
-        const BarMetrics metrics = barMetricsFor(window() ? window()->width() : width());
+        const ScreenScale* scale = ScreenScale::of(this);
+        const BarMetrics metrics =
+            barMetricsFor(scale ? static_cast<int>(scale->size().width()) : (window() ? window()->width() : width()));
         auto* bar = new BottomBarFrame(frame_);
         bar->setObjectName(QStringLiteral("retail-bottom-navigation-bar"));
         bar->setFixedHeight(metrics.height);
@@ -347,14 +351,41 @@ void RetailShell::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+namespace {
+
+// The small rounded bar that marks a sheet rising from the bottom edge.
+class GrabHandle : public QWidget {
+ public:
+  GrabHandle() { setFixedHeight(12); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::hairline);
+    painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 4, 36, 4), 2, 2);
+  }
+};
+
+}  // namespace
+
 AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
                                 const std::vector<AppNavigationDestination>& more,
                                 std::function<void(const QString&)> onRoute, std::function<void()> onLogout) {
   auto* panel = new DrawerPanel();
+  // The grab handle at the top of the sheet.
+  auto* handle = new GrabHandle();
+  handle->setObjectName(QStringLiteral("retail-more-handle"));
+  panel->setHeader(handle, /*divider=*/false);
   auto* sheet = new AppDialog(QStringLiteral("المزيد"), panel, AppDialogSize::sm, parent);
   sheet->setObjectName(QStringLiteral("retail-more-sheet"));
   for (const auto& d : more) {
-    panel->addEntry({.icon = AppIcons::byName(d.icon), .label = d.label, .route = d.route, .key = "retail-more-" + d.route},
+    panel->addEntry({.icon = AppIcons::byName(d.icon),
+                     .label = d.label,
+                     .route = d.route,
+                     .key = "retail-more-" + d.route,
+                     .chevron = true},
                     d.route == currentPath, [sheet, onRoute](const QString& route) {
                       sheet->dismiss();
                       if (onRoute) onRoute(route);

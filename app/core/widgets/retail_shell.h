@@ -37,6 +37,9 @@ class RetailNavButton : public QAbstractButton {
                   bool selected, QWidget* parent = nullptr);
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] QString label() const { return label_; }
+  // Where the last paint put the icon and the label's text.
+  [[nodiscard]] QRectF paintedIconRect() const { return iconRect_; }
+  [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
   void setBarMetrics(qreal labelSize, int padding);
   [[nodiscard]] QSize sizeHint() const override;
 
@@ -48,6 +51,8 @@ class RetailNavButton : public QAbstractButton {
   QString label_;
   Style style_;
   bool selected_;
+  QRectF iconRect_;
+  QRectF labelRect_;
   qreal labelSize_ = 11;
   int padding_ = 8;
 };
@@ -62,7 +67,6 @@ class RetailShell : public QWidget {
  public:
   static constexpr int kWideFrom = 600;
   static constexpr int kExtendedFrom = 1024;
-  static constexpr qreal kDesignWidth = 390;  // the size the bottom bar's metrics scale against
 
   RetailShell(QWidget* content, AppRouter& router, QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "core/widgets/status_badge.h"
 
+#include "core/widgets/painted_label.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 
@@ -61,21 +63,19 @@ void StatusBadge::paintEvent(QPaintEvent*) {
   painter.setBrush(c.background);
   painter.drawRoundedRect(QRectF(rect()), 4, 4);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  qreal start = 8;
+  const QRectF inner(8, 0, width() - 16, height());
+  QRectF area = inner;
+  dotRect_ = {};
   if (showDot_) {
+    const IconLabelGeometry g = iconLabelGeometry(inner, rtl, 6, 6);
     painter.setBrush(c.dot);
-    const qreal x = rtl ? width() - start - 6 : start;
-    painter.drawEllipse(QRectF(x, (height() - 6) / 2.0, 6, 6));
-    start += 12;
+    painter.drawEllipse(g.icon);
+    dotRect_ = g.icon;
+    area = g.label;
   }
-  const QFont font = badgeStyle(c.text).font();
-  const QFontMetricsF fm(font);
-  const qreal room = width() - start - 8;
-  const QString text = fm.elidedText(label_, Qt::ElideRight, room);
-  painter.setFont(font);
+  painter.setFont(badgeStyle(c.text).font());
   painter.setPen(c.text);
-  const QRectF area = rtl ? QRectF(8, 0, room, height()) : QRectF(start, 0, room, height());
-  painter.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+  labelRect_ = drawLeadingText(painter, area, label_);
 }
 
 StatusDot::StatusDot(StatusTone tone, int size, QWidget* parent) : StatusDot(colorsOf(tone).dot, size, parent) {}

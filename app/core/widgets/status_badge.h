@@ -25,6 +25,9 @@ class StatusBadge : public QWidget {
   [[nodiscard]] const QString& label() const { return label_; }
   [[nodiscard]] StatusTone tone() const { return tone_; }
   [[nodiscard]] bool showsDot() const { return showDot_; }
+  // Where the last paint put the dot (empty without one) and the label's text.
+  [[nodiscard]] QRectF paintedDotRect() const { return dotRect_; }
+  [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -35,6 +38,8 @@ class StatusBadge : public QWidget {
   QString label_;
   StatusTone tone_;
   bool showDot_;
+  QRectF dotRect_;
+  QRectF labelRect_;
 };
 
 // A circle in a tone's dot colour.

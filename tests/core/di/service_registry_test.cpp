@@ -1,5 +1,10 @@
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/audit_logs_dao.h"
+#include "core/database/daos/sessions_dao.h"
+#include "core/database/daos/user_permission_grants_dao.h"
+#include "core/database/daos/users_dao.h"
+#include "core/utils/tax_policy.h"
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/services/network_info.h"
@@ -123,11 +128,24 @@ TEST_F(CoreRegistrations, OnlyTheFiveStartupObjectsExistAfterwards) {
   }
   EXPECT_FALSE(registry.isCreated<NetworkInfo>());
   EXPECT_EQ(requireApplicationSupport(), folder_.path());
+  // The tax policy and the data access objects are registered, built only when asked for.
+  EXPECT_TRUE(registry.isRegistered<TaxPolicy>());
+  EXPECT_FALSE(registry.isCreated<TaxPolicy>());
+  EXPECT_TRUE(registry.isRegistered<AuditLogsDao>());
+  EXPECT_TRUE(registry.isRegistered<UserPermissionGrantsDao>());
+  EXPECT_FALSE(registry.isCreated<UsersDao>());
+  EXPECT_EQ(registry.createdCount(), 5u);
 
   // The inbox hands the outcome over once.
   auto inbox = registry.get<RestoreOutcomeInbox>();
   ASSERT_TRUE(inbox->take().has_value());
   EXPECT_FALSE(inbox->take().has_value());
+
+  // A data access object is the database's own member; the tax policy reads the preferences.
+  EXPECT_EQ(registry.get<UsersDao>().get(), &core_.database->usersDao());
+  EXPECT_EQ(registry.get<SessionsDao>().get(), registry.get<SessionsDao>().get());
+  ASSERT_TRUE(core_.preferences->setDouble(QStringLiteral("taxRate"), 0.14));
+  EXPECT_EQ(registry.get<TaxPolicy>()->rateBps(), 1400);
 
   // Registering twice is refused, so a second fill fails.
   EXPECT_THROW(registerCoreDependencies(registry, core_), std::logic_error);

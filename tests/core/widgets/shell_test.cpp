@@ -2,12 +2,16 @@
 #include "core/edition/app_edition.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_drawer.h"
+#include "core/widgets/app_page_frame.h"
+#include "core/widgets/app_text.h"
 #include "core/widgets/app_shell.h"
 #include "core/widgets/keyboard_shortcuts.h"
 #include "core/widgets/local_mode_indicator.h"
 #include "core/widgets/nav_drawer_parts.h"
 #include "core/widgets/retail_shell.h"
+#include "core/widgets/status_badge.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
@@ -151,6 +155,93 @@ TEST_F(ShellTest, EmployeeDrawerLacksAdministratorScreensAndLogoutReachesLogin) 
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
   EXPECT_TRUE(visited_.contains(QStringLiteral("/")));
   EXPECT_TRUE(drawer.panel()->rows().size() == 1u);  // signed out: only the logout entry
+}
+
+TEST_F(ShellTest, EveryWorkingPageCarriesTheDrawerWithItsTitleAndSignOut) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/sessions");
+  auto* frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-sessions"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("الجلسات"));
+  // The menu button stands at the start edge: the right one in a right-to-left window.
+  const QRect menu(frame->menuButton()->mapTo(frame, QPoint()), frame->menuButton()->size());
+  const QRect title(frame->titleText()->mapTo(frame, QPoint()), frame->titleText()->size());
+  EXPECT_GT(menu.left(), frame->width() / 2);
+  EXPECT_LE(title.right(), menu.left());
+  QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(frame->isDrawerOpen());
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("page_frame_drawer_open"), QSize(1366, 768));
+  const QRect drawer(frame->drawer()->mapTo(frame, QPoint()), frame->drawer()->size());
+  EXPECT_EQ(drawer.right(), frame->width() - 1);
+
+  QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-/pos")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
+  frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-pos"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("نقطة البيع"));
+  go("/resource-management");
+  auto* resources = view_->findChild<AppPageFrame*>(QStringLiteral("page-resourceManagement"));
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->title(), QStringLiteral("إدارة الموارد"));
+  frame = resources;
+
+  frame->openDrawer();
+  QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(signIn_.logouts, 1);
+  signIn_.answerHasUsers(true);
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/login"));
+}
+
+TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/customers");
+  auto* frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-customers"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->title(), QStringLiteral("العملاء"));
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_page_frame_1366"), QSize(1366, 768));
+}
+
+// In a right-to-left row the label's text ends just before the icon (a gap of at most 14).
+void expectLabelBesideIcon(const QRectF& icon, const QRectF& label, const std::string& what) {
+  ASSERT_FALSE(label.isEmpty()) << what;
+  EXPECT_LE(label.right(), icon.left() + 0.5) << what;
+  EXPECT_GE(label.right(), icon.left() - 14) << what;
+  EXPECT_LT(std::abs(label.center().y() - icon.center().y()), 4) << what;
+}
+
+TEST_F(ShellTest, PaintedLabelsSitBesideTheirIcons) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/sessions");
+  auto* selected = view_->findChild<NavItem*>(QStringLiteral("nav-/sessions"));
+  ASSERT_NE(selected, nullptr);
+  (void)selected->grab();
+  expectLabelBesideIcon(selected->paintedIconRect(), selected->paintedLabelRect(), "bar item");
+
+  AppDrawer drawer(*router_);
+  orvanta::testing::showAndSettle(&drawer, QSize(300, 700));
+  for (DrawerEntryRow* row : drawer.panel()->rows()) {
+    (void)row->grab();
+    expectLabelBesideIcon(row->paintedIconRect(), row->paintedLabelRect(), row->entry().label.toStdString());
+  }
+
+  QWidget rtl;
+  rtl.setLayoutDirection(Qt::RightToLeft);
+  auto* badge = new StatusBadge(QStringLiteral("نشطة"), StatusTone::success, true, &rtl);
+  badge->resize(120, badge->sizeHint().height());  // wider than its text
+  (void)badge->grab();
+  expectLabelBesideIcon(badge->paintedDotRect(), badge->paintedLabelRect(), "status badge");
+}
+
+TEST_F(ShellTest, RetailRailLabelsSitBesideTheirIcons) {
+  start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
+  for (RetailNavButton* button : shell<RetailShell>()->navButtons()) {
+    (void)button->grab();
+    expectLabelBesideIcon(button->paintedIconRect(), button->paintedLabelRect(), button->label().toStdString());
+  }
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_1366"), QSize(1366, 768));
 }
 
 TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {

@@ -9,6 +9,7 @@
 #include "features/users/domain/usecases/user_usecases.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "features/users/presentation/widgets/auth_panel.h"
+#include "support/screenshot.h"
 #include "support/seeded_users.h"
 #include "support/temp_data_folder.h"
 
@@ -83,6 +84,57 @@ TEST_F(AuthScreensTest, TheLoginScreenRequiresBothFieldsAndSignsInWithTheTrimmed
   EXPECT_EQ(*landedAs, QStringLiteral("owner"));
 }
 
+// The banner's box holds its whole wrapped message, and the column is as wide as the Part says.
+void expectBannerFits(QWidget& screen, const char* state) {
+  auto* message = screen.findChild<AppText*>(QStringLiteral("auth-error-message"));
+  ASSERT_NE(message, nullptr) << state;
+  EXPECT_GE(message->height(), message->heightForWidth(message->width())) << state;
+  EXPECT_FALSE(message->isElided()) << state;
+  auto* banner = screen.findChild<QWidget*>(QStringLiteral("auth-error-banner"));
+  const QRect inBanner(message->mapTo(banner, QPoint()), message->size());
+  EXPECT_TRUE(banner->rect().contains(inBanner)) << state;
+}
+
+int cardWidth(QWidget& screen) {
+  auto* title = screen.findChild<AppText*>(QStringLiteral("auth-title"));
+  return title->parentWidget()->parentWidget()->width();  // the column around the card
+}
+
+TEST_F(AuthScreensTest, EveryLoginStateReadsInFullAtDesktopAndNarrowWidths) {
+  testing::seedUser(*db_, {.username = QStringLiteral("cashier"), .role = QStringLiteral("employee")});
+  LoginScreen screen(*auth_, false, [](const User&) {});
+  orvanta::testing::showAndSettle(&screen, QSize(1366, 768));
+  EXPECT_EQ(cardWidth(screen), 420);
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_empty_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_empty_narrow"), QSize(390, 760));
+
+  auto attempt = [&] {
+    type(screen, QStringLiteral("login-username"), QStringLiteral("cashier"));
+    type(screen, QStringLiteral("login-password"), QStringLiteral("not-the-password"));
+    auth_->clearError();
+    press(screen, QStringLiteral("login-submit"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner(screen).isEmpty(); }, 30000));
+  };
+  attempt();
+  EXPECT_TRUE(banner(screen).contains(QStringLiteral("المحاولات المتبقية: 4"))) << banner(screen).toStdString();
+  for (const QSize size : {QSize(1366, 768), QSize(390, 760)}) {
+    orvanta::testing::showAndSettle(&screen, size);
+    expectBannerFits(screen, "wrong password");
+  }
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_wrong_password_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_wrong_password_narrow"), QSize(390, 760));
+
+  // The fifth refusal locks the account; the next attempt tells the minutes left.
+  for (int i = 0; i < 5; ++i) attempt();
+  EXPECT_TRUE(banner(screen).contains(QStringLiteral("دقيقة"))) << banner(screen).toStdString();
+  for (const QSize size : {QSize(1366, 768), QSize(390, 760)}) {
+    orvanta::testing::showAndSettle(&screen, size);
+    expectBannerFits(screen, "locked");
+  }
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_locked_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_locked_narrow"), QSize(390, 760));
+}
+
 TEST_F(AuthScreensTest, TheLoginScreenOffersARetryWhenTheAccountCheckFailed) {
   class Unreadable : public UserRepositoryImpl {
    public:
@@ -101,6 +153,12 @@ TEST_F(AuthScreensTest, TheLoginScreenOffersARetryWhenTheAccountCheckFailed) {
   auth.checkHasUsers();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(screen).isEmpty(); }, 10000));
   EXPECT_EQ(banner(screen), QStringLiteral("تعذّر التحقق من حسابات المستخدمين. أعد المحاولة"));
+  for (const QSize size : {QSize(1366, 768), QSize(390, 760)}) {
+    orvanta::testing::showAndSettle(&screen, size);
+    expectBannerFits(screen, "database error");
+  }
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_database_error_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_database_error_narrow"), QSize(390, 760));
   EXPECT_EQ(find<AuthPanel>(screen, QStringLiteral("auth-panel"))->subtitleText()->text(),
             QStringLiteral("Orvanta لإدارة المتاجر ونقاط البيع"));
   QTest::mouseClick(find<QWidget>(screen, QStringLiteral("auth-error-retry")), Qt::LeftButton);
@@ -130,6 +188,9 @@ class FirstAdminScreenTest : public AuthScreensTest {
 
 TEST_F(FirstAdminScreenTest, TheFormAsksForTheEightCharactersThatAccountsNeed) {
   auto s = screen();
+  EXPECT_EQ(fieldOf(*s, QStringLiteral("first-admin-password"))->labelText(), QStringLiteral("كلمة المرور"));
+  orvanta::testing::saveScreenshot(s.get(), QStringLiteral("first_admin_empty_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(s.get(), QStringLiteral("first_admin_empty_narrow"), QSize(390, 760));
   fill(*s, QStringLiteral("admin"), QStringLiteral("1234567"), QStringLiteral("1234568"));
   press(*s, QStringLiteral("first-admin-submit"));
   EXPECT_EQ(fieldOf(*s, QStringLiteral("first-admin-password"))->errorText(), QStringLiteral("8 أحرف على الأقل"));
@@ -144,6 +205,12 @@ TEST_F(FirstAdminScreenTest, ANameOfSpacesPassesTheFormAndTheRefusalShowsInTheBa
   press(*s, QStringLiteral("first-admin-submit"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !banner(*s).isEmpty(); }, 10000));
   EXPECT_EQ(banner(*s), QStringLiteral("اسم المستخدم يجب أن يكون 3 أحرف على الأقل"));
+  for (const QSize size : {QSize(1366, 768), QSize(390, 760)}) {
+    orvanta::testing::showAndSettle(s.get(), size);
+    expectBannerFits(*s, "first administrator refused");
+  }
+  orvanta::testing::saveScreenshot(s.get(), QStringLiteral("first_admin_refused_1366"), QSize(1366, 768));
+  orvanta::testing::saveScreenshot(s.get(), QStringLiteral("first_admin_refused_narrow"), QSize(390, 760));
   EXPECT_FALSE(s->isSubmitting());
   EXPECT_EQ(find<QLineEdit>(*s, QStringLiteral("first-admin-password"))->text(), QStringLiteral("12345678"));
 }

@@ -41,7 +41,7 @@ FirstAdminSetupScreen::FirstAdminSetupScreen(AuthCubit& auth, Actions actions, Q
   username_ = new AppTextField(QStringLiteral("first-admin-username"), QStringLiteral("اسم المستخدم"), form);
   username_->lineEdit()->setPlaceholderText(QStringLiteral("admin"));
   layout->addWidget(username_);
-  password_ = passwordField(QStringLiteral("first-admin-password"), QStringLiteral("كلمة المرور أو PIN"));
+  password_ = passwordField(QStringLiteral("first-admin-password"), QStringLiteral("كلمة المرور"));
   password_->setParent(form);
   layout->addWidget(password_);
   confirm_ = passwordField(QStringLiteral("first-admin-confirm"), QStringLiteral("تأكيد كلمة المرور"));

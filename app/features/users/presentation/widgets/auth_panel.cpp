@@ -142,7 +142,14 @@ AuthPanel::AuthPanel(const QString& title, const QString& subtitle, const QStrin
   footerText->setMaxLines(0);
   columnLayout->addWidget(footerText);
 
-  centring->addWidget(column, 0, Qt::AlignHCenter);
+  // The column takes the width it is given, up to 420, whatever its content's width; the
+  // spaces either side share what is left.
+  auto* across = new QHBoxLayout;
+  across->setContentsMargins(0, 0, 0, 0);
+  across->addStretch(1);
+  across->addWidget(column, 1000);
+  across->addStretch(1);
+  centring->addLayout(across);
   centring->addStretch(1);
   scroll->setWidget(page);
 
@@ -162,7 +169,11 @@ AuthErrorBanner::AuthErrorBanner(std::function<void()> onClose, QWidget* parent)
   message_ = new AppText(QString(), AppTextStyles::body().withColor(AppColors::danger), this);
   message_->setObjectName(QStringLiteral("auth-error-message"));
   message_->setMaxLines(0);
-  message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The message wraps to the banner's width; its height follows the wrapped text.
+  QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  wrapping.setHeightForWidth(true);
+  message_->setSizePolicy(wrapping);
+  message_->setMinimumWidth(0);
   row->addWidget(message_, 1);
   retry_ = new AppIconButton(AppIcons::refresh, QStringLiteral("إعادة المحاولة"), this, 18);
   retry_->setObjectName(QStringLiteral("auth-error-retry"));
