@@ -27,6 +27,7 @@ class ResourceManagementScreenTest : public testing::ResourcesTest {
     testing::showAndSettle(screen.get(), QSize(width, 600));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().status == ResourcesLoadStatus::success; }));
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // bodies replaced on the way
     return screen;
   }
 

@@ -39,6 +39,14 @@ void requireAdmin(ResourceLocalDataSource& resources, const QString& actorUserId
   if (!resources.isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
 }
 
+// Every resource write needs manageResources, read afresh; touching the pricing links also needs
+// an active administrator.
+void requireResourceWriter(AppDatabase& d, ResourceLocalDataSource& resources, const QString& actorUserId,
+                           bool changesLinks) {
+  requireActorPermissionNow(d, actorUserId, Permission::manageResources);
+  if (changesLinks) requireAdmin(resources, actorUserId);
+}
+
 bool activityIsActive(AppDatabase& d, const std::optional<QString>& activityId) {
   if (!activityId) return false;
   const auto activity = d.activitiesDao().getById(*activityId);
@@ -108,10 +116,8 @@ Future<Resource> ResourceRepositoryImpl::createResource(const CreateResourcePara
     return runRepositoryOperation<Resource>(*db, kPrefix, [=](AppDatabase& d) {
       return withDatabaseErrors([&] {
         return d.transaction([&] {
-          requireActorPermissionNow(d, params.actorUserId, Permission::manageResources);
-          if (params.activityId || params.pricingPlanIds || params.pricingPlanId) {
-            requireAdmin(*resources, params.actorUserId);
-          }
+          requireResourceWriter(d, *resources, params.actorUserId,
+                                params.activityId || params.pricingPlanIds || params.pricingPlanId);
           if (resources->findByName(name)) refuse("اسم المورد مستخدم بالفعل");
 
           int64_t rate = params.hourlyRate.value_or(0);
@@ -161,10 +167,8 @@ Future<Resource> ResourceRepositoryImpl::updateResource(const UpdateResourcePara
     return runRepositoryOperation<Resource>(*db, kPrefix, [=](AppDatabase& d) {
       return withDatabaseErrors([&] {
         return d.transaction([&] {
-          requireActorPermissionNow(d, params.actorUserId, Permission::manageResources);
-          if (params.activityId || params.pricingPlanIds || params.pricingPlanId) {
-            requireAdmin(*resources, params.actorUserId);
-          }
+          requireResourceWriter(d, *resources, params.actorUserId,
+                                params.activityId || params.pricingPlanIds || params.pricingPlanId);
           const ResourceModel stored = resources->getResourceById(params.id);
           const QString name = params.name ? params.name->trimmed() : stored.name;
           if (name.isEmpty()) refuse("اسم المورد مطلوب");

@@ -1,16 +1,8 @@
 #include "features/resources/presentation/cubit/resources_cubit.h"
 
+#include "features/resources/presentation/widgets/resource_screen_support.h"
+
 namespace orvanta {
-
-namespace {
-
-template <class T>
-std::optional<QString> messageOf(const Result<T>& result) {
-  if (result.isOk()) return std::nullopt;
-  return result.failure().message();
-}
-
-}  // namespace
 
 ResourcesCubit::ResourcesCubit(std::shared_ptr<GetResources> getResources,
                                std::shared_ptr<CreateResource> createResource,
@@ -47,14 +39,14 @@ QFuture<std::optional<QString>> ResourcesCubit::create(const ResourceFormValue& 
   const ResourceStatus status = value.status;
   return createResource_->call(input)
       .then(this,
-            [this, status, actorUserId](Result<Resource> created) -> QFuture<std::optional<QString>> {
-              if (created.isFailure()) return QtFuture::makeReadyFuture(messageOf(created));
+            [this, status, actorUserId](const Result<Resource>& created) -> QFuture<std::optional<QString>> {
+              if (created.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(created));
               if (status == ResourceStatus::Available) {
                 return load().then([] { return std::optional<QString>(); });
               }
               return changeStatus_->call(created.value().id, status, actorUserId)
-                  .then(this, [this](Result<Resource> changed) -> QFuture<std::optional<QString>> {
-                    if (changed.isFailure()) return QtFuture::makeReadyFuture(messageOf(changed));
+                  .then(this, [this](const Result<Resource>& changed) -> QFuture<std::optional<QString>> {
+                    if (changed.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(changed));
                     return load().then([] { return std::optional<QString>(); });
                   })
                   .unwrap();
@@ -74,24 +66,24 @@ QFuture<std::optional<QString>> ResourcesCubit::update(const QString& id, const 
                             .activityId = value.activityId,
                             .imagePath = value.imagePath};
   if (!value.pricingPlanIds.empty()) input.pricingPlanIds = value.pricingPlanIds;
-  return updateResource_->call(input).then(this, [this](Result<Resource> result) {
+  return updateResource_->call(input).then(this, [this](const Result<Resource>& result) {
     if (result.isOk()) load();
-    return messageOf(result);
+    return failureMessageOf(result);
   });
 }
 
 QFuture<std::optional<QString>> ResourcesCubit::changeStatus(const QString& id, ResourceStatus status,
                                                              const QString& actorUserId) {
-  return changeStatus_->call(id, status, actorUserId).then(this, [this](Result<Resource> result) {
+  return changeStatus_->call(id, status, actorUserId).then(this, [this](const Result<Resource>& result) {
     if (result.isOk()) load();
-    return messageOf(result);
+    return failureMessageOf(result);
   });
 }
 
 QFuture<std::optional<QString>> ResourcesCubit::remove(const QString& id, const QString& actorUserId) {
-  return deleteResource_->call(id, actorUserId).then(this, [this](Result<void> result) {
+  return deleteResource_->call(id, actorUserId).then(this, [this](const Result<void>& result) {
     if (result.isOk()) load();
-    return messageOf(result);
+    return failureMessageOf(result);
   });
 }
 

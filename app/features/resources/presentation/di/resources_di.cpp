@@ -15,7 +15,9 @@
 #include "features/resources/domain/usecases/manage_activities.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/domain/usecases/resource_usecases.h"
+#include "features/resources/presentation/cubit/pricing_plans_cubit.h"
 #include "features/resources/presentation/cubit/resources_cubit.h"
+#include "features/resources/presentation/screens/pricing_plans_screen.h"
 #include "features/resources/presentation/screens/resource_management_screen.h"
 
 namespace orvanta {
@@ -77,7 +79,19 @@ void registerResourcesDependencies(ServiceRegistry& registry) {
     return std::make_shared<ResourcesCubit>(r.get<GetResources>(), r.get<CreateResource>(), r.get<UpdateResource>(),
                                             r.get<ChangeResourceStatus>(), r.get<DeleteResource>());
   });
+  registry.registerFactory<PricingPlansCubit>([](ServiceRegistry& r) {
+    return std::make_shared<PricingPlansCubit>(r.get<GetPricingPlans>(), r.get<CreatePricingPlan>(),
+                                               r.get<UpdatePricingPlan>(), r.get<DeletePricingPlan>());
+  });
+  registry.registerFactory<ActivitiesCubit>([](ServiceRegistry& r) {
+    return std::make_shared<ActivitiesCubit>(r.get<GetActivities>(), r.get<CreateActivity>(), r.get<RenameActivity>(),
+                                             r.get<ArchiveActivity>());
+  });
 
+  AppRouter::setPageBuilder(AppRoutes::pricingPlans, [](const RouteMatch&, AppRouter& router) -> QWidget* {
+    ServiceRegistry& r = ServiceRegistry::instance();
+    return new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>());
+  });
   AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
     return new ResourceManagementScreen(&router, ServiceRegistry::instance().get<ResourcesCubit>());
   });

@@ -12,6 +12,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "features/resources/presentation/widgets/resource_screen_support.h"
 #include "features/resources/presentation/cubit/resources_cubit.h"
 #include "features/resources/presentation/screens/resource_labels.h"
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
@@ -39,13 +40,6 @@ const ResourceStatus kManualStatuses[] = {ResourceStatus::Available, ResourceSta
                                           ResourceStatus::Maintenance, ResourceStatus::Disabled};
 
 const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
-
-AppText* cell(const QString& text, const TextStyle& style, int width, QWidget* parent) {
-  auto* label = new AppText(text, style, parent);
-  label->setMaxLines(1);
-  if (width > 0) label->setFixedWidth(width);
-  return label;
-}
 
 // A row that runs `onTap` when clicked anywhere outside its buttons.
 class TappableRow : public QWidget {
@@ -108,10 +102,7 @@ ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::share
 ResourceManagementScreen::~ResourceManagementScreen() { cubit_->close(); }
 
 std::optional<QString> ResourceManagementScreen::actorId() const {
-  if (!router_) return std::nullopt;
-  const auto& user = router_->signIn().signInState().user;
-  if (!user) return std::nullopt;
-  return user->id;
+  return signedInUserId(router_);
 }
 
 void ResourceManagementScreen::resizeEvent(QResizeEvent* event) {
@@ -160,10 +151,10 @@ QWidget* ResourceManagementScreen::buildTable() {
   auto* head = new QWidget(table);
   auto* headLayout = new QHBoxLayout(head);
   headLayout->setContentsMargins(8, 4, 8, 4);
-  headLayout->addWidget(cell(QStringLiteral("المورد"), AppTextStyles::captionMuted(), 0, head), 1);
-  if (wide_) headLayout->addWidget(cell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
-  headLayout->addWidget(cell(QStringLiteral("سعر الساعة"), AppTextStyles::captionMuted(), kRateColumn, head));
-  headLayout->addWidget(cell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
+  headLayout->addWidget(tableCell(QStringLiteral("المورد"), AppTextStyles::captionMuted(), 0, head), 1);
+  if (wide_) headLayout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
+  headLayout->addWidget(tableCell(QStringLiteral("سعر الساعة"), AppTextStyles::captionMuted(), kRateColumn, head));
+  headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
   headLayout->addSpacing(kActionsColumn);
   rows->addWidget(head);
 
@@ -199,22 +190,22 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
   auto* nameLayout = new QVBoxLayout(names);
   nameLayout->setContentsMargins(0, 0, 0, 0);
   nameLayout->setSpacing(0);
-  nameLayout->addWidget(cell(resource.name, AppTextStyles::bodyStrong(), 0, names));
+  nameLayout->addWidget(tableCell(resource.name, AppTextStyles::bodyStrong(), 0, names));
   QStringList second;
   if (!wide_) second << resourceTypeLabel(resource.type);
   if (resource.zone && !resource.zone->trimmed().isEmpty()) second << *resource.zone;
   if (!second.isEmpty()) {
-    auto* line = cell(second.join(QStringLiteral(" • ")), AppTextStyles::captionMuted(), 0, names);
+    auto* line = tableCell(second.join(QStringLiteral(" • ")), AppTextStyles::captionMuted(), 0, names);
     line->setObjectName(QStringLiteral("resource-second-line"));
     nameLayout->addWidget(line);
   }
   layout->addWidget(names, 1);
   if (wide_) {
-    auto* type = cell(resourceTypeLabel(resource.type), AppTextStyles::body(), kTypeColumn, row);
+    auto* type = tableCell(resourceTypeLabel(resource.type), AppTextStyles::body(), kTypeColumn, row);
     type->setObjectName(QStringLiteral("resource-type-column"));
     layout->addWidget(type);
   }
-  auto* rate = cell(formatMoney(Money::fromPiastres(resource.hourlyRate)) + QStringLiteral(" ج.م/س"),
+  auto* rate = tableCell(formatMoney(Money::fromPiastres(resource.hourlyRate)) + QStringLiteral(" ج.م/س"),
                     AppTextStyles::body().withTabularFigures(), kRateColumn, row);
   rate->setObjectName(QStringLiteral("resource-rate"));
   layout->addWidget(rate);
@@ -267,15 +258,7 @@ void ResourceManagementScreen::handleAction(const Resource& resource, const QStr
   } else {
     return;
   }
-  QPointer<ResourceManagementScreen> self(this);
-  outcome.then(this, [self](const std::optional<QString>& message) {
-    if (!self) return;
-    if (message) {
-      showFailureMessage(self, *message);
-    } else {
-      showSuccessMessage(self, QStringLiteral("تم التحديث"));
-    }
-  });
+  reportRowActionOutcome(this, outcome);
 }
 
 }  // namespace orvanta

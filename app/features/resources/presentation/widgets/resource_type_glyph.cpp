@@ -3,6 +3,7 @@
 #include "core/media/managed_media_store.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/local_or_network_image.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -62,16 +63,8 @@ ResourceTypeGlyph::ResourceTypeGlyph(ResourceType type, bool muted, std::optiona
 }
 
 QString ResourceTypeGlyph::consoleLabel() const {
-  switch (type_) {
-    case ResourceType::Ps4:
-      return QStringLiteral("PS4");
-    case ResourceType::Ps5:
-      return QStringLiteral("PS5");
-    case ResourceType::Xbox:
-      return QStringLiteral("Xbox");
-    default:
-      return {};
-  }
+  const bool console = type_ == ResourceType::Ps4 || type_ == ResourceType::Ps5 || type_ == ResourceType::Xbox;
+  return console ? resourceTypeLabel(type_) : QString();
 }
 
 void ResourceTypeGlyph::paintEvent(QPaintEvent*) {

@@ -1,0 +1,303 @@
+#include "features/resources/presentation/screens/pricing_plans_screen.h"
+
+#include "core/navigation/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/utils/permission_checker.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/status_badge.h"
+#include "features/resources/presentation/widgets/resource_screen_support.h"
+#include "features/resources/presentation/cubit/pricing_plans_cubit.h"
+#include "features/resources/presentation/widgets/activities_panel.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kMinimumColumn = 110;
+constexpr int kRoundingColumn = 70;
+constexpr int kPriceColumn = 170;
+constexpr int kStatusColumn = 90;
+constexpr int kActionsColumn = 76;
+
+const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
+
+QString money(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)); }
+
+QString priceText(const PricingPlan& plan) {
+  if (plan.billingMode == PricingBillingMode::Fixed) {
+    return QStringLiteral("سعر ثابت · ") + money(plan.fixedPrice.value_or(0)) + QStringLiteral(" ج.م");
+  }
+  return money(plan.hourlyRate) + QStringLiteral(" ج.م/ساعة");
+}
+
+QWidget* errorLine(const QString& message, std::function<void()> retry, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(new AppText(message, AppTextStyles::body().withColor(AppColors::danger), row), 1);
+  auto* button = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text, row);
+  button->setOnPressed(std::move(retry));
+  line->addWidget(button);
+  return row;
+}
+
+}  // namespace
+
+PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<PricingPlansCubit> plans,
+                                       std::shared_ptr<ActivitiesCubit> activities, QWidget* parent)
+    : QWidget(parent), router_(router), plans_(std::move(plans)), activities_(std::move(activities)) {
+  setObjectName(QStringLiteral("pricing-plans-screen"));
+  setLayoutDirection(Qt::RightToLeft);
+  if (const auto user = actorId(); user && router_) {
+    const auto& signedIn = *router_->signIn().signInState().user;
+    const PermissionChecker checker;
+    canManagePricing_ = checker.hasPermission(signedIn.role, Permission::managePricing, {.userId = signedIn.id});
+    canManageActivities_ =
+        canManagePricing_ && checker.hasPermission(signedIn.role, Permission::manageResources, {.userId = signedIn.id});
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // New options and their edits open the option form, which is still to come.
+  auto* add = new ActionPill(QStringLiteral("إضافة تعرفة"), {}, AppIcons::add);
+  add->setObjectName(QStringLiteral("pricing-add"));
+  PageHeaderOptions options;
+  options.title = QStringLiteral("الأنشطة والتسعير");
+  options.actions = {add};
+  if (router_ && router_->canPop()) {
+    auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
+    back->setObjectName(QStringLiteral("pricing-back"));
+    connect(back, &QAbstractButton::clicked, this, [this] { router_->pop(); });
+    options.leading = back;
+  }
+  header_ = new PageHeader(options, this);
+  layout->addWidget(header_);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("pricing-tabs"));
+  tabs_->setDocumentMode(true);
+  auto* optionsTab = new QWidget;
+  optionsTab->setObjectName(QStringLiteral("pricing-tab-options"));
+  optionsLayout_ = new QVBoxLayout(optionsTab);
+  optionsLayout_->setContentsMargins(0, 0, 0, 0);
+  tabs_->addTab(optionsTab, QStringLiteral("خيارات التسعير"));
+  auto* activitiesScroll = new QScrollArea;
+  activitiesScroll->setObjectName(QStringLiteral("pricing-tab-activities"));
+  activitiesScroll->setFrameShape(QFrame::NoFrame);
+  activitiesScroll->setWidgetResizable(true);
+  activitiesScroll->setWidget(
+      new ActivitiesPanel(activities_, canManageActivities_ ? actorId() : std::optional<QString>()));
+  tabs_->addTab(activitiesScroll, QStringLiteral("الأنشطة"));
+  layout->addWidget(tabs_, 1);
+
+  connect(plans_.get(), &CubitSignals::stateChanged, this, &PricingPlansScreen::renderOptions);
+  connect(activities_.get(), &CubitSignals::stateChanged, this, &PricingPlansScreen::renderOptions);
+  renderOptions();
+  plans_->load();
+  activities_->load();
+}
+
+PricingPlansScreen::~PricingPlansScreen() {
+  plans_->close();
+  activities_->close();
+}
+
+std::optional<QString> PricingPlansScreen::actorId() const {
+  return signedInUserId(router_);
+}
+
+void PricingPlansScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool wide = event->size().width() >= kWideWidth;
+  if (wide != wide_) {
+    wide_ = wide;
+    renderOptions();
+  }
+}
+
+void PricingPlansScreen::renderOptions() {
+  const PricingPlansState& state = plans_->state();
+  const ActivitiesState& activities = activities_->state();
+  header_->setSubtitle(state.plans.empty()
+                           ? QString()
+                           : formatNumber(static_cast<double>(state.plans.size())) + QStringLiteral(" خطة"));
+  if (optionsBody_) {
+    optionsLayout_->removeWidget(optionsBody_);
+    optionsBody_->deleteLater();
+  }
+  if (state.status == PricingPlansLoadStatus::loading && state.plans.empty()) {
+    optionsBody_ = new LoadingIndicator(QStringLiteral("جاري تحميل خطط التعرفة..."));
+    optionsLayout_->addWidget(optionsBody_);
+    return;
+  }
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 12, 16, 16);
+  column->setSpacing(6);
+  if (state.errorMessage) column->addWidget(errorLine(*state.errorMessage, [this] { plans_->load(); }, content));
+  if (activities.loading && activities.activities.empty()) {
+    column->addWidget(new LoadingIndicator(QStringLiteral("جارٍ تحميل الأنشطة...")));
+  }
+  if (activities.errorMessage) {
+    column->addWidget(errorLine(*activities.errorMessage, [this] { activities_->load(); }, content));
+  }
+  if (state.status == PricingPlansLoadStatus::success && state.plans.empty()) {
+    column->addWidget(
+        new EmptyState(AppIcons::category, QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره")));
+  }
+  std::set<QString> listed;
+  for (const Activity& activity : activities.activities) {
+    listed.insert(activity.id);
+    std::vector<const PricingPlan*> members;
+    for (const PricingPlan& plan : state.plans) {
+      if (plan.activityId == activity.id) members.push_back(&plan);
+    }
+    if (members.empty()) continue;
+    auto* heading = new AppText(activity.name, AppTextStyles::sectionTitle(), content);
+    heading->setObjectName(QStringLiteral("pricing-activity-") + activity.id);
+    column->addWidget(heading);
+    column->addWidget(buildTable(members));
+  }
+  if (!activities.loading && !activities.errorMessage) {
+    std::vector<const PricingPlan*> orphans;
+    for (const PricingPlan& plan : state.plans) {
+      if (!plan.activityId || !listed.count(*plan.activityId)) orphans.push_back(&plan);
+    }
+    if (!orphans.empty()) {
+      auto* heading = new AppText(QStringLiteral("أنشطة مؤرشفة / تعرفات سابقة"), AppTextStyles::sectionTitle(), content);
+      heading->setObjectName(QStringLiteral("pricing-archived-heading"));
+      column->addWidget(heading);
+      column->addWidget(buildTable(orphans));
+    }
+  }
+  column->addStretch(1);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  optionsBody_ = scroll;
+  optionsLayout_->addWidget(optionsBody_);
+}
+
+QWidget* PricingPlansScreen::buildTable(const std::vector<const PricingPlan*>& plans) {
+  auto* table = new QWidget;
+  auto* rows = new QVBoxLayout(table);
+  rows->setContentsMargins(0, 0, 0, 8);
+  rows->setSpacing(2);
+  auto* head = new QWidget(table);
+  auto* headLayout = new QHBoxLayout(head);
+  headLayout->setContentsMargins(8, 2, 8, 2);
+  headLayout->addWidget(tableCell(QStringLiteral("التعرفة"), AppTextStyles::captionMuted(), 0, head), 1);
+  if (wide_) {
+    headLayout->addWidget(tableCell(QStringLiteral("الحد الأدنى"), AppTextStyles::captionMuted(), kMinimumColumn, head));
+    headLayout->addWidget(tableCell(QStringLiteral("التقريب"), AppTextStyles::captionMuted(), kRoundingColumn, head));
+  }
+  headLayout->addWidget(tableCell(QStringLiteral("السعر"), AppTextStyles::captionMuted(), kPriceColumn, head));
+  headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
+  headLayout->addSpacing(kActionsColumn);
+  rows->addWidget(head);
+  for (const PricingPlan* plan : plans) rows->addWidget(buildRow(*plan));
+  return table;
+}
+
+QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("pricing-row-") + plan.id);
+  row->setAttribute(Qt::WA_StyledBackground);
+  row->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 6px; }").arg(row->objectName()));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(10);
+  auto* names = new QWidget(row);
+  auto* nameLayout = new QVBoxLayout(names);
+  nameLayout->setContentsMargins(0, 0, 0, 0);
+  nameLayout->setSpacing(0);
+  nameLayout->addWidget(tableCell(plan.name, AppTextStyles::bodyStrong(), 0, names));
+  if (!wide_) {
+    auto* line = tableCell(QStringLiteral("حد أدنى ") + money(plan.minimumCharge) + QStringLiteral(" ج.م • تقريب ") +
+                          formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
+                      AppTextStyles::captionMuted(), 0, names);
+    line->setObjectName(QStringLiteral("pricing-second-line"));
+    nameLayout->addWidget(line);
+  }
+  layout->addWidget(names, 1);
+  if (wide_) {
+    auto* minimum = tableCell(money(plan.minimumCharge) + QStringLiteral(" ج.م"), AppTextStyles::body().withTabularFigures(),
+                         kMinimumColumn, row);
+    minimum->setObjectName(QStringLiteral("pricing-minimum"));
+    layout->addWidget(minimum);
+    layout->addWidget(tableCell(formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
+                           AppTextStyles::body().withTabularFigures(), kRoundingColumn, row));
+  }
+  auto* price = tableCell(priceText(plan), AppTextStyles::body().withTabularFigures(), kPriceColumn, row);
+  price->setObjectName(QStringLiteral("pricing-price"));
+  layout->addWidget(price);
+  auto* badgeBox = new QWidget(row);
+  badgeBox->setFixedWidth(kStatusColumn);
+  auto* badgeLayout = new QHBoxLayout(badgeBox);
+  badgeLayout->setContentsMargins(0, 0, 0, 0);
+  auto* badge = new StatusBadge(plan.isActive ? QStringLiteral("مفعلة") : QStringLiteral("معطلة"),
+                                plan.isActive ? StatusTone::success : StatusTone::neutral, true, badgeBox);
+  badge->setObjectName(QStringLiteral("pricing-status"));
+  badgeLayout->addWidget(badge);
+  badgeLayout->addStretch(1);
+  layout->addWidget(badgeBox);
+
+  auto* edit = new AppIconButton(AppIcon{0xe3c9} /* edit */, QStringLiteral("تعديل"), row);
+  edit->setObjectName(QStringLiteral("pricing-edit-") + plan.id);
+  edit->setEnabled(false);  // the option form is still to come
+  layout->addWidget(edit);
+  auto* more = new AppIconButton(AppIcon{0xe5d4} /* more_vert */, QStringLiteral("المزيد"), row);
+  more->setObjectName(QStringLiteral("pricing-more-") + plan.id);
+  more->setEnabled(canManagePricing_);
+  const PricingPlan copy = plan;
+  connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
+    QMenu menu(more);
+    menu.setLayoutDirection(Qt::RightToLeft);
+    menu.addAction(copy.isActive ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل"))->setData(QStringLiteral("toggle"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("أرشفة"))->setData(QStringLiteral("delete"));
+    if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())))) {
+      handleAction(copy, chosen->data().toString());
+    }
+  });
+  layout->addWidget(more);
+  return row;
+}
+
+void PricingPlansScreen::handleAction(const PricingPlan& plan, const QString& actionKey) {
+  const std::optional<QString> actor = actorId();
+  if (!actor) {
+    showFailureMessage(this, kSignInFirst);
+    return;
+  }
+  QFuture<std::optional<QString>> outcome;
+  if (actionKey == QLatin1String("delete")) {
+    outcome = plans_->remove(plan.id, *actor);
+  } else if (actionKey == QLatin1String("toggle")) {
+    outcome = plans_->update({.id = plan.id, .actorUserId = *actor, .isActive = !plan.isActive});
+  } else {
+    return;
+  }
+  reportRowActionOutcome(this, outcome);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QTabWidget;
+class QVBoxLayout;
+
+namespace orvanta {
+
+class ActivitiesCubit;
+class AppRouter;
+class PageHeader;
+class PricingPlansCubit;
+struct PricingPlan;
+
+// Activities and pricing: the pricing options grouped by activity, and the activities. Changing
+// options needs managePricing; the activities tab is editable with manageResources as well.
+class PricingPlansScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWideWidth = 760;
+
+  PricingPlansScreen(AppRouter* router, std::shared_ptr<PricingPlansCubit> plans,
+                     std::shared_ptr<ActivitiesCubit> activities, QWidget* parent = nullptr);
+  ~PricingPlansScreen() override;
+
+  [[nodiscard]] bool canManagePricing() const { return canManagePricing_; }
+  [[nodiscard]] bool canManageActivities() const { return canManageActivities_; }
+  [[nodiscard]] bool isWide() const { return wide_; }
+  [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
+  // Runs a row menu entry: "toggle" or "delete".
+  void handleAction(const PricingPlan& plan, const QString& actionKey);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void renderOptions();
+  QWidget* buildTable(const std::vector<const PricingPlan*>& plans);
+  QWidget* buildRow(const PricingPlan& plan);
+  [[nodiscard]] std::optional<QString> actorId() const;
+
+  AppRouter* router_;
+  std::shared_ptr<PricingPlansCubit> plans_;
+  std::shared_ptr<ActivitiesCubit> activities_;
+  bool canManagePricing_ = false;
+  bool canManageActivities_ = false;
+  bool wide_ = true;
+  PageHeader* header_;
+  QTabWidget* tabs_;
+  QVBoxLayout* optionsLayout_;
+  QWidget* optionsBody_ = nullptr;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,158 @@
+#include "features/resources/presentation/screens/pricing_plans_screen.h"
+
+#include "core/navigation/app_router.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/utils/permission_checker.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/status_badge.h"
+#include "features/resources/presentation/cubit/pricing_plans_cubit.h"
+
+#include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_sign_in.h"
+#include "support/screenshot.h"
+
+#include <QTabWidget>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+class PricingPlansScreenTest : public testing::ResourcesTest {
+ protected:
+  void TearDown() override {
+    PermissionChecker::forgetGrants(admin);
+    testing::ResourcesTest::TearDown();
+  }
+
+  std::unique_ptr<PricingPlansScreen> open(int width) {
+    plansCubit = std::make_shared<PricingPlansCubit>(
+        std::make_shared<GetPricingPlans>(plans), std::make_shared<CreatePricingPlan>(plans),
+        std::make_shared<UpdatePricingPlan>(plans), std::make_shared<DeletePricingPlan>(plans));
+    activitiesCubit = std::make_shared<ActivitiesCubit>(
+        std::make_shared<GetActivities>(activities), std::make_shared<CreateActivity>(activities),
+        std::make_shared<RenameActivity>(activities), std::make_shared<ArchiveActivity>(activities));
+    auto screen = std::make_unique<PricingPlansScreen>(router.get(), plansCubit, activitiesCubit);
+    testing::showAndSettle(screen.get(), QSize(width, 640));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return plansCubit->state().status == PricingPlansLoadStatus::success && !activitiesCubit->state().loading;
+    }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // bodies replaced on the way
+    return screen;
+  }
+
+  void signInAdmin(const PermissionGrants& grants = {}) {
+    PermissionChecker::rememberGrants(admin, grants);
+    signIn.signIn(testing::userWith(admin, UserRole::admin));
+  }
+
+  testing::FakeSignIn signIn;
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+  std::shared_ptr<PricingPlansCubit> plansCubit;
+  std::shared_ptr<ActivitiesCubit> activitiesCubit;
+};
+
+TEST_F(PricingPlansScreenTest, GroupsOptionsByActivityAndListsArchivedOnesApart) {
+  signInAdmin();
+  const QString billiards = seedActivity(QStringLiteral("بلياردو الدور الثاني"));
+  const QString old = seedActivity(QStringLiteral("قديم"));
+  seedActivity(QStringLiteral("بدون خيارات"));
+  const QString hourly = seedPlan(1250, billiards);
+  const QString retired = seedPlan(1234, old, false);
+  ASSERT_TRUE(testing::await(activities->archiveActivity(old, admin)).isOk());
+
+  auto screen = open(760);
+  EXPECT_TRUE(screen->isWide());
+  testing::saveScreenshot(screen.get(), QStringLiteral("pricing_plans_wide"), QSize(900, 520));
+  ASSERT_EQ(screen->tabs()->count(), 2);
+  EXPECT_EQ(screen->tabs()->tabText(0), "خيارات التسعير");
+  EXPECT_NE(screen->findChild<AppText*>("pricing-activity-" + billiards), nullptr);
+  EXPECT_NE(screen->findChild<AppText*>("pricing-archived-heading"), nullptr);
+  QWidget* row = screen->findChild<QWidget*>("pricing-row-" + hourly);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->findChild<AppText*>("pricing-price")->text(),
+            formatMoney(Money::fromPiastres(1250)) + QStringLiteral(" ج.م/ساعة"));
+  QWidget* retiredRow = screen->findChild<QWidget*>("pricing-row-" + retired);
+  ASSERT_NE(retiredRow, nullptr);
+  EXPECT_EQ(retiredRow->findChild<StatusBadge*>("pricing-status")->label(), "معطلة");
+  EXPECT_EQ(retiredRow->findChild<StatusBadge*>("pricing-status")->tone(), StatusTone::neutral);
+
+  auto narrow = open(759);
+  EXPECT_FALSE(narrow->isWide());
+  testing::saveScreenshot(narrow.get(), QStringLiteral("pricing_plans_narrow"), QSize(759, 520));
+  QWidget* narrowRow = narrow->findChild<QWidget*>("pricing-row-" + hourly);
+  EXPECT_EQ(narrowRow->findChild<AppText*>("pricing-minimum"), nullptr);
+  EXPECT_EQ(narrowRow->findChild<AppText*>("pricing-second-line")->text(),
+            QStringLiteral("حد أدنى ") + formatMoney(Money::zero()) + QStringLiteral(" ج.م • تقريب ") +
+                formatNumber(1) + QStringLiteral(" د"));
+
+  narrow->tabs()->setCurrentIndex(1);
+  testing::saveScreenshot(narrow.get(), QStringLiteral("pricing_activities_tab"), QSize(759, 520));
+}
+
+TEST_F(PricingPlansScreenTest, RightsGateTheChangesAndTheActivitiesTab) {
+  struct Case {
+    PermissionGrants grants;
+    bool pricing;
+    bool activities;
+  };
+  const Case cases[] = {
+      {{}, true, true},
+      {{{Permission::manageResources, false}}, true, false},
+      {{{Permission::managePricing, false}}, false, false},
+  };
+  const QString consoles = seedActivity(QStringLiteral("بلايستيشن"));
+  const QString plan = seedPlan(2000, consoles);
+  for (const Case& c : cases) {
+    signInAdmin(c.grants);
+    auto screen = open(900);
+    EXPECT_EQ(screen->canManagePricing(), c.pricing);
+    EXPECT_EQ(screen->canManageActivities(), c.activities);
+    EXPECT_EQ(screen->findChild<QWidget*>("pricing-more-" + plan)->isEnabled(), c.pricing);
+    EXPECT_EQ(screen->findChild<ActionPill*>("activities-add")->isEnabled(), c.activities);
+    EXPECT_EQ(screen->findChild<QWidget*>("activity-edit-" + consoles) != nullptr, c.activities);
+  }
+}
+
+TEST_F(PricingPlansScreenTest, ToggleSendsOnlyTheActiveFlagAndArchiveKeepsTheOptionListed) {
+  signInAdmin();
+  const QString consoles = seedActivity(QStringLiteral("بلايستيشن"));
+  const QString id = seedPlan(2000, consoles);
+  auto screen = open(900);
+  PricingPlan plan = plansCubit->state().plans.at(0);
+  screen->handleAction(plan, QStringLiteral("delete"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !plansCubit->state().plans.empty() && !plansCubit->state().plans[0].isActive; }));
+  plan = plansCubit->state().plans.at(0);
+  EXPECT_EQ(plan.hourlyRate, 2000);
+  screen->handleAction(plan, QStringLiteral("toggle"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return plansCubit->state().plans[0].isActive; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    auto* bar = MessageBar::current(screen.get());
+    return bar && bar->text() == "تم التحديث";
+  }));
+  EXPECT_EQ(plansCubit->state().plans[0].id, id);
+}
+
+class ActivitiesCubitTest : public testing::ResourcesTest {};
+
+TEST_F(ActivitiesCubitTest, SaveAnswersAfterTheReloadAndRefusalsComeBackAsMessages) {
+  ActivitiesCubit cubit(std::make_shared<GetActivities>(activities), std::make_shared<CreateActivity>(activities),
+                        std::make_shared<RenameActivity>(activities), std::make_shared<ArchiveActivity>(activities));
+  const auto saved = testing::await(cubit.save(admin, std::nullopt, QStringLiteral(" سنوكر ")));
+  EXPECT_EQ(saved, std::nullopt);
+  const auto names = [&] {
+    QStringList list;
+    for (const Activity& a : cubit.state().activities) list << a.name;
+    return list;
+  }();
+  EXPECT_TRUE(names.contains(QStringLiteral("سنوكر")));
+  EXPECT_EQ(testing::await(cubit.save(admin, std::nullopt, QStringLiteral("سنوكر"))),
+            QStringLiteral("اسم النشاط مستخدم بالفعل"));
+  EXPECT_EQ(testing::await(cubit.save(clerk, std::nullopt, QStringLiteral("x"))), QStringLiteral("Permission denied"));
+}
+
+}  // namespace
+}  // namespace orvanta
