@@ -58,33 +58,26 @@ QFuture<void> CashRegisterCubit::loadShiftSummary(const QString& shiftId) {
 }
 
 QFuture<bool> CashRegisterCubit::openNewShift(int64_t openingBalance, const QString& employeeId) {
-  change({.isLoading = true});
-  auto done = started<bool>();
-  watch(useCases_.openShift->call({employeeId, openingBalance}), [this, done](Result<Shift> opened) {
-    if (opened.isFailure()) {
-      change({.isLoading = false, .error = failed("فشل فتح الوردية: ", opened.failure())});
-      answer(done, false);
-      return;
-    }
-    change({.isLoading = false, .currentShift = opened.value()});
-    (void)loadShiftSummary(opened.value().id);
-    answer(done, true);
-  });
-  return done->future();
+  return writeShift(useCases_.openShift->call({employeeId, openingBalance}), "فشل فتح الوردية: ");
 }
 
 QFuture<bool> CashRegisterCubit::closeCurrentShift(const QString& shiftId, int64_t actualBalance,
                                                    const std::optional<QString>& notes, const QString& closingUserId) {
+  return writeShift(useCases_.closeShift->call({shiftId, actualBalance, notes, closingUserId}), "فشل إغلاق الوردية: ");
+}
+
+QFuture<bool> CashRegisterCubit::writeShift(Future<Shift> write, const char* failurePrefix) {
   change({.isLoading = true});
   auto done = started<bool>();
-  watch(useCases_.closeShift->call({shiftId, actualBalance, notes, closingUserId}), [this, done](Result<Shift> closed) {
-    if (closed.isFailure()) {
-      change({.isLoading = false, .error = failed("فشل إغلاق الوردية: ", closed.failure())});
+  watch(std::move(write), [this, done, failurePrefix](Result<Shift> written) {
+    if (written.isFailure()) {
+      change({.isLoading = false, .error = failed(failurePrefix, written.failure())});
       answer(done, false);
       return;
     }
-    change({.isLoading = false, .currentShift = closed.value()});
-    (void)loadShiftSummary(closed.value().id);
+    // A closed shift stays current until the next load finds none.
+    change({.isLoading = false, .currentShift = written.value()});
+    (void)loadShiftSummary(written.value().id);
     answer(done, true);
   });
   return done->future();

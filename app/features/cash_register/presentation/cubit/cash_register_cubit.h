@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error/result.h"
 #include "core/state/cubit.h"
 #include "features/cash_register/presentation/cubit/cash_register_state.h"
 
@@ -46,6 +47,8 @@ class CashRegisterCubit : public Cubit<CashRegisterState> {
   void clearError();
 
  private:
+  // Opens or closes: the written shift becomes current and its summary is loaded.
+  QFuture<bool> writeShift(Future<Shift> write, const char* failurePrefix);
   void change(const CashRegisterState::Changes& changes) { emitState(state().copyWith(changes)); }
 
   UseCases useCases_;

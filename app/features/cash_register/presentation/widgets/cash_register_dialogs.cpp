@@ -88,6 +88,20 @@ AmountInput readAmount(const QString& text, const QString& emptyMessage, int64_t
   return parsed.value().piastres();
 }
 
+namespace {
+
+// The amount of `field`, or none after showing under it why it is refused.
+std::optional<int64_t> checkedAmount(AppTextField* field, const QString& emptyMessage, int64_t minimum,
+                                     const QString& tooLowMessage) {
+  const AmountInput amount = readAmount(field->text(), emptyMessage, minimum, tooLowMessage);
+  const auto* error = std::get_if<QString>(&amount);
+  field->setErrorText(error ? *error : QString());
+  if (error) return std::nullopt;
+  return std::get<int64_t>(amount);
+}
+
+}  // namespace
+
 // ---- The shared frame ----
 
 CashRegisterDialog::CashRegisterDialog(const QString& title, QWidget* content, AppDialogSize size,
@@ -172,16 +186,9 @@ void OpenShiftDialog::setInputsEnabled(bool enabled) { balance_->setEnabled(enab
 
 void OpenShiftDialog::submit() {
   if (isBusy()) return;
-  const AmountInput amount =
-      readAmount(balance_->text(), QStringLiteral("الرجاء إدخال رصيد الافتتاح"), 0, kBalanceTooLow);
-  if (const auto* error = std::get_if<QString>(&amount)) {
-    balance_->setErrorText(*error);
-    return;
-  }
-  balance_->setErrorText({});
-  balance_->setHelperText(QStringLiteral("أدخل النقدية الموجودة حالياً في الصندوق"));
-  if (!requireUser()) return;
-  finish(cubit_.openNewShift(std::get<int64_t>(amount), *userId_), QStringLiteral("تم فتح الوردية بنجاح"));
+  const auto amount = checkedAmount(balance_, QStringLiteral("الرجاء إدخال رصيد الافتتاح"), 0, kBalanceTooLow);
+  if (!amount || !requireUser()) return;
+  finish(cubit_.openNewShift(*amount, *userId_), QStringLiteral("تم فتح الوردية بنجاح"));
 }
 
 // ---- Close ----
@@ -276,16 +283,10 @@ void CloseShiftDialog::setInputsEnabled(bool enabled) {
 
 void CloseShiftDialog::submit() {
   if (isBusy() || reasonRequired()) return;
-  const AmountInput amount =
-      readAmount(actual_->text(), QStringLiteral("الرجاء إدخال الرصيد الفعلي"), 0, kBalanceTooLow);
-  if (const auto* error = std::get_if<QString>(&amount)) {
-    actual_->setErrorText(*error);
-    return;
-  }
-  actual_->setErrorText({});
-  if (!requireUser()) return;
+  const auto amount = checkedAmount(actual_, QStringLiteral("الرجاء إدخال الرصيد الفعلي"), 0, kBalanceTooLow);
+  if (!amount || !requireUser()) return;
   const QString note = notes_->toPlainText().trimmed();
-  finish(cubit_.closeCurrentShift(shift_.id, std::get<int64_t>(amount),
+  finish(cubit_.closeCurrentShift(shift_.id, *amount,
                                   note.isEmpty() ? std::nullopt : std::optional<QString>(note), *userId_),
          QStringLiteral("تم إغلاق الوردية بنجاح"));
 }
@@ -343,16 +344,13 @@ void RecordExpenseDialog::setInputsEnabled(bool enabled) {
 
 void RecordExpenseDialog::submit() {
   if (isBusy()) return;
-  const AmountInput amount =
-      readAmount(amount_->text(), QStringLiteral("الرجاء إدخال المبلغ"), 1, QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
-  const auto* amountError = std::get_if<QString>(&amount);
-  amount_->setErrorText(amountError ? *amountError : QString());
+  const auto amount =
+      checkedAmount(amount_, QStringLiteral("الرجاء إدخال المبلغ"), 1, QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
   const QString description = description_->toPlainText().trimmed();
   descriptionError_->setText(description.isEmpty() ? QStringLiteral("الرجاء إدخال وصف للمصروف") : QString());
   descriptionError_->setVisible(description.isEmpty());
-  if (amountError || description.isEmpty()) return;
-  if (!requireUser()) return;
-  finish(cubit_.recordNewExpense(category_->currentText(), std::get<int64_t>(amount), description, *userId_, shiftId_),
+  if (!amount || description.isEmpty() || !requireUser()) return;
+  finish(cubit_.recordNewExpense(category_->currentText(), *amount, description, *userId_, shiftId_),
          QStringLiteral("تم تسجيل المصروف بنجاح"));
 }
 
