@@ -93,6 +93,15 @@ class FontsEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] const ::testing::Environment* const kFonts = ::testing::AddGlobalTestEnvironment(new FontsEnvironment);
 
+TEST(ReceiptRasterizer, ARuleIsThickOnlyWhenItStartsWithEquals) {
+  for (const auto& [line, thickness] : std::vector<std::pair<const char*, int>>{
+           {"--------", 2}, {"-=-=", 2}, {"  ====", 4}, {"=-=-", 4}}) {
+    const MonoBitmap b = ReceiptRasterizer().rasterizeNow(QString::fromUtf8(line), 80);
+    EXPECT_EQ(b.height, 8 + 24 + 8) << line;
+    EXPECT_EQ(fullRules(b), std::vector<int>{thickness}) << line;
+  }
+}
+
 using ColaRaster = ::testing::TestWithParam<int>;
 
 TEST_P(ColaRaster, HasWhiteMarginsAndFiveFullRules) {

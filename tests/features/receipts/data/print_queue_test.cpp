@@ -51,6 +51,12 @@ class PrintQueueTest : public testing::DaoTest {
                       std::optional<int> mm = std::nullopt) {
     return await(jobs->queueReceipt(testing::colaReceipt(), sourceId, type, mm));
   }
+  // A dispatcher over the adapters the application registers.
+  ReceiptPrintDispatcher withRealPrinters() {
+    return {jobs, std::make_shared<ConfiguredPrinterAdapter>(prefs.settings,
+                                                             std::make_shared<LocalCommandPrinterAdapter>(prefs.settings),
+                                                             std::make_shared<EscPosPrinterAdapter>(prefs.settings))};
+  }
   int countJobs() {
     return static_cast<int>(sync([](AppDatabase& d) { return d.select("SELECT id FROM print_jobs"); }).size());
   }
@@ -146,10 +152,7 @@ TEST_F(PrintQueueTest, APackageReprintRepeatsTheFirstReceipt) {
 TEST_F(PrintQueueTest, WithAutomaticPrintingOffOnlyWhatAPersonAskedForPrints) {
   testing::FakeLp lp;
   prefs.use(PrinterConnection::driver, std::nullopt, false);
-  auto real = std::make_shared<ConfiguredPrinterAdapter>(prefs.settings,
-                                                         std::make_shared<LocalCommandPrinterAdapter>(prefs.settings),
-                                                         std::make_shared<EscPosPrinterAdapter>(prefs.settings));
-  ReceiptPrintDispatcher d(jobs, real);
+  const ReceiptPrintDispatcher d = withRealPrinters();
   const PrintJobModel sale = queue(QStringLiteral("sale-1"));
   EXPECT_EQ(await(d.dispatchJob(sale.id)), PrintDispatchResult{false});
   EXPECT_EQ(job(sale.id).errorMessage, "Automatic receipt printing is off");
@@ -172,10 +175,7 @@ TEST_F(PrintQueueTest, WithAutomaticPrintingOffOnlyWhatAPersonAskedForPrints) {
 TEST_F(PrintQueueTest, ANetworkPrinterGetsTheJobOrItsMessageStaysOnTheJob) {
   testing::FakeNetworkPrinter network;
   prefs.use(PrinterConnection::escPosNetwork, network.address(), true, 58);
-  auto real = std::make_shared<ConfiguredPrinterAdapter>(prefs.settings,
-                                                         std::make_shared<LocalCommandPrinterAdapter>(prefs.settings),
-                                                         std::make_shared<EscPosPrinterAdapter>(prefs.settings));
-  ReceiptPrintDispatcher d(jobs, real);
+  const ReceiptPrintDispatcher d = withRealPrinters();
   const PrintJobModel sale = queue(QStringLiteral("sale-1"));
   EXPECT_EQ(await(d.dispatchJob(sale.id)), PrintDispatchResult{true});
   EXPECT_EQ(network.received().front(), EscPosEncoder().encode(ReceiptRasterizer().rasterizeNow(sale.payload, 58)));

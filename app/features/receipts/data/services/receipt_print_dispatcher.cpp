@@ -80,10 +80,10 @@ QFuture<PrintDispatchResult> ReceiptPrintDispatcher::dispatchClaimed(const Claim
       .unwrap();
 }
 
-QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchJob(const QString& jobId,
-                                                                               bool isManual) const {
+QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchWon(
+    QFuture<std::optional<ClaimedPrintJob>> claim, bool isManual) const {
   const ReceiptPrintDispatcher self = *this;
-  return jobs_->claimPendingJob(jobId)
+  return claim
       .then(QtFuture::Launch::Sync,
             [self, isManual](std::optional<ClaimedPrintJob> claimed) -> QFuture<std::optional<PrintDispatchResult>> {
               if (!claimed) return ready(std::optional<PrintDispatchResult>());
@@ -94,17 +94,13 @@ QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchJob(
       .unwrap();
 }
 
+QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchJob(const QString& jobId,
+                                                                               bool isManual) const {
+  return dispatchWon(jobs_->claimPendingJob(jobId), isManual);
+}
+
 QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchNext() const {
-  const ReceiptPrintDispatcher self = *this;
-  return jobs_->claimNextPendingJob()
-      .then(QtFuture::Launch::Sync,
-            [self](std::optional<ClaimedPrintJob> claimed) -> QFuture<std::optional<PrintDispatchResult>> {
-              if (!claimed) return ready(std::optional<PrintDispatchResult>());
-              return self.dispatchClaimed(*claimed, false).then(QtFuture::Launch::Sync, [](PrintDispatchResult r) {
-                return std::optional<PrintDispatchResult>(r);
-              });
-            })
-      .unwrap();
+  return dispatchWon(jobs_->claimNextPendingJob(), false);
 }
 
 QFuture<PrintDispatchSummary> ReceiptPrintDispatcher::dispatchPending(int maxJobs) const {

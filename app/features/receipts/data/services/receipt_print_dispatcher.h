@@ -40,6 +40,9 @@ class ReceiptPrintDispatcher {
   [[nodiscard]] QFuture<PrintDispatchSummary> dispatchPending(int maxJobs) const;
 
  private:
+  // Prints the job of a won claim; none for a lost one.
+  QFuture<std::optional<PrintDispatchResult>> dispatchWon(QFuture<std::optional<ClaimedPrintJob>> claim,
+                                                          bool isManual) const;
   QFuture<PrintDispatchResult> dispatchClaimed(const ClaimedPrintJob& claimed, bool isManual) const;
   QFuture<PrintDispatchSummary> continuePending(int maxJobs, PrintDispatchSummary soFar) const;
 
