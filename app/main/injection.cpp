@@ -4,6 +4,7 @@
 #include "core/di/service_registry.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
+#include "features/receipts/data/receipts_registration.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -13,6 +14,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // The features' repositories, use cases and state holders follow here in their fixed order.
   registerUsersCoreDependencies(registry);
   registerCashRegisterCoreDependencies(registry);
+  registerReceiptsDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);

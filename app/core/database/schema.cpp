@@ -200,6 +200,8 @@ void createFreshSchema(AppDatabase& db) {
 }
 
 void prepareOnOpen(AppDatabase& db) {
+  // The print queue finds a sale's or a return's earlier receipt job by its source.
+  db.execute("CREATE INDEX IF NOT EXISTS idx_print_jobs_source ON print_jobs(source_type, source_id)");
   // Soft-deleted categories count: only a table with no row at all is seeded.
   if (!db.selectOne("SELECT 1 FROM categories LIMIT 1")) {
     Logger::info(QStringLiteral("No categories found, seeding default category"));

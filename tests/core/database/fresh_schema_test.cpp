@@ -26,7 +26,8 @@ const QStringList kTables = {
     "purchase_invoices", "purchase_invoice_lines", "purchase_receipts", "purchase_receipt_lines",
     "supplier_payments"};
 
-// The declared indexes, then the two the guard groups lay, then the partial unique indexes.
+// The declared indexes, then the two the guard groups lay, then the partial unique indexes, then
+// the ones laid at every open.
 const QStringList kIndexes = {
     "idx_resources_category", "idx_resources_status", "idx_sessions_resource", "idx_sessions_status",
     "idx_sessions_start", "idx_sessions_synced", "idx_products_category", "idx_products_barcode",
@@ -42,7 +43,9 @@ const QStringList kIndexes = {
     // guard groups
     "idx_customers_merged_into", "idx_suppliers_active_name",
     // partial unique indexes
-    "idx_sessions_one_active", "idx_sessions_reservation", "idx_activities_active_name"};
+    "idx_sessions_one_active", "idx_sessions_reservation", "idx_activities_active_name",
+    // laid at every open
+    "idx_print_jobs_source"};
 
 const QStringList kTriggers = {
     "customer_merges_no_update", "customer_merges_no_delete", "customer_memberships_immutable",

@@ -79,13 +79,21 @@ int PrintJobsDao::requeue(const QString& id) const {
   return db_.printJobs().write(c, "WHERE \"id\" = ?", {id});
 }
 
-int PrintJobsDao::releaseAbandonedClaims(const DateTime& processStartedAt) const {
-  PrintJobsCompanion c;
-  c.status = QStringLiteral("retry");
-  c.updatedAt = DateTime::now();
+int PrintJobsDao::releaseAbandonedClaims(const QString& message, const DateTime& processStartedAt) const {
   // Compared as instants: a claim stamped under another UTC offset still orders correctly.
-  return db_.printJobs().write(
-      c, "WHERE \"status\" = 'processing' AND julianday(\"updated_at\") < julianday(?)", {processStartedAt});
+  db_.execute(
+      "UPDATE \"print_jobs\" SET \"status\" = 'failed', \"attempts\" = \"attempts\" + 1, \"error_message\" = ?, "
+      "\"updated_at\" = ? WHERE \"status\" = 'processing' AND julianday(\"updated_at\") < julianday(?)",
+      {SqlValue(message), SqlValue(DateTime::now()), SqlValue(processStartedAt)});
+  return db_.changes();
+}
+
+std::optional<PrintJobModel> PrintJobsDao::firstJobForSource(const QString& sourceType, const QString& sourceId) const {
+  const std::vector<PrintJobModel> rows = db_.printJobs().list(
+      "WHERE \"source_type\" = ? AND \"source_id\" = ? ORDER BY \"created_at\" ASC, \"id\" ASC LIMIT 1",
+      {sourceType, sourceId});
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
 }
 
 }  // namespace orvanta

@@ -12,7 +12,8 @@ class AppDatabase;
 // The receipt print queue. Worker only.
 //
 // Statuses: "queued" (new) or "retry" (put back by an operator) wait; a claim moves a waiting job
-// to "processing"; printing ends in "printed" or "failed"; a requeue moves "failed" to "retry".
+// to "processing"; printing ends in "printed" or "failed"; a requeue moves "failed" to "retry";
+// a claim cut off by the end of the process becomes "failed".
 // Only the claim checks the current status, with one conditional UPDATE, so of two claims of one
 // job exactly one gets it. `attempts` counts failed attempts only.
 class PrintJobsDao {
@@ -41,9 +42,14 @@ class PrintJobsDao {
   int requeue(const QString& id) const;
 
   // Claims left "processing" by a process that ended can never finish: when the queue starts,
-  // every job claimed before `processStartedAt` goes back to "retry" (attempts and the error
-  // stay) and is printed again. Answers the number of jobs released.
-  int releaseAbandonedClaims(const DateTime& processStartedAt = processStartTime()) const;
+  // every job claimed before `processStartedAt` becomes "failed" with one more attempt and
+  // `message`, so the operator's retry lists and prints it. Answers the number of jobs released.
+  int releaseAbandonedClaims(const QString& message, const DateTime& processStartedAt = processStartTime()) const;
+
+  // The first job of a source by created_at, then id (any status); the (source_type, source_id)
+  // index serves it.
+  [[nodiscard]] std::optional<PrintJobModel> firstJobForSource(const QString& sourceType,
+                                                               const QString& sourceId) const;
 
   // When this process loaded the application library.
   [[nodiscard]] static DateTime processStartTime();

@@ -140,7 +140,7 @@ TEST_F(PrintQueue, JobsByStatusAreTheNewestFirstWithinTheLimit) {
   });
 }
 
-TEST_F(PrintQueue, ClaimsOfAnEndedProcessGoBackToRetryWhenTheQueueStarts) {
+TEST_F(PrintQueue, ClaimsOfAnEndedProcessFailWhenTheQueueStarts) {
   const testing::ScopedTimeZone cairo("Africa/Cairo");  // local texts carry +03:00 in June
   const DateTime started = kBase.addSeconds(3600);
   sync([&](AppDatabase& d) {
@@ -151,8 +151,8 @@ TEST_F(PrintQueue, ClaimsOfAnEndedProcessGoBackToRetryWhenTheQueueStarts) {
       const char* after;
     };
     const Case cases[] = {
-        {"processing", started.addSeconds(-1), "retry"},         // claimed by the process that ended
-        {"processing", started.addSeconds(-7200).toUtc(), "retry"},  // stamped in another form
+        {"processing", started.addSeconds(-1), "failed"},         // claimed by the process that ended
+        {"processing", started.addSeconds(-7200).toUtc(), "failed"},  // stamped in another form
         {"processing", started.addSeconds(60).toUtc(), "processing"},  // its text sorts before the bound's
         {"processing", started.addSeconds(5), "processing"},      // claimed by this process
         {"failed", started.addSeconds(-1), "failed"},
@@ -167,12 +167,14 @@ TEST_F(PrintQueue, ClaimsOfAnEndedProcessGoBackToRetryWhenTheQueueStarts) {
     }
     d.execute("UPDATE print_jobs SET attempts = 1, error_message = 'cut off' WHERE id = ?", {testId(1)});
 
-    EXPECT_EQ(jobs.releaseAbandonedClaims(started), 2);
+    EXPECT_EQ(jobs.releaseAbandonedClaims(QStringLiteral("stopped"), started), 2);
     n = 0;
     for (const Case& c : cases) EXPECT_EQ(statusOf(d, ++n), c.after) << n;
     const PrintJobModel released = *jobs.getPrintJobById(testId(1));
-    EXPECT_EQ(released.attempts, 1);
-    EXPECT_EQ(released.errorMessage, "cut off");
+    EXPECT_EQ(released.attempts, 2);
+    EXPECT_EQ(released.errorMessage, "stopped");
+    EXPECT_FALSE(jobs.claimPendingJob(testId(1)).has_value());
+    jobs.requeue(testId(1));
     EXPECT_TRUE(jobs.claimPendingJob(testId(1)).has_value());
   });
   EXPECT_LE(PrintJobsDao::processStartTime(), DateTime::now());

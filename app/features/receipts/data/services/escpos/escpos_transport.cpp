@@ -1,0 +1,105 @@
+#include "features/receipts/data/services/escpos/escpos_transport.h"
+
+#include "features/receipts/data/services/local_command_printer_adapter.h"
+#include "features/receipts/domain/services/printer_adapter.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace orvanta {
+namespace {
+
+std::optional<uint16_t> portOf(const QString& text) {
+  bool ok = false;
+  const int port = text.toInt(&ok);
+  // toInt accepts a sign and spaces; a port is digits only.
+  for (QChar c : text) {
+    if (!c.isDigit() || c.unicode() > 0x7F) return std::nullopt;
+  }
+  if (!ok || port < 1 || port > 65535) return std::nullopt;
+  return static_cast<uint16_t>(port);
+}
+
+}  // namespace
+
+PrinterAddress PrinterAddress::parse(const QString& address) {
+  const QString trimmed = address.trimmed();
+  const auto invalid = [&] { return PrinterAdapterException(QStringLiteral("عنوان الطابعة غير صالح: ") + trimmed); };
+  if (trimmed.startsWith(QLatin1Char('['))) {
+    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+    if (close < 2) throw invalid();
+    const QString host = trimmed.mid(1, close - 1);
+    const QString rest = trimmed.mid(close + 1);
+    if (rest.isEmpty()) return {host, 9100};
+    if (!rest.startsWith(QLatin1Char(':'))) throw invalid();
+    const auto port = portOf(rest.mid(1));
+    if (!port) throw invalid();
+    return {host, *port};
+  }
+  const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
+  // No colon, only a leading one, or an IPv6 literal without brackets: all host, default port.
+  if (colon <= 0 || trimmed.indexOf(QLatin1Char(':')) != colon) return {trimmed, 9100};
+  const auto port = portOf(trimmed.mid(colon + 1));
+  if (!port) throw invalid();
+  return {trimmed.left(colon), *port};
+}
+
+QString PrinterAddress::text() const {
+  const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  return shown + QLatin1Char(':') + QString::number(port);
+}
+
+TcpEscPosTransport::TcpEscPosTransport(QString address, int timeoutMs)
+    : address_(std::move(address)), timeoutMs_(timeoutMs) {}
+
+void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
+  const PrinterAddress target = PrinterAddress::parse(address_);
+  QTcpSocket socket;  // destroyed on every way out
+  const auto offline = [&] {
+    const QString reason = socket.errorString();
+    return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + target.text() + QStringLiteral("): ") +
+                                   reason);
+  };
+  const auto timedOut = [&] {
+    return PrinterAdapterException(QStringLiteral("انتهت مهلة الاتصال بالطابعة (") + target.text() +
+                                   QLatin1Char(')'));
+  };
+  socket.connectToHost(target.host, target.port);
+  if (!socket.waitForConnected(timeoutMs_)) {
+    socket.abort();
+    throw offline();
+  }
+  if (socket.write(bytes) != bytes.size()) {
+    const auto failure = offline();
+    socket.abort();
+    throw failure;
+  }
+  const QDeadlineTimer flushBy(timeoutMs_);
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(static_cast<int>(flushBy.remainingTime()))) {
+      const bool late = socket.error() == QAbstractSocket::SocketTimeoutError || flushBy.hasExpired();
+      const auto failure = late ? timedOut() : offline();
+      socket.abort();
+      throw failure;
+    }
+  }
+  socket.disconnectFromHost();
+  if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(timeoutMs_)) {
+    const bool late = socket.error() == QAbstractSocket::SocketTimeoutError;
+    const auto failure = late ? timedOut() : offline();
+    socket.abort();
+    throw failure;
+  }
+}
+
+SpoolerEscPosTransport::SpoolerEscPosTransport(std::shared_ptr<PrintCommandRunner> runner,
+                                               std::shared_ptr<SystemTempReceiptSpoolFileStore> files,
+                                               std::optional<QString> printerName)
+    : runner_(std::move(runner)), files_(std::move(files)), printerName_(std::move(printerName)) {}
+
+void SpoolerEscPosTransport::send(const QByteArray& bytes, const QString& jobId) {
+  const QString path = files_->write(jobId, bytes, QStringLiteral(".bin"));
+  runPrintCommandThenDelete(*runner_, *files_, path, {QStringLiteral("-o"), QStringLiteral("raw")}, printerName_);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,155 @@
+#include "features/receipts/data/services/local_command_printer_adapter.h"
+
+#include "features/receipts/data/repositories/printer_settings_repository.h"
+#include "features/receipts/data/services/escpos/receipt_rasterizer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta {
+namespace {
+
+// Thermal printers draw 203 dots per inch; the PDF keeps the raster's dot geometry at that scale.
+constexpr int kDotsPerInch = 203;
+
+std::runtime_error fileError(const QString& path) {
+  return std::runtime_error(QStringLiteral("Could not write spool file %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                                .toStdString());
+}
+
+}  // namespace
+
+PrintCommandResult PrintCommandRunner::run(const QString& executable, const QStringList& arguments) const {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(executable, arguments, QIODevice::ReadOnly);
+  if (!process.waitForStarted(-1)) {
+    throw std::runtime_error(
+        QStringLiteral("Could not start %1: %2").arg(executable, process.errorString()).toStdString());
+  }
+  process.waitForFinished(-1);
+  process.readAllStandardOutput();  // read and ignored
+  if (process.exitStatus() != QProcess::NormalExit) return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
+  return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString SystemTempReceiptSpoolFileStore::pathFor(const QString& jobId, const QString& extension) {
+  static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]"));
+  return QDir::tempPath() + QStringLiteral("/tolvenik_") + QString(jobId).replace(unsafe, QStringLiteral("_")) +
+         extension;
+}
+
+QString SystemTempReceiptSpoolFileStore::write(const QString& jobId, const QByteArray& bytes,
+                                               const QString& extension) const {
+  const QString path = pathFor(jobId, extension);
+  const QByteArray native = QFile::encodeName(path);
+  // Whatever holds the name now goes, a planted link included; the new file is ours alone.
+  if (::unlink(native.constData()) != 0 && errno != ENOENT) throw fileError(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw fileError(path);
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const auto error = fileError(path);
+      ::close(fd);
+      ::unlink(native.constData());
+      throw error;
+    }
+    written += n;
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const auto error = fileError(path);
+    ::unlink(native.constData());
+    throw error;
+  }
+  return path;
+}
+
+void SystemTempReceiptSpoolFileStore::remove(const QString& path) const {
+  ::unlink(QFile::encodeName(path).constData());
+}
+
+void runPrintCommandThenDelete(const PrintCommandRunner& runner, const SystemTempReceiptSpoolFileStore& files,
+                               const QString& path, const QStringList& extraArguments,
+                               const std::optional<QString>& printerName) {
+  QStringList arguments = extraArguments;
+  if (printerName) arguments << QStringLiteral("-d") << *printerName;
+  arguments << path;
+  PrintCommandResult result;
+  try {
+    result = runner.run(QStringLiteral("lp"), arguments);
+  } catch (...) {
+    files.remove(path);
+    throw;
+  }
+  files.remove(path);
+  if (result.exitCode != 0) {
+    const QString message = result.stderrText.trimmed();
+    throw PrinterAdapterException(message.isEmpty()
+                                      ? QStringLiteral("Printer command exited with code ") +
+                                            QString::number(result.exitCode)
+                                      : message);
+  }
+}
+
+LocalCommandPrinterAdapter::LocalCommandPrinterAdapter(std::shared_ptr<PrinterSettingsRepository> settings,
+                                                       std::shared_ptr<PrintCommandRunner> runner,
+                                                       std::shared_ptr<SystemTempReceiptSpoolFileStore> files)
+    : settings_(std::move(settings)), runner_(std::move(runner)), files_(std::move(files)) {}
+
+QFuture<void> LocalCommandPrinterAdapter::print(const PrinterPrintRequest& request) {
+  return QtConcurrent::run([settings = settings_, runner = runner_, files = files_, request] {
+    LocalCommandPrinterAdapter(settings, runner, files).printNow(request);
+  });
+}
+
+void LocalCommandPrinterAdapter::printNow(const PrinterPrintRequest& request) const {
+  const PrinterSettings settings = settings_->load();
+  if (!settings.autoPrintEnabled && !request.isManual) {
+    throw PrinterAdapterException(QStringLiteral("Automatic receipt printing is off"));
+  }
+  const QString path =
+      files_->write(request.jobId, receiptPdf(request.text, request.paperWidthMm), QStringLiteral(".pdf"));
+  runPrintCommandThenDelete(*runner_, *files_, path, {}, settings.printerName);
+}
+
+QByteArray LocalCommandPrinterAdapter::receiptPdf(const QString& text, int paperWidthMm) {
+  QByteArray pdf;
+  QBuffer buffer(&pdf);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kDotsPerInch);
+    writer.setCreator(QStringLiteral("Orvanta"));
+    const ReceiptLayout layout(text, paperWidthMm, &writer);
+    const double widthMm = paperWidthMm;
+    const double heightMm = layout.height() * 25.4 / kDotsPerInch;
+    writer.setPageSize(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    const double paperDots = widthMm / 25.4 * kDotsPerInch;
+    painter.fillRect(QRectF(0, 0, paperDots, layout.height()), Qt::white);
+    painter.translate((paperDots - layout.width()) / 2.0, 0);
+    layout.paint(painter);
+  }
+  return pdf;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "features/receipts/domain/services/printer_adapter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class PrinterSettingsRepository;
+
+struct PrintCommandResult {
+  int exitCode = 0;
+  QString stderrText;
+};
+
+// Starts a program directly (no shell) with the process's environment and waits for it to end.
+// Throws when it cannot be started.
+class PrintCommandRunner {
+ public:
+  virtual ~PrintCommandRunner() = default;
+  [[nodiscard]] virtual PrintCommandResult run(const QString& executable, const QStringList& arguments) const;
+};
+
+// Spool files "tolvenik_<id><extension>" in the system's temporary folder, readable by their
+// owner only. An old entry of that name (a file or a planted link) is removed first and the new
+// file is created exclusively, without following links.
+class SystemTempReceiptSpoolFileStore {
+ public:
+  // Throws std::runtime_error when the file cannot be written.
+  [[nodiscard]] QString write(const QString& jobId, const QByteArray& bytes, const QString& extension) const;
+  void remove(const QString& path) const;
+  [[nodiscard]] static QString pathFor(const QString& jobId, const QString& extension);
+};
+
+// "lp" [extra] [-d printer] path; the spool file is removed afterwards, also on failure. A
+// non-zero exit fails with the trimmed standard error, else "Printer command exited with code N".
+void runPrintCommandThenDelete(const PrintCommandRunner& runner, const SystemTempReceiptSpoolFileStore& files,
+                               const QString& path, const QStringList& extraArguments,
+                               const std::optional<QString>& printerName);
+
+// The receipt through the print command. CUPS' text filter neither shapes Arabic nor orders it
+// right to left, so the spool file is the receipt drawn as the printer raster draws it, as a
+// one-page PDF of the paper's width ("tolvenik_<id>.pdf"); the job's payload stays text.
+class LocalCommandPrinterAdapter final : public PrinterAdapter {
+ public:
+  LocalCommandPrinterAdapter(std::shared_ptr<PrinterSettingsRepository> settings,
+                             std::shared_ptr<PrintCommandRunner> runner = std::make_shared<PrintCommandRunner>(),
+                             std::shared_ptr<SystemTempReceiptSpoolFileStore> files =
+                                 std::make_shared<SystemTempReceiptSpoolFileStore>());
+
+  [[nodiscard]] QFuture<void> print(const PrinterPrintRequest& request) override;
+  // Blocking form of `print`, for a pool thread.
+  void printNow(const PrinterPrintRequest& request) const;
+
+  // The receipt text as a one-page PDF of `paperWidthMm`.
+  [[nodiscard]] static QByteArray receiptPdf(const QString& text, int paperWidthMm);
+
+ private:
+  std::shared_ptr<PrinterSettingsRepository> settings_;
+  std::shared_ptr<PrintCommandRunner> runner_;
+  std::shared_ptr<SystemTempReceiptSpoolFileStore> files_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/config/preferences_store.h"
+#include "features/receipts/data/repositories/printer_settings_repository.h"
+
+#include "support/await_future.h"
+#include "support/fake_platform_channels.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+
+namespace orvanta::testing {
+
+// Printer settings over an in-memory preferences store.
+struct PrinterPreferences {
+  std::shared_ptr<InMemoryPreferencesChannel> channel = std::make_shared<InMemoryPreferencesChannel>();
+  std::shared_ptr<PreferencesStore> store = std::make_shared<PreferencesStore>(channel);
+  std::shared_ptr<PrinterSettingsRepository> settings = std::make_shared<PrinterSettingsRepository>(store);
+
+  void use(PrinterConnection connection, std::optional<QString> name, bool autoPrint = true, int mm = 80) {
+    settings->save({autoPrint, mm, std::move(name), connection});
+  }
+};
+
+// A printer on 127.0.0.1 that keeps every byte of each connection, on this thread's events.
+class FakeNetworkPrinter {
+ public:
+  FakeNetworkPrinter() {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto* received = &connections_.emplace_back();
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket, received] { received->append(socket->readAll()); });
+        QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
+          ++closed_;
+          socket->deleteLater();
+        });
+      }
+    });
+  }
+
+  [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+  // Waits until `n` connections have closed.
+  const std::list<QByteArray>& received(int n = 1) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed_ >= n; }, 10000));
+    return connections_;
+  }
+
+ private:
+  QTcpServer server_;
+  std::list<QByteArray> connections_;
+  int closed_ = 0;
+};
+
+// A port that nobody listens on.
+inline quint16 closedPort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+// A fake "lp" first on PATH: it logs its arguments one a line and keeps a copy of the file it
+// was given (its last argument); `exit` and `stderrText` set how it ends.
+class FakeLp {
+ public:
+  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}) : oldPath_(qgetenv("PATH")) {
+    QFile script(dir_.filePath(QStringLiteral("lp")));
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; last=\"$a\"; done\n"
+                                "cp \"$last\" '%2'\n"
+                                "printf '%s' '%3' >&2\n"
+                                "exit %4\n")
+                     .arg(logPath(), keptPath(), stderrText)
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(dir_.path()) + ":" + oldPath_);
+  }
+  ~FakeLp() { qputenv("PATH", oldPath_); }
+
+  [[nodiscard]] QStringList arguments() const {
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+  }
+  [[nodiscard]] QByteArray keptFile() const {
+    QFile kept(keptPath());
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+  }
+
+ private:
+  [[nodiscard]] QString logPath() const { return dir_.filePath(QStringLiteral("args.log")); }
+  [[nodiscard]] QString keptPath() const { return dir_.filePath(QStringLiteral("kept")); }
+
+  QTemporaryDir dir_;
+  QByteArray oldPath_;
+};
+
+// The message a future failed with: a PrinterAdapterException's, another error's what(), or "".
+inline QString failureOf(QFuture<void> future) {
+  std::exception_ptr error;
+  try {
+    await(future);
+    future.waitForFinished();
+    return {};
+  } catch (...) {
+    error = unwrapTaskError(std::current_exception());
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const PrinterAdapterException& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+}  // namespace orvanta::testing
