@@ -5,6 +5,7 @@
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/receipts/data/receipts_registration.h"
+#include "features/inventory/presentation/di/inventory_di.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -15,6 +16,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerUsersCoreDependencies(registry);
   registerCashRegisterCoreDependencies(registry);
   registerReceiptsDependencies(registry);
+  registerInventoryCoreDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);

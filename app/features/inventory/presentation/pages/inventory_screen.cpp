@@ -1,0 +1,405 @@
+#include "features/inventory/presentation/pages/inventory_screen.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/utils/permission_checker.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/stat_strip.h"
+#include "core/widgets/status_badge.h"
+#include "features/inventory/presentation/widgets/manage_categories_dialog.h"
+#include "features/inventory/presentation/widgets/opening_stock_dialog.h"
+#include "features/inventory/presentation/widgets/stock_count_dialog.h"
+#include "features/users/domain/entities/permission.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvanta {
+
+ProductStockStatus stockStatusOf(const Product& product) {
+  if (product.quantity <= 0) return ProductStockStatus::out;
+  if (product.quantity <= product.reorderLevel) return ProductStockStatus::low;
+  return ProductStockStatus::available;
+}
+
+QString stockStatusLabel(ProductStockStatus status) {
+  switch (status) {
+    case ProductStockStatus::out:
+      return QStringLiteral("نفد");
+    case ProductStockStatus::low:
+      return QStringLiteral("منخفض");
+    case ProductStockStatus::available:
+      return QStringLiteral("متوفر");
+  }
+  return {};
+}
+
+int64_t referenceStockValue(const std::vector<Product>& products) {
+  int64_t total = 0;
+  for (const Product& p : products) {
+    const double value = std::round(p.quantity * static_cast<double>(p.costPrice));
+    total = checkedAddSignedInt64(total, static_cast<int64_t>(value), QStringLiteral("inventory reference value"));
+  }
+  return total;
+}
+
+namespace {
+
+StatusTone toneOf(ProductStockStatus status) {
+  switch (status) {
+    case ProductStockStatus::out:
+      return StatusTone::error;
+    case ProductStockStatus::low:
+      return StatusTone::warning;
+    case ProductStockStatus::available:
+      return StatusTone::success;
+  }
+  return StatusTone::neutral;
+}
+
+QColor quantityColor(ProductStockStatus status) {
+  switch (status) {
+    case ProductStockStatus::out:
+      return AppColors::danger;
+    case ProductStockStatus::low:
+      return AppColors::warning;
+    case ProductStockStatus::available:
+      return AppColors::textPrimary;
+  }
+  return AppColors::textPrimary;
+}
+
+QString quantityText(const Product& p) { return formatNumber(p.quantity) + QLatin1Char(' ') + p.unit; }
+
+}  // namespace
+
+InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), deps_(std::move(dependencies)) {
+  setObjectName(QStringLiteral("inventory-screen"));
+  setLayoutDirection(Qt::RightToLeft);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(16, 12, 16, 12);
+  layout_->setSpacing(12);
+
+  QList<QWidget*> actions;
+  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
+  refresh->setObjectName(QStringLiteral("inventory-refresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] {
+    (void)deps_.cubit->refresh();
+    loadCategories();
+  });
+  actions << refresh;
+  if (isStaff()) {
+    auto* categories = new ActionPill(QStringLiteral("إدارة الفئات"), [this] { openCategories(); });
+    categories->setObjectName(QStringLiteral("manage-categories-action"));
+    actions << categories;
+    countAction_ = new ActionPill(QStringLiteral("جرد المخزون"), [this] { openStockCountPicker(); });
+    countAction_->setObjectName(QStringLiteral("stock-count-action"));
+    actions << countAction_;
+    if (deps_.declareOpeningStock) {
+      openingAction_ = new ActionPill(QStringLiteral("رصيد افتتاحي"), [this] { openOpeningStock(); });
+      openingAction_->setObjectName(QStringLiteral("declare-opening-stock-action"));
+      actions << openingAction_;
+    }
+  }
+  if (deps_.user && deps_.openPurchasing &&
+      PermissionChecker().hasPermission(deps_.user->role, Permission::viewPurchasing, {std::nullopt, deps_.user->id})) {
+    auto* purchasing = new ActionPill(QStringLiteral("المشتريات والموردون"), deps_.openPurchasing);
+    purchasing->setObjectName(QStringLiteral("purchasing-action"));
+    actions << purchasing;
+  }
+  // A blank subtitle makes the header keep a subtitle line that render() fills.
+  header_ = new PageHeader({QStringLiteral("المخزون"), QStringLiteral(" "), nullptr, AppIcons::inventory2, nullptr, actions});
+  layout_->addWidget(header_);
+
+  filterBar_ = new QWidget;
+  auto* filterLayout = new QHBoxLayout(filterBar_);
+  filterLayout->setContentsMargins(0, 0, 0, 0);
+  search_ = new QLineEdit;
+  search_->setObjectName(QStringLiteral("inventory-search"));
+  search_->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الباركود..."));
+  search_->setClearButtonEnabled(true);
+  search_->setFixedWidth(280);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { deps_.cubit->searchProducts(text); });
+  filterLayout->addWidget(search_);
+  chips_ = new QWidget;
+  new FlowLayout(chips_);
+  filterLayout->addWidget(chips_, 1);
+  layout_->addWidget(filterBar_);
+
+  content_ = new QWidget;
+  layout_->addWidget(content_, 1);
+
+  connect(deps_.cubit.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  render();
+  QPointer<InventoryScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    (void)self->deps_.cubit->loadProducts();
+    self->loadCategories();
+  });
+}
+
+InventoryScreen::~InventoryScreen() { deps_.cubit->close(); }
+
+bool InventoryScreen::isStaff() const {
+  return deps_.user && (deps_.user->role == UserRole::admin || deps_.user->role == UserRole::employee);
+}
+
+bool InventoryScreen::mayDelete() const {
+  return deps_.user &&
+         PermissionChecker().hasPermission(deps_.user->role, Permission::deleteProduct, {std::nullopt, deps_.user->id});
+}
+
+void InventoryScreen::loadCategories() {
+  QPointer<InventoryScreen> self(this);
+  deps_.getCategories->call(NoParams{}).then(this, [self](Result<std::vector<Category>> result) {
+    if (!self) return;
+    self->categories_ = result.isOk() ? result.value() : std::vector<Category>{};
+    self->render();
+  });
+}
+
+void InventoryScreen::selectCategory(const std::optional<QString>& categoryId) {
+  selectedCategory_ = categoryId;
+  render();
+}
+
+std::vector<Product> InventoryScreen::visibleProducts() const {
+  std::vector<Product> out;
+  for (const Product& p : deps_.cubit->state().filteredProducts()) {
+    if (!selectedCategory_ || p.categoryId == *selectedCategory_) out.push_back(p);
+  }
+  return out;
+}
+
+void InventoryScreen::render() {
+  const InventoryState& state = deps_.cubit->state();
+  const bool ready = !state.isLoading && !state.error;
+  header_->setSubtitle(ready ? formatNumber(static_cast<double>(state.products.size())) + QStringLiteral(" منتج · ") +
+                                   formatNumber(state.lowStockCount()) + QStringLiteral(" منخفض")
+                             : QString());
+  filterBar_->setVisible(ready);
+  if (countAction_ != nullptr) countAction_->setEnabled(!state.products.empty());
+  if (openingAction_ != nullptr) {
+    openingAction_->setEnabled(std::any_of(state.products.begin(), state.products.end(), [](const Product& p) {
+      return p.inventoryValuationStatus == InventoryValuationStatus::unknown;
+    }));
+  }
+
+  // Category chips.
+  QLayout* chipLayout = chips_->layout();
+  // A chip may be the sender of this render: it goes after its signal returns.
+  while (QLayoutItem* item = chipLayout->takeAt(0)) {
+    if (QWidget* chip = item->widget()) {
+      chip->hide();
+      chip->deleteLater();
+    }
+    delete item;
+  }
+  auto addChip = [&](const QString& key, const QString& label, bool selected, std::function<void()> action) {
+    auto* chip = new AppChoiceChip(label);
+    chip->setObjectName(key);
+    chip->setSelected(selected);
+    connect(chip, &QAbstractButton::clicked, this, std::move(action));
+    chipLayout->addWidget(chip);
+  };
+  addChip(QStringLiteral("inventory-filter-all"), QStringLiteral("الكل"), !selectedCategory_ && !state.showLowStockOnly,
+          [this] {
+            selectedCategory_.reset();
+            if (deps_.cubit->state().showLowStockOnly) deps_.cubit->toggleLowStockFilter();
+            render();
+          });
+  addChip(QStringLiteral("inventory-filter-low"), QStringLiteral("منخفض المخزون"), state.showLowStockOnly,
+          [this] { deps_.cubit->toggleLowStockFilter(); });
+  for (const Category& c : categories_) {
+    addChip(QStringLiteral("inventory-filter-") + c.id, c.name, selectedCategory_ == c.id, [this, id = c.id] {
+      selectCategory(selectedCategory_ == id ? std::nullopt : std::optional<QString>(id));
+    });
+  }
+
+  QWidget* next = buildContent();
+  layout_->replaceWidget(content_, next);
+  content_->deleteLater();
+  content_ = next;
+}
+
+QWidget* InventoryScreen::buildContent() {
+  const InventoryState& state = deps_.cubit->state();
+  if (state.isLoading) return new LoadingIndicator(QStringLiteral("جاري تحميل المنتجات..."));
+  if (state.error) {
+    auto* error = new CompactErrorMessage(*state.error, [this] {
+      deps_.cubit->clearError();
+      (void)deps_.cubit->refresh();
+    });
+    error->setObjectName(QStringLiteral("inventory-error"));
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(error);
+    layout->addStretch(1);
+    return box;
+  }
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  auto* strip = new StatStrip(
+      {{QStringLiteral("إجمالي المنتجات"), formatNumber(static_cast<double>(state.products.size()))},
+       {QStringLiteral("مخزون منخفض"), formatNumber(state.lowStockCount()), {},
+        state.lowStockCount() > 0 ? AppColors::warning : QColor()},
+       {QStringLiteral("قيمة المخزون"), formatMoney(Money::fromPiastres(referenceStockValue(state.products))),
+        QStringLiteral("ج.م")},
+       {QStringLiteral("الفئات"), formatNumber(static_cast<double>(categories_.size()))}},
+      width() < 600 ? std::optional<int>(2) : std::nullopt);
+  strip->setObjectName(QStringLiteral("inventory-summary"));
+  layout->addWidget(strip);
+
+  auto* table = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
+  table->setObjectName(QStringLiteral("inventory-table"));
+  QList<QWidget*> rows;
+  for (const Product& p : visibleProducts()) rows << buildRow(p);
+  table->setRows(rows);
+  if (rows.isEmpty()) {
+    const bool filtered = !state.searchQuery.isEmpty() || selectedCategory_ || state.showLowStockOnly;
+    table->setEmptyState(new EmptyState(
+        AppIcons::inventory2, filtered ? QStringLiteral("لا توجد منتجات مطابقة للبحث") : QStringLiteral("المخزون فارغ حالياً")));
+  }
+  layout->addWidget(table, 1);
+  return box;
+}
+
+QWidget* InventoryScreen::buildRow(const Product& product) {
+  const ProductStockStatus status = stockStatusOf(product);
+  QString categoryName = QStringLiteral("—");
+  for (const Category& c : categories_) {
+    if (c.id == product.categoryId) categoryName = c.name;
+  }
+  auto* trailing = new QWidget;
+  auto* trailingLayout = new QHBoxLayout(trailing);
+  trailingLayout->setContentsMargins(0, 0, 0, 0);
+  trailingLayout->setSpacing(12);
+  trailingLayout->addWidget(new AppText(categoryName, AppTextStyles::captionMuted()));
+  trailingLayout->addWidget(new AppText(formatMoneyWithCurrency(Money::fromPiastres(product.price))));
+  auto* quantity = new AppText(quantityText(product), AppTextStyles::bodyStrong().withColor(quantityColor(status)));
+  quantity->setObjectName(QStringLiteral("product-quantity-") + product.id);
+  trailingLayout->addWidget(quantity);
+  auto* badge = new StatusBadge(stockStatusLabel(status), toneOf(status));
+  badge->setObjectName(QStringLiteral("product-stock-badge-") + product.id);
+  trailingLayout->addWidget(badge);
+
+  auto* actions = new QWidget;
+  auto* actionsLayout = new QHBoxLayout(actions);
+  actionsLayout->setContentsMargins(0, 0, 0, 0);
+  auto* count = new AppIconButton(AppIcons::inventory2, QStringLiteral("جرد / تعديل المخزون"));
+  count->setObjectName(QStringLiteral("product-count-") + product.id);
+  connect(count, &QAbstractButton::clicked, this, [this, product] { openStockCount(product); });
+  actionsLayout->addWidget(count);
+  if (mayDelete()) {
+    auto* more = new AppIconButton(AppIcons::moreHoriz, QStringLiteral("خيارات أخرى"));
+    more->setObjectName(QStringLiteral("product-more-") + product.id);
+    connect(more, &QAbstractButton::clicked, this, [this, more, product] {
+      QMenu menu(more);
+      QAction* remove = menu.addAction(QStringLiteral("حذف المنتج"));
+      if (menu.exec(more->mapToGlobal(QPoint(0, more->height()))) == remove) confirmDelete(product);
+    });
+    actionsLayout->addWidget(more);
+  }
+  trailingLayout->addWidget(actions);
+
+  const QString code = product.barcode ? *product.barcode : product.id.left(8);
+  auto* row = new DenseRow({product.name, code, QColor(), nullptr, trailing, nullptr, 220});
+  row->setObjectName(QStringLiteral("product-row-") + product.id);
+  return row;
+}
+
+void InventoryScreen::confirmDelete(const Product& product) {
+  const bool confirmed = showAppConfirmDialog(
+      this, QStringLiteral("حذف منتج"),
+      QStringLiteral("هل أنت متأكد من حذف \"") + product.name + QStringLiteral("\"؟ سيتم إخفاء هذا المنتج من القائمة نهائياً."),
+      QStringLiteral("حذف المنتج"), true);
+  if (!confirmed) return;
+  QPointer<InventoryScreen> self(this);
+  const QString actor = deps_.user ? deps_.user->id : QStringLiteral("system");
+  deps_.cubit->deleteProductById(actor, product.id).then(this, [self](bool deleted) {
+    if (self && deleted) showSuccessMessage(self, QStringLiteral("تم حذف المنتج بنجاح"));
+  });
+}
+
+void InventoryScreen::openStockCount(const Product& product) {
+  auto* dialog = new StockCountDialog(product, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
+                                      deps_.performStockCount, window());
+  QPointer<InventoryScreen> self(this);
+  dialog->openModal(false, [self](std::optional<QVariant> value) {
+    if (self && value && value->toBool()) (void)self->deps_.cubit->refresh();
+  });
+}
+
+void InventoryScreen::openStockCountPicker() {
+  const std::vector<Product> products = deps_.cubit->state().products;
+  auto* list = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
+  list->setFixedHeight(360);
+  auto* dialog = new AppDialog(QStringLiteral("اختر منتجاً للجرد"), list, AppDialogSize::md, window());
+  dialog->setObjectName(QStringLiteral("stock-count-picker"));
+  dialog->setSubtitle(formatNumber(static_cast<double>(products.size())) + QStringLiteral(" منتج"));
+  QList<QWidget*> rows;
+  for (const Product& p : products) {
+    const ProductStockStatus status = stockStatusOf(p);
+    const QColor dot = status == ProductStockStatus::out   ? AppColors::danger
+                       : status == ProductStockStatus::low ? AppColors::warning
+                                                           : QColor();
+    auto* row = new DenseRow({p.name, p.barcode ? QStringLiteral("باركود: ") + *p.barcode : QString(), dot, nullptr,
+                              new AppText(quantityText(p)), nullptr, 180,
+                              1, [dialog, id = p.id] { dialog->closeWith(id); }});
+    row->setObjectName(QStringLiteral("stock-count-pick-") + p.id);
+    rows << row;
+  }
+  list->setRows(rows);
+  auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+  cancel->setOnPressed([dialog] { dialog->dismiss(); });
+  dialog->setActions({cancel});
+  QPointer<InventoryScreen> self(this);
+  dialog->openModal(false, [self, products](std::optional<QVariant> value) {
+    if (!self || !value) return;
+    for (const Product& p : products) {
+      if (p.id == value->toString()) self->openStockCount(p);
+    }
+  });
+}
+
+void InventoryScreen::openCategories() {
+  auto* dialog = new ManageCategoriesDialog(
+      {deps_.getCategories, deps_.addCategory, deps_.updateCategory, deps_.deleteCategory}, window());
+  QPointer<InventoryScreen> self(this);
+  dialog->openModal(false, [self](std::optional<QVariant>) {
+    if (self) self->loadCategories();
+  });
+}
+
+void InventoryScreen::openOpeningStock() {
+  auto* dialog = new OpeningStockDialog(deps_.cubit->state().products,
+                                        deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
+                                        deps_.declareOpeningStock, window());
+  QPointer<InventoryScreen> self(this);
+  dialog->openModal(false, [self](std::optional<QVariant> value) {
+    if (self && value && value->toBool()) (void)self->deps_.cubit->refresh();
+  });
+}
+
+}  // namespace orvanta

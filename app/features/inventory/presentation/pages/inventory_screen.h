@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/inventory/domain/usecases/declare_opening_stock.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/inventory/presentation/cubit/inventory_cubit.h"
+#include "features/users/domain/entities/user.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppButton;
+class PageHeader;
+
+// Stock status of a product: "نفد" at or below 0, "منخفض" at or below its reorder level,
+// "متوفر" otherwise.
+enum class ProductStockStatus { out, low, available };
+[[nodiscard]] ProductStockStatus stockStatusOf(const Product& product);
+[[nodiscard]] QString stockStatusLabel(ProductStockStatus status);
+
+// quantity × cost price per product, rounded half away from zero, summed.
+[[nodiscard]] int64_t referenceStockValue(const std::vector<Product>& products);
+
+class InventoryScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Dependencies {
+    std::optional<User> user;
+    std::shared_ptr<InventoryCubit> cubit;
+    std::shared_ptr<GetCategories> getCategories;
+    std::shared_ptr<AddCategory> addCategory;
+    std::shared_ptr<UpdateCategory> updateCategory;
+    std::shared_ptr<DeleteCategory> deleteCategory;
+    std::shared_ptr<PerformStockCount> performStockCount;
+    std::shared_ptr<DeclareOpeningStock> declareOpeningStock;  // may be null
+    std::function<void()> openPurchasing;                      // may be empty
+  };
+
+  explicit InventoryScreen(Dependencies dependencies, QWidget* parent = nullptr);
+  ~InventoryScreen() override;
+
+  [[nodiscard]] InventoryCubit& cubit() { return *deps_.cubit; }
+  [[nodiscard]] const std::vector<Category>& categories() const { return categories_; }
+  // The rows shown: the state's filtered products narrowed to the selected category.
+  [[nodiscard]] std::vector<Product> visibleProducts() const;
+  void selectCategory(const std::optional<QString>& categoryId);
+  void loadCategories();
+  void openStockCount(const Product& product);
+  void openStockCountPicker();
+  void openOpeningStock();
+  void openCategories();
+
+ private:
+  void render();
+  QWidget* buildContent();
+  QWidget* buildRow(const Product& product);
+  [[nodiscard]] bool isStaff() const;
+  [[nodiscard]] bool mayDelete() const;
+  void confirmDelete(const Product& product);
+
+  Dependencies deps_;
+  std::vector<Category> categories_;
+  std::optional<QString> selectedCategory_;
+  PageHeader* header_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QWidget* filterBar_ = nullptr;
+  QWidget* chips_ = nullptr;
+  QWidget* content_ = nullptr;
+  QVBoxLayout* layout_ = nullptr;
+  AppButton* countAction_ = nullptr;
+  AppButton* openingAction_ = nullptr;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,194 @@
+#include "features/inventory/presentation/widgets/stock_count_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/digit_normalizer.h"
+#include "core/utils/digits.h"
+#include "core/utils/money.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/message_bar.h"
+#include "features/inventory/presentation/widgets/product_field_row.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+std::optional<int64_t> costPiastres(const QString& text) {
+  const Result<Money> parsed = Money::parse(text.trimmed());
+  if (parsed.isFailure()) return std::nullopt;
+  return parsed.value().piastres();
+}
+
+}  // namespace
+
+StockCountDialog::StockCountDialog(Product product, std::optional<QString> actorId,
+                                   std::shared_ptr<PerformStockCount> performStockCount, QWidget* parent)
+    : AppDialog(QStringLiteral("جرد / تعديل كمية المخزون"), new QWidget, AppDialogSize::lg, parent),
+      product_(std::move(product)),
+      actorId_(std::move(actorId)),
+      performStockCount_(std::move(performStockCount)) {
+  setObjectName(QStringLiteral("stock-count-dialog"));
+  auto* layout = new QVBoxLayout(content());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+
+  auto* info = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::shrinkWrap);
+  info->setRows({new DenseRow({product_.name, QStringLiteral("الكمية الحالية في النظام: ") + formatNumber(product_.quantity) +
+                                                  QLatin1Char(' ') + product_.unit})});
+  layout->addWidget(info);
+
+  quantity_ = new AppTextField(QStringLiteral("stock-count-quantity"), QStringLiteral("الكمية الفعلية الموجودة حالياً *"));
+  quantity_->setKeyboard(AppTextField::Keyboard::decimal);
+  quantity_->setSuffix(product_.unit);
+  quantity_->setText(QString::number(static_cast<qint64>(std::llround(product_.quantity))));
+  reason_ = new AppTextField(QStringLiteral("stock-count-reason"), QStringLiteral("سبب التعديل *"));
+  reason_->lineEdit()->setPlaceholderText(QStringLiteral("مثال: جرد دوري، تالف، خطأ توريد..."));
+  layout->addWidget(new ProductFieldRow(quantity_, reason_));
+
+  effect_ = new AppText({}, AppTextStyles::bodyStrong());
+  effect_->setObjectName(QStringLiteral("stock-count-effect"));
+  layout->addWidget(effect_);
+  cost_ = new AppTextField(QStringLiteral("stock-count-total-cost"), QStringLiteral("التكلفة الإجمالية للزيادة *"));
+  cost_->setKeyboard(AppTextField::Keyboard::decimal);
+  cost_->setSuffix(QStringLiteral("ج.م"));
+  layout->addWidget(cost_);
+  zeroConfirm_ = new QCheckBox(QStringLiteral("أؤكد أن تكلفة الزيادة صفر"));
+  zeroConfirm_->setObjectName(QStringLiteral("stock-count-zero-cost-confirm"));
+  layout->addWidget(zeroConfirm_);
+  lossNote_ = new AppText(QStringLiteral("تُحتسب تكلفة العجز من متوسط تكلفة المخزون"), AppTextStyles::captionMuted());
+  layout->addWidget(lossNote_);
+  layout->addStretch(1);
+
+  confirmButton_ = new AppButton(QStringLiteral("تأكيد التعديل"), ButtonKind::filled);
+  confirmButton_->setObjectName(QStringLiteral("stock-count-confirm"));
+  confirmButton_->setOnPressed([this] { confirm(); });
+  cancelButton_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+  cancelButton_->setObjectName(QStringLiteral("stock-count-cancel"));
+  cancelButton_->setOnPressed([this] { closeWith(false); });
+  setActions({confirmButton_, cancelButton_});
+  setOnClose([this] {
+    if (!submitting_) closeWith(false);
+  });
+
+  connect(quantity_, &AppTextField::textEdited, this, [this](const QString& text) {
+    difference_ = tryParseDoubleInput(text).value_or(0) - product_.quantity;
+    zeroConfirm_->setChecked(false);
+    requestId_.reset();
+    refresh();
+  });
+  connect(cost_, &AppTextField::textEdited, this, [this] {
+    zeroConfirm_->setChecked(false);
+    requestId_.reset();
+    refresh();
+  });
+  connect(reason_, &AppTextField::textEdited, this, [this] { requestId_.reset(); });
+  connect(zeroConfirm_, &QCheckBox::clicked, this, [this] { requestId_.reset(); });
+  refresh();
+}
+
+void StockCountDialog::refresh() {
+  const bool gain = difference_ > 0;
+  const bool loss = difference_ < 0;
+  effect_->setVisible(gain || loss);
+  if (gain) effect_->setText(QStringLiteral("سيتم إضافة ") + formatNumber(difference_) + QStringLiteral(" وحدة للمخزون"));
+  if (loss) effect_->setText(QStringLiteral("سيتم خصم ") + formatNumber(-difference_) + QStringLiteral(" وحدة من المخزون"));
+  cost_->setVisible(gain);
+  zeroConfirm_->setVisible(gain && costPiastres(cost_->text()) == std::optional<int64_t>(0));
+  lossNote_->setVisible(loss);
+}
+
+bool StockCountDialog::validate() {
+  bool ok = true;
+  const QString quantityText = quantity_->text().trimmed();
+  const std::optional<double> counted = tryParseDoubleInput(quantityText);
+  QString quantityError;
+  if (quantityText.isEmpty()) {
+    quantityError = QStringLiteral("الرجاء إدخال الكمية الفعلية");
+  } else if (!counted) {
+    quantityError = QStringLiteral("رقم غير صالح");
+  } else if (!std::isfinite(*counted)) {
+    quantityError = QStringLiteral("خطأ");
+  } else if (*counted < 0) {
+    quantityError = QStringLiteral("لا يمكن أن تكون الكمية سالبة");
+  } else if (std::trunc(*counted) != *counted) {
+    quantityError = QStringLiteral("الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
+  }
+  quantity_->setErrorText(quantityError);
+  ok = ok && quantityError.isEmpty();
+
+  const QString reasonError = reason_->text().trimmed().isEmpty() ? QStringLiteral("الرجاء إدخال سبب التعديل") : QString();
+  reason_->setErrorText(reasonError);
+  ok = ok && reasonError.isEmpty();
+
+  QString costError;
+  if (difference_ > 0) {
+    const QString text = cost_->text().trimmed();
+    const std::optional<int64_t> cost = costPiastres(text);
+    if (text.isEmpty()) {
+      costError = QStringLiteral("الرجاء إدخال التكلفة الإجمالية للزيادة");
+    } else if (!cost || *cost < 0) {
+      costError = QStringLiteral("قيمة التكلفة غير صالحة");
+    } else if (*cost == 0 && !zeroConfirm_->isChecked()) {
+      costError = QStringLiteral("أكّد أن تكلفة الزيادة صفر");
+    }
+  }
+  cost_->setErrorText(costError);
+  return ok && costError.isEmpty();
+}
+
+void StockCountDialog::setSubmitting(bool submitting) {
+  submitting_ = submitting;
+  confirmButton_->setText(submitting ? QStringLiteral("جار التعديل...") : QStringLiteral("تأكيد التعديل"));
+  confirmButton_->setEnabled(!submitting);
+  cancelButton_->setEnabled(!submitting);
+  for (QWidget* input : std::initializer_list<QWidget*>{quantity_, reason_, cost_, zeroConfirm_}) input->setEnabled(!submitting);
+}
+
+void StockCountDialog::confirm() {
+  if (submitting_) return;
+  if (difference_ == 0) {
+    showFailureMessage(this, QStringLiteral("الكمية الفعلية تطابق الكمية الحالية، لا يوجد تعديل"));
+    return;
+  }
+  if (!validate()) return;
+  if (!actorId_) {
+    showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
+    return;
+  }
+  if (!requestId_) requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  PerformStockCountParams params;
+  params.productId = product_.id;
+  params.countedQuantity = tryParseDoubleInput(quantity_->text()).value_or(0);
+  params.reason = reason_->text().trimmed();
+  params.actorId = *actorId_;
+  params.requestId = *requestId_;
+  if (difference_ > 0) {
+    params.totalCostPiastres = costPiastres(cost_->text());
+    params.zeroCostConfirmed = params.totalCostPiastres == std::optional<int64_t>(0) && zeroConfirm_->isChecked();
+  }
+  setSubmitting(true);
+  QPointer<StockCountDialog> self(this);
+  performStockCount_->call(params).then(this, [self](Result<InventoryMovement> result) {
+    if (!self) return;
+    if (result.isOk()) {
+      self->closeWith(true);
+      return;
+    }
+    showFailureMessage(self, QStringLiteral("فشل التعديل: ") + result.failure().message());
+    self->setSubmitting(false);
+  });
+}
+
+}  // namespace orvanta

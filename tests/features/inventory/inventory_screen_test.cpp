@@ -1,0 +1,262 @@
+#include "features/inventory/presentation/pages/inventory_screen.h"
+#include "features/inventory/presentation/widgets/opening_stock_dialog.h"
+#include "features/inventory/presentation/widgets/stock_count_dialog.h"
+
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/status_badge.h"
+
+#include "support/screenshot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+using S = InventoryValuationStatus;
+
+template <class T>
+Future<T> ready(Result<T> value) {
+  return QtFuture::makeReadyFuture(std::move(value));
+}
+
+// Answers from fixed lists and records the stock counts it is asked for.
+class FakeInventoryRepository : public InventoryRepository {
+ public:
+  std::vector<Product> products;
+  std::vector<Category> categories;
+  std::vector<PerformStockCountParams> counts;
+  std::optional<Failure> countFailure = Failure(FailureKind::Permission, "ليس لديك صلاحية للقيام بهذا الإجراء", "PERMISSION_DENIED");
+
+  Future<std::vector<Product>> getProducts() override { return ready<std::vector<Product>>(products); }
+  Future<std::vector<Product>> getLowStockProducts() override {
+    std::vector<Product> low;
+    for (const Product& p : products) {
+      if (p.quantity <= p.reorderLevel) low.push_back(p);
+    }
+    return ready<std::vector<Product>>(low);
+  }
+  Future<std::vector<Product>> searchProducts(const QString&) override { return ready<std::vector<Product>>(products); }
+  Future<Product> addProduct(const AddProductParams&) override { return ready<Product>(DatabaseFailure("no")); }
+  Future<Product> updateProduct(const UpdateProductParams&) override { return ready<Product>(DatabaseFailure("no")); }
+  Future<void> deleteProduct(const QString&, const QString&) override { return ready<void>(Result<void>::ok()); }
+  Future<InventoryMovement> performStockCount(const PerformStockCountParams& params) override {
+    counts.push_back(params);
+    if (countFailure) return ready<InventoryMovement>(*countFailure);
+    return ready<InventoryMovement>(InventoryMovement{});
+  }
+  Future<std::vector<Category>> getCategories() override { return ready<std::vector<Category>>(categories); }
+  Future<Category> addCategory(const AddCategoryParams&) override { return ready<Category>(DatabaseFailure("no")); }
+  Future<Category> updateCategory(const UpdateCategoryParams&) override { return ready<Category>(DatabaseFailure("no")); }
+  Future<void> deleteCategory(const QString&) override { return ready<void>(Result<void>::ok()); }
+};
+
+Product productOf(const QString& id, const QString& name, double quantity, double reorderLevel,
+                  S status = S::verified, std::optional<QString> barcode = std::nullopt) {
+  Product p;
+  p.id = id;
+  p.name = name;
+  p.categoryId = QStringLiteral("c-1");
+  p.quantity = quantity;
+  p.reorderLevel = reorderLevel;
+  p.costPrice = 333;
+  p.price = 1500;
+  p.unit = QStringLiteral("قطعة");
+  p.inventoryValuationStatus = status;
+  p.barcode = barcode;
+  return p;
+}
+
+// The field whose line edit carries `key`.
+AppTextField* fieldOf(QWidget* root, const QString& key) {
+  for (AppTextField* field : root->findChildren<AppTextField*>()) {
+    if (field->lineEdit()->objectName() == key) return field;
+  }
+  return nullptr;
+}
+
+User staff() {
+  User u;
+  u.id = QStringLiteral("u-1");
+  u.username = QStringLiteral("manager");
+  u.role = UserRole::admin;
+  return u;
+}
+
+class InventoryScreenTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<FakeInventoryRepository> repository = std::make_shared<FakeInventoryRepository>();
+
+  std::unique_ptr<InventoryScreen> screen(std::optional<User> user = staff()) {
+    InventoryScreen::Dependencies deps;
+    deps.user = std::move(user);
+    deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
+                                                  std::make_shared<GetLowStockProducts>(repository),
+                                                  std::make_shared<DeleteProduct>(repository));
+    deps.getCategories = std::make_shared<GetCategories>(repository);
+    deps.addCategory = std::make_shared<AddCategory>(repository);
+    deps.updateCategory = std::make_shared<UpdateCategory>(repository);
+    deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
+    deps.performStockCount = std::make_shared<PerformStockCount>(repository);
+    deps.declareOpeningStock = std::make_shared<DeclareOpeningStock>(nullptr, nullptr);
+    auto page = std::make_unique<InventoryScreen>(std::move(deps));
+    showAndSettle(page.get(), QSize(1100, 720));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->cubit().state().isLoading && !page->cubit().state().products.empty(); }, 3000) ||
+                repository->products.empty());
+    QTest::qWait(20);
+    return page;
+  }
+};
+
+TEST(InventoryStateTest, SearchFoldsArabicLettersAndBarcodeCase) {
+  InventoryState state;
+  state.products = {productOf("1", "أرز مصري", 5, 1), productOf("2", "شاي بالقرفة", 5, 1), productOf("3", "مكرونة كبرى", 5, 1),
+                    productOf("4", "Cola", 5, 1, S::verified, QStringLiteral("ABC-9"))};
+  auto names = [&](const QString& query) {
+    state.searchQuery = query;
+    QStringList out;
+    for (const Product& p : state.filteredProducts()) out << p.name;
+    return out;
+  };
+  EXPECT_EQ(names("ارز"), QStringList{"أرز مصري"});
+  EXPECT_EQ(names("بالقرفه"), QStringList{"شاي بالقرفة"});
+  EXPECT_EQ(names("كبري"), QStringList{"مكرونة كبرى"});
+  EXPECT_EQ(names("abc-9"), QStringList{"Cola"});
+  EXPECT_EQ(names(" مصري"), QStringList{"أرز مصري"});
+  EXPECT_TRUE(names(" أرز").isEmpty());
+}
+
+TEST_F(InventoryScreenTest, RowsCarryStockBadgesAndTheSummaryCountsReferenceValue) {
+  repository->categories = {{QStringLiteral("c-1"), QStringLiteral("مشروبات")}};
+  repository->products = {productOf("p-out", "مياه", 0, 0), productOf("p-low", "عصير مانجو", 3, 3, S::unknown),
+                          productOf("p-ok", "شاي", 11, 10, S::verified, QStringLiteral("TEA-1"))};
+  auto page = screen();
+  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-out")->label(), "نفد");
+  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-low")->label(), "منخفض");
+  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-ok")->label(), "متوفر");
+  EXPECT_EQ(referenceStockValue({productOf("x", "x", 3, 0)}), 999);
+  EXPECT_TRUE(page->findChild<AppButton*>("declare-opening-stock-action")->isEnabled());
+  EXPECT_TRUE(page->findChild<AppButton*>("stock-count-action")->isEnabled());
+  saveScreenshot(page.get(), "inventory_screen", QSize(1100, 720));
+
+  page->findChild<QAbstractButton*>("inventory-filter-low")->click();
+  EXPECT_EQ(page->visibleProducts().size(), 2u);
+  page->selectCategory(QStringLiteral("other"));
+  EXPECT_TRUE(page->visibleProducts().empty());
+  page->findChild<QAbstractButton*>("inventory-filter-all")->click();
+  EXPECT_EQ(page->visibleProducts().size(), 3u);
+}
+
+TEST_F(InventoryScreenTest, ActionsNeedProductsAndUnvaluedStock) {
+  auto empty = screen();
+  EXPECT_FALSE(empty->findChild<AppButton*>("stock-count-action")->isEnabled());
+  EXPECT_FALSE(empty->findChild<AppButton*>("declare-opening-stock-action")->isEnabled());
+
+  repository->products = {productOf("p-ok", "شاي", 11, 10)};
+  auto valued = screen();
+  EXPECT_TRUE(valued->findChild<AppButton*>("stock-count-action")->isEnabled());
+  EXPECT_FALSE(valued->findChild<AppButton*>("declare-opening-stock-action")->isEnabled());
+
+  auto anonymous = screen(std::nullopt);
+  EXPECT_EQ(anonymous->findChild<AppButton*>("stock-count-action"), nullptr);
+}
+
+TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenewsItOnAnyEdit) {
+  StockCountDialog dialog(productOf("p-1", "شاي", 10, 5), QStringLiteral("u-1"),
+                          std::make_shared<PerformStockCount>(repository));
+  showAndSettle(&dialog);
+  auto edit = [&](const char* key, const QString& text) {
+    QLineEdit* line = dialog.findChild<QLineEdit*>(key);
+    line->selectAll();
+    typeText(line, text);
+  };
+  dialog.confirm();
+  EXPECT_TRUE(repository->counts.empty());  // no change to record
+  edit("stock-count-quantity", QStringLiteral("١٢"));
+  EXPECT_EQ(dialog.difference(), 2);
+  EXPECT_TRUE(fieldOf(&dialog, "stock-count-total-cost")->isVisible());
+  edit("stock-count-reason", QStringLiteral("جرد دوري"));
+  edit("stock-count-total-cost", QStringLiteral("0"));
+  dialog.confirm();
+  EXPECT_TRUE(repository->counts.empty());  // zero cost not confirmed
+  dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->click();
+  dialog.confirm();
+  QTest::qWait(20);
+  dialog.confirm();
+  QTest::qWait(20);
+  ASSERT_EQ(repository->counts.size(), 2u);
+  EXPECT_EQ(repository->counts[0].requestId, repository->counts[1].requestId);
+  EXPECT_EQ(repository->counts[0].countedQuantity, 12);
+  EXPECT_EQ(repository->counts[0].totalCostPiastres, std::optional<int64_t>(0));
+  EXPECT_TRUE(repository->counts[0].zeroCostConfirmed);
+  saveScreenshot(&dialog, "stock_count_dialog", QSize(760, 640));
+
+  edit("stock-count-reason", QStringLiteral("تالف"));
+  dialog.confirm();
+  QTest::qWait(20);
+  ASSERT_EQ(repository->counts.size(), 3u);
+  EXPECT_NE(repository->counts[2].requestId, repository->counts[1].requestId);
+
+  edit("stock-count-quantity", QStringLiteral("7"));
+  EXPECT_FALSE(dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->isChecked());
+  dialog.confirm();
+  QTest::qWait(20);
+  ASSERT_EQ(repository->counts.size(), 4u);
+  EXPECT_FALSE(repository->counts[3].totalCostPiastres.has_value());
+}
+
+TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflow) {
+  OpeningStockDialog dialog({productOf("p-1", "زيت", 12, 5, S::unknown), productOf("p-2", "سكر", 0, 5, S::unknown),
+                             productOf("p-3", "شاي", 4, 5, S::verified)},
+                            QStringLiteral("u-1"), std::make_shared<DeclareOpeningStock>(nullptr, nullptr));
+  showAndSettle(&dialog);
+  ASSERT_EQ(dialog.eligibleProducts().size(), 2u);
+  auto* quantity = dialog.findChild<QLineEdit*>("opening-stock-quantity-field");
+  auto* cost = dialog.findChild<QLineEdit*>("opening-stock-cost-field");
+  EXPECT_EQ(quantity->text(), "12");
+  dialog.findChild<QComboBox*>("opening-stock-product-field")->setCurrentIndex(1);
+  EXPECT_EQ(quantity->text(), "");
+
+  typeText(quantity, QStringLiteral("3"));
+  typeText(cost, QStringLiteral("2.50"));
+  EXPECT_EQ(dialog.preview(), (OpeningPreview{3, 750, 250}));
+  EXPECT_EQ(dialog.findChild<AppText*>("opening-stock-summary-title")->text(), "إجمالي قيمة الافتتاح: ٧٫٥٠ ج.م");
+  EXPECT_TRUE(dialog.findChild<AppText*>("opening-stock-summary-line")->text().startsWith("متوسط تكلفة الوحدة للعرض: ٢٫٥٠ ج.م"));
+  saveScreenshot(&dialog, "opening_stock_dialog", QSize(760, 640));
+
+  cost->selectAll();
+  typeText(cost, QStringLiteral("10"));
+  dialog.findChild<QComboBox*>("opening-stock-cost-mode-field")->setCurrentIndex(1);
+  EXPECT_EQ(dialog.preview(), (OpeningPreview{3, 1000, 333}));
+
+  dialog.findChild<QComboBox*>("opening-stock-cost-mode-field")->setCurrentIndex(0);
+  quantity->selectAll();
+  typeText(quantity, QStringLiteral("9000000000000000000"));
+  cost->selectAll();
+  typeText(cost, QStringLiteral("2"));
+  EXPECT_FALSE(dialog.preview().has_value());
+  dialog.submit();
+  EXPECT_EQ(fieldOf(&dialog, "opening-stock-cost-field")->errorText(),
+            "تجاوز حساب القيمة المالية حدود الأعداد الصحيحة (64-bit): 9000000000000000000 * 200");
+  quantity->selectAll();
+  typeText(quantity, QStringLiteral("2.5"));
+  dialog.submit();
+  EXPECT_EQ(fieldOf(&dialog, "opening-stock-quantity-field")->errorText(), "أدخل كمية صحيحة أكبر من صفر");
+}
+
+TEST_F(InventoryScreenTest, WithNothingUnvaluedTheOpeningDialogOnlyExplains) {
+  OpeningStockDialog dialog({productOf("p-3", "شاي", 4, 5, S::verified)}, QStringLiteral("u-1"),
+                            std::make_shared<DeclareOpeningStock>(nullptr, nullptr));
+  showAndSettle(&dialog);
+  EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-empty-banner"), nullptr);
+  EXPECT_FALSE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+}
+
+}  // namespace
+}  // namespace orvanta::testing
