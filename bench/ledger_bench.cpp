@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -42,6 +43,7 @@ std::shared_ptr<AppDatabase> generatedFile(int64_t moneyRows) {
     options.customers = moneyRows / 200;
     const LoungeDataSummary s = db->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).result();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fflush(stdout);
     std::printf("generated %lld money rows (%lld item lines, %lld sessions) in %.1f s: %s\n",
                 static_cast<long long>(s.transactions), static_cast<long long>(s.transactionItems),
                 static_cast<long long>(s.sessions), seconds, path.toStdString().c_str());
@@ -85,9 +87,10 @@ Totals handWrittenMonth(AppDatabase& d) {
     t.drawer = money->at(2).toInt();
     t.debt = money->at(3).toInt();
     const auto sessions = d.selectOne(
-        "SELECT COALESCE(SUM(s.total_cost - COALESCE((SELECT SUM(x.tax) FROM transactions x WHERE x.session_id = s.id"
-        " AND x.type = 'session_settlement' AND x.is_deleted = 0), 0)), 0) FROM sessions s WHERE s.status = 'completed'"
-        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+        "SELECT COALESCE(SUM(s.total_cost - COALESCE(x.tax, 0)), 0) FROM sessions s LEFT JOIN"
+        " (SELECT session_id, SUM(tax) AS tax FROM transactions WHERE type = 'session_settlement' AND is_deleted = 0"
+        " GROUP BY session_id) x ON x.session_id = s.id WHERE s.status = 'completed' AND s.is_deleted = 0"
+        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
         window);
     const auto packages = d.selectOne(
         "SELECT COALESCE(SUM(value), 0) FROM package_entries WHERE kind != 'refund'"
@@ -146,10 +149,11 @@ YearFigures handWrittenYear(AppDatabase& d) {
     }
     // Sessions with their settlements' tax and money.
     const auto sessions = d.select(
-        "SELECT s.total_cost, COALESCE(SUM(x.tax), 0), COALESCE(SUM(CASE WHEN x.payment_method = 'on_account' THEN 0"
-        " ELSE x.amount END), 0) FROM sessions s LEFT JOIN transactions x ON x.session_id = s.id"
-        " AND x.type = 'session_settlement' AND x.is_deleted = 0 WHERE s.status = 'completed' AND s.is_deleted = 0"
-        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?) GROUP BY s.id",
+        "SELECT s.total_cost, COALESCE(x.tax, 0), COALESCE(x.paid, 0) FROM sessions s LEFT JOIN"
+        " (SELECT session_id, SUM(tax) AS tax, SUM(CASE WHEN payment_method = 'on_account' THEN 0 ELSE amount END)"
+        " AS paid FROM transactions WHERE type = 'session_settlement' AND is_deleted = 0 GROUP BY session_id) x"
+        " ON x.session_id = s.id WHERE s.status = 'completed' AND s.is_deleted = 0"
+        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
         window);
     for (const SqlRow& r : sessions) {
       f.sessions += r.at(0).toInt() - r.at(1).toInt();
@@ -157,18 +161,18 @@ YearFigures handWrittenYear(AppDatabase& d) {
     }
     // Cost of goods of the counter lines, and of the lines charged to sessions.
     const auto cost = d.selectOne(
-        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transaction_items i JOIN transactions t"
+        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transaction_items i CROSS JOIN transactions t"
         " ON t.id = i.transaction_id WHERE t.is_deleted = 0 AND t.type = 'sale'"
         " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)",
         window);
     f.cost = cost->at(0).toInt();
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM cafeteria_order_items i JOIN cafeteria_orders o"
-                " ON o.id = i.order_id JOIN sessions s ON s.id = o.session_id WHERE o.is_deleted = 0"
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM cafeteria_order_items i CROSS JOIN cafeteria_orders o"
+                " ON o.id = i.order_id CROSS JOIN sessions s ON s.id = o.session_id WHERE o.is_deleted = 0"
                 " AND o.status != 'cancelled' AND s.status = 'completed'"
                 " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
                 window);
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM transaction_items i JOIN transactions t"
-                " ON t.id = i.transaction_id JOIN sessions s ON s.id = t.session_id WHERE t.type = 'session_charge'"
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM transaction_items i CROSS JOIN transactions t"
+                " ON t.id = i.transaction_id CROSS JOIN sessions s ON s.id = t.session_id WHERE t.type = 'session_charge'"
                 " AND s.status = 'completed' AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
                 window);
     // Stock counts, stock value and payables.
@@ -202,7 +206,8 @@ double secondsOf(AppDatabase& db, F work) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
-  const int64_t sizes[] = {100000, 1000000};
+  std::vector<int64_t> sizes = {100000, 1000000};
+  if (const char* only = std::getenv("LEDGER_BENCH_ROWS")) sizes = {std::atoll(only)};
   std::map<int64_t, std::shared_ptr<AppDatabase>> files;
   for (const int64_t rows : sizes) {
     auto db = generatedFile(rows);
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
                 (long long)y.expenses, (long long)y.cashIn, (long long)y.cashOut, (long long)y.cost, (long long)h.sales,
                 (long long)h.returns, (long long)h.sessions, (long long)h.expenses, (long long)h.cashIn,
                 (long long)h.cashOut, (long long)h.cost);
-    const std::string size = rows == 100000 ? "100k" : "1M";
+    const std::string size = std::to_string(rows);
     registerRatio("money event projection, one month / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(projectedMonth).waitForFinished(); },
                         [db] { db->run(handWrittenMonth).waitForFinished(); }};
@@ -228,9 +233,11 @@ int main(int argc, char** argv) {
                         [db] { db->run(handWrittenYear).waitForFinished(); }};
     }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
   }
+  std::fflush(stdout);
   const int code = runRatioBenchmarks(argc, argv);
   for (const char* which : {"projection", "report"}) {
     double t[2];
+    if (sizes.size() < 2) break;
     for (int i = 0; i < 2; ++i) {
       AppDatabase& db = *files[sizes[i]];
       t[i] = which[0] == 'p' ? secondsOf(db, projectedMonth) : secondsOf(db, reportedYear);

@@ -7,7 +7,6 @@
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/revenue_ledger.h"
 #include "core/database/money_semantics.h"
-#include "core/database/sql_like.h"
 #include "core/database/tables/loyalty_entries_table.h"
 #include "core/database/tables/package_entries_table.h"
 #include "core/database/tables/sessions_table.h"
@@ -86,6 +85,15 @@ std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* colum
     out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   });
   return out;
+}
+
+// The same over a column without an index: all ids in one statement, so the table is read once
+// however many ids there are.
+template <class Row>
+std::vector<Row> listByIdSet(const std::vector<QString>& ids, const char* column, const std::string& head,
+                             const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
+  if (ids.empty()) return {};
+  return list(head + column + " IN (SELECT value FROM json_each(?))", {ledger::idSet(ids)});
 }
 
 std::optional<QString> parentKeyOf(const std::optional<QString>& transactionId, const std::optional<QString>& sessionId) {
@@ -178,7 +186,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   const std::string settlementsHead = "WHERE type = 'session_settlement' AND is_deleted = 0 AND ";
   Keyed<TransactionModel> X;
   X.putAll(T);
-  X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
+  X.putAll(listByIdSet<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
 
   // 6. Originals.
   std::vector<QString> originals;
@@ -207,26 +215,29 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
        listBySlices<SessionModel>(extra, "id", "WHERE status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
     sessions.push_back(std::move(s));
   }
-  X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
+  X.putAll(listByIdSet<TransactionModel>(extra, "session_id", settlementsHead, transactions));
 
-  // 8. Relations: rows that return, correct or refund a row of the working set.
+  // 8. Relations: rows that return, correct or refund a row of the working set. The keyed ones
+  // are few; they are read by the key's index and kept when the id they name is in the set.
   {
     const std::vector<QString> ids = X.ids();
+    const QSet<QString> inSet(ids.begin(), ids.end());
     std::vector<TransactionModel> related =
-        listBySlices<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
-    ledger::forSlices(ids, [&](std::span<const QString> slice) {
-      std::string clause = "WHERE type = 'return' AND is_deleted = 0 AND (0";
-      SqlArgs args;
-      for (const QString& id : slice) {
-        clause += " OR idempotency_key = ? OR idempotency_key LIKE ? ESCAPE '\\' OR idempotency_key = ?";
-        args.push_back(SqlValue(kReversal + id));
-        args.push_back(SqlValue(likePrefixPattern(QString(kCreditNote) + id + QLatin1Char(':'))));
-        args.push_back(SqlValue(kTournamentRefund + id));
+        listByIdSet<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
+    for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
+      const QString low = prefix;
+      QString high = prefix;
+      high[high.size() - 1] = QChar(high.back().unicode() + 1);
+      for (TransactionModel& t : transactions("WHERE type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
+                                              "AND idempotency_key < ?",
+                                              {SqlValue(low), SqlValue(high)})) {
+        const QString rest = t.idempotencyKey->mid(prefix.size());
+        const bool named = prefix == kCreditNote ? inSet.contains(rest.section(QLatin1Char(':'), 0, 0)) &&
+                                                       rest.contains(QLatin1Char(':'))
+                                                 : inSet.contains(rest);
+        if (named) related.push_back(std::move(t));
       }
-      clause += ")";
-      auto rows = transactions(clause, args);
-      related.insert(related.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    });
+    }
     X.putAll(std::move(related));
   }
 
@@ -315,8 +326,8 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   for (const SessionModel& s : sessions) sessionList.push_back(s.id);
   Keyed<LoyaltyEntryModel> loyalty;
   loyalty.putAll(L);
-  loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  loyalty.putAll(listByIdSet<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  loyalty.putAll(listByIdSet<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
   std::vector<MoneyEvent> children;
   for (const LoyaltyEntryModel& l : loyalty.rows()) {
     MoneyEvent e;
@@ -337,8 +348,8 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // 14. Package entries.
   Keyed<PackageEntryModel> packages;
   packages.putAll(P);
-  packages.putAll(listBySlices<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
-  packages.putAll(listBySlices<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
+  packages.putAll(listByIdSet<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
+  packages.putAll(listByIdSet<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
   std::vector<QString> packageIds;
   for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
   QHash<QString, QString> customerOfPackage;

@@ -11,23 +11,32 @@ namespace {
 
 constexpr const char* kSettled = "s.status = 'completed' AND s.is_deleted = 0";
 
+// The item tables have no index on their parent column, so every line query reads the items
+// once and reaches its parents by their primary keys (CROSS JOIN fixes that order).
+
+// The product, quantity, net total and cost columns that both line queries select first.
+ProductConsumptionLine lineOf(const SqlRow& row) {
+  ProductConsumptionLine line;
+  line.productId = row.at(0).toText();
+  line.productName = row.at(1).toText();
+  line.categoryId = row.at(2).toText();
+  line.quantity = row.at(3).toInt();
+  line.netTotal = row.at(4).toInt();
+  line.totalCostSnapshot = ledger::optionalInt(row.at(5));
+  line.costBasis = ledger::optionalText(row.at(6));
+  return line;
+}
+
 std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, const std::string& condition, const SqlArgs& args) {
   const std::string sql =
       "SELECT p.id, p.name, p.category_id, i.quantity, i.total - i.discount, i.total_cost_snapshot, i.cost_basis, "
-      "t.type, t.session_id FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
-      "JOIN products p ON p.id = i.product_id LEFT JOIN sessions s ON s.id = t.session_id WHERE " +
+      "t.type, t.session_id FROM transaction_items i CROSS JOIN transactions t ON t.id = i.transaction_id "
+      "CROSS JOIN products p ON p.id = i.product_id LEFT JOIN sessions s ON s.id = t.session_id WHERE " +
       condition +
       " AND t.is_deleted = 0 AND (t.type IN ('sale', 'return') OR (t.type = 'session_charge' AND " + kSettled + "))";
   std::vector<ProductConsumptionLine> lines;
   for (const SqlRow& row : db.select(sql, args)) {
-    ProductConsumptionLine line;
-    line.productId = row.at(0).toText();
-    line.productName = row.at(1).toText();
-    line.categoryId = row.at(2).toText();
-    line.quantity = row.at(3).toInt();
-    line.netTotal = row.at(4).toInt();
-    line.totalCostSnapshot = ledger::optionalInt(row.at(5));
-    line.costBasis = ledger::optionalText(row.at(6));
+    ProductConsumptionLine line = lineOf(row);
     const QString type = row.at(7).toText();
     line.source = type == QLatin1String("session_charge") ? ProductConsumptionSource::sessionTab
                   : type == QLatin1String("return")       ? ProductConsumptionSource::counterReturn
@@ -42,19 +51,12 @@ std::vector<ProductConsumptionLine> sessionCafeteriaLines(AppDatabase& db, const
                                                           const SqlArgs& args) {
   const std::string sql =
       "SELECT p.id, p.name, p.category_id, i.quantity, i.total, i.total_cost_snapshot, i.cost_basis, o.session_id "
-      "FROM cafeteria_order_items i JOIN cafeteria_orders o ON o.id = i.order_id JOIN sessions s ON s.id = o.session_id "
-      "JOIN products p ON p.id = i.product_id WHERE " +
+      "FROM cafeteria_order_items i CROSS JOIN cafeteria_orders o ON o.id = i.order_id CROSS JOIN sessions s "
+      "ON s.id = o.session_id CROSS JOIN products p ON p.id = i.product_id WHERE " +
       condition + " AND o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND " + kSettled;
   std::vector<ProductConsumptionLine> lines;
   for (const SqlRow& row : db.select(sql, args)) {
-    ProductConsumptionLine line;
-    line.productId = row.at(0).toText();
-    line.productName = row.at(1).toText();
-    line.categoryId = row.at(2).toText();
-    line.quantity = row.at(3).toInt();
-    line.netTotal = row.at(4).toInt();
-    line.totalCostSnapshot = ledger::optionalInt(row.at(5));
-    line.costBasis = ledger::optionalText(row.at(6));
+    ProductConsumptionLine line = lineOf(row);
     line.source = ProductConsumptionSource::sessionCafeteria;
     line.sessionId = ledger::optionalText(row.at(7));
     lines.push_back(std::move(line));
@@ -89,16 +91,12 @@ QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySessi
   QHash<QString, std::optional<int64_t>> costs;
   const std::vector<QString> ids = ledger::distinct(sessionIds);
   if (ids.empty()) return costs;
-  std::vector<ProductConsumptionLine> lines;
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    const std::string in = ledger::inList("t.session_id", slice, args);
-    append(lines, transactionLines(db_, in + " AND t.type = 'session_charge'", args));
-  });
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    append(lines, sessionCafeteriaLines(db_, ledger::inList("o.session_id", slice, args), args));
-  });
+  // Neither session column has an index: all ids go in one statement each, so each table is
+  // read once however long the period.
+  const SqlArgs idSet{ledger::idSet(ids)};
+  std::vector<ProductConsumptionLine> lines = transactionLines(
+      db_, "t.session_id IN (SELECT value FROM json_each(?)) AND t.type = 'session_charge'", idSet);
+  append(lines, sessionCafeteriaLines(db_, "o.session_id IN (SELECT value FROM json_each(?))", idSet));
   for (const ProductConsumptionLine& line : lines) {
     if (!line.sessionId) continue;
     const auto cost = line.cost();

@@ -30,13 +30,10 @@ struct SessionSettlement {
 QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const std::vector<QString>& sessionIds) {
   QHash<QString, SessionSettlement> settlements;
   if (sessionIds.empty()) return settlements;
-  std::vector<TransactionModel> rows;
-  ledger::forSlices(sessionIds, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    const std::string in = ledger::inList("session_id", slice, args);
-    auto found = db.transactions().list("WHERE type = 'session_settlement' AND is_deleted = 0 AND " + in, args);
-    rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-  });
+  // session_id has no index: every id in one statement reads the table once.
+  std::vector<TransactionModel> rows = db.transactions().list(
+      "WHERE type = 'session_settlement' AND is_deleted = 0 AND session_id IN (SELECT value FROM json_each(?))",
+      {ledger::idSet(sessionIds)});
   std::sort(rows.begin(), rows.end(), [](const TransactionModel& a, const TransactionModel& b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
   });
@@ -77,7 +74,7 @@ QHash<QString, std::optional<int64_t>> costOfGoodsByTransaction(AppDatabase& db,
   QHash<QString, Lines> lines;
   const auto items = db.select(
       "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis FROM transaction_items i "
-      "JOIN transactions t ON t.id = i.transaction_id WHERE t.type IN ('sale', 'return') AND " + window.sql,
+      "CROSS JOIN transactions t ON t.id = i.transaction_id WHERE t.type IN ('sale', 'return') AND " + window.sql,
       window.args);
   for (const SqlRow& item : items) {
     Lines& l = lines[item.at(0).toText()];
