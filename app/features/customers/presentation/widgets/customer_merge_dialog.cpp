@@ -70,7 +70,7 @@ void CustomerMergePreviewPanel::resizeEvent(QResizeEvent* event) {
 void CustomerMergePreviewPanel::arrange() {
   sideBySide_ = width() >= kSideBySideWidth;
   static_cast<QBoxLayout*>(cardsBox_->layout())
-      ->setDirection(sideBySide_ ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+      ->setDirection(sideBySide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 CustomerMergeDialog::CustomerMergeDialog(QString actorId, QString sourceId, std::shared_ptr<CustomerMergeCubit> cubit,

@@ -73,7 +73,7 @@ class CustomerRowDelegate : public QStyledItemDelegate {
       const QString phone = phoneText(row).isEmpty() ? QStringLiteral("—") : phoneText(row);
       painter->setFont(AppTextStyles::body().withTabularFigures().font());
       painter->setPen(AppColors::textSecondary);
-      painter->drawText(phoneRect, Qt::AlignVCenter | Qt::AlignRight,
+      painter->drawText(phoneRect, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute,
                         painter->fontMetrics().elidedText(phone, Qt::ElideRight, phoneRect.width()));
       trailingLeft = block.right() + 8;
     }
@@ -84,15 +84,15 @@ class CustomerRowDelegate : public QStyledItemDelegate {
     const QString phone = phoneText(row);
     if (wide && !phone.isEmpty()) {
       const QRect nameRect(text.left(), r.top() + 6, text.width(), r.height() / 2 - 4);
-      painter->drawText(nameRect, Qt::AlignRight | Qt::AlignVCenter,
+      painter->drawText(nameRect, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                         painter->fontMetrics().elidedText(row.name, Qt::ElideRight, text.width()));
       painter->setFont(AppTextStyles::captionMuted().font());
       painter->setPen(AppColors::textMuted);
       const QRect phoneRect(text.left(), r.center().y() + 1, text.width(), r.height() / 2 - 6);
-      painter->drawText(phoneRect, Qt::AlignRight | Qt::AlignVCenter,
+      painter->drawText(phoneRect, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                         painter->fontMetrics().elidedText(phone, Qt::ElideRight, text.width()));
     } else {
-      painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+      painter->drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                         painter->fontMetrics().elidedText(row.name, Qt::ElideRight, text.width()));
     }
     painter->restore();
