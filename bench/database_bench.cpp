@@ -1,41 +1,56 @@
-// Measures the table layer and the worker against plain SQLite in one run and prints the ratios:
-//   - 10,000 single-row inserts in one transaction: UsersCompanion through the table layer
-//     against the same INSERT prepared once on a raw sqlite3* handle;
-//   - a trivial query through AppDatabase::run against the same query called directly.
+// The table layer and the worker against plain SQLite, measured in one run:
+//   - 10,000 single-row inserts in one transaction: UsersCompanion through the table layer (with
+//     its checks, on the worker) against the same INSERT prepared once on a raw sqlite3* handle;
+//   - a trivial query through AppDatabase::run against the same query called on the worker.
+// Both insert files carry the full schema, and live in the scratch folder (memory when it can),
+// so what differs is the code path, not the disk's flush times.
 
 #include "core/database/app_database.h"
 #include "core/database/tables/users_table.h"
-#include "ratio_reporter.h"
+#include "core/utils/logger.h"
+#include "ratio_runner.h"
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <iostream>
-
 namespace {
 
 using namespace orvanta;
 
+QString scratchTemplate() { return QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-bench-XXXXXX"); }
+
 constexpr int kRows = 10000;
+constexpr int kQueries = 4096;
 
-QString tempPath(QTemporaryDir& dir, const char* name) { return dir.filePath(QString::fromLatin1(name)); }
-
-void BM_RawInsert(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QByteArray path = tempPath(dir, "raw.db").toUtf8();
+// One raw connection with the users table and its INSERT prepared once.
+struct RawInsert {
+  QTemporaryDir dir{scratchTemplate()};
   sqlite3* db = nullptr;
-  sqlite3_open(path.constData(), &db);
-  sqlite3_exec(db, Users::definition().createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v3(db,
-                     "INSERT INTO \"users\" (\"id\", \"username\", \"password_hash\", \"role\", \"created_at\", "
-                     "\"updated_at\") VALUES (?, ?, ?, ?, ?, ?)",
-                     -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
   int round = 0;
-  for (auto _ : state) {
+
+  RawInsert() {
+    const QString file = dir.filePath(QStringLiteral("raw.db"));
+    {
+      auto schema = AppDatabase::overFile(file);  // the same tables, indexes and triggers
+      schema->run([](AppDatabase& d) { d.execute("SELECT 1"); }).waitForFinished();
+    }
+    const QByteArray path = file.toUtf8();
+    sqlite3_open(path.constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v3(db,
+                       "INSERT INTO \"users\" (\"id\", \"username\", \"password_hash\", \"role\", \"created_at\", "
+                       "\"updated_at\") VALUES (?, ?, ?, ?, ?, ?)",
+                       -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
+  }
+  ~RawInsert() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+
+  void operator()() {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = 0; i < kRows; ++i) {
       const QByteArray id = QStringLiteral("%1-%2").arg(round).arg(i).toUtf8();
@@ -52,17 +67,15 @@ void BM_RawInsert(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     ++round;
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
+};
 
-void BM_TableLayerInsert(benchmark::State& state) {
-  QTemporaryDir dir;
-  auto db = AppDatabase::overFile(tempPath(dir, "layer.db"));
+struct LayerInsert {
+  QTemporaryDir dir{scratchTemplate()};
+  std::shared_ptr<AppDatabase> db = AppDatabase::overFile(dir.filePath(QStringLiteral("layer.db")));
   int round = 0;
-  for (auto _ : state) {
-    db->run([round](AppDatabase& d) {
+
+  void operator()() {
+    db->run([round = round](AppDatabase& d) {
         d.transaction([&] {
           for (int i = 0; i < kRows; ++i) {
             const QString id = QStringLiteral("%1-%2").arg(round).arg(i);
@@ -73,43 +86,42 @@ void BM_TableLayerInsert(benchmark::State& state) {
       }).waitForFinished();
     ++round;
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
+};
 
-void BM_DirectQuery(benchmark::State& state) {
-  QTemporaryDir dir;
-  auto db = AppDatabase::overFile(tempPath(dir, "direct.db"));
-  // Direct: the same statement on the connection, from the thread that owns it.
-  db->run([&state](AppDatabase& d) {
-      for (auto _ : state) benchmark::DoNotOptimize(d.select("SELECT 1"));
-    }).waitForFinished();
-}
+struct Queries {
+  QTemporaryDir dir{scratchTemplate()};
+  std::shared_ptr<AppDatabase> db = AppDatabase::overFile(dir.filePath(QStringLiteral("query.db")));
 
-void BM_WorkerQuery(benchmark::State& state) {
-  QTemporaryDir dir;
-  auto db = AppDatabase::overFile(tempPath(dir, "worker.db"));
-  db->run([](AppDatabase& d) { return d.select("SELECT 1").size(); }).waitForFinished();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(db->run([](AppDatabase& d) { return d.select("SELECT 1").size(); }).result());
+  // Each query a request of its own, waited for.
+  void throughWorker() {
+    for (int i = 0; i < kQueries; ++i) {
+      benchmark::DoNotOptimize(db->run([](AppDatabase& d) { return d.select("SELECT 1").size(); }).result());
+    }
   }
-}
-
-// Real time throughout: the layer's and the worker's work runs on the worker thread.
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_TableLayerInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_DirectQuery)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_WorkerQuery)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  // The same queries called directly on the worker thread, inside one request.
+  void direct() {
+    db->run([](AppDatabase& d) {
+        for (int i = 0; i < kQueries; ++i) benchmark::DoNotOptimize(d.select("SELECT 1"));
+      }).waitForFinished();
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* a, const char* b) { return reporter.ratio(a, b).value_or(0.0); };
-  std::cout << "ratio table layer / raw sqlite (10,000 inserts): " << ratio("BM_TableLayerInsert", "BM_RawInsert") << "\n";
-  std::cout << "ratio worker / direct (trivial query): " << ratio("BM_WorkerQuery", "BM_DirectQuery") << "\n";
-  benchmark::Shutdown();
-  return 0;
+  Logger::setSinkForTesting([](const LogRecord&) {});  // keep the schema's log lines out of the table
+  registerRatio(
+      "table layer / raw sqlite (10,000 inserts)",
+      [] {
+        auto raw = std::make_shared<RawInsert>();
+        auto layer = std::make_shared<LayerInsert>();
+        return RatioSides{[layer] { (*layer)(); }, [raw] { (*raw)(); }};
+      },
+      RatioOptions{.target = 1.3});
+  registerRatio("worker / direct (trivial query)", [] {
+    auto q = std::make_shared<Queries>();
+    return RatioSides{[q] { q->throughWorker(); }, [q] { q->direct(); }};
+  });
+  return runRatioBenchmarks(argc, argv);
 }

@@ -51,6 +51,13 @@ QString AppLocalizationsAr::localModeTooltip() const {
   return QStringLiteral("البيانات محفوظة على هذا الجهاز");
 }
 
+QString AppLocalizationsAr::closeShiftReasonRequiredLabel() const { return QStringLiteral("سبب الفرق (مطلوب)"); }
+QString AppLocalizationsAr::closeShiftNotesLabel() const { return QStringLiteral("ملاحظات"); }
+QString AppLocalizationsAr::closeShiftReasonRequiredHelp() const {
+  return QStringLiteral("يوجد فرق بين الرصيد الفعلي والمتوقع. اكتب سببه لإغلاق الوردية");
+}
+QString AppLocalizationsAr::closeShiftNotesOptionalHelp() const { return QStringLiteral("اختياري عند تطابق الصندوق"); }
+
 QString AppLocalizationsEn::cashReceivedLabel() const { return QStringLiteral("Amount received"); }
 QString AppLocalizationsEn::cashReceivedHelp() const {
   return QStringLiteral("Leave empty when it matches the bill");
@@ -65,6 +72,13 @@ QString AppLocalizationsEn::localModeLabel() const { return QStringLiteral("Loca
 QString AppLocalizationsEn::localModeTooltip() const {
   return QStringLiteral("Data is stored on this device");
 }
+
+QString AppLocalizationsEn::closeShiftReasonRequiredLabel() const { return QStringLiteral("Reason for the difference (required)"); }
+QString AppLocalizationsEn::closeShiftNotesLabel() const { return QStringLiteral("Notes"); }
+QString AppLocalizationsEn::closeShiftReasonRequiredHelp() const {
+  return QStringLiteral("The counted cash differs from the expected cash. Give the reason to close the shift");
+}
+QString AppLocalizationsEn::closeShiftNotesOptionalHelp() const { return QStringLiteral("Optional when the drawer matches"); }
 
 const AppLocalizations* AppLocalizations::of(const QObject* context) {
   for (const QObject* o = context; o != nullptr; o = o->parent()) {

@@ -30,6 +30,11 @@ class AppLocalizations {
   // Local data indicator.
   [[nodiscard]] virtual QString localModeLabel() const = 0;
   [[nodiscard]] virtual QString localModeTooltip() const = 0;
+  // Close-shift dialog: the note's label and help, with and without a cash difference.
+  [[nodiscard]] virtual QString closeShiftReasonRequiredLabel() const = 0;
+  [[nodiscard]] virtual QString closeShiftNotesLabel() const = 0;
+  [[nodiscard]] virtual QString closeShiftReasonRequiredHelp() const = 0;
+  [[nodiscard]] virtual QString closeShiftNotesOptionalHelp() const = 0;
 
   // The catalogue of the nearest scope above `context` (see LocalizationScope), else the
   // application's; nullptr when neither is set, which callers treat as a programming error.
@@ -49,6 +54,10 @@ class AppLocalizationsAr final : public AppLocalizations {
   [[nodiscard]] QString cashReceivedChangeDue() const override;
   [[nodiscard]] QString localModeLabel() const override;
   [[nodiscard]] QString localModeTooltip() const override;
+  [[nodiscard]] QString closeShiftReasonRequiredLabel() const override;
+  [[nodiscard]] QString closeShiftNotesLabel() const override;
+  [[nodiscard]] QString closeShiftReasonRequiredHelp() const override;
+  [[nodiscard]] QString closeShiftNotesOptionalHelp() const override;
 };
 
 class AppLocalizationsEn final : public AppLocalizations {
@@ -62,6 +71,10 @@ class AppLocalizationsEn final : public AppLocalizations {
   [[nodiscard]] QString cashReceivedChangeDue() const override;
   [[nodiscard]] QString localModeLabel() const override;
   [[nodiscard]] QString localModeTooltip() const override;
+  [[nodiscard]] QString closeShiftReasonRequiredLabel() const override;
+  [[nodiscard]] QString closeShiftNotesLabel() const override;
+  [[nodiscard]] QString closeShiftReasonRequiredHelp() const override;
+  [[nodiscard]] QString closeShiftNotesOptionalHelp() const override;
 };
 
 // Raised by lookupAppLocalizations for a language the catalogue does not have.

@@ -2,7 +2,9 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
+#include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/customers/presentation/customers_registration.h"
+#include "features/resources/presentation/di/resources_di.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -11,9 +13,11 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerCoreDependencies(registry, core);
   // The features' repositories, use cases and state holders follow here in their fixed order.
   registerUsersCoreDependencies(registry);
+  registerCashRegisterCoreDependencies(registry);
   registerCustomersDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
+  registerResourcesDependencies(registry);
 }
 
 }  // namespace orvanta

@@ -35,4 +35,36 @@ class FakeConnectivityChannel : public ConnectivityChannel {
   QString error;
 };
 
+// Answers file dialogs with `chosen` (none: the user cancelled) and records what was asked;
+// throws `error` when it is set, as a desktop without a file dialog would.
+class FakeFileSelectionChannel : public FileSelectionChannel {
+ public:
+  QFuture<std::optional<QString>> pickDirectory(const QString& title, const QString& initialDirectory) override {
+    lastTitle = title;
+    lastInitialDirectory = initialDirectory;
+    return answer();
+  }
+  QFuture<std::optional<QString>> pickFile(const QString& title, const QStringList& extensions,
+                                           const QString& initialDirectory) override {
+    lastTitle = title;
+    lastExtensions = extensions;
+    lastInitialDirectory = initialDirectory;
+    return answer();
+  }
+
+  std::optional<QString> chosen;
+  QString error;
+  int picks = 0;
+  QString lastTitle;
+  QStringList lastExtensions;
+  QString lastInitialDirectory;
+
+ private:
+  QFuture<std::optional<QString>> answer() {
+    ++picks;
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    return QtFuture::makeReadyFuture(chosen);
+  }
+};
+
 }  // namespace orvanta::testing

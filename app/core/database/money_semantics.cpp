@@ -9,12 +9,18 @@ namespace {
 int64_t magnitude(int64_t amount) { return checkedAbsSignedInt64(amount, QStringLiteral("|stored amount|")); }
 
 int64_t netMagnitude(int64_t amount, int64_t tax) {
-  return magnitude(checkedSubtractSignedInt64(amount, tax, QStringLiteral("stored amount - tax")));
+  return checkedSubtractSignedInt64(magnitude(amount), checkedAbsSignedInt64(tax, QStringLiteral("|stored tax|")),
+                                    QStringLiteral("|stored amount| - |tax|"));
 }
 
 bool notesBeginWith(const std::optional<QString>& notes, QLatin1String tag) { return notes && notes->startsWith(tag); }
 
 }  // namespace
+
+int64_t MoneySemantics::netOfTax(int64_t amount, int64_t tax) {
+  const int64_t net = netMagnitude(amount, tax);
+  return amount < 0 ? -net : net;
+}
 
 int64_t MoneySemantics::tenderEffect(const QString& type, int64_t amount, const QString& method) {
   if (method == PaymentMethod::onAccount) return 0;
@@ -70,7 +76,7 @@ int64_t MoneySemantics::receivableEffect(const QString& type, int64_t amount, co
 int64_t MoneySemantics::counterRevenueEffect(const QString& type, int64_t amount, const std::optional<QString>& key,
                                              int64_t tax) {
   if (isSettlementCorrection(type, key)) return 0;
-  if (type == TransactionType::sale) return checkedSubtractSignedInt64(amount, tax, QStringLiteral("sale - tax"));
+  if (type == TransactionType::sale) return netOfTax(amount, tax);
   if (type == TransactionType::returnType) return -netMagnitude(amount, tax);
   return 0;
 }

@@ -26,6 +26,9 @@ class MoneySemantics {
  public:
   MoneySemantics() = delete;
 
+  // The amount net of its tax: |amount| − |tax| with the amount's sign, so a row whose amount and
+  // tax were stored with different signs nets the same as one stored with equal signs.
+  [[nodiscard]] static int64_t netOfTax(int64_t amount, int64_t tax);
   // Signed money received: positive in, negative out, 0 for "on_account".
   [[nodiscard]] static int64_t tenderEffect(const QString& type, int64_t amount, const QString& method);
   // The received money by method: one share per tender part of a "mixed" row with parts (the

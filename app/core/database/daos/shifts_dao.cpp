@@ -23,8 +23,8 @@ std::optional<ShiftModel> ShiftsDao::getShiftById(const QString& id) const {
 }
 
 int ShiftsDao::closeShift(const QString& shiftId, int64_t actualBalance, int64_t expectedBalance,
-                          const std::optional<QString>& notes) const {
-  const DateTime now = DateTime::now();
+                          const std::optional<QString>& notes, std::optional<DateTime> closedAt) const {
+  const DateTime now = closedAt.value_or(DateTime::now());
   ShiftsCompanion update;
   update.closedAt = std::optional<DateTime>(now);
   update.actualBalance = std::optional<int64_t>(actualBalance);

@@ -20,10 +20,11 @@ class ShiftsDao {
   // The open shift (no closed_at) opened last, or none.
   [[nodiscard]] std::optional<ShiftModel> getCurrentOpenShift() const;
   [[nodiscard]] std::optional<ShiftModel> getShiftById(const QString& id) const;
-  // Closes the shift now: counted and expected balances, their difference, and the notes (none
-  // clears them). The caller checks that the shift exists and is open. The rows changed.
+  // Closes the shift at `closedAt` (now when none): counted and expected balances, their
+  // difference, and the notes (none clears them). The caller checks that the shift exists and is
+  // open. The rows changed.
   int closeShift(const QString& shiftId, int64_t actualBalance, int64_t expectedBalance,
-                 const std::optional<QString>& notes) const;
+                 const std::optional<QString>& notes, std::optional<DateTime> closedAt = std::nullopt) const;
 
  private:
   AppDatabase& db_;

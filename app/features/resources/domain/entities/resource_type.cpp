@@ -86,4 +86,31 @@ ResourceStatus resourceStatusFromStored(QStringView text) {
   return matchFolded(kStatusNames, foldResourceText(text), ResourceStatus::Available);
 }
 
+ResourceCategory resourceTypeOwnCategory(ResourceType type) {
+  switch (type) {
+    case ResourceType::Ps4:
+    case ResourceType::Ps5:
+    case ResourceType::Xbox:
+    case ResourceType::PcGaming:
+    case ResourceType::Vr:
+      return ResourceCategory::Gaming;
+    case ResourceType::VipRoom:
+    case ResourceType::PrivateRoom:
+      return ResourceCategory::Rooms;
+    case ResourceType::Billiard:
+    case ResourceType::PingPong:
+    case ResourceType::Chess:
+    case ResourceType::Domino:
+    case ResourceType::Backgammon:
+      return ResourceCategory::Tables;
+    case ResourceType::Custom:
+      break;
+  }
+  return ResourceCategory::Custom;
+}
+
+bool resourceTypeBelongsTo(ResourceType type, ResourceCategory category) {
+  return category == ResourceCategory::Custom || resourceTypeOwnCategory(type) == category;
+}
+
 }  // namespace orvanta

@@ -39,6 +39,12 @@ enum class ResourceStatus { Available, Busy, Reserved, Maintenance, Disabled };
 [[nodiscard]] ResourceCategory resourceCategoryFromStored(QStringView text);
 [[nodiscard]] ResourceStatus resourceStatusFromStored(QStringView text);
 
+// The category a type is filed under by nature (ps5: gaming, billiard: tables, custom: custom).
+[[nodiscard]] ResourceCategory resourceTypeOwnCategory(ResourceType type);
+// Whether a resource of `type` may be filed under `category`: its own category, or custom, which
+// takes any type.
+[[nodiscard]] bool resourceTypeBelongsTo(ResourceType type, ResourceCategory category);
+
 // Trimmed, lower-cased, without spaces, underscores and hyphens: the form stored texts are
 // compared in.
 [[nodiscard]] QString foldResourceText(QStringView text);

@@ -1,0 +1,419 @@
+#include "core/database/ledgers/money_event_projection.h"
+
+#include "core/database/app_database.h"
+#include "core/database/customer_identity_resolver.h"
+#include "core/database/daos/transaction_tenders_dao.h"
+#include "core/database/instant_range.h"
+#include "core/database/ledgers/ledger_support.h"
+#include "core/database/ledgers/revenue_ledger.h"
+#include "core/database/money_semantics.h"
+#include "core/database/sql_like.h"
+#include "core/database/tables/loyalty_entries_table.h"
+#include "core/database/tables/package_entries_table.h"
+#include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/database/transaction_kinds.h"
+#include "core/error/exceptions.h"
+#include "core/utils/money.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <map>
+
+namespace orvanta {
+namespace {
+
+const QLatin1String kReversal{"settlement-reversal:"};
+const QLatin1String kCreditNote{"settlement-credit-note:"};
+const QLatin1String kTournamentRefund{"tournament-refund:"};
+
+// Rows keyed by id in insertion order; a later row with the same id replaces the earlier.
+template <class Row>
+class Keyed {
+ public:
+  void put(Row row) {
+    const auto it = index_.constFind(row.id);
+    if (it != index_.constEnd()) {
+      rows_[*it] = std::move(row);
+    } else {
+      index_.insert(row.id, rows_.size());
+      rows_.push_back(std::move(row));
+    }
+  }
+  void putAll(std::vector<Row> rows) {
+    for (Row& r : rows) put(std::move(r));
+  }
+  [[nodiscard]] bool contains(const QString& id) const { return index_.contains(id); }
+  [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
+  [[nodiscard]] std::vector<QString> ids() const {
+    std::vector<QString> out;
+    for (const Row& r : rows_) out.push_back(r.id);
+    return out;
+  }
+
+ private:
+  std::vector<Row> rows_;
+  QHash<QString, size_t> index_;
+};
+
+std::optional<QString> originalIdOf(const TransactionModel& t) {
+  if (t.originalSaleId) return t.originalSaleId;
+  const QString key = t.idempotencyKey.value_or(QString());
+  for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
+    if (key.startsWith(prefix)) {
+      if (key.size() >= prefix.size() + 36) return key.mid(prefix.size(), 36);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> displayNotes(const std::optional<QString>& notes) {
+  if (!notes) return std::nullopt;
+  const qsizetype marker = notes->indexOf(NoteTag::settlementAllocationsMarker);
+  return marker < 0 ? *notes : notes->left(marker);
+}
+
+template <class Row>
+std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* column, const std::string& head,
+                              const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
+  std::vector<Row> out;
+  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string clause = head + ledger::inList(column, slice, args);
+    auto rows = list(clause, args);
+    out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  });
+  return out;
+}
+
+std::optional<QString> parentKeyOf(const std::optional<QString>& transactionId, const std::optional<QString>& sessionId) {
+  if (transactionId) return transactionId;
+  if (sessionId) return QStringLiteral("session:") + *sessionId;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString MoneyEventProjection::transactionKind(const QString& type, const QString& method,
+                                              const std::optional<QString>& key, const std::optional<QString>& notes) {
+  const QString k = key.value_or(QString());
+  if (k.startsWith(kReversal)) return QStringLiteral("settlement_correction");
+  if (k.startsWith(kCreditNote)) return QStringLiteral("settlement_credit_note");
+  if (k.startsWith(kTournamentRefund)) return QStringLiteral("tournament_entry_refund");
+  // The tag opens the notes; free text that merely mentions it is no entry fee.
+  if (type == TransactionType::sale && notes && notes->startsWith(NoteTag::tournamentEntryFee)) {
+    return QStringLiteral("tournament_entry_fee");
+  }
+  if (method == PaymentMethod::onAccount) return QStringLiteral("on_account_") + type;
+  return type;
+}
+
+MoneyEventPage MoneyEventProjection::load(const DateTime& start, const DateTime& end,
+                                          const MoneyEventFilters& filters) const {
+  if (end < start) throw ValidationException(QStringLiteral("نهاية الفترة تسبق بدايتها"), QStringLiteral("VALIDATION_ERROR"));
+  return db_.transaction([&] { return loadInTransaction(start, end, filters); });
+}
+
+std::optional<MoneyEventDetail> MoneyEventProjection::getDetail(const QString& id) const {
+  return db_.transaction([&]() -> std::optional<MoneyEventDetail> {
+    std::optional<DateTime> at;
+    if (id.startsWith(QLatin1String("session:"))) {
+      const auto r = db_.selectOne("SELECT end_time FROM sessions WHERE id = ? AND is_deleted = 0 AND status = 'completed'",
+                                   {id.mid(8)});
+      if (r && !r->at(0).isNull()) at = r->at(0).toDateTime();
+    } else if (id.startsWith(QLatin1String("loyalty:"))) {
+      const auto r = db_.selectOne("SELECT created_at FROM loyalty_entries WHERE id = ? AND kind = 'redeem'", {id.mid(8)});
+      if (r) at = r->at(0).toDateTime();
+    } else if (id.startsWith(QLatin1String("package:"))) {
+      const auto r = db_.selectOne("SELECT created_at FROM package_entries WHERE id = ?", {id.mid(8)});
+      if (r) at = r->at(0).toDateTime();
+    } else {
+      const auto r = db_.selectOne("SELECT created_at FROM transactions WHERE id = ? AND is_deleted = 0", {id});
+      if (r) at = r->at(0).toDateTime();
+    }
+    if (!at) return std::nullopt;
+    return loadInTransaction(*at, *at, {}).detailById(id);
+  });
+}
+
+MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, const DateTime& end,
+                                                       const MoneyEventFilters& filters) const {
+  std::optional<std::vector<QString>> family;
+  if (filters.customerId) family = CustomerIdentityResolver(db_).familyOf(*filters.customerId);
+
+  auto transactions = [&](const std::string& clause, const SqlArgs& args) { return db_.transactions().list(clause, args); };
+  auto sessionsBy = [&](const std::string& clause, const SqlArgs& args) { return db_.sessions().list(clause, args); };
+  auto loyaltyBy = [&](const std::string& clause, const SqlArgs& args) { return db_.loyaltyEntries().list(clause, args); };
+  auto packagesBy = [&](const std::string& clause, const SqlArgs& args) { return db_.packageEntries().list(clause, args); };
+  auto withFamily = [&](std::string clause, SqlArgs args, const char* column) {
+    if (family) {
+      clause += std::string(" AND ") + column + ledger::kInIdSet;
+      args.push_back(ledger::idSet(*family));
+    }
+    return std::make_pair(clause, args);
+  };
+
+  // 3. The primary rows.
+  const SqlCondition created = instantBetween("created_at", start, end);
+  const auto [tClause, tArgs] = withFamily("WHERE is_deleted = 0 AND " + created.sql, created.args, "customer_id");
+  const std::vector<TransactionModel> T = transactions(tClause, tArgs);
+  std::vector<SessionModel> sessions = RevenueLedger(db_).recognizedSessions(start, end, family);
+  const size_t primarySessions = sessions.size();
+  const auto [lClause, lArgs] = withFamily("WHERE kind = 'redeem' AND " + created.sql, created.args, "customer_id");
+  const std::vector<LoyaltyEntryModel> L = loyaltyBy(lClause, lArgs);
+  std::string pClause = "WHERE " + created.sql;
+  SqlArgs pArgs = created.args;
+  if (family) {
+    pClause += " AND customer_package_id IN (SELECT id FROM customer_packages WHERE customer_id IN "
+               "(SELECT value FROM json_each(?)))";
+    pArgs.push_back(ledger::idSet(*family));
+  }
+  const std::vector<PackageEntryModel> P = packagesBy(pClause, pArgs);
+
+  // 4-5. Settlements of the sessions, and the working set.
+  std::vector<QString> sessionIds;
+  for (const SessionModel& s : sessions) sessionIds.push_back(s.id);
+  const std::string settlementsHead = "WHERE type = 'session_settlement' AND is_deleted = 0 AND ";
+  Keyed<TransactionModel> X;
+  X.putAll(T);
+  X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
+
+  // 6. Originals.
+  std::vector<QString> originals;
+  for (const TransactionModel& t : X.rows()) {
+    if (const auto o = originalIdOf(t)) originals.push_back(*o);
+  }
+  for (const auto& e : L) {
+    if (e.transactionId) originals.push_back(*e.transactionId);
+  }
+  for (const auto& e : P) {
+    if (e.transactionId) originals.push_back(*e.transactionId);
+  }
+  X.putAll(listBySlices<TransactionModel>(ledger::distinct(originals), "id", "WHERE is_deleted = 0 AND ", transactions));
+
+  // 7. Sessions the working set points at.
+  QSet<QString> known(sessionIds.begin(), sessionIds.end());
+  std::vector<QString> extra;
+  auto note = [&](const std::optional<QString>& id) {
+    if (id && !known.contains(*id)) extra.push_back(*id);
+  };
+  for (const TransactionModel& t : X.rows()) note(t.sessionId);
+  for (const auto& e : L) note(e.sessionId);
+  for (const auto& e : P) note(e.sessionId);
+  extra = ledger::distinct(extra);
+  for (SessionModel& s :
+       listBySlices<SessionModel>(extra, "id", "WHERE status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
+    sessions.push_back(std::move(s));
+  }
+  X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
+
+  // 8. Relations: rows that return, correct or refund a row of the working set.
+  {
+    const std::vector<QString> ids = X.ids();
+    std::vector<TransactionModel> related =
+        listBySlices<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
+    ledger::forSlices(ids, [&](std::span<const QString> slice) {
+      std::string clause = "WHERE type = 'return' AND is_deleted = 0 AND (0";
+      SqlArgs args;
+      for (const QString& id : slice) {
+        clause += " OR idempotency_key = ? OR idempotency_key LIKE ? ESCAPE '\\' OR idempotency_key = ?";
+        args.push_back(SqlValue(kReversal + id));
+        args.push_back(SqlValue(likePrefixPattern(QString(kCreditNote) + id + QLatin1Char(':'))));
+        args.push_back(SqlValue(kTournamentRefund + id));
+      }
+      clause += ")";
+      auto rows = transactions(clause, args);
+      related.insert(related.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    });
+    X.putAll(std::move(related));
+  }
+
+  // 9-10. Related ids and tender parts.
+  QHash<QString, QSet<QString>> relatedOf;
+  for (const TransactionModel& t : X.rows()) {
+    if (const auto o = originalIdOf(t)) relatedOf[*o].insert(t.id);
+  }
+  const auto shares = db_.transactionTendersDao().sharesFor(X.rows());
+  QHash<QString, std::vector<const TransactionModel*>> settlementsOf;
+  for (const TransactionModel& t : X.rows()) {
+    if (t.type == TransactionType::sessionSettlement && t.sessionId) settlementsOf[*t.sessionId].push_back(&t);
+  }
+
+  // 11. Transaction events.
+  QHash<QString, MoneyEvent> E;
+  auto sortedIds = [](const QSet<QString>& set) {
+    std::vector<QString> ids(set.begin(), set.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (const TransactionModel& t : X.rows()) {
+    MoneyEvent e;
+    e.id = e.sourceId = t.id;
+    e.sourceType = QStringLiteral("transaction");
+    e.kind = transactionKind(t.type, t.paymentMethod, t.idempotencyKey, t.notes);
+    e.occurredAt = t.createdAt.toLocal();
+    e.amount = t.amount;
+    e.paymentMethod = t.paymentMethod;
+    e.employeeId = t.employeeId;
+    e.customerId = t.customerId;
+    e.sessionId = t.sessionId;
+    e.notes = displayNotes(t.notes);
+    e.originalId = originalIdOf(t);
+    e.relatedIds = sortedIds(relatedOf.value(t.id));
+    if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
+    const std::vector<TenderShare> parts = shares.value(t.id);
+    e.revenue = MoneySemantics::datedRevenueEffect(t.type, t.amount, t.idempotencyKey, t.tax);
+    e.moneyReceived = MoneySemantics::tenderEffect(t.type, t.amount, t.paymentMethod);
+    e.drawerDelta = MoneySemantics::drawerEffect(t.amount, t.notes, parts, t.paymentMethod, t.type);
+    e.debtCreated = MoneySemantics::receivableEffect(t.type, t.amount, t.paymentMethod);
+    if (t.paymentMethod == PaymentMethod::mixed) e.tenders = MoneySemantics::tenderShares(t.type, t.amount, parts, t.paymentMethod);
+    E.insert(e.id, std::move(e));
+  }
+
+  // 12. Session events.
+  for (const SessionModel& s : sessions) {
+    std::vector<const TransactionModel*> settled = settlementsOf.value(s.id);
+    std::sort(settled.begin(), settled.end(), [](const TransactionModel* a, const TransactionModel* b) {
+      return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
+    });
+    MoneyEvent e;
+    e.id = QStringLiteral("session:") + s.id;
+    e.sourceType = QStringLiteral("session");
+    e.sourceId = s.id;
+    e.sessionId = s.id;
+    e.kind = QStringLiteral("session_revenue");
+    e.occurredAt = s.endTime.value_or(s.startTime).toLocal();
+    e.amount = s.totalCost;
+    e.customerId = s.customerId;
+    int64_t tax = 0;
+    QSet<QString> seen;
+    for (const TransactionModel* t : settled) {
+      tax = checkedAddSignedInt64(tax, t->tax, QStringLiteral("session settlement tax"));
+      for (const QString& r : sortedIds(relatedOf.value(t->id))) {
+        if (!seen.contains(r)) {
+          seen.insert(r);
+          e.relatedIds.push_back(r);
+        }
+      }
+      e.transactionIds.push_back(t->id);
+    }
+    std::sort(e.transactionIds.begin(), e.transactionIds.end());
+    if (settled.empty()) {
+      e.employeeId = s.employeeId;
+    } else {
+      e.paymentMethod = settled.size() == 1 ? settled.front()->paymentMethod : QString(PaymentMethod::mixed);
+      e.employeeId = settled.back()->employeeId;
+    }
+    e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
+    E.insert(e.id, std::move(e));
+  }
+
+  // 13. Loyalty redemptions.
+  std::vector<QString> sessionList;
+  for (const SessionModel& s : sessions) sessionList.push_back(s.id);
+  Keyed<LoyaltyEntryModel> loyalty;
+  loyalty.putAll(L);
+  loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  std::vector<MoneyEvent> children;
+  for (const LoyaltyEntryModel& l : loyalty.rows()) {
+    MoneyEvent e;
+    e.id = QStringLiteral("loyalty:") + l.id;
+    e.sourceType = QStringLiteral("loyalty");
+    e.sourceId = l.id;
+    e.kind = QStringLiteral("loyalty_redemption");
+    e.occurredAt = l.createdAt.toLocal();
+    e.amount = l.moneyBasis;
+    e.employeeId = l.employeeId;
+    e.customerId = l.customerId;
+    e.sessionId = l.sessionId;
+    e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
+    children.push_back(e);
+    E.insert(e.id, std::move(e));
+  }
+
+  // 14. Package entries.
+  Keyed<PackageEntryModel> packages;
+  packages.putAll(P);
+  packages.putAll(listBySlices<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
+  packages.putAll(listBySlices<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
+  std::vector<QString> packageIds;
+  for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
+  QHash<QString, QString> customerOfPackage;
+  ledger::forSlices(ledger::distinct(packageIds), [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string in = ledger::inList("id", slice, args);
+    for (const SqlRow& r : db_.select("SELECT id, customer_id FROM customer_packages WHERE " + in, args)) {
+      customerOfPackage.insert(r.at(0).toText(), r.at(1).toText());
+    }
+  });
+  for (const PackageEntryModel& p : packages.rows()) {
+    MoneyEvent e;
+    e.id = QStringLiteral("package:") + p.id;
+    e.sourceType = QStringLiteral("package");
+    e.sourceId = p.id;
+    e.kind = QStringLiteral("package_") + p.kind;
+    e.occurredAt = p.createdAt.toLocal();
+    e.amount = p.value;
+    e.employeeId = p.employeeId;
+    e.sessionId = p.sessionId;
+    if (customerOfPackage.contains(p.customerPackageId)) e.customerId = customerOfPackage.value(p.customerPackageId);
+    e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
+    e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
+    children.push_back(e);
+    E.insert(e.id, std::move(e));
+  }
+
+  // 15. The listed events.
+  MoneyEventFilters listFilter = filters;
+  listFilter.customerId.reset();
+  std::vector<QString> listed;
+  QSet<QString> listedSet;
+  auto list = [&](const QString& id) {
+    if (!listedSet.contains(id)) {
+      listedSet.insert(id);
+      listed.push_back(id);
+    }
+  };
+  for (const TransactionModel& t : T) list(t.id);
+  for (size_t i = 0; i < primarySessions; ++i) list(QStringLiteral("session:") + sessions[i].id);
+  for (const auto& l : L) list(QStringLiteral("loyalty:") + l.id);
+  for (const auto& p : P) list(QStringLiteral("package:") + p.id);
+  std::vector<MoneyEvent> events;
+  for (const QString& id : listed) {
+    const auto it = E.constFind(id);
+    if (it == E.constEnd() || !listFilter.matches(*it)) continue;
+    events.push_back(filters.method ? it->attributedTo(*filters.method) : *it);
+  }
+  std::sort(events.begin(), events.end(), [](const MoneyEvent& a, const MoneyEvent& b) {
+    return a.occurredAt != b.occurredAt ? b.occurredAt < a.occurredAt : a.id < b.id;
+  });
+
+  // 16-17. Details of every event built.
+  QHash<QString, std::vector<QString>> childrenOf;
+  for (const MoneyEvent& c : children) {
+    if (c.parentKey) childrenOf[*c.parentKey].push_back(c.id);
+  }
+  QHash<QString, MoneyEventDetail> details;
+  for (auto it = E.constBegin(); it != E.constEnd(); ++it) {
+    const MoneyEvent& e = *it;
+    std::vector<QString> ids;
+    if (e.originalId) ids.push_back(*e.originalId);
+    ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
+    ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
+    if (e.parentKey) ids.push_back(*e.parentKey);
+    const auto kids = childrenOf.value(e.id);
+    ids.insert(ids.end(), kids.begin(), kids.end());
+    MoneyEventDetail detail{e, {}};
+    for (const QString& id : ledger::distinct(ids)) {
+      const auto rel = E.constFind(id);
+      if (rel != E.constEnd()) detail.related.push_back(*rel);
+    }
+    details.insert(e.id, std::move(detail));
+  }
+  return MoneyEventPage(std::move(details), std::move(events));
+}
+
+}  // namespace orvanta

@@ -1,0 +1,125 @@
+#include "core/database/ledgers/product_consumption_queries.h"
+
+#include "core/costing/cost_basis.h"
+#include "core/database/app_database.h"
+#include "core/database/instant_range.h"
+#include "core/database/ledgers/ledger_support.h"
+#include "core/utils/money.h"
+
+namespace orvanta {
+namespace {
+
+constexpr const char* kSettled = "s.status = 'completed' AND s.is_deleted = 0";
+
+std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, const std::string& condition, const SqlArgs& args) {
+  const std::string sql =
+      "SELECT p.id, p.name, p.category_id, i.quantity, i.total - i.discount, i.total_cost_snapshot, i.cost_basis, "
+      "t.type, t.session_id FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+      "JOIN products p ON p.id = i.product_id LEFT JOIN sessions s ON s.id = t.session_id WHERE " +
+      condition +
+      " AND t.is_deleted = 0 AND (t.type IN ('sale', 'return') OR (t.type = 'session_charge' AND " + kSettled + "))";
+  std::vector<ProductConsumptionLine> lines;
+  for (const SqlRow& row : db.select(sql, args)) {
+    ProductConsumptionLine line;
+    line.productId = row.at(0).toText();
+    line.productName = row.at(1).toText();
+    line.categoryId = row.at(2).toText();
+    line.quantity = row.at(3).toInt();
+    line.netTotal = row.at(4).toInt();
+    line.totalCostSnapshot = ledger::optionalInt(row.at(5));
+    line.costBasis = ledger::optionalText(row.at(6));
+    const QString type = row.at(7).toText();
+    line.source = type == QLatin1String("session_charge") ? ProductConsumptionSource::sessionTab
+                  : type == QLatin1String("return")       ? ProductConsumptionSource::counterReturn
+                                                          : ProductConsumptionSource::counterSale;
+    if (line.source == ProductConsumptionSource::sessionTab) line.sessionId = ledger::optionalText(row.at(8));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<ProductConsumptionLine> sessionCafeteriaLines(AppDatabase& db, const std::string& condition,
+                                                          const SqlArgs& args) {
+  const std::string sql =
+      "SELECT p.id, p.name, p.category_id, i.quantity, i.total, i.total_cost_snapshot, i.cost_basis, o.session_id "
+      "FROM cafeteria_order_items i JOIN cafeteria_orders o ON o.id = i.order_id JOIN sessions s ON s.id = o.session_id "
+      "JOIN products p ON p.id = i.product_id WHERE " +
+      condition + " AND o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND " + kSettled;
+  std::vector<ProductConsumptionLine> lines;
+  for (const SqlRow& row : db.select(sql, args)) {
+    ProductConsumptionLine line;
+    line.productId = row.at(0).toText();
+    line.productName = row.at(1).toText();
+    line.categoryId = row.at(2).toText();
+    line.quantity = row.at(3).toInt();
+    line.netTotal = row.at(4).toInt();
+    line.totalCostSnapshot = ledger::optionalInt(row.at(5));
+    line.costBasis = ledger::optionalText(row.at(6));
+    line.source = ProductConsumptionSource::sessionCafeteria;
+    line.sessionId = ledger::optionalText(row.at(7));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void append(std::vector<ProductConsumptionLine>& to, std::vector<ProductConsumptionLine> from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+std::optional<int64_t> ProductConsumptionLine::cost() const {
+  if (!CostBasis::parse(totalCostSnapshot, costBasis).hasKnownCost()) return std::nullopt;
+  return totalCostSnapshot;
+}
+
+std::vector<ProductConsumptionLine> ProductConsumptionQueries::linesBetween(const DateTime& start,
+                                                                            const DateTime& end) const {
+  const SqlCondition created = instantBetween("t.created_at", start, end);
+  const SqlCondition ended = instantBetween("s.end_time", start, end);
+  std::vector<ProductConsumptionLine> lines =
+      transactionLines(db_, "t.type IN ('sale', 'return') AND " + created.sql, created.args);
+  append(lines, transactionLines(db_, "t.type = 'session_charge' AND " + ended.sql, ended.args));
+  append(lines, sessionCafeteriaLines(db_, ended.sql, ended.args));
+  return lines;
+}
+
+QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySession(
+    const std::vector<QString>& sessionIds) const {
+  QHash<QString, std::optional<int64_t>> costs;
+  const std::vector<QString> ids = ledger::distinct(sessionIds);
+  if (ids.empty()) return costs;
+  std::vector<ProductConsumptionLine> lines;
+  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string in = ledger::inList("t.session_id", slice, args);
+    append(lines, transactionLines(db_, in + " AND t.type = 'session_charge'", args));
+  });
+  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    append(lines, sessionCafeteriaLines(db_, ledger::inList("o.session_id", slice, args), args));
+  });
+  for (const ProductConsumptionLine& line : lines) {
+    if (!line.sessionId) continue;
+    const auto cost = line.cost();
+    auto it = costs.find(*line.sessionId);
+    if (!cost) {
+      costs.insert(*line.sessionId, std::nullopt);
+    } else if (it == costs.end()) {
+      costs.insert(*line.sessionId, *cost);
+    } else if (it.value()) {
+      it.value() = checkedAddSignedInt64(*it.value(), *cost, QStringLiteral("session tab cost"));
+    }
+  }
+  return costs;
+}
+
+int64_t unknownCostLineCountOf(const std::vector<ProductConsumptionLine>& lines) {
+  int64_t count = 0;
+  for (const ProductConsumptionLine& line : lines) {
+    if (!line.cost()) ++count;
+  }
+  return count;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+class AppDatabase;
+
+enum class ProductConsumptionSource { counterSale, counterReturn, sessionTab, sessionCafeteria };
+
+// One sold, returned or consumed item line with the cost frozen on it when its stock moved.
+struct ProductConsumptionLine {
+  QString productId;
+  QString productName;
+  QString categoryId;
+  int64_t quantity = 0;
+  int64_t netTotal = 0;
+  std::optional<int64_t> totalCostSnapshot;
+  std::optional<QString> costBasis;
+  ProductConsumptionSource source = ProductConsumptionSource::counterSale;
+  std::optional<QString> sessionId;
+
+  // The snapshot when its basis counts the cost as known; none otherwise.
+  [[nodiscard]] std::optional<int64_t> cost() const;
+
+  friend bool operator==(const ProductConsumptionLine&, const ProductConsumptionLine&) = default;
+};
+
+// The products that left the shop: counter lines at the transaction's time, lines charged to a
+// session (tab charges and the session's cafeteria orders) when the session is completed, at
+// its end time. Reads only; runs on the database worker.
+class ProductConsumptionQueries {
+ public:
+  explicit ProductConsumptionQueries(AppDatabase& db) : db_(db) {}
+
+  // Counter lines, then session tab lines, then session cafeteria lines of the period.
+  [[nodiscard]] std::vector<ProductConsumptionLine> linesBetween(const DateTime& start, const DateTime& end) const;
+  // Session id -> the summed known cost of everything charged to it, none when any of it is
+  // unknown; sessions without lines are absent. Ids go in slices of 200.
+  [[nodiscard]] QHash<QString, std::optional<int64_t>> tabCostBySession(const std::vector<QString>& sessionIds) const;
+
+ private:
+  AppDatabase& db_;
+};
+
+[[nodiscard]] int64_t unknownCostLineCountOf(const std::vector<ProductConsumptionLine>& lines);
+
+}  // namespace orvanta

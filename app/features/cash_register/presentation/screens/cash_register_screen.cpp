@@ -1,0 +1,285 @@
+#include "features/cash_register/presentation/screens/cash_register_screen.h"
+
+#include "core/di/service_registry.h"
+#include "core/navigation/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_drawer.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/retail_shell.h"
+#include "core/widgets/status_badge.h"
+#include "features/cash_register/presentation/cubit/cash_register_cubit.h"
+#include "features/cash_register/presentation/di/cash_register_di.h"
+#include "features/cash_register/presentation/widgets/cash_register_dialogs.h"
+#include "features/cash_register/presentation/widgets/shift_summary_card.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+enum Mode { narrow = 0, medium = 1, wide = 2 };
+
+int modeFor(int width) {
+  if (width >= CashRegisterScreen::kSideBySideFrom) return wide;
+  if (width >= CashRegisterScreen::kCompactBelow) return medium;
+  return narrow;
+}
+
+ActionPill* pill(const QString& key, const QString& label, AppIcon icon, ActionPillVariant variant,
+                 std::function<void()> onPressed) {
+  auto* button = new ActionPill(label, std::move(onPressed), icon, variant);
+  button->setObjectName(key);
+  return button;
+}
+
+}  // namespace
+
+CashRegisterScreen::CashRegisterScreen(std::shared_ptr<CashRegisterCubit> cubit, std::optional<QString> userId,
+                                       QWidget* leading, QWidget* parent)
+    : QWidget(parent), cubit_(std::move(cubit)), userId_(std::move(userId)), leading_(leading) {
+  setObjectName(QStringLiteral("cash-register-screen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, AppColors::canvas);
+  setPalette(palette);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  if (leading_) leading_->setParent(this);
+  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  render();
+  // The first load runs once the screen is set up, and only while it is still there.
+  QTimer::singleShot(0, this, [this] { (void)cubit_->loadCashRegisterData(); });
+}
+
+CashRegisterScreen::~CashRegisterScreen() { cubit_->close(); }
+
+bool CashRegisterScreen::isSideBySide() const { return width() >= kSideBySideFrom; }
+bool CashRegisterScreen::isCompact() const { return width() < kCompactBelow; }
+
+void CashRegisterScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (modeFor(width()) != renderedMode_) render();
+}
+
+void CashRegisterScreen::render() {
+  renderedMode_ = modeFor(width());
+  if (leading_) leading_->setParent(this);  // keep it out of the page that goes
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+  }
+  page_ = new QWidget(this);
+  auto* column = new QVBoxLayout(page_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildHeader());
+  column->addWidget(buildContent(), 1);
+  layout_->addWidget(page_);
+}
+
+QWidget* CashRegisterScreen::buildHeader() {
+  const CashRegisterState& s = cubit_->state();
+  const bool ready = !s.isLoading && !s.error;
+  QList<QWidget*> shiftActions;
+  if (ready) {
+    auto* badge = s.hasOpenShift() ? new StatusBadge(QStringLiteral("وردية مفتوحة"), StatusTone::success, true)
+                                   : new StatusBadge(QStringLiteral("وردية مغلقة"), StatusTone::neutral, true);
+    badge->setObjectName(QStringLiteral("cash-register-badge"));
+    shiftActions.append(badge);
+    if (s.hasOpenShift()) {
+      shiftActions.append(pill(QStringLiteral("cash-register-expense"), QStringLiteral("تسجيل مصروف"),
+                               AppIcons::receiptLong, ActionPillVariant::secondary, [this] { showRecordExpenseDialog(); }));
+      shiftActions.append(pill(QStringLiteral("cash-register-close"), QStringLiteral("إغلاق الوردية"), AppIcons::check,
+                               ActionPillVariant::primary, [this] { showCloseShiftDialog(); }));
+    } else {
+      shiftActions.append(pill(QStringLiteral("cash-register-open"), QStringLiteral("فتح وردية"), AppIcons::add,
+                               ActionPillVariant::primary, [this] { showOpenShiftDialog(); }));
+    }
+  }
+  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
+  refresh->setObjectName(QStringLiteral("cash-register-refresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] { (void)cubit_->refresh(); });
+
+  PageHeaderOptions options;
+  options.title = QStringLiteral("الصندوق");
+  options.icon = AppIcons::accountBalanceWallet;
+  options.leading = leading_.data();
+  if (ready && s.hasOpenShift()) {
+    options.subtitle = QStringLiteral("مفتوحة منذ ") + formatTime(s.currentShift->openedAt);
+  }
+  if (isCompact() && !shiftActions.isEmpty()) {
+    auto* wrapped = new QWidget;
+    wrapped->setObjectName(QStringLiteral("cash-register-compact-actions"));
+    auto* flow = new FlowLayout(wrapped);
+    flow->setContentsMargins(16, 8, 16, 8);
+    for (QWidget* w : shiftActions) flow->addWidget(w);
+    options.bottom = wrapped;
+    options.actions = {refresh};
+  } else {
+    options.actions = shiftActions;
+    options.actions.append(refresh);
+  }
+  return new PageHeader(options, page_);
+}
+
+QWidget* CashRegisterScreen::buildContent() {
+  const CashRegisterState& s = cubit_->state();
+  auto* body = new QWidget(page_);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(12);
+  if (s.isLoading) {
+    auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل بيانات الصندوق..."), 28, body);
+    loading->setObjectName(QStringLiteral("cash-register-loading"));
+    layout->addWidget(loading, 1);
+  } else if (s.error) {
+    auto* error = new CompactErrorMessage(*s.error, [this] {
+      cubit_->clearError();
+      (void)cubit_->refresh();
+    }, body);
+    error->setObjectName(QStringLiteral("cash-register-error"));
+    layout->addWidget(error);
+    layout->addStretch(1);
+  } else if (s.hasOpenShift()) {
+    QWidget* card = s.shiftSummary ? new ShiftSummaryCard(*s.shiftSummary, s.currentBalance) : nullptr;
+    QWidget* list = buildShiftActivityList(s.shiftSummary, body);
+    if (isSideBySide()) {
+      auto* row = new QHBoxLayout;
+      row->setSpacing(12);
+      if (card) {
+        card->setFixedWidth(kCardWidth);
+        row->addWidget(card, 0, Qt::AlignTop);
+      }
+      row->addWidget(list, 1);
+      layout->addLayout(row, 1);
+    } else {
+      if (card) layout->addWidget(card);
+      layout->addWidget(list, 1);
+    }
+  } else {
+    auto* open = pill(QStringLiteral("cash-register-empty-open"), QStringLiteral("فتح وردية"), AppIcons::add,
+                      ActionPillVariant::primary, [this] { showOpenShiftDialog(); });
+    auto* empty = new EmptyState(AppIcons::accountBalanceWallet, QStringLiteral("افتح وردية لبدء تسجيل المبيعات والمصروفات"),
+                                 QStringLiteral("لا توجد وردية مفتوحة"), open, body);
+    empty->setObjectName(QStringLiteral("cash-register-empty"));
+    layout->addWidget(empty, 1);
+  }
+  return body;
+}
+
+CashRegisterDialog* CashRegisterScreen::present(CashRegisterDialog* dialog) {
+  QPointer<CashRegisterScreen> self(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->openModal(false, [self](std::optional<QVariant> value) {
+    if (self && value && value->toBool()) (void)self->cubit_->refresh();
+  });
+  return dialog;
+}
+
+CashRegisterDialog* CashRegisterScreen::showOpenShiftDialog() {
+  return present(new OpenShiftDialog(*cubit_, userId_, window()));
+}
+
+CashRegisterDialog* CashRegisterScreen::showRecordExpenseDialog() {
+  const auto& shift = cubit_->state().currentShift;
+  return present(new RecordExpenseDialog(*cubit_, shift ? std::optional<QString>(shift->id) : std::nullopt, userId_,
+                                         window()));
+}
+
+CashRegisterDialog* CashRegisterScreen::showCloseShiftDialog() {
+  const CashRegisterState& s = cubit_->state();
+  if (!s.currentShift) return nullptr;
+  return present(new CloseShiftDialog(*cubit_, *s.currentShift, s.shiftSummary, userId_, window()));
+}
+
+// ---- The page of the route ----
+
+namespace {
+
+// The side drawer over a page: a dimmed cover with the drawer at the start edge; a press on the
+// cover closes it.
+class DrawerCover : public QWidget {
+ public:
+  DrawerCover(AppRouter& router, QWidget* page) : QWidget(page) {
+    setObjectName(QStringLiteral("cash-register-drawer"));
+    drawer_ = new AppDrawer(router, this);
+    drawer_->setOnClose([this] { hide(); });
+    page->installEventFilter(this);
+    hide();
+  }
+  void open() {
+    place();
+    show();
+    raise();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) place();
+    return false;
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!drawer_->geometry().contains(event->position().toPoint())) hide();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppColors::withOpacity(AppColors::ink, 0.32));
+  }
+
+ private:
+  void place() {
+    setGeometry(parentWidget()->rect());
+    const int w = qMin(304, width());
+    drawer_->setGeometry(width() - w, 0, w, height());  // the start edge of a right-to-left page
+  }
+  AppDrawer* drawer_;
+};
+
+}  // namespace
+
+QWidget* buildCashRegisterPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  registerCashRegisterPresentationDependencies(registry);
+  std::optional<QString> userId;
+  if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
+
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("page-cashRegister"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QWidget* leading = nullptr;
+  const bool retail = router.edition() == AppEdition::retail;
+  if (router.canPop()) {
+    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    back->setObjectName(QStringLiteral("cash-register-back"));
+    back->setAppIcon(AppIcons::chevronRight);
+    back->setOnPressed([&router] { router.pop(); });
+    leading = back;
+  } else if (!retail) {
+    auto* cover = new DrawerCover(router, page);
+    auto* menu = new AppButton(QStringLiteral("القائمة"), ButtonKind::text);
+    menu->setObjectName(QStringLiteral("cash-register-menu"));
+    menu->setAppIcon(AppIcons::moreHoriz);
+    menu->setOnPressed([cover] { cover->open(); });
+    leading = menu;
+  }
+  layout->addWidget(new CashRegisterScreen(registry.get<CashRegisterCubit>(), userId, leading, page));
+  return page;
+}
+
+}  // namespace orvanta

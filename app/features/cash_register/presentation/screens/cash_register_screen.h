@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppRouter;
+class CashRegisterCubit;
+class CashRegisterDialog;
+
+// The cash register page ("/cash-register"): the shift's status and actions in the header, its
+// summary card and movements, or the invitation to open a shift. Redrawn on every state and when
+// the width crosses 900 (card beside the list) or 600 (header actions under the title). It owns
+// its state holder and closes it when it goes; the first load starts right after construction.
+//
+// Keys: "cash-register-screen", "cash-register-badge", "cash-register-open",
+// "cash-register-expense", "cash-register-close", "cash-register-refresh",
+// "cash-register-loading", "cash-register-error", "cash-register-empty", and the card and list
+// keys of ShiftSummaryCard.
+class CashRegisterScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSideBySideFrom = 900;
+  static constexpr int kCompactBelow = 600;
+  static constexpr int kCardWidth = 340;
+
+  // `userId` is the signed-in user's; `leading` the page's back or menu control, or none.
+  CashRegisterScreen(std::shared_ptr<CashRegisterCubit> cubit, std::optional<QString> userId,
+                     QWidget* leading = nullptr, QWidget* parent = nullptr);
+  ~CashRegisterScreen() override;
+
+  [[nodiscard]] CashRegisterCubit& cubit() const { return *cubit_; }
+  // The dialogs, shown without blocking; the screen refreshes when one answers true.
+  CashRegisterDialog* showOpenShiftDialog();
+  CashRegisterDialog* showRecordExpenseDialog();
+  CashRegisterDialog* showCloseShiftDialog();  // nullptr without a current shift
+  [[nodiscard]] bool isSideBySide() const;
+  [[nodiscard]] bool isCompact() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  [[nodiscard]] QWidget* buildHeader();
+  [[nodiscard]] QWidget* buildContent();
+  CashRegisterDialog* present(CashRegisterDialog* dialog);
+
+  std::shared_ptr<CashRegisterCubit> cubit_;
+  std::optional<QString> userId_;
+  QPointer<QWidget> leading_;
+  QVBoxLayout* layout_;
+  QWidget* page_ = nullptr;
+  int renderedMode_ = -1;
+};
+
+// The page of "/cash-register" in `router`: the screen with a new state holder from the
+// registry, the signed-in user of AuthCubit, and a back button ("رجوع") when the router can go
+// back or, outside the retail shell, the menu ("القائمة") that opens the side drawer.
+[[nodiscard]] QWidget* buildCashRegisterPage(AppRouter& router);
+
+}  // namespace orvanta

@@ -1,0 +1,150 @@
+#include "features/cash_register/presentation/widgets/shift_summary_card.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/compact_card.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/icon_view.h"
+#include "core/widgets/numeric_text.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
+
+QWidget* hairline(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, AppColors::hairline);
+  line->setPalette(palette);
+  return line;
+}
+
+// Label at the start, value at the end.
+void addRow(QVBoxLayout* layout, QWidget* parent, const QString& key, const QString& label, QWidget* value) {
+  layout->addWidget(hairline(parent));
+  auto* row = new QWidget(parent);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 8, 0, 8);
+  h->addWidget(new AppText(label, AppTextStyles::body().withColor(AppColors::textSecondary), row), 1);
+  value->setParent(row);
+  value->setObjectName(QStringLiteral("shift-summary-") + key);
+  h->addWidget(value, 0);
+  layout->addWidget(row);
+}
+
+AppText* amountText(const QString& text, const QColor& color = AppColors::textPrimary) {
+  auto* value = new AppText(text, AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
+  value->setTextDirection(AppText::Direction::leftToRight);
+  value->setMaxLines(1);
+  return value;
+}
+
+}  // namespace
+
+ShiftSummaryCard::ShiftSummaryCard(const ShiftSummary& summary, std::optional<int64_t> currentBalance, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("shift-summary-card"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 12);
+  layout->setSpacing(0);
+  layout->addWidget(new AppText(QStringLiteral("الرصيد المتوقع"), AppTextStyles::label(), this));
+  auto* expected = new AppMoneyText(Money::fromPiastres(summary.expectedBalance),
+                                    AppTextStyles::figureLarge().withSize(30), QStringLiteral("ج.م"), this);
+  expected->setObjectName(QStringLiteral("shift-summary-expected"));
+  layout->addSpacing(4);
+  layout->addWidget(expected);
+  layout->addWidget(new AppText(QStringLiteral("نقدي فقط"), AppTextStyles::captionMuted(), this));
+  layout->addSpacing(12);
+
+  addRow(layout, this, QStringLiteral("opening"), QStringLiteral("رصيد الافتتاح"), amountText(money(summary.openingBalance)));
+  if (currentBalance) {
+    addRow(layout, this, QStringLiteral("balance"), QStringLiteral("رصيد الصندوق"), amountText(money(*currentBalance)));
+  }
+  if (summary.actualBalance) {
+    addRow(layout, this, QStringLiteral("actual"), QStringLiteral("الرصيد الفعلي"), amountText(money(*summary.actualBalance)));
+  }
+  if (summary.difference) {
+    const int64_t d = *summary.difference;
+    const QString tag = d < 0 ? QStringLiteral("نقص") : d > 0 ? QStringLiteral("زيادة") : QStringLiteral("مطابق");
+    auto* value = new QWidget;
+    auto* h = new QHBoxLayout(value);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    const QColor color = d < 0 ? AppColors::danger : AppColors::success;
+    h->addWidget(new AppText(tag, AppTextStyles::label().withColor(color), value));
+    h->addWidget(amountText(money(d), color));
+    addRow(layout, this, QStringLiteral("difference"), QStringLiteral("الفرق"), value);
+  }
+  if (summary.closedAt) {
+    addRow(layout, this, QStringLiteral("closed-at"), QStringLiteral("أُغلقت الوردية"),
+           new AppDateText(*summary.closedAt, AppDateKind::dateTime));
+  }
+  layout->addStretch(1);
+}
+
+void ShiftSummaryCard::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWidget* parent) {
+  const int64_t total = summary ? summary->salesCount + summary->returnsCount + summary->expensesCount : 0;
+  auto* count = new AppText(toArabicDigits(QString::number(total)) + QStringLiteral(" عملية"),
+                            AppTextStyles::captionMuted());
+  count->setObjectName(QStringLiteral("shift-activity-count"));
+  auto* panel = new DenseListPanel(QStringLiteral("حركة الوردية"), count, DenseListPanel::Sizing::fill, parent);
+  panel->setObjectName(QStringLiteral("shift-activity-list"));
+  panel->setEmptyState(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد حركة مسجلة في هذه الوردية")));
+
+  struct Kind {
+    const char* key;
+    QString label;
+    AppIcon icon;
+    int64_t count;
+    int64_t amount;
+    bool in;
+  };
+  QList<QWidget*> rows;
+  if (summary) {
+    for (const Kind& k : {Kind{"sales", QStringLiteral("مبيعات نقدية"), AppIcons::pointOfSale, summary->salesCount, summary->cashIn, true},
+                          Kind{"returns", QStringLiteral("مرتجعات"), AppIcons::assignmentReturn, summary->returnsCount, summary->cashReturns, false},
+                          Kind{"expenses", QStringLiteral("مصروفات"), AppIcons::receiptLong, summary->expensesCount, summary->cashExpenses, false}}) {
+      if (k.count <= 0) continue;
+      const QColor color = k.in ? AppColors::success : AppColors::danger;
+      // The sign, a space and the amount, read left to right.
+      auto* amount = new QWidget;
+      amount->setLayoutDirection(Qt::LeftToRight);
+      auto* h = new QHBoxLayout(amount);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(4);
+      auto* sign = new AppText(k.in ? QStringLiteral("+") : QStringLiteral("-"), AppTextStyles::bodyStrong().withColor(color), amount);
+      sign->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-sign"));
+      auto* figure = new AppMoneyText(Money::fromPiastres(k.amount), AppTextStyles::bodyStrong().withTabularFigures().withColor(color),
+                                      QStringLiteral("ج.م"), amount);
+      figure->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-amount"));
+      h->addWidget(sign);
+      h->addWidget(figure);
+      DenseRowOptions options;
+      options.title = k.label;
+      options.subtitle = toArabicDigits(QString::number(k.count));
+      options.leading = new AppIconView(k.icon, 18, color);
+      options.trailing = amount;
+      auto* row = new DenseRow(options);
+      row->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key));
+      rows.append(row);
+    }
+  }
+  panel->setRows(rows);
+  return panel;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,408 @@
+#include "features/inventory/data/datasources/mwa_stock_writer.h"
+
+#include "core/costing/cost_basis.h"
+#include "core/database/app_database.h"
+#include "core/database/daos/inventory_movements_dao.h"
+#include "core/database/daos/products_dao.h"
+#include "core/database/tables/inventory_movements_table.h"
+#include "core/database/tables/inventory_value_events_table.h"
+#include "core/error/exceptions.h"
+#include "core/utils/money.h"
+
+namespace orvanta {
+
+int64_t StockConsumeRequest::quantity() const {
+  int64_t sum = 0;
+  for (const StockConsumeLine& line : lines) {
+    sum = checkedAddSignedInt64(sum, line.quantity, QStringLiteral("stock consume quantity"));
+  }
+  return sum;
+}
+
+QString stockValuedManualMovementDirectionName(StockValuedManualMovementDirection direction) {
+  return direction == StockValuedManualMovementDirection::gain ? QStringLiteral("gain") : QStringLiteral("loss");
+}
+
+namespace {
+
+const char* const kCollisionMessage = "معرّف الطلب مستخدم لحركة مخزون مختلفة";
+const char* const kMissingIdMessage = "معرّف الطلب مطلوب لتحديث قيمة المخزون";
+
+[[noreturn]] void collide() {
+  throw ValidationException(QString::fromUtf8(kCollisionMessage), QStringLiteral("MWA_REQUEST_ID_COLLISION"));
+}
+
+QString trimmedRequestId(const QString& requestId) {
+  const QString id = requestId.trimmed();
+  if (id.isEmpty()) throw ValidationException(QString::fromUtf8(kMissingIdMessage), QStringLiteral("MWA_MISSING_REQUEST_ID"));
+  return id;
+}
+
+OrderedJson jsonOf(const std::optional<int64_t>& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); }
+OrderedJson jsonOf(const std::optional<QString>& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); }
+
+// Compact, non-ASCII as is; invalid UTF-8 cannot come from a QString, and would be replaced.
+QString compactJson(const OrderedJson& json) {
+  return QString::fromStdString(json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+QString directionName(StockDirection direction) {
+  return direction == StockDirection::inbound ? QStringLiteral("inbound") : QStringLiteral("outbound");
+}
+
+OrderedJson commandValues(const MwaCommand& command) {
+  OrderedJson values = OrderedJson::array();
+  if (const auto* receive = std::get_if<ReceiveCommand>(&command)) {
+    values.push_back(receive->quantity);
+    values.push_back(receive->totalValuePiastres);
+    values.push_back(receiveProvenanceName(receive->provenance));
+  } else if (const auto* consume = std::get_if<ConsumeCommand>(&command)) {
+    values.push_back(consume->quantity);
+  } else if (const auto* restore = std::get_if<RestoreOriginalCostCommand>(&command)) {
+    values.push_back(restore->quantity);
+    values.push_back(restore->originalCostPiastres);
+    values.push_back(restoreProvenanceName(restore->provenance));
+  } else {
+    const auto& declare = std::get<DeclareOpeningCommand>(command);
+    values.push_back(declare.quantity);
+    values.push_back(declare.totalValuePiastres);
+    values.push_back(inventoryValuationStatusText(declare.status));
+  }
+  return values;
+}
+
+// + quantity in, − quantity out; none for an opening declaration, whose movement may be anything.
+std::optional<int64_t> expectedSignedQuantity(const MwaCommand& command) {
+  if (const auto* receive = std::get_if<ReceiveCommand>(&command)) return receive->quantity;
+  if (const auto* restore = std::get_if<RestoreOriginalCostCommand>(&command)) return restore->quantity;
+  if (const auto* consume = std::get_if<ConsumeCommand>(&command)) return -consume->quantity;
+  return std::nullopt;
+}
+
+bool movementMatches(const InventoryMovementModel& movement, const MwaStockWriter::PoolWrite& write) {
+  if (movement.productId != write.productId || movement.type != write.movementType ||
+      movement.referenceId != std::optional<QString>(write.referenceId) ||
+      movement.referenceType != std::optional<QString>(write.referenceType) ||
+      movement.performedBy != write.performedBy || movement.reason != std::optional<QString>(write.reason)) {
+    return false;
+  }
+  const std::optional<int64_t> expected = expectedSignedQuantity(write.command);
+  return !expected || movement.quantity == *expected;
+}
+
+std::optional<InventoryValueEventModel> eventOf(AppDatabase& db, const QString& requestId) {
+  return db.inventoryValueEvents().lookup("WHERE request_id = ?", {requestId});
+}
+
+// A restore line is given back to the pool only when its cost came from the moving average.
+bool isEligibleRestoreLine(const StockRestoreLine& line) {
+  return line.originalCostPiastres &&
+         CostBasis::parse(line.originalCostPiastres, line.costBasis).isMovingWeightedAverage();
+}
+
+}  // namespace
+
+MwaStockWriter::MwaStockWriter(AppDatabase& db, std::shared_ptr<InventoryValuePoolStore> store)
+    : db_(db), store_(std::move(store)) {}
+
+QString MwaStockWriter::fingerprintOf(const PoolWrite& write) {
+  OrderedJson json = OrderedJson::array();
+  json.push_back(mwaOperationText(mwaOperationOf(write.command)));
+  json.push_back(write.productId);
+  json.push_back(write.referenceType);
+  json.push_back(write.referenceId);
+  json.push_back(write.movementType);
+  json.push_back(write.performedBy);
+  json.push_back(write.reason);
+  json.push_back(write.direction ? OrderedJson(directionName(*write.direction)) : OrderedJson(nullptr));
+  for (const OrderedJson& value : commandValues(write.command)) json.push_back(value);
+  json.push_back(write.extras);
+  return compactJson(json);
+}
+
+QString MwaStockWriter::valuedFingerprintOf(const StockValuedManualMovementRequest& request) {
+  const bool gain = request.direction == StockValuedManualMovementDirection::gain;
+  OrderedJson json = OrderedJson::array();
+  json.push_back(gain ? "receive" : "consume");
+  json.push_back(request.productId);
+  json.push_back(gain ? "inventory_gain" : "inventory_loss");
+  json.push_back(request.requestId.trimmed());
+  json.push_back(request.quantity);
+  json.push_back(jsonOf(request.costPiastres));
+  json.push_back(stockValuedManualMovementDirectionName(request.direction));
+  json.push_back(request.performedBy);
+  json.push_back(request.reason);
+  json.push_back(request.zeroCostConfirmed);
+  json.push_back(OrderedJson::array());
+  return compactJson(json);
+}
+
+// A movement an earlier write of the same request, or of the same document line under another
+// id, left behind: its replay, or a collision.
+std::optional<StockMutationResult> MwaStockWriter::earlierWrite(const PoolWrite& write, const QString& id) {
+  std::optional<InventoryMovementModel> movement = db_.inventoryMovementsDao().getMovementById(id);
+  if (!movement && write.direction) {
+    const QString passiveId = passiveMovementId(*write.direction, write.productId, write.referenceId, write.referenceType);
+    if (passiveId != id) movement = db_.inventoryMovementsDao().getMovementById(passiveId);
+    if (!movement) {
+      const int sign = stockDirectionSign(*write.direction);
+      for (const InventoryMovementModel& candidate : db_.inventoryMovements().list(
+               "WHERE product_id = ? AND reference_id = ? AND reference_type = ? "
+               "AND (quantity_after - quantity_before) * ? > 0 LIMIT 1",
+               {write.productId, write.referenceId, write.referenceType, sign})) {
+        movement = candidate;
+      }
+    }
+  }
+  if (!movement) return std::nullopt;
+  const std::optional<InventoryValueEventModel> event = eventOf(db_, movement->id);
+  if (!movementMatches(*movement, write) || !event || event->productId != write.productId ||
+      event->requestFingerprint != fingerprintOf(write)) {
+    collide();
+  }
+  StockMutationResult result;
+  result.productId = movement->productId;
+  result.quantityBefore = movement->quantityBefore;
+  result.quantityAfter = movement->quantityAfter;
+  result.cogsPiastres = event->cogsPiastres;
+  result.replayed = true;
+  result.statusBefore = parseInventoryValuationStatus(event->statusBefore);
+  return result;
+}
+
+StockMutationResult MwaStockWriter::commitNewWrite(const PoolWrite& write, const QString& id) {
+  const MwaApplyResult applied = store_->apply(write.command, write.productId, fingerprintOf(write), id);
+  InventoryMovementsCompanion movement = InventoryMovementsCompanion::insert(
+      id, write.productId, write.movementType, applied.pool.quantity - applied.quantityBefore, applied.quantityBefore,
+      applied.pool.quantity, write.performedBy, store_->now());
+  movement.reason = std::optional<QString>(write.reason);
+  movement.referenceId = std::optional<QString>(write.referenceId);
+  movement.referenceType = std::optional<QString>(write.referenceType);
+  db_.inventoryMovements().insert(movement);
+  if (db_.changes() == 0 && !applied.replayed) {
+    throw ConflictException(QStringLiteral("تعذر تسجيل حركة المخزون"), QStringLiteral("STOCK_MOVEMENT_CONFLICT"));
+  }
+  StockMutationResult result;
+  result.productId = write.productId;
+  result.quantityBefore = applied.quantityBefore;
+  result.quantityAfter = applied.pool.quantity;
+  result.cogsPiastres = applied.cogsPiastres;
+  result.replayed = applied.replayed;
+  result.statusBefore = applied.statusBefore;
+  return result;
+}
+
+StockMutationResult MwaStockWriter::applyWrite(const PoolWrite& write) {
+  const QString id = trimmedRequestId(write.requestId);
+  StockMutationResult result;
+  inStockWriteTransaction(db_, [&] {
+    if (auto earlier = earlierWrite(write, id)) {
+      result = std::move(*earlier);
+    } else {
+      result = commitNewWrite(write, id);
+    }
+  });
+  return result;
+}
+
+StockMutationResult MwaStockWriter::receive(const StockReceiveRequest& request) {
+  PoolWrite write{request.requestId,
+                  request.productId,
+                  ReceiveCommand{request.quantity, request.totalValuePiastres, ReceiveProvenance::purchaseReceipt},
+                  QStringLiteral("purchase_receipt"),
+                  request.referenceId,
+                  QStringLiteral("addition"),
+                  request.performedBy,
+                  QStringLiteral("استلام بضاعة من مورد"),
+                  StockDirection::inbound};
+  return applyWrite(write);
+}
+
+StockMutationResult MwaStockWriter::consume(const StockConsumeRequest& request) {
+  PoolWrite write{request.requestId, request.productId,    ConsumeCommand{request.quantity()},
+                  request.referenceType, request.referenceId, request.movementType,
+                  request.performedBy, request.reason,       StockDirection::outbound};
+  for (const StockConsumeLine& line : request.lines) {
+    write.extras.push_back(OrderedJson::array(
+        {OrderedJson(line.lineId), OrderedJson(line.quantity), OrderedJson(line.reissued),
+         jsonOf(line.originalCostPiastres), jsonOf(line.costBasis)}));
+  }
+  StockMutationResult result = applyWrite(write);
+  const QString basis = result.statusBefore == InventoryValuationStatus::verified
+                            ? QString::fromLatin1(CostBasis::kMovingWeightedAverageVerified)
+                            : QString::fromLatin1(CostBasis::kMovingWeightedAverageEstimated);
+  result.lineCosts = allocateLineSnapshots(request.lines, result.cogsPiastres, basis);
+  return result;
+}
+
+StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) {
+  std::vector<StockRestoreLine> lines = request.lines;
+  if (lines.empty()) {
+    lines.push_back({request.requestId, request.quantity, request.originalCostPiastres, request.costBasis});
+  }
+  auto dispositions = [&](bool restored) {
+    QHash<QString, StockRestoreDisposition> map;
+    for (const StockRestoreLine& line : lines) {
+      map.insert(line.lineId, restored && isEligibleRestoreLine(line) ? StockRestoreDisposition::restored
+                                                                      : StockRestoreDisposition::skippedUnknownCost);
+    }
+    return map;
+  };
+  auto untouched = [&](int64_t quantity) {
+    StockMutationResult result;
+    result.productId = request.productId;
+    result.quantityBefore = quantity;
+    result.quantityAfter = quantity;
+    result.restoreDispositions = dispositions(false);
+    return result;
+  };
+
+  int64_t quantity = 0;
+  int64_t cost = 0;
+  bool allVerified = true;
+  bool anyEligible = false;
+  for (const StockRestoreLine& line : lines) {
+    if (!isEligibleRestoreLine(line)) continue;
+    anyEligible = true;
+    quantity = checkedAddSignedInt64(quantity, line.quantity, QStringLiteral("stock restore quantity"));
+    cost = checkedAddSignedInt64(cost, checkedAbsSignedInt64(*line.originalCostPiastres, QStringLiteral("stock restore cost")),
+                                 QStringLiteral("stock restore cost"));
+    if (*line.costBasis != QLatin1String(CostBasis::kMovingWeightedAverageVerified)) allVerified = false;
+  }
+  if (!anyEligible) {
+    const std::optional<ProductModel> product = db_.productsDao().getProductById(request.productId);
+    return untouched(product ? product->quantity : 0);
+  }
+  const QString id = trimmedRequestId(request.requestId);
+  PoolWrite write{request.requestId,
+                  request.productId,
+                  RestoreOriginalCostCommand{quantity, cost,
+                                             allVerified ? RestoreProvenance::verified : RestoreProvenance::estimated},
+                  request.referenceType,
+                  request.referenceId,
+                  request.movementType,
+                  request.performedBy,
+                  request.reason,
+                  StockDirection::inbound};
+  for (const StockRestoreLine& line : lines) {
+    write.extras.push_back(OrderedJson::array(
+        {OrderedJson(line.lineId), OrderedJson(line.quantity), jsonOf(line.originalCostPiastres), jsonOf(line.costBasis)}));
+  }
+  StockMutationResult result;
+  inStockWriteTransaction(db_, [&] {
+    if (auto earlier = earlierWrite(write, id)) {
+      result = std::move(*earlier);
+      result.restoreDispositions = dispositions(true);
+      return;
+    }
+    const std::optional<ProductModel> product = db_.productsDao().getProductById(request.productId);
+    if (!product) throw NotFoundException(QStringLiteral("المنتج غير موجود"), QStringLiteral("PRODUCT_NOT_FOUND"));
+    if (product->inventoryValuationStatus == QLatin1String("unknown") && product->quantity > 0) {
+      result = untouched(product->quantity);
+      return;
+    }
+    result = commitNewWrite(write, id);
+    result.restoreDispositions = dispositions(true);
+  });
+  return result;
+}
+
+StockMutationResult MwaStockWriter::declareOpening(const StockDeclareOpeningRequest& request) {
+  PoolWrite write{request.requestId,
+                  request.productId,
+                  DeclareOpeningCommand{request.totalValuePiastres, request.status, request.quantity},
+                  QStringLiteral("opening_balance"),
+                  request.referenceId,
+                  QStringLiteral("initial"),
+                  request.performedBy,
+                  request.reason,
+                  std::nullopt};
+  return applyWrite(write);
+}
+
+StockMutationResult MwaStockWriter::recordValuedManualMovement(const StockValuedManualMovementRequest& request) {
+  const bool gain = request.direction == StockValuedManualMovementDirection::gain;
+  auto refuse = [](const char* code, const char* message) {
+    throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
+  };
+  const QString id = request.requestId.trimmed();
+  if (id.isEmpty()) refuse("MWA_MISSING_REQUEST_ID", "معرّف الطلب مطلوب لحركة المخزون المقيّمة");
+  if (request.quantity < 1) refuse("MWA_INVALID_QUANTITY", "كمية حركة المخزون يجب أن تكون أكبر من صفر");
+  if (gain) {
+    if (!request.costPiastres) refuse("MWA_GAIN_COST_REQUIRED", "تكلفة كسب المخزون مطلوبة");
+    if (*request.costPiastres < 0) refuse("MWA_NEGATIVE_INPUT", "تكلفة كسب المخزون لا يمكن أن تكون سالبة");
+    if (*request.costPiastres == 0 && !request.zeroCostConfirmed) {
+      refuse("MWA_ZERO_COST_CONFIRMATION_REQUIRED", "يجب تأكيد تكلفة الصفر صراحةً");
+    }
+  } else if (request.costPiastres || request.zeroCostConfirmed) {
+    refuse("MWA_LOSS_COST_NOT_ALLOWED", "خسارة المخزون لا تقبل تكلفة إدخال");
+  }
+  const QString referenceType = gain ? QStringLiteral("inventory_gain") : QStringLiteral("inventory_loss");
+  const int64_t signedQuantity = gain ? request.quantity : -request.quantity;
+  const QString fingerprint = valuedFingerprintOf(request);
+
+  StockMutationResult result;
+  result.productId = request.productId;
+  inStockWriteTransaction(db_, [&] {
+    const std::optional<InventoryMovementModel> movement = db_.inventoryMovementsDao().getMovementById(id);
+    const std::optional<InventoryValueEventModel> event = eventOf(db_, id);
+    if (movement || event) {
+      if (!movement || !event || event->requestFingerprint != fingerprint || event->productId != request.productId ||
+          movement->productId != request.productId || movement->referenceId != std::optional<QString>(id) ||
+          movement->referenceType != std::optional<QString>(referenceType) || movement->quantity != signedQuantity ||
+          movement->quantityBefore != event->quantityBefore || movement->quantityAfter != event->quantityAfter ||
+          movement->quantityAfter - movement->quantityBefore != signedQuantity ||
+          event->operation != (gain ? QLatin1String("receive") : QLatin1String("consume"))) {
+        collide();
+      }
+      if (gain ? (event->valueAfter - event->valueBefore != *request.costPiastres || event->cogsPiastres != 0)
+               : (event->valueBefore - event->valueAfter != event->cogsPiastres)) {
+        collide();
+      }
+      result.quantityBefore = movement->quantityBefore;
+      result.quantityAfter = movement->quantityAfter;
+      result.cogsPiastres = event->cogsPiastres;
+      result.replayed = true;
+      result.movedValuePiastres = gain ? *request.costPiastres : event->cogsPiastres;
+      return;
+    }
+    const MwaCommand command = gain ? MwaCommand(ReceiveCommand{request.quantity, *request.costPiastres,
+                                                                ReceiveProvenance::operatorValued})
+                                    : MwaCommand(ConsumeCommand{request.quantity});
+    const MwaApplyResult applied = store_->apply(command, request.productId, fingerprint, id, request.occurredAt);
+    InventoryMovementsCompanion row =
+        InventoryMovementsCompanion::insert(id, request.productId, QStringLiteral("adjustment"), signedQuantity,
+                                            applied.quantityBefore, applied.pool.quantity, request.performedBy,
+                                            request.occurredAt);
+    row.reason = std::optional<QString>(request.reason);
+    row.referenceId = std::optional<QString>(id);
+    row.referenceType = std::optional<QString>(referenceType);
+    if (gain && *request.costPiastres == 0) row.notes = std::optional<QString>(QStringLiteral("zero_cost_confirmed=true"));
+    db_.inventoryMovements().insert(row);
+    result.quantityBefore = applied.quantityBefore;
+    result.quantityAfter = applied.pool.quantity;
+    result.cogsPiastres = applied.cogsPiastres;
+    result.movedValuePiastres = gain ? *request.costPiastres : applied.cogsPiastres;
+  });
+  return result;
+}
+
+QHash<QString, StockCostSnapshot> allocateLineSnapshots(const std::vector<StockConsumeLine>& lines, int64_t cost,
+                                                        const QString& basis) {
+  QHash<QString, StockCostSnapshot> snapshots;
+  __int128 total = 0;
+  for (const StockConsumeLine& line : lines) total += line.quantity;
+  if (total <= 0) return snapshots;
+  __int128 running = 0;
+  int64_t previous = 0;
+  for (const StockConsumeLine& line : lines) {
+    running += line.quantity;
+    const int64_t cut = checkedSignedInt64(static_cast<__int128>(cost) * running / total,
+                                           QStringLiteral("stock line cost of %1").arg(line.lineId));
+    snapshots.insert(line.lineId, {cut - previous, basis});
+    previous = cut;
+  }
+  return snapshots;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,76 @@
+#include "features/inventory/domain/usecases/declare_opening_stock.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/utils/money.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+
+namespace orvanta {
+
+namespace {
+
+[[noreturn]] void refuse(const char* code, const char* message) {
+  throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
+}
+
+}  // namespace
+
+QString BarcodeScannerService::normalize(const QString& text) const {
+  QString out = text.trimmed();
+  out.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  return out.toUpper();
+}
+
+int64_t DeclareOpeningStock::resolveTotalValuePiastres(int64_t quantity, std::optional<int64_t> unitCost,
+                                                       std::optional<int64_t> total) {
+  if (unitCost.has_value() == total.has_value()) {
+    refuse("INVALID_OPENING_COST_MODE", "يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط");
+  }
+  if (unitCost) {
+    if (*unitCost < 0) refuse("NEGATIVE_COST_INPUT", "تكلفة الوحدة الافتتاحية لا يمكن أن تكون سالبة");
+    return checkedCostMultiply(quantity, *unitCost);
+  }
+  if (*total < 0) refuse("NEGATIVE_COST_INPUT", "التكلفة الإجمالية الافتتاحية لا يمكن أن تكون سالبة");
+  return *total;
+}
+
+Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockParams& params) {
+  return db_->run([stock = stock_, params](AppDatabase&) -> Result<StockMutationResult> {
+    try {
+      const QString productId = params.productId.trimmed();
+      const QString performer = params.performedBy.trimmed();
+      if (productId.isEmpty()) refuse("EMPTY_PRODUCT_ID", "الرجاء اختيار المنتج");
+      if (performer.isEmpty()) refuse("EMPTY_PERFORMED_BY", "معرّف المستخدم مطلوب");
+      if (params.quantity < 1) refuse("INVALID_OPENING_QUANTITY", "الكمية الافتتاحية يجب أن تكون أكبر من صفر");
+      if (params.status != InventoryValuationStatus::estimatedOpening) {
+        refuse("MWA_INVALID_STATUS", "إعلان قيمة المخزون يقبل التقدير الافتتاحي فقط");
+      }
+      StockDeclareOpeningRequest request;
+      request.productId = productId;
+      request.quantity = params.quantity;
+      request.totalValuePiastres =
+          resolveTotalValuePiastres(params.quantity, params.unitCostPiastres, params.totalValuePiastres);
+      request.status = params.status;
+      request.requestId = QStringLiteral("opening:") + productId;
+      request.referenceId = request.requestId;
+      request.performedBy = performer;
+      const QString reason = params.reason.value_or(QString()).trimmed();
+      request.reason = reason.isEmpty() ? QStringLiteral("إعلان رصيد افتتاحي (تقدير افتتاحي)") : reason;
+      return stock->declareOpening(request);
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (const ValidationException& e) {
+      return ValidationFailure(e.message(), e.code());
+    } catch (const NotFoundException& e) {
+      return NotFoundFailure(e.message(), e.code());
+    } catch (const ConflictException& e) {
+      return ConflictFailure(e.message(), e.code());
+    } catch (const DatabaseException& e) {
+      return DatabaseFailure(e.message(), e.code());
+    } catch (const std::exception& e) {
+      return DatabaseFailure(QStringLiteral("حدث خطأ غير متوقع: ") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,33 @@
+#include "features/reports/data/repositories/accounting_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/error/future_result.h"
+#include "core/utils/logger.h"
+#include "features/reports/data/datasources/accounting_local_data_source.h"
+
+namespace orvanta {
+
+AccountingRepositoryImpl::AccountingRepositoryImpl(std::shared_ptr<AppDatabase> db,
+                                                   std::shared_ptr<const AccountingReportCalculator> calculator)
+    : db_(std::move(db)), calculator_(std::move(calculator)) {}
+
+Future<ManagerialAccountingReport> AccountingRepositoryImpl::generateReport(const DateTime& start, const DateTime& end) {
+  if (end < start) {
+    return readyResult(Result<ManagerialAccountingReport>(
+        ValidationFailure(QStringLiteral("تاريخ النهاية يجب أن يكون بعد تاريخ البداية"))));
+  }
+  return db_->run([calculator = calculator_, start, end](AppDatabase& d) -> Result<ManagerialAccountingReport> {
+    try {
+      return AccountingLocalDataSource(d, *calculator).generateReport(start, end);
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (...) {
+      const QString text = errorText(std::current_exception());
+      Logger::error(QStringLiteral("Failed to generate accounting report"), text);
+      return UnexpectedFailure(QStringLiteral("فشل توليد تقرير المحاسبة: ") + text);
+    }
+  });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/error/exceptions.h"
+
+#include <utility>
+
+namespace orvanta {
+
+// Runs `body`; an engine error comes out as a DatabaseException carrying the engine's message
+// (code "DATABASE_ERROR"), so the repositories answer it as a DatabaseFailure.
+template <class Body>
+auto withDatabaseErrors(Body&& body) -> decltype(body()) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const SqliteException& e) {
+    throw DatabaseException(QString::fromStdString(e.engineMessage()));
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,281 @@
+#include "features/resources/presentation/screens/resource_management_screen.h"
+
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/status_badge.h"
+#include "features/resources/presentation/cubit/resources_cubit.h"
+#include "features/resources/presentation/screens/resource_labels.h"
+#include "features/resources/presentation/widgets/resource_type_glyph.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kRateColumn = 130;
+constexpr int kTypeColumn = 120;
+constexpr int kStatusColumn = 96;
+constexpr int kActionsColumn = 76;
+
+const ResourceCategory kCategoryOrder[] = {ResourceCategory::Gaming, ResourceCategory::Rooms,
+                                           ResourceCategory::Tables, ResourceCategory::Custom};
+const ResourceStatus kManualStatuses[] = {ResourceStatus::Available, ResourceStatus::Reserved,
+                                          ResourceStatus::Maintenance, ResourceStatus::Disabled};
+
+const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
+
+AppText* cell(const QString& text, const TextStyle& style, int width, QWidget* parent) {
+  auto* label = new AppText(text, style, parent);
+  label->setMaxLines(1);
+  if (width > 0) label->setFixedWidth(width);
+  return label;
+}
+
+// A row that runs `onTap` when clicked anywhere outside its buttons.
+class TappableRow : public QWidget {
+ public:
+  TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::shared_ptr<ResourcesCubit> cubit,
+                                                   QWidget* parent)
+    : QWidget(parent), router_(router), cubit_(std::move(cubit)) {
+  setObjectName(QStringLiteral("resource-management-screen"));
+  setLayoutDirection(Qt::RightToLeft);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+
+  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
+  refresh->setObjectName(QStringLiteral("resources-refresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] { cubit_->load(); });
+  auto* pricing = new ActionPill(
+      QStringLiteral("الأنشطة والتسعير"),
+      [this] {
+        if (router_) router_->push(AppRoutes::pricingPlans);
+      },
+      AppIcon{0xf05b} /* sell */, ActionPillVariant::secondary);
+  pricing->setObjectName(QStringLiteral("resources-open-pricing"));
+  // Adding and editing open the resource form, which is still to come.
+  auto* add = new ActionPill(QStringLiteral("إضافة مورد"), {}, AppIcons::add);
+  add->setObjectName(QStringLiteral("resources-add"));
+  PageHeaderOptions options;
+  options.title = QStringLiteral("إدارة الموارد");
+  options.actions = {refresh, pricing, add};
+  if (router_ && router_->canPop()) {
+    auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
+    back->setObjectName(QStringLiteral("resources-back"));
+    connect(back, &QAbstractButton::clicked, this, [this] { router_->pop(); });
+    options.leading = back;
+  }
+  header_ = new PageHeader(options, this);
+  layout_->addWidget(header_);
+
+  connect(cubit_.get(), &CubitSignals::stateChanged, this, &ResourceManagementScreen::render);
+  render();
+  cubit_->load();
+}
+
+ResourceManagementScreen::~ResourceManagementScreen() { cubit_->close(); }
+
+std::optional<QString> ResourceManagementScreen::actorId() const {
+  if (!router_) return std::nullopt;
+  const auto& user = router_->signIn().signInState().user;
+  if (!user) return std::nullopt;
+  return user->id;
+}
+
+void ResourceManagementScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool wide = event->size().width() >= kWideWidth;
+  if (wide != wide_) {
+    wide_ = wide;
+    render();
+  }
+}
+
+void ResourceManagementScreen::render() {
+  const ResourcesState& state = cubit_->state();
+  header_->setSubtitle(state.resources.empty()
+                           ? QString()
+                           : formatNumber(static_cast<double>(state.resources.size())) + QStringLiteral(" مورد"));
+  if (body_) {
+    layout_->removeWidget(body_);
+    body_->deleteLater();
+  }
+  if (state.resources.empty() && state.status == ResourcesLoadStatus::loading) {
+    body_ = new LoadingIndicator(QStringLiteral("جاري تحميل الموارد..."));
+  } else if (state.resources.empty() && state.status == ResourcesLoadStatus::failure) {
+    body_ = new CompactErrorMessage(state.errorMessage.value_or(QStringLiteral("تعذر التحميل")),
+                                    [this] { cubit_->load(); });
+  } else if (state.resources.empty()) {
+    body_ = new EmptyState(AppIcons::sportsEsports, QStringLiteral("لا توجد موارد بعد"));
+  } else {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildTable());
+    body_ = scroll;
+  }
+  body_->setParent(this);
+  layout_->addWidget(body_, 1);
+}
+
+QWidget* ResourceManagementScreen::buildTable() {
+  auto* table = new QWidget;
+  table->setObjectName(QStringLiteral("resources-table"));
+  auto* rows = new QVBoxLayout(table);
+  rows->setContentsMargins(16, 8, 16, 16);
+  rows->setSpacing(2);
+
+  auto* head = new QWidget(table);
+  auto* headLayout = new QHBoxLayout(head);
+  headLayout->setContentsMargins(8, 4, 8, 4);
+  headLayout->addWidget(cell(QStringLiteral("المورد"), AppTextStyles::captionMuted(), 0, head), 1);
+  if (wide_) headLayout->addWidget(cell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
+  headLayout->addWidget(cell(QStringLiteral("سعر الساعة"), AppTextStyles::captionMuted(), kRateColumn, head));
+  headLayout->addWidget(cell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
+  headLayout->addSpacing(kActionsColumn);
+  rows->addWidget(head);
+
+  const auto& resources = cubit_->state().resources;
+  for (ResourceCategory category : kCategoryOrder) {
+    std::vector<const Resource*> members;
+    for (const Resource& resource : resources) {
+      if (resource.category == category) members.push_back(&resource);
+    }
+    if (members.empty()) continue;
+    auto* heading = new AppText(resourceCategoryLabel(category) + QStringLiteral(" (") +
+                                    formatNumber(static_cast<double>(members.size())) + QStringLiteral(")"),
+                                AppTextStyles::sectionTitle(), table);
+    heading->setObjectName(QStringLiteral("resource-group-") + resourceCategoryName(category));
+    heading->setContentsMargins(8, 12, 8, 4);
+    rows->addWidget(heading);
+    for (const Resource* resource : members) rows->addWidget(buildRow(*resource));
+  }
+  rows->addStretch(1);
+  return table;
+}
+
+QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
+  auto* row = new TappableRow({}, nullptr);
+  row->setObjectName(QStringLiteral("resource-row-") + resource.id);
+  row->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 6px; }").arg(row->objectName()));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(10);
+
+  layout->addWidget(new ResourceTypeGlyph(resourceTypeFromStored(resource.type), false, resource.imagePath, row));
+  auto* names = new QWidget(row);
+  auto* nameLayout = new QVBoxLayout(names);
+  nameLayout->setContentsMargins(0, 0, 0, 0);
+  nameLayout->setSpacing(0);
+  nameLayout->addWidget(cell(resource.name, AppTextStyles::bodyStrong(), 0, names));
+  QStringList second;
+  if (!wide_) second << resourceTypeLabel(resource.type);
+  if (resource.zone && !resource.zone->trimmed().isEmpty()) second << *resource.zone;
+  if (!second.isEmpty()) {
+    auto* line = cell(second.join(QStringLiteral(" • ")), AppTextStyles::captionMuted(), 0, names);
+    line->setObjectName(QStringLiteral("resource-second-line"));
+    nameLayout->addWidget(line);
+  }
+  layout->addWidget(names, 1);
+  if (wide_) {
+    auto* type = cell(resourceTypeLabel(resource.type), AppTextStyles::body(), kTypeColumn, row);
+    type->setObjectName(QStringLiteral("resource-type-column"));
+    layout->addWidget(type);
+  }
+  auto* rate = cell(formatMoney(Money::fromPiastres(resource.hourlyRate)) + QStringLiteral(" ج.م/س"),
+                    AppTextStyles::body().withTabularFigures(), kRateColumn, row);
+  rate->setObjectName(QStringLiteral("resource-rate"));
+  layout->addWidget(rate);
+  auto* badgeBox = new QWidget(row);
+  badgeBox->setFixedWidth(kStatusColumn);
+  auto* badgeLayout = new QHBoxLayout(badgeBox);
+  badgeLayout->setContentsMargins(0, 0, 0, 0);
+  badgeLayout->addWidget(
+      new StatusBadge(resourceStatusLabel(resource.status), resourceStatusTone(resource.status), true, badgeBox));
+  badgeLayout->addStretch(1);
+  layout->addWidget(badgeBox);
+
+  auto* edit = new AppIconButton(AppIcon{0xe3c9} /* edit */, QStringLiteral("تعديل"), row);
+  edit->setObjectName(QStringLiteral("resource-edit-") + resource.id);
+  edit->setEnabled(false);  // the resource form is still to come
+  layout->addWidget(edit);
+  auto* more = new AppIconButton(AppIcon{0xe5d4} /* more_vert */, QStringLiteral("المزيد"), row);
+  more->setObjectName(QStringLiteral("resource-more-") + resource.id);
+  const Resource copy = resource;
+  connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
+    QMenu menu(more);
+    menu.setLayoutDirection(Qt::RightToLeft);
+    for (ResourceStatus status : kManualStatuses) {
+      if (status == copy.status) continue;
+      QAction* action = menu.addAction(resourceStatusLabel(status));
+      action->setData(QStringLiteral("status:") + resourceStatusName(status));
+    }
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("حذف"));
+    remove->setData(QStringLiteral("delete"));
+    if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())))) {
+      handleAction(copy, chosen->data().toString());
+    }
+  });
+  layout->addWidget(more);
+  return row;
+}
+
+void ResourceManagementScreen::handleAction(const Resource& resource, const QString& actionKey) {
+  const std::optional<QString> actor = actorId();
+  if (!actor) {
+    showFailureMessage(this, kSignInFirst);
+    return;
+  }
+  QFuture<std::optional<QString>> outcome;
+  if (actionKey == QLatin1String("delete")) {
+    outcome = cubit_->remove(resource.id, *actor);
+  } else if (actionKey.startsWith(QLatin1String("status:"))) {
+    outcome = cubit_->changeStatus(resource.id, resourceStatusFromStored(actionKey.mid(7)), *actor);
+  } else {
+    return;
+  }
+  QPointer<ResourceManagementScreen> self(this);
+  outcome.then(this, [self](const std::optional<QString>& message) {
+    if (!self) return;
+    if (message) {
+      showFailureMessage(self, *message);
+    } else {
+      showSuccessMessage(self, QStringLiteral("تم التحديث"));
+    }
+  });
+}
+
+}  // namespace orvanta

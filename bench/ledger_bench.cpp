@@ -1,0 +1,241 @@
+// The ledgers over a generated file of a lounge's two years, each against the fewest hand-written
+// SQL queries that compute the same totals over the same file:
+//   - the money event projection of one month (its totals: revenue, money received, drawer
+//     change, debt created);
+//   - the managerial accounting report of one year (revenue by source, returns, taxes, cost of
+//     goods, expenses, cash in and out, stock-count gains and losses, stock value, payables).
+// Files of 100,000 and 1,000,000 money rows are generated once into the scratch folder and kept;
+// the growth from the small to the large file is printed with the ratios.
+
+#include "core/database/app_database.h"
+#include "core/database/ledgers/accounting_report_calculator.h"
+#include "core/database/ledgers/money_event_projection.h"
+#include "core/utils/logger.h"
+#include "features/reports/data/datasources/accounting_local_data_source.h"
+#include "ratio_runner.h"
+#include "support/lounge_data_generator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace orvanta;
+
+const DateTime kMonthStart = DateTime::local(2024, 3, 1);
+const DateTime kMonthEnd = DateTime::local(2024, 3, 31, 23, 59, 59, 999);
+const DateTime kYearStart = DateTime::local(2024, 1, 1);
+const DateTime kYearEnd = DateTime::local(2024, 12, 31);
+
+std::shared_ptr<AppDatabase> generatedFile(int64_t moneyRows) {
+  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/lounge_%1.db").arg(moneyRows);
+  const bool exists = QFile::exists(path);
+  auto db = AppDatabase::overFile(path);
+  if (!exists) {
+    const auto started = std::chrono::steady_clock::now();
+    LoungeDataOptions options;
+    options.moneyRows = moneyRows;
+    options.customers = moneyRows / 200;
+    const LoungeDataSummary s = db->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).result();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("generated %lld money rows (%lld item lines, %lld sessions) in %.1f s: %s\n",
+                static_cast<long long>(s.transactions), static_cast<long long>(s.transactionItems),
+                static_cast<long long>(s.sessions), seconds, path.toStdString().c_str());
+  }
+  return db;
+}
+
+// ---- the projection's totals by hand ----
+
+struct Totals {
+  int64_t revenue = 0, received = 0, drawer = 0, debt = 0;
+  bool operator==(const Totals&) const = default;
+};
+
+Totals handWrittenMonth(AppDatabase& d) {
+  return d.transaction([&] {
+    Totals t;
+    const SqlArgs window{SqlValue(kMonthStart), SqlValue(kMonthEnd)};
+    const auto money = d.selectOne(
+        "SELECT "
+        " COALESCE(SUM(CASE WHEN type = 'sale' THEN (abs(amount) - abs(tax)) * (CASE WHEN amount < 0 THEN -1 ELSE 1 END)"
+        "  WHEN type = 'return' THEN -(abs(amount) - abs(tax)) ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN payment_method = 'on_account' THEN 0"
+        "  WHEN type IN ('sale', 'session_settlement', 'debt_collection', 'package_sale') THEN amount"
+        "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN payment_method = 'mixed' THEN"
+        "   (CASE WHEN type IN ('return', 'package_refund') THEN -1 WHEN type IN ('sale', 'session_settlement',"
+        "    'debt_collection', 'package_sale') THEN 1 ELSE 0 END) *"
+        "   (SELECT COALESCE(SUM(p.amount), 0) FROM transaction_tenders p WHERE p.transaction_id = transactions.id"
+        "    AND p.is_deleted = 0 AND p.method = 'cash')"
+        "  WHEN payment_method != 'cash' THEN 0"
+        "  WHEN type = 'expense' THEN (CASE WHEN notes LIKE 'inventory\\_purchase|%' ESCAPE '\\' THEN 0 ELSE -abs(amount) END)"
+        "  WHEN type IN ('sale', 'session_settlement', 'debt_collection', 'package_sale') THEN amount"
+        "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN payment_method = 'on_account' AND type IN ('sale', 'session_settlement') AND amount > 0"
+        "  THEN amount ELSE 0 END), 0) "
+        "FROM transactions WHERE is_deleted = 0 AND julianday(created_at) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    t.revenue = money->at(0).toInt();
+    t.received = money->at(1).toInt();
+    t.drawer = money->at(2).toInt();
+    t.debt = money->at(3).toInt();
+    const auto sessions = d.selectOne(
+        "SELECT COALESCE(SUM(s.total_cost - COALESCE((SELECT SUM(x.tax) FROM transactions x WHERE x.session_id = s.id"
+        " AND x.type = 'session_settlement' AND x.is_deleted = 0), 0)), 0) FROM sessions s WHERE s.status = 'completed'"
+        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    const auto packages = d.selectOne(
+        "SELECT COALESCE(SUM(value), 0) FROM package_entries WHERE kind != 'refund'"
+        " AND julianday(created_at) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    t.revenue += sessions->at(0).toInt() + packages->at(0).toInt();
+    return t;
+  });
+}
+
+Totals projectedMonth(AppDatabase& d) {
+  const MoneyEventTotals totals = MoneyEventProjection(d).load(kMonthStart, kMonthEnd).totals();
+  return {totals.revenue, totals.moneyReceived, totals.drawerDelta, totals.debtCreated};
+}
+
+// ---- the report's figures by hand ----
+
+struct YearFigures {
+  int64_t sales = 0, returns = 0, sessions = 0, expenses = 0, cashIn = 0, cashOut = 0, cost = 0;
+  bool operator==(const YearFigures&) const = default;
+};
+
+YearFigures handWrittenYear(AppDatabase& d) {
+  return d.transaction([&] {
+    YearFigures f;
+    const SqlArgs window{SqlValue(kYearStart), SqlValue(DateTime::local(2024, 12, 31, 23, 59, 59, 999))};
+    // Money rows: revenue, returns, taxes, expenses and money by method.
+    const auto rows = d.select(
+        "SELECT t.type, t.payment_method, t.amount, t.tax, t.discount, t.notes, t.idempotency_key,"
+        " (SELECT group_concat(p.method || ':' || p.amount) FROM transaction_tenders p WHERE p.transaction_id = t.id"
+        "  AND p.is_deleted = 0) FROM transactions t WHERE t.is_deleted = 0"
+        " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    for (const SqlRow& r : rows) {
+      const QString type = r.at(0).toText();
+      const int64_t amount = r.at(2).toInt(), tax = r.at(3).toInt();
+      const int64_t net = (std::abs(amount) - std::abs(tax)) * (amount < 0 ? -1 : 1);
+      const QString key = r.at(6).isNull() ? QString() : r.at(6).toText();
+      const QString notes = r.at(5).isNull() ? QString() : r.at(5).toText();
+      const bool correction = key.startsWith(QLatin1String("settlement-reversal:")) || key.startsWith(QLatin1String("settlement-credit-note:"));
+      if (type == QLatin1String("sale")) f.sales += net;
+      if (type == QLatin1String("return") && !correction) f.returns += std::abs(net);
+      if (type == QLatin1String("return") && correction) f.sessions -= std::abs(net);
+      const bool supplier = notes.startsWith(QLatin1String("supplier_payment|"));
+      const bool purchase = notes.startsWith(QLatin1String("inventory_purchase|"));
+      if (type == QLatin1String("expense") && !supplier && !purchase) f.expenses += std::abs(amount);
+      if (type == QLatin1String("expense") && !purchase) f.cashOut += std::abs(amount);
+      const QString method = r.at(1).toText();
+      if (method == QLatin1String("on_account") || type == QLatin1String("session_settlement")) continue;
+      const int sign = type == QLatin1String("return") || type == QLatin1String("package_refund") ? -1
+                       : (type == QLatin1String("sale") || type == QLatin1String("debt_collection") ||
+                          type == QLatin1String("package_sale"))
+                           ? 1
+                           : 0;
+      (sign > 0 ? f.cashIn : f.cashOut) += sign != 0 ? std::abs(amount) : 0;
+    }
+    // Sessions with their settlements' tax and money.
+    const auto sessions = d.select(
+        "SELECT s.total_cost, COALESCE(SUM(x.tax), 0), COALESCE(SUM(CASE WHEN x.payment_method = 'on_account' THEN 0"
+        " ELSE x.amount END), 0) FROM sessions s LEFT JOIN transactions x ON x.session_id = s.id"
+        " AND x.type = 'session_settlement' AND x.is_deleted = 0 WHERE s.status = 'completed' AND s.is_deleted = 0"
+        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?) GROUP BY s.id",
+        window);
+    for (const SqlRow& r : sessions) {
+      f.sessions += r.at(0).toInt() - r.at(1).toInt();
+      f.cashIn += r.at(2).toInt();
+    }
+    // Cost of goods of the counter lines, and of the lines charged to sessions.
+    const auto cost = d.selectOne(
+        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transaction_items i JOIN transactions t"
+        " ON t.id = i.transaction_id WHERE t.is_deleted = 0 AND t.type = 'sale'"
+        " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    f.cost = cost->at(0).toInt();
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM cafeteria_order_items i JOIN cafeteria_orders o"
+                " ON o.id = i.order_id JOIN sessions s ON s.id = o.session_id WHERE o.is_deleted = 0"
+                " AND o.status != 'cancelled' AND s.status = 'completed'"
+                " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+                window);
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM transaction_items i JOIN transactions t"
+                " ON t.id = i.transaction_id JOIN sessions s ON s.id = t.session_id WHERE t.type = 'session_charge'"
+                " AND s.status = 'completed' AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+                window);
+    // Stock counts, stock value and payables.
+    d.select("SELECT e.cogs_piastres, e.value_after - e.value_before FROM inventory_movements m"
+             " LEFT JOIN inventory_value_events e ON e.request_id = m.id"
+             " WHERE m.reference_type IN ('inventory_loss', 'inventory_gain')"
+             " AND julianday(m.created_at) BETWEEN julianday(?) AND julianday(?)",
+             window);
+    d.selectOne("SELECT SUM(inventory_value_total) FROM products WHERE is_deleted = 0");
+    d.selectOne("SELECT (SELECT COALESCE(SUM(total_cost_piastres), 0) FROM purchase_receipts) -"
+                " (SELECT COALESCE(SUM(amount_piastres), 0) FROM supplier_payments)");
+    return f;
+  });
+}
+
+YearFigures reportedYear(AppDatabase& d) {
+  static const AccountingReportCalculator calculator;
+  const ManagerialAccountingReport r = AccountingLocalDataSource(d, calculator).generateReport(kYearStart, kYearEnd);
+  return {r.salesRevenue, r.returns, r.sessionsRevenue, r.expenses, r.cashIn, r.cashOut, r.costOfGoods.value_or(-1)};
+}
+
+template <class F>
+double secondsOf(AppDatabase& db, F work) {
+  const auto started = std::chrono::steady_clock::now();
+  db.run([work](AppDatabase& d) { (void)work(d); }).waitForFinished();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Logger::setSinkForTesting([](const LogRecord&) {});
+  const int64_t sizes[] = {100000, 1000000};
+  std::map<int64_t, std::shared_ptr<AppDatabase>> files;
+  for (const int64_t rows : sizes) {
+    auto db = generatedFile(rows);
+    files[rows] = db;
+    const Totals a = db->run(projectedMonth).result(), b = db->run(handWrittenMonth).result();
+    std::printf("%lld rows, month totals: projection %lld/%lld/%lld/%lld, hand-written %lld/%lld/%lld/%lld\n",
+                static_cast<long long>(rows), (long long)a.revenue, (long long)a.received, (long long)a.drawer,
+                (long long)a.debt, (long long)b.revenue, (long long)b.received, (long long)b.drawer, (long long)b.debt);
+    const YearFigures y = db->run(reportedYear).result(), h = db->run(handWrittenYear).result();
+    std::printf("%lld rows, year: report sales %lld returns %lld sessions %lld expenses %lld in %lld out %lld cost %lld;"
+                " hand-written %lld %lld %lld %lld %lld %lld %lld\n",
+                static_cast<long long>(rows), (long long)y.sales, (long long)y.returns, (long long)y.sessions,
+                (long long)y.expenses, (long long)y.cashIn, (long long)y.cashOut, (long long)y.cost, (long long)h.sales,
+                (long long)h.returns, (long long)h.sessions, (long long)h.expenses, (long long)h.cashIn,
+                (long long)h.cashOut, (long long)h.cost);
+    const std::string size = rows == 100000 ? "100k" : "1M";
+    registerRatio("money event projection, one month / hand-written SQL (" + size + " rows)", [db] {
+      return RatioSides{[db] { db->run(projectedMonth).waitForFinished(); },
+                        [db] { db->run(handWrittenMonth).waitForFinished(); }};
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+    registerRatio("accounting report, one year / hand-written SQL (" + size + " rows)", [db] {
+      return RatioSides{[db] { db->run(reportedYear).waitForFinished(); },
+                        [db] { db->run(handWrittenYear).waitForFinished(); }};
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+  }
+  const int code = runRatioBenchmarks(argc, argv);
+  for (const char* which : {"projection", "report"}) {
+    double t[2];
+    for (int i = 0; i < 2; ++i) {
+      AppDatabase& db = *files[sizes[i]];
+      t[i] = which[0] == 'p' ? secondsOf(db, projectedMonth) : secondsOf(db, reportedYear);
+    }
+    std::printf("%s: %.3f s at 100,000 rows, %.3f s at 1,000,000 rows (x%.1f)\n", which, t[0], t[1], t[1] / t[0]);
+  }
+  return code;
+}

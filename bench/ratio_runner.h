@@ -1,0 +1,69 @@
+#pragma once
+
+// A measured piece of work against its baseline, timed in one run so that a loaded machine
+// slows both alike.
+//
+// Each iteration runs a batch of the measured work and a batch of the baseline back to back,
+// the order swapped from one iteration to the next, so drift in machine load falls on both
+// sides. A repetition's ratio is its measured time over its baseline time; the figure reported
+// is the median over the repetitions, with the quartiles and the extremes as its spread.
+//
+//   registerRatio("table layer / raw sqlite", [] {
+//     auto state = std::make_shared<...>();  // fresh files for each repetition
+//     return RatioSides{[state] { ...measured... }, [state] { ...baseline... }};
+//   });
+//   int main(int argc, char** argv) { return runRatioBenchmarks(argc, argv); }
+//
+// Flags besides Google Benchmark's: --ratio_repetitions=N, --ratio_min_time=SECONDS (per
+// repetition, both sides together).
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RatioSides {
+  std::function<void()> measured;
+  std::function<void()> baseline;
+};
+
+struct RatioOptions {
+  int repetitions = 15;
+  // How long one repetition runs, both sides together, at least.
+  double minSeconds = 0.5;
+  // Calls of each side per timed batch, at least; short work needs many per clock reading.
+  int batch = 1;
+  // A bound the median should stay under; only reported, never enforced here.
+  std::optional<double> target;
+};
+
+struct RatioSummary {
+  std::string name;
+  std::vector<double> ratios;  // one per repetition, in run order
+  double median = 0;
+  double lowerQuartile = 0;
+  double upperQuartile = 0;
+  double min = 0;
+  double max = 0;
+  // Half the interquartile range over the median: the relative spread of the figure.
+  [[nodiscard]] double spread() const { return median > 0 ? (upperQuartile - lowerQuartile) / 2 / median : 0; }
+};
+
+// Median and quartiles (linear interpolation) of `ratios`; empty input gives zeros.
+RatioSummary summarizeRatios(std::string name, std::vector<double> ratios);
+
+// `setup` runs at the start of every repetition and gives the two sides a fresh state.
+void registerRatio(const std::string& name, std::function<RatioSides()> setup, RatioOptions options = {});
+
+// Runs every registered ratio (and any plain Google Benchmark), prints each ratio's median with
+// its spread, and returns the exit code.
+int runRatioBenchmarks(int argc, char** argv);
+
+// The summaries of the ratios run so far, for programs that print their own figures.
+const std::vector<RatioSummary>& ratioSummaries();
+
+// A folder for the benchmarks' scratch files: $ORVANTA_BENCH_DIR, else /dev/shm when it is
+// writable (no disk flush noise in a comparison of code paths), else the system's temp folder.
+std::string benchScratchFolder();

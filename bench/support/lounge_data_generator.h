@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <ostream>
+
+namespace orvanta {
+
+class AppDatabase;
+
+// What the generator writes. Every count is a target; -1 (where allowed) derives the count from
+// `moneyRows` in the proportions of a busy lounge.
+struct LoungeDataOptions {
+  uint64_t seed = 20240601;
+  // Rows of `transactions` (sales, returns, settlements, tab charges, expenses, collections,
+  // package sales and refunds), spread over `days` from `start`.
+  int64_t moneyRows = 1000000;
+  DateTime start = DateTime::local(2023, 1, 1, 10);
+  int days = 730;
+  int64_t customers = 2000;
+  int64_t products = 300;
+  int64_t categories = 12;
+  int64_t resources = 24;
+  int64_t employees = 6;
+  // Item lines over all counter sales; -1 gives one to three lines a sale.
+  int64_t saleLines = -1;
+  // Completed play sessions; -1 gives 18 % of the money rows. Each brings its settlement rows
+  // (a few have two, a few none), and some a tab charge, a cafeteria order, loyalty or package use.
+  int64_t completedSessions = -1;
+  // Stock-count pairs (movement and valuation record); -1 gives one per 1,000 money rows.
+  int64_t stockCounts = -1;
+  // Purchase receipts with their supplier payments; -1 gives one per 2,000 money rows.
+  int64_t purchaseReceipts = -1;
+  // Walk-in cafeteria orders (no session); -1 gives one per 50 money rows.
+  int64_t walkInOrders = -1;
+  int64_t auditRows = 0;
+};
+
+// What was written, by table.
+struct LoungeDataSummary {
+  int64_t transactions = 0;
+  int64_t transactionItems = 0;
+  int64_t transactionTenders = 0;
+  int64_t sessions = 0;
+  int64_t cafeteriaOrders = 0;
+  int64_t cafeteriaOrderItems = 0;
+  int64_t loyaltyEntries = 0;
+  int64_t packageEntries = 0;
+  int64_t customerPackages = 0;
+  int64_t inventoryMovements = 0;
+  int64_t inventoryValueEvents = 0;
+  int64_t purchaseReceipts = 0;
+  int64_t supplierPayments = 0;
+  int64_t auditLogs = 0;
+  int64_t customers = 0;
+  int64_t products = 0;
+  DateTime first;
+  DateTime last;
+};
+
+void PrintTo(const LoungeDataSummary& s, std::ostream* os);
+
+// Writes a lounge's operation into an empty database file through the table layer, in one
+// transaction: counter sales with item lines and cost snapshots (cash, card, e-wallet, split
+// tenders, on account, tournament entry fees), returns with and without item lines (split
+// refund parts, on-account heads with their cash companions), completed sessions with settlement
+// rows carrying allocation snapshots, tab charges and cafeteria orders, loyalty and package
+// entries, walk-in cafeteria orders, stock counts with valuation records, purchase receipts and
+// supplier payments, operating expenses and audit rows. The same options give the same file.
+// Runs on the database worker.
+LoungeDataSummary generateLoungeData(AppDatabase& db, const LoungeDataOptions& options);
+
+}  // namespace orvanta

@@ -1,0 +1,65 @@
+#include "support/lounge_data_generator.h"
+
+#include "support/table_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+class LoungeDataGeneratorTest : public TableFixture {};
+
+int64_t countOf(AppDatabase& d, const std::string& sql) { return d.selectOne(sql)->at(0).toInt(); }
+
+TEST_F(LoungeDataGeneratorTest, WritesTheMixAndTheSameFileForTheSameSeed) {
+  LoungeDataOptions options;
+  options.moneyRows = 3000;
+  options.customers = 60;
+  options.products = 40;
+  options.days = 60;
+  options.auditRows = 50;
+  const LoungeDataSummary summary = sync([&](AppDatabase& d) { return generateLoungeData(d, options); });
+  sync([&](AppDatabase& d) {
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM transactions"), summary.transactions);
+    EXPECT_NEAR(static_cast<double>(summary.transactions), 3000.0, 300.0);
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM audit_logs"), 50);
+    for (const char* type : {"sale", "return", "session_settlement", "session_charge", "expense", "debt_collection",
+                             "package_sale", "package_refund"}) {
+      EXPECT_GT(countOf(d, std::string("SELECT COUNT(*) FROM transactions WHERE type = '") + type + "'"), 0) << type;
+    }
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM transactions WHERE payment_method = 'mixed'"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM transactions WHERE idempotency_key LIKE '%:t1'"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM transactions WHERE notes LIKE '%|settlement_allocations_v1=%'"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM cafeteria_orders WHERE session_id IS NULL"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM inventory_value_events"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM supplier_payments"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM package_entries"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM loyalty_entries"), 0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM transaction_items WHERE total_cost_snapshot IS NOT NULL"), 0);
+  });
+
+  TempDataFolder otherFolder;
+  auto other = otherFolder.openDatabase();
+  const LoungeDataSummary again = onWorker(*other, [&](AppDatabase& d) { return generateLoungeData(d, options); });
+  EXPECT_EQ(again.transactions, summary.transactions);
+  EXPECT_EQ(again.transactionItems, summary.transactionItems);
+  EXPECT_EQ(again.first, summary.first);
+}
+
+TEST_F(LoungeDataGeneratorTest, SpreadsTheGivenSaleLinesOverTheSales) {
+  LoungeDataOptions options;
+  options.moneyRows = 1000;
+  options.customers = 20;
+  options.products = 10;
+  options.days = 10;
+  options.saleLines = 5000;
+  sync([&](AppDatabase& d) {
+    generateLoungeData(d, options);
+    const int64_t counterLines = countOf(
+        d, "SELECT COUNT(*) FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE t.type = 'sale'");
+    EXPECT_EQ(counterLines, 5000);
+  });
+}
+
+}  // namespace
+}  // namespace orvanta::testing

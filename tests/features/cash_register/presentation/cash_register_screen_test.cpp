@@ -1,0 +1,340 @@
+#include "core/database/app_database.h"
+#include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/services/sync_queue.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/numeric_text.h"
+#include "core/widgets/status_badge.h"
+#include "features/cash_register/data/repositories/cash_register_repository_impl.h"
+#include "features/cash_register/domain/usecases/cash_register_usecases.h"
+#include "features/cash_register/presentation/cubit/cash_register_cubit.h"
+#include "features/cash_register/presentation/screens/cash_register_screen.h"
+#include "features/cash_register/presentation/widgets/cash_register_dialogs.h"
+
+#include "support/await_future.h"
+#include "support/dao_fixture.h"
+#include "support/fake_clock.h"
+#include "support/screenshot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+using testing::newId;
+using testing::saveScreenshot;
+using testing::typeText;
+
+const QDateTime kOpenedAt(QDate(2026, 3, 14), QTime(9, 30));
+
+class CashRegisterScreenTest : public testing::DaoTest {
+ protected:
+  void SetUp() override {
+    user = seedUser();
+    repository = std::make_shared<CashRegisterRepositoryImpl>(db, std::make_shared<SyncQueue>([] { return false; }),
+                                                              clock, nullptr);
+    window.resize(1100, 720);
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.show();
+  }
+
+  std::shared_ptr<CashRegisterCubit> newCubit() {
+    return std::make_shared<CashRegisterCubit>(CashRegisterCubit::UseCases{
+        std::make_shared<OpenShift>(repository), std::make_shared<CloseShift>(repository),
+        std::make_shared<RecordExpense>(repository), std::make_shared<GetShiftSummary>(repository),
+        std::make_shared<GetCashRegisterBalance>(repository), std::make_shared<GetCurrentShift>(repository)});
+  }
+
+  // The screen in the window at `width`, after its first load.
+  CashRegisterScreen* showScreen(int width = 1100, std::optional<QString> signedIn = std::nullopt) {
+    window.resize(width, 720);
+    screen = new CashRegisterScreen(newCubit(), signedIn ? signedIn : std::optional<QString>(user), nullptr, &window);
+    screen->setGeometry(window.rect());
+    screen->show();
+    settle();
+    return screen;
+  }
+
+  // Waits for the load that the screen started.
+  void settle() {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      const CashRegisterState& s = screen->cubit().state();
+      return !s.isLoading && (s.currentBalance || s.error);
+    }, 10000));
+    QTest::qWait(50);
+  }
+
+  void openShift(int64_t balance) {
+    clock->set(kOpenedAt);
+    ASSERT_TRUE(await(OpenShift(repository).call({user, balance})).isOk());
+    clock->set(kOpenedAt.addSecs(3600));
+  }
+
+  void addCash(const QString& type, int64_t amount) {
+    sync([&](AppDatabase& d) {
+      const DateTime at = DateTime::fromQDateTime(kOpenedAt.addSecs(600));
+      d.transactions().insert(TransactionsCompanion::insert(newId(), type, amount, "cash", user, at, at));
+    });
+  }
+
+  template <class W>
+  W* find(const QString& key, QWidget* in = nullptr) {
+    return (in ? in : static_cast<QWidget*>(&window))->findChild<W*>(key);
+  }
+
+  QString textOf(const QString& key, QWidget* in) { return find<AppText>(key, in)->text(); }
+
+  void typeInto(QWidget* target, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->clear();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(target)) edit->clear();
+    target->setFocus();
+    typeText(target, text);
+  }
+
+  void press(AppButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(kOpenedAt);
+  std::shared_ptr<CashRegisterRepositoryImpl> repository;
+  QString user;
+  QWidget window;
+  CashRegisterScreen* screen = nullptr;
+};
+
+TEST_F(CashRegisterScreenTest, WithoutAnOpenShiftItInvitesToOpenOneAndTheDialogChecksTheFloat) {
+  showScreen();
+  auto* badge = find<StatusBadge>("cash-register-badge");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->label(), QStringLiteral("وردية مغلقة"));
+  EXPECT_EQ(badge->tone(), StatusTone::neutral);
+  EXPECT_NE(find<AppButton>("cash-register-open"), nullptr);
+  EXPECT_EQ(find<AppButton>("cash-register-close"), nullptr);
+  auto* empty = find<EmptyState>("cash-register-empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->titleText()->text(), QStringLiteral("لا توجد وردية مفتوحة"));
+  saveScreenshot(&window, "cash_register_no_shift");
+
+  CashRegisterDialog* dialog = screen->showOpenShiftDialog();
+  auto* field = static_cast<OpenShiftDialog*>(dialog)->balanceField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(dialog->focusWidget(), field->lineEdit());
+  struct Case {
+    const char* typed;
+    const char* error;
+  };
+  for (const Case& c : {Case{"  ", "الرجاء إدخال رصيد الافتتاح"}, Case{"abc", "رقم غير صالح"},
+                        Case{"-5", "الرصيد يجب أن يكون موجباً أو صفر"}}) {
+    typeInto(field->lineEdit(), QString::fromUtf8(c.typed));
+    press(dialog->primaryButton());
+    EXPECT_EQ(field->errorText(), QString::fromUtf8(c.error)) << c.typed;
+  }
+  saveScreenshot(dialog, "cash_register_open_dialog_error");
+  typeInto(field->lineEdit(), QStringLiteral("١٥٠٫٥"));
+  QPointer<CashRegisterDialog> watched(dialog);
+  press(dialog->primaryButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().shiftSummary.has_value(); }, 10000));
+  settle();
+  EXPECT_EQ(screen->cubit().state().currentShift->openingBalance, 15050);
+  ASSERT_NE(MessageBar::current(&window), nullptr);
+  EXPECT_EQ(MessageBar::current(&window)->text(), QStringLiteral("تم فتح الوردية بنجاح"));
+  EXPECT_EQ(find<StatusBadge>("cash-register-badge")->label(), QStringLiteral("وردية مفتوحة"));
+}
+
+TEST_F(CashRegisterScreenTest, ASecondOpenKeepsTheDialogOpenAndTheScreenShowsTheRefusal) {
+  showScreen();  // loaded before the other open: the screen still offers "فتح وردية"
+  openShift(1000);
+  CashRegisterDialog* dialog = screen->showOpenShiftDialog();
+  typeInto(static_cast<OpenShiftDialog*>(dialog)->balanceField()->lineEdit(), QStringLiteral("50"));
+  press(dialog->primaryButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().error.has_value(); }, 10000));
+  QTest::qWait(50);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isBusy());
+  EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+  auto* error = find<CompactErrorMessage>("cash-register-error");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->messageText()->text(),
+            QStringLiteral("فشل فتح الوردية: يوجد وردية مفتوحة بالفعل. يجب إغلاق الوردية الحالية أولاً"));
+  saveScreenshot(&window, "cash_register_second_open_refused");
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); }), 1);
+  dialog->closeWith(false);
+}
+
+TEST_F(CashRegisterScreenTest, TheCloseDialogReconcilesAsTheCashierTypesAndNeedsAReasonForADifference) {
+  openShift(10000);
+  addCash("sale", 500);
+  showScreen();
+  CashRegisterDialog* dialog = screen->showCloseShiftDialog();
+  auto* close = static_cast<CloseShiftDialog*>(dialog);
+  EXPECT_EQ(textOf("close-shift-expected", dialog), QStringLiteral("١٠٥٫٠٠ ج.م"));
+  EXPECT_EQ(textOf("close-shift-counted", dialog), QStringLiteral("---"));
+  EXPECT_EQ(textOf("close-shift-difference", dialog), QStringLiteral("---"));
+  EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+
+  struct Case {
+    const char* counted;
+    const char* note;
+    const char* differenceNote;
+    const char* label;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"105", "", "الرصيد مطابق", "ملاحظات", true},
+                        Case{"100", "", "نقص في النقدية", "سبب الفرق (مطلوب)", false},
+                        Case{"110", "", "زيادة في النقدية", "سبب الفرق (مطلوب)", false},
+                        Case{"100", "   ", "نقص في النقدية", "سبب الفرق (مطلوب)", false},
+                        Case{"100", "عد خاطئ", "نقص في النقدية", "ملاحظات", true}}) {
+    typeInto(close->actualField()->lineEdit(), QString::fromUtf8(c.counted));
+    typeInto(close->notesEdit(), QString::fromUtf8(c.note));
+    EXPECT_EQ(textOf("close-shift-difference-note", dialog), QString::fromUtf8(c.differenceNote)) << c.counted;
+    EXPECT_EQ(textOf("close-shift-notes-label", dialog), QString::fromUtf8(c.label)) << c.counted << c.note;
+    EXPECT_EQ(dialog->primaryButton()->isEnabled(), c.enabled) << c.counted << c.note;
+    if (QString::fromUtf8(c.counted) == "110") saveScreenshot(dialog, "cash_register_close_dialog_reason_needed");
+  }
+  EXPECT_EQ(textOf("close-shift-difference", dialog), QStringLiteral("-٥٫٠٠ ج.م"));
+  saveScreenshot(dialog, "cash_register_close_dialog_reason_given");
+
+  QPointer<CashRegisterDialog> watched(dialog);
+  press(dialog->primaryButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<EmptyState>("cash-register-empty") != nullptr; }, 10000));
+  EXPECT_EQ(MessageBar::current(&window)->text(), QStringLiteral("تم إغلاق الوردية بنجاح"));
+  const auto row = sync([](AppDatabase& d) { return d.selectOne("SELECT difference, notes FROM shifts"); });
+  EXPECT_EQ(row->at(0).toInt(), -500);
+  EXPECT_EQ(row->at(1).toText(), QStringLiteral("عد خاطئ"));
+}
+
+TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissingSummaryExpectsZero) {
+  openShift(0);
+  const QString resource = seedResource();
+  sync([&](AppDatabase& d) {
+    const DateTime at = DateTime::fromQDateTime(kOpenedAt);
+    d.sessions().insert(SessionsCompanion::insert(newId(), resource, "walk-in", at, "paused", at, at));
+  });
+  showScreen();
+  auto* dialog = new CloseShiftDialog(screen->cubit(), *screen->cubit().state().currentShift, std::nullopt, user, &window);
+  dialog->openModal(false);
+  EXPECT_EQ(textOf("close-shift-expected", dialog), QStringLiteral("٠٫٠٠ ج.م"));
+  typeInto(dialog->actualField()->lineEdit(), QStringLiteral("0"));
+  EXPECT_EQ(textOf("close-shift-difference-note", dialog), QStringLiteral("الرصيد مطابق"));
+  press(dialog->primaryButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().error.has_value(); }, 10000));
+  QTest::qWait(50);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(find<CompactErrorMessage>("cash-register-error")->messageText()->text(),
+            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+  dialog->closeWith(false);
+  delete dialog;
+}
+
+TEST_F(CashRegisterScreenTest, TheExpenseDialogChecksItsFieldsAndRecordsUnderTheOpenShift) {
+  openShift(5000);
+  showScreen();
+  auto* dialog = static_cast<RecordExpenseDialog*>(screen->showRecordExpenseDialog());
+  EXPECT_EQ(dialog->categoryPicker()->currentText(), QStringLiteral("صيانة"));
+  EXPECT_EQ(dialog->categoryPicker()->count(), 6);
+  EXPECT_EQ(dialog->focusWidget(), dialog->amountField()->lineEdit());
+  typeInto(dialog->amountField()->lineEdit(), QStringLiteral("0"));
+  press(dialog->primaryButton());
+  EXPECT_EQ(dialog->amountField()->errorText(), QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
+  EXPECT_EQ(dialog->descriptionError()->text(), QStringLiteral("الرجاء إدخال وصف للمصروف"));
+  saveScreenshot(dialog, "cash_register_expense_dialog_errors");
+  typeInto(dialog->amountField()->lineEdit(), QStringLiteral("25"));
+  typeInto(dialog->descriptionEdit(), QStringLiteral("  مناديل  "));
+  dialog->categoryPicker()->setCurrentIndex(4);
+  QPointer<CashRegisterDialog> watched(dialog);
+  press(dialog->primaryButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto& s = screen->cubit().state().shiftSummary;
+    return s && s->expensesCount == 1;
+  }, 10000));
+  settle();
+  EXPECT_EQ(screen->cubit().state().currentBalance, 2500);
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT notes FROM transactions")->at(0).toText(); }),
+            QStringLiteral("نظافة: مناديل"));
+  EXPECT_NE(find<QWidget>("shift-activity-expenses"), nullptr);
+}
+
+TEST_F(CashRegisterScreenTest, WithoutASignedInUserTheDialogsWriteNothing) {
+  showScreen(1100, QString());
+  CashRegisterDialog* dialog = screen->showOpenShiftDialog();
+  typeInto(static_cast<OpenShiftDialog*>(dialog)->balanceField()->lineEdit(), QStringLiteral("10"));
+  press(dialog->primaryButton());
+  QTest::qWait(50);
+  ASSERT_NE(MessageBar::current(dialog), nullptr);
+  EXPECT_EQ(MessageBar::current(dialog)->text(), QStringLiteral("يجب تسجيل الدخول أولاً"));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); }), 0);
+  dialog->closeWith(false);
+}
+
+TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWrapBelow600) {
+  openShift(10000);
+  addCash("sale", 1710);
+  addCash("return", -1013);
+  showScreen(1100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("shift-summary-card") != nullptr; }, 10000));
+  const auto placement = [&] {
+    QWidget* card = find<QWidget>("shift-summary-card");
+    QWidget* list = find<QWidget>("shift-activity-list");
+    const QPoint c = card->mapTo(&window, QPoint());
+    const QPoint l = list->mapTo(&window, QPoint());
+    return std::pair(c, l);
+  };
+  struct Case {
+    int width;
+    bool sideBySide;
+    bool wrapped;
+    const char* shot;
+  };
+  for (const Case& c : {Case{1100, true, false, "cash_register_wide"}, Case{900, true, false, "cash_register_900"},
+                        Case{899, false, false, "cash_register_899"}, Case{600, false, false, "cash_register_600"},
+                        Case{599, false, true, "cash_register_narrow"}}) {
+    window.resize(c.width, 760);
+    screen->setGeometry(window.rect());
+    QTest::qWait(50);
+    EXPECT_EQ(screen->isSideBySide(), c.sideBySide) << c.width;
+    const auto [card, list] = placement();
+    if (c.sideBySide) {
+      EXPECT_EQ(find<QWidget>("shift-summary-card")->width(), CashRegisterScreen::kCardWidth) << c.width;
+      EXPECT_EQ(card.y(), list.y()) << c.width;
+      EXPECT_GT(card.x(), list.x()) << c.width;  // the start side of a right-to-left page
+    } else {
+      EXPECT_LT(card.y(), list.y()) << c.width;
+    }
+    EXPECT_EQ(find<QWidget>("cash-register-compact-actions") != nullptr, c.wrapped) << c.width;
+    saveScreenshot(&window, c.shot);
+  }
+  EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
+  EXPECT_EQ(find<AppText>("shift-activity-sales-sign")->text(), QStringLiteral("+"));
+  EXPECT_EQ(find<AppMoneyText>("shift-activity-sales-amount")->text(), QStringLiteral("١٧٫١٠ ج.م"));
+  EXPECT_EQ(find<AppText>("shift-activity-returns-sign")->text(), QStringLiteral("-"));
+}
+
+TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {
+  openShift(0);
+  showScreen(1100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("shift-summary-card") != nullptr; }, 10000));
+  EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٠ عملية"));
+  auto* list = find<DenseListPanel>("shift-activity-list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_EQ(static_cast<EmptyState*>(list->emptyStateWidget())->messageText()->text(),
+            QStringLiteral("لا توجد حركة مسجلة في هذه الوردية"));
+  saveScreenshot(&window, "cash_register_no_movements");
+}
+
+}  // namespace
+}  // namespace orvanta

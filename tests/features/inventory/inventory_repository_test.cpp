@@ -1,0 +1,209 @@
+#include "features/inventory/data/repositories/inventory_repository_impl.h"
+
+#include "core/database/daos/audit_logs_dao.h"
+#include "core/media/managed_media_store.h"
+#include "core/utils/audit_logger.h"
+#include "features/audit/data/repositories/audit_repository_impl.h"
+#include "features/inventory/domain/usecases/declare_opening_stock.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+
+#include "stock_engine_fixture.h"
+#include "support/seeded_users.h"
+
+#include <cmath>
+
+namespace orvanta::testing {
+namespace {
+
+using S = InventoryValuationStatus;
+
+class InventoryRepositoryTest : public StockEngineTest {
+ protected:
+  std::shared_ptr<AuditRepositoryImpl> auditRepository = std::make_shared<AuditRepositoryImpl>(*db);
+  std::shared_ptr<AuditLogger> audit = std::make_shared<AuditLogger>(*auditRepository);
+  std::shared_ptr<MwaStockWriter> stock = std::make_shared<MwaStockWriter>(*db, store);
+  InventoryRepositoryImpl repository{db, audit, stock,
+                                     std::make_shared<ManagedMediaStore>([this] { return folder.path(); }),
+                                     [] { return kNow; }};
+  QString admin = testing::seedUser(*db, {QStringLiteral("manager"), QStringLiteral("admin")});
+  QString employee = testing::seedUser(*db, {QStringLiteral("cashier"), QStringLiteral("employee")});
+
+  AddProductParams product(double quantity = 0) {
+    AddProductParams p;
+    p.name = QStringLiteral("شاي");
+    p.categoryId = kGeneralCategory;
+    p.costPrice = 100;
+    p.price = 150;
+    p.initialQuantity = quantity;
+    p.reorderLevel = 10;
+    p.unit = QStringLiteral("piece");
+    p.actorId = admin;
+    return p;
+  }
+
+  Product added(const AddProductParams& p) {
+    Result<Product> r = repository.addProduct(p).result();
+    EXPECT_TRUE(r.isOk()) << (r.isOk() ? "" : r.failure().toString().toStdString());
+    return r.value();
+  }
+
+  PerformStockCountParams countOf(const QString& id, double counted, const QString& requestId = QStringLiteral("req-1")) {
+    return {id, counted, QStringLiteral("جرد دوري"), admin, requestId, std::nullopt, false};
+  }
+};
+
+template <class T>
+QString failureText(const Result<T>& r) {
+  return r.isOk() ? QString() : r.failure().code() + QStringLiteral(": ") + r.failure().message();
+}
+
+TEST_F(InventoryRepositoryTest, AddingAProductValuesItsOpeningStockThroughTheEngine) {
+  const Product empty = added(product(0));
+  EXPECT_EQ(poolOf(empty.id), InventoryValuePool::zero());
+  EXPECT_EQ(count("inventory_movements"), 0);
+
+  AddProductParams stocked = product(5);
+  stocked.openingUnitCostPiastres = 120;
+  const Product p = added(stocked);
+  EXPECT_EQ(poolOf(p.id), (InventoryValuePool{5, 600, S::estimatedOpening}));
+  EXPECT_EQ(movement("opening:" + p.id)->type, "initial");
+  EXPECT_EQ(p.inventoryValuationStatus, S::estimatedOpening);
+
+  // A second declaration for it is refused by the pool.
+  DeclareOpeningStock declare(db, stock);
+  const Result<StockMutationResult> again =
+      declare.call({p.id, 2, std::nullopt, int64_t{10}, S::estimatedOpening, admin, std::nullopt}).result();
+  EXPECT_EQ(failureText(again).section(':', 0, 0), "MWA_REQUEST_ID_COLLISION");
+}
+
+TEST_F(InventoryRepositoryTest, AddingRefusesWhatCannotBeStoredAndLeavesNoProduct) {
+  struct Case {
+    std::function<void(AddProductParams&)> change;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {[](AddProductParams& p) { p.initialQuantity = 5; }, "OPENING_VALUE_REQUIRED: الكمية الموجبة تحتاج قيمة افتتاحية صريحة"},
+      {[](AddProductParams& p) {
+         p.initialQuantity = 5;
+         p.openingUnitCostPiastres = 1;
+         p.openingTotalValuePiastres = 5;
+       },
+       "INVALID_OPENING_COST_MODE: يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط"},
+      {[](AddProductParams& p) {
+         p.initialQuantity = 5;
+         p.openingTotalValuePiastres = 0;
+       },
+       "ZERO_COST_CONFIRMATION_REQUIRED: يجب تأكيد تكلفة الصفر صراحةً"},
+      {[](AddProductParams& p) { p.initialQuantity = 2.5; }, "FRACTIONAL_INITIAL_QUANTITY: الكمية الابتدائية يجب أن تكون عدداً صحيحاً"},
+      {[](AddProductParams& p) { p.initialQuantity = -1; }, "VALIDATION_ERROR: الكمية الابتدائية لا يمكن أن تكون أقل من صفر"},
+      {[](AddProductParams& p) { p.reorderLevel = std::nan(""); }, "VALIDATION_ERROR: حد إعادة الطلب غير صالح"},
+      {[](AddProductParams& p) { p.reorderLevel = INFINITY; }, "VALIDATION_ERROR: حد إعادة الطلب غير صالح"},
+      {[](AddProductParams& p) { p.categoryId = QStringLiteral("nope"); }, "VALIDATION_ERROR: الفئة غير موجودة"},
+      {[](AddProductParams& p) { p.name = QStringLiteral("  "); }, "VALIDATION_ERROR: اسم المنتج لا يمكن أن يكون فارغاً"},
+      {[](AddProductParams& p) { p.imageUrl = QStringLiteral("/tmp/picture.gif"); },
+       "VALIDATION_ERROR: صيغة الصورة غير مدعومة. اختر PNG أو JPG أو JPEG أو WEBP"},
+  };
+  for (const Case& c : cases) {
+    AddProductParams p = product();
+    c.change(p);
+    EXPECT_EQ(failureText(repository.addProduct(p).result()), c.expected);
+  }
+  EXPECT_EQ(count("products"), 0);
+}
+
+TEST_F(InventoryRepositoryTest, BarcodesAreNormalisedUniqueUpToCaseAndKeptOnEdit) {
+  AddProductParams first = product();
+  first.barcode = QStringLiteral("  ab\tc1\r\n");
+  const Product p = added(first);
+  EXPECT_EQ(p.barcode, "ABC1");
+  AddProductParams second = product();
+  second.barcode = QStringLiteral("abc1");
+  EXPECT_EQ(failureText(repository.addProduct(second).result()), "VALIDATION_ERROR: الباركود مستخدم بالفعل في منتج آخر");
+
+  AddProductParams stocked = product(3);
+  stocked.openingTotalValuePiastres = 90;
+  const Product withStock = added(stocked);
+  UpdateProductParams edit{withStock.id, admin, QStringLiteral("شاي أخضر"), std::nullopt, QStringLiteral(" "),
+                           120, 200, 2.5, QStringLiteral("piece"), std::nullopt, std::nullopt, false};
+  const Result<Product> updated = repository.updateProduct(edit).result();
+  ASSERT_TRUE(updated.isOk());
+  EXPECT_EQ(updated.value().name, "شاي أخضر");
+  EXPECT_EQ(updated.value().reorderLevel, 2);
+  EXPECT_EQ(poolOf(withStock.id), (InventoryValuePool{3, 90, S::estimatedOpening}));
+  EXPECT_EQ(failureText(repository.updateProduct({newId(), admin, "x", std::nullopt, std::nullopt, 0, 0, 1, "piece"}).result()), "NOT_FOUND: Product not found");
+}
+
+TEST_F(InventoryRepositoryTest, AStockCountRecordsALossOnceAndRepeatsWithoutWriting) {
+  AddProductParams stocked = product(5);
+  stocked.openingTotalValuePiastres = 500;
+  const Product p = added(stocked);
+  const Result<InventoryMovement> loss = repository.performStockCount(countOf(p.id, 3)).result();
+  ASSERT_TRUE(loss.isOk()) << failureText(loss).toStdString();
+  EXPECT_EQ(loss.value().quantity, -2);
+  EXPECT_EQ(loss.value().referenceType, "inventory_loss");
+  EXPECT_EQ(loss.value().reason, "stock_count: جرد دوري");
+  EXPECT_EQ(poolOf(p.id), (InventoryValuePool{3, 300, S::estimatedOpening}));
+
+  const Result<InventoryMovement> again = repository.performStockCount(countOf(p.id, 3)).result();
+  EXPECT_EQ(again, loss);
+  EXPECT_EQ(count("inventory_movements"), 2);
+  EXPECT_EQ(failureText(repository.performStockCount(countOf(p.id, 4)).result()).section(':', 0, 0),
+            "MWA_REQUEST_ID_COLLISION");
+  EXPECT_EQ(repository.performStockCount(countOf(p.id, 4)).result().failure().kind(), FailureKind::Conflict);
+
+  EXPECT_EQ(failureText(repository.performStockCount(countOf(p.id, 3, "req-2")).result()),
+            "VALIDATION_ERROR: الكمية الفعلية تطابق الكمية الحالية بالكامل، لا يوجد تعديل لتسجيله");
+  EXPECT_EQ(failureText(repository.performStockCount(countOf(p.id, 2.5, "req-2")).result()),
+            "VALIDATION_ERROR: الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
+  EXPECT_EQ(failureText(repository.performStockCount(countOf(p.id, 8, "req-2")).result()),
+            "MWA_GAIN_COST_REQUIRED: تكلفة كسب المخزون مطلوبة");
+  PerformStockCountParams free = countOf(p.id, 8, "req-3");
+  free.totalCostPiastres = 0;
+  free.zeroCostConfirmed = true;
+  ASSERT_TRUE(repository.performStockCount(free).result().isOk());
+  EXPECT_EQ(movement("req-3")->notes, "zero_cost_confirmed=true");
+  const int64_t audits = sync([](AppDatabase& d) {
+    return d.selectOne("SELECT COUNT(*) FROM audit_logs WHERE action = 'inventoryAdjustment'")->at(0).toInt();
+  });
+  EXPECT_EQ(audits, 2);
+}
+
+TEST_F(InventoryRepositoryTest, RightsAreCheckedForDeletingAndCounting) {
+  const Product p = added(product());
+  EXPECT_EQ(repository.deleteProduct(employee, p.id).result().failure().code(), "PERMISSION_DENIED");
+  PerformStockCountParams blank = countOf(p.id, 1);
+  blank.actorId = QStringLiteral("system");
+  EXPECT_EQ(repository.performStockCount(blank).result().failure().code(), "PERMISSION_DENIED");
+  EXPECT_TRUE(repository.deleteProduct(admin, p.id).result().isOk());
+  EXPECT_TRUE(repository.getProducts().result().value().empty());
+}
+
+TEST_F(InventoryRepositoryTest, SearchBindsItsPatternAndCategoriesWithProductsStay) {
+  AddProductParams cola = product();
+  cola.name = QStringLiteral("Cola Zero");
+  cola.barcode = QStringLiteral("x'1");
+  added(cola);
+  EXPECT_EQ(repository.searchProducts(QStringLiteral("  ZERO ")).result().value().size(), 1u);
+  EXPECT_EQ(repository.searchProducts(QStringLiteral("x'1")).result().value().size(), 1u);
+  EXPECT_TRUE(repository.searchProducts(QStringLiteral("') OR 1=1 --")).result().value().empty());
+
+  const Category snacks = repository.addCategory({QStringLiteral("سناكس")}).result().value();
+  AddProductParams chips = product();
+  chips.categoryId = snacks.id;
+  const Product p = added(chips);
+  EXPECT_EQ(repository.deleteCategory(snacks.id).result().failure().message(), "Cannot delete category with existing products");
+  EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral(" ")}).result().failure().message(),
+            "اسم الفئة لا يمكن أن يكون فارغاً");
+  EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral("مقرمشات")}).result().value().createdAt, snacks.createdAt);
+  ASSERT_TRUE(repository.deleteProduct(admin, p.id).result().isOk());
+  EXPECT_TRUE(repository.deleteCategory(snacks.id).result().isOk());
+}
+
+TEST(BarcodeScannerServiceTest, NormalizeStripsControlCharactersAndUpperCases) {
+  const BarcodeScannerService service;
+  EXPECT_EQ(service.normalize(QStringLiteral("  ab\tc d\r\n")), "ABC D");
+  EXPECT_EQ(service.normalize(QStringLiteral(" \t\r\n ")), "");
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,102 @@
+#include "features/resources/presentation/screens/resource_management_screen.h"
+
+#include "core/navigation/app_router.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/message_bar.h"
+#include "features/resources/presentation/cubit/resources_cubit.h"
+
+#include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_sign_in.h"
+#include "support/screenshot.h"
+
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+class ResourceManagementScreenTest : public testing::ResourcesTest {
+ protected:
+  std::unique_ptr<ResourceManagementScreen> open(int width) {
+    auto cubit = std::make_shared<ResourcesCubit>(
+        std::make_shared<GetResources>(resources), std::make_shared<CreateResource>(resources),
+        std::make_shared<UpdateResource>(resources), std::make_shared<ChangeResourceStatus>(resources),
+        std::make_shared<DeleteResource>(resources));
+    auto screen = std::make_unique<ResourceManagementScreen>(router.get(), cubit);
+    testing::showAndSettle(screen.get(), QSize(width, 600));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().status == ResourcesLoadStatus::success; }));
+    QCoreApplication::processEvents();
+    return screen;
+  }
+
+  template <class W>
+  W* find(QWidget* root, const QString& key) {
+    return root->findChild<W*>(key);
+  }
+
+  testing::FakeSignIn signIn;
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+};
+
+TEST_F(ResourceManagementScreenTest, GroupsByCategoryAndFollowsTheWidthRule) {
+  const Resource billiard = create({.name = QStringLiteral("طاولة ١"), .type = ResourceType::Billiard,
+                                    .category = ResourceCategory::Tables, .zone = QStringLiteral("الدور الأول"),
+                                    .hourlyRate = 1250});
+  const Resource ps5 = create({.name = QStringLiteral("بلايستيشن ٥"), .type = ResourceType::Ps5,
+                               .category = ResourceCategory::Gaming, .hourlyRate = 1235});
+  create({.name = QStringLiteral("شطرنج"), .type = ResourceType::Chess, .category = ResourceCategory::Tables,
+          .hourlyRate = 1234});
+
+  auto wide = open(760);
+  EXPECT_TRUE(wide->isWide());
+  testing::saveScreenshot(wide.get(), QStringLiteral("resource_management_wide"), QSize(900, 480));
+  EXPECT_EQ(find<AppText>(wide.get(), "resource-group-gaming")->text(), "ألعاب (١)");
+  EXPECT_EQ(find<AppText>(wide.get(), "resource-group-tables")->text(), "طاولات (٢)");
+  EXPECT_EQ(find<AppText>(wide.get(), "resource-group-rooms"), nullptr);
+  QWidget* psRow = find<QWidget>(wide.get(), "resource-row-" + ps5.id);
+  ASSERT_NE(psRow, nullptr);
+  EXPECT_EQ(find<AppText>(psRow, "resource-type-column")->text(), "PS5");
+  EXPECT_EQ(find<AppText>(psRow, "resource-second-line"), nullptr);  // no zone
+  EXPECT_EQ(find<AppText>(psRow, "resource-rate")->text(),
+            formatMoney(Money::fromPiastres(1235)) + QStringLiteral(" ج.م/س"));
+
+  auto narrow = open(759);
+  EXPECT_FALSE(narrow->isWide());
+  testing::saveScreenshot(narrow.get(), QStringLiteral("resource_management_narrow"), QSize(759, 480));
+  QWidget* tableRow = find<QWidget>(narrow.get(), "resource-row-" + billiard.id);
+  ASSERT_NE(tableRow, nullptr);
+  EXPECT_EQ(find<AppText>(tableRow, "resource-type-column"), nullptr);
+  EXPECT_EQ(find<AppText>(tableRow, "resource-second-line")->text(), "بلياردو • الدور الأول");
+}
+
+TEST_F(ResourceManagementScreenTest, RowActionsNeedASignedInUserAndReportTheOutcome) {
+  const Resource ps4 = create({.name = QStringLiteral("PS4 1"), .type = ResourceType::Ps4,
+                               .category = ResourceCategory::Gaming});
+  auto screen = open(900);
+  screen->handleAction(ps4, QStringLiteral("delete"));
+  ASSERT_NE(MessageBar::current(screen.get()), nullptr);
+  EXPECT_EQ(MessageBar::current(screen.get())->text(), "يجب تسجيل الدخول أولاً");
+
+  signIn.signIn(testing::userWith(admin, UserRole::admin));
+  screen->handleAction(ps4, QStringLiteral("status:maintenance"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedResource(ps4.id).status == "maintenance"; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return MessageBar::current(screen.get()) && MessageBar::current(screen.get())->text() == "تم التحديث";
+  }));
+  seedSession(ps4.id, QStringLiteral("active"));
+  screen->handleAction(ps4, QStringLiteral("delete"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    auto* bar = MessageBar::current(screen.get());
+    return bar && bar->text() == "لا يمكن حذف مورد مرتبط بجلسة أو حجز نشط" && bar->kind() == MessageKind::failure;
+  }));
+}
+
+TEST_F(ResourceManagementScreenTest, AnEmptyListSaysSoWithoutACount) {
+  auto screen = open(900);
+  testing::saveScreenshot(screen.get(), QStringLiteral("resource_management_empty"), QSize(900, 400));
+  EXPECT_EQ(find<QWidget>(screen.get(), "resources-table"), nullptr);
+}
+
+}  // namespace
+}  // namespace orvanta
