@@ -2,10 +2,11 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
-#include "features/resources/presentation/di/resources_di.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/receipts/data/receipts_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
+#include "features/customers/presentation/customers_registration.h"
+#include "features/resources/presentation/di/resources_di.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -17,6 +18,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerCashRegisterCoreDependencies(registry);
   registerReceiptsDependencies(registry);
   registerInventoryCoreDependencies(registry);
+  registerCustomersDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);

@@ -1,4 +1,4 @@
-#include "core/database/package_ledger.h"
+#include "core/database/ledgers/package_ledger.h"
 #include "features/customers/domain/usecases/customer_usecases.h"
 
 #include "../customers_fixture.h"

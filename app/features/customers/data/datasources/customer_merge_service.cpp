@@ -7,7 +7,7 @@
 #include "core/database/daos/customers_dao.h"
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/users_dao.h"
-#include "core/database/package_ledger.h"
+#include "core/database/ledgers/package_ledger.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/customer_merges_table.h"
 #include "core/error/exceptions.h"

@@ -5,7 +5,7 @@
 #include "core/database/customer_phone.h"
 #include "core/database/daos/customer_packages_dao.h"
 #include "core/database/daos/customers_dao.h"
-#include "core/database/package_ledger.h"
+#include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 

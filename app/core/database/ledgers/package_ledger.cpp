@@ -1,4 +1,4 @@
-#include "core/database/package_ledger.h"
+#include "core/database/ledgers/package_ledger.h"
 
 #include "core/database/app_database.h"
 #include "core/database/daos/package_entries_dao.h"

@@ -1,0 +1,67 @@
+#include "features/customers/presentation/customers_registration.h"
+
+#include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/utils/clock.h"
+#include "features/customers/data/datasources/customer_merge_service.h"
+#include "features/customers/data/datasources/customers_local_data_source.h"
+#include "features/customers/data/repositories/customer_repository_impl.h"
+#include "features/customers/domain/usecases/customer_usecases.h"
+#include "features/customers/presentation/cubit/customer_cubits.h"
+#include "features/customers/presentation/screens/customers_screen.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+namespace orvanta {
+
+namespace {
+
+template <class T>
+void registerUseCase(ServiceRegistry& registry) {
+  registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<CustomerRepository>()); });
+}
+
+}  // namespace
+
+void registerCustomersDependencies(ServiceRegistry& registry) {
+  registry.registerLazySingleton<CustomersLocalDataSource>(
+      [](ServiceRegistry& r) { return std::make_shared<CustomersLocalDataSource>(r.get<Clock>()); });
+  registry.registerLazySingleton<CustomerMergeService>(
+      [](ServiceRegistry& r) { return std::make_shared<CustomerMergeService>(r.get<Clock>()); });
+  registry.registerLazySingleton<CustomerRepository>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerRepositoryImpl>(r.get<AppDatabase>(), r.get<CustomersLocalDataSource>(),
+                                                    r.get<CustomerMergeService>());
+  });
+  registerUseCase<SearchCustomers>(registry);
+  registerUseCase<CreateCustomer>(registry);
+  registerUseCase<EditCustomer>(registry);
+  registerUseCase<ArchiveCustomer>(registry);
+  registerUseCase<GetCustomerProfileSummary>(registry);
+  registry.registerFactory<CustomerPickerCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerPickerCubit>(r.get<SearchCustomers>(), r.get<CreateCustomer>(),
+                                                 r.get<GetCustomerProfileSummary>());
+  });
+  registry.registerFactory<CustomersListCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CustomersListCubit>(r.get<SearchCustomers>(), r.get<CreateCustomer>(),
+                                                r.get<EditCustomer>(), r.get<ArchiveCustomer>());
+  });
+  registry.registerFactory<CustomerMergeCubit>(
+      [](ServiceRegistry& r) { return std::make_shared<CustomerMergeCubit>(r.get<CustomerRepository>()); });
+  registry.registerFactory<CustomerProfileCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerProfileCubit>(r.get<GetCustomerProfileSummary>(), CustomerProfileState{});
+  });
+
+  AppRouter::setPageBuilder(AppRoutes::customers,
+                            [](const RouteMatch&, AppRouter& router) { return buildCustomersPage(router); });
+}
+
+QWidget* buildCustomersPage(AppRouter&) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<AuthCubit>() || !registry.isRegistered<CustomersListCubit>()) {
+    return placeholderPage(QStringLiteral("customers"));
+  }
+  return new CustomersScreen(registry.get<AuthCubit>()->state().user);
+}
+
+}  // namespace orvanta

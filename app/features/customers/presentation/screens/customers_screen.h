@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/customers/domain/entities/customer.h"
+#include "features/customers/presentation/screens/customer_profile_dialog.h"
+#include "features/customers/presentation/widgets/customer_form_dialog.h"
+#include "features/users/domain/entities/permission.h"
+#include "features/users/domain/entities/user.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class CustomersListCubit;
+class CustomersListView;
+
+// The page of "/customers": the searchable list of active customers and the ways to add, edit,
+// archive and open them, each offered by the signed-in user's rights.
+class CustomersScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `user`: the signed-in account read once when the page is built; none shows nothing.
+  explicit CustomersScreen(std::optional<User> user, QWidget* parent = nullptr);
+  ~CustomersScreen() override;
+
+  [[nodiscard]] CustomersListCubit* cubit() const { return cubit_.get(); }
+  [[nodiscard]] CustomersListView* listView() const { return listView_; }
+  [[nodiscard]] CustomerFormDialog* openForm() const { return form_; }
+  [[nodiscard]] CustomerProfileDialog* openProfile() const { return profile_; }
+
+  // The page's flows.
+  void showCustomerForm(const std::optional<Customer>& customer, std::function<void()> done = {});
+  void archiveCustomer(const QString& customerId, std::function<void(bool)> done = {});
+  void showProfile(const QString& customerId);
+
+ private:
+  void render();
+  [[nodiscard]] bool has(Permission permission) const;
+
+  std::optional<User> user_;
+  std::shared_ptr<CustomersListCubit> cubit_;
+  CustomersListView* listView_ = nullptr;
+  QPointer<CustomerFormDialog> form_;
+  QPointer<CustomerProfileDialog> profile_;
+  std::optional<QString> remembered_;  // the holder of a duplicate phone to open after the form
+};
+
+}  // namespace orvanta

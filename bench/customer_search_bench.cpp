@@ -1,0 +1,98 @@
+// One keystroke of the customers search over 50,000 customers, through the customer repository
+// (the acting user's right read afresh, the register's search, rows mapped to customers), against
+// one hand-written SQL query with LIKE over name and phone on the same file: a three-letter
+// name fragment, and four digits of a phone.
+
+#include "core/database/app_database.h"
+#include "core/utils/logger.h"
+#include "features/customers/data/datasources/customer_merge_service.h"
+#include "features/customers/data/datasources/customers_local_data_source.h"
+#include "features/customers/data/repositories/customer_repository_impl.h"
+#include "ratio_runner.h"
+#include "support/lounge_data_generator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace orvanta;
+
+constexpr int64_t kCustomers = 50000;
+
+// The generator's customers renamed from a list of first and family names and given varied
+// phones, so a fragment matches a realistic share of them.
+std::shared_ptr<AppDatabase> customersFile() {
+  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/customers_%1.db").arg(kCustomers);
+  const bool exists = QFile::exists(path);
+  auto db = AppDatabase::overFile(path);
+  if (exists) return db;
+  db->run([](AppDatabase& d) {
+      LoungeDataOptions options;
+      options.moneyRows = 20000;
+      options.customers = kCustomers;
+      (void)generateLoungeData(d, options);
+      const QStringList first = {QStringLiteral("أحمد"), QStringLiteral("محمد"), QStringLiteral("منى"),
+                                 QStringLiteral("سارة"), QStringLiteral("يوسف"), QStringLiteral("عمر"),
+                                 QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("نور"),
+                                 QStringLiteral("هدى"), QStringLiteral("خالد"), QStringLiteral("ياسمين")};
+      const QStringList family = {QStringLiteral("حسن"), QStringLiteral("علي"), QStringLiteral("إبراهيم"),
+                                  QStringLiteral("سعيد"), QStringLiteral("عبد الله"), QStringLiteral("مصطفى"),
+                                  QStringLiteral("فاروق"), QStringLiteral("شريف"), QStringLiteral("عادل")};
+      d.transaction([&] {
+        int64_t n = 0;
+        for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) {
+          const QString name = first[n % first.size()] + QLatin1Char(' ') + family[(n / 7) % family.size()] +
+                               QLatin1Char(' ') + QString::number(n);
+          const QString phone = QStringLiteral("01%1").arg((n * 7919 + 12345) % 1000000000, 9, 10, QLatin1Char('0'));
+          d.execute("UPDATE customers SET name = ?, phone = ? WHERE id = ?", {name, phone, row.at(0).toText()});
+          ++n;
+        }
+      });
+    }).waitForFinished();
+  return db;
+}
+
+struct Search {
+  std::shared_ptr<AppDatabase> db;
+  std::shared_ptr<CustomerRepositoryImpl> repository;
+  QString actor;
+};
+
+size_t handWritten(AppDatabase& d, const QString& query) {
+  const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
+  return d.select("SELECT * FROM customers WHERE is_deleted = 0 AND (name LIKE ? OR phone LIKE ?) "
+                  "ORDER BY last_visit_at DESC NULLS LAST",
+                  {pattern, pattern})
+      .size();
+}
+
+void registerSearch(const std::shared_ptr<Search>& s, const char* label, const QString& query) {
+  const size_t found = s->repository->search(s->actor, query).result().value().size();
+  const size_t expected = s->db->run([query](AppDatabase& d) { return handWritten(d, query); }).result();
+  std::printf("%s: %zu customers found (hand-written SQL: %zu)\n", label, found, expected);
+  registerRatio(std::string("customer search, ") + label + " / hand-written SQL (50,000 customers)", [s, query] {
+    return RatioSides{[s, query] { (void)s->repository->search(s->actor, query).result(); },
+                      [s, query] { s->db->run([query](AppDatabase& d) { return handWritten(d, query); }).waitForFinished(); }};
+  }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 3.0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Logger::setSinkForTesting([](const LogRecord&) {});
+  auto s = std::make_shared<Search>();
+  s->db = customersFile();
+  s->repository = std::make_shared<CustomerRepositoryImpl>(s->db, std::make_shared<CustomersLocalDataSource>(nullptr),
+                                                          std::make_shared<CustomerMergeService>(nullptr));
+  s->actor = s->db->run([](AppDatabase& d) {
+                    return d.selectOne("SELECT id FROM users WHERE role = 'employee' AND is_deleted = 0 LIMIT 1")->at(0).toText();
+                  }).result();
+  registerSearch(s, "three-letter name fragment", QStringLiteral("حمد"));
+  registerSearch(s, "four digits", QStringLiteral("4567"));
+  return runRatioBenchmarks(argc, argv);
+}

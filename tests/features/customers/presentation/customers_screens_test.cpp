@@ -1,0 +1,302 @@
+#include "core/di/service_registry.h"
+#include "core/utils/clock.h"
+#include "core/utils/permission_checker.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/customer_picker.h"
+#include "features/customers/presentation/cubit/customer_cubits.h"
+#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/presentation/screens/customer_profile_dialog.h"
+#include "features/customers/presentation/screens/customers_screen.h"
+#include "features/customers/presentation/widgets/connected_customer_picker.h"
+#include "features/customers/presentation/widgets/customer_form_dialog.h"
+#include "features/customers/presentation/widgets/customer_merge_dialog.h"
+#include "features/customers/presentation/widgets/customers_list_view.h"
+
+#include "../customers_fixture.h"
+#include "support/await_future.h"
+#include "support/screenshot.h"
+
+#include <QLineEdit>
+#include <QPromise>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+using testing::kCustomerDay;
+using testing::newId;
+using testing::saveScreenshot;
+using testing::showAndSettle;
+
+// A repository whose searches answer when the test says so, to put answers out of order.
+class HeldSearchRepository : public CustomerRepository {
+ public:
+  std::vector<std::pair<QString, std::shared_ptr<QPromise<Result<std::vector<Customer>>>>>> searches;
+
+  Future<std::vector<Customer>> search(const QString&, const QString& query) override {
+    auto promise = std::make_shared<QPromise<Result<std::vector<Customer>>>>();
+    promise->start();
+    searches.emplace_back(query, promise);
+    return promise->future();
+  }
+  static void answer(const std::shared_ptr<QPromise<Result<std::vector<Customer>>>>& p, Result<std::vector<Customer>> r) {
+    p->addResult(std::move(r));
+    p->finish();
+  }
+  Future<Customer> create(const QString&, const QString&, const std::optional<QString>&,
+                          const std::optional<QString>&) override {
+    return QtFuture::makeReadyFuture(Result<Customer>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<Customer> edit(const QString&, const QString&, const QString&, const std::optional<QString>&,
+                        const std::optional<QString>&) override {
+    return QtFuture::makeReadyFuture(Result<Customer>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<void> archive(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<void>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<CustomerProfileSummary> getProfileSummary(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<CustomerProfileSummary>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<CustomerMergePreview> previewMerge(const QString&, const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<CustomerMergePreview>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<CustomerMergeReceipt> mergeCustomers(const QString&, const CustomerMergePreview&, const QString&,
+                                              const QString&, const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<CustomerMergeReceipt>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+};
+
+Customer named(const QString& name) {
+  Customer c;
+  c.id = newId();
+  c.name = name;
+  return c;
+}
+
+TEST(CustomerPickerCubitOrder, AnOlderAnswerArrivingLastNeverReplacesTheNewest) {
+  auto repo = std::make_shared<HeldSearchRepository>();
+  CustomerPickerCubit cubit(std::make_shared<SearchCustomers>(repo), std::make_shared<CreateCustomer>(repo),
+                            std::make_shared<GetCustomerProfileSummary>(repo));
+  auto first = cubit.search(QStringLiteral("u"), QStringLiteral("م"));
+  auto second = cubit.search(QStringLiteral("u"), QStringLiteral("من"));
+  ASSERT_EQ(repo->searches.size(), 2U);
+  HeldSearchRepository::answer(repo->searches[1].second, std::vector<Customer>{named(QStringLiteral("منى"))});
+  ASSERT_TRUE(await(second).has_value());
+  HeldSearchRepository::answer(repo->searches[0].second,
+                               std::vector<Customer>{named(QStringLiteral("مها")), named(QStringLiteral("منى"))});
+  EXPECT_EQ(await(first)->size(), 2U);  // its caller still gets it
+  ASSERT_EQ(cubit.state().customers.size(), 1U);
+  EXPECT_EQ(cubit.state().query, QStringLiteral("من"));
+  EXPECT_FALSE(cubit.state().isLoading);
+
+  // A failure keeps the matches and carries its message.
+  auto third = cubit.search(QStringLiteral("u"), QStringLiteral("منى"));
+  HeldSearchRepository::answer(repo->searches[2].second, Result<std::vector<Customer>>(DatabaseFailure(QStringLiteral("تعذر"))));
+  EXPECT_FALSE(await(third).has_value());
+  EXPECT_EQ(cubit.state().customers.size(), 1U);
+  EXPECT_EQ(cubit.state().failure, DatabaseFailure(QStringLiteral("تعذر")));
+}
+
+// The registry over a real database file, the customer registrations and a signed-in user.
+class CustomersScreens : public testing::CustomersTest {
+ protected:
+  void SetUp() override {
+    CustomersTest::SetUp();
+    ServiceRegistry::resetInstanceForTesting();
+    ServiceRegistry& r = ServiceRegistry::instance();
+    r.registerSingleton<AppDatabase>(db);
+    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
+    registerCustomersDependencies(r);
+  }
+  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+
+  User user(const QString& id, UserRole role) {
+    User u;
+    u.id = id;
+    u.username = QStringLiteral("u");
+    u.role = role;
+    return u;
+  }
+  static void settleUntil(const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done, 10000)); }
+};
+
+TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {
+  seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"), kCustomerDay);
+  seedCustomer(QStringLiteral("سارة محمود"), QStringLiteral("01233344455"), kCustomerDay.addDays(-2));
+  seedCustomer(QStringLiteral("أحمد حسن"), std::nullopt);
+  CustomersScreen screen(user(admin, UserRole::admin));
+  showAndSettle(&screen, {900, 600});
+  settleUntil([&] { return !screen.cubit()->state().isLoading && screen.cubit()->state().customers.size() == 3; });
+  EXPECT_EQ(screen.listView()->rowsModel()->rows().size(), 3U);
+  EXPECT_TRUE(screen.listView()->rowsView()->isWide());
+  EXPECT_TRUE(screen.listView()->findChild<QWidget*>(QStringLiteral("customers-create")) != nullptr);
+  saveScreenshot(&screen, QStringLiteral("customers_list_wide"), {900, 600});
+
+  testing::typeText(screen.listView()->searchField()->lineEdit(), QStringLiteral("٣٣٣٤"));
+  settleUntil([&] { return !screen.cubit()->state().isLoading && screen.cubit()->state().query == QStringLiteral("٣٣٣٤"); });
+  ASSERT_EQ(screen.cubit()->state().customers.size(), 1U);
+  EXPECT_EQ(screen.cubit()->state().customers[0].name, QStringLiteral("سارة محمود"));
+
+  screen.listView()->searchField()->lineEdit()->clear();
+  testing::typeText(screen.listView()->searchField()->lineEdit(), QStringLiteral("xyz"));
+  settleUntil([&] { return !screen.cubit()->state().isLoading && screen.cubit()->state().query == QStringLiteral("xyz"); });
+  EXPECT_TRUE(screen.listView()->isShowingEmptyState());
+  saveScreenshot(&screen, QStringLiteral("customers_list_empty"), {900, 600});
+}
+
+TEST_F(CustomersScreens, RowsSwitchLayoutAt560AndHideEditingWithoutTheRight) {
+  seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
+  seedCustomer(QStringLiteral("عميل بلا هاتف"));
+  CustomersScreen screen(user(admin, UserRole::admin));
+  showAndSettle(&screen, {600, 500});
+  settleUntil([&] { return screen.cubit()->state().customers.size() == 2 && !screen.cubit()->state().isLoading; });
+  auto* rows = screen.listView()->rowsView();
+  for (int width : {559, 560}) {
+    rows->setFixedWidth(width + rows->width() - rows->viewport()->width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->isWide(), width >= 560) << width;
+    const QRect row = rows->visualRect(rows->model()->index(0, 0));
+    EXPECT_EQ(rows->menuRect(row).isEmpty(), width >= 560) << width;
+    EXPECT_EQ(rows->editRect(row).isEmpty(), width < 560) << width;
+  }
+  rows->setMinimumWidth(0);
+  rows->setMaximumWidth(QWIDGETSIZE_MAX);
+  saveScreenshot(&screen, QStringLiteral("customers_list_narrow"), {420, 500});
+
+  PermissionChecker::rememberGrants(employee, {{Permission::editCustomers, false}});
+  CustomersScreen limited(user(employee, UserRole::employee));
+  showAndSettle(&limited, {420, 500});
+  settleUntil([&] { return limited.cubit()->state().customers.size() == 2 && !limited.cubit()->state().isLoading; });
+  EXPECT_FALSE(limited.listView()->rowsView()->hasEdit());
+  EXPECT_TRUE(limited.listView()->rowsView()->menuRect(QRect(0, 0, 400, 52)).isEmpty());
+  EXPECT_EQ(limited.listView()->findChild<QWidget*>(QStringLiteral("customers-create")), nullptr);
+  PermissionChecker::forgetGrants(employee);
+}
+
+TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCustomer) {
+  const QString mona = seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
+  CustomersScreen screen(user(admin, UserRole::admin));
+  showAndSettle(&screen, {900, 600});
+  settleUntil([&] { return !screen.cubit()->state().isLoading; });
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* form = screen.openForm();
+  ASSERT_NE(form, nullptr);
+
+  form->nameField()->setText(QStringLiteral("   "));
+  form->submit();
+  EXPECT_EQ(form->nameField()->errorText(), QStringLiteral("اكتب اسم العميل"));
+
+  form->nameField()->setText(QStringLiteral("منى أخرى"));
+  form->phoneField()->setText(QStringLiteral("٠١٠٠"));
+  form->submit();
+  settleUntil([&] { return screen.cubit()->state().failure.has_value(); });
+  EXPECT_EQ(duplicatePhoneHolderId(*screen.cubit()->state().failure), mona);
+  EXPECT_EQ(screen.openForm(), form);
+  EXPECT_TRUE(form->openExistingButton()->isVisible());
+  EXPECT_EQ(form->phoneField()->errorText(), QStringLiteral("رقم الهاتف مسجّل للعميل منى. يمكنك فتح ملفه"));
+  saveScreenshot(form, QStringLiteral("customer_form_duplicate"));
+
+  form->openExistingButton()->click();
+  settleUntil([&] { return screen.openForm() == nullptr && screen.openProfile() != nullptr; });
+  CustomerProfileDialog* profile = screen.openProfile();
+  settleUntil([&] { return profile->cubit()->state().summary.has_value(); });
+  EXPECT_EQ(profile->cubit()->state().summary->customer.id, mona);
+}
+
+TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) {
+  const QString c = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
+  sql("UPDATE customers SET loyalty_points = 12, notes = 'زبونة دائمة', credit_enabled = 1, credit_limit = 50000 "
+      "WHERE id = ?",
+      {c});
+  addTransaction(c, "sale", 12500, "on_account");
+  addSession(c, "completed");
+  CustomerProfileDialog adminView(c, admin, UserRole::admin, {});
+  adminView.resize(1000, 800);
+  adminView.show();
+  settleUntil([&] { return adminView.view() != nullptr; });
+  auto actions = adminView.currentActions();
+  EXPECT_TRUE(actions.count(CustomerProfileAction::merge));
+  EXPECT_TRUE(adminView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")) != nullptr);
+  EXPECT_TRUE(adminView.view()->actionsInHeader());
+  saveScreenshot(&adminView, QStringLiteral("customer_profile_admin"), {1000, 800});
+
+  CustomerProfileDialog employeeView(c, employee, UserRole::employee, {});
+  employeeView.resize(700, 800);
+  employeeView.show();
+  settleUntil([&] { return employeeView.view() != nullptr; });
+  EXPECT_FALSE(employeeView.currentActions().count(CustomerProfileAction::merge));
+  EXPECT_EQ(employeeView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")), nullptr);
+  EXPECT_FALSE(employeeView.view()->data().recentPurchases.front().amount.has_value());
+  saveScreenshot(&employeeView, QStringLiteral("customer_profile_employee"), {700, 800});
+}
+
+TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
+  const QString source = seedCustomer(QStringLiteral("أحمد"), QStringLiteral("0100"));
+  const QString survivor = seedCustomer(QStringLiteral("أحمد محمد"), QStringLiteral("0122"));
+  addTransaction(source, "sale", 3000, "on_account");
+  auto cubit = ServiceRegistry::instance().get<CustomerMergeCubit>();
+  CustomerMergeDialog dialog(admin, source, cubit);
+  showAndSettle(&dialog, {760, 700});
+
+  const auto offered = await(cubit->searchSurvivors(admin, QString(), source));
+  ASSERT_EQ(offered.size(), 1U);
+  EXPECT_EQ(offered[0].id, survivor);
+
+  dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد"), QStringLiteral("0122")});
+  settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });
+  EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+  dialog.reasonField()->setText(QStringLiteral("   "));
+  emit dialog.reasonField()->textEdited(QStringLiteral("   "));
+  EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+  dialog.reasonField()->setText(QStringLiteral("تسجيل مكرر"));
+  emit dialog.reasonField()->textEdited(QStringLiteral("تسجيل مكرر"));
+  EXPECT_TRUE(dialog.confirmButton()->isEnabled());
+  saveScreenshot(&dialog, QStringLiteral("customer_merge_preview"), {760, 700});
+
+  // A change since the preview: stale, and the refreshed preview confirms under the same id.
+  addPoints(survivor, 5);
+  dialog.confirmButton()->click();
+  settleUntil([&] { return cubit->state().status == CustomerMergeStatus::failure; });
+  EXPECT_EQ(cubit->state().failure->code(), QStringLiteral("CUSTOMER_MERGE_STALE_PREVIEW"));
+  EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+  const QString requestId = cubit->requestId();
+  dialog.findChild<AppButton*>(QStringLiteral("customer-merge-refresh-preview"))->click();
+  settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });
+  dialog.confirmButton()->click();
+  settleUntil([&] { return cubit->state().status == CustomerMergeStatus::success; });
+  EXPECT_EQ(cubit->state().receipt->requestId, requestId);
+  EXPECT_TRUE(row(source).isDeleted);
+}
+
+TEST_F(CustomersScreens, QuickAddWithATakenPhoneCanSelectTheExistingCustomer) {
+  const QString mona = seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
+  for (const bool take : {true, false}) {
+    std::optional<CustomerPickItem> chosen;
+    ConnectedCustomerPicker::Options options;
+    options.actorId = admin;
+    options.onSelected = [&](const CustomerPickItem& item) { chosen = item; };
+    options.confirmExisting = [take](QWidget*, const QString& message) {
+      EXPECT_EQ(message, QStringLiteral("رقم الهاتف مسجّل للعميل منى. يمكنك فتح ملفه"));
+      return take;
+    };
+    ConnectedCustomerPicker picker(options);
+    ASSERT_NE(picker.cubit(), nullptr);
+    picker.quickAdd({QStringLiteral("منى 2"), QStringLiteral("0100"), std::nullopt});
+    EXPECT_TRUE(picker.isBusy());
+    picker.quickAdd({QStringLiteral("ثانية"), QStringLiteral("0199"), std::nullopt});  // ignored while busy
+    settleUntil([&] { return !picker.isBusy(); });
+    if (take) {
+      ASSERT_TRUE(chosen.has_value());
+      EXPECT_EQ(chosen->id, mona);
+      EXPECT_EQ(chosen->phone, QStringLiteral("0100"));
+    } else {
+      EXPECT_FALSE(chosen.has_value());
+    }
+  }
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers().size(); }), 1U);
+}
+
+}  // namespace
+}  // namespace orvanta
