@@ -226,7 +226,7 @@ TEST_F(CustomerDaos, TotalsThatLeaveThe64BitRangeFailWithTheOverflowCode) {
        },
        [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
       {"the package usage value", hugeUsage,
-       [](AppDatabase& d, const QString& c) { (void)d.customersDao().packageUsageValue({c}); }},
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
       {"the service value", hugeUsage, [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
       {"the package minutes",
        [this](const QString& c) {
@@ -234,7 +234,7 @@ TEST_F(CustomerDaos, TotalsThatLeaveThe64BitRangeFailWithTheOverflowCode) {
          addPackageEntry(package, "usage", kHuge, 0);
          addPackageEntry(package, "usage", kHuge, 0);
        },
-       [](AppDatabase& d, const QString& c) { (void)d.customersDao().activePackages({c}); }},
+       [](AppDatabase& d, const QString& c) { (void)d.customersDao().loadProfileFacts(c); }},
       {"the completed-session total",
        [this](const QString& c) { sql("UPDATE customers SET total_spent = ? WHERE id = ?", {kHuge, c}); },
        [](AppDatabase& d, const QString& c) { (void)d.customersDao().recordCompletedSession(c, kHuge, 60, kDay); }},

@@ -170,106 +170,106 @@ TEST_F(DateWindows, ListsWithoutAWindowOrderByInstantAcrossOffsets) {
   };
   const std::vector<Ordered> cases = {
       {"a customer's transactions",
-       [&](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
-           auto row = TransactionsCompanion::insert(id, QStringLiteral("sale"), 100, QStringLiteral("cash"), t.employee, at, at);
+         sync([&](AppDatabase& d) {
+           auto row = TransactionsCompanion::insert(id, QStringLiteral("sale"), 100, QStringLiteral("cash"), employee, at, at);
            row.customerId = std::optional<QString>(customer);
            d.transactions().insert(row);
          });
          return id;
        },
-       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.customersDao().customerTransactions({customer}); })); },
+       [&](DateWindows&) { return ids(sync([&](AppDatabase& d) { return d.customersDao().loadProfileFacts(customer)->recentTransactions; })); },
        true},
       {"a customer's sessions",
-       [&](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         const QString r = t.resource();
-         t.sync([&](AppDatabase& d) {
+         const QString r = resource();
+         sync([&](AppDatabase& d) {
            auto row = SessionsCompanion::insert(id, r, QStringLiteral("زائر"), at, QStringLiteral("completed"), at, at);
            row.customerId = std::optional<QString>(customer);
            d.sessionsDao().insertSession(row);
          });
          return id;
        },
-       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.customersDao().customerSessions({customer}); })); },
+       [&](DateWindows&) { return ids(sync([&](AppDatabase& d) { return d.customersDao().loadProfileFacts(customer)->recentSessions; })); },
        true},
       {"active customers by last visit",
-       [](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
+         sync([&](AppDatabase& d) {
            auto row = CustomersCompanion::insert(id, QStringLiteral("عميل ") + id.left(4), at, at);
            row.lastVisitAt = std::optional<DateTime>(at);
            d.customersDao().insertCustomer(row);
          });
          return id;
        },
-       [&](DateWindows& t) {
-         std::vector<QString> listed = ids(t.sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers(); }));
+       [&](DateWindows&) {
+         std::vector<QString> listed = ids(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers(); }));
          listed.erase(std::remove(listed.begin(), listed.end(), customer), listed.end());  // never visited: last
          return listed;
        },
        true},
       {"a session's billable orders",
-       [&](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
-           auto row = CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("delivered"), t.employee, at, at);
+         sync([&](AppDatabase& d) {
+           auto row = CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("delivered"), employee, at, at);
            row.sessionId = std::optional<QString>(session);
            d.cafeteriaOrdersDao().insertOrder(row);
          });
          return id;
        },
-       [&](DateWindows& t) {
-         return ids(t.sync([&](AppDatabase& d) { return d.cafeteriaOrdersDao().getBillableOrdersBySessionId(session); }));
+       [&](DateWindows&) {
+         return ids(sync([&](AppDatabase& d) { return d.cafeteriaOrdersDao().getBillableOrdersBySessionId(session); }));
        },
        true},
       {"active cafeteria orders",
-       [](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
+         sync([&](AppDatabase& d) {
            d.cafeteriaOrdersDao().insertOrder(
-               CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("pending"), t.employee, at, at));
+               CafeteriaOrdersCompanion::insert(id, 3000, QStringLiteral("pending"), employee, at, at));
          });
          return id;
        },
-       [](DateWindows& t) { return ids(t.sync([](AppDatabase& d) { return d.cafeteriaOrdersDao().getActiveOrders(); })); },
+       [&](DateWindows&) { return ids(sync([](AppDatabase& d) { return d.cafeteriaOrdersDao().getActiveOrders(); })); },
        false},
       {"loyalty entries",
-       [&](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
+         sync([&](AppDatabase& d) {
            d.loyaltyEntriesDao().insertEntry(
                LoyaltyEntriesCompanion::insert(id, customer, QStringLiteral("earn"), 5, newId(), at));
          });
          return id;
        },
-       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.loyaltyEntriesDao().getForCustomer(customer); })); },
+       [&](DateWindows&) { return ids(sync([&](AppDatabase& d) { return d.loyaltyEntriesDao().getForCustomer(customer); })); },
        true},
       {"package entries",
-       [&](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
+         sync([&](AppDatabase& d) {
            d.packageEntriesDao().insertEntry(
                PackageEntriesCompanion::insert(id, package, QStringLiteral("usage"), 10, 500, newId(), at));
          });
          return id;
        },
-       [&](DateWindows& t) { return ids(t.sync([&](AppDatabase& d) { return d.packageEntriesDao().getForPackage(package); })); },
+       [&](DateWindows&) { return ids(sync([&](AppDatabase& d) { return d.packageEntriesDao().getForPackage(package); })); },
        false},
       {"the audit search",
-       [](DateWindows& t, const DateTime& at) {
+       [&](DateWindows&, const DateTime& at) {
          const QString id = newId();
-         t.sync([&](AppDatabase& d) {
+         sync([&](AppDatabase& d) {
            d.auditLogsDao().insertAuditLog(
                AuditLogsCompanion::insert(id, QStringLiteral("UPDATE"), QStringLiteral("ordering"), at));
          });
          return id;
        },
-       [](DateWindows& t) {
+       [&](DateWindows&) {
          AuditLogSearch search;
          search.entityType = QStringLiteral("ordering");
-         return ids(t.sync([&](AppDatabase& d) { return d.auditLogsDao().searchAuditLogs(search); }));
+         return ids(sync([&](AppDatabase& d) { return d.auditLogsDao().searchAuditLogs(search); }));
        },
        true},
   };
