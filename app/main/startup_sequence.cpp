@@ -216,16 +216,13 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
             })
       .onFailed(continuationContext(this), [this, alive = QPointer<QObject>(this)] {
         if (!alive) return;
-        const QString text = errorText(std::current_exception());
-        Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), text);
-        if (isReadOnlyRefusal(std::current_exception())) {
-          fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseReadOnlyMessage);
-          return;
-        }
-      .onFailed(this, [this] {
         // The engine's own (English) text goes to the log; the screen gives the reason in Arabic.
         const std::exception_ptr error = std::current_exception();
         Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), errorText(error));
+        if (isReadOnlyRefusal(error)) {
+          fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseReadOnlyMessage);
+          return;
+        }
         fail(QStringLiteral("تعذّر فتح قاعدة البيانات"),
              databaseOpenFailureReason(error) +
                  QStringLiteral(". أغلق أي برنامج يستخدم الملف ثم أعد المحاولة، أو تواصل مع الدعم."));

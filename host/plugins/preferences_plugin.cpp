@@ -18,7 +18,7 @@ namespace {
 
 // An integer that fits in 64 signed bits, as written; none for anything else. The JSON reader
 // keeps numbers above the signed range as unsigned, and a plain get<> would wrap them.
-std::optional<int64_t> exactInt64(const ordered_json& value) {
+std::optional<int64_t> exactInt64(const nlohmann::ordered_json& value) {
   if (value.is_number_unsigned()) {
     const auto u = value.get<uint64_t>();
     if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;

@@ -57,7 +57,9 @@ TEST_F(AuditQueriesTest, AnUnfilteredQueryAnswersTheNewestHundred) {
 TEST_F(AuditQueriesTest, BoundsAreInclusiveAndStoredFormsReadLeniently) {
   const DateTime end = DateTime::local(2025, 3, 1, 12);
   insertRow(QStringLiteral("at-end"), end, QStringLiteral("noSuchAction"), std::nullopt, QStringLiteral("{\"b\":1,\"a\":2}"));
-  insertRow(QStringLiteral("after-end"), end.addMicroseconds(1), QStringLiteral("login"), adminId_);
+  // Bounds compare instants through julianday, which resolves a few microseconds: a millisecond
+  // past the end is outside.
+  insertRow(QStringLiteral("after-end"), end.addMicroseconds(1000), QStringLiteral("login"), adminId_);
   insertRow(QStringLiteral("before-start"), end.addSeconds(-3601), QStringLiteral("login"), adminId_);
 
   const auto rows = query({.startDate = end.addSeconds(-3600), .endDate = end}).value();

@@ -143,6 +143,7 @@ TEST_F(DateWindows, OrderRowsByInstantAcrossOffsets) {
 TEST_F(DateWindows, ListsWithoutAWindowOrderByInstantAcrossOffsets) {
   const testing::ScopedTimeZone cairo("Africa/Cairo");
   const QString customer = newId();
+  const QString buyer = newId();
   const QString session = newId();
   const QString package = newId();
   sync([&](AppDatabase& d) {
@@ -156,8 +157,12 @@ TEST_F(DateWindows, ListsWithoutAWindowOrderByInstantAcrossOffsets) {
     d.packageDefinitionsDao().insertDefinition(
         PackageDefinitionsCompanion::insert(definition, QStringLiteral("باقة"), plan, 600, 30000, now, now));
     const QString sale = newId();
-    d.transactions().insert(TransactionsCompanion::insert(sale, QStringLiteral("package_sale"), 30000,
-                                                          QStringLiteral("cash"), employee, now, now));
+    auto saleRow = TransactionsCompanion::insert(sale, QStringLiteral("package_sale"), 30000, QStringLiteral("cash"),
+                                                 employee, now, now);
+    // The package was bought by someone else, so the customer's own list below stays as it is.
+    d.customersDao().insertCustomer(CustomersCompanion::insert(buyer, QStringLiteral("سارة"), now, now));
+    saleRow.customerId = std::optional<QString>(buyer);
+    d.transactions().insert(saleRow);
     d.customerPackagesDao().insertPackage(CustomerPackagesCompanion::insert(
         package, customer, definition, QStringLiteral("باقة"), plan, QStringLiteral("ساعة"), 600, 30000, sale,
         QStringLiteral("active"), now, now));
@@ -206,7 +211,9 @@ TEST_F(DateWindows, ListsWithoutAWindowOrderByInstantAcrossOffsets) {
        },
        [&](DateWindows&) {
          std::vector<QString> listed = ids(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers(); }));
-         listed.erase(std::remove(listed.begin(), listed.end(), customer), listed.end());  // never visited: last
+         for (const QString& unvisited : {customer, buyer}) {  // never visited: last
+           listed.erase(std::remove(listed.begin(), listed.end(), unvisited), listed.end());
+         }
          return listed;
        },
        true},
