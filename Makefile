@@ -33,7 +33,7 @@ sanitize: deps
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" "-DCMAKE_C_FLAGS=$(SANITIZERS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)" >/dev/null
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target data_tests -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -L data --output-on-failure -j $(JOBS) --timeout 600
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -E _NOT_BUILT --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)

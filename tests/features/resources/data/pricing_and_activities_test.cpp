@@ -118,7 +118,8 @@ TEST_F(Activities, NamesAreTrimmedBoundedAndUniqueByLetterCaseAmongActiveOnes) {
   EXPECT_EQ(*rows[2].newValue, "{\"name\":\"snooker\",\"is_archived\":true}");
   EXPECT_EQ(outcome(await(activities->renameActivity(testing::newId(), QStringLiteral("x"), admin))),
             "NOT_FOUND: النشاط غير موجود");
-  for (const Activity& a : await(activities->getActivities(true)).value()) EXPECT_FALSE(a.isArchived);
+  const auto active = await(activities->getActivities(true));
+  for (const Activity& a : active.value()) EXPECT_FALSE(a.isArchived);
 }
 
 }  // namespace
