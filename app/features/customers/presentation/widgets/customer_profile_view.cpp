@@ -36,7 +36,7 @@ constexpr int kMaxListRows = 20;
 
 QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
 
-struct ActionSpec {
+struct ProfileActionButton {
   CustomerProfileAction action;
   const char* label;
   ActionPillVariant variant;
@@ -44,8 +44,8 @@ struct ActionSpec {
   const char* key;
 };
 
-const std::vector<ActionSpec>& actionSpecs() {
-  static const std::vector<ActionSpec> specs = {
+const std::vector<ProfileActionButton>& profileActionButtons() {
+  static const std::vector<ProfileActionButton> buttons = {
       {CustomerProfileAction::merge, "دمج مع عميل آخر", ActionPillVariant::secondary, kMerge, "customer-merge-action"},
       {CustomerProfileAction::adjustLoyalty, "تعديل نقاط الولاء", ActionPillVariant::secondary, AppIcons::tune,
        "customer-adjust-loyalty-action"},
@@ -58,7 +58,7 @@ const std::vector<ActionSpec>& actionSpecs() {
       {CustomerProfileAction::edit, "تعديل", ActionPillVariant::primary, kEdit, "customer-edit-action"},
       {CustomerProfileAction::archive, "أرشفة", ActionPillVariant::secondary, kArchive, "customer-archive-action"},
   };
-  return specs;
+  return buttons;
 }
 
 // A bordered section with a bold title and label/value lines (labels 120 wide).
@@ -169,12 +169,12 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   wrappedActions_->setObjectName(QStringLiteral("customer-profile-wrapped-actions"));
   wrappedLayout_ = new FlowLayout(wrappedActions_, 8);
   column->addWidget(wrappedActions_);
-  for (const auto& spec : actionSpecs()) {
-    const auto handler = actions.find(spec.action);
+  for (const auto& button : profileActionButtons()) {
+    const auto handler = actions.find(button.action);
     if (handler == actions.end() || !handler->second) continue;
-    auto* pill = new ActionPill(QString::fromUtf8(spec.label), handler->second, spec.icon, spec.variant);
-    pill->setObjectName(QString::fromLatin1(spec.key));
-    buttons_[spec.action] = pill;
+    auto* pill = new ActionPill(QString::fromUtf8(button.label), handler->second, button.icon, button.variant);
+    pill->setObjectName(QString::fromLatin1(button.key));
+    buttons_[button.action] = pill;
   }
 
   // 2. Contact.
@@ -289,8 +289,8 @@ void CustomerProfileView::placeActions() {
   inHeader_ = width() >= kHeaderActionsBreakpoint;
   QWidget* target = inHeader_ ? headerActions_ : wrappedActions_;
   FlowLayout* layout = inHeader_ ? headerLayout_ : wrappedLayout_;
-  for (const auto& spec : actionSpecs()) {
-    const auto it = buttons_.find(spec.action);
+  for (const auto& button : profileActionButtons()) {
+    const auto it = buttons_.find(button.action);
     if (it == buttons_.end() || it->second->parentWidget() == target) continue;
     it->second->setParent(target);
     layout->addWidget(it->second);
