@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/database/daos/activities_dao.h"
+#include "core/database/daos/pricing_plans_dao.h"
 #include "core/database/daos/resources_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
@@ -61,6 +63,30 @@ class DaoTest : public TableFixture {
                                                                  QStringLiteral("playstation"),
                                                                  QStringLiteral("available"), rate, DateTime::now(),
                                                                  DateTime::now()));
+    });
+    return id;
+  }
+
+  // An activity named exactly `name`; fresh files already hold the built-in ones.
+  QString seedActivity(const QString& name, bool archived = false) {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      auto row = ActivitiesCompanion::insert(id, name, DateTime::now(), DateTime::now());
+      row.isArchived = archived;
+      d.activitiesDao().insertActivity(row);
+    });
+    return id;
+  }
+
+  // A pricing plan at `rate` piastres, named "plan " and the start of its id.
+  QString seedPlan(int64_t rate, const std::optional<QString>& activityId, bool active = true) {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      auto row = PricingPlansCompanion::insert(id, QStringLiteral("plan ") + id.left(4), rate, DateTime::now(),
+                                               DateTime::now());
+      row.activityId = activityId;
+      row.isActive = active;
+      d.pricingPlansDao().insertPricingPlan(row);
     });
     return id;
   }

@@ -11,7 +11,7 @@
 #include "features/customers/data/datasources/customers_local_data_source.h"
 #include "features/customers/data/repositories/customer_repository_impl.h"
 
-#include "support/dao_fixture.h"
+#include "support/customer_history_fixture.h"
 #include "support/fake_clock.h"
 
 namespace orvanta::testing {
@@ -20,29 +20,16 @@ inline const DateTime kCustomerDay = DateTime::local(2026, 3, 14, 9, 0);
 
 // A database with an administrator, an employee, a resource and a package plan, the customer
 // register and merge over a fake clock, and helpers that seed customers and their history.
-class CustomersTest : public DaoTest {
+class CustomersTest : public CustomerHistoryTest {
  protected:
+  CustomersTest() : CustomerHistoryTest(kCustomerDay) {}
+
   void SetUp() override {
+    CustomerHistoryTest::SetUp();
     sync([&](AppDatabase& d) {
-      d.pricingPlans().insert(
-          PricingPlansCompanion::insert(plan, QStringLiteral("ساعة"), 4000, kCustomerDay, kCustomerDay));
-      d.packageDefinitionsDao().insertDefinition(PackageDefinitionsCompanion::insert(
-          definition, QStringLiteral("باقة"), plan, 600, 30000, kCustomerDay, kCustomerDay));
       d.users().insert(UsersCompanion::insert(employee, QStringLiteral("employee-1"), QStringLiteral("hash"),
                                               QStringLiteral("employee"), kCustomerDay, kCustomerDay));
     });
-  }
-
-  QString seedCustomer(const QString& name, std::optional<QString> phone = std::nullopt,
-                       std::optional<DateTime> lastVisit = std::nullopt) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = CustomersCompanion::insert(id, name, kCustomerDay, kCustomerDay);
-      row.phone = phone;
-      row.lastVisitAt = lastVisit;
-      d.customersDao().insertCustomer(row);
-    });
-    return id;
   }
 
   CustomerModel row(const QString& id) {
@@ -52,43 +39,6 @@ class CustomersTest : public DaoTest {
   void deny(const QString& userId, const char* permission) {
     sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, ?, 0)",
         {userId, QString::fromLatin1(permission)});
-  }
-
-  QString addTransaction(const QString& customerId, const char* type, int64_t amount, const char* method,
-                         DateTime at = kCustomerDay) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto t = TransactionsCompanion::insert(id, QString::fromLatin1(type), amount, QString::fromLatin1(method),
-                                             admin, at, at);
-      t.customerId = std::optional<QString>(customerId);
-      d.transactions().insert(t);
-    });
-    return id;
-  }
-
-  QString addSession(const QString& customerId, const char* status) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto s = SessionsCompanion::insert(id, resource, QStringLiteral("زائر"), kCustomerDay,
-                                         QString::fromLatin1(status), kCustomerDay, kCustomerDay);
-      s.customerId = std::optional<QString>(customerId);
-      d.sessionsDao().insertSession(s);
-    });
-    return id;
-  }
-
-  QString addPackage(const QString& customerId, int64_t minutes, const char* status = "active",
-                     std::optional<DateTime> expiresAt = std::nullopt) {
-    const QString id = newId();
-    const QString sale = addTransaction(customerId, "package_sale", 30000, "cash");
-    sync([&](AppDatabase& d) {
-      auto p = CustomerPackagesCompanion::insert(id, customerId, definition, QStringLiteral("باقة 10 ساعات"), plan,
-                                                 QStringLiteral("ساعة"), minutes, 30000, sale,
-                                                 QString::fromLatin1(status), kCustomerDay, kCustomerDay);
-      p.expiresAt = expiresAt;
-      d.customerPackagesDao().insertPackage(p);
-    });
-    return id;
   }
 
   void addPackageUsage(const QString& package, int64_t minutes, int64_t value) {
@@ -122,11 +72,8 @@ class CustomersTest : public DaoTest {
   std::shared_ptr<CustomerMergeService> merges = std::make_shared<CustomerMergeService>(clock);
   std::shared_ptr<CustomerRepositoryImpl> repository =
       std::make_shared<CustomerRepositoryImpl>(db, register_, merges);
-  QString admin = seedUser();
+  QString admin = recorder_;
   QString employee = newId();
-  QString plan = newId();
-  QString definition = newId();
-  QString resource = seedResource();
 };
 
 }  // namespace orvanta::testing

@@ -6,7 +6,7 @@
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/pricing_plans_table.h"
 
-#include "support/dao_fixture.h"
+#include "support/customer_history_fixture.h"
 
 #include <functional>
 #include <limits>
@@ -19,27 +19,9 @@ using testing::outcomeOf;
 
 const DateTime kDay = DateTime::local(2025, 2, 10, 9, 0);
 
-class CustomerDaos : public testing::DaoTest {
+class CustomerDaos : public testing::CustomerHistoryTest {
  protected:
-  void SetUp() override {
-    sync([&](AppDatabase& d) {
-      d.pricingPlans().insert(PricingPlansCompanion::insert(plan, QStringLiteral("ساعة"), 4000, kDay, kDay));
-      d.packageDefinitionsDao().insertDefinition(
-          PackageDefinitionsCompanion::insert(definition, QStringLiteral("باقة"), plan, 600, 30000, kDay, kDay));
-    });
-  }
-
-  QString seedCustomer(const QString& name, std::optional<QString> phone = std::nullopt,
-                       std::optional<DateTime> lastVisit = std::nullopt) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = CustomersCompanion::insert(id, name, kDay, kDay);
-      row.phone = phone;
-      row.lastVisitAt = lastVisit;
-      d.customersDao().insertCustomer(row);
-    });
-    return id;
-  }
+  CustomerDaos() : CustomerHistoryTest(kDay) {}
 
   CustomerModel customer(const QString& id) {
     return *sync([&](AppDatabase& d) { return d.customersDao().getCustomerIncludingDeleted(id); });
@@ -47,44 +29,6 @@ class CustomerDaos : public testing::DaoTest {
 
   void merge(const QString& source, const QString& survivor) {
     sql("UPDATE customers SET merged_into_id = ?, is_deleted = 1 WHERE id = ?", {survivor, source});
-  }
-
-  QString addTransaction(const QString& customerId, const char* type, int64_t amount, const char* method,
-                         DateTime at = kDay, QString id = newId()) {
-    sync([&](AppDatabase& d) {
-      auto row = TransactionsCompanion::insert(id, QString::fromLatin1(type), amount, QString::fromLatin1(method),
-                                               employee, at, at);
-      row.customerId = std::optional<QString>(customerId);
-      d.transactions().insert(row);
-    });
-    return id;
-  }
-
-  QString addSession(const QString& customerId, const char* status, DateTime start,
-                     std::optional<DateTime> end = std::nullopt) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = SessionsCompanion::insert(id, resource, QStringLiteral("زائر"), start, QString::fromLatin1(status),
-                                           start, start);
-      row.customerId = std::optional<QString>(customerId);
-      row.endTime = end;
-      d.sessionsDao().insertSession(row);
-    });
-    return id;
-  }
-
-  QString addPackage(const QString& customerId, int64_t minutes, const char* status = "active",
-                     std::optional<DateTime> expiresAt = std::nullopt) {
-    const QString id = newId();
-    const QString sale = addTransaction(customerId, "package_sale", 30000, "cash");
-    sync([&](AppDatabase& d) {
-      auto row = CustomerPackagesCompanion::insert(id, customerId, definition, QStringLiteral("باقة 10 ساعات"), plan,
-                                                   QStringLiteral("ساعة"), minutes, 30000, sale,
-                                                   QString::fromLatin1(status), kDay, kDay);
-      row.expiresAt = expiresAt;
-      d.customerPackagesDao().insertPackage(row);
-    });
-    return id;
   }
 
   QString addPackageEntry(const QString& package, const char* kind, int64_t minutes, int64_t value,
@@ -109,10 +53,7 @@ class CustomerDaos : public testing::DaoTest {
     return id;
   }
 
-  QString employee = seedUser();
-  QString plan = newId();
-  QString definition = newId();
-  QString resource = seedResource();
+  const QString& employee = recorder_;
 };
 
 TEST_F(CustomerDaos, DebtFollowsOnAccountRowsAndTheHistoryRunsNewestFirst) {

@@ -19,27 +19,9 @@ constexpr const char* kRateMismatch = "سعر المورد يجب أن يطاب�
 
 class ResourcePricing : public testing::DaoTest {
  protected:
+  // Fresh files seed the built-in activities, whose names are unique among active ones.
   QString seedActivity(const QString& name, bool archived = false) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      // Fresh files seed the built-in activities, whose names are unique among active ones.
-      auto row = ActivitiesCompanion::insert(id, name + QLatin1Char(' ') + id.left(8), DateTime::now(), DateTime::now());
-      row.isArchived = archived;
-      d.activitiesDao().insertActivity(row);
-    });
-    return id;
-  }
-
-  QString seedPlan(int64_t rate, const std::optional<QString>& activityId, bool active = true) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = PricingPlansCompanion::insert(id, QStringLiteral("plan ") + id.left(4), rate, DateTime::now(),
-                                               DateTime::now());
-      row.activityId = activityId;
-      row.isActive = active;
-      d.pricingPlansDao().insertPricingPlan(row);
-    });
-    return id;
+    return DaoTest::seedActivity(name + QLatin1Char(' ') + newId().left(8), archived);
   }
 
   ResourceModel resource(const QString& id) {

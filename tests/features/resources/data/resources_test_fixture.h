@@ -37,28 +37,6 @@ class ResourcesTest : public DaoTest {
     });
   }
 
-  QString seedActivity(const QString& name, bool archived = false) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = ActivitiesCompanion::insert(id, name, DateTime::now(), DateTime::now());
-      row.isArchived = archived;
-      d.activitiesDao().insertActivity(row);
-    });
-    return id;
-  }
-
-  QString seedPlan(int64_t rate, const std::optional<QString>& activityId, bool active = true) {
-    const QString id = newId();
-    sync([&](AppDatabase& d) {
-      auto row = PricingPlansCompanion::insert(id, QStringLiteral("plan ") + id.left(4), rate, DateTime::now(),
-                                               DateTime::now());
-      row.activityId = activityId;
-      row.isActive = active;
-      d.pricingPlansDao().insertPricingPlan(row);
-    });
-    return id;
-  }
-
   void seedSession(const QString& resourceId, const QString& status) {
     sync([&](AppDatabase& d) {
       d.sessions().insert(SessionsCompanion::insert(newId(), resourceId, QStringLiteral("زبون"), DateTime::now(),

@@ -98,7 +98,9 @@ void ConnectedCustomerPicker::quickAdd(const CustomerFormData& data) {
   QPointer<ConnectedCustomerPicker> self(this);
   const QString actor = *options_.actorId;
   CreateCustomerParams params{actor, data.name.value_or(QString()), data.phone, data.notes};
-  (void)cubit_->create(params).then(this, [self, actor](std::optional<Customer> created) {
+  // The answer is handled from the event loop even when the database has already answered, so
+  // the picker stays busy until quickAdd has returned and a second tap is always ignored.
+  const auto handle = [self, actor](std::optional<Customer> created) {
     if (!self) return;
     auto finish = [self](std::optional<Customer> customer) {
       if (!self) return;
@@ -116,6 +118,9 @@ void ConnectedCustomerPicker::quickAdd(const CustomerFormData& data) {
     if (!self) return;
     if (!take) return finish(std::nullopt);
     (void)self->cubit_->existing(actor, *holder).then(self, finish);
+  };
+  (void)cubit_->create(params).then(this, [self, handle](std::optional<Customer> created) {
+    if (self) QMetaObject::invokeMethod(self, [handle, created] { handle(created); }, Qt::QueuedConnection);
   });
 }
 

@@ -39,12 +39,12 @@ struct Product {
 struct Category {
   QString id;
   QString name;
-  std::optional<QString> description;
-  std::optional<QString> iconName;
+  std::optional<QString> description{};
+  std::optional<QString> iconName{};
   bool isActive = true;
-  DateTime createdAt;
-  DateTime updatedAt;
-  std::optional<DateTime> syncedAt;
+  DateTime createdAt{};
+  DateTime updatedAt{};
+  std::optional<DateTime> syncedAt{};
 
   friend bool operator==(const Category&, const Category&) = default;
 };

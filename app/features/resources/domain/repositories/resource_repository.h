@@ -16,7 +16,7 @@ struct CreateResourceParams {
   QString name;
   ResourceType type = ResourceType::Custom;
   ResourceCategory category = ResourceCategory::Custom;
-  QString actorUserId;
+  QString actorUserId{};
   std::optional<QString> zone = std::nullopt;
   std::optional<QString> pricingPlanId = std::nullopt;   // the default option
   std::optional<std::vector<QString>> pricingPlanIds = std::nullopt;  // the option set
@@ -28,7 +28,7 @@ struct CreateResourceParams {
 // An absent field keeps the stored value.
 struct UpdateResourceParams {
   QString id;
-  QString actorUserId;
+  QString actorUserId{};
   std::optional<QString> name = std::nullopt;
   std::optional<ResourceType> type = std::nullopt;
   std::optional<ResourceCategory> category = std::nullopt;

@@ -66,7 +66,7 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
   setObjectName(QStringLiteral("pricing-plans-screen"));
   setLayoutDirection(Qt::RightToLeft);
   if (const auto user = actorId(); user && router_) {
-    const auto& signedIn = *router_->signIn().signInState().user;
+    const User signedIn = *router_->signIn().signInState().user;
     const PermissionChecker checker;
     canManagePricing_ = checker.hasPermission(signedIn.role, Permission::managePricing, {.userId = signedIn.id});
     canManageActivities_ =

@@ -17,7 +17,7 @@ AppText* tableCell(const QString& text, const TextStyle& style, int width, QWidg
 
 std::optional<QString> signedInUserId(AppRouter* router) {
   if (!router) return std::nullopt;
-  const auto& user = router->signIn().signInState().user;
+  const std::optional<User> user = router->signIn().signInState().user;
   if (!user) return std::nullopt;
   return user->id;
 }
