@@ -1,5 +1,6 @@
 #include "features/inventory/presentation/pages/inventory_screen.h"
 #include "features/inventory/presentation/widgets/opening_stock_dialog.h"
+#include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
 #include "core/widgets/app_button.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,7 +101,10 @@ class InventoryScreenTest : public ::testing::Test {
     deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
                                                   std::make_shared<GetLowStockProducts>(repository),
                                                   std::make_shared<DeleteProduct>(repository));
+    deps.getProducts = std::make_shared<GetProducts>(repository);
     deps.getCategories = std::make_shared<GetCategories>(repository);
+    deps.addProduct = std::make_shared<AddProduct>(repository);
+    deps.updateProduct = std::make_shared<UpdateProduct>(repository);
     deps.addCategory = std::make_shared<AddCategory>(repository);
     deps.updateCategory = std::make_shared<UpdateCategory>(repository);
     deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
@@ -165,6 +170,41 @@ TEST_F(InventoryScreenTest, ActionsNeedProductsAndUnvaluedStock) {
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("stock-count-action"), nullptr);
+}
+
+template <class Dialog>
+Dialog* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<Dialog*>(w); dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
+  auto empty = screen();
+  auto* emptyAdd = empty->findChild<AppButton*>("inventory-empty-add-product");
+  ASSERT_NE(emptyAdd, nullptr);
+  emptyAdd->click();
+  AddProductDialog* add = openDialog<AddProductDialog>();
+  ASSERT_NE(add, nullptr);
+  add->dismiss();
+  QTest::qWait(20);
+
+  repository->categories = {{QStringLiteral("c-1"), QStringLiteral("مشروبات")}};
+  repository->products = {productOf("p-1", "شاي", 11, 10)};
+  auto page = screen();
+  EXPECT_NE(page->findChild<AppButton*>("add-product-action"), nullptr);
+  page->findChild<QAbstractButton*>("product-edit-p-1")->click();
+  EditProductDialog* edit = openDialog<EditProductDialog>();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isLoading(); }, 2000));
+  EXPECT_EQ(edit->product()->id, "p-1");
+  edit->dismiss();
+  QTest::qWait(20);
+
+  auto anonymous = screen(std::nullopt);
+  EXPECT_EQ(anonymous->findChild<AppButton*>("add-product-action"), nullptr);
+  EXPECT_EQ(anonymous->findChild<QAbstractButton*>("product-edit-p-1"), nullptr);
 }
 
 TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenewsItOnAnyEdit) {

@@ -28,7 +28,10 @@ QWidget* buildInventoryPage(AppRouter& router) {
   InventoryScreen::Dependencies deps;
   if (r.isRegistered<AuthCubit>()) deps.user = r.get<AuthCubit>()->state().user;
   deps.cubit = r.get<InventoryCubit>();
+  deps.getProducts = r.get<GetProducts>();
   deps.getCategories = r.get<GetCategories>();
+  deps.addProduct = r.get<AddProduct>();
+  deps.updateProduct = r.get<UpdateProduct>();
   deps.addCategory = r.get<AddCategory>();
   deps.updateCategory = r.get<UpdateCategory>();
   deps.deleteCategory = r.get<DeleteCategory>();

@@ -12,12 +12,14 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/local_or_network_image.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/inventory/presentation/widgets/manage_categories_dialog.h"
 #include "features/inventory/presentation/widgets/opening_stock_dialog.h"
+#include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 #include "features/users/domain/entities/permission.h"
 
@@ -61,6 +63,8 @@ int64_t referenceStockValue(const std::vector<Product>& products) {
 }
 
 namespace {
+
+constexpr AppIcon kEdit{0xe3c9};  // edit
 
 StatusTone toneOf(ProductStockStatus status) {
   switch (status) {
@@ -107,6 +111,9 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
   });
   actions << refresh;
   if (isStaff()) {
+    auto* add = new ActionPill(QStringLiteral("إضافة منتج"), [this] { openAddProduct(); }, AppIcons::add);
+    add->setObjectName(QStringLiteral("add-product-action"));
+    actions << add;
     auto* categories = new ActionPill(QStringLiteral("إدارة الفئات"), [this] { openCategories(); });
     categories->setObjectName(QStringLiteral("manage-categories-action"));
     actions << categories;
@@ -278,8 +285,14 @@ QWidget* InventoryScreen::buildContent() {
   table->setRows(rows);
   if (rows.isEmpty()) {
     const bool filtered = !state.searchQuery.isEmpty() || selectedCategory_ || state.showLowStockOnly;
+    ActionPill* add = nullptr;
+    if (isStaff() && state.products.empty()) {
+      add = new ActionPill(QStringLiteral("إضافة منتج"), [this] { openAddProduct(); }, AppIcons::add);
+      add->setObjectName(QStringLiteral("inventory-empty-add-product"));
+    }
     table->setEmptyState(new EmptyState(
-        AppIcons::inventory2, filtered ? QStringLiteral("لا توجد منتجات مطابقة للبحث") : QStringLiteral("المخزون فارغ حالياً")));
+        AppIcons::inventory2, filtered ? QStringLiteral("لا توجد منتجات مطابقة للبحث") : QStringLiteral("المخزون فارغ حالياً"),
+        {}, add));
   }
   layout->addWidget(table, 1);
   return box;
@@ -307,6 +320,12 @@ QWidget* InventoryScreen::buildRow(const Product& product) {
   auto* actions = new QWidget;
   auto* actionsLayout = new QHBoxLayout(actions);
   actionsLayout->setContentsMargins(0, 0, 0, 0);
+  if (isStaff()) {
+    auto* edit = new AppIconButton(kEdit, QStringLiteral("تعديل المنتج"));
+    edit->setObjectName(QStringLiteral("product-edit-") + product.id);
+    connect(edit, &QAbstractButton::clicked, this, [this, id = product.id] { openEditProduct(id); });
+    actionsLayout->addWidget(edit);
+  }
   auto* count = new AppIconButton(AppIcons::inventory2, QStringLiteral("جرد / تعديل المخزون"));
   count->setObjectName(QStringLiteral("product-count-") + product.id);
   connect(count, &QAbstractButton::clicked, this, [this, product] { openStockCount(product); });
@@ -324,7 +343,10 @@ QWidget* InventoryScreen::buildRow(const Product& product) {
   trailingLayout->addWidget(actions);
 
   const QString code = product.barcode ? *product.barcode : product.id.left(8);
-  auto* row = new DenseRow({product.name, code, QColor(), nullptr, trailing, nullptr, 220});
+  std::function<void()> onTap;
+  if (isStaff()) onTap = [this, id = product.id] { openEditProduct(id); };
+  auto* row = new DenseRow({product.name, code, QColor(), new ProductThumbnail(product.name, product.imageUrl, 32), trailing,
+                            nullptr, 220, 1, std::move(onTap)});
   row->setObjectName(QStringLiteral("product-row-") + product.id);
   return row;
 }
@@ -342,13 +364,30 @@ void InventoryScreen::confirmDelete(const Product& product) {
   });
 }
 
-void InventoryScreen::openStockCount(const Product& product) {
-  auto* dialog = new StockCountDialog(product, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
-                                      deps_.performStockCount, window());
+void InventoryScreen::openReloadingOnSave(AppDialog* dialog) {
   QPointer<InventoryScreen> self(this);
   dialog->openModal(false, [self](std::optional<QVariant> value) {
     if (self && value && value->toBool()) (void)self->deps_.cubit->refresh();
   });
+}
+
+void InventoryScreen::openAddProduct() {
+  auto* dialog = new AddProductDialog(deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
+                                      deps_.getCategories, deps_.addProduct, deps_.declareOpeningStock != nullptr,
+                                      window());
+  openReloadingOnSave(dialog);
+}
+
+void InventoryScreen::openEditProduct(const QString& productId) {
+  auto* dialog = new EditProductDialog(productId, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
+                                       deps_.getProducts, deps_.getCategories, deps_.updateProduct, window());
+  openReloadingOnSave(dialog);
+}
+
+void InventoryScreen::openStockCount(const Product& product) {
+  auto* dialog = new StockCountDialog(product, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
+                                      deps_.performStockCount, window());
+  openReloadingOnSave(dialog);
 }
 
 void InventoryScreen::openStockCountPicker() {
@@ -396,10 +435,7 @@ void InventoryScreen::openOpeningStock() {
   auto* dialog = new OpeningStockDialog(deps_.cubit->state().products,
                                         deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
                                         deps_.declareOpeningStock, window());
-  QPointer<InventoryScreen> self(this);
-  dialog->openModal(false, [self](std::optional<QVariant> value) {
-    if (self && value && value->toBool()) (void)self->deps_.cubit->refresh();
-  });
+  openReloadingOnSave(dialog);
 }
 
 }  // namespace orvanta

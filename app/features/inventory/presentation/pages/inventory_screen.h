@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace orvanta {
 
 class AppButton;
+class AppDialog;
 class PageHeader;
 
 // Stock status of a product: "نفد" at or below 0, "منخفض" at or below its reorder level,
@@ -35,7 +36,10 @@ class InventoryScreen : public QWidget {
   struct Dependencies {
     std::optional<User> user;
     std::shared_ptr<InventoryCubit> cubit;
+    std::shared_ptr<GetProducts> getProducts;
     std::shared_ptr<GetCategories> getCategories;
+    std::shared_ptr<AddProduct> addProduct;
+    std::shared_ptr<UpdateProduct> updateProduct;
     std::shared_ptr<AddCategory> addCategory;
     std::shared_ptr<UpdateCategory> updateCategory;
     std::shared_ptr<DeleteCategory> deleteCategory;
@@ -53,6 +57,8 @@ class InventoryScreen : public QWidget {
   [[nodiscard]] std::vector<Product> visibleProducts() const;
   void selectCategory(const std::optional<QString>& categoryId);
   void loadCategories();
+  void openAddProduct();
+  void openEditProduct(const QString& productId);
   void openStockCount(const Product& product);
   void openStockCountPicker();
   void openOpeningStock();
@@ -65,6 +71,8 @@ class InventoryScreen : public QWidget {
   [[nodiscard]] bool isStaff() const;
   [[nodiscard]] bool mayDelete() const;
   void confirmDelete(const Product& product);
+  // Shows a dialog that closes with true after a save, and reloads the products then.
+  void openReloadingOnSave(AppDialog* dialog);
 
   Dependencies deps_;
   std::vector<Category> categories_;

@@ -10,6 +10,7 @@
 #include "core/widgets/compact_card.h"
 #include "core/widgets/message_bar.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
+#include "features/inventory/presentation/widgets/product_form_rules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,29 +24,12 @@ namespace orvanta {
 
 namespace {
 
-QWidget* labelled(const QString& label, QWidget* control) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-  layout->addWidget(new AppText(label, AppTextStyles::label()));
-  layout->addWidget(control);
-  return box;
-}
-
 // A whole number of at least 1, digits in any of the three sets.
 std::optional<int64_t> tryParsePositiveInt(const QString& text) {
   bool ok = false;
   const qlonglong value = normalizeDigits(text).trimmed().toLongLong(&ok);
   if (!ok || value < 1) return std::nullopt;
   return value;
-}
-
-std::optional<int64_t> tryParseMoney(const QString& text) {
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  const Result<Money> parsed = Money::parse(text.trimmed());
-  if (parsed.isFailure()) return std::nullopt;
-  return parsed.value().piastres();
 }
 
 QWidget* panel(const QString& key, QWidget* content) {
@@ -79,7 +63,7 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     for (const Product& p : eligible_) product_->addItem(p.name, p.id);
     quantity_ = new AppTextField(QStringLiteral("opening-stock-quantity-field"), QStringLiteral("الكمية الافتتاحية *"));
     quantity_->setKeyboard(AppTextField::Keyboard::decimal);
-    layout->addWidget(new ProductFieldRow(labelled(QStringLiteral("المنتج *"), product_), quantity_));
+    layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("المنتج *"), product_), quantity_));
 
     costMode_ = new QComboBox;
     costMode_->setObjectName(QStringLiteral("opening-stock-cost-mode-field"));
@@ -88,14 +72,14 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     cost_ = new AppTextField(QStringLiteral("opening-stock-cost-field"), QStringLiteral("تكلفة الوحدة الافتتاحية *"));
     cost_->setKeyboard(AppTextField::Keyboard::decimal);
     cost_->setSuffix(QStringLiteral("ج.م"));
-    layout->addWidget(new ProductFieldRow(labelled(QStringLiteral("طريقة إدخال التكلفة *"), costMode_), cost_));
+    layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("طريقة إدخال التكلفة *"), costMode_), cost_));
 
     status_ = new QComboBox;
     status_->setObjectName(QStringLiteral("opening-stock-status-field"));
     status_->addItem(QStringLiteral("تقدير افتتاحي"));
     reason_ = new AppTextField(QStringLiteral("opening-stock-reason-field"), QStringLiteral("ملاحظة / بيان الافتتاح (اختياري)"));
     reason_->lineEdit()->setPlaceholderText(QStringLiteral("مثال: جرد تأسيس المتجر"));
-    layout->addWidget(new ProductFieldRow(labelled(QStringLiteral("حالة التقييم الافتتاحي *"), status_), reason_));
+    layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("حالة التقييم الافتتاحي *"), status_), reason_));
 
     auto* summaryBox = new QWidget;
     auto* summaryLayout = new QVBoxLayout(summaryBox);
@@ -157,7 +141,7 @@ void OpeningStockDialog::syncQuantityWithSelectedProduct() {
 std::optional<OpeningPreview> OpeningStockDialog::preview() const {
   if (quantity_ == nullptr) return std::nullopt;
   const std::optional<int64_t> quantity = tryParsePositiveInt(quantity_->text());
-  const std::optional<int64_t> cost = tryParseMoney(cost_->text());
+  const std::optional<int64_t> cost = moneyPiastresOf(cost_->text());
   if (!quantity || !cost || *cost < 0) return std::nullopt;
   int64_t total = *cost;
   if (mode() == OpeningCostInputMode::unitCost) {
@@ -189,7 +173,7 @@ QString OpeningStockDialog::costError() const {
     return mode() == OpeningCostInputMode::unitCost ? QStringLiteral("الرجاء إدخال تكلفة الوحدة الافتتاحية")
                                                     : QStringLiteral("الرجاء إدخال التكلفة الإجمالية الافتتاحية");
   }
-  const std::optional<int64_t> cost = tryParseMoney(text);
+  const std::optional<int64_t> cost = moneyPiastresOf(text);
   if (!cost) return QStringLiteral("مبلغ غير صالح");
   if (*cost < 0) return QStringLiteral("لا يمكن أن تكون التكلفة سالبة");
   if (mode() == OpeningCostInputMode::unitCost) {
@@ -227,7 +211,7 @@ void OpeningStockDialog::submit() {
     return;
   }
   const std::optional<int64_t> quantity = tryParsePositiveInt(quantityText);
-  const std::optional<int64_t> cost = tryParseMoney(cost_->text());
+  const std::optional<int64_t> cost = moneyPiastresOf(cost_->text());
   if (!quantity || !cost) return;
   DeclareOpeningStockParams params;
   params.productId = chosen()->id;

@@ -11,6 +11,7 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/message_bar.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
+#include "features/inventory/presentation/widgets/product_form_rules.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,16 +23,6 @@
 #include <cmath>
 
 namespace orvanta {
-
-namespace {
-
-std::optional<int64_t> costPiastres(const QString& text) {
-  const Result<Money> parsed = Money::parse(text.trimmed());
-  if (parsed.isFailure()) return std::nullopt;
-  return parsed.value().piastres();
-}
-
-}  // namespace
 
 StockCountDialog::StockCountDialog(Product product, std::optional<QString> actorId,
                                    std::shared_ptr<PerformStockCount> performStockCount, QWidget* parent)
@@ -105,7 +96,7 @@ void StockCountDialog::refresh() {
   if (gain) effect_->setText(QStringLiteral("سيتم إضافة ") + formatNumber(difference_) + QStringLiteral(" وحدة للمخزون"));
   if (loss) effect_->setText(QStringLiteral("سيتم خصم ") + formatNumber(-difference_) + QStringLiteral(" وحدة من المخزون"));
   cost_->setVisible(gain);
-  zeroConfirm_->setVisible(gain && costPiastres(cost_->text()) == std::optional<int64_t>(0));
+  zeroConfirm_->setVisible(gain && moneyPiastresOf(cost_->text()) == std::optional<int64_t>(0));
   lossNote_->setVisible(loss);
 }
 
@@ -135,7 +126,7 @@ bool StockCountDialog::validate() {
   QString costError;
   if (difference_ > 0) {
     const QString text = cost_->text().trimmed();
-    const std::optional<int64_t> cost = costPiastres(text);
+    const std::optional<int64_t> cost = moneyPiastresOf(text);
     if (text.isEmpty()) {
       costError = QStringLiteral("الرجاء إدخال التكلفة الإجمالية للزيادة");
     } else if (!cost || *cost < 0) {
@@ -175,7 +166,7 @@ void StockCountDialog::confirm() {
   params.actorId = *actorId_;
   params.requestId = *requestId_;
   if (difference_ > 0) {
-    params.totalCostPiastres = costPiastres(cost_->text());
+    params.totalCostPiastres = moneyPiastresOf(cost_->text());
     params.zeroCostConfirmed = params.totalCostPiastres == std::optional<int64_t>(0) && zeroConfirm_->isChecked();
   }
   setSubmitting(true);

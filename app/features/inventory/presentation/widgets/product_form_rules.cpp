@@ -1,0 +1,77 @@
+#include "features/inventory/presentation/widgets/product_form_rules.h"
+
+#include "core/utils/digit_normalizer.h"
+#include "core/utils/money.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+QString checkMoney(const QString& text, const QString& negative) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return QStringLiteral("مطلوب");
+  const Result<Money> parsed = Money::parse(trimmed);
+  if (parsed.isFailure()) return QStringLiteral("خطأ");
+  if (parsed.value().piastres() < 0) return negative;
+  return {};
+}
+
+}  // namespace
+
+QString checkProductCost(const QString& text) { return checkMoney(text, QStringLiteral("سالب")); }
+
+QString checkProductPrice(const QString& text) { return checkMoney(text, QStringLiteral("يجب أن يكون >= 0")); }
+
+QString checkProductCount(const QString& text) {
+  if (text.trimmed().isEmpty()) return QStringLiteral("مطلوب");
+  // The reader gives nothing for infinity and not-a-number, which cannot become whole counts.
+  const std::optional<double> value = tryParseDoubleInput(text);
+  if (!value || !std::isfinite(*value)) return QStringLiteral("خطأ");
+  if (*value < 0) return QStringLiteral("سالب");
+  return {};
+}
+
+std::optional<int64_t> moneyPiastresOf(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  const Result<Money> parsed = Money::parse(trimmed);
+  if (parsed.isFailure()) return std::nullopt;
+  return parsed.value().piastres();
+}
+
+std::optional<int64_t> singleOpeningPiastres(const OpeningValueInput& input) {
+  const bool unit = !input.unitCostText.trimmed().isEmpty();
+  const bool total = !input.totalValueText.trimmed().isEmpty();
+  if (unit == total) return std::nullopt;
+  return moneyPiastresOf(unit ? input.unitCostText : input.totalValueText);
+}
+
+QString checkOpeningValue(const OpeningValueInput& input) {
+  const bool unit = !input.unitCostText.trimmed().isEmpty();
+  const bool total = !input.totalValueText.trimmed().isEmpty();
+  if (!unit && !total) return QStringLiteral("قيمة افتتاحية مطلوبة");
+  if (unit && total) return QStringLiteral("حدد تكلفة الوحدة أو الإجمالي فقط");
+  const std::optional<int64_t> amount = singleOpeningPiastres(input);
+  if (!amount || *amount < 0) return QStringLiteral("قيمة غير صالحة");
+  if (*amount == 0 && !input.zeroCostConfirmed) return QStringLiteral("أكّد تكلفة الصفر");
+  return {};
+}
+
+bool isPositiveOpeningQuantity(const QString& quantityText) {
+  const std::optional<double> value = tryParseDoubleInput(quantityText);
+  return value && *value > 0;
+}
+
+QString decimalFieldText(double value) {
+  QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+  if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
+    text += QStringLiteral(".0");
+  }
+  return text;
+}
+
+}  // namespace orvanta
