@@ -204,7 +204,7 @@ class ProductDialogTest : public ::testing::Test {
     p.reorderLevel = 10;
     p.unit = QStringLiteral("علبة");
     p.description = QStringLiteral("علبة ٢٥ كيس");
-    p.imageUrl = QStringLiteral("https://example.com/tea.png");
+    p.imageUrl = QStringLiteral("/srv/pos/images/tea.png");
     return p;
   }
 
@@ -388,7 +388,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
   EXPECT_EQ(p.reorderLevel, 10);
   EXPECT_EQ(p.unit, "علبة");
   EXPECT_EQ(p.description, QStringLiteral("علبة ٢٥ كيس"));
-  EXPECT_EQ(p.imageUrl, QStringLiteral("https://example.com/tea.png"));
+  EXPECT_EQ(p.imageUrl, QStringLiteral("/srv/pos/images/tea.png"));
   EXPECT_TRUE(p.isActive);
   EXPECT_EQ(dialog->resultValue(), std::optional<QVariant>(true));
 }
@@ -576,6 +576,7 @@ TEST_F(ProductDialogSaveTest, AnEditIsStoredAndKeepsTheStock) {
   const ProductModel row = *sync([&](AppDatabase& d) { return d.products().lookup("WHERE id = ?", {id}); });
   EXPECT_EQ(row.price, 1575);
   EXPECT_EQ(row.reorderLevel, 2);
+  EXPECT_EQ(row.imageUrl, std::nullopt);  // had none, still none
   EXPECT_EQ(poolOf(row.id), (InventoryValuePool{3, 1200, S::estimatedOpening}));
 }
 

@@ -23,7 +23,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -62,13 +63,16 @@ const QStringList& ProductFormDialog::unitChoices() {
 ProductFormDialog::ProductFormDialog(const QString& title, const QString& primaryLabel, AppIcon primaryIcon,
                                      QWidget* parent)
     : AppDialog(title, new QWidget, AppDialogSize::lg, parent), primaryLabel_(primaryLabel) {
-  pages_ = new QStackedLayout(content());
-  pages_->addWidget(new LoadingIndicator());
-  auto* form = new QWidget;
-  formLayout_ = new QVBoxLayout(form);
+  // The loading page stands in for the form; a hidden one takes no room.
+  auto* pages = new QVBoxLayout(content());
+  pages->setContentsMargins(0, 0, 0, 0);
+  loadingPage_ = new LoadingIndicator();
+  pages->addWidget(loadingPage_);
+  formPage_ = new QWidget;
+  formLayout_ = new QVBoxLayout(formPage_);
   formLayout_->setContentsMargins(0, 0, 0, 0);
   formLayout_->setSpacing(12);
-  pages_->addWidget(form);
+  pages->addWidget(formPage_);
 
   name_ = new AppTextField(QStringLiteral("product-name-field"), QStringLiteral("اسم المنتج *"));
   category_ = new QComboBox;
@@ -98,6 +102,10 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
   description_ = new QPlainTextEdit;
   description_->setObjectName(QStringLiteral("product-description-field"));
   description_->setTabChangesFocus(true);
+  // Arabic paragraphs start at the right edge, as in every other field.
+  QTextOption paragraph = description_->document()->defaultTextOption();
+  paragraph.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+  description_->document()->setDefaultTextOption(paragraph);
   description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 22);
 
   primary_ = new AppButton(primaryLabel_, ButtonKind::filled, this);
@@ -106,7 +114,7 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
   primary_->setOnPressed([this] {
     if (!saving_) submit();
   });
-  primary_->hide();
+  primary_->hide();  // shown with the form's actions
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined, this);
   cancel_->setObjectName(QStringLiteral("product-cancel-action"));
   cancel_->setOnPressed([this] { closeWith(false); });
@@ -118,7 +126,16 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
 
 QString ProductFormDialog::categoryError() const { return categoryError_ ? categoryError_->text() : QString(); }
 
-void ProductFormDialog::showForm(bool shown) { pages_->setCurrentIndex(shown ? 1 : 0); }
+void ProductFormDialog::showForm(bool shown) {
+  loadingPage_->setVisible(!shown);
+  formPage_->setVisible(shown);
+}
+
+void ProductFormDialog::showActions() {
+  setActions({primary_, cancel_});
+  primary_->show();
+  cancel_->show();
+}
 
 QWidget* ProductFormDialog::imageRow() {
   auto* row = new QWidget;
@@ -263,7 +280,7 @@ AddProductDialog::AddProductDialog(std::optional<QString> actorId, std::shared_p
   }
   onOpeningInputsChanged();
 
-  setActions({primary_, cancel_});
+  showActions();
   primary_->setEnabled(false);  // until the categories are in
   showForm(false);
   loadCategories();
@@ -452,7 +469,7 @@ void EditProductDialog::fill(const Product& product, const std::vector<Category>
   active_->setChecked(product.isActive);
   quantityLine_->setText(formatNumber(product.quantity) + QLatin1Char(' ') + product.unit);
   loading_ = false;
-  setActions({primary_, cancel_});
+  showActions();
   showForm(true);
 }
 
@@ -476,7 +493,8 @@ void EditProductDialog::submit() {
   params.reorderLevel = decimalOf(reorderLevel_->text());
   params.unit = unit_->currentIndex() >= 0 ? unit_->currentText() : product_->unit;
   params.description = descriptionValue();
-  params.imageUrl = imageValue();  // empty removes the picture
+  // An emptied field removes the picture; a product that had none keeps none.
+  if (!imageValue().isEmpty() || product_->imageUrl) params.imageUrl = imageValue();
   params.isActive = active_->isChecked();
   awaitSave(updateProduct_->call(params), QStringLiteral("فشل تحديث المنتج: "));
 }

@@ -12,7 +12,6 @@
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -63,6 +62,8 @@ class ProductFormDialog : public AppDialog {
   [[nodiscard]] QWidget* messageAnchor();
   // The form page and the loading page shown in its place.
   void showForm(bool shown);
+  // Puts the primary and cancel buttons in the dialog's action row.
+  void showActions();
   [[nodiscard]] QVBoxLayout* formLayout() const { return formLayout_; }
 
   AppTextField* name_;
@@ -82,7 +83,8 @@ class ProductFormDialog : public AppDialog {
 
  private:
   QString primaryLabel_;
-  QStackedLayout* pages_;
+  QWidget* loadingPage_;
+  QWidget* formPage_;
   QVBoxLayout* formLayout_;
   bool saving_ = false;
   bool picking_ = false;
