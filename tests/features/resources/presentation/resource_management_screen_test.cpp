@@ -5,6 +5,8 @@
 #include "core/utils/money.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
+#include "features/resources/domain/usecases/manage_activities.h"
+#include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/presentation/cubit/resources_cubit.h"
 
 #include "features/resources/data/resources_test_fixture.h"
@@ -23,7 +25,11 @@ class ResourceManagementScreenTest : public testing::ResourcesTest {
         std::make_shared<GetResources>(resources), std::make_shared<CreateResource>(resources),
         std::make_shared<UpdateResource>(resources), std::make_shared<ChangeResourceStatus>(resources),
         std::make_shared<DeleteResource>(resources));
-    auto screen = std::make_unique<ResourceManagementScreen>(router.get(), cubit);
+    auto screen = std::make_unique<ResourceManagementScreen>(
+        router.get(), cubit,
+        ResourceFormSources{std::make_shared<GetPricingPlans>(plans), std::make_shared<GetActivities>(activities),
+                            std::make_shared<GetResourcePricingOptions>(resources),
+                            [this] { return QtFuture::makeReadyFuture(pickedImage); }});
     testing::showAndSettle(screen.get(), QSize(width, 600));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().status == ResourcesLoadStatus::success; }));
     QCoreApplication::processEvents();
@@ -36,6 +42,7 @@ class ResourceManagementScreenTest : public testing::ResourcesTest {
     return root->findChild<W*>(key);
   }
 
+  std::optional<QString> pickedImage;
   testing::FakeSignIn signIn;
   std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
 };

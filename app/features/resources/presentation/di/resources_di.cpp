@@ -6,6 +6,7 @@
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/utils/clock.h"
+#include "core/widgets/product_image_picker.h"
 #include "features/resources/data/datasources/pricing_plan_local_datasource.h"
 #include "features/resources/data/datasources/resource_local_datasource.h"
 #include "features/resources/data/repositories/activity_repository_impl.h"
@@ -93,7 +94,10 @@ void registerResourcesDependencies(ServiceRegistry& registry) {
     return new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>());
   });
   AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
-    return new ResourceManagementScreen(&router, ServiceRegistry::instance().get<ResourcesCubit>());
+    ServiceRegistry& r = ServiceRegistry::instance();
+    return new ResourceManagementScreen(
+        &router, r.get<ResourcesCubit>(),
+        {r.get<GetPricingPlans>(), r.get<GetActivities>(), r.get<GetResourcePricingOptions>(), pickProductImagePath});
   });
 }
 

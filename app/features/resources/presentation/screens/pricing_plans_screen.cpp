@@ -14,7 +14,9 @@
 #include "core/widgets/status_badge.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/resources/presentation/widgets/activities_panel.h"
+#include "features/resources/presentation/widgets/pricing_plan_form_dialog.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -39,13 +41,6 @@ constexpr int kActionsColumn = 76;
 const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
 
 QString money(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)); }
-
-QString priceText(const PricingPlan& plan) {
-  if (plan.billingMode == PricingBillingMode::Fixed) {
-    return QStringLiteral("سعر ثابت · ") + money(plan.fixedPrice.value_or(0)) + QStringLiteral(" ج.م");
-  }
-  return money(plan.hourlyRate) + QStringLiteral(" ج.م/ساعة");
-}
 
 QWidget* errorLine(const QString& message, std::function<void()> retry, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -76,9 +71,9 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  // New options and their edits open the option form, which is still to come.
-  auto* add = new ActionPill(QStringLiteral("إضافة تعرفة"), {}, AppIcons::add);
+  auto* add = new ActionPill(QStringLiteral("إضافة تعرفة"), [this] { showPlanDialog(std::nullopt); }, AppIcons::add);
   add->setObjectName(QStringLiteral("pricing-add"));
+  add->setEnabled(canManagePricing_);
   PageHeaderOptions options;
   options.title = QStringLiteral("الأنشطة والتسعير");
   options.actions = {add};
@@ -219,9 +214,10 @@ QWidget* PricingPlansScreen::buildTable(const std::vector<const PricingPlan*>& p
 }
 
 QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
-  auto* row = new QWidget;
+  const PricingPlan copy = plan;
+  auto* row = new TappableRow(canManagePricing_ ? std::function<void()>([this, copy] { showPlanDialog(copy); })
+                                                : std::function<void()>());
   row->setObjectName(QStringLiteral("pricing-row-") + plan.id);
-  row->setAttribute(Qt::WA_StyledBackground);
   row->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 6px; }").arg(row->objectName()));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 6, 8, 6);
@@ -247,7 +243,7 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
     layout->addWidget(tableCell(formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
                            AppTextStyles::body().withTabularFigures(), kRoundingColumn, row));
   }
-  auto* price = tableCell(priceText(plan), AppTextStyles::body().withTabularFigures(), kPriceColumn, row);
+  auto* price = tableCell(pricingPlanPriceText(plan), AppTextStyles::body().withTabularFigures(), kPriceColumn, row);
   price->setObjectName(QStringLiteral("pricing-price"));
   layout->addWidget(price);
   auto* badgeBox = new QWidget(row);
@@ -263,12 +259,12 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
 
   auto* edit = new AppIconButton(AppIcon{0xe3c9} /* edit */, QStringLiteral("تعديل"), row);
   edit->setObjectName(QStringLiteral("pricing-edit-") + plan.id);
-  edit->setEnabled(false);  // the option form is still to come
+  edit->setEnabled(canManagePricing_);
+  connect(edit, &QAbstractButton::clicked, this, [this, copy] { showPlanDialog(copy); });
   layout->addWidget(edit);
   auto* more = new AppIconButton(AppIcon{0xe5d4} /* more_vert */, QStringLiteral("المزيد"), row);
   more->setObjectName(QStringLiteral("pricing-more-") + plan.id);
   more->setEnabled(canManagePricing_);
-  const PricingPlan copy = plan;
   connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
     QMenu menu(more);
     menu.setLayoutDirection(Qt::RightToLeft);
@@ -298,6 +294,21 @@ void PricingPlansScreen::handleAction(const PricingPlan& plan, const QString& ac
     return;
   }
   reportRowActionOutcome(this, outcome);
+}
+
+void PricingPlansScreen::showPlanDialog(const std::optional<PricingPlan>& plan) {
+  const std::optional<QString> actor = actorId();
+  if (!actor) {
+    showFailureMessage(this, kSignInFirst);
+    return;
+  }
+  QPointer<PricingPlanFormDialog> dialog =
+      new PricingPlanFormDialog(activities_->state().activities, plans_, *actor, plan, window());
+  QPointer<PricingPlansScreen> self(this);
+  dialog->openModal(false, [self, dialog](const std::optional<QVariant>& saved) {
+    if (dialog) dialog->deleteLater();
+    if (self && saved && saved->toBool()) showSuccessMessage(self, QStringLiteral("تم الحفظ"));
+  });
 }
 
 }  // namespace orvanta

@@ -34,6 +34,8 @@ class PricingPlansScreen : public QWidget {
   [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
   // Runs a row menu entry: "toggle" or "delete".
   void handleAction(const PricingPlan& plan, const QString& actionKey);
+  // Opens the option form for a new option (none) or the given one; it saves by itself.
+  void showPlanDialog(const std::optional<PricingPlan>& plan);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,8 @@
 #include "features/resources/presentation/screens/resource_labels.h"
 
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+
 namespace orvanta {
 
 QString resourceCategoryLabel(ResourceCategory category) {
@@ -87,6 +90,14 @@ QString resourceTypeLabel(const QString& typeToken) {
     if (resourceTypeName(type) == typeToken) return resourceTypeLabel(type);
   }
   return resourceTypeLabel(ResourceType::Custom);
+}
+
+QString pricingPlanPriceText(const PricingPlan& plan) {
+  if (plan.billingMode == PricingBillingMode::Fixed) {
+    return QStringLiteral("سعر ثابت · ") + formatMoney(Money::fromPiastres(plan.fixedPrice.value_or(0))) +
+           QStringLiteral(" ج.م");
+  }
+  return formatMoney(Money::fromPiastres(plan.hourlyRate)) + QStringLiteral(" ج.م/ساعة");
 }
 
 }  // namespace orvanta

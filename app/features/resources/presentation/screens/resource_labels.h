@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/status_badge.h"
+#include "features/resources/domain/entities/pricing_plan.h"
 #include "features/resources/domain/entities/resource_type.h"
 
 #include <QString>
@@ -15,5 +16,8 @@ namespace orvanta {
 // anything else is "مخصص".
 [[nodiscard]] QString resourceTypeLabel(const QString& typeToken);
 [[nodiscard]] QString resourceTypeLabel(ResourceType type);
+// "سعر ثابت · " and the fixed price with " ج.م" for a fixed option, else the hourly rate with
+// " ج.م/ساعة"; amounts in Arabic-Indic digits.
+[[nodiscard]] QString pricingPlanPriceText(const PricingPlan& plan);
 
 }  // namespace orvanta

@@ -13,8 +13,11 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
+#include "features/resources/domain/usecases/manage_activities.h"
+#include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/presentation/cubit/resources_cubit.h"
 #include "features/resources/presentation/screens/resource_labels.h"
+#include "features/resources/presentation/widgets/resource_form_dialog.h"
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
 
 #include <QHBoxLayout>
@@ -41,28 +44,11 @@ const ResourceStatus kManualStatuses[] = {ResourceStatus::Available, ResourceSta
 
 const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
 
-// A row that runs `onTap` when clicked anywhere outside its buttons.
-class TappableRow : public QWidget {
- public:
-  TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
 }  // namespace
 
 ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::shared_ptr<ResourcesCubit> cubit,
-                                                   QWidget* parent)
-    : QWidget(parent), router_(router), cubit_(std::move(cubit)) {
+                                                   ResourceFormSources form, QWidget* parent)
+    : QWidget(parent), router_(router), cubit_(std::move(cubit)), form_(std::move(form)) {
   setObjectName(QStringLiteral("resource-management-screen"));
   setLayoutDirection(Qt::RightToLeft);
   layout_ = new QVBoxLayout(this);
@@ -79,8 +65,7 @@ ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::share
       },
       AppIcon{0xf05b} /* sell */, ActionPillVariant::secondary);
   pricing->setObjectName(QStringLiteral("resources-open-pricing"));
-  // Adding and editing open the resource form, which is still to come.
-  auto* add = new ActionPill(QStringLiteral("إضافة مورد"), {}, AppIcons::add);
+  auto* add = new ActionPill(QStringLiteral("إضافة مورد"), [this] { showForm(std::nullopt); }, AppIcons::add);
   add->setObjectName(QStringLiteral("resources-add"));
   PageHeaderOptions options;
   options.title = QStringLiteral("إدارة الموارد");
@@ -178,7 +163,8 @@ QWidget* ResourceManagementScreen::buildTable() {
 }
 
 QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
-  auto* row = new TappableRow({}, nullptr);
+  const Resource copy = resource;
+  auto* row = new TappableRow([this, copy] { showForm(copy); }, nullptr);
   row->setObjectName(QStringLiteral("resource-row-") + resource.id);
   row->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 6px; }").arg(row->objectName()));
   auto* layout = new QHBoxLayout(row);
@@ -220,11 +206,10 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
 
   auto* edit = new AppIconButton(AppIcon{0xe3c9} /* edit */, QStringLiteral("تعديل"), row);
   edit->setObjectName(QStringLiteral("resource-edit-") + resource.id);
-  edit->setEnabled(false);  // the resource form is still to come
+  connect(edit, &QAbstractButton::clicked, this, [this, copy] { showForm(copy); });
   layout->addWidget(edit);
   auto* more = new AppIconButton(AppIcon{0xe5d4} /* more_vert */, QStringLiteral("المزيد"), row);
   more->setObjectName(QStringLiteral("resource-more-") + resource.id);
-  const Resource copy = resource;
   connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
     QMenu menu(more);
     menu.setLayoutDirection(Qt::RightToLeft);
@@ -259,6 +244,80 @@ void ResourceManagementScreen::handleAction(const Resource& resource, const QStr
     return;
   }
   reportRowActionOutcome(this, outcome);
+}
+
+void ResourceManagementScreen::showForm(const std::optional<Resource>& resource) {
+  QPointer<ResourceManagementScreen> self(this);
+  auto inputs = std::make_shared<ResourceFormInputs>();
+  inputs->resource = resource;
+  form_.plans->call().then(this, [self, inputs](const Result<std::vector<PricingPlan>>& plans) {
+    if (!self) return;
+    if (plans.isFailure()) {
+      showFailureMessage(self, plans.failure().message());
+      return;
+    }
+    inputs->plans = plans.value();
+    self->form_.activities->call().then(self, [self, inputs](const Result<std::vector<Activity>>& activities) {
+      if (!self) return;
+      if (activities.isFailure()) {
+        showFailureMessage(self, activities.failure().message());
+        return;
+      }
+      inputs->activities = activities.value();
+      if (!inputs->resource) {
+        self->openForm(std::move(*inputs));
+        return;
+      }
+      self->form_.linkedOptions->call(inputs->resource->id)
+          .then(self, [self, inputs](const Result<std::vector<PricingPlan>>& linked) {
+            if (!self) return;
+            if (linked.isFailure()) {
+              showFailureMessage(self, linked.failure().message());
+              return;
+            }
+            for (const PricingPlan& plan : linked.value()) inputs->linkedPlanIds.push_back(plan.id);
+            self->openForm(std::move(*inputs));
+          });
+    });
+  });
+}
+
+void ResourceManagementScreen::openForm(ResourceFormInputs inputs) {
+  const std::optional<Resource> original = inputs.resource;
+  QPointer<ResourceFormDialog> dialog = new ResourceFormDialog(std::move(inputs), form_.pickImage, window());
+  QPointer<ResourceManagementScreen> self(this);
+  dialog->openModal(true, [self, dialog, original](const std::optional<QVariant>&) {
+    if (!dialog) return;
+    const std::optional<ResourceFormValue> value = dialog->formValue();
+    dialog->deleteLater();
+    if (self && value) self->saveForm(original, *value);
+  });
+}
+
+void ResourceManagementScreen::saveForm(const std::optional<Resource>& original, const ResourceFormValue& value) {
+  const std::optional<QString> actor = actorId();
+  if (!actor) {
+    showFailureMessage(this, kSignInFirst);
+    return;
+  }
+  QFuture<std::optional<QString>> outcome;
+  if (!original) {
+    outcome = cubit_->create(value, *actor);
+  } else {
+    const QString id = original->id;
+    const ResourceStatus status = value.status;
+    const bool statusChanged = status != original->status;
+    QPointer<ResourceManagementScreen> self(this);
+    outcome = cubit_->update(id, value, *actor)
+                  .then(this,
+                        [self, id, status, statusChanged,
+                         actor = *actor](const std::optional<QString>& message) -> QFuture<std::optional<QString>> {
+                          if (message || !statusChanged || !self) return QtFuture::makeReadyFuture(message);
+                          return self->cubit_->changeStatus(id, status, actor);
+                        })
+                  .unwrap();
+  }
+  reportRowActionOutcome(this, outcome, QStringLiteral("تم الحفظ بنجاح"));
 }
 
 }  // namespace orvanta

@@ -5,10 +5,14 @@
 
 #include <QFuture>
 #include <QString>
+#include <QWidget>
+
+#include <functional>
 
 #include <optional>
 
-class QWidget;
+class QComboBox;
+class QLayout;
 
 namespace orvanta {
 
@@ -29,7 +33,23 @@ AppText* tableCell(const QString& text, const TextStyle& style, int width, QWidg
 
 std::optional<QString> signedInUserId(AppRouter* router);
 
-// Green "تم التحديث" for none, else the message in red, while `screen` is still open.
-void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome);
+// A table row that runs `onTap` when clicked anywhere outside its buttons (none: inert).
+class TappableRow : public QWidget {
+ public:
+  explicit TappableRow(std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// A drop-down keyed `key` under its label, added to `into`.
+QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* parent, QLayout* into);
+
+// The success text in green for none, else the message in red, while `screen` is still open.
+void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome,
+                            const QString& success = QStringLiteral("تم التحديث"));
 
 }  // namespace orvanta
