@@ -1,6 +1,7 @@
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 
 #include "core/navigation/app_router.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 
@@ -24,7 +25,7 @@ std::optional<QString> signedInUserId(AppRouter* router) {
 
 void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome) {
   QPointer<QWidget> self(screen);
-  outcome.then(screen, [self](const std::optional<QString>& message) {
+  outcome.then(continuationContext(screen), [self](const std::optional<QString>& message) {
     if (!self) return;
     if (message) {
       showFailureMessage(self, *message);
