@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
         auto layer = std::make_shared<LayerInsert>();
         return RatioSides{[layer] { (*layer)(); }, [raw] { (*raw)(); }};
       },
-      RatioOptions{.target = 1.3});
+      // All computation on both sides (the files are in memory where it can): process CPU time,
+      // so the time other programs take the processor away falls on neither side.
+      RatioOptions{.clock = RatioClock::processCpu, .target = 1.3});
   registerRatio("worker / direct (trivial query)", [] {
     auto q = std::make_shared<Queries>();
     return RatioSides{[q] { q->throughWorker(); }, [q] { q->direct(); }};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -32,7 +33,18 @@ std::vector<RatioSummary>& summaries() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double timeBatch(const std::function<void()>& work, int batch) {
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double timeBatch(const std::function<void()>& work, int batch, RatioClock clock) {
+  if (clock == RatioClock::processCpu) {
+    const double start = processCpuSeconds();
+    for (int i = 0; i < batch; ++i) work();
+    return processCpuSeconds() - start;
+  }
   const auto start = Clock::now();
   for (int i = 0; i < batch; ++i) work();
   return seconds(Clock::now() - start);
@@ -55,7 +67,7 @@ void runRepetition(benchmark::State& state, const Registered& c, std::vector<dou
     sides.baseline();
     // Size the batch so that one clock reading covers enough work.
     int batch = std::max(1, c.options.batch);
-    while (timeBatch(sides.baseline, batch) < 0.002 && batch < (1 << 24)) batch *= 2;
+    while (timeBatch(sides.baseline, batch, c.options.clock) < 0.002 && batch < (1 << 24)) batch *= 2;
 
     double measured = 0;
     double baseline = 0;
@@ -63,11 +75,11 @@ void runRepetition(benchmark::State& state, const Registered& c, std::vector<dou
     int pairs = 0;
     while (pairs < 4 || measured + baseline < c.options.minSeconds) {
       if (measuredFirst) {
-        measured += timeBatch(sides.measured, batch);
-        baseline += timeBatch(sides.baseline, batch);
+        measured += timeBatch(sides.measured, batch, c.options.clock);
+        baseline += timeBatch(sides.baseline, batch, c.options.clock);
       } else {
-        baseline += timeBatch(sides.baseline, batch);
-        measured += timeBatch(sides.measured, batch);
+        baseline += timeBatch(sides.baseline, batch, c.options.clock);
+        measured += timeBatch(sides.measured, batch, c.options.clock);
       }
       measuredFirst = !measuredFirst;
       ++pairs;
@@ -129,6 +141,11 @@ std::string benchScratchFolder() {
 int runRatioBenchmarks(int argc, char** argv) {
   const auto repetitions = takeFlag(argc, argv, "ratio_repetitions");
   const auto minTime = takeFlag(argc, argv, "ratio_min_time");
+  const auto clock = takeFlag(argc, argv, "ratio_clock");
+  if (clock && *clock != "wall" && *clock != "cpu") {
+    std::fprintf(stderr, "--ratio_clock takes wall or cpu\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -136,6 +153,7 @@ int runRatioBenchmarks(int argc, char** argv) {
   for (auto& c : registry()) {
     if (repetitions) c.options.repetitions = std::max(1, std::stoi(*repetitions));
     if (minTime) c.options.minSeconds = std::stod(*minTime);
+    if (clock) c.options.clock = *clock == "cpu" ? RatioClock::processCpu : RatioClock::wall;
     auto& collected = ratios[c.name];
     benchmark::RegisterBenchmark(c.name.c_str(),
                                  [&c, &collected](benchmark::State& state) { runRepetition(state, c, collected); })
@@ -160,6 +178,7 @@ int runRatioBenchmarks(int argc, char** argv) {
     std::snprintf(range, sizeof range, "%.3f - %.3f", s.min, s.max);
     std::printf("%-52s %7.3fx %19s %7.1f%% %19s %5zu", s.name.c_str(), s.median, quartiles, s.spread() * 100, range,
                 s.ratios.size());
+    if (c.options.clock == RatioClock::processCpu) std::printf("  (process CPU time)");
     if (c.options.target) std::printf("  target <= %.2fx: %s", *c.options.target, s.median <= *c.options.target ? "met" : "NOT MET");
     std::printf("\n");
   }

@@ -15,7 +15,7 @@
 //   int main(int argc, char** argv) { return runRatioBenchmarks(argc, argv); }
 //
 // Flags besides Google Benchmark's: --ratio_repetitions=N, --ratio_min_time=SECONDS (per
-// repetition, both sides together).
+// repetition, both sides together), --ratio_clock=wall|cpu (for every ratio of the run).
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +29,19 @@ struct RatioSides {
   std::function<void()> baseline;
 };
 
+// What a side's time is: the wall clock, or the CPU time of the whole process (every thread),
+// which leaves out the time other programs hold the processor. On a loaded machine the second
+// is the steadier figure for work that is all computation; a side that waits (a thread's wake-up,
+// a disk) needs the wall clock.
+enum class RatioClock { wall, processCpu };
+
 struct RatioOptions {
   int repetitions = 15;
   // How long one repetition runs, both sides together, at least.
   double minSeconds = 0.5;
   // Calls of each side per timed batch, at least; short work needs many per clock reading.
   int batch = 1;
+  RatioClock clock = RatioClock::wall;
   // A bound the median should stay under; only reported, never enforced here.
   std::optional<double> target;
 };

@@ -3,6 +3,7 @@
 #include "core/navigation/app_router.h"
 #include "core/platform/platform_channels.h"
 #include "core/utils/app_version.h"
+#include "core/utils/continuation_context.h"
 #include "main/harbex_app.h"
 #include "main/orvanta_application.h"
 #include "main/schema_downgrade_screen.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 namespace orvanta {
 
@@ -44,7 +46,9 @@ void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObser
   auto report = [observer](const QString& screen) {
     if (observer) observer(screen);
   };
-  sequence->run().then(&window, [&window, report](const StartupOutcome& outcome) {
+  sequence->run().then(continuationContext(&window), [&window, alive = QPointer<QObject>(&window),
+                                                      report](const StartupOutcome& outcome) {
+    if (!alive) return;  // the window closed while the database opened
     if (const auto* failure = std::get_if<StartupFailure>(&outcome)) {
       show(window, new StartupFailureScreen(failure->title, failure->message));
       report(QStringLiteral("failure:") + failure->title);

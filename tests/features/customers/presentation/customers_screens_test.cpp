@@ -53,9 +53,7 @@ class HeldSearchRepository : public CustomerRepository {
                         const std::optional<QString>&) override {
     return QtFuture::makeReadyFuture(Result<Customer>(UnexpectedFailure(QStringLiteral("x"))));
   }
-  Future<void> archive(const QString&, const QString&) override {
-    return QtFuture::makeReadyFuture(Result<void>(UnexpectedFailure(QStringLiteral("x"))));
-  }
+  Future<void> archive(const QString&, const QString&) override { return QtFuture::makeReadyFuture(Result<void>()); }
   Future<CustomerProfileSummary> getProfileSummary(const QString&, const QString&) override {
     return QtFuture::makeReadyFuture(Result<CustomerProfileSummary>(UnexpectedFailure(QStringLiteral("x"))));
   }
@@ -97,6 +95,44 @@ TEST(CustomerPickerCubitOrder, AnOlderAnswerArrivingLastNeverReplacesTheNewest) 
   EXPECT_FALSE(await(third).has_value());
   EXPECT_EQ(cubit.state().customers.size(), 1U);
   EXPECT_EQ(cubit.state().failure, DatabaseFailure(QStringLiteral("تعذر")));
+}
+
+// A holder or a picker may go with its screen while an answer is still out. The answer then
+// changes nothing, and what the caller waits on still finishes (a debug build once aborted here,
+// a release build left the caller's future cancelled).
+TEST(CustomerAnswersAfterTheirHolderIsGone, ArchiveStillAnswersOnceTheListHolderIsGone) {
+  auto repo = std::make_shared<HeldSearchRepository>();
+  auto cubit = std::make_unique<CustomersListCubit>(std::make_shared<SearchCustomers>(repo),
+                                                    std::make_shared<CreateCustomer>(repo),
+                                                    std::make_shared<EditCustomer>(repo),
+                                                    std::make_shared<ArchiveCustomer>(repo));
+  auto archived = cubit->archive({QStringLiteral("u"), QStringLiteral("c1")});
+  QCoreApplication::processEvents();  // the archive is answered; the list's refresh is held
+  ASSERT_EQ(repo->searches.size(), 1U);
+  cubit.reset();
+  HeldSearchRepository::answer(repo->searches[0].second, std::vector<Customer>{});
+  EXPECT_TRUE(await(archived));
+  EXPECT_FALSE(archived.isCanceled());
+}
+
+TEST(CustomerAnswersAfterTheirHolderIsGone, APickerClosedDuringItsSearchIgnoresTheAnswer) {
+  ServiceRegistry::resetInstanceForTesting();
+  auto repo = std::make_shared<HeldSearchRepository>();
+  ServiceRegistry::instance().registerFactory<CustomerPickerCubit>([repo](ServiceRegistry&) {
+    return std::make_shared<CustomerPickerCubit>(std::make_shared<SearchCustomers>(repo),
+                                                 std::make_shared<CreateCustomer>(repo),
+                                                 std::make_shared<GetCustomerProfileSummary>(repo));
+  });
+  ConnectedCustomerPicker::Options options;
+  options.actorId = QStringLiteral("u");
+  auto picker = std::make_unique<ConnectedCustomerPicker>(options);
+  ASSERT_NE(picker->cubit(), nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(repo->searches.size(), 1U);  // the picker searches as it opens
+  picker.reset();
+  HeldSearchRepository::answer(repo->searches[0].second, std::vector<Customer>{named(QStringLiteral("منى"))});
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ServiceRegistry::resetInstanceForTesting();
 }
 
 // The registry over a real database file, the customer registrations and a signed-in user.

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <future>
+
 namespace orvanta {
 namespace {
 
@@ -152,6 +154,31 @@ TEST_F(ActivitiesCubitTest, SaveAnswersAfterTheReloadAndRefusalsComeBackAsMessag
   EXPECT_EQ(testing::await(cubit.save(admin, std::nullopt, QStringLiteral("سنوكر"))),
             QStringLiteral("اسم النشاط مستخدم بالفعل"));
   EXPECT_EQ(testing::await(cubit.save(clerk, std::nullopt, QStringLiteral("x"))), QStringLiteral("Permission denied"));
+}
+
+// A holder that goes with its screen while its change is on the worker: the change still
+// answers, its failure message included, and nothing reloads on the holder that is gone.
+TEST_F(ActivitiesCubitTest, ChangesAnsweredAfterTheHolderIsGoneStillAnswer) {
+  const QString plan = seedPlan(1000, std::nullopt);
+  std::promise<void> release;
+  auto held = db->run([gate = release.get_future().share()](AppDatabase&) { gate.wait(); });
+  auto activitiesHolder = std::make_unique<ActivitiesCubit>(
+      std::make_shared<GetActivities>(activities), std::make_shared<CreateActivity>(activities),
+      std::make_shared<RenameActivity>(activities), std::make_shared<ArchiveActivity>(activities));
+  auto plansHolder = std::make_unique<PricingPlansCubit>(
+      std::make_shared<GetPricingPlans>(plans), std::make_shared<CreatePricingPlan>(plans),
+      std::make_shared<UpdatePricingPlan>(plans), std::make_shared<DeletePricingPlan>(plans));
+  auto saved = activitiesHolder->save(admin, std::nullopt, QStringLiteral("سنوكر"));
+  auto taken = activitiesHolder->save(admin, std::nullopt, QStringLiteral("سنوكر"));
+  auto removed = plansHolder->remove(plan, admin);
+  activitiesHolder.reset();
+  plansHolder.reset();
+  release.set_value();
+  testing::await(held);
+  EXPECT_EQ(testing::await(saved), std::nullopt);
+  EXPECT_EQ(testing::await(taken), QStringLiteral("اسم النشاط مستخدم بالفعل"));
+  EXPECT_EQ(testing::await(removed), std::nullopt);
+  for (const auto& answer : {saved, taken, removed}) EXPECT_FALSE(answer.isCanceled());
 }
 
 }  // namespace

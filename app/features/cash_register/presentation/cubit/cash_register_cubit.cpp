@@ -1,5 +1,6 @@
 #include "features/cash_register/presentation/cubit/cash_register_cubit.h"
 
+#include "core/utils/continuation_context.h"
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 
 #include <QPromise>
@@ -44,7 +45,7 @@ QFuture<void> CashRegisterCubit::loadCashRegisterData() {
         done->finish();
         return;
       }
-      loadShiftSummary(shift->id).then(this, [done] { done->finish(); });
+      loadShiftSummary(shift->id).then(continuationContext(this), [done] { done->finish(); });
     });
   });
   return done->future();

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -148,7 +149,7 @@ void CashRegisterDialog::refreshPrimary() { primary_->setEnabled(!busy_ && canSu
 void CashRegisterDialog::finish(QFuture<bool> operation, const QString& successText) {
   setBusy(true);
   QPointer<CashRegisterDialog> self(this);
-  operation.then(this, [self, successText](QFuture<bool> done) {
+  operation.then(continuationContext(this), [self, successText](QFuture<bool> done) {
     if (!self) return;
     bool ok = false;
     try {

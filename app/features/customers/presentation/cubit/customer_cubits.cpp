@@ -1,5 +1,7 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 
+#include "core/utils/continuation_context.h"
+
 #include <QPromise>
 #include <QUuid>
 
@@ -115,7 +117,7 @@ QFuture<std::optional<T>> CustomersListCubit::change(const QString& actorId, Fut
       emitState(state().copyWith(false, result.failure()));
       return answer.finish(std::nullopt);
     }
-    (void)search(actorId, state().query).then(this, [answer, result] { answer.finish(result.value()); });
+    (void)search(actorId, state().query).then(continuationContext(this), [answer, result] { answer.finish(result.value()); });
   }).then([answer, handled] {
     if (!*handled) answer.finishFallback();  // the holder closed first
   });
@@ -142,7 +144,7 @@ QFuture<bool> CustomersListCubit::archive(const ArchiveCustomerParams& params) {
       emitState(state().copyWith(false, result.failure()));
       return answer.finish(false);
     }
-    (void)search(actorId, state().query).then(this, [answer] { answer.finish(true); });
+    (void)search(actorId, state().query).then(continuationContext(this), [answer] { answer.finish(true); });
   }).then([answer, handled] {
     if (!*handled) answer.finishFallback();  // the holder closed first
   });

@@ -1,6 +1,7 @@
 #include "features/customers/presentation/screens/customers_screen.h"
 
 #include "core/di/service_registry.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/message_bar.h"
@@ -102,7 +103,7 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
     const QString actor = self->user_->id;
     auto future = editedId ? self->cubit_->edit({actor, *editedId, data.name.value_or(QString()), data.phone, data.notes})
                            : self->cubit_->create({actor, data.name.value_or(QString()), data.phone, data.notes});
-    (void)future.then(self, [self](std::optional<Customer> saved) {
+    (void)future.then(continuationContext(self), [self](std::optional<Customer> saved) {
       if (self && saved && self->form_) self->form_->closeWith(saved->id);
     });
   };
@@ -126,7 +127,7 @@ void CustomersScreen::archiveCustomer(const QString& customerId, std::function<v
   confirm->openModal(true, [self, confirm, customerId, done = std::move(done)](std::optional<QVariant> answer) {
     confirm->deleteLater();
     if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool()) return;
-    (void)self->cubit_->archive({self->user_->id, customerId}).then(self, [self, done](bool archived) {
+    (void)self->cubit_->archive({self->user_->id, customerId}).then(continuationContext(self), [self, done](bool archived) {
       if (self && archived) showSuccessMessage(self, QStringLiteral("تمت أرشفة العميل"));
       if (self && !archived && self->cubit_->state().failure) {
         showFailureMessage(self, QStringLiteral("تعذرت الأرشفة: ") + self->cubit_->state().failure->message());
@@ -154,7 +155,7 @@ void CustomersScreen::showProfile(const QString& customerId) {
     if (!self || !profile) return;
     const auto survivor = profile->survivorId();
     if (!survivor) return;
-    (void)self->cubit_->search(self->user_->id, QString()).then(self, [self, survivor] {
+    (void)self->cubit_->search(self->user_->id, QString()).then(continuationContext(self), [self, survivor] {
       if (!self) return;
       self->showProfile(*survivor);
       showSuccessMessage(self, QStringLiteral("تم دمج العملاء وفتح ملف العميل الباقي"));

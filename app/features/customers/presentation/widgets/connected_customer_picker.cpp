@@ -2,6 +2,7 @@
 
 #include "core/di/service_registry.h"
 #include "core/error/future_result.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/message_bar.h"
@@ -64,7 +65,7 @@ Future<QList<CustomerPickItem>> ConnectedCustomerPicker::runSearch(const QString
   if (!cubit_) return options_.search(query);
   if (!options_.actorId) return readyResult(Result<QList<CustomerPickItem>>(QList<CustomerPickItem>{}));
   QPointer<ConnectedCustomerPicker> self(this);
-  return cubit_->search(*options_.actorId, query).then(this, [self](std::optional<std::vector<Customer>> found) {
+  return cubit_->search(*options_.actorId, query).then(continuationContext(this), [self](std::optional<std::vector<Customer>> found) {
     if (!found) {
       const QString message = self && self->cubit_ && self->cubit_->state().failure
                                   ? self->cubit_->state().failure->message()
@@ -117,9 +118,9 @@ void ConnectedCustomerPicker::quickAdd(const CustomerFormData& data) {
     const bool take = self->options_.confirmExisting(self, failure->message());
     if (!self) return;
     if (!take) return finish(std::nullopt);
-    (void)self->cubit_->existing(actor, *holder).then(self, finish);
+    (void)self->cubit_->existing(actor, *holder).then(continuationContext(self), finish);
   };
-  (void)cubit_->create(params).then(this, [self, handle](std::optional<Customer> created) {
+  (void)cubit_->create(params).then(continuationContext(this), [self, handle](std::optional<Customer> created) {
     if (self) QMetaObject::invokeMethod(self, [handle, created] { handle(created); }, Qt::QueuedConnection);
   });
 }

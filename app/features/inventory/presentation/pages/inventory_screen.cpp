@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
@@ -177,7 +178,7 @@ bool InventoryScreen::mayDelete() const {
 
 void InventoryScreen::loadCategories() {
   QPointer<InventoryScreen> self(this);
-  deps_.getCategories->call(NoParams{}).then(this, [self](Result<std::vector<Category>> result) {
+  deps_.getCategories->call(NoParams{}).then(continuationContext(this), [self](Result<std::vector<Category>> result) {
     if (!self) return;
     self->categories_ = result.isOk() ? result.value() : std::vector<Category>{};
     self->render();
@@ -359,7 +360,7 @@ void InventoryScreen::confirmDelete(const Product& product) {
   if (!confirmed) return;
   QPointer<InventoryScreen> self(this);
   const QString actor = deps_.user ? deps_.user->id : QStringLiteral("system");
-  deps_.cubit->deleteProductById(actor, product.id).then(this, [self](bool deleted) {
+  deps_.cubit->deleteProductById(actor, product.id).then(continuationContext(this), [self](bool deleted) {
     if (self && deleted) showSuccessMessage(self, QStringLiteral("تم حذف المنتج بنجاح"));
   });
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
@@ -49,7 +50,7 @@ void ManageCategoriesDialog::handleError(const QString& message) {
 
 void ManageCategoriesDialog::loadCategories() {
   QPointer<ManageCategoriesDialog> self(this);
-  useCases_.getCategories->call(NoParams{}).then(this, [self](Result<std::vector<Category>> result) {
+  useCases_.getCategories->call(NoParams{}).then(continuationContext(this), [self](Result<std::vector<Category>> result) {
     if (!self) return;
     if (result.isFailure()) {
       self->handleError(result.failure().message());
@@ -108,7 +109,7 @@ void ManageCategoriesDialog::addCategory() {
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) return;
   QPointer<ManageCategoriesDialog> self(this);
-  useCases_.addCategory->call({name}).then(this, [self](Result<Category> result) {
+  useCases_.addCategory->call({name}).then(continuationContext(this), [self](Result<Category> result) {
     if (!self) return;
     if (result.isFailure()) {
       self->handleError(result.failure().message());
@@ -121,7 +122,7 @@ void ManageCategoriesDialog::addCategory() {
 
 void ManageCategoriesDialog::renameCategory(const Category& category, const QString& name) {
   QPointer<ManageCategoriesDialog> self(this);
-  useCases_.updateCategory->call({category.id, name}).then(this, [self](Result<Category> result) {
+  useCases_.updateCategory->call({category.id, name}).then(continuationContext(this), [self](Result<Category> result) {
     if (!self) return;
     if (result.isFailure()) {
       self->handleError(result.failure().message());
@@ -133,7 +134,7 @@ void ManageCategoriesDialog::renameCategory(const Category& category, const QStr
 
 void ManageCategoriesDialog::deleteCategory(const Category& category) {
   QPointer<ManageCategoriesDialog> self(this);
-  useCases_.deleteCategory->call(category.id).then(this, [self](Result<void> result) {
+  useCases_.deleteCategory->call(category.id).then(continuationContext(this), [self](Result<void> result) {
     if (!self) return;
     if (result.isFailure()) {
       self->handleError(result.failure().message());

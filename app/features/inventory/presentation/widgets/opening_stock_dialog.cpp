@@ -2,6 +2,7 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/digits.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
@@ -226,7 +227,7 @@ void OpeningStockDialog::submit() {
   if (!note.isEmpty()) params.reason = note;
   setSaving(true);
   QPointer<OpeningStockDialog> self(this);
-  declare_->call(params).then(this, [self](Result<StockMutationResult> result) {
+  declare_->call(params).then(continuationContext(this), [self](Result<StockMutationResult> result) {
     if (!self) return;
     if (result.isOk()) {
       self->closeWith(true);

@@ -1,5 +1,6 @@
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -207,7 +208,7 @@ void ProductFormDialog::pickImage() {
   if (picking_ || saving_) return;
   picking_ = true;
   QPointer<ProductFormDialog> self(this);
-  pickProductImagePath().then(this, [self](QFuture<std::optional<QString>> done) {
+  pickProductImagePath().then(continuationContext(this), [self](QFuture<std::optional<QString>> done) {
     if (!self) return;
     self->picking_ = false;
     try {
@@ -221,7 +222,7 @@ void ProductFormDialog::pickImage() {
 
 void ProductFormDialog::awaitSave(Future<Product> save, const QString& failurePrefix) {
   QPointer<ProductFormDialog> self(this);
-  save.then(this, [self, failurePrefix](Future<Product> done) {
+  save.then(continuationContext(this), [self, failurePrefix](Future<Product> done) {
     if (!self) return;
     try {
       const Result<Product> result = done.result();
@@ -300,7 +301,7 @@ void AddProductDialog::onOpeningInputsChanged() {
 
 void AddProductDialog::loadCategories() {
   QPointer<AddProductDialog> self(this);
-  getCategories_->call(NoParams{}).then(this, [self](Future<std::vector<Category>> done) {
+  getCategories_->call(NoParams{}).then(continuationContext(this), [self](Future<std::vector<Category>> done) {
     if (!self) return;
     std::optional<QString> failure;
     try {
@@ -421,7 +422,7 @@ EditProductDialog::EditProductDialog(QString productId, std::optional<QString> a
 
 void EditProductDialog::load() {
   QPointer<EditProductDialog> self(this);
-  getProducts_->call(NoParams{}).then(this, [self](Future<std::vector<Product>> products) {
+  getProducts_->call(NoParams{}).then(continuationContext(this), [self](Future<std::vector<Product>> products) {
     if (!self) return;
     try {
       const Result<std::vector<Product>> listed = products.result();
@@ -432,7 +433,7 @@ void EditProductDialog::load() {
       }
       // Deleted meanwhile, on another screen or another machine.
       if (!found) return self->handleLoadError(QStringLiteral("المنتج غير موجود"));
-      self->getCategories_->call(NoParams{}).then(self, [self, product = *found](Future<std::vector<Category>> done) {
+      self->getCategories_->call(NoParams{}).then(continuationContext(self), [self, product = *found](Future<std::vector<Category>> done) {
         if (!self) return;
         try {
           const Result<std::vector<Category>> categories = done.result();

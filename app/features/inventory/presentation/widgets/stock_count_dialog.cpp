@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/digits.h"
 #include "core/utils/money.h"
@@ -171,7 +172,7 @@ void StockCountDialog::confirm() {
   }
   setSubmitting(true);
   QPointer<StockCountDialog> self(this);
-  performStockCount_->call(params).then(this, [self](Result<InventoryMovement> result) {
+  performStockCount_->call(params).then(continuationContext(this), [self](Result<InventoryMovement> result) {
     if (!self) return;
     if (result.isOk()) {
       self->closeWith(true);

@@ -25,24 +25,15 @@ QFuture<void> PricingPlansCubit::load() {
 }
 
 QFuture<std::optional<QString>> PricingPlansCubit::create(const CreatePricingPlanParams& params) {
-  return createPlan_->call(params).then(this, [this](const Result<PricingPlan>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, createPlan_->call(params));
 }
 
 QFuture<std::optional<QString>> PricingPlansCubit::update(const UpdatePricingPlanParams& params) {
-  return updatePlan_->call(params).then(this, [this](const Result<PricingPlan>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, updatePlan_->call(params));
 }
 
 QFuture<std::optional<QString>> PricingPlansCubit::remove(const QString& id, const QString& actorUserId) {
-  return deletePlan_->call(id, actorUserId).then(this, [this](const Result<void>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, deletePlan_->call(id, actorUserId));
 }
 
 ActivitiesCubit::ActivitiesCubit(std::shared_ptr<GetActivities> getActivities,
@@ -66,13 +57,7 @@ QFuture<void> ActivitiesCubit::load() {
 }
 
 QFuture<std::optional<QString>> ActivitiesCubit::reloadAfter(QFuture<Result<Activity>> change) {
-  return change
-      .then(this,
-            [this](const Result<Activity>& result) -> QFuture<std::optional<QString>> {
-              if (result.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(result));
-              return load().then([] { return std::optional<QString>(); });
-            })
-      .unwrap();
+  return reloadedOnSuccess(this, std::move(change));
 }
 
 QFuture<std::optional<QString>> ActivitiesCubit::save(const QString& actorUserId, const std::optional<QString>& id,

@@ -38,18 +38,12 @@ QFuture<std::optional<QString>> ResourcesCubit::create(const ResourceFormValue& 
   if (!value.pricingPlanIds.empty()) input.pricingPlanIds = value.pricingPlanIds;
   const ResourceStatus status = value.status;
   return createResource_->call(input)
-      .then(this,
-            [this, status, actorUserId](const Result<Resource>& created) -> QFuture<std::optional<QString>> {
-              if (created.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(created));
-              if (status == ResourceStatus::Available) {
-                return load().then([] { return std::optional<QString>(); });
-              }
-              return changeStatus_->call(created.value().id, status, actorUserId)
-                  .then(this, [this](const Result<Resource>& changed) -> QFuture<std::optional<QString>> {
-                    if (changed.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(changed));
-                    return load().then([] { return std::optional<QString>(); });
-                  })
-                  .unwrap();
+      .then(continuationContext(this),
+            [this, alive = QPointer<QObject>(this), status,
+             actorUserId](const Result<Resource>& created) -> QFuture<std::optional<QString>> {
+              if (!alive || created.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(created));
+              if (status == ResourceStatus::Available) return reloadedOnSuccess(this, QtFuture::makeReadyFuture(created));
+              return reloadedOnSuccess(this, changeStatus_->call(created.value().id, status, actorUserId));
             })
       .unwrap();
 }
@@ -66,25 +60,16 @@ QFuture<std::optional<QString>> ResourcesCubit::update(const QString& id, const 
                             .activityId = value.activityId,
                             .imagePath = value.imagePath};
   if (!value.pricingPlanIds.empty()) input.pricingPlanIds = value.pricingPlanIds;
-  return updateResource_->call(input).then(this, [this](const Result<Resource>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, updateResource_->call(input));
 }
 
 QFuture<std::optional<QString>> ResourcesCubit::changeStatus(const QString& id, ResourceStatus status,
                                                              const QString& actorUserId) {
-  return changeStatus_->call(id, status, actorUserId).then(this, [this](const Result<Resource>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, changeStatus_->call(id, status, actorUserId));
 }
 
 QFuture<std::optional<QString>> ResourcesCubit::remove(const QString& id, const QString& actorUserId) {
-  return deleteResource_->call(id, actorUserId).then(this, [this](const Result<void>& result) {
-    if (result.isOk()) load();
-    return failureMessageOf(result);
-  });
+  return reloadOnSuccess(this, deleteResource_->call(id, actorUserId));
 }
 
 }  // namespace orvanta

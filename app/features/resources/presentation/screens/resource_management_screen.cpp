@@ -1,5 +1,6 @@
 #include "features/resources/presentation/screens/resource_management_screen.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
@@ -250,14 +251,14 @@ void ResourceManagementScreen::showForm(const std::optional<Resource>& resource)
   QPointer<ResourceManagementScreen> self(this);
   auto inputs = std::make_shared<ResourceFormInputs>();
   inputs->resource = resource;
-  form_.plans->call().then(this, [self, inputs](const Result<std::vector<PricingPlan>>& plans) {
+  form_.plans->call().then(continuationContext(this), [self, inputs](const Result<std::vector<PricingPlan>>& plans) {
     if (!self) return;
     if (plans.isFailure()) {
       showFailureMessage(self, plans.failure().message());
       return;
     }
     inputs->plans = plans.value();
-    self->form_.activities->call().then(self, [self, inputs](const Result<std::vector<Activity>>& activities) {
+    self->form_.activities->call().then(continuationContext(self), [self, inputs](const Result<std::vector<Activity>>& activities) {
       if (!self) return;
       if (activities.isFailure()) {
         showFailureMessage(self, activities.failure().message());
@@ -269,7 +270,7 @@ void ResourceManagementScreen::showForm(const std::optional<Resource>& resource)
         return;
       }
       self->form_.linkedOptions->call(inputs->resource->id)
-          .then(self, [self, inputs](const Result<std::vector<PricingPlan>>& linked) {
+          .then(continuationContext(self), [self, inputs](const Result<std::vector<PricingPlan>>& linked) {
             if (!self) return;
             if (linked.isFailure()) {
               showFailureMessage(self, linked.failure().message());
@@ -309,7 +310,7 @@ void ResourceManagementScreen::saveForm(const std::optional<Resource>& original,
     const bool statusChanged = status != original->status;
     QPointer<ResourceManagementScreen> self(this);
     outcome = cubit_->update(id, value, *actor)
-                  .then(this,
+                  .then(continuationContext(this),
                         [self, id, status, statusChanged,
                          actor = *actor](const std::optional<QString>& message) -> QFuture<std::optional<QString>> {
                           if (message || !statusChanged || !self) return QtFuture::makeReadyFuture(message);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -63,7 +64,7 @@ class ActivityDialog : public AppDialog {
     }
     QPointer<ActivityDialog> self(this);
     cubit_->save(actorUserId_, activity_ ? std::optional<QString>(activity_->id) : std::nullopt, name_->text())
-        .then(this, [self](const std::optional<QString>& message) {
+        .then(continuationContext(this), [self](const std::optional<QString>& message) {
           if (!self) return;
           if (!message) {
             self->closeWith(true);
@@ -178,7 +179,7 @@ void ActivitiesPanel::archive(const Activity& activity) {
       QStringLiteral("أرشفة"), true);
   if (!confirmed) return;
   QPointer<ActivitiesPanel> self(this);
-  cubit_->archive(*actorUserId_, activity.id).then(this, [self](const std::optional<QString>& message) {
+  cubit_->archive(*actorUserId_, activity.id).then(continuationContext(this), [self](const std::optional<QString>& message) {
     if (self && message) MessageBar::show(self, *message);
   });
 }

@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/pricing_plan_form_dialog.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/digits.h"
@@ -215,7 +216,7 @@ void PricingPlanFormDialog::save() {
     }
   }
   QPointer<PricingPlanFormDialog> self(this);
-  outcome.then(this, [self](const std::optional<QString>& message) {
+  outcome.then(continuationContext(this), [self](const std::optional<QString>& message) {
     if (!self) return;
     if (!message) {
       self->closeWith(true);

@@ -1,6 +1,7 @@
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 
 #include "core/navigation/app_router.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 
@@ -50,7 +51,7 @@ QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* pare
 
 void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome, const QString& success) {
   QPointer<QWidget> self(screen);
-  outcome.then(screen, [self, success](const std::optional<QString>& message) {
+  outcome.then(continuationContext(screen), [self, success](const std::optional<QString>& message) {
     if (!self) return;
     if (message) {
       showFailureMessage(self, *message);

@@ -2,8 +2,10 @@
 
 #include "core/error/result.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/continuation_context.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +29,29 @@ template <class T>
 std::optional<QString> failureMessageOf(const Result<T>& result) {
   if (result.isOk()) return std::nullopt;
   return result.failure().message();
+}
+
+// What a state holder's change answers once `change` finishes: its failure message, or none after a
+// success has started `holder->load()`. Runs on the holder's thread; once the holder is gone the
+// answer still comes and nothing reloads.
+template <class T, class Holder>
+QFuture<std::optional<QString>> reloadOnSuccess(Holder* holder, QFuture<Result<T>> change) {
+  return change.then(continuationContext(holder), [holder, alive = QPointer<QObject>(holder)](const Result<T>& result) {
+    if (alive && result.isOk()) (void)holder->load();
+    return failureMessageOf(result);
+  });
+}
+
+// The same, answering only once the reload has finished.
+template <class T, class Holder>
+QFuture<std::optional<QString>> reloadedOnSuccess(Holder* holder, QFuture<Result<T>> change) {
+  return change
+      .then(continuationContext(holder),
+            [holder, alive = QPointer<QObject>(holder)](const Result<T>& result) -> QFuture<std::optional<QString>> {
+              if (!alive || result.isFailure()) return QtFuture::makeReadyFuture(failureMessageOf(result));
+              return holder->load().then(QtFuture::Launch::Sync, [] { return std::optional<QString>(); });
+            })
+      .unwrap();
 }
 
 AppText* tableCell(const QString& text, const TextStyle& style, int width, QWidget* parent);
