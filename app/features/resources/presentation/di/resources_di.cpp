@@ -5,6 +5,7 @@
 #include "core/media/managed_media_store.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/utils/clock.h"
 #include "features/resources/data/datasources/pricing_plan_local_datasource.h"
 #include "features/resources/data/datasources/resource_local_datasource.h"
@@ -90,10 +91,16 @@ void registerResourcesDependencies(ServiceRegistry& registry) {
 
   AppRouter::setPageBuilder(AppRoutes::pricingPlans, [](const RouteMatch&, AppRouter& router) -> QWidget* {
     ServiceRegistry& r = ServiceRegistry::instance();
-    return new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>());
+    auto* page =
+        AppPageFrame::aroundScreen(router, new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>()));
+    page->setObjectName(QStringLiteral("page-pricingPlans"));
+    return page;
   });
   AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
-    return new ResourceManagementScreen(&router, ServiceRegistry::instance().get<ResourcesCubit>());
+    auto* page = AppPageFrame::aroundScreen(
+        router, new ResourceManagementScreen(&router, ServiceRegistry::instance().get<ResourcesCubit>()));
+    page->setObjectName(QStringLiteral("page-resourceManagement"));
+    return page;
   });
 }
 
