@@ -1,18 +1,18 @@
 // Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
 // or first-administrator screen painted, through the whole start-up sequence on an existing data
-// folder) against a minimal Qt program that opens one empty window, both on the offscreen
-// platform, and prints the ratio. Each iteration starts the program and waits for it to quit
-// after that paint.
+// folder) against a minimal Qt program that opens one empty window and quits at its first paint,
+// both on the offscreen platform. Each call of a side starts its program and waits until it quits
+// after that paint; the shared runner interleaves the two and reports the median ratio.
 
-#include "ratio_reporter.h"
-
-#include <benchmark/benchmark.h>
+#include "ratio_runner.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <iostream>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -26,48 +26,37 @@ QProcessEnvironment environmentFor(const QString& dataFolder) {
   return environment;
 }
 
-bool runOnce(const QString& program, const QProcessEnvironment& environment) {
+// Starts `program` and waits for it to quit. A program that does not reach its screen and quit
+// cleanly makes every figure meaningless, so the benchmark stops there.
+void runOnce(const QString& program, const QProcessEnvironment& environment) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.start(program, {});
-  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
+  std::fprintf(stderr, "%s did not start and quit cleanly\n", qPrintable(program));
+  std::exit(1);
 }
 
-void measure(benchmark::State& state, const QString& program) {
-  QTemporaryDir data;
-  const QProcessEnvironment environment = environmentFor(data.path());
-  // The first start creates the database; the measured ones open it, as every later start does.
-  if (!runOnce(program, environment)) {
-    state.SkipWithError("the program did not start and quit cleanly");
-    return;
-  }
-  for (auto _ : state) {
-    if (!runOnce(program, environment)) {
-      state.SkipWithError("the program did not start and quit cleanly");
-      return;
-    }
-  }
-}
-
-void BM_EmptyWindowToFirstPaint(benchmark::State& state) { measure(state, QStringLiteral(EMPTY_WINDOW_BINARY)); }
-void BM_OrvantaToFirstPaint(benchmark::State& state) { measure(state, QStringLiteral(ORVANTA_BINARY)); }
-
-BENCHMARK(BM_EmptyWindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_OrvantaToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+struct StartupState {
+  QTemporaryDir data{QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-startup-XXXXXX")};
+  QProcessEnvironment environment = environmentFor(data.path());
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (const auto ratio = reporter.ratio("BM_OrvantaToFirstPaint", "BM_EmptyWindowToFirstPaint")) {
-    std::cout << "ratio Orvanta / empty Qt window (process start to the first usable screen painted): " << *ratio
-              << "\n";
-  }
-  benchmark::Shutdown();
-  return 0;
+  // The runner's warm-up call of the measured side creates the database in the fresh folder;
+  // the timed starts open it, as every start after the first does.
+  registerRatio(
+      "first usable screen / empty Qt window",
+      [] {
+        auto state = std::make_shared<StartupState>();
+        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
+                          [state] { runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), state->environment); }};
+      },
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1});
+  return runRatioBenchmarks(argc, argv);
 }

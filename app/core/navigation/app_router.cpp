@@ -212,7 +212,10 @@ RouteResolution AppRouter::resolve(const QString& requested) {
   RouteResolution resolution;
   resolution.match = matchOf(location);
   resolution.route = findRoute(resolution.match.path);
-  if (!resolution.route) resolution.error = QStringLiteral("لا توجد صفحة بالعنوان ") + resolution.match.path;
+  // The path is isolated left to right, so "/nowhere" keeps its slash in front in Arabic text.
+  if (!resolution.route) {
+    resolution.error = QStringLiteral("لا توجد صفحة بالعنوان ") + QChar(0x2066) + resolution.match.path + QChar(0x2069);
+  }
   return resolution;
 }
 

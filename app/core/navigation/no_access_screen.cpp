@@ -1,41 +1,37 @@
 #include "core/navigation/no_access_screen.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include "core/navigation/error_screen.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/page_header.h"
+
 #include <QVBoxLayout>
 
 namespace orvanta {
 
 NoAccessScreen::NoAccessScreen(std::function<void()> onLogout, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("no-access"));
-  setLayoutDirection(Qt::RightToLeft);
+  QVBoxLayout* body = centredMessagePage(this, QStringLiteral("صلاحيات الوصول"));
+  findChild<PageHeader*>()->titleText()->setObjectName(QStringLiteral("no-access-title"));
 
-  auto* title = new QLabel(QStringLiteral("صلاحيات الوصول"));
-  title->setObjectName(QStringLiteral("no-access-title"));
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(20);
-  titleFont.setWeight(QFont::Bold);
-  title->setFont(titleFont);
-
-  auto* message = new QLabel(QStringLiteral("لا توجد شاشات متاحة لحسابك. تواصل مع المسؤول."));
+  auto* message = new AppText(QStringLiteral("لا توجد شاشات متاحة لحسابك. تواصل مع المسؤول."),
+                              AppTextStyles::body().withColor(AppColors::textSecondary), this);
   message->setObjectName(QStringLiteral("no-access-message"));
-  message->setAlignment(Qt::AlignCenter);
-  message->setWordWrap(true);
+  message->setAlignment(Qt::AlignHCenter);
+  message->setMaxLines(0);
 
-  auto* logout = new QPushButton(QStringLiteral("تسجيل الخروج"));
+  auto* logout = new AppButton(QStringLiteral("تسجيل الخروج"), ButtonKind::text, this);
   logout->setObjectName(QStringLiteral("no-access-logout"));
-  logout->setFlat(true);
-  connect(logout, &QPushButton::clicked, this, [onLogout = std::move(onLogout)] {
+  logout->setAppIcon(AppIcons::logout);
+  logout->setOnPressed([onLogout = std::move(onLogout)] {
     if (onLogout) onLogout();
   });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->addWidget(title);
-  layout->addStretch();
-  layout->addWidget(message);
-  layout->addWidget(logout, 0, Qt::AlignHCenter);
-  layout->addStretch();
+  body->addWidget(message);
+  body->addWidget(logout, 0, Qt::AlignHCenter);
 }
 
 }  // namespace orvanta

@@ -93,8 +93,7 @@ AppDialog* AdminApprovalDialog::build(QWidget* parent, AdminAuthenticator authen
   username->setText(initialUsername.value_or(QString()));
   auto* password = new AppTextField(QStringLiteral("admin-approval-password"), QStringLiteral("كلمة المرور"), content);
   password->setObscured(true);
-  auto* reason = new AppTextField(QStringLiteral("admin-approval-reason"), QStringLiteral("السبب *"), content);
-  reason->setKeyboard(AppTextField::Keyboard::multiline);
+  auto* reason = new AppTextArea(QStringLiteral("admin-approval-reason"), QStringLiteral("السبب *"), 2, content);
   column->addWidget(username);
   column->addWidget(password);
   column->addWidget(reason);
@@ -122,7 +121,7 @@ AppDialog* AdminApprovalDialog::build(QWidget* parent, AdminAuthenticator authen
   });
   auto render = [controller, username, password, reason, confirm, cancel] {
     const bool busy = controller->isBusy();
-    for (AppTextField* field : {username, password, reason}) field->setEnabled(!busy);
+    for (QWidget* field : std::initializer_list<QWidget*>{username, password, reason}) field->setEnabled(!busy);
     confirm->setEnabled(!busy);
     cancel->setEnabled(!busy);
     password->setErrorText(controller->credentialsError().value_or(QString()));

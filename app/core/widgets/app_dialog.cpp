@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScreen>
@@ -160,6 +161,19 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   setFixedWidth(dialogWidth(size_));
 }
 
+void AppDialog::setTopAccessory(QWidget* widget) {
+  widget->setParent(this);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget);
+}
+
+void AppDialog::setBottomSheet(bool bottomSheet) {
+  bottomSheet_ = bottomSheet;
+  if (bottomSheet_) setMask(QRegion(sheetOutline(QRectF(rect())).toFillPolygon().toPolygon()));
+  else clearMask();
+  if (isVisible()) placeOver(placedOver_);
+  update();
+}
+
 void AppDialog::setSubtitle(const QString& subtitle) {
   subtitle_->setText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());
@@ -215,9 +229,36 @@ void AppDialog::keyPressEvent(QKeyEvent* event) {
 
 void AppDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppColors::surface);
+  if (!bottomSheet_) {
+    painter.fillRect(rect(), AppColors::surface);
+    painter.setPen(AppColors::hairline);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    return;
+  }
+  // Rounded top corners (the mask cuts them off); the bottom edge lies on the window's.
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(AppColors::hairline);
-  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  painter.setBrush(AppColors::surface);
+  painter.drawPath(sheetOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0)));
+}
+
+QPainterPath AppDialog::sheetOutline(const QRectF& r) {
+  constexpr qreal radius = 14;
+  QPainterPath path;
+  path.moveTo(r.left(), r.bottom() + 1);
+  path.lineTo(r.left(), r.top() + radius);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+  path.lineTo(r.right() - radius, r.top());
+  path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+  path.lineTo(r.right(), r.bottom() + 1);
+  path.closeSubpath();
+  return path;
+}
+
+void AppDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (bottomSheet_) setMask(QRegion(sheetOutline(QRectF(rect())).toFillPolygon().toPolygon()));
+  else clearMask();
 }
 
 bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -245,7 +286,8 @@ void AppDialog::placeOver(const QWidget* window) {
   const int wanted = layout()->sizeHint().height() - scroll_->sizeHint().height() + innerHeight + 2;
   const int height = qMax(120, qMin(wanted, area.height() - 48));
   resize(width, height);
-  move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+  const int top = bottomSheet_ ? area.bottom() + 1 - height : area.y() + (area.height() - height) / 2;
+  move(area.x() + (area.width() - width) / 2, top);
   placing_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QPainterPath;
 class QScrollArea;
 
 namespace orvanta {
@@ -34,6 +35,12 @@ class AppDialog : public QDialog {
   void setActions(const QList<QWidget*>& actions);
   // Replaces what the close button does (the default is dismiss()).
   void setOnClose(std::function<void()> onClose);
+  // Puts `widget` above the header (a bottom sheet's grab handle). Takes ownership.
+  void setTopAccessory(QWidget* widget);
+  // A bottom sheet sits on the window's bottom edge, centred, with rounded top corners, instead
+  // of in the middle of the window.
+  void setBottomSheet(bool bottomSheet);
+  [[nodiscard]] bool isBottomSheet() const { return bottomSheet_; }
 
   void closeWith(const QVariant& value);
   void dismiss();
@@ -58,11 +65,13 @@ class AppDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void finish(std::optional<QVariant> value);
+  static QPainterPath sheetOutline(const QRectF& rect);
   AppDialogSize size_;
   QWidget* content_;
   QScrollArea* scroll_ = nullptr;
@@ -77,6 +86,7 @@ class AppDialog : public QDialog {
   std::function<void()> onClose_;
   std::optional<QVariant> result_;
   bool finished_ = false;
+  bool bottomSheet_ = false;
   class Barrier;
   Barrier* barrier_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/app_drawer.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/nav_drawer_parts.h"
+#include "core/widgets/page_header.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -56,6 +57,20 @@ AppPageFrame::AppPageFrame(AppRouter& router, const QString& title, QWidget* bod
   column->addWidget(bar_);
   body_->setParent(this);
   column->addWidget(body_, 1);
+}
+
+AppPageFrame* AppPageFrame::aroundScreen(AppRouter& router, QWidget* screen) {
+  auto* frame = new AppPageFrame(router, QString(), screen);
+  auto* header = screen->findChild<PageHeader*>();
+  if (header == nullptr) return frame;
+  frame->setTitle(header->titleText()->text());
+  frame->bar_->hide();
+  if (header->leading() == nullptr) {
+    header->setLeading(frame->menu_);
+  } else {
+    frame->menu_->hide();
+  }
+  return frame;
 }
 
 void AppPageFrame::setTitle(const QString& title) { title_->setText(title); }

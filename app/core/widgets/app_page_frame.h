@@ -29,6 +29,13 @@ class AppPageFrame : public QWidget {
 
   AppPageFrame(AppRouter& router, const QString& title, QWidget* body, QWidget* parent = nullptr);
 
+  // The frame of a screen that has its own header (`PageHeader`): the frame shows no bar of its
+  // own and the menu button sits at the start of the screen's header, unless the header already
+  // starts with a control (the back button of a pushed page). Takes ownership of `screen`.
+  //
+  //   return AppPageFrame::aroundScreen(router, new CustomersScreen(user));
+  static AppPageFrame* aroundScreen(AppRouter& router, QWidget* screen);
+
   void setTitle(const QString& title);
   [[nodiscard]] QString title() const;
   [[nodiscard]] AppText* titleText() const { return title_; }

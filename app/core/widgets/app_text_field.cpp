@@ -7,37 +7,85 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
-class AppTextField::Box : public QWidget {
+namespace {
+
+// The white box around an input: hairline border, accent while `editor` has focus, danger with
+// an error, muted when the field is disabled.
+class FieldBox : public QWidget {
  public:
-  explicit Box(AppTextField* owner) : QWidget(owner), owner_(owner) {
+  FieldBox(QWidget* field, const QString& error, QWidget* parent) : QWidget(parent), field_(field), error_(error) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
+  void setEditor(QWidget* editor) { editor_ = editor; }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const ControlState state{owner_->isEnabled(), false, false, owner_->edit_->hasFocus()};
-    ControlColors c = AppTheme::inputColors(state, !owner_->error_.isEmpty());
-    if (!owner_->isEnabled()) c.background = AppColors::canvas;
+    const ControlState state{field_->isEnabled(), false, false, editor_ != nullptr && editor_->hasFocus()};
+    ControlColors c = AppTheme::inputColors(state, !error_.isEmpty());
+    if (!field_->isEnabled()) c.background = AppColors::canvas;
     AppTheme::paintFrame(painter, QRectF(rect()), 6, c);
   }
 
  private:
-  AppTextField* owner_;
+  QWidget* field_;
+  const QString& error_;
+  QWidget* editor_ = nullptr;
+};
+
+// The line under a field: the error in red when there is one, else the help text, hidden when
+// both are empty.
+void showNote(AppText* note, const QString& error, const QString& helper) {
+  if (!error.isEmpty()) {
+    note->setStyle(AppTextStyles::captionMuted().withColor(AppColors::danger));
+    note->setText(error);
+  } else {
+    note->setStyle(AppTextStyles::captionMuted());
+    note->setText(helper);
+  }
+  note->setVisible(!note->text().isEmpty());
+}
+
+// The field's column: its key, the label above (hidden when empty), then what the caller adds.
+QVBoxLayout* fieldColumn(QWidget* field, const QString& key, const QString& label, AppText** labelOut) {
+  field->setObjectName(key + QStringLiteral("-field"));
+  field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* column = new QVBoxLayout(field);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  *labelOut = new AppText(label, AppTextStyles::label(), field);
+  (*labelOut)->setVisible(!label.isEmpty());
+  column->addWidget(*labelOut);
+  return column;
+}
+
+AppText* noteLine(QWidget* parent) {
+  auto* note = new AppText(QString(), AppTextStyles::captionMuted(), parent);
+  note->setMaxLines(2);
+  note->setVisible(false);
+  return note;
+}
+
+const QString kEditorSheet = QStringLiteral(
+    "background: transparent; border: none; padding: 0;"
+    " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A;");
+
+}  // namespace
+
+class AppTextField::Box : public FieldBox {
+ public:
+  explicit Box(AppTextField* owner) : FieldBox(owner, owner->error_, owner) {}
 };
 
 AppTextField::AppTextField(const QString& key, const QString& label, QWidget* parent) : QWidget(parent) {
-  setObjectName(key + QStringLiteral("-field"));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  label_ = new AppText(label, AppTextStyles::label(), this);
-  label_->setVisible(!label.isEmpty());
-  column->addWidget(label_);
+  QVBoxLayout* column = fieldColumn(this, key, label, &label_);
 
   box_ = new Box(this);
   boxLayout_ = new QHBoxLayout(box_);
@@ -47,10 +95,10 @@ AppTextField::AppTextField(const QString& key, const QString& label, QWidget* pa
   edit_->setObjectName(key);
   edit_->setFrame(false);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0;"
-                                      " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A; }"));
+  edit_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(kEditorSheet));
   edit_->setFont(AppTextStyles::body().font());
   edit_->installEventFilter(this);
+  box_->setEditor(edit_);
   box_->setFixedHeight(38);
   boxLayout_->addWidget(edit_, 1);
   suffix_ = new AppText(QString(), AppTextStyles::body().withColor(AppColors::textSecondary), box_);
@@ -58,9 +106,7 @@ AppTextField::AppTextField(const QString& key, const QString& label, QWidget* pa
   boxLayout_->addWidget(suffix_);
   column->addWidget(box_);
 
-  note_ = new AppText(QString(), AppTextStyles::captionMuted(), this);
-  note_->setMaxLines(2);
-  note_->setVisible(false);
+  note_ = noteLine(this);
   column->addWidget(note_);
 
   connect(edit_, &QLineEdit::textEdited, this, &AppTextField::textEdited);
@@ -99,16 +145,7 @@ void AppTextField::setLabelText(const QString& label) {
   edit_->setAccessibleName(label);
 }
 
-void AppTextField::refreshNote() {
-  if (!error_.isEmpty()) {
-    note_->setStyle(AppTextStyles::captionMuted().withColor(AppColors::danger));
-    note_->setText(error_);
-  } else {
-    note_->setStyle(AppTextStyles::captionMuted());
-    note_->setText(helper_);
-  }
-  note_->setVisible(!note_->text().isEmpty());
-}
+void AppTextField::refreshNote() { showNote(note_, error_, helper_); }
 
 void AppTextField::setKeyboard(Keyboard keyboard) {
   switch (keyboard) {
@@ -147,6 +184,65 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppTextField::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) box_->update();
+  QWidget::changeEvent(event);
+}
+
+AppTextArea::AppTextArea(const QString& key, const QString& label, int lines, QWidget* parent) : QWidget(parent) {
+  QVBoxLayout* column = fieldColumn(this, key, label, &label_);
+
+  auto* box = new FieldBox(this, error_, this);
+  box_ = box;
+  auto* boxLayout = new QHBoxLayout(box_);
+  boxLayout->setContentsMargins(6, 4, 6, 4);
+  edit_ = new QPlainTextEdit(box_);
+  edit_->setObjectName(key);
+  edit_->setFrameShape(QFrame::NoFrame);
+  edit_->setAccessibleName(label);
+  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(kEditorSheet));
+  edit_->setFont(AppTextStyles::body().font());
+  edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit_->setTabChangesFocus(true);
+  edit_->document()->setDocumentMargin(4);
+  edit_->installEventFilter(this);
+  box->setEditor(edit_);
+  const int lineHeight = QFontMetrics(edit_->font()).lineSpacing();
+  box_->setFixedHeight(std::max(1, lines) * lineHeight + 2 * 4 + 2 * 4 + 4);
+  boxLayout->addWidget(edit_, 1);
+  column->addWidget(box_);
+
+  note_ = noteLine(this);
+  column->addWidget(note_);
+
+  connect(edit_, &QPlainTextEdit::textChanged, this, [this] { emit textEdited(text()); });
+  setFocusProxy(edit_);
+}
+
+QString AppTextArea::text() const { return edit_->toPlainText(); }
+
+void AppTextArea::setText(const QString& text) {
+  if (edit_->toPlainText() != text) edit_->setPlainText(text);
+}
+
+void AppTextArea::setHelperText(const QString& help) {
+  helper_ = help;
+  showNote(note_, error_, helper_);
+}
+
+void AppTextArea::setErrorText(const QString& error) {
+  if (error_ == error) return;
+  error_ = error;
+  showNote(note_, error_, helper_);
+  box_->update();
+}
+
+bool AppTextArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) box_->update();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppTextArea::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) box_->update();
   QWidget::changeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QPlainTextEdit;
 
 namespace orvanta {
 
@@ -57,6 +58,38 @@ class AppTextField : public QWidget {
   QString helper_;
   QString error_;
   void refreshNote();
+};
+
+// A text input of several lines in the same frame as AppTextField: the label above, a box as high
+// as `lines` lines (longer text wraps and scrolls inside it; Enter starts a new line), and the help
+// or error line under it. The text edit carries the field's key as its object name.
+class AppTextArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  AppTextArea(const QString& key, const QString& label, int lines, QWidget* parent = nullptr);
+
+  [[nodiscard]] QPlainTextEdit* textEdit() const { return edit_; }
+  [[nodiscard]] QString text() const;
+  void setText(const QString& text);
+  void setHelperText(const QString& help);
+  void setErrorText(const QString& error);  // empty: no error
+  [[nodiscard]] QString errorText() const { return error_; }
+
+ signals:
+  void textEdited(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* box_;
+  QPlainTextEdit* edit_;
+  AppText* label_;
+  AppText* note_;
+  QString helper_;
+  QString error_;
 };
 
 }  // namespace orvanta

@@ -104,6 +104,16 @@ void PageHeader::applyMargins() {
 
 void PageHeader::setTitle(const QString& title) { title_->setText(title); }
 
+void PageHeader::setLeading(QWidget* leading) {
+  if (options_.leading || !leading) return;
+  options_.leading = leading;
+  leading->setParent(row_->parentWidget());
+  row_->insertSpacing(0, 4);
+  row_->insertWidget(0, leading, 0, Qt::AlignVCenter);
+  leading->show();
+  applyMargins();
+}
+
 void PageHeader::setSubtitle(const QString& subtitle) {
   if (subtitle_) subtitle_->setText(subtitle);
 }

@@ -32,6 +32,10 @@ class PageHeader : public QWidget {
 
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);
+  // The control before everything else (a back or menu button), or null.
+  [[nodiscard]] QWidget* leading() const { return options_.leading; }
+  // Puts `leading` at the header's start when it has none yet; takes ownership.
+  void setLeading(QWidget* leading);
   [[nodiscard]] AppText* titleText() const { return title_; }
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
   [[nodiscard]] QWidget* actionsArea() const { return actions_; }

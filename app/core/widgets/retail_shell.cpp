@@ -322,9 +322,6 @@ void RetailShell::openMoreSheet() {
     if (self) self->sheet_ = nullptr;
     if (sheet) sheet->deleteLater();
   });
-  // A sheet rising from the bottom edge of the window.
-  const QRect area = window()->geometry();
-  sheet_->move(area.x() + (area.width() - sheet_->width()) / 2, area.bottom() + 1 - sheet_->height());
 }
 
 bool RetailShell::handleBackRequest() {
@@ -374,12 +371,13 @@ AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
                                 const std::vector<AppNavigationDestination>& more,
                                 std::function<void(const QString&)> onRoute, std::function<void()> onLogout) {
   auto* panel = new DrawerPanel();
-  // The grab handle at the top of the sheet.
-  auto* handle = new GrabHandle();
-  handle->setObjectName(QStringLiteral("retail-more-handle"));
-  panel->setHeader(handle, /*divider=*/false);
   auto* sheet = new AppDialog(QStringLiteral("المزيد"), panel, AppDialogSize::sm, parent);
   sheet->setObjectName(QStringLiteral("retail-more-sheet"));
+  sheet->setBottomSheet(true);
+  // The grab handle on top of the sheet, above its title.
+  auto* handle = new GrabHandle();
+  handle->setObjectName(QStringLiteral("retail-more-handle"));
+  sheet->setTopAccessory(handle);
   for (const auto& d : more) {
     panel->addEntry({.icon = AppIcons::byName(d.icon),
                      .label = d.label,

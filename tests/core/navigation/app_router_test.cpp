@@ -4,12 +4,13 @@
 #include "core/navigation/no_access_screen.h"
 #include "core/navigation/router_view.h"
 
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
 #include "support/fake_sign_in.h"
+#include "support/screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 namespace orvanta {
@@ -138,18 +139,24 @@ TEST_F(AppRouterTest, AnUnknownPlaceShowsTheErrorPageOutsideTheShell) {
   auto* error = qobject_cast<ErrorScreen*>(view.currentPage());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("shell")), nullptr);
-  const auto* text = error->findChild<QLabel*>(QStringLiteral("router-error-text"));
+  const auto* text = error->findChild<AppText*>(QStringLiteral("router-error-text"));
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->text().contains(QStringLiteral("/nowhere")));
+  EXPECT_EQ(error->findChild<AppText*>(QStringLiteral("router-error-heading"))->text(), QStringLiteral("حدث خطأ"));
+  testing::saveScreenshot(&view, QStringLiteral("router_error_1366"), QSize(1366, 768));
+  testing::saveScreenshot(&view, QStringLiteral("router_error_narrow"), QSize(390, 760));
 }
 
 TEST_F(AppRouterTest, TheNoAccessPageSignsOut) {
   signInAs(userWith(QStringLiteral("e"), UserRole::employee));
   router_->go(QStringLiteral("/no-access"));
   RouterView view(*router_);
-  auto* logout = view.findChild<QPushButton*>(QStringLiteral("no-access-logout"));
+  auto* logout = view.findChild<AppButton*>(QStringLiteral("no-access-logout"));
   ASSERT_NE(logout, nullptr);
   EXPECT_EQ(logout->text(), QStringLiteral("تسجيل الخروج"));
+  EXPECT_EQ(logout->kind(), ButtonKind::text);
+  testing::saveScreenshot(&view, QStringLiteral("no_access_1366"), QSize(1366, 768));
+  testing::saveScreenshot(&view, QStringLiteral("no_access_narrow"), QSize(390, 760));
   QTest::mouseClick(logout, Qt::LeftButton);
   EXPECT_EQ(signIn_.logouts, 1);
   settle();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace orvanta {
@@ -106,12 +107,17 @@ TEST(AdminApprovalDialog, RefusalEmptiesOnlyThePasswordAndApprovalCloses) {
   QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm")), Qt::LeftButton);
   EXPECT_EQ(attempts, 0);
   testing::typeText(field("admin-approval-password"), QStringLiteral("wrong"));
-  testing::typeText(field("admin-approval-reason"), QStringLiteral("عميل دائم"));
+  auto* reason = dialog->findChild<AppTextArea*>(QStringLiteral("admin-approval-reason-field"));
+  ASSERT_NE(reason, nullptr);
+  // The reason takes two lines: a long one wraps inside its box instead of scrolling sideways.
+  const int lineHeight = reason->textEdit()->fontMetrics().lineSpacing();
+  EXPECT_GE(reason->textEdit()->viewport()->height(), 2 * lineHeight);
+  testing::typeText(reason->textEdit(), QStringLiteral("عميل دائم"));
   QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm")), Qt::LeftButton);
   settle();
   EXPECT_EQ(attempts, 1);
   EXPECT_TRUE(field("admin-approval-password")->text().isEmpty());
-  EXPECT_EQ(field("admin-approval-reason")->text(), QStringLiteral("عميل دائم"));
+  EXPECT_EQ(reason->text(), QStringLiteral("عميل دائم"));
   EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("admin-approval-password-field"))->errorText(),
             QStringLiteral("كلمة المرور غير صحيحة"));
   saveScreenshot(dialog, QStringLiteral("admin_approval_dialog"), dialog->size());

@@ -10,6 +10,7 @@
 #include "core/widgets/keyboard_shortcuts.h"
 #include "core/widgets/local_mode_indicator.h"
 #include "core/widgets/nav_drawer_parts.h"
+#include "core/widgets/page_header.h"
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/status_badge.h"
 #include "support/fake_sign_in.h"
@@ -19,6 +20,7 @@
 
 #include <QKeyEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace orvanta {
 namespace {
@@ -195,6 +197,43 @@ TEST_F(ShellTest, EveryWorkingPageCarriesTheDrawerWithItsTitleAndSignOut) {
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
 }
 
+// A working screen with its own header: the frame lends it the menu at the header's start and
+// shows no second bar; a pushed page keeps its back button there instead.
+TEST_F(ShellTest, AScreenWithItsOwnHeaderTakesTheMenuAtItsStart) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  auto screenWith = [](QWidget* leading) {
+    auto* screen = new QWidget;
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PageHeader({.title = QStringLiteral("العملاء"), .leading = leading}));
+    column->addStretch();
+    return screen;
+  };
+  std::unique_ptr<AppPageFrame> frame(AppPageFrame::aroundScreen(*router_, screenWith(nullptr)));
+  orvanta::testing::showAndSettle(frame.get(), QSize(1366, 768));
+  EXPECT_EQ(frame->title(), QStringLiteral("العملاء"));
+  EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("app-page-frame-bar"))->isHidden());
+  auto* header = frame->findChild<PageHeader*>();
+  ASSERT_EQ(header->leading(), frame->menuButton());
+  ASSERT_TRUE(frame->menuButton()->isVisible());
+  const QRect menu(frame->menuButton()->mapTo(frame.get(), QPoint()), frame->menuButton()->size());
+  const QRect title(header->titleText()->mapTo(frame.get(), QPoint()), header->titleText()->size());
+  EXPECT_GT(menu.left(), frame->width() / 2);
+  EXPECT_LE(title.right(), menu.left());
+  EXPECT_LT(menu.bottom(), header->mapTo(frame.get(), QPoint(0, header->height())).y());
+  orvanta::testing::saveScreenshot(frame.get(), QStringLiteral("page_frame_screen_header_1366"), QSize(1366, 768));
+  QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(frame->isDrawerOpen());
+  QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(signIn_.logouts, 1);
+
+  auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
+  std::unique_ptr<AppPageFrame> pushed(AppPageFrame::aroundScreen(*router_, screenWith(back)));
+  EXPECT_EQ(pushed->findChild<PageHeader*>()->leading(), back);
+  EXPECT_TRUE(pushed->menuButton()->isHidden());
+}
+
 TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {
   start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
   go("/customers");
@@ -277,6 +316,12 @@ TEST_F(ShellTest, RetailMoreSheetNavigatesAndLogsOut) {
   AppDialog* sheet = shell<RetailShell>()->moreSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->objectName(), QStringLiteral("retail-more-sheet"));
+  // A bottom sheet: on the window's bottom edge, its grab handle above the title.
+  EXPECT_TRUE(sheet->isBottomSheet());
+  EXPECT_EQ(sheet->geometry().bottom(), view_->window()->geometry().bottom());
+  auto* handle = sheet->findChild<QWidget*>(QStringLiteral("retail-more-handle"));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_LE(handle->mapTo(sheet, QPoint(0, handle->height())).y(), sheet->titleText()->mapTo(sheet, QPoint()).y());
   orvanta::testing::saveScreenshot(sheet, QStringLiteral("retail_more_sheet"), sheet->size());
   QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-/returns")), Qt::LeftButton);
   settle();

@@ -4,6 +4,7 @@
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/utils/clock.h"
 #include "features/customers/data/datasources/customer_merge_service.h"
 #include "features/customers/data/datasources/customers_local_data_source.h"
@@ -56,12 +57,14 @@ void registerCustomersDependencies(ServiceRegistry& registry) {
                             [](const RouteMatch&, AppRouter& router) { return buildCustomersPage(router); });
 }
 
-QWidget* buildCustomersPage(AppRouter&) {
+QWidget* buildCustomersPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
   if (!registry.isRegistered<AuthCubit>() || !registry.isRegistered<CustomersListCubit>()) {
     return placeholderPage(QStringLiteral("customers"));
   }
-  return new CustomersScreen(registry.get<AuthCubit>()->state().user);
+  auto* page = AppPageFrame::aroundScreen(router, new CustomersScreen(registry.get<AuthCubit>()->state().user));
+  page->setObjectName(QStringLiteral("page-customers"));
+  return page;
 }
 
 }  // namespace orvanta

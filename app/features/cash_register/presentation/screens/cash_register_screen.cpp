@@ -7,7 +7,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/widgets/app_button.h"
-#include "core/widgets/app_drawer.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
@@ -22,8 +22,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -209,76 +207,24 @@ CashRegisterDialog* CashRegisterScreen::showCloseShiftDialog() {
 
 // ---- The page of the route ----
 
-namespace {
-
-// The side drawer over a page: a dimmed cover with the drawer at the start edge; a press on the
-// cover closes it.
-class DrawerCover : public QWidget {
- public:
-  DrawerCover(AppRouter& router, QWidget* page) : QWidget(page) {
-    setObjectName(QStringLiteral("cash-register-drawer"));
-    drawer_ = new AppDrawer(router, this);
-    drawer_->setOnClose([this] { hide(); });
-    page->installEventFilter(this);
-    hide();
-  }
-  void open() {
-    place();
-    show();
-    raise();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == parent() && event->type() == QEvent::Resize) place();
-    return false;
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (!drawer_->geometry().contains(event->position().toPoint())) hide();
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), AppColors::withOpacity(AppColors::ink, 0.32));
-  }
-
- private:
-  void place() {
-    setGeometry(parentWidget()->rect());
-    const int w = qMin(304, width());
-    drawer_->setGeometry(width() - w, 0, w, height());  // the start edge of a right-to-left page
-  }
-  AppDrawer* drawer_;
-};
-
-}  // namespace
-
 QWidget* buildCashRegisterPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
   registerCashRegisterPresentationDependencies(registry);
   std::optional<QString> userId;
   if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
 
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("page-cashRegister"));
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // A pushed page starts with its back button; the route's own page with the frame's menu.
   QWidget* leading = nullptr;
-  const bool retail = router.edition() == AppEdition::retail;
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
     back->setObjectName(QStringLiteral("cash-register-back"));
     back->setAppIcon(AppIcons::chevronRight);
     back->setOnPressed([&router] { router.pop(); });
     leading = back;
-  } else if (!retail) {
-    auto* cover = new DrawerCover(router, page);
-    auto* menu = new AppButton(QStringLiteral("القائمة"), ButtonKind::text);
-    menu->setObjectName(QStringLiteral("cash-register-menu"));
-    menu->setAppIcon(AppIcons::moreHoriz);
-    menu->setOnPressed([cover] { cover->open(); });
-    leading = menu;
   }
-  layout->addWidget(new CashRegisterScreen(registry.get<CashRegisterCubit>(), userId, leading, page));
+  auto* page =
+      AppPageFrame::aroundScreen(router, new CashRegisterScreen(registry.get<CashRegisterCubit>(), userId, leading));
+  page->setObjectName(QStringLiteral("page-cashRegister"));
   return page;
 }
 

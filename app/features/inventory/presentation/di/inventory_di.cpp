@@ -5,6 +5,7 @@
 #include "core/media/managed_media_store.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/utils/audit_logger.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
@@ -38,7 +39,9 @@ QWidget* buildInventoryPage(AppRouter& router) {
   deps.performStockCount = r.get<PerformStockCount>();
   if (r.isRegistered<DeclareOpeningStock>()) deps.declareOpeningStock = r.get<DeclareOpeningStock>();
   deps.openPurchasing = [&router] { (void)router.push(AppRoutes::purchasing); };
-  return new InventoryScreen(std::move(deps));
+  auto* page = AppPageFrame::aroundScreen(router, new InventoryScreen(std::move(deps)));
+  page->setObjectName(QStringLiteral("page-inventory"));
+  return page;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/media/managed_media_store.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/utils/clock.h"
 #include "core/widgets/product_image_picker.h"
 #include "features/resources/data/datasources/pricing_plan_local_datasource.h"
@@ -91,13 +92,19 @@ void registerResourcesDependencies(ServiceRegistry& registry) {
 
   AppRouter::setPageBuilder(AppRoutes::pricingPlans, [](const RouteMatch&, AppRouter& router) -> QWidget* {
     ServiceRegistry& r = ServiceRegistry::instance();
-    return new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>());
+    auto* page =
+        AppPageFrame::aroundScreen(router, new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>()));
+    page->setObjectName(QStringLiteral("page-pricingPlans"));
+    return page;
   });
   AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
     ServiceRegistry& r = ServiceRegistry::instance();
-    return new ResourceManagementScreen(
-        &router, r.get<ResourcesCubit>(),
-        {r.get<GetPricingPlans>(), r.get<GetActivities>(), r.get<GetResourcePricingOptions>(), pickProductImagePath});
+    auto* page = AppPageFrame::aroundScreen(
+        router, new ResourceManagementScreen(
+                    &router, r.get<ResourcesCubit>(),
+                    {r.get<GetPricingPlans>(), r.get<GetActivities>(), r.get<GetResourcePricingOptions>(), pickProductImagePath}));
+    page->setObjectName(QStringLiteral("page-resourceManagement"));
+    return page;
   });
 }
 
