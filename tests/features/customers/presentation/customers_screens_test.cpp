@@ -59,6 +59,19 @@ class HeldSearchRepository : public CustomerRepository {
   Future<CustomerProfileSummary> getProfileSummary(const QString&, const QString&) override {
     return QtFuture::makeReadyFuture(Result<CustomerProfileSummary>(UnexpectedFailure(QStringLiteral("x"))));
   }
+  Future<CustomerCreditFigures> getCreditFigures(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<CustomerCreditFigures>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<std::vector<DebtHistoryEntry>> getDebtHistory(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<std::vector<DebtHistoryEntry>>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<CustomerCreditFigures> setCreditTerms(const QString&, const QString&, bool, int64_t) override {
+    return QtFuture::makeReadyFuture(Result<CustomerCreditFigures>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<DebtCollectionReceipt> collectDebt(const QString&, const QString&, int64_t, PaymentMethodKind,
+                                            const QString&) override {
+    return QtFuture::makeReadyFuture(Result<DebtCollectionReceipt>(UnexpectedFailure(QStringLiteral("x"))));
+  }
   Future<CustomerMergePreview> previewMerge(const QString&, const QString&, const QString&) override {
     return QtFuture::makeReadyFuture(Result<CustomerMergePreview>(UnexpectedFailure(QStringLiteral("x"))));
   }
