@@ -8,7 +8,14 @@
 #include "core/utils/clock.h"
 #include "features/customers/data/datasources/customer_merge_service.h"
 #include "features/customers/data/datasources/customers_local_data_source.h"
+#include "features/customers/data/repositories/credit_due_dates_repository_impl.h"
+#include "features/customers/data/repositories/customer_membership_repository_impl.h"
 #include "features/customers/data/repositories/customer_repository_impl.h"
+#include "features/customers/domain/usecases/customer_credit_usecases.h"
+#include "features/customers/domain/usecases/membership_usecases.h"
+#include "features/customers/presentation/customer_credit_extensions.h"
+#include "features/customers/presentation/cubit/credit_cubits.h"
+#include "features/customers/presentation/cubit/customer_membership_cubit.h"
 #include "features/customers/domain/usecases/customer_usecases.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/presentation/screens/customers_screen.h"
@@ -18,9 +25,42 @@ namespace orvanta {
 
 namespace {
 
-template <class T>
+template <class T, class Repository = CustomerRepository>
 void registerUseCase(ServiceRegistry& registry) {
-  registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<CustomerRepository>()); });
+  registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<Repository>()); });
+}
+
+// On-account credit, payment terms, debt aging and memberships, and their profile parts.
+void registerCustomerCreditDependencies(ServiceRegistry& registry) {
+  registerUseCase<GetCustomerCredit>(registry);
+  registerUseCase<GetDebtHistory>(registry);
+  registerUseCase<SetCustomerCreditTerms>(registry);
+  registerUseCase<CollectCustomerDebt>(registry);
+  registry.registerLazySingleton<CreditDueDatesRepository>([](ServiceRegistry& r) {
+    return std::make_shared<CreditDueDatesRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>());
+  });
+  registry.registerLazySingleton<CustomerMembershipRepository>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerMembershipRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>());
+  });
+  registerUseCase<GetActiveMembership, CustomerMembershipRepository>(registry);
+  registerUseCase<GetMembershipHistory, CustomerMembershipRepository>(registry);
+  registerUseCase<GrantMembership, CustomerMembershipRepository>(registry);
+  registerUseCase<RevokeMembership, CustomerMembershipRepository>(registry);
+  registry.registerFactory<OverdueCustomersCubit>([](ServiceRegistry& r) {
+    return std::make_shared<OverdueCustomersCubit>(r.get<CreditDueDatesRepository>(), r.get<Clock>());
+  });
+  registry.registerFactory<DebtAgingCubit>([](ServiceRegistry& r) {
+    return std::make_shared<DebtAgingCubit>(r.get<CreditDueDatesRepository>(), r.get<Clock>());
+  });
+  registry.registerFactory<CustomerCreditCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerCreditCubit>(r.get<CollectCustomerDebt>(), r.get<GetCustomerCredit>(),
+                                                 r.get<GetDebtHistory>(), r.get<SetCustomerCreditTerms>());
+  });
+  registry.registerFactory<CustomerMembershipCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CustomerMembershipCubit>(r.get<GetActiveMembership>(), r.get<GetMembershipHistory>(),
+                                                     r.get<GrantMembership>(), r.get<RevokeMembership>(), r.get<Clock>());
+  });
+  registerCustomerCreditProfileExtensions();
 }
 
 }  // namespace
@@ -32,7 +72,7 @@ void registerCustomersDependencies(ServiceRegistry& registry) {
       [](ServiceRegistry& r) { return std::make_shared<CustomerMergeService>(r.get<Clock>()); });
   registry.registerLazySingleton<CustomerRepository>([](ServiceRegistry& r) {
     return std::make_shared<CustomerRepositoryImpl>(r.get<AppDatabase>(), r.get<CustomersLocalDataSource>(),
-                                                    r.get<CustomerMergeService>());
+                                                    r.get<CustomerMergeService>(), r.get<Clock>());
   });
   registerUseCase<SearchCustomers>(registry);
   registerUseCase<CreateCustomer>(registry);
@@ -52,6 +92,7 @@ void registerCustomersDependencies(ServiceRegistry& registry) {
   registry.registerFactory<CustomerProfileCubit>([](ServiceRegistry& r) {
     return std::make_shared<CustomerProfileCubit>(r.get<GetCustomerProfileSummary>(), CustomerProfileState{});
   });
+  registerCustomerCreditDependencies(registry);
 
   AppRouter::setPageBuilder(AppRoutes::customers,
                             [](const RouteMatch&, AppRouter& router) { return buildCustomersPage(router); });

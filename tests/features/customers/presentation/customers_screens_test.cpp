@@ -57,6 +57,19 @@ class HeldSearchRepository : public CustomerRepository {
   Future<CustomerProfileSummary> getProfileSummary(const QString&, const QString&) override {
     return QtFuture::makeReadyFuture(Result<CustomerProfileSummary>(UnexpectedFailure(QStringLiteral("x"))));
   }
+  Future<CustomerCreditFigures> getCreditFigures(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<CustomerCreditFigures>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<std::vector<DebtHistoryEntry>> getDebtHistory(const QString&, const QString&) override {
+    return QtFuture::makeReadyFuture(Result<std::vector<DebtHistoryEntry>>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<CustomerCreditFigures> setCreditTerms(const QString&, const QString&, bool, int64_t) override {
+    return QtFuture::makeReadyFuture(Result<CustomerCreditFigures>(UnexpectedFailure(QStringLiteral("x"))));
+  }
+  Future<DebtCollectionReceipt> collectDebt(const QString&, const QString&, int64_t, PaymentMethodKind,
+                                            const QString&) override {
+    return QtFuture::makeReadyFuture(Result<DebtCollectionReceipt>(UnexpectedFailure(QStringLiteral("x"))));
+  }
   Future<CustomerMergePreview> previewMerge(const QString&, const QString&, const QString&) override {
     return QtFuture::makeReadyFuture(Result<CustomerMergePreview>(UnexpectedFailure(QStringLiteral("x"))));
   }
@@ -255,6 +268,7 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   auto actions = adminView.currentActions();
   EXPECT_TRUE(actions.count(CustomerProfileAction::merge));
   EXPECT_TRUE(adminView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")) != nullptr);
+  QTest::qWait(300);  // the credit parts load and the view is rebuilt and laid out again
   EXPECT_TRUE(adminView.view()->actionsInHeader());
   saveScreenshot(&adminView, QStringLiteral("customer_profile_admin"), {1000, 800});
 

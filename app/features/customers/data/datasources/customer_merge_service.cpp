@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include "features/customers/domain/services/customer_audit.h"
 
 namespace orvanta {
 
@@ -119,7 +120,7 @@ CustomerMergeService::CustomerMergeService(std::shared_ptr<const Clock> clock, s
 }
 
 DateTime CustomerMergeService::now() const {
-  return clock_ ? DateTime::fromQDateTime(clock_->now()).toLocal() : DateTime::now();
+  return localNowOf(clock_);
 }
 
 CustomerMergePreview CustomerMergeService::preview(AppDatabase& db, const QString& sourceId,

@@ -10,6 +10,7 @@
 #include "core/utils/clock.h"
 
 #include <QUuid>
+#include "features/customers/domain/services/customer_audit.h"
 
 namespace orvanta {
 
@@ -127,7 +128,7 @@ CustomersLocalDataSource::CustomersLocalDataSource(std::shared_ptr<const Clock> 
 }
 
 DateTime CustomersLocalDataSource::now() const {
-  return clock_ ? DateTime::fromQDateTime(clock_->now()).toLocal() : DateTime::now();
+  return localNowOf(clock_);
 }
 
 std::vector<Customer> CustomersLocalDataSource::search(AppDatabase& db, const QString& query) const {

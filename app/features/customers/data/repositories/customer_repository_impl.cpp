@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "features/customers/data/datasources/customer_credit_local_data_source.h"
 #include "features/customers/data/datasources/customer_merge_service.h"
 #include "features/customers/data/datasources/customers_local_data_source.h"
 
@@ -59,8 +60,12 @@ Future<T> runCustomerOperation(AppDatabase& db, Body body) {
 
 CustomerRepositoryImpl::CustomerRepositoryImpl(std::shared_ptr<AppDatabase> db,
                                                std::shared_ptr<const CustomersLocalDataSource> dataSource,
-                                               std::shared_ptr<const CustomerMergeService> mergeService)
-    : db_(std::move(db)), dataSource_(std::move(dataSource)), mergeService_(std::move(mergeService)) {}
+                                               std::shared_ptr<const CustomerMergeService> mergeService,
+                                               std::shared_ptr<const Clock> clock)
+    : db_(std::move(db)),
+      dataSource_(std::move(dataSource)),
+      mergeService_(std::move(mergeService)),
+      credit_(std::make_shared<CustomerCreditLocalDataSource>(std::move(clock))) {}
 
 Future<std::vector<Customer>> CustomerRepositoryImpl::search(const QString& actorId, const QString& query) {
   return runCustomerOperation<std::vector<Customer>>(*db_, [source = dataSource_, actorId, query](AppDatabase& d) {
@@ -107,6 +112,35 @@ Future<CustomerProfileSummary> CustomerRepositoryImpl::getProfileSummary(const Q
     }
     return summary;
   });
+}
+
+Future<CustomerCreditFigures> CustomerRepositoryImpl::getCreditFigures(const QString& actorId,
+                                                                       const QString& customerId) {
+  return runCustomerOperation<CustomerCreditFigures>(
+      *db_, [credit = credit_, actorId, customerId](AppDatabase& d) { return credit->figures(d, actorId, customerId); });
+}
+
+Future<std::vector<DebtHistoryEntry>> CustomerRepositoryImpl::getDebtHistory(const QString& actorId,
+                                                                             const QString& customerId) {
+  return runCustomerOperation<std::vector<DebtHistoryEntry>>(
+      *db_, [credit = credit_, actorId, customerId](AppDatabase& d) { return credit->debtHistory(d, actorId, customerId); });
+}
+
+Future<CustomerCreditFigures> CustomerRepositoryImpl::setCreditTerms(const QString& actorId, const QString& customerId,
+                                                                     bool enabled, int64_t limitPiastres) {
+  return runCustomerOperation<CustomerCreditFigures>(
+      *db_, [credit = credit_, actorId, customerId, enabled, limitPiastres](AppDatabase& d) {
+        return credit->setCreditTerms(d, actorId, customerId, enabled, limitPiastres);
+      });
+}
+
+Future<DebtCollectionReceipt> CustomerRepositoryImpl::collectDebt(const QString& actorId, const QString& customerId,
+                                                                  int64_t amountPiastres, PaymentMethodKind method,
+                                                                  const QString& requestId) {
+  return runCustomerOperation<DebtCollectionReceipt>(
+      *db_, [credit = credit_, actorId, customerId, amountPiastres, method, requestId](AppDatabase& d) {
+        return credit->collectDebt(d, actorId, amountPiastres, customerId, method, requestId);
+      });
 }
 
 Future<CustomerMergePreview> CustomerRepositoryImpl::previewMerge(const QString& actorId, const QString& sourceId,

@@ -2,6 +2,7 @@
 
 #include "core/error/result.h"
 #include "features/customers/domain/entities/customer.h"
+#include "features/customers/domain/entities/customer_credit.h"
 #include "features/customers/domain/entities/customer_merge.h"
 #include "features/customers/domain/entities/customer_profile_summary.h"
 
@@ -27,6 +28,14 @@ class CustomerRepository {
   virtual Future<void> archive(const QString& actorId, const QString& customerId) = 0;
   // Without viewCustomerFinancials the summary comes back without its money figures.
   virtual Future<CustomerProfileSummary> getProfileSummary(const QString& actorId, const QString& customerId) = 0;
+  // The credit operations; the credit data source checks the rights.
+  virtual Future<CustomerCreditFigures> getCreditFigures(const QString& actorId, const QString& customerId) = 0;
+  virtual Future<std::vector<DebtHistoryEntry>> getDebtHistory(const QString& actorId, const QString& customerId) = 0;
+  virtual Future<CustomerCreditFigures> setCreditTerms(const QString& actorId, const QString& customerId, bool enabled,
+                                                       int64_t limitPiastres) = 0;
+  virtual Future<DebtCollectionReceipt> collectDebt(const QString& actorId, const QString& customerId,
+                                                    int64_t amountPiastres, PaymentMethodKind method,
+                                                    const QString& requestId) = 0;
   virtual Future<CustomerMergePreview> previewMerge(const QString& actorId, const QString& sourceId,
                                                     const QString& survivorId) = 0;
   virtual Future<CustomerMergeReceipt> mergeCustomers(const QString& actorId, const CustomerMergePreview& expectedPreview,

@@ -1,6 +1,7 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 
 #include "core/utils/continuation_context.h"
+#include "features/customers/presentation/cubit/cubit_answer.h"
 
 #include <QPromise>
 #include <QUuid>
@@ -11,21 +12,8 @@ namespace orvanta {
 
 namespace {
 
-// A future answered once, with `fallback` when the holder closed before answering.
 template <class T>
-struct Answer {
-  std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
-  T fallback;
-
-  explicit Answer(T fallbackValue = T()) : fallback(std::move(fallbackValue)) { promise->start(); }
-  void finish(T value) const {
-    if (promise->future().isFinished()) return;
-    promise->addResult(std::move(value));
-    promise->finish();
-  }
-  void finishFallback() const { finish(fallback); }
-  [[nodiscard]] QFuture<T> future() const { return promise->future(); }
-};
+using Answer = CubitAnswer<T>;
 
 // Every merge state is built whole: a field its status does not name is none.
 CustomerMergeState mergeState(CustomerMergeStatus status, std::optional<CustomerMergePreview> preview = std::nullopt,

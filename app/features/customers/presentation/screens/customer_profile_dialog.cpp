@@ -27,11 +27,10 @@ std::map<CustomerProfileExtensionSlot, CustomerProfileExtensionFactory>& registe
 
 CustomerProfilePanel panelOf(CustomerProfileExtensionSlot slot) {
   switch (slot) {
-    case CustomerProfileExtensionSlot::debtAging: return CustomerProfilePanel::debtAging;
+    case CustomerProfileExtensionSlot::credit: return CustomerProfilePanel::debtAging;
     case CustomerProfileExtensionSlot::loyalty: return CustomerProfilePanel::loyalty;
     case CustomerProfileExtensionSlot::packages: return CustomerProfilePanel::packages;
-    case CustomerProfileExtensionSlot::membership:
-    case CustomerProfileExtensionSlot::credit: break;
+    case CustomerProfileExtensionSlot::membership: break;
   }
   return CustomerProfilePanel::membership;
 }

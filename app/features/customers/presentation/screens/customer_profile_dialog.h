@@ -32,9 +32,9 @@ struct CustomerProfileContext {
 };
 
 // The features that hand their parts to the profile, in the order the profile reloads them:
-// credit figures and history, debt aging, loyalty, packages; the membership is loaded once and
-// never reloaded.
-enum class CustomerProfileExtensionSlot { credit, debtAging, loyalty, packages, membership };
+// credit (the figures and history, then the debt aging, whose panel it brings), loyalty,
+// packages; the membership is loaded once and never reloaded.
+enum class CustomerProfileExtensionSlot { credit, loyalty, packages, membership };
 
 // One feature's part of the profile: its state holders live as long as the dialog. Every hook
 // has a default, so a feature implements only what it brings.

@@ -5,6 +5,7 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/message_bar.h"
+#include "features/customers/presentation/cubit/credit_cubits.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
@@ -45,15 +46,42 @@ CustomersScreen::CustomersScreen(std::optional<User> user, QWidget* parent) : QW
       if (self) self->archiveCustomer(row.customerId);
     };
   }
+  handlers.onOpenOverdue = [self](const OverdueRowViewData& row) {
+    if (self) self->showProfile(row.customerId);
+  };
   listView_ = new CustomersListView(QString(), std::move(handlers));
   layout->addWidget(listView_);
   connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  if (has(Permission::viewCustomerFinancials) && ServiceRegistry::instance().isRegistered<OverdueCustomersCubit>()) {
+    overdue_ = ServiceRegistry::instance().get<OverdueCustomersCubit>();
+    connect(overdue_.get(), &CubitSignals::stateChanged, this, [this] { renderOverdue(); });
+  }
   (void)cubit_->search(user_->id, QString());
   render();
+  renderOverdue();
 }
 
 CustomersScreen::~CustomersScreen() {
   if (cubit_) cubit_->close();
+  if (overdue_) overdue_->close();
+}
+
+void CustomersScreen::renderOverdue() {
+  if (!overdue_) return listView_->setOverdueFilter(std::nullopt);
+  const OverdueCustomersState& s = overdue_->state();
+  QPointer<CustomersScreen> self(this);
+  OverdueFilter filter;
+  filter.active = s.active;
+  filter.loading = s.loading;
+  filter.rows = OverdueFilter::rowsOf(s, overdue_->now());
+  if (s.failure) filter.error = s.failure->message();
+  filter.onToggle = [self](bool on) {
+    if (self) (void)self->overdue_->setActive(on, self->user_->id);
+  };
+  filter.onRetry = [self] {
+    if (self) (void)self->overdue_->refreshIfActive(self->user_->id);
+  };
+  listView_->setOverdueFilter(std::move(filter));
 }
 
 bool CustomersScreen::has(Permission permission) const {
@@ -153,6 +181,7 @@ void CustomersScreen::showProfile(const QString& customerId) {
   QPointer<CustomerProfileDialog> profile = profile_;
   connect(profile_, &QDialog::finished, this, [self, profile] {
     if (!self || !profile) return;
+    if (self->overdue_) (void)self->overdue_->refreshIfActive(self->user_->id);
     const auto survivor = profile->survivorId();
     if (!survivor) return;
     (void)self->cubit_->search(self->user_->id, QString()).then(continuationContext(self), [self, survivor] {

@@ -16,6 +16,7 @@
 namespace orvanta {
 
 class CustomersListCubit;
+class OverdueCustomersCubit;
 class CustomersListView;
 
 // The page of "/customers": the searchable list of active customers and the ways to add, edit,
@@ -29,6 +30,8 @@ class CustomersScreen : public QWidget {
   ~CustomersScreen() override;
 
   [[nodiscard]] CustomersListCubit* cubit() const { return cubit_.get(); }
+  // Only for a user who may view money.
+  [[nodiscard]] OverdueCustomersCubit* overdueCubit() const { return overdue_.get(); }
   [[nodiscard]] CustomersListView* listView() const { return listView_; }
   [[nodiscard]] CustomerFormDialog* openForm() const { return form_; }
   [[nodiscard]] CustomerProfileDialog* openProfile() const { return profile_; }
@@ -40,10 +43,12 @@ class CustomersScreen : public QWidget {
 
  private:
   void render();
+  void renderOverdue();
   [[nodiscard]] bool has(Permission permission) const;
 
   std::optional<User> user_;
   std::shared_ptr<CustomersListCubit> cubit_;
+  std::shared_ptr<OverdueCustomersCubit> overdue_;
   CustomersListView* listView_ = nullptr;
   QPointer<CustomerFormDialog> form_;
   QPointer<CustomerProfileDialog> profile_;

@@ -235,7 +235,17 @@ CustomersListView::CustomersListView(const QString& initialQuery, Handlers handl
   connect(search_, &AppTextField::textEdited, this, [this](const QString& text) {
     if (handlers_.onSearch) handlers_.onSearch(text);
   });
-  layout->addWidget(search_);
+  overdueChip_ = new AppChoiceChip(QStringLiteral("المتأخرون"));
+  overdueChip_->setObjectName(QStringLiteral("overdue-filter"));
+  overdueChip_->hide();
+  connect(overdueChip_, &QAbstractButton::clicked, this, [this] {
+    if (overdue_ && overdue_->onToggle) overdue_->onToggle(!overdue_->active);
+  });
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(8);
+  searchRow->addWidget(search_, 1);
+  searchRow->addWidget(overdueChip_, 0, Qt::AlignVCenter);
+  layout->addLayout(searchRow);
 
   failureBox_ = new QWidget;
   failureBox_->setObjectName(QStringLiteral("customers-failure"));
@@ -258,7 +268,13 @@ CustomersListView::CustomersListView(const QString& initialQuery, Handlers handl
   auto* panel = new CompactCard(body_, QStringLiteral("نتائج البحث"), {4, 12, 4, 4});
   panel->setObjectName(QStringLiteral("customers-results"));
   panel_ = nullptr;
+  results_ = panel;
   layout->addWidget(panel, 1);
+  overdueHost_ = new QWidget;
+  overdueHost_->setLayout(new QVBoxLayout);
+  overdueHost_->layout()->setContentsMargins(0, 0, 0, 0);
+  overdueHost_->hide();
+  layout->addWidget(overdueHost_, 1);
   refreshBody();
 }
 
@@ -290,6 +306,24 @@ void CustomersListView::setFailure(const std::optional<QString>& message, std::f
     }));
   }
   failureBox_->setVisible(message.has_value());
+}
+
+void CustomersListView::setOverdueFilter(std::optional<OverdueFilter> filter) {
+  overdue_ = std::move(filter);
+  const bool active = overdue_ && overdue_->active;
+  overdueChip_->setVisible(overdue_.has_value());
+  overdueChip_->setSelected(active);
+  search_->setEnabled(!active);
+  results_->setVisible(!active);
+  if (overduePanel_) {
+    overduePanel_->hide();
+    overduePanel_->deleteLater();
+    overduePanel_ = nullptr;
+  }
+  overdueHost_->setVisible(active);
+  if (!active) return;
+  overduePanel_ = new OverdueCustomersPanel(*overdue_, handlers_.onOpenOverdue);
+  overdueHost_->layout()->addWidget(overduePanel_);
 }
 
 bool CustomersListView::isShowingEmptyState() const { return body_->currentWidget() == empty_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/customers/presentation/widgets/credit_panels.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QWidget>
@@ -12,6 +14,7 @@ class QStackedWidget;
 
 namespace orvanta {
 
+class AppChoiceChip;
 class AppTextField;
 class DenseListPanel;
 class PageHeader;
@@ -92,6 +95,7 @@ class CustomersListView : public QWidget {
     std::function<void()> onCreate;
     std::function<void(const CustomerListViewData&)> onEdit;
     std::function<void(const CustomerListViewData&)> onArchive;
+    std::function<void(const OverdueRowViewData&)> onOpenOverdue;
   };
 
   CustomersListView(const QString& initialQuery, Handlers handlers, QWidget* parent = nullptr);
@@ -102,6 +106,9 @@ class CustomersListView : public QWidget {
   void setLoading(bool loading);
   // Shown above the list with "إعادة المحاولة"; none hides it.
   void setFailure(const std::optional<QString>& message, std::function<void()> onRetry);
+  // None: no overdue chip. Given: the chip "المتأخرون"; while it is on, the overdue panel stands
+  // in place of the rows and the search field is disabled.
+  void setOverdueFilter(std::optional<OverdueFilter> filter);
 
   [[nodiscard]] AppTextField* searchField() const { return search_; }
   [[nodiscard]] CustomerRowsView* rowsView() const { return rowsView_; }
@@ -110,6 +117,8 @@ class CustomersListView : public QWidget {
   [[nodiscard]] QWidget* failureLine() const { return failureBox_; }
   [[nodiscard]] bool isShowingEmptyState() const;
   [[nodiscard]] bool isShowingLoading() const;
+  [[nodiscard]] AppChoiceChip* overdueChip() const { return overdueChip_; }
+  [[nodiscard]] OverdueCustomersPanel* overduePanel() const { return overduePanel_; }
 
  private:
   void refreshBody();
@@ -126,6 +135,11 @@ class CustomersListView : public QWidget {
   QWidget* loading_;
   QWidget* empty_;
   bool isLoading_ = false;
+  AppChoiceChip* overdueChip_ = nullptr;
+  QWidget* results_ = nullptr;
+  QWidget* overdueHost_ = nullptr;
+  OverdueCustomersPanel* overduePanel_ = nullptr;
+  std::optional<OverdueFilter> overdue_;
 };
 
 }  // namespace orvanta

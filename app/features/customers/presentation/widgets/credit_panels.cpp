@@ -1,0 +1,213 @@
+#include "features/customers/presentation/widgets/credit_panels.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/icon_view.h"
+#include "core/widgets/numeric_text.h"
+#include "core/widgets/stat_strip.h"
+#include "features/customers/presentation/widgets/clear_layout.h"
+
+#include <QBoxLayout>
+#include <QResizeEvent>
+
+namespace orvanta {
+
+namespace {
+
+constexpr AppIcon kPerson{0xe7fd};
+constexpr AppIcon kCheckCircle{0xe86c};
+
+QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
+
+QString days(int64_t n) { return formatNumber(static_cast<double>(n)); }
+
+AppText* keyed(AppText* text, const QString& key) {
+  text->setObjectName(key);
+  return text;
+}
+
+}  // namespace
+
+ChargeBadge chargeBadge(const OpenCharge& charge, const DateTime& now) {
+  if (!charge.dueAt) return {QStringLiteral("بلا موعد"), StatusTone::neutral};
+  const int64_t d = calendarDaysBetween(*charge.dueAt, now);
+  if (d < 1) {
+    return d < -3 ? ChargeBadge{QStringLiteral("غير مستحق"), StatusTone::neutral}
+                  : ChargeBadge{QStringLiteral("يستحق قريباً"), StatusTone::warning};
+  }
+  return {QStringLiteral("متأخر ") + days(d) + QStringLiteral(" يوم"),
+          agingBucketAt(charge.dueAt, now) == AgingBucket::days1to30 ? StatusTone::warning : StatusTone::error};
+}
+
+std::vector<OverdueRowViewData> OverdueFilter::rowsOf(const OverdueCustomersState& state, const DateTime& now) {
+  std::vector<OverdueRowViewData> rows;
+  rows.reserve(state.rows.size());
+  for (const OverdueCustomer& c : state.rows) {
+    rows.push_back({c.customerId, c.name, c.phone, c.overdueAmount, c.oldestOverdueDueAt,
+                    calendarDaysBetween(c.oldestOverdueDueAt, now)});
+  }
+  return rows;
+}
+
+DebtAgingPanel::DebtAgingPanel(std::shared_ptr<DebtAgingCubit> cubit, bool canView, QWidget* parent)
+    : QWidget(parent), cubit_(std::move(cubit)), canView_(canView) {
+  setObjectName(QStringLiteral("debt-aging-panel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  if (cubit_) connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  render();
+}
+
+void DebtAgingPanel::render() {
+  clearLayout(layout());
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  const DebtAgingState* s = cubit_ ? &cubit_->state() : nullptr;
+  if (!canView_ || !s) return setVisible(false);
+  if (s->failure) {
+    layout->addWidget(keyed(new AppText(s->failure->message(), AppTextStyles::body().withColor(AppColors::danger)),
+                            QStringLiteral("aging-failure")));
+    return setVisible(true);
+  }
+  const DebtAging& aging = s->aging;
+  if (!s->loaded || aging.totalDebt() <= 0) return setVisible(false);
+  setVisible(true);
+  const DateTime now = cubit_->now();
+
+  auto* header = new QHBoxLayout;
+  header->addWidget(new AppText(QStringLiteral("أعمار الديون"), AppTextStyles::sectionTitle()), 1);
+  header->addWidget(keyed(new AppText(s->creditTermsDays ? QStringLiteral("مدة السداد: ") + days(*s->creditTermsDays) +
+                                                               QStringLiteral(" يوماً")
+                                                         : QStringLiteral("بدون مدة سداد"),
+                                      AppTextStyles::captionMuted()),
+                          QStringLiteral("aging-terms")));
+  layout->addLayout(header);
+
+  const int64_t overdue = aging.overdueAmount();
+  layout->addWidget(keyed(new AppText(QStringLiteral("إجمالي المتأخر: ") + money(overdue),
+                                      overdue >= 1 ? AppTextStyles::bodyStrong().withColor(AppColors::danger)
+                                                   : AppTextStyles::bodyStrong()),
+                          QStringLiteral("aging-total-overdue")));
+
+  auto cell = [&](const char* label, AgingBucket bucket, const QColor& color) {
+    const int64_t amount = aging.amountIn(bucket);
+    return StatStripItem{QString::fromUtf8(label), money(amount), {}, amount >= 1 ? color : QColor()};
+  };
+  auto* strip = new StatStrip({cell("غير مستحق", AgingBucket::notDue, QColor()),
+                               cell("١–٣٠ يوماً", AgingBucket::days1to30, AppColors::warning),
+                               cell("٣١–٦٠ يوماً", AgingBucket::days31to60, AppColors::danger),
+                               cell("٦١–٩٠ يوماً", AgingBucket::days61to90, AppColors::danger),
+                               cell("أكثر من ٩٠", AgingBucket::over90, AppColors::danger)});
+  strip->setObjectName(QStringLiteral("aging-strip"));
+  layout->addWidget(strip);
+
+  const auto& charges = aging.openCharges();
+  QList<QWidget*> rows;
+  for (size_t i = 0; i < charges.size() && i < static_cast<size_t>(kMaxRows); ++i) {
+    const OpenCharge& c = charges[i];
+    auto* trailing = new QWidget;
+    auto* t = new QHBoxLayout(trailing);
+    t->setContentsMargins(0, 0, 0, 0);
+    t->setSpacing(8);
+    t->addWidget(new AppMoneyText(Money::fromPiastres(c.remaining)));
+    const ChargeBadge badge = chargeBadge(c, now);
+    t->addWidget(new StatusBadge(badge.label, badge.tone));
+    DenseRowOptions options;
+    options.title = formatDate(c.createdAt);
+    options.subtitle = QStringLiteral("الاستحقاق ") + (c.dueAt ? formatDate(*c.dueAt) : QStringLiteral("بلا موعد"));
+    options.trailing = trailing;
+    options.titleWidth = 110;
+    auto* row = new DenseRow(options);
+    row->setObjectName(QStringLiteral("aging-row-") + c.transactionId);
+    rows.append(row);
+  }
+  auto* list = new DenseListPanel(QStringLiteral("الحركات المفتوحة"), nullptr, DenseListPanel::Sizing::shrinkWrap);
+  list->setRows(rows);
+  layout->addWidget(list);
+  if (charges.size() > static_cast<size_t>(kMaxRows)) {
+    layout->addWidget(keyed(new AppText(QStringLiteral("يظهر أقدم ") + days(kMaxRows) + QStringLiteral(" من ") +
+                                            days(static_cast<int64_t>(charges.size())) + QStringLiteral(" حركة مفتوحة."),
+                                        AppTextStyles::captionMuted()),
+                            QStringLiteral("aging-cap-note")));
+  }
+  layout->addStretch(1);
+}
+
+OverdueCustomersPanel::OverdueCustomersPanel(OverdueFilter filter, std::function<void(const OverdueRowViewData&)> onOpen,
+                                             QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("overdue-panel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (filter.loading) {
+    layout->addWidget(new LoadingIndicator);
+    return;
+  }
+  if (filter.error) {
+    auto* box = new QWidget;
+    auto* b = new QVBoxLayout(box);
+    b->addWidget(keyed(new AppText(*filter.error, AppTextStyles::body().withColor(AppColors::danger)),
+                       QStringLiteral("overdue-error")),
+                 0, Qt::AlignHCenter);
+    auto* retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
+    retry->setObjectName(QStringLiteral("overdue-retry"));
+    retry->setOnPressed(filter.onRetry);
+    b->addWidget(retry, 0, Qt::AlignHCenter);
+    layout->addWidget(box, 1, Qt::AlignCenter);
+    return;
+  }
+  auto* count = keyed(new AppText(days(static_cast<int64_t>(filter.rows.size())), AppTextStyles::captionMuted()),
+                      QStringLiteral("overdue-count"));
+  auto* panel = new DenseListPanel(QStringLiteral("العملاء المتأخرون"), count);
+  panel->setObjectName(QStringLiteral("overdue-list"));
+  panel->setEmptyState(new EmptyState(kCheckCircle, QStringLiteral("كل الديون ضمن موعدها أو بلا موعد سداد."),
+                                      QStringLiteral("لا يوجد عملاء متأخرون")));
+  QList<QWidget*> rows;
+  for (const OverdueRowViewData& r : filter.rows) {
+    auto* trailing = new QWidget;
+    auto* t = new QBoxLayout(QBoxLayout::RightToLeft, trailing);
+    t->setContentsMargins(0, 0, 0, 0);
+    t->setSpacing(6);
+    t->addWidget(new AppMoneyText(Money::fromPiastres(r.overdueAmount)));
+    t->addWidget(new StatusBadge(QStringLiteral("متأخر ") + days(r.daysOverdue) + QStringLiteral(" يوم"),
+                                 r.daysOverdue < 31 ? StatusTone::warning : StatusTone::error));
+    trailing_.push_back(trailing);
+    const QString phone = r.phone ? r.phone->trimmed() : QString();
+    const QString due = QStringLiteral("استحقاق ") + formatDate(r.oldestOverdueDueAt);
+    DenseRowOptions options;
+    options.title = r.name;
+    options.subtitle = phone.isEmpty() ? due : phone + QStringLiteral(" · ") + due;
+    options.leading = new AppIconView(kPerson, 20, AppColors::textSecondary);
+    options.trailing = trailing;
+    options.titleWidth = 160;
+    if (onOpen) options.onTap = [onOpen, r] { onOpen(r); };
+    auto* row = new DenseRow(options);
+    row->setObjectName(QStringLiteral("overdue-row-") + r.customerId);
+    rows.append(row);
+  }
+  panel->setRows(rows);
+  layout->addWidget(panel);
+  placeTrailing();
+}
+
+void OverdueCustomersPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isNarrow() != narrow_) placeTrailing();
+}
+
+void OverdueCustomersPanel::placeTrailing() {
+  narrow_ = isNarrow();
+  for (QWidget* w : trailing_) {
+    static_cast<QBoxLayout*>(w->layout())->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+    // 80 wide stacked when narrow; side by side at least 120 wide otherwise.
+    w->setMinimumWidth(narrow_ ? 80 : 120);
+    w->setMaximumWidth(narrow_ ? 80 : QWIDGETSIZE_MAX);
+  }
+}
+
+}  // namespace orvanta
