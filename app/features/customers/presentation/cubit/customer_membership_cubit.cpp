@@ -1,5 +1,6 @@
 #include "features/customers/presentation/cubit/customer_membership_cubit.h"
 
+#include "core/utils/continuation_context.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/presentation/cubit/cubit_answer.h"
 
@@ -65,7 +66,7 @@ QFuture<std::optional<QString>> CustomerMembershipCubit::submit(const QString& a
     next.isSubmitting = false;
     emitState(next);
     if (result.isFailure()) return answer.finish(result.failure().message());
-    (void)load(actorId, customerId).then(this, [answer](bool) { answer.finish(std::nullopt); });
+    (void)load(actorId, customerId).then(continuationContext(this), [answer](bool) { answer.finish(std::nullopt); });
   }).then([answer, handled] {
     if (!*handled) answer.finish(QStringLiteral("العملية قيد التنفيذ"));
   });

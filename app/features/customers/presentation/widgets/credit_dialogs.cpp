@@ -1,5 +1,6 @@
 #include "features/customers/presentation/widgets/credit_dialogs.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -112,7 +113,7 @@ void CollectDebtDialog::submit() {
   setBusy(true);
   if (!onSubmit_) return;
   QPointer<CollectDebtDialog> self(this);
-  (void)onSubmit_({*amount, method_, requestId_}).then(this, [self](std::optional<QString> error) {
+  (void)onSubmit_({*amount, method_, requestId_}).then(continuationContext(this), [self](std::optional<QString> error) {
     if (!self) return;
     if (!error) return self->closeWith(true);
     self->setBusy(false);
@@ -241,10 +242,10 @@ void CreditSettingsDialog::save() {
   if (customDays_) customDays_->setErrorText({});
   if (!onSave_) return;
   QPointer<CreditSettingsDialog> self(this);
-  (void)onSave_(enabled_->isChecked(), *limit).then(this, [self, days](std::optional<QString> error) {
+  (void)onSave_(enabled_->isChecked(), *limit).then(continuationContext(this), [self, days](std::optional<QString> error) {
     if (!self) return;
     if (error || !self->onSaveTermsDays_ || days == self->termsDays_) return self->finishWith(error);
-    (void)self->onSaveTermsDays_(days).then(self.data(), [self](std::optional<QString> termsError) {
+    (void)self->onSaveTermsDays_(days).then(continuationContext(self.data()), [self](std::optional<QString> termsError) {
       if (self) self->finishWith(termsError);
     });
   });

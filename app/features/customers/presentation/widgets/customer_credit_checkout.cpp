@@ -1,5 +1,6 @@
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -108,7 +109,7 @@ void CustomerCreditLookup::setCustomerId(const QString& customerId) {
 void CustomerCreditLookup::load() {
   if (!cubit_) return;
   QPointer<CustomerCreditLookup> self(this);
-  (void)cubit_->load(actorId_, customerId_).then(this, [self](bool finished) {
+  (void)cubit_->load(actorId_, customerId_).then(continuationContext(this), [self](bool finished) {
     if (!self || !finished || !self->onFigures_) return;
     const CustomerCreditState& s = self->cubit_->state();
     self->onFigures_(s.failure ? std::nullopt : s.figures);

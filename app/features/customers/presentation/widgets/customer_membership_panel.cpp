@@ -1,5 +1,6 @@
 #include "features/customers/presentation/widgets/customer_membership_panel.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -321,7 +322,7 @@ void GrantMembershipDialog::save() {
   const GrantMembershipParams params{actorId_, customerId_, *tryParseIntInput(percent_->text().trimmed()), *expiry_,
                                      reason_->text().trimmed()};
   QPointer<GrantMembershipDialog> self(this);
-  (void)cubit_->grant(params).then(this, [self](std::optional<QString> error) {
+  (void)cubit_->grant(params).then(continuationContext(this), [self](std::optional<QString> error) {
     if (!self) return;
     if (!error) return self->closeWith(true);
     self->saving_ = false;
@@ -384,7 +385,7 @@ void RevokeMembershipDialog::save() {
   refresh();
   QPointer<RevokeMembershipDialog> self(this);
   (void)cubit_->revoke(actorId_, customerId_, membership_.id, reason_->text().trimmed())
-      .then(this, [self](std::optional<QString> error) {
+      .then(continuationContext(this), [self](std::optional<QString> error) {
         if (!self) return;
         if (!error) return self->closeWith(true);
         self->saving_ = false;

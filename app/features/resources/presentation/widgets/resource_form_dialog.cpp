@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/resource_form_dialog.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -299,7 +300,7 @@ ResourceFormDialog::ResourceFormDialog(ResourceFormInputs inputs, ImagePicker pi
 void ResourceFormDialog::pickImage() {
   if (!pickImage_) return;
   QPointer<ResourceFormDialog> self(this);
-  pickImage_().then(this, [self](QFuture<std::optional<QString>> picked) {
+  pickImage_().then(continuationContext(this), [self](QFuture<std::optional<QString>> picked) {
     if (!self) return;
     try {
       const std::optional<QString> path = picked.result();
