@@ -210,18 +210,18 @@ TEST_F(CloudUploadTest, FailuresAreRetriedOrStoppedByTheirCode) {
        "STORAGE_UPLOAD_FAILED", CloudJobState::uploading, {"POST", "PUT"}},
       {"signed address on another port",
        [&](const HttpRequest&) { return HttpAnswer{200, signedUrl(QStringLiteral("http://127.0.0.1:1/storage/v1/x"))}; },
-       "INVALID_RESPONSE", CloudJobState::queued, {"POST"}},
+       "INVALID_RESPONSE", CloudJobState::uploading, {"POST"}},
       {"signed address with a dot-dot segment",
        [&](const HttpRequest&) { return HttpAnswer{200, signedUrl(server_.base() + QStringLiteral("/storage/v1/../admin"))}; },
-       "INVALID_RESPONSE", CloudJobState::queued, {"POST"}},
+       "INVALID_RESPONSE", CloudJobState::uploading, {"POST"}},
       {"signed address with user information",
        [&](const HttpRequest&) {
          return HttpAnswer{200, signedUrl(QStringLiteral("http://u:p@127.0.0.1:%1/storage/v1/x").arg(server_.port()))};
        },
-       "INVALID_RESPONSE", CloudJobState::queued, {"POST"}},
+       "INVALID_RESPONSE", CloudJobState::uploading, {"POST"}},
       {"signed address outside storage",
        [&](const HttpRequest&) { return HttpAnswer{200, signedUrl(server_.base() + QStringLiteral("/other/x"))}; },
-       "INVALID_RESPONSE", CloudJobState::queued, {"POST"}},
+       "INVALID_RESPONSE", CloudJobState::uploading, {"POST"}},
       {"service refuses with a code", [](const HttpRequest&) { return HttpAnswer{403, R"({"error":"QUOTA_EXCEEDED"})"}; },
        "QUOTA_EXCEEDED", CloudJobState::stopped, {"POST"}},
       {"error without a code", [](const HttpRequest&) { return HttpAnswer{500, R"({"message":"x"})"}; }, "INTERNAL_ERROR",
@@ -350,7 +350,7 @@ TEST(CloudSpoolTest, JobFilesAreCheckedWhenRead) {
   EXPECT_EQ(codeOf([](auto& j) { j["size_bytes"] = 537'919'488; }), QStringLiteral("OK"));
   EXPECT_EQ(codeOf([](auto& j) { j["size_bytes"] = 537'919'489; }), QStringLiteral("SPOOL_INVALID"));
   EXPECT_EQ(codeOf([](auto& j) { j["size_bytes"] = 145.0; }), QStringLiteral("SPOOL_INVALID"));
-  EXPECT_EQ(codeOf([](auto& j) { j["key_id"] = kKey.toUpper().toStdString(); }), QStringLiteral("INVALID_REQUEST"));
+  EXPECT_EQ(codeOf([](auto& j) { j["backup_id"] = kBackup.toUpper().toStdString(); }), QStringLiteral("INVALID_REQUEST"));
   EXPECT_EQ(codeOf([](auto& j) { j.erase("app_version"); }), QStringLiteral("INVALID_RESPONSE"));
   EXPECT_EQ(codeOf([](auto& j) { j["state"] = "done"; }), QStringLiteral("SPOOL_INVALID"));
 
