@@ -1,5 +1,7 @@
 #include "core/backup/backup_audit.h"
 
+#include "core/backup/backup_problem.h"
+
 #include "core/database/app_database.h"
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/database/sqlite/sqlite_connection.h"
@@ -14,15 +16,6 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(std::move(error));
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 }  // namespace
 
@@ -51,7 +44,7 @@ void BackupAudit::record(AuditAction action, const OrderedJson& details, const s
         })
         .waitForFinished();
   } catch (...) {
-    Logger::warning(QStringLiteral("Backup audit write skipped (%1)").arg(name), errorText(std::current_exception()));
+    Logger::warning(QStringLiteral("Backup audit write skipped (%1)").arg(name), describeException(std::current_exception()));
   }
 }
 
@@ -70,7 +63,7 @@ void BackupAudit::recordInFile(const QString& file, const QString& entityId, con
         {newId(), user, QStringLiteral("preRestoreBackupCreated"), QStringLiteral("backup"), entityId, nullptr,
          now.toStorageText()});
   } catch (...) {
-    Logger::warning(QStringLiteral("File audit write skipped (preRestoreBackupCreated)"), errorText(std::current_exception()));
+    Logger::warning(QStringLiteral("File audit write skipped (preRestoreBackupCreated)"), describeException(std::current_exception()));
   }
 }
 

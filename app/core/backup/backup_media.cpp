@@ -168,23 +168,7 @@ void stageBackupMedia(const RestoreLayout& layout, const QString& restoreId, con
     if (!isBackupMediaName(name)) throw BackupProblem::mediaInvalid;
     if (name.contains(QLatin1Char('/'))) makeRealFolder(QDir(root).filePath(name.section(QLatin1Char('/'), 0, 0)));
     const QString path = stagedPath(layout, restoreId, name);
-    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + path.toStdString());
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-      const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) {
-        const int error = errno;
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "write " + path.toStdString());
-      }
-      done += wrote;
-    }
-    const bool flushed = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!flushed) throw std::system_error(error, std::generic_category(), "fsync " + path.toStdString());
+    writeFileFlushed(path, bytes, O_EXCL | O_NOFOLLOW);
   }
 }
 

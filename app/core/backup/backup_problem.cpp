@@ -68,6 +68,16 @@ BackupProblem BackupProblem::of(const QString& code) {
   return {code, restoreFailed.message()};
 }
 
+QString describeException(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 void PrintTo(const BackupProblem& problem, std::ostream* os) {
   *os << problem.code().toStdString() << " (" << problem.message().toStdString() << ")";
 }

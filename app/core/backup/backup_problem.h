@@ -45,4 +45,7 @@ class BackupProblem : public std::exception {
 
 void PrintTo(const BackupProblem& problem, std::ostream* os);
 
+// The text of an exception for the log ("unknown error" for one that is no std::exception).
+[[nodiscard]] QString describeException(std::exception_ptr error);
+
 }  // namespace orvanta

@@ -76,15 +76,6 @@ class ArchiveWriter {
   std::vector<char> buffer_;
 };
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(std::move(error));
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // Newest first: a stamp "YYYYMMDD-HHMMSS[-n]" in the name, else the modification time.
 QString retentionKey(const QFileInfo& file) {
@@ -202,7 +193,7 @@ BackupResult BackupService::guarded(const std::function<BackupResult()>& work) c
     audit_.record(AuditAction::backupFailed, OrderedJson{{"code", problem.code()}});
     return BackupResult::failure(problem.code(), problem.message());
   } catch (...) {
-    Logger::error(QStringLiteral("Backup failed"), errorText(std::current_exception()));
+    Logger::error(QStringLiteral("Backup failed"), describeException(std::current_exception()));
     audit_.record(AuditAction::backupFailed, OrderedJson{{"code", "BACKUP_FAILED"}});
     return BackupResult::failure(BackupProblem::backupFailed.code(), BackupProblem::backupFailed.message());
   }

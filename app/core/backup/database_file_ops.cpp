@@ -237,9 +237,8 @@ SchemaFingerprint readSchemaFingerprint(const QString& file) {
 
 QString sha256OfFile(const QString& file) { return Sha256::hexOfFile(file); }
 
-QString writePayloadFile(const QString& folder, const QByteArray& bytes) {
-  const QString path = QDir(folder).filePath(QStringLiteral("payload.db"));
-  const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+void writeFileFlushed(const QString& path, const QByteArray& bytes, int flags) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path.toStdString());
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -256,6 +255,11 @@ QString writePayloadFile(const QString& folder, const QByteArray& bytes) {
   const int error = errno;
   ::close(fd);
   if (!flushed) throw std::system_error(error, std::generic_category(), "fsync " + path.toStdString());
+}
+
+QString writePayloadFile(const QString& folder, const QByteArray& bytes) {
+  const QString path = QDir(folder).filePath(QStringLiteral("payload.db"));
+  writeFileFlushed(path, bytes, O_TRUNC | O_NOFOLLOW);
   return path;
 }
 

@@ -81,6 +81,10 @@ void assertNoSidecars(const QString& file);
 // Writes "payload.db" in `folder` (replacing an earlier one), flushed; answers its path.
 QString writePayloadFile(const QString& folder, const QByteArray& bytes);
 
+// Writes `bytes` to a file opened with O_WRONLY | O_CREAT | `flags` (mode 0600), fsyncs it and
+// closes it. Throws std::system_error.
+void writeFileFlushed(const QString& path, const QByteArray& bytes, int flags);
+
 // Deletes a database file and its -journal, -wal and -shm sidecars where present.
 void deleteDatabaseFile(const QString& file);
 
