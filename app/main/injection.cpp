@@ -3,6 +3,7 @@
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
+#include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
@@ -22,6 +23,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);
+  registerCloudBackupDependencies(registry);
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "main/startup_sequence.h"
 
 #include "core/backup/app_instance_lock.h"
+#include "core/backup/backup_scheduler.h"
 #include "core/backup/pending_restore_step.h"
 #include "core/config/data_folder.h"
 #include "core/config/preferences_store.h"
@@ -96,9 +97,8 @@ StartupGates StartupGates::standard() {
     return openDatabaseOrBlock(std::move(database), std::move(onBlocked), context);
   };
   gates.fillRegistry = [](const CoreDependencies& core) { initDependencies(ServiceRegistry::instance(), core); };
-  // The backup subsystem starts its scheduler here: the registry's BackupScheduler, first check
-  // after 120 seconds, then every 6 hours.
-  gates.startBackupScheduler = [] {};
+  // The registry's BackupScheduler: first check after 120 seconds, then every 6 hours.
+  gates.startBackupScheduler = [] { ServiceRegistry::instance().get<BackupScheduler>()->start(); };
   // The packages subsystem expires the packages whose validity has ended here, through the
   // registry's PackageRepository.
   gates.expireDuePackages = [] { return QtFuture::makeReadyFuture(Result<void>::ok()); };

@@ -1,5 +1,11 @@
 #include "core/di/core_registrations.h"
 
+#include "core/backup/backup_operation_lock.h"
+#include "core/backup/backup_preferences.h"
+#include "core/backup/backup_scheduler.h"
+#include "core/backup/backup_service.h"
+#include "core/backup/restore_candidate_validator.h"
+#include "core/backup/restore_layout.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/activities_dao.h"
@@ -59,10 +65,27 @@ void registerStartupObjects(ServiceRegistry& registry, const CoreDependencies& c
   registry.registerSingleton<RestoreOutcomeInbox>(std::make_shared<RestoreOutcomeInbox>(core.restoreOutcome));
 }
 
-void registerBackupAndRestore(ServiceRegistry& /*registry*/) {
-  // BackupOperationLock, RestoreLayout (requireApplicationSupport(), "velmora.db"),
-  // PendingRestoreStore, BackupPreferences, RestoreCandidateValidator, BackupService,
-  // BackupScheduler and RestoreCoordinator join here, in that order, with the backup subsystem.
+void registerBackupAndRestore(ServiceRegistry& registry) {
+  // The restore side (PendingRestoreStore, RestoreCoordinator) joins here with the restore screens.
+  registry.registerLazySingleton<BackupOperationLock>([](ServiceRegistry&) { return std::make_shared<BackupOperationLock>(); });
+  registry.registerLazySingleton<RestoreLayout>([](ServiceRegistry&) {
+    return std::make_shared<RestoreLayout>(requireApplicationSupport(), QStringLiteral("velmora.db"));
+  });
+  registry.registerLazySingleton<BackupPreferences>(
+      [](ServiceRegistry& r) { return std::make_shared<BackupPreferences>(r.get<PreferencesStore>()); });
+  registry.registerLazySingleton<RestoreCandidateValidator>(
+      [](ServiceRegistry& r) { return std::make_shared<RestoreCandidateValidator>(*r.get<RestoreLayout>()); });
+  registry.registerLazySingleton<BackupService>([](ServiceRegistry& r) {
+    return std::make_shared<BackupService>(r.get<AppDatabase>(), *r.get<RestoreLayout>(), r.get<BackupOperationLock>(),
+                                           r.get<PreferencesStore>(), r.get<RestoreCandidateValidator>(), r.get<Clock>());
+  });
+  registry.registerLazySingleton<BackupScheduler>([](ServiceRegistry& r) {
+    // The cloud backup registers its hook when it is built in; without one nothing is called.
+    BackupSuccessCallback hook;
+    if (r.isRegistered<CloudBackupHook>()) hook = r.get<CloudBackupHook>()->call;
+    return std::make_shared<BackupScheduler>(r.get<BackupService>(), r.get<BackupPreferences>(), *r.get<RestoreLayout>(),
+                                             r.get<Clock>(), std::move(hook));
+  });
 }
 
 // Each data access object is the database's own member; the registry's pointer shares the

@@ -2,6 +2,7 @@
 
 #include "core/config/data_folder.h"
 #include "core/error/exceptions.h"
+#include "core/utils/no_replace_rename.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -44,27 +45,6 @@ struct FileSystemError {};
 struct FolderError {};
 
 std::system_error lastError(const char* what) { return {errno, std::generic_category(), what}; }
-
-void fsyncPath(const QByteArray& path, int flags) {
-  const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-  if (fd < 0) throw lastError("open");
-  const int rc = ::fsync(fd);
-  const int saved = errno;
-  ::close(fd);
-  if (rc != 0) {
-    errno = saved;
-    throw lastError("fsync");
-  }
-}
-
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-#ifdef SYS_renameat2
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1u /*RENAME_NOREPLACE*/));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 }  // namespace
 

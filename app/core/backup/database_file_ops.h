@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/backup/backup_archive.h"
+#include "core/backup/backup_problem.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+// A file-system fault of the backup code, with the path it concerns (may be empty).
+class BackupFileError : public std::runtime_error {
+ public:
+  BackupFileError(const std::string& message, QString path)
+      : std::runtime_error(path.isEmpty() ? message : message + ": " + path.toStdString()), path_(std::move(path)) {}
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// A text that breaks a rule of form, such as a table name that is no plain SQL identifier.
+class BackupFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ColumnSpec {
+  QString name;
+  QString type;  // declared type, upper-cased
+  int64_t notNull = 0;
+  int64_t pk = 0;
+  std::optional<QString> defaultValue;
+
+  [[nodiscard]] bool matches(const ColumnSpec& other) const { return *this == other; }
+  friend bool operator==(const ColumnSpec&, const ColumnSpec&) = default;
+};
+
+// The comparable shape of a schema: tables with their columns, and the normalised CREATE INDEX
+// texts. Views and triggers are not part of it.
+struct SchemaFingerprint {
+  std::vector<std::pair<QString, std::vector<ColumnSpec>>> tables;  // by name
+  std::vector<std::pair<QString, QString>> indexes;                 // by name
+
+  // Column order and the letter case of declared types do not count; quoting, white space and a
+  // blank before "(" in index texts do not count either.
+  [[nodiscard]] bool sameAs(const SchemaFingerprint& other) const;
+  [[nodiscard]] QString describe() const;
+};
+
+// Operations over SQLite files that no connection of the system holds. Each opens its own
+// connection on the calling thread and closes it before returning, on every path. They block;
+// call them off the user-interface thread. SQLite errors pass up as SqliteException.
+
+// BackupFileError "snapshot target already exists" when `target` exists; otherwise VACUUM INTO.
+void vacuumIntoFile(const QString& source, const QString& target);
+// Leaves WAL mode (checkpoint, then DELETE journal) only when the file is in WAL mode; then
+// drops a stale -shm and fails when any sidecar remains.
+void quiesceLiveDatabase(const QString& file);
+// Always sets the DELETE journal mode (after a checkpoint in WAL mode); then as above.
+void requireDeleteJournal(const QString& file);
+// BackupFileError "sidecar still present" naming the first of -journal, -wal, -shm that exists.
+void assertNoSidecars(const QString& file);
+// INTEGRITY_FAILED unless "PRAGMA integrity_check" answers exactly one "ok"; an SQLite error
+// while the check runs is INTEGRITY_FAILED too.
+[[nodiscard]] std::optional<BackupProblem> integrityProblem(const QString& file);
+// Violating rows per table, in order of first appearance.
+[[nodiscard]] std::vector<std::pair<QString, int64_t>> foreignKeyViolations(const QString& file);
+[[nodiscard]] int64_t readUserVersion(const QString& file);
+// Rows per table, in table-name order. BackupFormatError for a table name that is not a plain
+// identifier.
+[[nodiscard]] RowCounts readRowCounts(const QString& file);
+[[nodiscard]] RowCounts readRestoreRowCounts(const QString& file);
+[[nodiscard]] SchemaFingerprint readSchemaFingerprint(const QString& file);
+// The file's SHA-256, read as a stream.
+[[nodiscard]] QString sha256OfFile(const QString& file);
+// Writes "payload.db" in `folder` (replacing an earlier one), flushed; answers its path.
+QString writePayloadFile(const QString& folder, const QByteArray& bytes);
+
+// Writes `bytes` to a file opened with O_WRONLY | O_CREAT | `flags` (mode 0600), fsyncs it and
+// closes it. Throws std::system_error.
+void writeFileFlushed(const QString& path, const QByteArray& bytes, int flags);
+
+// Deletes a database file and its -journal, -wal and -shm sidecars where present.
+void deleteDatabaseFile(const QString& file);
+
+}  // namespace orvanta

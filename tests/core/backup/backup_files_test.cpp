@@ -1,0 +1,247 @@
+#include "core/backup/backup_media.h"
+#include "core/backup/business_preferences.h"
+#include "core/backup/database_file_ops.h"
+#include "core/backup/restore_layout.h"
+#include "core/config/preferences_store.h"
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/backup/archive_fixture.h"
+#include "support/fake_platform_channels.h"
+#include "support/temp_data_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+class DatabaseFileOpsTest : public ::testing::Test {
+ protected:
+  QString db(const QString& name, const std::string& sql) {
+    const QString path = folder_.file(name);
+    testing::executeOnFile(path, sql);
+    return path;
+  }
+  testing::TempDataFolder folder_;
+};
+
+TEST_F(DatabaseFileOpsTest, VacuumIntoRefusesAnExistingTarget) {
+  const QString source = db(QStringLiteral("a.db"), "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+  const QString target = db(QStringLiteral("b.db"), "CREATE TABLE other(y);");
+  const QByteArray before = testing::readBytes(target);
+  EXPECT_THROW(vacuumIntoFile(source, target), BackupFileError);
+  EXPECT_EQ(testing::readBytes(target), before);
+  const QString fresh = folder_.file(QStringLiteral("c.db"));
+  vacuumIntoFile(source, fresh);
+  EXPECT_EQ(readRowCounts(fresh), (RowCounts{{QStringLiteral("t"), 1}}));
+}
+
+TEST_F(DatabaseFileOpsTest, JournalModesAndSidecars) {
+  const QString wal = db(QStringLiteral("wal.db"), "PRAGMA journal_mode = WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+  quiesceLiveDatabase(wal);
+  EXPECT_FALSE(QFileInfo::exists(wal + QStringLiteral("-wal")));
+  SqliteConnection check(wal, true);
+  EXPECT_EQ(check.select("PRAGMA journal_mode").front().at(0).toText(), QStringLiteral("delete"));
+
+  const QString plain = db(QStringLiteral("plain.db"), "CREATE TABLE t(x);");
+  testing::writeBytes(plain + QStringLiteral("-shm"), "stale");
+  quiesceLiveDatabase(plain);
+  EXPECT_FALSE(QFileInfo::exists(plain + QStringLiteral("-shm")));
+  requireDeleteJournal(plain);
+  testing::writeBytes(plain + QStringLiteral("-journal"), "left over");
+  try {
+    assertNoSidecars(plain);
+    ADD_FAILURE();
+  } catch (const BackupFileError& e) {
+    EXPECT_EQ(e.path(), plain + QStringLiteral("-journal"));
+  }
+}
+
+TEST_F(DatabaseFileOpsTest, IntegrityForeignKeysAndVersion) {
+  const QString sound = db(QStringLiteral("sound.db"), "PRAGMA user_version = 27; CREATE TABLE t(x);");
+  EXPECT_FALSE(integrityProblem(sound));
+  EXPECT_EQ(readUserVersion(sound), 27);
+  const QString junk = folder_.file(QStringLiteral("junk.db"));
+  testing::writeBytes(junk, QByteArray(4096, 'j'));
+  EXPECT_EQ(integrityProblem(junk), BackupProblem::integrityFailed);
+  EXPECT_THROW((void)integrityProblem(folder_.file(QStringLiteral("missing.db"))), SqliteException);
+
+  const QString orphans = db(QStringLiteral("fk.db"),
+                             "CREATE TABLE p(id INTEGER PRIMARY KEY);"
+                             "CREATE TABLE a(p INTEGER REFERENCES p(id)); CREATE TABLE b(p INTEGER REFERENCES p(id));"
+                             "INSERT INTO b VALUES (9); INSERT INTO a VALUES (7), (8), (9);");
+  EXPECT_EQ(foreignKeyViolations(orphans), (std::vector<std::pair<QString, int64_t>>{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 3}}));
+  EXPECT_EQ(BackupProblem::foreignKeys(foreignKeyViolations(orphans)).message(),
+            QStringLiteral("النسخة تحتوي علاقات غير سليمة: b (1)، a (3)"));
+}
+
+TEST_F(DatabaseFileOpsTest, OddTableNamesAreRefused) {
+  const QString odd = db(QStringLiteral("odd.db"), "CREATE TABLE \"with blank\"(x);");
+  EXPECT_THROW((void)readRowCounts(odd), BackupFormatError);
+  EXPECT_THROW((void)readSchemaFingerprint(odd), BackupFormatError);
+}
+
+TEST_F(DatabaseFileOpsTest, FingerprintsIgnoreQuotingOrderAndCase) {
+  const auto print = [&](const char* name, const std::string& sql) { return readSchemaFingerprint(db(QString::fromLatin1(name), sql)); };
+  const SchemaFingerprint base = print("f1.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t (a);");
+  EXPECT_TRUE(base.sameAs(print("f2.db", "CREATE TABLE t(b text DEFAULT 'x', a INTEGER NOT NULL);"
+                                         "CREATE INDEX \"i\"   ON \"t\"(a); CREATE VIEW v AS SELECT 1;")));
+  EXPECT_FALSE(base.sameAs(print("f3.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'y'); CREATE INDEX i ON t(a);")));
+  EXPECT_FALSE(base.sameAs(print("f4.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'x', c); CREATE INDEX i ON t(a);")));
+  EXPECT_FALSE(base.sameAs(print("f5.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'x');")));
+  EXPECT_EQ(print("f6.db", "CREATE TABLE t(a integer);").describe(),
+            QStringLiteral("table t\n  a INTEGER notNull=0 pk=0 default=null\n"));
+}
+
+class BackupMediaTest : public ::testing::Test {
+ protected:
+  QString put(const QString& folder, const QByteArray& bytes, QString name = {}) {
+    QDir().mkpath(folder);
+    if (name.isEmpty()) name = QString::fromStdString(testing::imageName(bytes));
+    testing::writeBytes(QDir(folder).filePath(name), bytes);
+    return name;
+  }
+  testing::TempDataFolder folder_;
+  RestoreLayout layout_{folder_.path()};
+};
+
+TEST_F(BackupMediaTest, CollectsOnlySoundImagesWithinTheLimits) {
+  const QString products = layout_.productImagesDirectory();
+  const QString good = put(products, QByteArray("good"));
+  put(products, QByteArray(6 * 1024 * 1024, 'b'));
+  put(products, QByteArray(), QString(64, QLatin1Char('0')) + QStringLiteral(".png"));
+  put(products, QByteArray("bytes"), QStringLiteral("holiday.png"));
+  put(products, QByteArray("bytes"), QString(64, QLatin1Char('a')) + QStringLiteral(".png"));
+  const QString resource = put(layout_.resourceImagesDirectory(), QByteArray("table"));
+  const BackupMedia media = collectBackupMedia(layout_);
+  ASSERT_EQ(media.size(), 2u);
+  EXPECT_EQ(media[0].first, good);
+  EXPECT_EQ(media[1].first, QStringLiteral("resource_images/") + resource);
+
+  EXPECT_EQ(backupMediaEntryName(QStringLiteral("media/resource_images/") + resource), QStringLiteral("resource_images/") + resource);
+  EXPECT_EQ(backupMediaEntryName(QStringLiteral("media/product_images/") + good), good);
+}
+
+TEST_F(BackupMediaTest, TakesAtMost256ImagesAndKeepsScanningPastOneThatDoesNotFit) {
+  for (int i = 0; i < 300; ++i) put(layout_.productImagesDirectory(), QByteArray::number(i));
+  EXPECT_EQ(collectBackupMedia(layout_).size(), 256u);
+}
+
+TEST_F(BackupMediaTest, AMediaFolderThatIsALinkYieldsNothing) {
+  const QString elsewhere = folder_.file(QStringLiteral("elsewhere"));
+  put(QDir(elsewhere).filePath(QStringLiteral("product_images")), QByteArray("good"));
+  QFile::link(elsewhere, layout_.mediaDirectory());
+  EXPECT_TRUE(collectBackupMedia(layout_).empty());
+}
+
+TEST_F(BackupMediaTest, MissingReferencesComeFromTheDatabase) {
+  const QString file = folder_.file(QStringLiteral("m.db"));
+  const QString present = QString(64, QLatin1Char('a')) + QStringLiteral(".png");
+  testing::executeOnFile(file, "CREATE TABLE products(image_url TEXT); CREATE TABLE resources(name TEXT);"
+                               "INSERT INTO products VALUES ('media/product_images/" + present.toStdString() + "'), "
+                               "('media/product_images/" + std::string(64, 'c') + ".jpg'), ('http://x/y.png'), (NULL);");
+  EXPECT_EQ(missingBackupMedia(file, {present}),
+            QStringList{QStringLiteral("media/product_images/") + QString(64, QLatin1Char('c')) + QStringLiteral(".jpg")});
+}
+
+TEST_F(BackupMediaTest, StagesVerifiesAndInstallsWithoutOverwriting) {
+  const QByteArray image("image bytes");
+  const QByteArray resource("resource bytes");
+  const BackupMedia media = {{QString::fromStdString(testing::imageName(image)), image},
+                             {QString::fromStdString(testing::imageName(resource, "resource_images/")), resource}};
+  std::vector<BackupMediaEntry> entries;
+  for (const auto& [name, bytes] : media) entries.push_back(describeBackupMedia(name, bytes));
+  const QString id = QStringLiteral("0b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
+  stageBackupMedia(layout_, id, media);
+  verifyStagedMedia(layout_, id, entries);
+  put(layout_.productImagesDirectory(), image);  // already installed
+  installBackupMedia(layout_, id, entries);
+  EXPECT_TRUE(QFileInfo::exists(QDir(layout_.resourceImagesDirectory()).filePath(QString::fromStdString(testing::imageName(resource)))));
+  EXPECT_TRUE(QFileInfo::exists(QDir(layout_.stagedMediaDirectory(id)).filePath(media[0].first)));
+
+  const QString other = QStringLiteral("1b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
+  stageBackupMedia(layout_, other, {media[0]});
+  testing::writeBytes(QDir(layout_.stagedMediaDirectory(other)).filePath(media[0].first), "changed bytes");
+  try {
+    verifyStagedMedia(layout_, other, {entries[0]});
+    ADD_FAILURE();
+  } catch (const BackupProblem& problem) {
+    EXPECT_EQ(problem.code(), QStringLiteral("STAGED_TAMPERED"));
+  }
+}
+
+TEST_F(BackupMediaTest, StagingNeverWritesThroughALink) {
+  const QString id = QStringLiteral("2b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
+  const QString outside = folder_.file(QStringLiteral("outside"));
+  QDir().mkpath(outside);
+  QDir().mkpath(layout_.restoreDirectory());
+  QFile::link(outside, layout_.stagedMediaDirectory(id));
+  const QByteArray image("image bytes");
+  try {
+    stageBackupMedia(layout_, id, {{QString::fromStdString(testing::imageName(image)), image}});
+    ADD_FAILURE();
+  } catch (const BackupProblem& problem) {
+    EXPECT_EQ(problem.code(), QStringLiteral("MEDIA_INVALID"));
+  }
+  EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST(RestoreLayoutTest, PendingRestoreAndPaths) {
+  testing::TempDataFolder folder;
+  const RestoreLayout layout(folder.path());
+  EXPECT_FALSE(layout.isPendingRestore());
+  QDir().mkpath(QDir(layout.restoreDirectory()).filePath(QStringLiteral("sub.ready.json")));
+  EXPECT_FALSE(layout.isPendingRestore());
+  testing::writeBytes(QDir(layout.restoreDirectory()).filePath(QStringLiteral("other.ready.json")), "{}");
+  EXPECT_TRUE(layout.isPendingRestore());
+  EXPECT_TRUE(layout.isInsideRestore(layout.restoreDirectory() + QStringLiteral("/./staged-x.db")));
+  EXPECT_FALSE(layout.isInsideRestore(layout.databaseFile()));
+  EXPECT_FALSE(layout.isInsideRestore(layout.restoreDirectory() + QStringLiteral("-old/x")));
+  EXPECT_EQ(layout.mediaDirectoryFor(QStringLiteral("resource_images/a.png")), layout.resourceImagesDirectory());
+  EXPECT_EQ(layout.mediaDirectoryFor(QStringLiteral("product_images/a.png")), layout.productImagesDirectory());
+
+  const QString a = folder.file(QStringLiteral("a")), b = folder.file(QStringLiteral("b"));
+  testing::writeBytes(a, "a");
+  testing::writeBytes(b, "b");
+  EXPECT_THROW(renameToNewPath(a, b), BackupFileError);
+  EXPECT_EQ(testing::readBytes(b), QByteArray("b"));
+  renameToNewPath(a, folder.file(QStringLiteral("c")));
+  EXPECT_EQ(testing::readBytes(folder.file(QStringLiteral("c"))), QByteArray("a"));
+}
+
+TEST(BusinessPreferencesTest, CaptureSnapshotApplyAndRestore) {
+  auto channel = std::make_shared<testing::InMemoryPreferencesChannel>();
+  PreferencesStore store(channel);
+  EXPECT_TRUE(captureBusinessPreferences(store).empty());
+  const BusinessPreferenceSnapshot empty = snapshotBusinessPreferences(store);
+  ASSERT_EQ(empty.size(), 17u);
+  EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](const auto& e) { return !e.second; }));
+
+  store.setInt(QStringLiteral("taxRate"), 0);
+  EXPECT_EQ(captureBusinessPreferences(store), (BusinessPreferenceMap{{QStringLiteral("taxRate"), 0.0}}));
+  EXPECT_TRUE(applyBusinessPreferences(store, {{QStringLiteral("taxRate"), int64_t{5}}}));
+  EXPECT_EQ(store.getDouble(QStringLiteral("taxRate")), 5.0);
+
+  store.setString(QStringLiteral("cafeName"), QStringLiteral("قديم"));
+  EXPECT_FALSE(applyBusinessPreferences(store, {{QStringLiteral("hourlyRatePiastres"), int64_t{900}},
+                                                {QStringLiteral("cafeName"), int64_t{3}}}));
+  EXPECT_FALSE(applyBusinessPreferences(store, {{QStringLiteral("cafeName"), std::nullopt}}));
+  EXPECT_FALSE(store.containsKey(QStringLiteral("hourlyRatePiastres")));
+  EXPECT_EQ(store.getString(QStringLiteral("cafeName")), QStringLiteral("قديم"));
+  EXPECT_TRUE(applyBusinessPreferences(store, {{QStringLiteral("outside.list"), QStringLiteral("x")}}));
+  EXPECT_FALSE(store.containsKey(QStringLiteral("outside.list")));
+
+  store.setString(QStringLiteral("owner.notifications.email"), QStringLiteral("a@b.c"));
+  restoreBusinessPreferenceSnapshot(store, {{QStringLiteral("owner.notifications.email"), std::nullopt}});
+  EXPECT_FALSE(store.containsKey(QStringLiteral("owner.notifications.email")));
+  restoreBusinessPreferenceSnapshot(store, {});
+  EXPECT_EQ(store.getString(QStringLiteral("cafeName")), QStringLiteral("قديم"));
+
+  store.setString(QStringLiteral("lowStockThreshold"), QStringLiteral("ten"));
+  EXPECT_THROW((void)captureBusinessPreferences(store), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orvanta
