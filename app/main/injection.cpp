@@ -4,6 +4,7 @@
 #include "core/di/service_registry.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/receipts/data/receipts_registration.h"
+#include "features/reports/data/reports_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
@@ -22,6 +23,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);
+  // The reports read the money ledgers: the accounting repository and its use case.
+  registerReportsCoreDependencies(registry);
 }
 
 }  // namespace orvanta
