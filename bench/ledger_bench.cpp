@@ -87,9 +87,9 @@ Totals handWrittenMonth(AppDatabase& d) {
     t.drawer = money->at(2).toInt();
     t.debt = money->at(3).toInt();
     const auto sessions = d.selectOne(
-        "SELECT COALESCE(SUM(s.total_cost - COALESCE(x.tax, 0)), 0) FROM sessions s LEFT JOIN"
-        " (SELECT session_id, SUM(tax) AS tax FROM transactions WHERE type = 'session_settlement' AND is_deleted = 0"
-        " GROUP BY session_id) x ON x.session_id = s.id WHERE s.status = 'completed' AND s.is_deleted = 0"
+        "SELECT COALESCE(SUM(s.total_cost - (SELECT COALESCE(SUM(x.tax), 0) FROM transactions x"
+        " WHERE x.session_id = s.id AND +x.type = 'session_settlement' AND x.is_deleted = 0)), 0) FROM sessions s"
+        " WHERE +s.status = 'completed' AND s.is_deleted = 0"
         " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
         window);
     const auto packages = d.selectOne(
@@ -149,11 +149,11 @@ YearFigures handWrittenYear(AppDatabase& d) {
     }
     // Sessions with their settlements' tax and money.
     const auto sessions = d.select(
-        "SELECT s.total_cost, COALESCE(x.tax, 0), COALESCE(x.paid, 0) FROM sessions s LEFT JOIN"
-        " (SELECT session_id, SUM(tax) AS tax, SUM(CASE WHEN payment_method = 'on_account' THEN 0 ELSE amount END)"
-        " AS paid FROM transactions WHERE type = 'session_settlement' AND is_deleted = 0 GROUP BY session_id) x"
-        " ON x.session_id = s.id WHERE s.status = 'completed' AND s.is_deleted = 0"
-        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+        "SELECT s.total_cost, COALESCE(SUM(x.tax), 0),"
+        " COALESCE(SUM(CASE WHEN x.payment_method = 'on_account' THEN 0 ELSE x.amount END), 0)"
+        " FROM sessions s LEFT JOIN transactions x ON x.session_id = s.id AND +x.type = 'session_settlement'"
+        " AND x.is_deleted = 0 WHERE +s.status = 'completed' AND s.is_deleted = 0"
+        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?) GROUP BY s.id",
         window);
     for (const SqlRow& r : sessions) {
       f.sessions += r.at(0).toInt() - r.at(1).toInt();
@@ -161,19 +161,19 @@ YearFigures handWrittenYear(AppDatabase& d) {
     }
     // Cost of goods of the counter lines, and of the lines charged to sessions.
     const auto cost = d.selectOne(
-        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transaction_items i CROSS JOIN transactions t"
-        " ON t.id = i.transaction_id WHERE t.is_deleted = 0 AND t.type = 'sale'"
+        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transactions t CROSS JOIN transaction_items i"
+        " ON i.transaction_id = t.id WHERE t.is_deleted = 0 AND +t.type = 'sale'"
         " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)",
         window);
     f.cost = cost->at(0).toInt();
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM cafeteria_order_items i CROSS JOIN cafeteria_orders o"
-                " ON o.id = i.order_id CROSS JOIN sessions s ON s.id = o.session_id WHERE o.is_deleted = 0"
-                " AND o.status != 'cancelled' AND s.status = 'completed'"
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM sessions s CROSS JOIN cafeteria_orders o"
+                " ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id WHERE o.is_deleted = 0"
+                " AND o.status != 'cancelled' AND +s.status = 'completed'"
                 " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
                 window);
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM transaction_items i CROSS JOIN transactions t"
-                " ON t.id = i.transaction_id CROSS JOIN sessions s ON s.id = t.session_id WHERE t.type = 'session_charge'"
-                " AND s.status = 'completed' AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
+    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM sessions s CROSS JOIN transactions t"
+                " ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id"
+                " WHERE +t.type = 'session_charge' AND +s.status = 'completed' AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
                 window);
     // Stock counts, stock value and payables.
     d.select("SELECT e.cogs_piastres, e.value_after - e.value_before FROM inventory_movements m"

@@ -5,6 +5,7 @@
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
+#include "features/reports/data/reports_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
@@ -24,6 +25,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // order.
   registerResourcesDependencies(registry);
   registerCloudBackupDependencies(registry);
+  // The reports read the money ledgers: the accounting repository and its use case.
+  registerReportsCoreDependencies(registry);
 }
 
 }  // namespace orvanta

@@ -202,6 +202,23 @@ void createFreshSchema(AppDatabase& db) {
 void prepareOnOpen(AppDatabase& db) {
   // The print queue finds a sale's or a return's earlier receipt job by its source.
   db.execute("CREATE INDEX IF NOT EXISTS idx_print_jobs_source ON print_jobs(source_type, source_id)");
+  // The money ledgers select rows by the instant they denote (julianday of the stored text, the
+  // very expression of their windows) and reach the rows that belong to a row by its id.
+  for (const char* statement : {
+           "CREATE INDEX IF NOT EXISTS idx_transactions_created_instant ON transactions(julianday(created_at))",
+           "CREATE INDEX IF NOT EXISTS idx_sessions_end_instant ON sessions(julianday(end_time))",
+           "CREATE INDEX IF NOT EXISTS idx_transactions_session ON transactions(session_id)",
+           "CREATE INDEX IF NOT EXISTS idx_transactions_original_sale ON transactions(original_sale_id)",
+           "CREATE INDEX IF NOT EXISTS idx_transaction_items_transaction ON transaction_items(transaction_id)",
+           "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_session ON cafeteria_orders(session_id)",
+           "CREATE INDEX IF NOT EXISTS idx_cafeteria_order_items_order ON cafeteria_order_items(order_id)",
+           "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_transaction ON loyalty_entries(transaction_id)",
+           "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_session ON loyalty_entries(session_id)",
+           "CREATE INDEX IF NOT EXISTS idx_package_entries_transaction ON package_entries(transaction_id)",
+           "CREATE INDEX IF NOT EXISTS idx_package_entries_session ON package_entries(session_id)",
+       }) {
+    db.execute(statement);
+  }
   // Soft-deleted categories count: only a table with no row at all is seeded.
   if (!db.selectOne("SELECT 1 FROM categories LIMIT 1")) {
     Logger::info(QStringLiteral("No categories found, seeding default category"));

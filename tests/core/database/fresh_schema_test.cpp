@@ -45,7 +45,10 @@ const QStringList kIndexes = {
     // partial unique indexes
     "idx_sessions_one_active", "idx_sessions_reservation", "idx_activities_active_name",
     // laid at every open
-    "idx_print_jobs_source"};
+    "idx_print_jobs_source", "idx_transactions_created_instant", "idx_sessions_end_instant",
+    "idx_transactions_session", "idx_transactions_original_sale", "idx_transaction_items_transaction",
+    "idx_cafeteria_orders_session", "idx_cafeteria_order_items_order", "idx_loyalty_entries_transaction",
+    "idx_loyalty_entries_session", "idx_package_entries_transaction", "idx_package_entries_session"};
 
 const QStringList kTriggers = {
     "customer_merges_no_update", "customer_merges_no_delete", "customer_memberships_immutable",

@@ -66,7 +66,7 @@ QHash<QString, std::optional<int64_t>> itemlessReturnCosts(AppDatabase& db, cons
   std::vector<QString> lined;
   for (const QString& base : bases) {
     const auto found = db.select(
-        "SELECT id, idempotency_key FROM transactions WHERE type = 'return' AND is_deleted = 0 "
+        "SELECT id, idempotency_key FROM transactions WHERE +type = 'return' AND is_deleted = 0 "
         "AND idempotency_key >= ? AND idempotency_key < ?",
         {SqlValue(base + QStringLiteral(":t")), SqlValue(base + QStringLiteral(":u"))});
     for (const SqlRow& r : found) {
@@ -88,9 +88,14 @@ QHash<QString, std::optional<int64_t>> itemlessReturnCosts(AppDatabase& db, cons
   // On-account heads by the id of their cash companion; deleted heads are found too.
   QHash<QString, std::pair<QString, bool>> headByCompanion;
   if (!originals.isEmpty()) {
-    const auto heads = db.select("SELECT id, is_deleted FROM transactions WHERE type = 'return' "
-                                 "AND payment_method = 'on_account' AND original_sale_id IN (SELECT value FROM json_each(?))",
-                                 {ledger::idSet(std::vector<QString>(originals.begin(), originals.end()))});
+    std::vector<SqlRow> heads;
+    ledger::forSlices(std::vector<QString>(originals.begin(), originals.end()), [&](std::span<const QString> slice) {
+      SqlArgs args;
+      const std::string in = ledger::inList("original_sale_id", slice, args);
+      auto part = db.select("SELECT id, is_deleted FROM transactions WHERE +type = 'return' "
+                            "AND payment_method = 'on_account' AND " + in, args);
+      heads.insert(heads.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    });
     for (const SqlRow& h : heads) {
       const QString id = h.at(0).toText();
       const QString companion = returnCompanionId(id);
@@ -100,16 +105,18 @@ QHash<QString, std::optional<int64_t>> itemlessReturnCosts(AppDatabase& db, cons
   }
   QHash<QString, LineFacts> facts;
   if (!lined.empty()) {
-    const auto items = db.select("SELECT transaction_id, total_cost_snapshot, cost_basis FROM "
-                                 "transaction_items WHERE transaction_id IN (SELECT value FROM json_each(?))",
-                                 {ledger::idSet(ledger::distinct(lined))});
-    for (const SqlRow& item : items) {
-      LineFacts& f = facts[item.at(0).toText()];
-      ++f.count;
-      if (!CostBasis::parse(ledger::optionalInt(item.at(1)), ledger::optionalText(item.at(2))).hasKnownCost()) {
-        f.anyUnknown = true;
+    ledger::forSlices(ledger::distinct(lined), [&](std::span<const QString> slice) {
+      SqlArgs args;
+      const std::string in = ledger::inList("transaction_id", slice, args);
+      for (const SqlRow& item : db.select("SELECT transaction_id, total_cost_snapshot, cost_basis FROM "
+                                          "transaction_items WHERE " + in, args)) {
+        LineFacts& f = facts[item.at(0).toText()];
+        ++f.count;
+        if (!CostBasis::parse(ledger::optionalInt(item.at(1)), ledger::optionalText(item.at(2))).hasKnownCost()) {
+          f.anyUnknown = true;
+        }
       }
-    }
+    });
   }
 
   QHash<QString, std::optional<int64_t>> costs;

@@ -87,15 +87,6 @@ std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* colum
   return out;
 }
 
-// The same over a column without an index: all ids in one statement, so the table is read once
-// however many ids there are.
-template <class Row>
-std::vector<Row> listByIdSet(const std::vector<QString>& ids, const char* column, const std::string& head,
-                             const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
-  if (ids.empty()) return {};
-  return list(head + column + " IN (SELECT value FROM json_each(?))", {ledger::idSet(ids)});
-}
-
 std::optional<QString> parentKeyOf(const std::optional<QString>& transactionId, const std::optional<QString>& sessionId) {
   if (transactionId) return transactionId;
   if (sessionId) return QStringLiteral("session:") + *sessionId;
@@ -183,10 +174,11 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // 4-5. Settlements of the sessions, and the working set.
   std::vector<QString> sessionIds;
   for (const SessionModel& s : sessions) sessionIds.push_back(s.id);
-  const std::string settlementsHead = "WHERE type = 'session_settlement' AND is_deleted = 0 AND ";
+  // By the session index (the unary + keeps the type index out of the plan).
+  const std::string settlementsHead = "WHERE +type = 'session_settlement' AND is_deleted = 0 AND ";
   Keyed<TransactionModel> X;
   X.putAll(T);
-  X.putAll(listByIdSet<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
+  X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
 
   // 6. Originals.
   std::vector<QString> originals;
@@ -215,7 +207,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
        listBySlices<SessionModel>(extra, "id", "WHERE status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
     sessions.push_back(std::move(s));
   }
-  X.putAll(listByIdSet<TransactionModel>(extra, "session_id", settlementsHead, transactions));
+  X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
 
   // 8. Relations: rows that return, correct or refund a row of the working set. The keyed ones
   // are few; they are read by the key's index and kept when the id they name is in the set.
@@ -223,12 +215,12 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     const std::vector<QString> ids = X.ids();
     const QSet<QString> inSet(ids.begin(), ids.end());
     std::vector<TransactionModel> related =
-        listByIdSet<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
+        listBySlices<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
     for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
       const QString low = prefix;
       QString high = prefix;
       high[high.size() - 1] = QChar(high.back().unicode() + 1);
-      for (TransactionModel& t : transactions("WHERE type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
+      for (TransactionModel& t : transactions("WHERE +type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
                                               "AND idempotency_key < ?",
                                               {SqlValue(low), SqlValue(high)})) {
         const QString rest = t.idempotencyKey->mid(prefix.size());
@@ -326,8 +318,8 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   for (const SessionModel& s : sessions) sessionList.push_back(s.id);
   Keyed<LoyaltyEntryModel> loyalty;
   loyalty.putAll(L);
-  loyalty.putAll(listByIdSet<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  loyalty.putAll(listByIdSet<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
+  loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
   std::vector<MoneyEvent> children;
   for (const LoyaltyEntryModel& l : loyalty.rows()) {
     MoneyEvent e;
@@ -348,8 +340,8 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // 14. Package entries.
   Keyed<PackageEntryModel> packages;
   packages.putAll(P);
-  packages.putAll(listByIdSet<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
-  packages.putAll(listByIdSet<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
+  packages.putAll(listBySlices<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
+  packages.putAll(listBySlices<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
   std::vector<QString> packageIds;
   for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
   QHash<QString, QString> customerOfPackage;

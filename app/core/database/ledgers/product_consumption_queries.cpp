@@ -9,11 +9,12 @@
 namespace orvanta {
 namespace {
 
-constexpr const char* kSettled = "s.status = 'completed' AND s.is_deleted = 0";
+// The unary + keeps the status index out of plans that start from a window or an id list.
+constexpr const char* kSettled = "+s.status = 'completed' AND s.is_deleted = 0";
 
-// The item tables have no index on their parent column, so every line query reads the items
-// once and reaches its parents by their primary keys (CROSS JOIN fixes that order).
-
+// Every line query starts from the rows that pick the period or the sessions (by the instant
+// index, or by the session index) and reaches their lines by the parent's index; CROSS JOIN
+// fixes that order.
 // The product, quantity, net total and cost columns that both line queries select first.
 ProductConsumptionLine lineOf(const SqlRow& row) {
   ProductConsumptionLine line;
@@ -27,13 +28,20 @@ ProductConsumptionLine lineOf(const SqlRow& row) {
   return line;
 }
 
-std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, const std::string& condition, const SqlArgs& args) {
+// Lines of counter rows picked by `condition` over t, and of tab charges whose session s it
+// picks: `fromSessions` starts from the sessions (a window over them), otherwise from the rows.
+std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, bool fromSessions, const std::string& condition,
+                                                     const SqlArgs& args) {
+  const std::string from =
+      fromSessions ? "FROM sessions s CROSS JOIN transactions t ON t.session_id = s.id "
+                     "CROSS JOIN transaction_items i ON i.transaction_id = t.id "
+                   : "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id "
+                     "LEFT JOIN sessions s ON s.id = t.session_id ";
   const std::string sql =
       "SELECT p.id, p.name, p.category_id, i.quantity, i.total - i.discount, i.total_cost_snapshot, i.cost_basis, "
-      "t.type, t.session_id FROM transaction_items i CROSS JOIN transactions t ON t.id = i.transaction_id "
-      "CROSS JOIN products p ON p.id = i.product_id LEFT JOIN sessions s ON s.id = t.session_id WHERE " +
+      "t.type, t.session_id " + from + "CROSS JOIN products p ON p.id = i.product_id WHERE " +
       condition +
-      " AND t.is_deleted = 0 AND (t.type IN ('sale', 'return') OR (t.type = 'session_charge' AND " + kSettled + "))";
+      " AND t.is_deleted = 0 AND (+t.type IN ('sale', 'return') OR (+t.type = 'session_charge' AND " + kSettled + "))";
   std::vector<ProductConsumptionLine> lines;
   for (const SqlRow& row : db.select(sql, args)) {
     ProductConsumptionLine line = lineOf(row);
@@ -51,8 +59,8 @@ std::vector<ProductConsumptionLine> sessionCafeteriaLines(AppDatabase& db, const
                                                           const SqlArgs& args) {
   const std::string sql =
       "SELECT p.id, p.name, p.category_id, i.quantity, i.total, i.total_cost_snapshot, i.cost_basis, o.session_id "
-      "FROM cafeteria_order_items i CROSS JOIN cafeteria_orders o ON o.id = i.order_id CROSS JOIN sessions s "
-      "ON s.id = o.session_id CROSS JOIN products p ON p.id = i.product_id WHERE " +
+      "FROM sessions s CROSS JOIN cafeteria_orders o ON o.session_id = s.id CROSS JOIN cafeteria_order_items i "
+      "ON i.order_id = o.id CROSS JOIN products p ON p.id = i.product_id WHERE " +
       condition + " AND o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND " + kSettled;
   std::vector<ProductConsumptionLine> lines;
   for (const SqlRow& row : db.select(sql, args)) {
@@ -80,8 +88,8 @@ std::vector<ProductConsumptionLine> ProductConsumptionQueries::linesBetween(cons
   const SqlCondition created = instantBetween("t.created_at", start, end);
   const SqlCondition ended = instantBetween("s.end_time", start, end);
   std::vector<ProductConsumptionLine> lines =
-      transactionLines(db_, "t.type IN ('sale', 'return') AND " + created.sql, created.args);
-  append(lines, transactionLines(db_, "t.type = 'session_charge' AND " + ended.sql, ended.args));
+      transactionLines(db_, false, "+t.type IN ('sale', 'return') AND " + created.sql, created.args);
+  append(lines, transactionLines(db_, true, "+t.type = 'session_charge' AND " + ended.sql, ended.args));
   append(lines, sessionCafeteriaLines(db_, ended.sql, ended.args));
   return lines;
 }
@@ -91,12 +99,17 @@ QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySessi
   QHash<QString, std::optional<int64_t>> costs;
   const std::vector<QString> ids = ledger::distinct(sessionIds);
   if (ids.empty()) return costs;
-  // Neither session column has an index: all ids go in one statement each, so each table is
-  // read once however long the period.
-  const SqlArgs idSet{ledger::idSet(ids)};
-  std::vector<ProductConsumptionLine> lines = transactionLines(
-      db_, "t.session_id IN (SELECT value FROM json_each(?)) AND t.type = 'session_charge'", idSet);
-  append(lines, sessionCafeteriaLines(db_, "o.session_id IN (SELECT value FROM json_each(?))", idSet));
+  std::vector<ProductConsumptionLine> lines;
+  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string in = ledger::inList("t.session_id", slice, args);
+    append(lines, transactionLines(db_, false, in + " AND +t.type = 'session_charge'", args));
+  });
+  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string in = ledger::inList("s.id", slice, args);
+    append(lines, sessionCafeteriaLines(db_, in, args));
+  });
   for (const ProductConsumptionLine& line : lines) {
     if (!line.sessionId) continue;
     const auto cost = line.cost();

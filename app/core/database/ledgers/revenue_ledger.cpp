@@ -41,7 +41,8 @@ std::optional<int64_t> LedgerSummary::netProfit() const {
 std::vector<SessionModel> RevenueLedger::recognizedSessions(const DateTime& start, const DateTime& end,
                                                             const std::optional<std::vector<QString>>& customerIds) const {
   const SqlCondition ended = instantBetween("end_time", start, end);
-  std::string clause = "WHERE status = 'completed' AND is_deleted = 0 AND " + ended.sql;
+  // The unary + keeps the status index out: the window's instant index picks the few rows.
+  std::string clause = "WHERE +status = 'completed' AND is_deleted = 0 AND " + ended.sql;
   SqlArgs args = ended.args;
   if (customerIds) {
     if (customerIds->empty()) return {};
@@ -54,7 +55,7 @@ std::vector<SessionModel> RevenueLedger::recognizedSessions(const DateTime& star
 QHash<QString, int64_t> RevenueLedger::settlementTaxBySession(const std::vector<QString>& sessionIds) const {
   QHash<QString, int64_t> taxes;
   if (sessionIds.empty()) return taxes;
-  const auto rows = db_.select(std::string("SELECT session_id, tax FROM transactions WHERE type = 'session_settlement' "
+  const auto rows = db_.select(std::string("SELECT session_id, tax FROM transactions WHERE +type = 'session_settlement' "
                                            "AND is_deleted = 0 AND session_id") +
                                    ledger::kInIdSet,
                                {ledger::idSet(sessionIds)});

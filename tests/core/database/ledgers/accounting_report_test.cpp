@@ -1,6 +1,8 @@
 #include "core/database/ledgers/accounting_report_calculator.h"
 #include "core/database/ledgers/accounting_statement.h"
 #include "core/error/exceptions.h"
+#include "core/di/service_registry.h"
+#include "features/reports/data/reports_registration.h"
 #include "features/reports/data/repositories/accounting_repository_impl.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 
@@ -143,6 +145,21 @@ TEST_F(AccountingReportTest, AnEmptyPeriodIsAllZerosWithKnownCosts) {
   EXPECT_EQ(r.value().costOfGoods, 0);
   EXPECT_EQ(r.value().returnedCostOfGoods, 0);
   EXPECT_EQ(r.value(), ManagerialAccountingReport{});
+}
+
+TEST_F(AccountingReportTest, TheRegistryHandsTheReportsOneRepositoryOverTheOpenFile) {
+  ServiceRegistry::resetInstanceForTesting();
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  registry.registerSingleton<AppDatabase>(db);
+  registerReportsCoreDependencies(registry);
+  const auto repository = registry.get<AccountingRepository>();
+  ASSERT_NE(repository, nullptr);
+  EXPECT_EQ(registry.get<AccountingRepository>(), repository);
+  sync([](AppDatabase& d) { money(d, {testId(40), "expense", -700}); });
+  const auto r = await(registry.get<GenerateAccountingReport>()->call({day(12), day(12), std::nullopt}));
+  ServiceRegistry::resetInstanceForTesting();
+  ASSERT_TRUE(r.isOk());
+  EXPECT_EQ(r.value().expenses, 700);
 }
 
 TEST_F(AccountingReportTest, AnEndBeforeTheStartIsRefusedEvenOnOneDay) {

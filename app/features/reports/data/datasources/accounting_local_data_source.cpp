@@ -30,10 +30,14 @@ struct SessionSettlement {
 QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const std::vector<QString>& sessionIds) {
   QHash<QString, SessionSettlement> settlements;
   if (sessionIds.empty()) return settlements;
-  // session_id has no index: every id in one statement reads the table once.
-  std::vector<TransactionModel> rows = db.transactions().list(
-      "WHERE type = 'session_settlement' AND is_deleted = 0 AND session_id IN (SELECT value FROM json_each(?))",
-      {ledger::idSet(sessionIds)});
+  // By the session index, in slices (the unary + keeps the type index out of the plan).
+  std::vector<TransactionModel> rows;
+  ledger::forSlices(sessionIds, [&](std::span<const QString> slice) {
+    SqlArgs args;
+    const std::string in = ledger::inList("session_id", slice, args);
+    auto part = db.transactions().list("WHERE +type = 'session_settlement' AND is_deleted = 0 AND " + in, args);
+    rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  });
   std::sort(rows.begin(), rows.end(), [](const TransactionModel& a, const TransactionModel& b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
   });
@@ -73,8 +77,8 @@ QHash<QString, std::optional<int64_t>> costOfGoodsByTransaction(AppDatabase& db,
   };
   QHash<QString, Lines> lines;
   const auto items = db.select(
-      "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis FROM transaction_items i "
-      "CROSS JOIN transactions t ON t.id = i.transaction_id WHERE t.type IN ('sale', 'return') AND " + window.sql,
+      "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis FROM transactions t "
+      "CROSS JOIN transaction_items i ON i.transaction_id = t.id WHERE +t.type IN ('sale', 'return') AND " + window.sql,
       window.args);
   for (const SqlRow& item : items) {
     Lines& l = lines[item.at(0).toText()];
@@ -161,7 +165,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     const std::vector<TransactionModel> rows = db_.transactions().list("WHERE " + created.sql, created.args);
     const SqlCondition ended = instantBetween("end_time", from, to);
     const std::vector<SessionModel> sessions =
-        db_.sessions().list("WHERE status = 'completed' AND " + ended.sql, ended.args);
+        db_.sessions().list("WHERE +status = 'completed' AND " + ended.sql, ended.args);
     std::vector<QString> sessionIds;
     sessionIds.reserve(sessions.size());
     for (const SessionModel& session : sessions) sessionIds.push_back(session.id);
