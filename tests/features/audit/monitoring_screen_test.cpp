@@ -73,7 +73,15 @@ class MonitoringScreenTest : public ::testing::Test {
 
   template <class W = QWidget>
   static W* find(QObject* root, const QString& key) {
-    return root->findChild<W*>(key);
+    if constexpr (std::is_same_v<W, AppTextField>) {
+      // A field's key names its line edit.
+      for (AppTextField* field : root->findChildren<AppTextField*>()) {
+        if (field->lineEdit()->objectName() == key) return field;
+      }
+      return nullptr;
+    } else {
+      return root->findChild<W*>(key);
+    }
   }
 
   static QString subtitle(MonitoringScreen& screen) {
@@ -97,7 +105,7 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   QWidget* row = find(screen.get(), "audit-row-r129");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(find<AppText>(row, "audit-type")->text(), "session");
-  EXPECT_EQ(find<AppText>(row, "audit-user")->text(), "system · s-129");
+  EXPECT_EQ(find<AppText>(row, "audit-user")->text(), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
   EXPECT_EQ(find<StatusBadge>(row, "audit-action")->label(), "تسجيل دخول");
   EXPECT_NE(find(screen.get(), "audit-more-progress"), nullptr);
 
@@ -113,7 +121,8 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   testing::saveScreenshot(narrow.get(), QStringLiteral("monitoring_narrow"), QSize(759, 520));
   QWidget* narrowRow = find(narrow.get(), "audit-row-r129");
   EXPECT_EQ(find(narrowRow, "audit-type"), nullptr);
-  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), "session · system · s-129");
+  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), "session · " + adminId_ + " · s-129");
+  EXPECT_EQ(find<AppText>(find(narrow.get(), "audit-row-r128"), "audit-user")->text(), "session · system · s-128");
 }
 
 TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPresent) {

@@ -137,6 +137,7 @@ MonitoringScreen::MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Envir
 
   PageHeaderOptions options;
   options.title = QStringLiteral("سجل النشاط والمراجعة");
+  options.subtitle = QStringLiteral(" ");  // the header keeps a subtitle line only when it starts with one
   options.actions = {exportButton_, filters, refresh};
   options.bottom = toolbar_;
   header_ = new PageHeader(options, this);

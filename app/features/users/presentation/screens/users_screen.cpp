@@ -113,6 +113,7 @@ UsersScreen::UsersScreen(std::shared_ptr<UsersCubit> cubit, std::optional<User> 
   toolbar_ = buildToolbar();
   PageHeaderOptions options;
   options.title = QStringLiteral("المستخدمين");
+  options.subtitle = QStringLiteral(" ");  // the header keeps a subtitle line only when it starts with one
   options.actions = {refresh, add};
   options.bottom = toolbar_;
   header_ = new PageHeader(options, this);
