@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -29,7 +30,70 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path) {
   }
 }
 
+void syncFolder(const QString& folder) {
+  const int dir = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// rename(2) that fails with EEXIST instead of replacing an existing file.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+#ifdef SYS_renameat2
+  const int rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                                            1u /*RENAME_NOREPLACE*/));
+  if (rc == 0 || (errno != ENOSYS && errno != EINVAL)) return rc;
+#endif
+  // A file system without renameat2: a hard link is made only when the name is free.
+  if (::link(from.constData(), to.constData()) != 0) return -1;
+  ::unlink(from.constData());
+  return 0;
+}
+
 }  // namespace
+
+NoReplaceFileWriter::NoReplaceFileWriter(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
+  const QFileInfo target(path_);
+  temporary_ = QDir(target.absolutePath())
+                   .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-XXXXXX"))
+                   .toLocal8Bit();
+  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd_ < 0) fail(QStringLiteral("Cannot create a temporary file in ") + target.absolutePath(), errno);
+}
+
+NoReplaceFileWriter::~NoReplaceFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temporary_.constData());
+}
+
+void NoReplaceFileWriter::append(const QByteArray& bytes) {
+  if (fd_ < 0) fail(QStringLiteral("Cannot write ") + path_, EBADF);
+  writeAll(fd_, bytes, QString::fromLocal8Bit(temporary_));
+}
+
+QString NoReplaceFileWriter::commit() {
+  if (fd_ < 0) fail(QStringLiteral("Cannot write ") + path_, EBADF);
+  const QString temporaryPath = QString::fromLocal8Bit(temporary_);
+  if (::fsync(fd_) != 0) fail(QStringLiteral("Cannot flush ") + temporaryPath, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(QStringLiteral("Cannot close ") + temporaryPath, errno);
+
+  const QFileInfo target(path_);
+  const QString base = target.completeBaseName();
+  const QString suffix = target.suffix().isEmpty() ? QString() : QStringLiteral(".") + target.suffix();
+  for (int n = 1;; ++n) {
+    const QString candidate =
+        n == 1 ? path_ : QDir(target.absolutePath()).filePath(base + QStringLiteral("_%1").arg(n) + suffix);
+    if (renameNoReplace(temporary_, candidate.toLocal8Bit()) == 0) {
+      committed_ = true;
+      syncFolder(target.absolutePath());
+      return candidate;
+    }
+    if (errno != EEXIST) fail(QStringLiteral("Cannot move the new file to ") + candidate, errno);
+  }
+}
 
 void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   const QFileInfo target(path);
@@ -60,11 +124,7 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   }
 
   // The rename is only durable once the folder's entry is on disk.
-  const int dir = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncFolder(folder);
 }
 
 }  // namespace orvanta

@@ -18,4 +18,27 @@ class FileWriteError : public std::runtime_error {
 // flushed after the rename. Throws FileWriteError, leaving the old file and no temporary behind.
 void replaceFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A new file written in pieces that never replaces another: the bytes go to a hidden temporary
+// file in the target's folder; commit() flushes it and moves it, without replacing, to the target
+// or, when that name is taken, to the first free one of "<name>_2.<ext>", "<name>_3.<ext>", ...
+// Until then, and whenever anything fails, no file under the target's name exists: the
+// temporary is removed by commit's failure and by the destructor. Throws FileWriteError.
+class NoReplaceFileWriter {
+ public:
+  explicit NoReplaceFileWriter(const QString& path);
+  ~NoReplaceFileWriter();
+  NoReplaceFileWriter(const NoReplaceFileWriter&) = delete;
+  NoReplaceFileWriter& operator=(const NoReplaceFileWriter&) = delete;
+
+  void append(const QByteArray& bytes);
+  // Answers the path the file now has.
+  QString commit();
+
+ private:
+  QString path_;
+  QByteArray temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
 }  // namespace orvanta

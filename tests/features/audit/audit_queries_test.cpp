@@ -30,7 +30,22 @@ class AuditQueriesTest : public ::testing::Test {
     });
   }
 
-  Result<std::vector<AuditLog>> query(AuditLogQuery q = {}) { return repository_->getAuditLogs(q).result(); }
+  Result<std::vector<AuditLog>> query(AuditLogQuery q = {}) {
+    auto page = repository_->getAuditLogs(q).result();
+    if (page.isFailure()) return page.failure();
+    return page.value().entries;
+  }
+
+  void insertNumbered(int count, const DateTime& base, const QString& action = QStringLiteral("create")) {
+    testing::onWorker(*db_, [&](AppDatabase& d) {
+      d.transaction([&] {
+        for (int i = 0; i < count; ++i) {
+          (void)d.auditLogs().insert(AuditLogsCompanion::insert(QStringLiteral("row-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                                                action, QStringLiteral("product"), base.addSeconds(i)));
+        }
+      });
+    });
+  }
 
   testing::TempDataFolder folder_;
   std::shared_ptr<AppDatabase> db_;
@@ -38,20 +53,71 @@ class AuditQueriesTest : public ::testing::Test {
   QString adminId_;
 };
 
-TEST_F(AuditQueriesTest, AnUnfilteredQueryAnswersTheNewestHundred) {
+TEST_F(AuditQueriesTest, PagesReachEveryRowNewestFirstWithoutRepeatsWhenRowsArriveMeanwhile) {
   const DateTime base = DateTime::local(2025, 3, 1, 8);
+  insertNumbered(150, base);
+  const AuditLogPage first = repository_->getAuditLogs({}).result().value();
+  ASSERT_EQ(first.entries.size(), 100u);
+  EXPECT_EQ(first.entries.front().id, QStringLiteral("row-149"));
+  EXPECT_EQ(first.entries.back().id, QStringLiteral("row-050"));
+  EXPECT_TRUE(first.hasMore);
+  EXPECT_EQ(first.total, 150);
+
+  // A row written between two reads shows on a new first page, not on the next one.
+  insertRow(QStringLiteral("newer"), base.addSeconds(1000));
+  const AuditLogPage second = repository_->getAuditLogs({}, first.end()).result().value();
+  ASSERT_EQ(second.entries.size(), 50u);
+  EXPECT_EQ(second.entries.front().id, QStringLiteral("row-049"));
+  EXPECT_EQ(second.entries.back().id, QStringLiteral("row-000"));
+  EXPECT_FALSE(second.hasMore);
+  EXPECT_FALSE(second.total);
+}
+
+TEST_F(AuditQueriesTest, RowsOfOneInstantArePagedByIdAndTheSearchCoversEveryRow) {
+  const DateTime at = DateTime::local(2025, 3, 1, 8);
   testing::onWorker(*db_, [&](AppDatabase& d) {
     d.transaction([&] {
-      for (int i = 0; i < 150; ++i) {
-        (void)d.auditLogs().insert(AuditLogsCompanion::insert(QStringLiteral("row-%1").arg(i), QStringLiteral("create"),
-                                                              QStringLiteral("product"), base.addSeconds(i)));
+      for (int i = 0; i < 120; ++i) {
+        AuditLogsCompanion row = AuditLogsCompanion::insert(QStringLiteral("same-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                                            QStringLiteral("update"),
+                                                            i % 2 ? QStringLiteral("Session") : QStringLiteral("product"), at);
+        if (i % 3 == 0) row.userId = adminId_;
+        (void)d.auditLogs().insert(row);
       }
     });
   });
-  const auto rows = query().value();
-  ASSERT_EQ(rows.size(), 100u);
-  EXPECT_EQ(rows.front().id, QStringLiteral("row-149"));
-  EXPECT_EQ(rows.back().id, QStringLiteral("row-50"));
+  std::vector<QString> ids;
+  std::optional<AuditLogPosition> after;
+  do {
+    const AuditLogPage page = repository_->getAuditLogs({}, after).result().value();
+    for (const AuditLog& entry : page.entries) ids.push_back(entry.id);
+    after = page.hasMore ? page.end() : std::nullopt;
+  } while (after);
+  ASSERT_EQ(ids.size(), 120u);
+  EXPECT_EQ(ids.front(), QStringLiteral("same-119"));
+  EXPECT_EQ(ids.back(), QStringLiteral("same-000"));
+
+  // The search ignores letter case, and a row without a user is found as "system".
+  EXPECT_EQ(repository_->getAuditLogs({.search = QStringLiteral("SESS")}).result().value().total, 60);
+  EXPECT_EQ(repository_->getAuditLogs({.search = QStringLiteral("system")}).result().value().total, 80);
+  EXPECT_EQ(repository_->getAuditLogs({.search = adminId_.left(8).toUpper()}).result().value().total, 40);
+}
+
+TEST_F(AuditQueriesTest, AFullReadHandsEveryRowOverPageByPage) {
+  insertNumbered(250, DateTime::local(2025, 3, 1, 8), QStringLiteral("login"));
+  insertRow(QStringLiteral("other"), DateTime::local(2025, 3, 2, 8));
+  std::vector<size_t> sizes;
+  QString last;
+  const auto read = repository_
+                        ->forEachAuditLogPage({.action = AuditAction::login},
+                                              [&](const std::vector<AuditLog>& page) {
+                                                sizes.push_back(page.size());
+                                                last = page.back().id;
+                                              })
+                        .result();
+  EXPECT_EQ(read.value(), 250);
+  EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 50}));
+  EXPECT_EQ(last, QStringLiteral("row-000"));
 }
 
 TEST_F(AuditQueriesTest, BoundsAreInclusiveAndStoredFormsReadLeniently) {
@@ -88,7 +154,9 @@ TEST_F(AuditQueriesTest, ReadingNeedsTheAuditRightOfASignedInUser) {
   for (const std::optional<QString>& actor : {std::optional<QString>(employee), std::optional<QString>()}) {
     EXPECT_EQ(getAuditLogs.call({.actorUserId = actor}).result().failure(), denied);
   }
-  EXPECT_EQ(getAuditLogs.call({.actorUserId = adminId_}).result().value().size(), 1u);
+  EXPECT_EQ(getAuditLogs.call({.actorUserId = adminId_}).result().value().entries.size(), 1u);
+  EXPECT_EQ(getAuditLogs.forEachPage({.actorUserId = employee}, [](const std::vector<AuditLog>&) {}).result().failure(),
+            denied);
 }
 
 TEST_F(AuditQueriesTest, LoggedEventsKeepTheirDetailsAndDropMachineFields) {

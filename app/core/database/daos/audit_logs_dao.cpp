@@ -5,27 +5,95 @@
 
 namespace orvanta {
 
+namespace {
+
+// Both the order and the page position compare this expression: stored texts carry the offset
+// they were written under, so rows are ordered by the instant they denote, not by their text.
+constexpr const char* kInstant = "julianday(\"created_at\")";
+
+struct Clause {
+  std::string where;
+  SqlArgs args;
+
+  void add(const std::string& condition, std::initializer_list<SqlValue> values) {
+    where += where.empty() ? "WHERE " : " AND ";
+    where += condition;
+    for (const SqlValue& value : values) args.push_back(value);
+  }
+};
+
+Clause filterClause(const AuditLogSearch& search) {
+  Clause clause;
+  if (search.action) clause.add("\"action\" = ?", {*search.action});
+  if (search.entityType) clause.add("\"entity_type\" = ?", {*search.entityType});
+  if (search.start) clause.add(std::string(kInstant) + " >= julianday(?)", {*search.start});
+  if (search.end) clause.add(std::string(kInstant) + " <= julianday(?)", {*search.end});
+  if (search.text && !search.text->isEmpty()) {
+    const QString needle = search.text->toLower();
+    clause.add("(instr(lower(\"entity_type\"), ?) > 0 OR instr(lower(COALESCE(\"user_id\", 'system')), ?) > 0)",
+               {needle, needle});
+  }
+  return clause;
+}
+
+const std::string& orderClause() {
+  static const std::string order = " ORDER BY " + newestFirst("\"created_at\"") + ", \"id\" DESC";
+  return order;
+}
+
+}  // namespace
+
 AuditLogsDao& AppDatabase::auditLogsDao() { return dao<AuditLogsDao>(); }
 
 AuditLogsDao::AuditLogsDao(AppDatabase& db) : db_(db) {}
 
 int64_t AuditLogsDao::insertAuditLog(const AuditLogsCompanion& row) const { return db_.auditLogs().insert(row).value_or(0); }
 
-std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& search) const {
-  std::string where;
-  SqlArgs args;
-  const auto add = [&](const char* condition, SqlValue value) {
-    where += where.empty() ? "WHERE " : " AND ";
-    where += condition;
-    args.push_back(std::move(value));
-  };
-  if (search.action) add("\"action\" = ?", *search.action);
-  if (search.entityType) add("\"entity_type\" = ?", *search.entityType);
-  // Stored texts carry the offset they were written under: the bounds compare instants.
-  if (search.start) add("julianday(\"created_at\") >= julianday(?)", *search.start);
-  if (search.end) add("julianday(\"created_at\") <= julianday(?)", *search.end);
-  args.emplace_back(kSearchLimit);
-  return db_.auditLogs().list(where + " ORDER BY " + newestFirst("\"created_at\"") + ", rowid DESC LIMIT ?", args);
+std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& search,
+                                                        const std::optional<AuditLogCursor>& after, int limit) const {
+  Clause clause = filterClause(search);
+  if (after) {
+    clause.add(std::string("(") + kInstant + " < julianday(?) OR (" + kInstant + " = julianday(?) AND \"id\" < ?))",
+               {after->createdAt, after->createdAt, after->id});
+  }
+  clause.args.emplace_back(static_cast<int64_t>(limit));
+  return db_.auditLogs().list(clause.where + orderClause() + " LIMIT ?", clause.args);
+}
+
+int64_t AuditLogsDao::countAuditLogs(const AuditLogSearch& search) const {
+  const Clause clause = filterClause(search);
+  const auto rows = db_.connection().select("SELECT COUNT(*) AS row_count FROM \"audit_logs\" " + clause.where, clause.args);
+  return rows.front()[QStringLiteral("row_count")].toInt();
+}
+
+int64_t AuditLogsDao::forEachAuditLogPage(const AuditLogSearch& search, int pageSize,
+                                          const std::function<void(const std::vector<AuditLogModel>&)>& page) const {
+  const Clause clause = filterClause(search);
+  PreparedStatement& statement =
+      db_.connection().statement("SELECT * FROM \"audit_logs\" " + clause.where + orderClause());
+  statement.bindAll(clause.args);
+  struct ResetOnExit {
+    PreparedStatement& statement;
+    ~ResetOnExit() { statement.reset(); }
+  } resetOnExit{statement};
+
+  int64_t read = 0;
+  std::vector<AuditLogModel> rows;
+  rows.reserve(static_cast<size_t>(pageSize));
+  while (statement.step()) {
+    const int n = statement.columnCount();
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) values.push_back(statement.column(i));
+    rows.push_back(AuditLogs::map(SqlRow(statement.columns(), std::move(values))));
+    ++read;
+    if (static_cast<int>(rows.size()) == pageSize) {
+      page(rows);
+      rows.clear();
+    }
+  }
+  if (!rows.empty()) page(rows);
+  return read;
 }
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "core/database/tables/audit_logs_table.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,19 +16,38 @@ struct AuditLogSearch {
   std::optional<QString> entityType = std::nullopt;
   std::optional<DateTime> start = std::nullopt;
   std::optional<DateTime> end = std::nullopt;
+  // Rows whose entity type or user id (a row without a user counts as "system") contains this
+  // text, letters compared in lower case.
+  std::optional<QString> text = std::nullopt;
+};
+
+// Where a page of a search stops: the last row it holds. The next page starts after it.
+struct AuditLogCursor {
+  DateTime createdAt;
+  QString id;
 };
 
 // The audit journal. Worker only. Rows are only ever inserted.
 class AuditLogsDao {
  public:
-  static constexpr int kSearchLimit = 100;
+  static constexpr int kPageSize = 100;
 
   explicit AuditLogsDao(AppDatabase& db);
 
   // Engine errors and refused companions pass up unchanged.
   int64_t insertAuditLog(const AuditLogsCompanion& row) const;
-  // At most 100 rows, newest created_at first; older matches are reached only by narrower filters.
-  [[nodiscard]] std::vector<AuditLogModel> searchAuditLogs(const AuditLogSearch& search) const;
+  // One page of the matching rows, newest instant first and, within one instant, highest id first,
+  // starting after `after` (from the newest when none). Paging by position rather than by count
+  // means rows written between two reads neither repeat nor push older ones out of reach.
+  [[nodiscard]] std::vector<AuditLogModel> searchAuditLogs(const AuditLogSearch& search,
+                                                           const std::optional<AuditLogCursor>& after = std::nullopt,
+                                                           int limit = kPageSize) const;
+  // How many rows match.
+  [[nodiscard]] int64_t countAuditLogs(const AuditLogSearch& search) const;
+  // Every matching row in search order, read by one statement (one snapshot), handed to `page` in
+  // pages of `pageSize` rows as they are read. Answers the number of rows read.
+  int64_t forEachAuditLogPage(const AuditLogSearch& search, int pageSize,
+                              const std::function<void(const std::vector<AuditLogModel>&)>& page) const;
 
  private:
   AppDatabase& db_;

@@ -14,6 +14,10 @@
 #include "features/users/domain/usecases/user_usecases.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "features/users/presentation/cubit/user_permission_grants_cubit.h"
+#include "features/users/presentation/cubit/users_cubit.h"
+#include "features/users/presentation/screens/users_screen.h"
+#include "features/audit/presentation/monitoring_registration.h"
+#include "core/widgets/app_page_frame.h"
 #include "features/users/presentation/screens/first_admin_setup_screen.h"
 #include "features/users/presentation/screens/login_screen.h"
 
@@ -73,6 +77,9 @@ void registerUsersCoreDependencies(ServiceRegistry& registry) {
                             [](const RouteMatch&, AppRouter& router) { return buildLoginPage(router); });
   AppRouter::setPageBuilder(AppRoutes::firstAdminSetup,
                             [](const RouteMatch&, AppRouter& router) { return buildFirstAdminSetupPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::users, [](const RouteMatch&, AppRouter& router) { return buildUsersPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::monitoring,
+                            [](const RouteMatch&, AppRouter& router) { return buildMonitoringPage(router); });
 
   AppRouter::setRestrictedAccessAuditor([](const QString& userId, const nlohmann::ordered_json& newValue) {
     ServiceRegistry& r = ServiceRegistry::instance();
@@ -89,6 +96,29 @@ void registerUsersPresentationDependencies(ServiceRegistry& registry) {
   registerUserUseCaseOnce<UpdateUser>(registry);
   registerUserUseCaseOnce<DeleteUser>(registry);
   registerUserUseCaseOnce<ResetUserPassword>(registry);
+  if (!registry.isRegistered<UsersCubit>()) {
+    registry.registerFactory<UsersCubit>([](ServiceRegistry& r) {
+      std::weak_ptr<AuthCubit> auth = r.get<AuthCubit>();
+      return std::make_shared<UsersCubit>(r.get<CreateUser>(), r.get<DeleteUser>(), r.get<ResetUserPassword>(),
+                                          r.get<UpdateUser>(), r.get<UserRepository>(),
+                                          [auth]() -> std::optional<QString> {
+                                            const auto cubit = auth.lock();
+                                            if (!cubit || !cubit->state().user) return std::nullopt;
+                                            return cubit->state().user->id;
+                                          });
+    });
+  }
+}
+
+QWidget* buildUsersPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("users"));
+  registerUsersPresentationDependencies(registry);
+  auto* screen = new UsersScreen(registry.get<UsersCubit>(), registry.get<AuthCubit>()->state().user,
+                                 [] { return ServiceRegistry::instance().get<UserPermissionGrantsCubit>(); });
+  auto* frame = new AppPageFrame(router, QStringLiteral("المستخدمين"), screen);
+  frame->setObjectName(QStringLiteral("page-users"));
+  return frame;
 }
 
 QWidget* buildLoginPage(AppRouter& router) {

@@ -37,15 +37,60 @@ AuditLog AuditLocalDataSourceImpl::createAuditLog(const AuditLog& entry) const {
   }
 }
 
-std::vector<AuditLog> AuditLocalDataSourceImpl::getAuditLogs(const AuditLogSearch& search) const {
+namespace {
+
+// An exception of the caller's page handler, carried past the read's own error mapping.
+struct SinkError {
+  std::exception_ptr error;
+};
+
+template <class Read>
+auto asCacheError(Read&& read) {
   try {
-    std::vector<AuditLog> entries;
-    for (const auto& row : db_.auditLogsDao().searchAuditLogs(search)) entries.push_back(auditLogFromRow(row));
-    return entries;
+    return read();
   } catch (const std::logic_error&) {
+    throw;
+  } catch (const SinkError&) {
     throw;
   } catch (...) {
     throw CacheException(QStringLiteral("Failed to get audit logs: ") + errorText(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+std::vector<AuditLog> AuditLocalDataSourceImpl::getAuditLogs(const AuditLogSearch& search,
+                                                             const std::optional<AuditLogCursor>& after,
+                                                             int limit) const {
+  return asCacheError([&] {
+    std::vector<AuditLog> entries;
+    for (const auto& row : db_.auditLogsDao().searchAuditLogs(search, after, limit)) entries.push_back(auditLogFromRow(row));
+    return entries;
+  });
+}
+
+int64_t AuditLocalDataSourceImpl::countAuditLogs(const AuditLogSearch& search) const {
+  return asCacheError([&] { return db_.auditLogsDao().countAuditLogs(search); });
+}
+
+int64_t AuditLocalDataSourceImpl::forEachAuditLogPage(
+    const AuditLogSearch& search, int pageSize, const std::function<void(const std::vector<AuditLog>&)>& page) const {
+  try {
+    return asCacheError([&] {
+      std::vector<AuditLog> entries;
+      entries.reserve(static_cast<size_t>(pageSize));
+      return db_.auditLogsDao().forEachAuditLogPage(search, pageSize, [&](const std::vector<AuditLogModel>& rows) {
+        entries.clear();
+        for (const auto& row : rows) entries.push_back(auditLogFromRow(row));
+        try {
+          page(entries);
+        } catch (...) {
+          throw SinkError{std::current_exception()};
+        }
+      });
+    });
+  } catch (const SinkError& e) {
+    std::rethrow_exception(e.error);
   }
 }
 

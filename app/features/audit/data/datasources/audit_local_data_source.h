@@ -16,9 +16,14 @@ class AuditLocalDataSourceImpl {
 
   // Inserts one row; any error becomes a CacheException "Failed to create audit log: <error>".
   AuditLog createAuditLog(const AuditLog& entry) const;
-  // The matching rows, newest first, at most AuditLogsDao::kSearchLimit; any error becomes a
-  // CacheException "Failed to get audit logs: <error>".
-  [[nodiscard]] std::vector<AuditLog> getAuditLogs(const AuditLogSearch& search) const;
+  // One page of the matching rows after `after`, newest first; any error becomes a CacheException
+  // "Failed to get audit logs: <error>", as for the two reads below.
+  [[nodiscard]] std::vector<AuditLog> getAuditLogs(const AuditLogSearch& search,
+                                                   const std::optional<AuditLogCursor>& after, int limit) const;
+  [[nodiscard]] int64_t countAuditLogs(const AuditLogSearch& search) const;
+  // Every matching row, page by page; an exception of `page` passes up unchanged.
+  int64_t forEachAuditLogPage(const AuditLogSearch& search, int pageSize,
+                              const std::function<void(const std::vector<AuditLog>&)>& page) const;
 
  private:
   AppDatabase& db_;

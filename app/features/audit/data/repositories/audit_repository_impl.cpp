@@ -56,22 +56,56 @@ Result<AuditLog> AuditRepositoryImpl::logAuditEventInTransaction(const AuditEven
   }
 }
 
-Future<std::vector<AuditLog>> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& query) {
+namespace {
+
+AuditLogSearch searchOf(const AuditLogQuery& query) {
   AuditLogSearch search;
   if (query.action) search.action = auditActionName(*query.action);
   search.entityType = query.entityType;
   search.start = query.startDate;
   search.end = query.endDate;
-  return db_.run([this, search](AppDatabase&) -> Result<std::vector<AuditLog>> {
-    try {
-      return dataSource_.getAuditLogs(search);
-    } catch (const CacheException& e) {
-      return DatabaseFailure(e.message());
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const std::exception& e) {
-      return DatabaseFailure(QStringLiteral("Failed to get audit logs: ") + QString::fromUtf8(e.what()));
-    }
+  search.text = query.search;
+  return search;
+}
+
+// Runs a read, turning its errors into the failures of the audit reads.
+template <class T, class Read>
+Result<T> readAuditLogs(Read&& read) {
+  try {
+    return read();
+  } catch (const CacheException& e) {
+    return DatabaseFailure(e.message());
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    return DatabaseFailure(QStringLiteral("Failed to get audit logs: ") + errorText(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+Future<AuditLogPage> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& query,
+                                                       const std::optional<AuditLogPosition>& after) {
+  const AuditLogSearch search = searchOf(query);
+  std::optional<AuditLogCursor> cursor;
+  if (after) cursor = AuditLogCursor{after->timestamp, after->id};
+  return db_.run([this, search, cursor](AppDatabase&) -> Result<AuditLogPage> {
+    return readAuditLogs<AuditLogPage>([&] {
+      // The worker runs one request at a time, so the page and its count see the same rows.
+      AuditLogPage page;
+      page.entries = dataSource_.getAuditLogs(search, cursor, AuditLogPage::kSize + 1);
+      page.hasMore = page.entries.size() > static_cast<size_t>(AuditLogPage::kSize);
+      if (page.hasMore) page.entries.pop_back();
+      if (!cursor) page.total = dataSource_.countAuditLogs(search);
+      return page;
+    });
+  });
+}
+
+Future<int64_t> AuditRepositoryImpl::forEachAuditLogPage(const AuditLogQuery& query, AuditLogPageSink sink) {
+  const AuditLogSearch search = searchOf(query);
+  return db_.run([this, search, sink = std::move(sink)](AppDatabase&) -> Result<int64_t> {
+    return readAuditLogs<int64_t>([&] { return dataSource_.forEachAuditLogPage(search, AuditLogPage::kSize, sink); });
   });
 }
 

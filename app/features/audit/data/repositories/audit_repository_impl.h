@@ -19,7 +19,9 @@ class AuditRepositoryImpl : public AuditRepository {
 
   [[nodiscard]] Future<AuditLog> logAuditEvent(AuditEvent event) override;
   [[nodiscard]] Result<AuditLog> logAuditEventInTransaction(const AuditEvent& event) override;
-  [[nodiscard]] Future<std::vector<AuditLog>> getAuditLogs(const AuditLogQuery& query) override;
+  [[nodiscard]] Future<AuditLogPage> getAuditLogs(const AuditLogQuery& query,
+                                                  const std::optional<AuditLogPosition>& after = std::nullopt) override;
+  [[nodiscard]] Future<int64_t> forEachAuditLogPage(const AuditLogQuery& query, AuditLogPageSink sink) override;
 
  private:
   AppDatabase& db_;

@@ -3,6 +3,7 @@
 #include "core/error/result.h"
 #include "features/audit/domain/entities/audit_log.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,39 @@ struct AuditLogQuery {
   std::optional<QString> entityType = std::nullopt;
   std::optional<DateTime> startDate = std::nullopt;
   std::optional<DateTime> endDate = std::nullopt;
+  // Entries whose entity type or user id contains this text, letter case ignored.
+  std::optional<QString> search = std::nullopt;
+
+  friend bool operator==(const AuditLogQuery&, const AuditLogQuery&) = default;
 };
+
+// The last entry of a page: the next page starts right after it.
+struct AuditLogPosition {
+  DateTime timestamp;
+  QString id;
+
+  friend bool operator==(const AuditLogPosition&, const AuditLogPosition&) = default;
+};
+
+// One page of an audit query, newest first.
+struct AuditLogPage {
+  static constexpr int kSize = 100;
+
+  std::vector<AuditLog> entries;  // at most kSize
+  bool hasMore = false;           // older matching entries follow
+  // Every matching entry, counted with the first page (none on the pages after it).
+  std::optional<int64_t> total = std::nullopt;
+
+  [[nodiscard]] std::optional<AuditLogPosition> end() const {
+    if (entries.empty()) return std::nullopt;
+    return AuditLogPosition{entries.back().timestamp, entries.back().id};
+  }
+
+  friend bool operator==(const AuditLogPage&, const AuditLogPage&) = default;
+};
+
+// Receives the entries of a full read page by page, on the database worker.
+using AuditLogPageSink = std::function<void(const std::vector<AuditLog>&)>;
 
 // Writes audit rows, and reads them back for the audit screen. Rows are never changed or removed.
 class AuditRepository {
@@ -44,9 +77,15 @@ class AuditRepository {
   // DatabaseException "AUDIT_LOG_FAILED") so no caller can go on writing outside it.
   [[nodiscard]] virtual Result<AuditLog> logAuditEventInTransaction(const AuditEvent& event) = 0;
 
-  // The newest 100 matching rows, newest first; older matches are reached only by narrower
-  // filters. Failures are DatabaseFailure ("DATABASE_ERROR").
-  [[nodiscard]] virtual Future<std::vector<AuditLog>> getAuditLogs(const AuditLogQuery& query) = 0;
+  // The page of matching rows after `after` (the newest page when none), newest first, with the
+  // number of all matching rows on the first page. Failures are DatabaseFailure ("DATABASE_ERROR").
+  [[nodiscard]] virtual Future<AuditLogPage> getAuditLogs(const AuditLogQuery& query,
+                                                          const std::optional<AuditLogPosition>& after = std::nullopt) = 0;
+
+  // Every matching row, newest first, handed to `sink` page by page as one read reads them (so the
+  // pages neither overlap nor miss a row written meanwhile); answers how many there were. An
+  // exception thrown by the sink ends the read and becomes the failure.
+  [[nodiscard]] virtual Future<int64_t> forEachAuditLogPage(const AuditLogQuery& query, AuditLogPageSink sink) = 0;
 };
 
 }  // namespace orvanta

@@ -17,12 +17,22 @@ Future<AuditLog> LogAuditEvent::call(const LogAuditEventParams& params) {
 GetAuditLogs::GetAuditLogs(std::shared_ptr<AuditRepository> repository, std::shared_ptr<ActorAuthorizer> authorizer)
     : RepositoryUseCase(std::move(repository)), authorizer_(std::move(authorizer)) {}
 
-Future<std::vector<AuditLog>> GetAuditLogs::call(const GetAuditLogsParams& params) {
+Future<AuditLogPage> GetAuditLogs::call(const GetAuditLogsParams& params) {
   auto allowed = resultFromFuture(authorizer_->require(params.actorUserId, Permission::viewAuditLog),
                                   QStringLiteral("فشل التحقق من الصلاحية"));
   auto repository = repository_;
-  const AuditLogQuery query{params.action, params.entityType, params.startDate, params.endDate};
-  return thenResult(allowed, [repository, query] { return repository->getAuditLogs(query); });
+  return thenResult(allowed, [repository, query = params.query(), after = params.after] {
+    return repository->getAuditLogs(query, after);
+  });
+}
+
+Future<int64_t> GetAuditLogs::forEachPage(const GetAuditLogsParams& params, AuditLogPageSink sink) {
+  auto allowed = resultFromFuture(authorizer_->require(params.actorUserId, Permission::viewAuditLog),
+                                  QStringLiteral("فشل التحقق من الصلاحية"));
+  auto repository = repository_;
+  return thenResult(allowed, [repository, query = params.query(), sink = std::move(sink)]() mutable {
+    return repository->forEachAuditLogPage(query, std::move(sink));
+  });
 }
 
 }  // namespace orvanta

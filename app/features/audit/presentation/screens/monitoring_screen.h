@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "features/audit/domain/entities/audit_log.h"
+#include "features/audit/domain/services/audit_log_export.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppDialog;
+class AppIconButton;
+class AppText;
+class AppTextField;
+class MonitoringCubit;
+class PageHeader;
+class StatusBadge;
+
+// The audit log: the newest entries first, read a page at a time as the list is scrolled,
+// narrowed by action, entity type, a date range and a search, each entry opening its details,
+// and everything that matches exportable as CSV or JSON. The table is wide from 760 on.
+// Keys: "monitoring-screen", "monitoring-search", "monitoring-export", "monitoring-filters",
+// "monitoring-refresh", "monitoring-active-filters", "monitoring-clear-filters",
+// "audit-row-<id>", "audit-details-<id>", "audit-more-progress".
+class MonitoringScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWideWidth = 760;
+
+  struct Environment {
+    std::function<QString()> documentsFolder;  // where exports go
+    std::function<DateTime()> now;             // names the export file and bounds the day picker
+  };
+
+  MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Environment environment, QWidget* parent = nullptr);
+  ~MonitoringScreen() override;
+
+  [[nodiscard]] MonitoringCubit& cubit() const { return *cubit_; }
+  [[nodiscard]] bool isWide() const { return wide_; }
+
+  AppDialog* openDetails(const AuditLog& entry);
+  AppDialog* openFilters();
+  // The format question; a chosen format then writes the file.
+  AppDialog* openExport();
+  void startExport(AuditExportFormat format);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  void renderList();
+  QWidget* buildRow(const AuditLog& entry);
+  QWidget* buildHeaderRow();
+  [[nodiscard]] QString activeFiltersText() const;
+  void pickDay(bool start, std::function<void()> refreshButtons);
+
+  std::shared_ptr<MonitoringCubit> cubit_;
+  Environment environment_;
+  PageHeader* header_;
+  QWidget* toolbar_;
+  AppTextField* search_ = nullptr;
+  StatusBadge* filtersBadge_ = nullptr;
+  QWidget* clearFilters_ = nullptr;
+  AppIconButton* exportButton_ = nullptr;
+  QVBoxLayout* layout_;
+  QWidget* body_ = nullptr;
+  // The list as shown, kept while further pages are appended so its scroll position stays.
+  QScrollArea* scroll_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QWidget* progress_ = nullptr;
+  size_t shownRows_ = 0;
+  QString firstShownId_;
+  bool wide_ = true;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,207 @@
+#include "features/audit/presentation/screens/monitoring_screen.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/audit_logs_table.h"
+#include "core/security/actor_authorizer.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/status_badge.h"
+#include "features/audit/data/repositories/audit_repository_impl.h"
+#include "features/audit/presentation/cubit/monitoring_cubit.h"
+#include "support/screenshot.h"
+#include "support/seeded_users.h"
+#include "support/temp_data_folder.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+class MonitoringScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = folder_.openDatabase();
+    adminId_ = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
+  }
+
+  void insert(const QString& id, const QString& action, const QString& entityType, const DateTime& at,
+              std::optional<QString> entityId = {}, std::optional<QString> newValue = {},
+              std::optional<QString> oldValue = {}, bool withUser = false) {
+    testing::onWorker(*db_, [&](AppDatabase& d) {
+      AuditLogsCompanion row = AuditLogsCompanion::insert(id, action, entityType, at);
+      if (withUser) row.userId = adminId_;
+      row.entityId = entityId;
+      row.newValue = newValue;
+      row.oldValue = oldValue;
+      (void)d.auditLogs().insert(row);
+    });
+  }
+
+  std::unique_ptr<MonitoringScreen> open(int width) {
+    auto getAuditLogs = std::make_shared<GetAuditLogs>(std::make_shared<AuditRepositoryImpl>(*db_),
+                                                       std::make_shared<ActorAuthorizer>(*db_));
+    const QString actor = adminId_;
+    auto cubit = std::make_shared<MonitoringCubit>(getAuditLogs, [actor] { return std::optional<QString>(actor); });
+    MonitoringScreen::Environment environment;
+    environment.documentsFolder = [folder = folder_.file(QStringLiteral("Documents"))] { return folder; };
+    environment.now = [] { return DateTime::local(2026, 2, 3, 10, 11, 12); };
+    auto screen = std::make_unique<MonitoringScreen>(cubit, environment);
+    testing::showAndSettle(screen.get(), QSize(width, 560));
+    settle(*screen);
+    return screen;
+  }
+
+  static void settle(MonitoringScreen& screen) {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return !screen.cubit().state().isLoading && !screen.cubit().state().isLoadingMore;
+    }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  template <class W = QWidget>
+  static W* find(QObject* root, const QString& key) {
+    if constexpr (std::is_same_v<W, AppTextField>) {
+      // A field's key names its line edit.
+      for (AppTextField* field : root->findChildren<AppTextField*>()) {
+        if (field->lineEdit()->objectName() == key) return field;
+      }
+      return nullptr;
+    } else {
+      return root->findChild<W*>(key);
+    }
+  }
+
+  static QString subtitle(MonitoringScreen& screen) {
+    return screen.findChild<PageHeader*>()->subtitleText()->text();
+  }
+
+  testing::TempDataFolder folder_;
+  std::shared_ptr<AppDatabase> db_;
+  QString adminId_;
+};
+
+TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
+  for (int i = 0; i < 130; ++i) {
+    insert(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? QStringLiteral("login") : QStringLiteral("delete"),
+           QStringLiteral("session"), DateTime::local(2026, 1, 5, 9).addSeconds(i), QStringLiteral("s-%1").arg(i),
+           std::nullopt, std::nullopt, i % 3 == 0);
+  }
+  auto screen = open(1000);
+  EXPECT_EQ(subtitle(*screen), "عرض ١٠٠ من ١٣٠ سجل");
+  testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_wide"), QSize(1000, 520));
+  QWidget* row = find(screen.get(), "audit-row-r129");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(find<AppText>(row, "audit-type")->text(), "session");
+  EXPECT_EQ(find<AppText>(row, "audit-user")->text(), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
+  EXPECT_EQ(find<StatusBadge>(row, "audit-action")->label(), "تسجيل دخول");
+  EXPECT_NE(find(screen.get(), "audit-more-progress"), nullptr);
+
+  QScrollBar* bar = find<QScrollArea>(screen.get(), "monitoring-list")->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  settle(*screen);
+  EXPECT_EQ(subtitle(*screen), "عرض ١٣٠ من ١٣٠ سجل");
+  EXPECT_NE(find(screen.get(), "audit-row-r000"), nullptr);
+  EXPECT_EQ(find(screen.get(), "audit-more-progress"), nullptr);
+
+  auto narrow = open(759);
+  EXPECT_FALSE(narrow->isWide());
+  testing::saveScreenshot(narrow.get(), QStringLiteral("monitoring_narrow"), QSize(759, 520));
+  QWidget* narrowRow = find(narrow.get(), "audit-row-r129");
+  EXPECT_EQ(find(narrowRow, "audit-type"), nullptr);
+  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), "session · " + adminId_ + " · s-129");
+  EXPECT_EQ(find<AppText>(find(narrow.get(), "audit-row-r128"), "audit-user")->text(), "session · system · s-128");
+}
+
+TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPresent) {
+  insert(QStringLiteral("with-values"), QStringLiteral("update"), QStringLiteral("product"),
+         DateTime::local(2026, 1, 10, 8, 30, 5), QStringLiteral("p-1"), QStringLiteral(R"({"price":1500,"name":"قهوة"})"),
+         QStringLiteral(R"({"price":1200})"), true);
+  insert(QStringLiteral("bare"), QStringLiteral("login"), QStringLiteral("navigation"), DateTime::local(2026, 1, 12, 9));
+  auto screen = open(1000);
+
+  AppDialog* details = screen->openDetails(screen->cubit().state().filteredLogs.back());
+  EXPECT_EQ(details->titleText()->text(), "تحديث");
+  EXPECT_EQ(find(details, "audit-detail-entityId")->findChild<AppText*>("audit-detail-value")->text(), "p-1");
+  EXPECT_EQ(find<AppText>(details, "audit-detail-old")->text(), "{price: 1200}");
+  EXPECT_EQ(find<AppText>(details, "audit-detail-new")->text(), "{price: 1500, name: قهوة}");
+  EXPECT_EQ(find(details, "audit-detail-ip"), nullptr);
+  testing::saveScreenshot(details, QStringLiteral("monitoring_details"));
+  details->dismiss();
+  AppDialog* bare = screen->openDetails(screen->cubit().state().filteredLogs.front());
+  EXPECT_EQ(find(bare, "audit-detail-entityId"), nullptr);
+  EXPECT_EQ(find(bare, "audit-detail-old-heading"), nullptr);
+  EXPECT_EQ(find(bare, "audit-detail-new-heading"), nullptr);
+  bare->dismiss();
+
+  AppDialog* filters = screen->openFilters();
+  auto* action = find<QComboBox>(filters, "audit-filter-action");
+  action->setCurrentIndex(action->findText(QStringLiteral("تحديث")));
+  emit action->activated(action->currentIndex());
+  settle(*screen);
+  (void)screen->cubit().setDateRange(DateTime::local(2026, 1, 10), DateTime::local(2026, 1, 10).addDays(1).addMicroseconds(-1));
+  settle(*screen);
+  EXPECT_EQ(find<StatusBadge>(screen.get(), "monitoring-active-filters")->label(),
+            "الفلاتر النشطة: الإجراء: تحديث | التاريخ: ٢٠٢٦/٠١/١٠ - ٢٠٢٦/٠١/١٠");
+  EXPECT_EQ(screen->cubit().state().filteredLogs.size(), 1u);
+  testing::saveScreenshot(filters, QStringLiteral("monitoring_filters"));
+  testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_filtered"), QSize(1000, 400));
+  action->setCurrentIndex(0);
+  emit action->activated(0);
+  settle(*screen);
+  EXPECT_EQ(find<StatusBadge>(screen.get(), "monitoring-active-filters")->label(),
+            "الفلاتر النشطة: التاريخ: ٢٠٢٦/٠١/١٠ - ٢٠٢٦/٠١/١٠");
+  filters->dismiss();
+}
+
+TEST_F(MonitoringScreenTest, TheDayPickerRunsRightToLeftFrom2020ToToday) {
+  insert(QStringLiteral("one"), QStringLiteral("login"), QStringLiteral("navigation"), DateTime::local(2026, 1, 12, 9));
+  auto screen = open(1000);
+  AppDialog* filters = screen->openFilters();
+  QTest::mouseClick(find<QAbstractButton>(filters, "audit-filter-start"), Qt::LeftButton);
+  auto* picker = find<AppDialog>(screen.get(), "audit-day-picker");
+  ASSERT_NE(picker, nullptr);
+  auto* calendar = find<QCalendarWidget>(picker, "audit-day-calendar");
+  EXPECT_EQ(calendar->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+  EXPECT_EQ(calendar->maximumDate(), QDate(2026, 2, 3));
+  testing::saveScreenshot(picker, QStringLiteral("monitoring_day_picker"));
+  emit calendar->clicked(QDate(2026, 1, 12));
+  settle(*screen);
+  EXPECT_EQ(screen->cubit().state().startDate, DateTime::local(2026, 1, 12));
+  EXPECT_EQ(find<QAbstractButton>(filters, "audit-filter-start")->text(), "٢٠٢٦/٠١/١٢");
+  filters->dismiss();
+}
+
+TEST_F(MonitoringScreenTest, ExportWritesTheFileAndReportsItsPath) {
+  insert(QStringLiteral("one"), QStringLiteral("login"), QStringLiteral("navigation"), DateTime::local(2026, 1, 12, 9));
+  auto screen = open(1000);
+  AppDialog* question = screen->openExport();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(find<AppText>(question, "audit-export-count")->text(), "سيتم تصدير ١ سجل");
+  testing::saveScreenshot(question, QStringLiteral("monitoring_export_dialog"));
+  QTest::mouseClick(find<QAbstractButton>(question, "audit-export-json"), Qt::LeftButton);
+  const QString path = folder_.file(QStringLiteral("Documents")) + QStringLiteral("/audit_logs_20260203_101112.json");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    MessageBar* bar = MessageBar::current(screen.get());
+    return bar && bar->kind() == MessageKind::success;
+  }));
+  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + path);
+  EXPECT_TRUE(QFile::exists(path));
+  testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_exported"), QSize(1000, 400));
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,248 @@
+#include "features/users/presentation/screens/users_screen.h"
+
+#include "core/database/app_database.h"
+#include "core/security/actor_authorizer.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/status_badge.h"
+#include "features/users/data/repositories/user_permission_grants_repository_impl.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+#include "features/users/domain/usecases/user_usecases.h"
+#include "features/users/presentation/cubit/user_permission_grants_cubit.h"
+#include "features/users/presentation/cubit/users_cubit.h"
+#include "features/users/presentation/widgets/user_dialogs.h"
+#include "features/users/presentation/widgets/user_permission_grants.h"
+#include "support/screenshot.h"
+#include "support/seeded_users.h"
+#include "support/temp_data_folder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+class UsersScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = folder_.openDatabase();
+    adminId_ = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
+    cashierId_ = testing::seedUser(*db_, {.username = QStringLiteral("cashier_one")});
+    testing::setLockState(*db_, cashierId_, 5, DateTime::now().addSeconds(900));
+    users_ = std::make_shared<UserRepositoryImpl>(db_);
+    grants_ = std::make_shared<UserPermissionGrantsRepositoryImpl>(db_);
+    signedIn_ = awaitUser(adminId_);
+  }
+
+  User awaitUser(const QString& id) {
+    const auto all = users_->getAllUsers().result();
+    for (const User& user : all.value()) {
+      if (user.id == id) return user;
+    }
+    return {};
+  }
+
+  std::unique_ptr<UsersScreen> open(int width, std::optional<User> signedIn = std::nullopt) {
+    const std::optional<User> user = signedIn ? signedIn : std::optional<User>(signedIn_);
+    const QString actor = user->id;
+    auto cubit = std::make_shared<UsersCubit>(std::make_shared<CreateUser>(users_), std::make_shared<DeleteUser>(users_),
+                                              std::make_shared<ResetUserPassword>(users_),
+                                              std::make_shared<UpdateUser>(users_), users_,
+                                              [actor] { return std::optional<QString>(actor); });
+    auto db = db_;
+    auto grants = grants_;
+    auto screen = std::make_unique<UsersScreen>(cubit, user, [db, grants] {
+      return std::make_shared<UserPermissionGrantsCubit>(grants, std::make_shared<ActorAuthorizer>(*db));
+    });
+    testing::showAndSettle(screen.get(), QSize(width, 560));
+    settle(*screen);
+    return screen;
+  }
+
+  static void settle(UsersScreen& screen) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.cubit().state().isLoading; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  template <class W = QWidget>
+  static W* find(QObject* root, const QString& key) {
+    if constexpr (std::is_same_v<W, AppTextField>) {
+      // A field's key names its line edit.
+      for (AppTextField* field : root->findChildren<AppTextField*>()) {
+        if (field->lineEdit()->objectName() == key) return field;
+      }
+      return nullptr;
+    } else {
+      return root->findChild<W*>(key);
+    }
+  }
+
+  static QString messageText(QWidget* anchor) {
+    MessageBar* bar = MessageBar::current(anchor);
+    return bar ? bar->text() : QString();
+  }
+
+  testing::TempDataFolder folder_;
+  std::shared_ptr<AppDatabase> db_;
+  std::shared_ptr<UserRepositoryImpl> users_;
+  std::shared_ptr<UserPermissionGrantsRepositoryImpl> grants_;
+  QString adminId_;
+  QString cashierId_;
+  User signedIn_;
+};
+
+TEST_F(UsersScreenTest, ListsAccountsWithBadgesAndFollowsTheWidthRule) {
+  auto wide = open(900);
+  EXPECT_TRUE(wide->isWide());
+  testing::saveScreenshot(wide.get(), QStringLiteral("users_wide"), QSize(900, 420));
+  QWidget* own = find(wide.get(), "user-row-" + adminId_);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(find<StatusBadge>(own, "user-you-badge"), nullptr);
+  EXPECT_EQ(find<StatusBadge>(own, "user-role-badge")->label(), "مدير");
+  QWidget* cashier = find(wide.get(), "user-row-" + cashierId_);
+  EXPECT_EQ(find<StatusBadge>(cashier, "user-status-badge")->label(), "مقفل");
+  EXPECT_EQ(find<StatusBadge>(cashier, "user-status-badge")->tone(), StatusTone::error);
+  EXPECT_EQ(find<AppText>(cashier, "user-last-login")->text(), "—");
+  EXPECT_EQ(find<AppText>(cashier, "user-you-badge"), nullptr);
+
+  auto narrow = open(719);
+  EXPECT_FALSE(narrow->isWide());
+  testing::saveScreenshot(narrow.get(), QStringLiteral("users_narrow"), QSize(719, 420));
+  EXPECT_EQ(find(narrow.get(), "user-last-login"), nullptr);
+  EXPECT_NE(find<StatusBadge>(find(narrow.get(), "user-row-" + cashierId_), "user-status-badge"), nullptr);
+}
+
+TEST_F(UsersScreenTest, TheSearchAndTheRoleChipsNarrowTheList) {
+  auto screen = open(900);
+  testing::typeText(find<AppTextField>(screen.get(), "users-search")->lineEdit(), QStringLiteral("CASH"));
+  settle(*screen);
+  EXPECT_EQ(find(screen.get(), "user-row-" + adminId_), nullptr);
+  EXPECT_NE(find(screen.get(), "user-row-" + cashierId_), nullptr);
+  QTest::mouseClick(find<ActionPill>(screen.get(), "users-role-admin"), Qt::LeftButton);
+  settle(*screen);
+  ASSERT_NE(find(screen.get(), "users-empty"), nullptr);
+  EXPECT_EQ(find<ActionPill>(screen.get(), "users-role-admin")->variant(), ActionPillVariant::primary);
+  // The subtitle still counts every loaded account.
+  testing::saveScreenshot(screen.get(), QStringLiteral("users_empty_filter"), QSize(900, 420));
+  QTest::mouseClick(find<QAbstractButton>(screen.get(), "users-search-clear"), Qt::LeftButton);
+  QTest::mouseClick(find<ActionPill>(screen.get(), "users-role-all"), Qt::LeftButton);
+  settle(*screen);
+  EXPECT_EQ(find<ActionPill>(screen.get(), "users-role-all")->variant(), ActionPillVariant::primary);
+  EXPECT_NE(find(screen.get(), "user-row-" + adminId_), nullptr);
+  EXPECT_NE(find(screen.get(), "user-row-" + cashierId_), nullptr);
+}
+
+TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScreen) {
+  auto screen = open(900);
+  screen->handleAction(signedIn_, QStringLiteral("toggle"));
+  EXPECT_EQ(messageText(screen.get()), "لا يمكنك تعطيل حسابك الحالي");
+  screen->handleAction(signedIn_, QStringLiteral("delete"));
+  EXPECT_EQ(messageText(screen.get()), "لا يمكنك حذف حسابك الحالي");
+
+  // Signed in as a second administrator, the first one is the only other active one: an inactive
+  // administrator does not count.
+  const QString spare = testing::seedUser(*db_, {.username = QStringLiteral("spare"), .role = QStringLiteral("admin")});
+  ASSERT_TRUE(users_->updateUser(adminId_, {.userId = spare, .isActive = false}).result().isOk());
+  const QString helper = testing::seedUser(*db_, {.username = QStringLiteral("helper"), .role = QStringLiteral("admin")});
+  auto asHelper = open(900, awaitUser(helper));
+  ASSERT_TRUE(users_->updateUser(adminId_, {.userId = helper, .isActive = false}).result().isOk());
+  (void)asHelper->cubit().loadUsers();
+  settle(*asHelper);
+  asHelper->handleAction(awaitUser(adminId_), QStringLiteral("delete"));
+  EXPECT_EQ(messageText(asHelper.get()), "لا يمكن حذف آخر مدير (Admin) في النظام");
+  EXPECT_EQ(find(asHelper.get(), "user-delete-confirm"), nullptr);
+  // The inactive spare administrator may go.
+  asHelper->handleAction(awaitUser(spare), QStringLiteral("delete"));
+  auto* confirm = find<QWidget>(asHelper.get(), "user-delete-confirm");
+  ASSERT_NE(confirm, nullptr);
+  testing::saveScreenshot(confirm, QStringLiteral("users_delete_confirm"));
+}
+
+TEST_F(UsersScreenTest, DISABLED_TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
+  auto screen = open(900);
+  screen->openEditDialog(signedIn_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
+  auto* own = find<EditUserDialog>(screen.get(), "edit-user-dialog");
+  EXPECT_FALSE(find<QComboBox>(own, "edit-user-role")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>(own, "edit-user-active")->isEnabled());
+  EXPECT_NE(find(own, "edit-user-role-note"), nullptr);
+  own->dismiss();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  screen->openEditDialog(awaitUser(cashierId_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
+  auto* dialog = find<EditUserDialog>(screen.get(), "edit-user-dialog");
+  auto* editor = find<UserPermissionGrants>(dialog, "user-permission-grants");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(find<AppText>(editor, "grant-default-viewCustomers")->text(), "افتراضي الدور: ممنوح");
+  EXPECT_EQ(find<AppText>(editor, "grant-default-refundPackages")->text(), "افتراضي الدور: غير ممنوح");
+  testing::saveScreenshot(dialog, QStringLiteral("users_edit_dialog"), QSize(420, 900));
+  // "منح" on refundPackages: the second segment of its row.
+  auto* refund = find<QWidget>(editor, "grant-refundPackages");
+  QList<QAbstractButton*> segments = refund->findChildren<QAbstractButton*>();
+  ASSERT_EQ(segments.size(), 3);
+  QTest::mouseClick(segments[1], Qt::LeftButton);
+  EXPECT_EQ(dialog->overrides().at(Permission::refundPackages), std::optional<bool>(true));
+  QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->resultValue().has_value(); }));
+  EXPECT_EQ(dialog->resultValue()->toBool(), true);
+  const auto stored = grants_->getGrantsForUser(cashierId_).result().value();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].permission, Permission::refundPackages);
+  EXPECT_TRUE(stored[0].granted);
+  EXPECT_EQ(testing::storedUser(*db_, cashierId_).username, QStringLiteral("cashier_one"));
+}
+
+TEST_F(UsersScreenTest, DISABLED_TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
+  auto screen = open(900);
+  screen->openCreateDialog();
+  auto* create = find<CreateUserDialog>(screen.get(), "create-user-dialog");
+  ASSERT_NE(create, nullptr);
+  const std::pair<const char*, const char*> names[] = {
+      {"ab", "يجب أن يكون 3 أحرف على الأقل"},
+      {"two words", "الأحرف، الأرقام، والشرطة السفلية فقط"},
+      {"with-hyphen", "الأحرف، الأرقام، والشرطة السفلية فقط"},
+  };
+  auto* username = find<AppTextField>(create, "create-user-username");
+  auto* password = find<AppTextField>(create, "create-user-password");
+  for (const auto& [name, message] : names) {
+    username->setText(QString::fromUtf8(name));
+    password->setText(QStringLiteral("long-enough"));
+    QTest::mouseClick(create->submitButton(), Qt::LeftButton);
+    EXPECT_EQ(username->errorText(), QString::fromUtf8(message)) << name;
+  }
+  username->setText(QStringLiteral("cashier_one"));
+  QTest::mouseClick(create->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !create->isBusy(); }));
+  QTest::qWait(50);
+  EXPECT_TRUE(messageText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << messageText(create).toStdString();
+  EXPECT_FALSE(create->resultValue());
+  testing::saveScreenshot(create, QStringLiteral("users_create_dialog"));
+  create->dismiss();
+
+  screen->handleAction(awaitUser(cashierId_), QStringLiteral("reset"));
+  auto* reset = find<ResetPasswordDialog>(screen.get(), "reset-password-dialog");
+  ASSERT_NE(reset, nullptr);
+  find<AppTextField>(reset, "reset-password-new")->setText(QStringLiteral("new-pass1"));
+  find<AppTextField>(reset, "reset-password-confirm")->setText(QStringLiteral("new-pass2"));
+  QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
+  EXPECT_EQ(find<AppTextField>(reset, "reset-password-confirm")->errorText(), "كلمات المرور غير متطابقة");
+  find<AppTextField>(reset, "reset-password-confirm")->setText(QStringLiteral("new-pass1"));
+  QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reset->resultValue().has_value(); }));
+  settle(*screen);
+  // The reset cleared the lock and the list was read again.
+  EXPECT_EQ(find<StatusBadge>(find(screen.get(), "user-row-" + cashierId_), "user-status-badge")->label(), "نشط");
+}
+
+}  // namespace
+}  // namespace orvanta
