@@ -1,5 +1,6 @@
 #include "features/audit/presentation/screens/monitoring_screen.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -527,7 +528,7 @@ void MonitoringScreen::startExport(AuditExportFormat format) {
   const QString folder = environment_.documentsFolder ? environment_.documentsFolder() : QString();
   const DateTime now = (environment_.now ? environment_.now() : DateTime::now()).toLocal();
   QPointer<MonitoringScreen> self(this);
-  cubit_->exportLogs(format, folder, now).then(this, [self](const Result<AuditExportOutcome>& outcome) {
+  cubit_->exportLogs(format, folder, now).then(continuationContext(this), [self](const Result<AuditExportOutcome>& outcome) {
     if (!self) return;
     if (outcome.isOk()) {
       showSuccessMessage(self, QStringLiteral("تم تصدير السجلات بنجاح\n") + outcome.value().path);

@@ -1,5 +1,6 @@
 #include "features/users/presentation/screens/users_screen.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -370,7 +371,7 @@ void UsersScreen::toggleActive(const User& user) {
   }
   QPointer<UsersScreen> self(this);
   const bool wasActive = user.isActive;
-  cubit_->updateExistingUser(user.id, !wasActive, std::nullopt, std::nullopt).then(this, [self, wasActive](bool done) {
+  cubit_->updateExistingUser(user.id, !wasActive, std::nullopt, std::nullopt).then(continuationContext(this), [self, wasActive](bool done) {
     if (self && done) {
       showSuccessMessage(self, wasActive ? QStringLiteral("تم تعطيل المستخدم") : QStringLiteral("تم تفعيل المستخدم"));
     }
@@ -397,7 +398,7 @@ void UsersScreen::deleteUser(const User& user) {
   confirm->openModal(true, [self, confirm, id](std::optional<QVariant> answer) {
     confirm->deleteLater();
     if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool()) return;
-    self->cubit_->deleteExistingUser(id).then(self, [self](bool done) {
+    self->cubit_->deleteExistingUser(id).then(continuationContext(self), [self](bool done) {
       if (self && done) showSuccessMessage(self, QStringLiteral("تم حذف المستخدم بنجاح"));
     });
   });
@@ -412,7 +413,7 @@ void UsersScreen::openEditDialog(const User& user) {
   if (!grants_) return;
   std::shared_ptr<UserPermissionGrantsCubit> grants = grants_();
   QPointer<UsersScreen> self(this);
-  grants->load(user.id).then(this, [self, grants, user](const Result<void>& loaded) {
+  grants->load(user.id).then(continuationContext(this), [self, grants, user](const Result<void>& loaded) {
     if (!self) {
       grants->close();
       return;

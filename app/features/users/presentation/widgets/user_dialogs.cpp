@@ -1,5 +1,6 @@
 #include "features/users/presentation/widgets/user_dialogs.h"
 
+#include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/permission_checker.h"
@@ -98,7 +99,7 @@ void UserFormDialog::send(const std::function<QFuture<bool>()>& request, const Q
   setBusy(true);
   QPointer<UserFormDialog> self(this);
   UsersCubit* cubit = &cubit_;
-  request().then(this, [self, cubit, success, fallback](bool saved) {
+  request().then(continuationContext(this), [self, cubit, success, fallback](bool saved) {
     if (!self) return;
     self->setBusy(false);
     QWidget* anchor = self->parentWidget() ? self->parentWidget() : self.data();
@@ -283,7 +284,7 @@ void EditUserDialog::submit() {
       self->finish(true, std::nullopt, true);
       return;
     }
-    self->saveOverrides_(self->overrides_).then(self, [self](const std::optional<QString>& failure) {
+    self->saveOverrides_(self->overrides_).then(continuationContext(self), [self](const std::optional<QString>& failure) {
       if (self) self->finish(!failure, failure, false);
     });
   };
@@ -295,7 +296,7 @@ void EditUserDialog::submit() {
       .updateExistingUser(user_.id, active != user_.isActive ? std::optional<bool>(active) : std::nullopt,
                           name != user_.username ? std::optional<QString>(name) : std::nullopt,
                           role != user_.role ? std::optional<UserRole>(role) : std::nullopt)
-      .then(this, [self, saveOverrides](bool updated) {
+      .then(continuationContext(this), [self, saveOverrides](bool updated) {
         if (!self) return;
         if (!updated) {
           self->finish(false, std::nullopt, true);
