@@ -66,6 +66,13 @@ class UsersScreenTest : public ::testing::Test {
     return screen;
   }
 
+  // What a dialog closed with, once it has closed (an empty outer value until then).
+  static std::shared_ptr<std::optional<std::optional<QVariant>>> closedWith(AppDialog* dialog) {
+    auto closed = std::make_shared<std::optional<std::optional<QVariant>>>();
+    QObject::connect(dialog, &AppDialog::closedWith, [closed](const std::optional<QVariant>& value) { *closed = value; });
+    return closed;
+  }
+
   static void settle(UsersScreen& screen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.cubit().state().isLoading; }));
     QCoreApplication::processEvents();
@@ -166,7 +173,7 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
   testing::saveScreenshot(confirm, QStringLiteral("users_delete_confirm"));
 }
 
-TEST_F(UsersScreenTest, DISABLED_TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
+TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
   auto screen = open(900);
   screen->openEditDialog(signedIn_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
@@ -192,9 +199,12 @@ TEST_F(UsersScreenTest, DISABLED_TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOv
   ASSERT_EQ(segments.size(), 3);
   QTest::mouseClick(segments[1], Qt::LeftButton);
   EXPECT_EQ(dialog->overrides().at(Permission::refundPackages), std::optional<bool>(true));
+  // The dialog is deleted once it closes: its answer is read from its signal.
+  const auto closed = closedWith(dialog);
   QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->resultValue().has_value(); }));
-  EXPECT_EQ(dialog->resultValue()->toBool(), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed->has_value(); }));
+  ASSERT_TRUE(closed->value().has_value());
+  EXPECT_EQ(closed->value()->toBool(), true);
   const auto stored = grants_->getGrantsForUser(cashierId_).result().value();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].permission, Permission::refundPackages);
@@ -202,7 +212,7 @@ TEST_F(UsersScreenTest, DISABLED_TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOv
   EXPECT_EQ(testing::storedUser(*db_, cashierId_).username, QStringLiteral("cashier_one"));
 }
 
-TEST_F(UsersScreenTest, DISABLED_TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
+TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
   auto screen = open(900);
   screen->openCreateDialog();
   auto* create = find<CreateUserDialog>(screen.get(), "create-user-dialog");
@@ -237,8 +247,10 @@ TEST_F(UsersScreenTest, DISABLED_TheCreateAndResetDialogsCheckTheirFieldsBeforeS
   QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
   EXPECT_EQ(find<AppTextField>(reset, "reset-password-confirm")->errorText(), "كلمات المرور غير متطابقة");
   find<AppTextField>(reset, "reset-password-confirm")->setText(QStringLiteral("new-pass1"));
+  const auto closed = closedWith(reset);
   QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reset->resultValue().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed->has_value(); }));
+  EXPECT_TRUE(closed->value().has_value());
   settle(*screen);
   // The reset cleared the lock and the list was read again.
   EXPECT_EQ(find<StatusBadge>(find(screen.get(), "user-row-" + cashierId_), "user-status-badge")->label(), "نشط");
