@@ -1,6 +1,6 @@
 // The audit log's reads on a file of 1,000,000 audit rows, through the use case (the reader's
 // right read afresh, the page read by position, rows mapped to entries), against hand-written
-// SQL returning the same rows on the same file: the newest page; a page 10,000 rows deep under an
+// SQL returning the same rows on the same file: the newest page with the count of matching rows; a page 10,000 rows deep under an
 // action filter; and a CSV export of 100,000 matching rows, against the same query with the same
 // bytes written by hand.
 
@@ -113,7 +113,13 @@ int main(int argc, char** argv) {
     std::printf("newest page: %zu entries of %lld\n", page.entries.size(), static_cast<long long>(*page.total));
     registerRatio("audit log, newest page / hand-written SQL (1,000,000 rows)", [s, params] {
       return RatioSides{[s, params] { (void)s->getAuditLogs->call(params).result(); },
-                        [s] { s->db->run([](AppDatabase& d) { return handWrittenPage(d, "", {}, 0); }).waitForFinished(); }};
+                        [s] {
+                          // The first page also answers how many entries match, as the screen's subtitle shows.
+                          s->db->run([](AppDatabase& d) {
+                                 (void)d.select("SELECT COUNT(*) FROM audit_logs", {});
+                                 return handWrittenPage(d, "", {}, 0);
+                               }).waitForFinished();
+                        }};
     }, RatioOptions{.repetitions = 7, .minSeconds = 0.5, .target = 2.0});
   }
 
