@@ -69,15 +69,15 @@ QString collapseWhiteSpace(QString text) {
   return text.replace(runs, QStringLiteral(" ")).trimmed();
 }
 
-std::vector<ColumnSpec> columns(SqliteConnection& connection, const QString& table) {
-  std::vector<ColumnSpec> specs;
+std::vector<ColumnShape> columns(SqliteConnection& connection, const QString& table) {
+  std::vector<ColumnShape> shapes;
   for (const SqlRow& row : connection.select(("PRAGMA table_info(" + quote(table) + ")").toStdString())) {
     const SqlValue& fallback = row[QStringLiteral("dflt_value")];
-    specs.push_back(ColumnSpec{row[QStringLiteral("name")].toText(), row[QStringLiteral("type")].toText().toUpper(),
+    shapes.push_back(ColumnShape{row[QStringLiteral("name")].toText(), row[QStringLiteral("type")].toText().toUpper(),
                                row[QStringLiteral("notnull")].toInt(), row[QStringLiteral("pk")].toInt(),
                                fallback.isNull() ? std::nullopt : std::optional<QString>(fallback.toText())});
   }
-  return specs;
+  return shapes;
 }
 
 SchemaFingerprint fingerprint(SqliteConnection& connection) {
@@ -96,15 +96,15 @@ SchemaFingerprint fingerprint(SqliteConnection& connection) {
   return print;
 }
 
-bool sameColumns(const std::vector<ColumnSpec>& left, const std::vector<ColumnSpec>& right) {
+bool sameColumns(const std::vector<ColumnShape>& left, const std::vector<ColumnShape>& right) {
   if (left.size() != right.size()) return false;
-  QHash<QString, const ColumnSpec*> byName;
-  for (const ColumnSpec& column : right) {
+  QHash<QString, const ColumnShape*> byName;
+  for (const ColumnShape& column : right) {
     if (byName.contains(column.name)) return false;
     byName.insert(column.name, &column);
   }
-  for (const ColumnSpec& column : left) {
-    const ColumnSpec* other = byName.value(column.name, nullptr);
+  for (const ColumnShape& column : left) {
+    const ColumnShape* other = byName.value(column.name, nullptr);
     if (other == nullptr || !column.matches(*other)) return false;
   }
   return true;
@@ -148,9 +148,9 @@ void leaveWal(const QString& file, bool always) {
 
 bool SchemaFingerprint::sameAs(const SchemaFingerprint& other) const {
   if (tables.size() != other.tables.size() || indexes.size() != other.indexes.size()) return false;
-  for (const auto& [name, specs] : tables) {
+  for (const auto& [name, shapes] : tables) {
     const auto found = findByName(other.tables, name);
-    if (found == other.tables.end() || !sameColumns(specs, found->second)) return false;
+    if (found == other.tables.end() || !sameColumns(shapes, found->second)) return false;
   }
   for (const auto& [name, sql] : indexes) {
     const auto found = findByName(other.indexes, name);
@@ -161,9 +161,9 @@ bool SchemaFingerprint::sameAs(const SchemaFingerprint& other) const {
 
 QString SchemaFingerprint::describe() const {
   QString text;
-  for (const auto& [name, specs] : tables) {
+  for (const auto& [name, shapes] : tables) {
     text += QStringLiteral("table ") + name + QLatin1Char('\n');
-    for (const ColumnSpec& column : specs) {
+    for (const ColumnShape& column : shapes) {
       text += QStringLiteral("  %1 %2 notNull=%3 pk=%4 default=%5\n")
                   .arg(column.name, column.type)
                   .arg(column.notNull)

@@ -29,21 +29,21 @@ class BackupFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct ColumnSpec {
+struct ColumnShape {
   QString name;
   QString type;  // declared type, upper-cased
   int64_t notNull = 0;
   int64_t pk = 0;
   std::optional<QString> defaultValue;
 
-  [[nodiscard]] bool matches(const ColumnSpec& other) const { return *this == other; }
-  friend bool operator==(const ColumnSpec&, const ColumnSpec&) = default;
+  [[nodiscard]] bool matches(const ColumnShape& other) const { return *this == other; }
+  friend bool operator==(const ColumnShape&, const ColumnShape&) = default;
 };
 
 // The comparable shape of a schema: tables with their columns, and the normalised CREATE INDEX
 // texts. Views and triggers are not part of it.
 struct SchemaFingerprint {
-  std::vector<std::pair<QString, std::vector<ColumnSpec>>> tables;  // by name
+  std::vector<std::pair<QString, std::vector<ColumnShape>>> tables;  // by name
   std::vector<std::pair<QString, QString>> indexes;                 // by name
 
   // Column order and the letter case of declared types do not count; quoting, white space and a
