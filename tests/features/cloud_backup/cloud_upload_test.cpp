@@ -377,7 +377,7 @@ TEST(CloudRemoteTest, RefusesABaseAddressThatIsNotHttps) {
   CloudRemoteDatasource secure(CloudBackupConfig{QStringLiteral("https://backup.example.com//"), QStringLiteral("pk")});
   EXPECT_NO_THROW(secure.requireStorageUrl(QUrl(QStringLiteral("https://backup.example.com:443/storage/v1/o/x"))));
   EXPECT_THROW(secure.requireStorageUrl(QUrl(QStringLiteral("http://backup.example.com/storage/v1/o/x"))), CloudException);
-  EXPECT_EQ(CloudBackupConfig{QStringLiteral("https://h//")}.endpoint(), QStringLiteral("https://h/functions/v1/cloud-backup"));
+  EXPECT_EQ((CloudBackupConfig{QStringLiteral("https://h//"), {}}.endpoint()), QStringLiteral("https://h/functions/v1/cloud-backup"));
 }
 
 }  // namespace

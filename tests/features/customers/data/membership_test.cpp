@@ -26,7 +26,7 @@ class Memberships : public CustomersTest {
 TEST(MembershipRules, TheWindowIncludesItsStartAndTheDiscountDropsTheRemainder) {
   const DateTime start = DateTime::local(2026, 3, 1);
   CustomerMembership m{QStringLiteral("m"), QStringLiteral("c"), 10, start, start.addDays(30), QStringLiteral("u"), start,
-                       QStringLiteral("r")};
+                       QStringLiteral("r"), {}, {}, {}};
   EXPECT_TRUE(m.isActiveAt(start));
   EXPECT_FALSE(m.isActiveAt(start.addMicroseconds(-1)));
   EXPECT_FALSE(m.isActiveAt(start.addDays(30)));
