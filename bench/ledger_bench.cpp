@@ -102,7 +102,7 @@ Totals handWrittenMonth(AppDatabase& d) {
 }
 
 Totals projectedMonth(AppDatabase& d) {
-  const MoneyEventTotals totals = MoneyEventProjection(d).load(kMonthStart, kMonthEnd).totals();
+  const MoneyEventTotals totals = MoneyEventProjection(d).totals(kMonthStart, kMonthEnd);
   return {totals.revenue, totals.moneyReceived, totals.drawerDelta, totals.debtCreated};
 }
 

@@ -32,23 +32,25 @@ bool MoneyEventFilters::matches(const MoneyEvent& e) const {
 
 MoneyEventTotals MoneyEventTotals::fromEvents(const std::vector<MoneyEvent>& events) {
   MoneyEventTotals t;
-  const QString what = QStringLiteral("money event totals");
-  for (const MoneyEvent& e : events) {
-    t.revenue = checkedAddSignedInt64(t.revenue, e.revenue, what);
-    t.moneyReceived = checkedAddSignedInt64(t.moneyReceived, e.moneyReceived, what);
-    t.drawerDelta = checkedAddSignedInt64(t.drawerDelta, e.drawerDelta, what);
-    if (e.debtCreated > 0) t.debtCreated = checkedAddSignedInt64(t.debtCreated, e.debtCreated, what);
-    if (!e.tenders.empty()) {
-      for (const TenderShare& s : e.tenders) {
-        int64_t& entry = t.tenderByMethod[s.method];
-        entry = checkedAddSignedInt64(entry, s.amount, what);
-      }
-    } else if (e.moneyReceived != 0 && e.paymentMethod) {
-      int64_t& entry = t.tenderByMethod[*e.paymentMethod];
-      entry = checkedAddSignedInt64(entry, e.moneyReceived, what);
-    }
-  }
+  for (const MoneyEvent& e : events) t.add(e);
   return t;
+}
+
+void MoneyEventTotals::add(const MoneyEvent& e) {
+  const QString what = QStringLiteral("money event totals");
+  revenue = checkedAddSignedInt64(revenue, e.revenue, what);
+  moneyReceived = checkedAddSignedInt64(moneyReceived, e.moneyReceived, what);
+  drawerDelta = checkedAddSignedInt64(drawerDelta, e.drawerDelta, what);
+  if (e.debtCreated > 0) debtCreated = checkedAddSignedInt64(debtCreated, e.debtCreated, what);
+  if (!e.tenders.empty()) {
+    for (const TenderShare& s : e.tenders) {
+      int64_t& entry = tenderByMethod[s.method];
+      entry = checkedAddSignedInt64(entry, s.amount, what);
+    }
+  } else if (e.moneyReceived != 0 && e.paymentMethod) {
+    int64_t& entry = tenderByMethod[*e.paymentMethod];
+    entry = checkedAddSignedInt64(entry, e.moneyReceived, what);
+  }
 }
 
 MoneyEventPage::MoneyEventPage(QHash<QString, MoneyEventDetail> details, std::vector<MoneyEvent> events)

@@ -61,6 +61,8 @@ struct MoneyEventTotals {
   OrderedAmounts tenderByMethod;
 
   [[nodiscard]] static MoneyEventTotals fromEvents(const std::vector<MoneyEvent>& events);
+  // Adds one event's effects and tender shares.
+  void add(const MoneyEvent& event);
 
   friend bool operator==(const MoneyEventTotals&, const MoneyEventTotals&) = default;
 };

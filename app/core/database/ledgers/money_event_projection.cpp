@@ -87,6 +87,17 @@ std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* colum
   return out;
 }
 
+// The money effects of one transaction row on its event; `paymentMethod` is already set.
+void setEffects(MoneyEvent& e, const QString& type, int64_t amount, int64_t tax, const std::optional<QString>& key,
+                const std::optional<QString>& notes, const std::vector<TenderShare>& parts) {
+  const QString& method = *e.paymentMethod;
+  e.revenue = MoneySemantics::datedRevenueEffect(type, amount, key, tax);
+  e.moneyReceived = MoneySemantics::tenderEffect(type, amount, method);
+  e.drawerDelta = MoneySemantics::drawerEffect(amount, notes, parts, method, type);
+  e.debtCreated = MoneySemantics::receivableEffect(type, amount, method);
+  if (method == PaymentMethod::mixed) e.tenders = MoneySemantics::tenderShares(type, amount, parts, method);
+}
+
 std::optional<QString> parentKeyOf(const std::optional<QString>& transactionId, const std::optional<QString>& sessionId) {
   if (transactionId) return transactionId;
   if (sessionId) return QStringLiteral("session:") + *sessionId;
@@ -113,6 +124,57 @@ MoneyEventPage MoneyEventProjection::load(const DateTime& start, const DateTime&
                                           const MoneyEventFilters& filters) const {
   if (end < start) throw ValidationException(QStringLiteral("نهاية الفترة تسبق بدايتها"), QStringLiteral("VALIDATION_ERROR"));
   return db_.transaction([&] { return loadInTransaction(start, end, filters); });
+}
+
+MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateTime& end,
+                                              const MoneyEventFilters& filters) const {
+  // A filter decides event by event what is listed; only the whole period is summed as read.
+  if (!(filters == MoneyEventFilters{})) return load(start, end, filters).totals();
+  if (end < start) throw ValidationException(QStringLiteral("نهاية الفترة تسبق بدايتها"), QStringLiteral("VALIDATION_ERROR"));
+  return db_.transaction([&] {
+    MoneyEventTotals totals;
+    // The period's rows: of each only what its effects read.
+    const SqlCondition created = instantBetween("created_at", start, end);
+    const std::vector<SqlRow> rows = db_.select(
+        "SELECT id, type, amount, tax, payment_method, idempotency_key, notes FROM transactions "
+        "WHERE is_deleted = 0 AND " + created.sql,
+        created.args);
+    std::vector<QString> mixed;
+    for (const SqlRow& r : rows) {
+      if (r.at(4).toText() == PaymentMethod::mixed) mixed.push_back(r.at(0).toText());
+    }
+    const auto shares = db_.transactionTendersDao().sharesForIds(mixed);
+    for (const SqlRow& r : rows) {
+      MoneyEvent e;
+      e.paymentMethod = r.at(4).toText();
+      const std::vector<TenderShare> parts = *e.paymentMethod == PaymentMethod::mixed
+                                                 ? shares.value(r.at(0).toText())
+                                                 : std::vector<TenderShare>{};
+      setEffects(e, r.at(1).toText(), r.at(2).toInt(), r.at(3).toInt(), ledger::optionalText(r.at(5)),
+                 ledger::optionalText(r.at(6)), parts);
+      totals.add(e);
+    }
+    // Sessions that ended in the period: their total cost less their settlements' tax.
+    const SqlCondition ended = instantBetween("end_time", start, end);
+    const std::vector<SqlRow> sessions = db_.select(
+        "SELECT id, total_cost FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND " + ended.sql,
+        ended.args);
+    std::vector<QString> sessionIds;
+    sessionIds.reserve(sessions.size());
+    for (const SqlRow& r : sessions) sessionIds.push_back(r.at(0).toText());
+    const auto taxes = RevenueLedger(db_).settlementTaxBySession(sessionIds);
+    for (const SqlRow& r : sessions) {
+      MoneyEvent e;
+      e.revenue = checkedSubtractSignedInt64(r.at(1).toInt(), taxes.value(r.at(0).toText()),
+                                             QStringLiteral("session revenue"));
+      totals.add(e);
+    }
+    // Package entries earn their value, refunds nothing; loyalty redemptions move no money.
+    MoneyEvent packages;
+    packages.revenue = RevenueLedger(db_).packageRevenueBetween(start, end);
+    totals.add(packages);
+    return totals;
+  });
 }
 
 std::optional<MoneyEventDetail> MoneyEventProjection::getDetail(const QString& id) const {
@@ -266,12 +328,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     e.originalId = originalIdOf(t);
     e.relatedIds = sortedIds(relatedOf.value(t.id));
     if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
-    const std::vector<TenderShare> parts = shares.value(t.id);
-    e.revenue = MoneySemantics::datedRevenueEffect(t.type, t.amount, t.idempotencyKey, t.tax);
-    e.moneyReceived = MoneySemantics::tenderEffect(t.type, t.amount, t.paymentMethod);
-    e.drawerDelta = MoneySemantics::drawerEffect(t.amount, t.notes, parts, t.paymentMethod, t.type);
-    e.debtCreated = MoneySemantics::receivableEffect(t.type, t.amount, t.paymentMethod);
-    if (t.paymentMethod == PaymentMethod::mixed) e.tenders = MoneySemantics::tenderShares(t.type, t.amount, parts, t.paymentMethod);
+    setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares.value(t.id));
     E.insert(e.id, std::move(e));
   }
 

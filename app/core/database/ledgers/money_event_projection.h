@@ -16,6 +16,10 @@ class MoneyEventProjection {
   // ValidationException VALIDATION_ERROR "نهاية الفترة تسبق بدايتها" when `end` is before `start`.
   [[nodiscard]] MoneyEventPage load(const DateTime& start, const DateTime& end,
                                     const MoneyEventFilters& filters = {}) const;
+  // The totals of load(start, end, filters), summed as the period's rows are read, without
+  // building the events. Same failures as load.
+  [[nodiscard]] MoneyEventTotals totals(const DateTime& start, const DateTime& end,
+                                        const MoneyEventFilters& filters = {}) const;
   // One event with its related events, rebuilt from the instant of its source row.
   [[nodiscard]] std::optional<MoneyEventDetail> getDetail(const QString& id) const;
 
