@@ -136,20 +136,19 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
     // The period's rows: of each only what its effects read.
     const SqlCondition created = instantBetween("created_at", start, end);
     const std::vector<SqlRow> rows = db_.select(
-        "SELECT id, type, amount, tax, payment_method, idempotency_key, notes FROM transactions "
+        "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, idempotency_key, notes "
+        "FROM transactions "
         "WHERE is_deleted = 0 AND " + created.sql,
         created.args);
     std::vector<QString> mixed;
     for (const SqlRow& r : rows) {
-      if (r.at(4).toText() == PaymentMethod::mixed) mixed.push_back(r.at(0).toText());
+      if (!r.at(0).isNull()) mixed.push_back(r.at(0).toText());
     }
     const auto shares = db_.transactionTendersDao().sharesForIds(mixed);
     for (const SqlRow& r : rows) {
       MoneyEvent e;
       e.paymentMethod = r.at(4).toText();
-      const std::vector<TenderShare> parts = *e.paymentMethod == PaymentMethod::mixed
-                                                 ? shares.value(r.at(0).toText())
-                                                 : std::vector<TenderShare>{};
+      const std::vector<TenderShare> parts = r.at(0).isNull() ? std::vector<TenderShare>{} : shares.value(r.at(0).toText());
       setEffects(e, r.at(1).toText(), r.at(2).toInt(), r.at(3).toInt(), ledger::optionalText(r.at(5)),
                  ledger::optionalText(r.at(6)), parts);
       totals.add(e);

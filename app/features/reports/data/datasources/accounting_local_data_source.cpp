@@ -27,27 +27,39 @@ struct SessionSettlement {
   int64_t tax = 0;
 };
 
-QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const std::vector<QString>& sessionIds) {
-  QHash<QString, SessionSettlement> settlements;
-  if (sessionIds.empty()) return settlements;
-  // By the session index, in slices (the unary + keeps the type index out of the plan).
-  std::vector<TransactionModel> rows;
-  ledger::forSlices(sessionIds, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    const std::string in = ledger::inList("session_id", slice, args);
-    auto part = db.transactions().list("WHERE +type = 'session_settlement' AND is_deleted = 0 AND " + in, args);
-    rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-  });
-  std::sort(rows.begin(), rows.end(), [](const TransactionModel& a, const TransactionModel& b) {
+// The sessions that ended in the window, completed and not deleted, as the report counts them.
+constexpr const char* kEndedSessions = "+s.status = 'completed' AND s.is_deleted = 0 AND ";
+
+// The settlement rows of the window's sessions, read by one join from the sessions (the unary +
+// keeps the type index out of the plan), folded per session in the order they were recorded.
+QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const SqlCondition& ended) {
+  struct Row {
+    QString id, sessionId, paymentMethod;
+    int64_t amount = 0, tax = 0;
+    DateTime createdAt;
+  };
+  std::vector<Row> rows;
+  std::vector<QString> mixed;
+  for (const SqlRow& r : db.select(std::string("SELECT x.id, x.session_id, x.payment_method, x.amount, x.tax, x.created_at "
+                                               "FROM sessions s CROSS JOIN transactions x ON x.session_id = s.id "
+                                               "WHERE +x.type = 'session_settlement' AND x.is_deleted = 0 AND ") +
+                                       kEndedSessions + ended.sql,
+                                   ended.args)) {
+    Row row{r.at(0).toText(), r.at(1).toText(), r.at(2).toText(), r.at(3).toInt(), r.at(4).toInt(), r.at(5).toDateTime()};
+    if (row.paymentMethod == PaymentMethod::mixed) mixed.push_back(row.id);
+    rows.push_back(std::move(row));
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
   });
-  const auto parts = db.transactionTendersDao().sharesFor(rows);
-  for (const TransactionModel& row : rows) {
-    if (!row.sessionId) continue;
-    const bool first = !settlements.contains(*row.sessionId);
-    SessionSettlement& s = settlements[*row.sessionId];
+  const auto parts = db.transactionTendersDao().sharesForIds(mixed);
+  const QString type = TransactionType::sessionSettlement;
+  QHash<QString, SessionSettlement> settlements;
+  for (const Row& row : rows) {
+    const bool first = !settlements.contains(row.sessionId);
+    SessionSettlement& s = settlements[row.sessionId];
     s.paymentMethod = first || s.paymentMethod == row.paymentMethod ? row.paymentMethod : QString(PaymentMethod::mixed);
-    for (const TenderShare& share : MoneySemantics::tenderShares(row.type, row.amount, parts.value(row.id), row.paymentMethod)) {
+    for (const TenderShare& share : MoneySemantics::tenderShares(type, row.amount, parts.value(row.id), row.paymentMethod)) {
       s.tenderShares.push_back(share);
     }
     s.tax = checkedAddSignedInt64(s.tax, row.tax, QStringLiteral("session settlement tax"));
@@ -55,56 +67,87 @@ QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const st
   return settlements;
 }
 
-QString accountingTypeFor(const TransactionModel& row) {
-  const bool notesBegin = row.notes.has_value();
-  if (row.type == TransactionType::sale && notesBegin && row.notes->startsWith(NoteTag::tournamentEntryFee)) {
+QString accountingTypeFor(const QString& type, const std::optional<QString>& notes, const std::optional<QString>& key) {
+  if (type == TransactionType::sale && notes && notes->startsWith(NoteTag::tournamentEntryFee)) {
     return AccountingType::tournamentFee;
   }
-  if (MoneySemantics::isSettlementCorrection(row.type, row.idempotencyKey)) return AccountingType::sessionCorrection;
-  if (MoneySemantics::isSupplierPayment(row.type, row.notes)) return AccountingType::supplierPayment;
-  if (MoneySemantics::isInventoryPurchase(row.type, row.notes)) return AccountingType::inventoryPurchase;
-  return row.type;
+  if (MoneySemantics::isSettlementCorrection(type, key)) return AccountingType::sessionCorrection;
+  if (MoneySemantics::isSupplierPayment(type, notes)) return AccountingType::supplierPayment;
+  if (MoneySemantics::isInventoryPurchase(type, notes)) return AccountingType::inventoryPurchase;
+  return type;
 }
 
-// The cost of goods of every "sale" and "return" row among `rows`: the sum of its item lines'
-// snapshots (none when any line's cost is unknown), 0 for a sale without lines, the itemless
-// return cost for a return without lines. The lines of the whole window are read in one pass.
-QHash<QString, std::optional<int64_t>> costOfGoodsByTransaction(AppDatabase& db, const std::vector<TransactionModel>& rows,
-                                                                const SqlCondition& window) {
-  struct Lines {
-    __int128 sum = 0;
-    bool unknown = false;
-  };
-  QHash<QString, Lines> lines;
+// The item lines of one transaction or session: their summed snapshots, or unknown when any
+// line's cost is.
+struct LineCost {
+  __int128 sum = 0;
+  bool unknown = false;
+
+  void add(const std::optional<int64_t>& snapshot, CostBasis basis) {
+    if (!basis.hasKnownCost()) {
+      unknown = true;
+    } else {
+      sum += *snapshot;
+    }
+  }
+  [[nodiscard]] std::optional<int64_t> value(const char* what) const {
+    if (unknown) return std::nullopt;
+    return checkedSignedInt64(sum, QLatin1String(what));
+  }
+};
+
+// The cost lines of the period by how their cost is known: every counter line of a sale or
+// return and every line charged to a completed session, of a product that exists.
+struct CostLineTally {
+  int64_t unknown = 0;
+  KnownCostLineCounts known;
+
+  void add(CostBasis basis) {
+    if (!basis.hasKnownCost()) ++unknown;
+    known.add(basis);
+  }
+};
+
+// Item lines of the window's sales and returns, by transaction; the lines of existing products
+// are tallied.
+QHash<QString, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& created, CostLineTally& tally) {
+  QHash<QString, LineCost> lines;
   const auto items = db.select(
-      "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis FROM transactions t "
-      "CROSS JOIN transaction_items i ON i.transaction_id = t.id WHERE +t.type IN ('sale', 'return') AND " + window.sql,
-      window.args);
+      "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis, p.id IS NOT NULL FROM transactions t "
+      "CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p ON p.id = i.product_id "
+      "WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND " + created.sql,
+      created.args);
   for (const SqlRow& item : items) {
-    Lines& l = lines[item.at(0).toText()];
     const auto snapshot = ledger::optionalInt(item.at(1));
-    if (!CostBasis::parse(snapshot, ledger::optionalText(item.at(2))).hasKnownCost()) {
-      l.unknown = true;
-    } else {
-      l.sum += *snapshot;
+    const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(item.at(2)));
+    lines[item.at(0).toText()].add(snapshot, basis);
+    if (item.at(3).toInt() != 0) tally.add(basis);
+  }
+  return lines;
+}
+
+// What was charged to each session of the window (tab charges and its cafeteria orders, of
+// existing products), by session; every such line is tallied. Sessions without lines are absent.
+QHash<QString, LineCost> sessionLineCosts(AppDatabase& db, const SqlCondition& ended, CostLineTally& tally) {
+  QHash<QString, LineCost> costs;
+  const std::string tab =
+      std::string("SELECT t.session_id, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN transactions t "
+                  "ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p "
+                  "ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ") +
+      kEndedSessions + ended.sql;
+  const std::string cafeteria =
+      std::string("SELECT o.session_id, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN cafeteria_orders o "
+                  "ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p "
+                  "ON p.id = i.product_id WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ") +
+      kEndedSessions + ended.sql;
+  for (const std::string& sql : {tab, cafeteria}) {
+    for (const SqlRow& line : db.select(sql, ended.args)) {
+      const auto snapshot = ledger::optionalInt(line.at(1));
+      const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(line.at(2)));
+      costs[line.at(0).toText()].add(snapshot, basis);
+      tally.add(basis);
     }
   }
-  QHash<QString, std::optional<int64_t>> costs;
-  std::vector<TransactionModel> itemless;
-  for (const TransactionModel& row : rows) {
-    if (!MoneySemantics::carriesProductCost(row.type)) continue;
-    const auto it = lines.constFind(row.id);
-    if (it != lines.constEnd()) {
-      costs.insert(row.id, it->unknown ? std::nullopt
-                                       : std::optional<int64_t>(checkedSignedInt64(it->sum, QStringLiteral("transaction cost of goods"))));
-    } else if (row.type == TransactionType::returnType) {
-      if (!row.isDeleted) itemless.push_back(row);
-    } else {
-      costs.insert(row.id, 0);
-    }
-  }
-  const auto itemlessCosts = itemlessReturnCosts(db, itemless);
-  for (auto it = itemlessCosts.begin(); it != itemlessCosts.end(); ++it) costs.insert(it.key(), it.value());
   return costs;
 }
 
@@ -134,17 +177,6 @@ int64_t supplierPayables(AppDatabase& db) {
   return row ? row->at(0).toInt() : 0;
 }
 
-OrderedAmounts expenseCategories(const std::vector<TransactionModel>& rows) {
-  OrderedAmounts map;
-  for (const TransactionModel& row : rows) {
-    if (row.isDeleted || !MoneySemantics::isOperatingExpense(row.type, row.notes)) continue;
-    int64_t& entry = map[expenseCategoryFor(row.notes)];
-    entry = checkedAddSignedInt64(entry, checkedAbsSignedInt64(row.amount, QStringLiteral("expense")),
-                                  QStringLiteral("expenses by category"));
-  }
-  return map;
-}
-
 }  // namespace
 
 QString expenseCategoryFor(const std::optional<QString>& notes) {
@@ -162,46 +194,87 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
 
   return db_.transaction([&] {
     const SqlCondition created = instantBetween("created_at", from, to);
-    const std::vector<TransactionModel> rows = db_.transactions().list("WHERE " + created.sql, created.args);
-    const SqlCondition ended = instantBetween("end_time", from, to);
-    const std::vector<SessionModel> sessions =
-        db_.sessions().list("WHERE +status = 'completed' AND " + ended.sql, ended.args);
-    std::vector<QString> sessionIds;
-    sessionIds.reserve(sessions.size());
-    for (const SessionModel& session : sessions) sessionIds.push_back(session.id);
-    const auto settlements = settlementsBySession(db_, sessionIds);
-    const auto tabCosts = ProductConsumptionQueries(db_).tabCostBySession(sessionIds);
-    const auto shares = db_.transactionTendersDao().sharesFor(rows);
-    const auto costs = costOfGoodsByTransaction(db_, rows, instantBetween("t.created_at", from, to));
+    const SqlCondition ended = instantBetween("s.end_time", from, to);
+    // Deleted rows count nowhere in the report, so they are not read.
+    const std::vector<SqlRow> rows = db_.select(
+        "SELECT id, type, amount, tax, discount, payment_method, notes, idempotency_key, created_at, original_sale_id "
+        "FROM transactions WHERE is_deleted = 0 AND " + created.sql,
+        created.args);
+    const std::vector<SqlRow> sessions = db_.select(
+        std::string("SELECT s.id, s.total_cost, s.end_time FROM sessions s WHERE ") + kEndedSessions + ended.sql,
+        ended.args);
+    const auto settlements = settlementsBySession(db_, ended);
+    CostLineTally tally;
+    const auto counterLines = counterLineCosts(db_, instantBetween("t.created_at", from, to), tally);
+    const auto tabCosts = sessionLineCosts(db_, ended, tally);
 
     AccountingReportInputs in;
     in.start = from;
     in.exclusiveEnd = to.addMicroseconds(1000);
     in.transactions.reserve(rows.size() + sessions.size());
-    for (const TransactionModel& row : rows) {
+    std::vector<QString> mixed;
+    std::vector<TransactionModel> itemless;
+    std::vector<size_t> itemlessAt;
+    OrderedAmounts categories;
+    for (const SqlRow& r : rows) {
+      const QString id = r.at(0).toText();
+      const QString type = r.at(1).toText();
+      const std::optional<QString> notes = ledger::optionalText(r.at(6));
+      const std::optional<QString> key = ledger::optionalText(r.at(7));
       AccountingTransaction t;
-      t.type = accountingTypeFor(row);
-      t.amount = row.amount;
-      t.tax = row.tax;
-      t.discount = row.discount;
-      t.costOfGoods = MoneySemantics::carriesProductCost(row.type) ? costs.value(row.id) : std::optional<int64_t>(0);
-      t.paymentMethod = row.paymentMethod;
-      t.occurredAt = row.createdAt;
-      t.isDeleted = row.isDeleted;
-      t.tenderShares = shares.value(row.id);
+      t.type = accountingTypeFor(type, notes, key);
+      t.amount = r.at(2).toInt();
+      t.tax = r.at(3).toInt();
+      t.discount = r.at(4).toInt();
+      t.paymentMethod = r.at(5).toText();
+      t.occurredAt = r.at(8).toDateTime();
+      t.costOfGoods = 0;
+      if (MoneySemantics::carriesProductCost(type)) {
+        // A line's cost, 0 for a sale without lines, the itemless return cost for a return without.
+        const auto lines = counterLines.constFind(id);
+        if (lines != counterLines.constEnd()) {
+          t.costOfGoods = lines->value("transaction cost of goods");
+        } else if (type == TransactionType::returnType) {
+          TransactionModel row;
+          row.id = id;
+          row.type = type;
+          row.amount = t.amount;
+          row.paymentMethod = t.paymentMethod;
+          row.idempotencyKey = key;
+          row.notes = notes;
+          row.originalSaleId = ledger::optionalText(r.at(9));
+          itemless.push_back(std::move(row));
+          itemlessAt.push_back(in.transactions.size());
+        }
+      }
+      if (t.paymentMethod == PaymentMethod::mixed) mixed.push_back(id);
+      if (MoneySemantics::isOperatingExpense(type, notes)) {
+        int64_t& entry = categories[expenseCategoryFor(notes)];
+        entry = checkedAddSignedInt64(entry, checkedAbsSignedInt64(t.amount, QStringLiteral("expense")),
+                                      QStringLiteral("expenses by category"));
+      }
       in.transactions.push_back(std::move(t));
     }
-    for (const SessionModel& session : sessions) {
-      const auto settlement = settlements.constFind(session.id);
+    const auto itemlessCosts = itemlessReturnCosts(db_, itemless);
+    for (size_t i = 0; i < itemless.size(); ++i) in.transactions[itemlessAt[i]].costOfGoods = itemlessCosts.value(itemless[i].id);
+    const auto shares = db_.transactionTendersDao().sharesForIds(mixed);
+    if (!shares.isEmpty()) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (in.transactions[i].paymentMethod == PaymentMethod::mixed) in.transactions[i].tenderShares = shares.value(rows[i].at(0).toText());
+      }
+    }
+    for (const SqlRow& r : sessions) {
+      const QString id = r.at(0).toText();
+      const auto settlement = settlements.constFind(id);
       const bool settled = settlement != settlements.constEnd();
+      const auto tab = tabCosts.constFind(id);
       AccountingTransaction t;
       t.type = AccountingType::session;
-      t.amount = session.totalCost;
+      t.amount = r.at(1).toInt();
       t.tax = settled ? settlement->tax : 0;
-      t.costOfGoods = tabCosts.contains(session.id) ? tabCosts.value(session.id) : std::optional<int64_t>(0);
+      t.costOfGoods = tab != tabCosts.constEnd() ? tab->value("session tab cost") : std::optional<int64_t>(0);
       t.paymentMethod = settled ? settlement->paymentMethod : QString(AccountingType::unrecordedMethod);
-      t.occurredAt = session.endTime.value_or(session.startTime);
-      t.isDeleted = session.isDeleted;
+      t.occurredAt = r.at(2).toDateTime();
       if (settled) t.tenderShares = settlement->tenderShares;
       in.transactions.push_back(std::move(t));
     }
@@ -209,15 +282,13 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     in.inventoryGains = gainLoss.inventoryGains;
     in.inventoryLosses = gainLoss.inventoryLosses;
     in.inventoryGainLossIntegrityIssueCount = gainLoss.integrityIssueCount;
-    const std::vector<ProductConsumptionLine> lines = ProductConsumptionQueries(db_).linesBetween(from, to);
-    const KnownCostLineCounts counts = KnownCostLineCounts::of(lines);
-    in.unknownCostLineCount = unknownCostLineCountOf(lines);
-    in.phaseACostLineCount = counts.phaseAEstimateCount;
-    in.verifiedCostLineCount = counts.verifiedCount;
-    in.estimatedCostLineCount = counts.estimatedCount;
+    in.unknownCostLineCount = tally.unknown;
+    in.phaseACostLineCount = tally.known.phaseAEstimateCount;
+    in.verifiedCostLineCount = tally.known.verifiedCount;
+    in.estimatedCostLineCount = tally.known.estimatedCount;
     in.coverage = inventoryCostValue(db_);
     in.supplierPayables = supplierPayables(db_);
-    return calculator_.calculate(in).copyWith(expenseCategories(rows));
+    return calculator_.calculate(in).copyWith(std::move(categories));
   });
 }
 
