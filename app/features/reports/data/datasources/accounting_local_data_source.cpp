@@ -15,6 +15,8 @@
 #include "core/utils/money.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace orvanta {
 namespace {
@@ -30,22 +32,38 @@ struct SessionSettlement {
 // The sessions that ended in the window, completed and not deleted, as the report counts them.
 constexpr const char* kEndedSessions = "+s.status = 'completed' AND s.is_deleted = 0 AND ";
 
+// The parts of one statement, joined.
+std::string sqlOf(std::initializer_list<std::string_view> parts) {
+  std::string sql;
+  for (const std::string_view part : parts) sql += part;
+  return sql;
+}
+
+// 1 when the instant of `column` lies within a second of either bound (two parameters: the
+// window's start and end), 0 otherwise.
+std::string nearBound(std::string_view column) {
+  return sqlOf({"(julianday(", column, ") < julianday(?) + 1.0 / 86400 OR julianday(", column,
+                ") > julianday(?) - 1.0 / 86400)"});
+}
+
 // The settlement rows of the window's sessions, read by one join from the sessions (the unary +
 // keeps the type index out of the plan), folded per session in the order they were recorded.
-QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const SqlCondition& ended) {
+QHash<int64_t, SessionSettlement> settlementsBySession(AppDatabase& db, const SqlCondition& ended) {
   struct Row {
-    QString id, sessionId, paymentMethod;
+    QString id;
+    int64_t session = 0;
+    QString paymentMethod;
     int64_t amount = 0, tax = 0;
     DateTime createdAt;
   };
   std::vector<Row> rows;
   std::vector<QString> mixed;
-  for (const SqlRow& r : db.select(std::string("SELECT x.id, x.session_id, x.payment_method, x.amount, x.tax, x.created_at "
-                                               "FROM sessions s CROSS JOIN transactions x ON x.session_id = s.id "
-                                               "WHERE +x.type = 'session_settlement' AND x.is_deleted = 0 AND ") +
-                                       kEndedSessions + ended.sql,
-                                   ended.args)) {
-    Row row{r.at(0).toText(), r.at(1).toText(), r.at(2).toText(), r.at(3).toInt(), r.at(4).toInt(), r.at(5).toDateTime()};
+  const std::string sql = sqlOf({"SELECT x.id, s.rowid, x.payment_method, x.amount, x.tax, x.created_at "
+                                 "FROM sessions s CROSS JOIN transactions x ON x.session_id = s.id "
+                                 "WHERE +x.type = 'session_settlement' AND x.is_deleted = 0 AND ",
+                                 kEndedSessions, ended.sql});
+  for (const SqlRow& r : db.select(sql, ended.args)) {
+    Row row{r.at(0).toText(), r.at(1).toInt(), r.at(2).toText(), r.at(3).toInt(), r.at(4).toInt(), r.at(5).toDateTime()};
     if (row.paymentMethod == PaymentMethod::mixed) mixed.push_back(row.id);
     rows.push_back(std::move(row));
   }
@@ -54,10 +72,10 @@ QHash<QString, SessionSettlement> settlementsBySession(AppDatabase& db, const Sq
   });
   const auto parts = db.transactionTendersDao().sharesForIds(mixed);
   const QString type = TransactionType::sessionSettlement;
-  QHash<QString, SessionSettlement> settlements;
+  QHash<int64_t, SessionSettlement> settlements;
   for (const Row& row : rows) {
-    const bool first = !settlements.contains(row.sessionId);
-    SessionSettlement& s = settlements[row.sessionId];
+    const bool first = !settlements.contains(row.session);
+    SessionSettlement& s = settlements[row.session];
     s.paymentMethod = first || s.paymentMethod == row.paymentMethod ? row.paymentMethod : QString(PaymentMethod::mixed);
     for (const TenderShare& share : MoneySemantics::tenderShares(type, row.amount, parts.value(row.id), row.paymentMethod)) {
       s.tenderShares.push_back(share);
@@ -110,17 +128,17 @@ struct CostLineTally {
 
 // Item lines of the window's sales and returns, by transaction; the lines of existing products
 // are tallied.
-QHash<QString, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& created, CostLineTally& tally) {
-  QHash<QString, LineCost> lines;
+QHash<int64_t, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& created, CostLineTally& tally) {
+  QHash<int64_t, LineCost> lines;
   const auto items = db.select(
-      "SELECT i.transaction_id, i.total_cost_snapshot, i.cost_basis, p.id IS NOT NULL FROM transactions t "
+      "SELECT t.rowid, i.total_cost_snapshot, i.cost_basis, p.id IS NOT NULL FROM transactions t "
       "CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p ON p.id = i.product_id "
       "WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND " + created.sql,
       created.args);
   for (const SqlRow& item : items) {
     const auto snapshot = ledger::optionalInt(item.at(1));
     const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(item.at(2)));
-    lines[item.at(0).toText()].add(snapshot, basis);
+    lines[item.at(0).toInt()].add(snapshot, basis);
     if (item.at(3).toInt() != 0) tally.add(basis);
   }
   return lines;
@@ -128,23 +146,23 @@ QHash<QString, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& c
 
 // What was charged to each session of the window (tab charges and its cafeteria orders, of
 // existing products), by session; every such line is tallied. Sessions without lines are absent.
-QHash<QString, LineCost> sessionLineCosts(AppDatabase& db, const SqlCondition& ended, CostLineTally& tally) {
-  QHash<QString, LineCost> costs;
+QHash<int64_t, LineCost> sessionLineCosts(AppDatabase& db, const SqlCondition& ended, CostLineTally& tally) {
+  QHash<int64_t, LineCost> costs;
   const std::string tab =
-      std::string("SELECT t.session_id, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN transactions t "
-                  "ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p "
-                  "ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ") +
-      kEndedSessions + ended.sql;
+      sqlOf({"SELECT s.rowid, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN transactions t "
+             "ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p "
+             "ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ",
+             kEndedSessions, ended.sql});
   const std::string cafeteria =
-      std::string("SELECT o.session_id, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN cafeteria_orders o "
-                  "ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p "
-                  "ON p.id = i.product_id WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ") +
-      kEndedSessions + ended.sql;
+      sqlOf({"SELECT s.rowid, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN cafeteria_orders o "
+             "ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p "
+             "ON p.id = i.product_id WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ",
+             kEndedSessions, ended.sql});
   for (const std::string& sql : {tab, cafeteria}) {
     for (const SqlRow& line : db.select(sql, ended.args)) {
       const auto snapshot = ledger::optionalInt(line.at(1));
       const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(line.at(2)));
-      costs[line.at(0).toText()].add(snapshot, basis);
+      costs[line.at(0).toInt()].add(snapshot, basis);
       tally.add(basis);
     }
   }
@@ -195,14 +213,22 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
   return db_.transaction([&] {
     const SqlCondition created = instantBetween("created_at", from, to);
     const SqlCondition ended = instantBetween("s.end_time", from, to);
-    // Deleted rows count nowhere in the report, so they are not read.
+    // Deleted rows count nowhere in the report, so they are not read. The calculator takes a row
+    // by its exact instant; one well inside the window (over a second from both bounds) is in
+    // whatever its microseconds, so only the instants near a bound are parsed.
+    SqlArgs nearArgs = created.args;
+    nearArgs.insert(nearArgs.begin(), {SqlValue(from), SqlValue(to)});
     const std::vector<SqlRow> rows = db_.select(
-        "SELECT id, type, amount, tax, discount, payment_method, notes, idempotency_key, created_at, original_sale_id "
-        "FROM transactions WHERE is_deleted = 0 AND " + created.sql,
-        created.args);
+        sqlOf({"SELECT id, type, amount, tax, discount, payment_method, notes, idempotency_key, created_at, "
+               "original_sale_id, rowid, ", nearBound("created_at"), " FROM transactions WHERE is_deleted = 0 AND ",
+               created.sql}),
+        nearArgs);
+    nearArgs = ended.args;
+    nearArgs.insert(nearArgs.begin(), {SqlValue(from), SqlValue(to)});
     const std::vector<SqlRow> sessions = db_.select(
-        std::string("SELECT s.id, s.total_cost, s.end_time FROM sessions s WHERE ") + kEndedSessions + ended.sql,
-        ended.args);
+        sqlOf({"SELECT s.rowid, s.total_cost, s.end_time, ", nearBound("s.end_time"), " FROM sessions s WHERE ",
+               kEndedSessions, ended.sql}),
+        nearArgs);
     const auto settlements = settlementsBySession(db_, ended);
     CostLineTally tally;
     const auto counterLines = counterLineCosts(db_, instantBetween("t.created_at", from, to), tally);
@@ -217,7 +243,6 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     std::vector<size_t> itemlessAt;
     OrderedAmounts categories;
     for (const SqlRow& r : rows) {
-      const QString id = r.at(0).toText();
       const QString type = r.at(1).toText();
       const std::optional<QString> notes = ledger::optionalText(r.at(6));
       const std::optional<QString> key = ledger::optionalText(r.at(7));
@@ -227,16 +252,16 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       t.tax = r.at(3).toInt();
       t.discount = r.at(4).toInt();
       t.paymentMethod = r.at(5).toText();
-      t.occurredAt = r.at(8).toDateTime();
+      t.occurredAt = r.at(11).toInt() != 0 ? r.at(8).toDateTime() : from;
       t.costOfGoods = 0;
       if (MoneySemantics::carriesProductCost(type)) {
         // A line's cost, 0 for a sale without lines, the itemless return cost for a return without.
-        const auto lines = counterLines.constFind(id);
+        const auto lines = counterLines.constFind(r.at(10).toInt());
         if (lines != counterLines.constEnd()) {
           t.costOfGoods = lines->value("transaction cost of goods");
         } else if (type == TransactionType::returnType) {
           TransactionModel row;
-          row.id = id;
+          row.id = r.at(0).toText();
           row.type = type;
           row.amount = t.amount;
           row.paymentMethod = t.paymentMethod;
@@ -247,7 +272,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
           itemlessAt.push_back(in.transactions.size());
         }
       }
-      if (t.paymentMethod == PaymentMethod::mixed) mixed.push_back(id);
+      if (t.paymentMethod == PaymentMethod::mixed) mixed.push_back(r.at(0).toText());
       if (MoneySemantics::isOperatingExpense(type, notes)) {
         int64_t& entry = categories[expenseCategoryFor(notes)];
         entry = checkedAddSignedInt64(entry, checkedAbsSignedInt64(t.amount, QStringLiteral("expense")),
@@ -264,7 +289,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       }
     }
     for (const SqlRow& r : sessions) {
-      const QString id = r.at(0).toText();
+      const int64_t id = r.at(0).toInt();
       const auto settlement = settlements.constFind(id);
       const bool settled = settlement != settlements.constEnd();
       const auto tab = tabCosts.constFind(id);
@@ -274,7 +299,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       t.tax = settled ? settlement->tax : 0;
       t.costOfGoods = tab != tabCosts.constEnd() ? tab->value("session tab cost") : std::optional<int64_t>(0);
       t.paymentMethod = settled ? settlement->paymentMethod : QString(AccountingType::unrecordedMethod);
-      t.occurredAt = r.at(2).toDateTime();
+      t.occurredAt = r.at(3).toInt() != 0 ? r.at(2).toDateTime() : from;
       if (settled) t.tenderShares = settlement->tenderShares;
       in.transactions.push_back(std::move(t));
     }
