@@ -216,6 +216,8 @@ void prepareOnOpen(AppDatabase& db) {
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_session ON loyalty_entries(session_id)",
            "CREATE INDEX IF NOT EXISTS idx_package_entries_transaction ON package_entries(transaction_id)",
            "CREATE INDEX IF NOT EXISTS idx_package_entries_session ON package_entries(session_id)",
+           "CREATE INDEX IF NOT EXISTS idx_package_entries_created_instant ON package_entries(julianday(created_at))",
+           "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_created_instant ON loyalty_entries(julianday(created_at))",
            // The audit browser pages newest first by instant, then id.
            "CREATE INDEX IF NOT EXISTS idx_audit_logs_created_instant ON audit_logs(julianday(created_at), id)",
        }) {

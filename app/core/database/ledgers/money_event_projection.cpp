@@ -133,10 +133,13 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
   if (end < start) throw ValidationException(QStringLiteral("نهاية الفترة تسبق بدايتها"), QStringLiteral("VALIDATION_ERROR"));
   return db_.transaction([&] {
     MoneyEventTotals totals;
-    // The period's rows: of each only what its effects read.
+    // The period's rows: of each only what its effects read. The key tells a return that corrects
+    // a settlement, the notes an expense that bought stock; neither changes the effects of other
+    // rows, so the texts of the others are not read.
     const SqlCondition created = instantBetween("created_at", start, end);
     const std::vector<SqlRow> rows = db_.select(
-        "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, idempotency_key, notes "
+        "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, "
+        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END "
         "FROM transactions "
         "WHERE is_deleted = 0 AND " + created.sql,
         created.args);
@@ -153,19 +156,21 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
                  ledger::optionalText(r.at(6)), parts);
       totals.add(e);
     }
-    // Sessions that ended in the period: their total cost less their settlements' tax.
-    const SqlCondition ended = instantBetween("end_time", start, end);
-    const std::vector<SqlRow> sessions = db_.select(
-        "SELECT id, total_cost FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND " + ended.sql,
-        ended.args);
-    std::vector<QString> sessionIds;
-    sessionIds.reserve(sessions.size());
-    for (const SqlRow& r : sessions) sessionIds.push_back(r.at(0).toText());
-    const auto taxes = RevenueLedger(db_).settlementTaxBySession(sessionIds);
-    for (const SqlRow& r : sessions) {
+    // Sessions that ended in the period: their total cost less their settlements' tax, read with
+    // their settlement rows by one join from the window's sessions.
+    const SqlCondition ended = instantBetween("s.end_time", start, end);
+    QHash<int64_t, std::pair<int64_t, int64_t>> sessions;  // row number -> total cost, settlement tax
+    for (const SqlRow& r : db_.select("SELECT s.rowid, s.total_cost, x.tax FROM sessions s LEFT JOIN transactions x "
+                                      "ON x.session_id = s.id AND +x.type = 'session_settlement' AND x.is_deleted = 0 "
+                                      "WHERE +s.status = 'completed' AND s.is_deleted = 0 AND " + ended.sql,
+                                      ended.args)) {
+      auto& [cost, tax] = sessions[r.at(0).toInt()];
+      cost = r.at(1).toInt();
+      if (!r.at(2).isNull()) tax = checkedAddSignedInt64(tax, r.at(2).toInt(), QStringLiteral("settlement tax"));
+    }
+    for (const auto& [cost, tax] : sessions) {
       MoneyEvent e;
-      e.revenue = checkedSubtractSignedInt64(r.at(1).toInt(), taxes.value(r.at(0).toText()),
-                                             QStringLiteral("session revenue"));
+      e.revenue = checkedSubtractSignedInt64(cost, tax, QStringLiteral("session revenue"));
       totals.add(e);
     }
     // Package entries earn their value, refunds nothing; loyalty redemptions move no money.
