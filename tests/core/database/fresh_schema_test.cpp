@@ -49,7 +49,7 @@ const QStringList kIndexes = {
     "idx_transactions_session", "idx_transactions_original_sale", "idx_transaction_items_transaction",
     "idx_cafeteria_orders_session", "idx_cafeteria_order_items_order", "idx_loyalty_entries_transaction",
     "idx_loyalty_entries_session", "idx_package_entries_transaction", "idx_package_entries_session",
-    "idx_audit_logs_created_instant"};
+    "idx_package_entries_created_instant", "idx_loyalty_entries_created_instant", "idx_audit_logs_created_instant"};
 
 const QStringList kTriggers = {
     "customer_merges_no_update", "customer_merges_no_delete", "customer_memberships_immutable",
