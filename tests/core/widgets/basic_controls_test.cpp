@@ -6,12 +6,14 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/orvanta_brand.h"
 #include "core/widgets/page_header.h"
+#include "core/widgets/tappable_row.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,6 +51,26 @@ TEST(DirectionTexts, AMobileNumberKeepsItsDigitOrderInsideArabic) {
   saveScreenshot(&host, QStringLiteral("ltr_text_in_arabic"), QSize(360, 40));
   EXPECT_FALSE(phone->isRightToLeftText());
   EXPECT_EQ(phone->text(), QStringLiteral("01012345678"));
+}
+
+TEST(TappableRow, ATapInsideRunsItsActionAndAnInertRowShowsNoHand) {
+  int taps = 0;
+  TappableRow row([&] { ++taps; });
+  showAndSettle(&row, QSize(300, 44));
+  QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 22));
+  EXPECT_EQ(taps, 1);
+  QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(150, 22));
+  EXPECT_EQ(taps, 1);
+  // Pressed on the row but let go outside it: no tap.
+  QTest::mousePress(&row, Qt::LeftButton, {}, QPoint(150, 22));
+  QTest::mouseRelease(&row, Qt::LeftButton, {}, QPoint(150, 80));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(row.cursor().shape(), Qt::PointingHandCursor);
+
+  TappableRow inert(nullptr);
+  showAndSettle(&inert, QSize(300, 44));
+  QTest::mouseClick(&inert, Qt::LeftButton, {}, QPoint(150, 22));
+  EXPECT_NE(inert.cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(AppTextElision, CutsOneLineWithAnEllipsis) {
