@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -198,7 +199,7 @@ TEST_F(MonitoringScreenTest, ExportWritesTheFileAndReportsItsPath) {
     MessageBar* bar = MessageBar::current(screen.get());
     return bar && bar->kind() == MessageKind::success;
   }));
-  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + path);
+  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + leftToRightIsolate(path));
   EXPECT_TRUE(QFile::exists(path));
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_exported"), QSize(1000, 400));
 }

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -508,7 +509,7 @@ void MonitoringScreen::startExport(AuditExportFormat format) {
   cubit_->exportLogs(format, folder, now).then(continuationContext(this), [self](const Result<AuditExportOutcome>& outcome) {
     if (!self) return;
     if (outcome.isOk()) {
-      showSuccessMessage(self, QStringLiteral("تم تصدير السجلات بنجاح\n") + outcome.value().path);
+      showSuccessMessage(self, QStringLiteral("تم تصدير السجلات بنجاح\n") + leftToRightIsolate(outcome.value().path));
     } else {
       showFailureMessage(self, QStringLiteral("فشل تصدير السجلات: ") + outcome.failure().message());
     }

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -367,7 +368,7 @@ void UsersScreen::deleteUser(const User& user) {
   }
   auto* confirm = new AppConfirmDialog(QStringLiteral("تأكيد الحذف"),
                                        QStringLiteral("هل أنت متأكد من حذف المستخدم \"%1\"؟\nهذا الإجراء سيمنعه من الدخول للنظام.")
-                                           .arg(user.username),
+                                           .arg(leftToRightIsolate(user.username)),
                                        QStringLiteral("حذف"), QStringLiteral("إلغاء"), true, this);
   confirm->setObjectName(QStringLiteral("user-delete-confirm"));
   QPointer<UsersScreen> self(this);
