@@ -13,9 +13,9 @@
 #include "core/widgets/status_badge.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
+#include "support/admin_screen_fixture.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
-#include "support/temp_data_folder.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -30,13 +30,8 @@
 namespace orvanta {
 namespace {
 
-class MonitoringScreenTest : public ::testing::Test {
+class MonitoringScreenTest : public testing::AdminScreenFixture {
  protected:
-  void SetUp() override {
-    db_ = folder_.openDatabase();
-    adminId_ = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
-  }
-
   void insert(const QString& id, const QString& action, const QString& entityType, const DateTime& at,
               std::optional<QString> entityId = {}, std::optional<QString> newValue = {},
               std::optional<QString> oldValue = {}, bool withUser = false) {
@@ -59,39 +54,21 @@ class MonitoringScreenTest : public ::testing::Test {
     environment.documentsFolder = [folder = folder_.file(QStringLiteral("Documents"))] { return folder; };
     environment.now = [] { return DateTime::local(2026, 2, 3, 10, 11, 12); };
     auto screen = std::make_unique<MonitoringScreen>(cubit, environment);
-    testing::showAndSettle(screen.get(), QSize(width, 560));
-    settle(*screen);
-    return screen;
+    MonitoringScreen* raw = screen.get();
+    return shown(std::move(screen), width, [raw] { return busy(*raw); });
+  }
+
+  static bool busy(MonitoringScreen& screen) {
+    return screen.cubit().state().isLoading || screen.cubit().state().isLoadingMore;
   }
 
   static void settle(MonitoringScreen& screen) {
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return !screen.cubit().state().isLoading && !screen.cubit().state().isLoadingMore;
-    }));
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  template <class W = QWidget>
-  static W* find(QObject* root, const QString& key) {
-    if constexpr (std::is_same_v<W, AppTextField>) {
-      // A field's key names its line edit.
-      for (AppTextField* field : root->findChildren<AppTextField*>()) {
-        if (field->lineEdit()->objectName() == key) return field;
-      }
-      return nullptr;
-    } else {
-      return root->findChild<W*>(key);
-    }
+    AdminScreenFixture::settle([&] { return busy(screen); });
   }
 
   static QString subtitle(MonitoringScreen& screen) {
     return screen.findChild<PageHeader*>()->subtitleText()->text();
   }
-
-  testing::TempDataFolder folder_;
-  std::shared_ptr<AppDatabase> db_;
-  QString adminId_;
 };
 
 TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
