@@ -14,6 +14,7 @@
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
 #include "support/admin_screen_fixture.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 
@@ -116,7 +117,7 @@ TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPres
   EXPECT_EQ(find<AppText>(details, "audit-detail-old")->text(), "{price: 1200}");
   EXPECT_EQ(find<AppText>(details, "audit-detail-new")->text(), "{price: 1500, name: قهوة}");
   EXPECT_EQ(find(details, "audit-detail-ip"), nullptr);
-  testing::saveScreenshot(details, QStringLiteral("monitoring_details"));
+  testing::saveDialogScreenshot(details, QStringLiteral("monitoring_details"));
   details->dismiss();
   AppDialog* bare = screen->openDetails(screen->cubit().state().filteredLogs.front());
   EXPECT_EQ(find(bare, "audit-detail-entityId"), nullptr);
@@ -134,7 +135,7 @@ TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPres
   EXPECT_EQ(find<StatusBadge>(screen.get(), "monitoring-active-filters")->label(),
             "الفلاتر النشطة: الإجراء: تحديث | التاريخ: ٢٠٢٦/٠١/١٠ - ٢٠٢٦/٠١/١٠");
   EXPECT_EQ(screen->cubit().state().filteredLogs.size(), 1u);
-  testing::saveScreenshot(filters, QStringLiteral("monitoring_filters"));
+  testing::saveDialogScreenshot(filters, QStringLiteral("monitoring_filters"));
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_filtered"), QSize(1000, 400));
   action->setCurrentIndex(0);
   emit action->activated(0);
@@ -155,7 +156,7 @@ TEST_F(MonitoringScreenTest, TheDayPickerRunsRightToLeftFrom2020ToToday) {
   EXPECT_EQ(calendar->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
   EXPECT_EQ(calendar->maximumDate(), QDate(2026, 2, 3));
-  testing::saveScreenshot(picker, QStringLiteral("monitoring_day_picker"));
+  testing::saveDialogScreenshot(picker, QStringLiteral("monitoring_day_picker"));
   emit calendar->clicked(QDate(2026, 1, 12));
   settle(*screen);
   EXPECT_EQ(screen->cubit().state().startDate, DateTime::local(2026, 1, 12));
@@ -169,7 +170,7 @@ TEST_F(MonitoringScreenTest, ExportWritesTheFileAndReportsItsPath) {
   AppDialog* question = screen->openExport();
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(find<AppText>(question, "audit-export-count")->text(), "سيتم تصدير ١ سجل");
-  testing::saveScreenshot(question, QStringLiteral("monitoring_export_dialog"));
+  testing::saveDialogScreenshot(question, QStringLiteral("monitoring_export_dialog"));
   QTest::mouseClick(find<QAbstractButton>(question, "audit-export-json"), Qt::LeftButton);
   const QString path = folder_.file(QStringLiteral("Documents")) + QStringLiteral("/audit_logs_20260203_101112.json");
   ASSERT_TRUE(QTest::qWaitFor([&] {

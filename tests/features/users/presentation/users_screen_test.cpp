@@ -15,6 +15,7 @@
 #include "features/users/presentation/widgets/user_dialogs.h"
 #include "features/users/presentation/widgets/user_permission_grants.h"
 #include "support/admin_screen_fixture.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 
@@ -143,9 +144,9 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
   EXPECT_EQ(find(asHelper.get(), "user-delete-confirm"), nullptr);
   // The inactive spare administrator may go.
   asHelper->handleAction(awaitUser(spare), QStringLiteral("delete"));
-  auto* confirm = find<QWidget>(asHelper.get(), "user-delete-confirm");
+  auto* confirm = find<AppDialog>(asHelper.get(), "user-delete-confirm");
   ASSERT_NE(confirm, nullptr);
-  testing::saveScreenshot(confirm, QStringLiteral("users_delete_confirm"));
+  testing::saveDialogScreenshot(confirm, QStringLiteral("users_delete_confirm"));
 }
 
 TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
@@ -211,7 +212,7 @@ TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
   QTest::qWait(50);
   EXPECT_TRUE(testing::messageBarText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << testing::messageBarText(create).toStdString();
   EXPECT_FALSE(create->resultValue());
-  testing::saveScreenshot(create, QStringLiteral("users_create_dialog"));
+  testing::saveDialogScreenshot(create, QStringLiteral("users_create_dialog"));
   create->dismiss();
 
   screen->handleAction(awaitUser(cashierId_), QStringLiteral("reset"));
