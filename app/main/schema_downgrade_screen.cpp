@@ -3,6 +3,7 @@
 #include "core/edition/app_constants.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
@@ -124,7 +125,7 @@ SchemaDowngradeBlockedScreen::SchemaDowngradeBlockedScreen(int storedVersion, in
 
   column->addWidget(boldText(QStringLiteral("ثبّت أحدث إصدار من Orvanta"), 16));
   // Selectable, so that the address can be copied; an isolate keeps it left to right.
-  auto* download = new QLabel(QChar(0x2066) + AppConstants::downloadPageUrl() + QChar(0x2069));
+  auto* download = new QLabel(leftToRightIsolate(AppConstants::downloadPageUrl()));
   download->setObjectName(QStringLiteral("schema-downgrade-download"));
   download->setTextFormat(Qt::PlainText);
   download->setLayoutDirection(Qt::LeftToRight);
@@ -132,7 +133,7 @@ SchemaDowngradeBlockedScreen::SchemaDowngradeBlockedScreen(int storedVersion, in
   download->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   column->addWidget(download);
 
-  auto* help = new AppText(QStringLiteral("للمساعدة تواصل مع الدعم: ") + AppConstants::supportMailbox(),
+  auto* help = new AppText(QStringLiteral("للمساعدة تواصل مع الدعم: ") + leftToRightIsolate(AppConstants::supportMailbox()),
                            AppTextStyles::captionMuted());
   help->setObjectName(QStringLiteral("schema-downgrade-help"));
   help->setMaxLines(0);

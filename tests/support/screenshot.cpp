@@ -1,6 +1,8 @@
 #include "support/screenshot.h"
+#include "support/dialog_screenshot.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_dialog.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,14 @@ QString saveScreenshot(QWidget* widget, const QString& name, QSize size) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
   widget->grab().save(path);
   return path;
+}
+
+QString saveDialogScreenshot(AppDialog* dialog, const QString& name) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  showAndSettle(&host, QSize(1366, 768));
+  dialog->placeOver(&host);
+  return saveScreenshot(dialog, name, dialog->size());
 }
 
 }  // namespace orvanta::testing

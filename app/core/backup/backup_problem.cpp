@@ -1,5 +1,7 @@
 #include "core/backup/backup_problem.h"
 
+#include "core/utils/bidi_text.h"
+
 #include <QStringList>
 
 #include <array>
@@ -49,7 +51,7 @@ const BackupProblem BackupProblem::rollbackFailed = make(
 
 BackupProblem BackupProblem::foreignKeys(const std::vector<std::pair<QString, int64_t>>& violations) {
   QStringList parts;
-  for (const auto& [table, count] : violations) parts << QStringLiteral("%1 (%2)").arg(table).arg(count);
+  for (const auto& [table, count] : violations) parts << leftToRightIsolate(QStringLiteral("%1 (%2)").arg(table).arg(count));
   return {QStringLiteral("FOREIGN_KEY_VIOLATION"),
           QStringLiteral("النسخة تحتوي علاقات غير سليمة: ") + parts.join(QStringLiteral("، "))};
 }

@@ -9,6 +9,7 @@
 #include "core/navigation/app_navigation.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/no_access_screen.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/date_time.h"
 #include "core/utils/logger.h"
 
@@ -201,8 +202,9 @@ RouteResolution AppRouter::resolve(const QString& requested) {
     if (chain.contains(pathOf(next)) || chain.size() > kMaxRedirects) {
       RouteResolution failed;
       failed.match = matchOf(requested);
-      failed.error = QStringLiteral("تعذّر فتح الصفحة: تحويل متكرر بين ") +
-                     (chain + QStringList{pathOf(next)}).join(QStringLiteral(" ← "));
+      QStringList loop;
+      for (const QString& path : chain + QStringList{pathOf(next)}) loop << leftToRightIsolate(path);
+      failed.error = QStringLiteral("تعذّر فتح الصفحة: تحويل متكرر بين ") + loop.join(QStringLiteral(" ← "));
       Logger::warning(QStringLiteral("Redirect loop: ") + chain.join(QStringLiteral(" -> ")) + QStringLiteral(" -> ") + next);
       return failed;
     }
@@ -212,9 +214,8 @@ RouteResolution AppRouter::resolve(const QString& requested) {
   RouteResolution resolution;
   resolution.match = matchOf(location);
   resolution.route = findRoute(resolution.match.path);
-  // The path is isolated left to right, so "/nowhere" keeps its slash in front in Arabic text.
   if (!resolution.route) {
-    resolution.error = QStringLiteral("لا توجد صفحة بالعنوان ") + QChar(0x2066) + resolution.match.path + QChar(0x2069);
+    resolution.error = QStringLiteral("لا توجد صفحة بالعنوان ") + leftToRightIsolate(resolution.match.path);
   }
   return resolution;
 }

@@ -5,6 +5,7 @@
 #include "core/config/preferences_store.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/backup/archive_fixture.h"
+#include "core/utils/bidi_text.h"
 #include "support/fake_platform_channels.h"
 #include "support/temp_data_folder.h"
 
@@ -74,7 +75,8 @@ TEST_F(DatabaseFileOpsTest, IntegrityForeignKeysAndVersion) {
                              "INSERT INTO b VALUES (9); INSERT INTO a VALUES (7), (8), (9);");
   EXPECT_EQ(foreignKeyViolations(orphans), (std::vector<std::pair<QString, int64_t>>{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 3}}));
   EXPECT_EQ(BackupProblem::foreignKeys(foreignKeyViolations(orphans)).message(),
-            QStringLiteral("النسخة تحتوي علاقات غير سليمة: b (1)، a (3)"));
+            QStringLiteral("النسخة تحتوي علاقات غير سليمة: ") + leftToRightIsolate(QStringLiteral("b (1)")) +
+                QStringLiteral("، ") + leftToRightIsolate(QStringLiteral("a (3)")));
 }
 
 TEST_F(DatabaseFileOpsTest, OddTableNamesAreRefused) {

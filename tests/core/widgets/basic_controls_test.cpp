@@ -1,4 +1,5 @@
 #include "core/theme/app_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
@@ -6,13 +7,17 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/orvanta_brand.h"
 #include "core/widgets/page_header.h"
+#include "core/widgets/tappable_row.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QGlyphRun>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -49,6 +54,53 @@ TEST(DirectionTexts, AMobileNumberKeepsItsDigitOrderInsideArabic) {
   saveScreenshot(&host, QStringLiteral("ltr_text_in_arabic"), QSize(360, 40));
   EXPECT_FALSE(phone->isRightToLeftText());
   EXPECT_EQ(phone->text(), QStringLiteral("01012345678"));
+}
+
+// Where the character at `index` of `text`, laid out right to left, is drawn: the middle of its glyph.
+qreal drawnAt(const QString& text, qsizetype index) {
+  QTextLayout layout(text, AppTextStyles::body().font());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(2000);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = line.glyphRuns(static_cast<int>(index), 1);
+  return runs.isEmpty() ? -1 : runs.front().boundingRect().center().x();
+}
+
+TEST(DirectionTexts, AnIsolatedPathKeepsItsSlashInFrontInsideArabic) {
+  const QString lead = QStringLiteral("لا توجد صفحة بالعنوان ");
+  const QString bare = lead + QStringLiteral("/nowhere");
+  // Unisolated, the slash joins the Arabic and is drawn after the word: "nowhere/".
+  EXPECT_GT(drawnAt(bare, bare.indexOf(u'/')), drawnAt(bare, bare.indexOf(u'n')));
+  const QString isolated = lead + leftToRightIsolate(QStringLiteral("/nowhere"));
+  EXPECT_LT(drawnAt(isolated, isolated.indexOf(u'/')), drawnAt(isolated, isolated.indexOf(u'n')));
+  // Two isolated names keep the Arabic order of the sentence: the first one stands on the right.
+  const QString list = QStringLiteral("علاقات غير سليمة: ") + leftToRightIsolate(QStringLiteral("b (1)")) +
+                       QStringLiteral("، ") + leftToRightIsolate(QStringLiteral("a (3)"));
+  EXPECT_GT(drawnAt(list, list.indexOf(u'b')), drawnAt(list, list.indexOf(u'a')));
+}
+
+TEST(TappableRow, ATapInsideRunsItsActionAndAnInertRowShowsNoHand) {
+  int taps = 0;
+  TappableRow row([&] { ++taps; });
+  showAndSettle(&row, QSize(300, 44));
+  QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 22));
+  EXPECT_EQ(taps, 1);
+  QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(150, 22));
+  EXPECT_EQ(taps, 1);
+  // Pressed on the row but let go outside it: no tap.
+  QTest::mousePress(&row, Qt::LeftButton, {}, QPoint(150, 22));
+  QTest::mouseRelease(&row, Qt::LeftButton, {}, QPoint(150, 80));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(row.cursor().shape(), Qt::PointingHandCursor);
+
+  TappableRow inert(nullptr);
+  showAndSettle(&inert, QSize(300, 44));
+  QTest::mouseClick(&inert, Qt::LeftButton, {}, QPoint(150, 22));
+  EXPECT_NE(inert.cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(AppTextElision, CutsOneLineWithAnEllipsis) {

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -12,9 +13,10 @@
 #include "core/widgets/status_badge.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
+#include "support/admin_screen_fixture.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
-#include "support/temp_data_folder.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -29,13 +31,8 @@
 namespace orvanta {
 namespace {
 
-class MonitoringScreenTest : public ::testing::Test {
+class MonitoringScreenTest : public testing::AdminScreenFixture {
  protected:
-  void SetUp() override {
-    db_ = folder_.openDatabase();
-    adminId_ = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
-  }
-
   void insert(const QString& id, const QString& action, const QString& entityType, const DateTime& at,
               std::optional<QString> entityId = {}, std::optional<QString> newValue = {},
               std::optional<QString> oldValue = {}, bool withUser = false) {
@@ -58,39 +55,21 @@ class MonitoringScreenTest : public ::testing::Test {
     environment.documentsFolder = [folder = folder_.file(QStringLiteral("Documents"))] { return folder; };
     environment.now = [] { return DateTime::local(2026, 2, 3, 10, 11, 12); };
     auto screen = std::make_unique<MonitoringScreen>(cubit, environment);
-    testing::showAndSettle(screen.get(), QSize(width, 560));
-    settle(*screen);
-    return screen;
+    MonitoringScreen* raw = screen.get();
+    return shown(std::move(screen), width, [raw] { return busy(*raw); });
+  }
+
+  static bool busy(MonitoringScreen& screen) {
+    return screen.cubit().state().isLoading || screen.cubit().state().isLoadingMore;
   }
 
   static void settle(MonitoringScreen& screen) {
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return !screen.cubit().state().isLoading && !screen.cubit().state().isLoadingMore;
-    }));
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  template <class W = QWidget>
-  static W* find(QObject* root, const QString& key) {
-    if constexpr (std::is_same_v<W, AppTextField>) {
-      // A field's key names its line edit.
-      for (AppTextField* field : root->findChildren<AppTextField*>()) {
-        if (field->lineEdit()->objectName() == key) return field;
-      }
-      return nullptr;
-    } else {
-      return root->findChild<W*>(key);
-    }
+    AdminScreenFixture::settle([&] { return busy(screen); });
   }
 
   static QString subtitle(MonitoringScreen& screen) {
     return screen.findChild<PageHeader*>()->subtitleText()->text();
   }
-
-  testing::TempDataFolder folder_;
-  std::shared_ptr<AppDatabase> db_;
-  QString adminId_;
 };
 
 TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
@@ -138,7 +117,7 @@ TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPres
   EXPECT_EQ(find<AppText>(details, "audit-detail-old")->text(), "{price: 1200}");
   EXPECT_EQ(find<AppText>(details, "audit-detail-new")->text(), "{price: 1500, name: قهوة}");
   EXPECT_EQ(find(details, "audit-detail-ip"), nullptr);
-  testing::saveScreenshot(details, QStringLiteral("monitoring_details"));
+  testing::saveDialogScreenshot(details, QStringLiteral("monitoring_details"));
   details->dismiss();
   AppDialog* bare = screen->openDetails(screen->cubit().state().filteredLogs.front());
   EXPECT_EQ(find(bare, "audit-detail-entityId"), nullptr);
@@ -156,7 +135,7 @@ TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPres
   EXPECT_EQ(find<StatusBadge>(screen.get(), "monitoring-active-filters")->label(),
             "الفلاتر النشطة: الإجراء: تحديث | التاريخ: ٢٠٢٦/٠١/١٠ - ٢٠٢٦/٠١/١٠");
   EXPECT_EQ(screen->cubit().state().filteredLogs.size(), 1u);
-  testing::saveScreenshot(filters, QStringLiteral("monitoring_filters"));
+  testing::saveDialogScreenshot(filters, QStringLiteral("monitoring_filters"));
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_filtered"), QSize(1000, 400));
   action->setCurrentIndex(0);
   emit action->activated(0);
@@ -177,7 +156,7 @@ TEST_F(MonitoringScreenTest, TheDayPickerRunsRightToLeftFrom2020ToToday) {
   EXPECT_EQ(calendar->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
   EXPECT_EQ(calendar->maximumDate(), QDate(2026, 2, 3));
-  testing::saveScreenshot(picker, QStringLiteral("monitoring_day_picker"));
+  testing::saveDialogScreenshot(picker, QStringLiteral("monitoring_day_picker"));
   emit calendar->clicked(QDate(2026, 1, 12));
   settle(*screen);
   EXPECT_EQ(screen->cubit().state().startDate, DateTime::local(2026, 1, 12));
@@ -191,14 +170,14 @@ TEST_F(MonitoringScreenTest, ExportWritesTheFileAndReportsItsPath) {
   AppDialog* question = screen->openExport();
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(find<AppText>(question, "audit-export-count")->text(), "سيتم تصدير ١ سجل");
-  testing::saveScreenshot(question, QStringLiteral("monitoring_export_dialog"));
+  testing::saveDialogScreenshot(question, QStringLiteral("monitoring_export_dialog"));
   QTest::mouseClick(find<QAbstractButton>(question, "audit-export-json"), Qt::LeftButton);
   const QString path = folder_.file(QStringLiteral("Documents")) + QStringLiteral("/audit_logs_20260203_101112.json");
   ASSERT_TRUE(QTest::qWaitFor([&] {
     MessageBar* bar = MessageBar::current(screen.get());
     return bar && bar->kind() == MessageKind::success;
   }));
-  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + path);
+  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + leftToRightIsolate(path));
   EXPECT_TRUE(QFile::exists(path));
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_exported"), QSize(1000, 400));
 }

@@ -18,6 +18,7 @@
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 
 #include <QCalendarWidget>
@@ -31,6 +32,7 @@ namespace {
 
 using testing::await;
 using testing::newId;
+using testing::saveDialogScreenshot;
 using testing::saveScreenshot;
 using testing::showAndSettle;
 using testing::typeText;
@@ -121,7 +123,7 @@ TEST_F(CreditScreens, TheCollectDialogChecksTheAmountAndRepeatsItsRequestAfterAF
   EXPECT_EQ(sent[0].amount, 150000);
   EXPECT_EQ(sent[0].method, PaymentMethodKind::card);
   EXPECT_FALSE(dialog.isBusy());
-  saveScreenshot(&dialog, QStringLiteral("collect_debt_failure"));
+  saveDialogScreenshot(&dialog, QStringLiteral("collect_debt_failure"));
   fail = false;
   dialog.submit();
   QTest::qWait(20);
@@ -146,7 +148,7 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
   EXPECT_TRUE(custom.isCustom());
   EXPECT_EQ(custom.customDaysField()->text(), QStringLiteral("45"));
   EXPECT_TRUE(find<AppChoiceChip>(&custom, QStringLiteral("terms-custom"))->isSelected());
-  saveScreenshot(&custom, QStringLiteral("credit_settings_custom_terms"));
+  saveDialogScreenshot(&custom, QStringLiteral("credit_settings_custom_terms"));
   for (const char* bad : {"0", "400"}) {
     custom.customDaysField()->setText(QString::fromLatin1(bad));
     custom.save();
@@ -299,7 +301,7 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   grant.pickDay(now().toQDateTime().date());
   EXPECT_EQ(grant.expiry(), DateTime::local(2026, 3, 14, 23, 59));
   typeText(grant.findChildren<AppTextField*>().at(1)->lineEdit(), QStringLiteral("عميل دائم"));
-  saveScreenshot(&grant, QStringLiteral("grant_membership_dialog"));
+  saveDialogScreenshot(&grant, QStringLiteral("grant_membership_dialog"));
   grant.save();
   settleUntil([&] { return grant.resultValue().has_value(); });
   ASSERT_TRUE(cubit->state().active);
@@ -315,7 +317,7 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   revoke.save();
   EXPECT_EQ(revoke.findChild<AppTextField*>()->errorText(), QStringLiteral("سبب الإلغاء مطلوب"));
   typeText(revoke.findChild<AppTextField*>()->lineEdit(), QStringLiteral("طلب العميل"));
-  saveScreenshot(&revoke, QStringLiteral("revoke_membership_dialog"));
+  saveDialogScreenshot(&revoke, QStringLiteral("revoke_membership_dialog"));
   revoke.save();
   settleUntil([&] { return revoke.resultValue().has_value(); });
   EXPECT_FALSE(cubit->state().active);

@@ -15,6 +15,7 @@
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 
 #include <QLineEdit>
@@ -27,6 +28,7 @@ namespace {
 using testing::await;
 using testing::kCustomerDay;
 using testing::newId;
+using testing::saveDialogScreenshot;
 using testing::saveScreenshot;
 using testing::showAndSettle;
 
@@ -245,7 +247,7 @@ TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCust
   EXPECT_EQ(screen.openForm(), form);
   EXPECT_TRUE(form->openExistingButton()->isVisible());
   EXPECT_EQ(form->phoneField()->errorText(), QStringLiteral("رقم الهاتف مسجّل للعميل منى. يمكنك فتح ملفه"));
-  saveScreenshot(form, QStringLiteral("customer_form_duplicate"));
+  saveDialogScreenshot(form, QStringLiteral("customer_form_duplicate"));
 
   form->openExistingButton()->click();
   settleUntil([&] { return screen.openForm() == nullptr && screen.openProfile() != nullptr; });

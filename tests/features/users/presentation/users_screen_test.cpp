@@ -14,9 +14,10 @@
 #include "features/users/presentation/cubit/users_cubit.h"
 #include "features/users/presentation/widgets/user_dialogs.h"
 #include "features/users/presentation/widgets/user_permission_grants.h"
+#include "support/admin_screen_fixture.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
-#include "support/temp_data_folder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,11 +30,10 @@
 namespace orvanta {
 namespace {
 
-class UsersScreenTest : public ::testing::Test {
+class UsersScreenTest : public testing::AdminScreenFixture {
  protected:
   void SetUp() override {
-    db_ = folder_.openDatabase();
-    adminId_ = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
+    AdminScreenFixture::SetUp();
     cashierId_ = testing::seedUser(*db_, {.username = QStringLiteral("cashier_one")});
     testing::setLockState(*db_, cashierId_, 5, DateTime::now().addSeconds(900));
     users_ = std::make_shared<UserRepositoryImpl>(db_);
@@ -61,9 +61,8 @@ class UsersScreenTest : public ::testing::Test {
     auto screen = std::make_unique<UsersScreen>(cubit, user, [db, grants] {
       return std::make_shared<UserPermissionGrantsCubit>(grants, std::make_shared<ActorAuthorizer>(*db));
     });
-    testing::showAndSettle(screen.get(), QSize(width, 560));
-    settle(*screen);
-    return screen;
+    UsersScreen* raw = screen.get();
+    return shown(std::move(screen), width, [raw] { return raw->cubit().state().isLoading; });
   }
 
   // What a dialog closed with, once it has closed (an empty outer value until then).
@@ -74,34 +73,11 @@ class UsersScreenTest : public ::testing::Test {
   }
 
   static void settle(UsersScreen& screen) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.cubit().state().isLoading; }));
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AdminScreenFixture::settle([&] { return screen.cubit().state().isLoading; });
   }
 
-  template <class W = QWidget>
-  static W* find(QObject* root, const QString& key) {
-    if constexpr (std::is_same_v<W, AppTextField>) {
-      // A field's key names its line edit.
-      for (AppTextField* field : root->findChildren<AppTextField*>()) {
-        if (field->lineEdit()->objectName() == key) return field;
-      }
-      return nullptr;
-    } else {
-      return root->findChild<W*>(key);
-    }
-  }
-
-  static QString messageText(QWidget* anchor) {
-    MessageBar* bar = MessageBar::current(anchor);
-    return bar ? bar->text() : QString();
-  }
-
-  testing::TempDataFolder folder_;
-  std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<UserRepositoryImpl> users_;
   std::shared_ptr<UserPermissionGrantsRepositoryImpl> grants_;
-  QString adminId_;
   QString cashierId_;
   User signedIn_;
 };
@@ -150,9 +126,9 @@ TEST_F(UsersScreenTest, TheSearchAndTheRoleChipsNarrowTheList) {
 TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScreen) {
   auto screen = open(900);
   screen->handleAction(signedIn_, QStringLiteral("toggle"));
-  EXPECT_EQ(messageText(screen.get()), "لا يمكنك تعطيل حسابك الحالي");
+  EXPECT_EQ(testing::messageBarText(screen.get()), "لا يمكنك تعطيل حسابك الحالي");
   screen->handleAction(signedIn_, QStringLiteral("delete"));
-  EXPECT_EQ(messageText(screen.get()), "لا يمكنك حذف حسابك الحالي");
+  EXPECT_EQ(testing::messageBarText(screen.get()), "لا يمكنك حذف حسابك الحالي");
 
   // Signed in as a second administrator, the first one is the only other active one: an inactive
   // administrator does not count.
@@ -164,13 +140,13 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
   (void)asHelper->cubit().loadUsers();
   settle(*asHelper);
   asHelper->handleAction(awaitUser(adminId_), QStringLiteral("delete"));
-  EXPECT_EQ(messageText(asHelper.get()), "لا يمكن حذف آخر مدير (Admin) في النظام");
+  EXPECT_EQ(testing::messageBarText(asHelper.get()), "لا يمكن حذف آخر مدير (Admin) في النظام");
   EXPECT_EQ(find(asHelper.get(), "user-delete-confirm"), nullptr);
   // The inactive spare administrator may go.
   asHelper->handleAction(awaitUser(spare), QStringLiteral("delete"));
-  auto* confirm = find<QWidget>(asHelper.get(), "user-delete-confirm");
+  auto* confirm = find<AppDialog>(asHelper.get(), "user-delete-confirm");
   ASSERT_NE(confirm, nullptr);
-  testing::saveScreenshot(confirm, QStringLiteral("users_delete_confirm"));
+  testing::saveDialogScreenshot(confirm, QStringLiteral("users_delete_confirm"));
 }
 
 TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
@@ -234,9 +210,9 @@ TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
   QTest::mouseClick(create->submitButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !create->isBusy(); }));
   QTest::qWait(50);
-  EXPECT_TRUE(messageText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << messageText(create).toStdString();
+  EXPECT_TRUE(testing::messageBarText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << testing::messageBarText(create).toStdString();
   EXPECT_FALSE(create->resultValue());
-  testing::saveScreenshot(create, QStringLiteral("users_create_dialog"));
+  testing::saveDialogScreenshot(create, QStringLiteral("users_create_dialog"));
   create->dismiss();
 
   screen->handleAction(awaitUser(cashierId_), QStringLiteral("reset"));

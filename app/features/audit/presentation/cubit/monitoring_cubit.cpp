@@ -102,7 +102,7 @@ QFuture<void> MonitoringCubit::clearFilters() { return load(MonitoringState()); 
 void MonitoringCubit::clearError() {
   MonitoringState next = state();
   next.error.reset();
-  emitState(std::move(next));
+  emitState(next);  // a copy: moving the just-emptied error trips g++ 12's uninitialised-read warning
 }
 
 QFuture<Result<AuditExportOutcome>> MonitoringCubit::exportLogs(AuditExportFormat format, const QString& folder,

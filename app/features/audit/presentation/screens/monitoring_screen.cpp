@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/tappable_row.h"
 #include "features/audit/domain/services/audit_log_text.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
 
@@ -51,31 +53,6 @@ StatusTone actionTone(AuditAction action) {
     case AuditAction::cashDiscrepancy: return StatusTone::warning;
     default: return StatusTone::neutral;
   }
-}
-
-class TappableRow : public QFrame {
- public:
-  TappableRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setMinimumHeight(44);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
-AppText* cell(const QString& text, const TextStyle& style, int width, bool leftToRight, QWidget* parent) {
-  auto* label = new AppText(text, style, parent);
-  label->setMaxLines(1);
-  if (leftToRight) label->setTextDirection(AppText::Direction::leftToRight);
-  if (width > 0) label->setFixedWidth(width);
-  return label;
 }
 
 QWidget* dialogBody() {
@@ -281,10 +258,10 @@ QWidget* MonitoringScreen::buildHeaderRow() {
   auto* layout = new QHBoxLayout(head);
   layout->setContentsMargins(8, 6, 8, 6);
   layout->setSpacing(10);
-  layout->addWidget(cell(QStringLiteral("الوقت"), AppTextStyles::captionMuted(), kTimeColumn, false, head));
-  layout->addWidget(cell(QStringLiteral("الإجراء"), AppTextStyles::captionMuted(), kActionColumn, false, head));
-  if (wide_) layout->addWidget(cell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, false, head));
-  layout->addWidget(cell(QStringLiteral("المستخدم / المعرف"), AppTextStyles::captionMuted(), 0, false, head), 1);
+  layout->addWidget(tableCell(QStringLiteral("الوقت"), AppTextStyles::captionMuted(), kTimeColumn, head));
+  layout->addWidget(tableCell(QStringLiteral("الإجراء"), AppTextStyles::captionMuted(), kActionColumn, head));
+  if (wide_) layout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
+  layout->addWidget(tableCell(QStringLiteral("المستخدم / المعرف"), AppTextStyles::captionMuted(), 0, head), 1);
   layout->addSpacing(36);
   return head;
 }
@@ -293,13 +270,14 @@ QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
   const AuditLog copy = entry;
   auto* row = new TappableRow([this, copy] { openDetails(copy); }, nullptr);
   row->setObjectName(QStringLiteral("audit-row-") + entry.id);
+  row->setMinimumHeight(44);
   row->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; border-top: 1px solid %2; }"
                                     " #%1:hover { background: %3; }")
                          .arg(row->objectName(), AppColors::hairline.name(), AppColors::surfaceHover.name()));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 4, 8, 4);
   layout->setSpacing(10);
-  auto* time = cell(auditTimeText(entry.timestamp), AppTextStyles::body().withTabularFigures(), kTimeColumn, true, row);
+  auto* time = tableCell(auditTimeText(entry.timestamp), AppTextStyles::body().withTabularFigures(), kTimeColumn, row, true);
   time->setObjectName(QStringLiteral("audit-time"));
   layout->addWidget(time);
   auto* badgeBox = new QWidget(row);
@@ -313,7 +291,7 @@ QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
   layout->addWidget(badgeBox);
   QStringList who;
   if (wide_) {
-    auto* type = cell(entry.entityType, AppTextStyles::body(), kTypeColumn, true, row);
+    auto* type = tableCell(entry.entityType, AppTextStyles::body(), kTypeColumn, row, true);
     type->setObjectName(QStringLiteral("audit-type"));
     layout->addWidget(type);
   } else {
@@ -321,7 +299,7 @@ QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
   }
   who << entry.userId;
   if (entry.entityId) who << *entry.entityId;
-  auto* user = cell(who.join(QStringLiteral(" · ")), AppTextStyles::captionMuted(), 0, true, row);
+  auto* user = tableCell(who.join(QStringLiteral(" · ")), AppTextStyles::captionMuted(), 0, row, true);
   user->setObjectName(QStringLiteral("audit-user"));
   layout->addWidget(user, 1);
   auto* details = new AppIconButton(kInfo, QStringLiteral("التفاصيل"), row);
@@ -531,7 +509,7 @@ void MonitoringScreen::startExport(AuditExportFormat format) {
   cubit_->exportLogs(format, folder, now).then(continuationContext(this), [self](const Result<AuditExportOutcome>& outcome) {
     if (!self) return;
     if (outcome.isOk()) {
-      showSuccessMessage(self, QStringLiteral("تم تصدير السجلات بنجاح\n") + outcome.value().path);
+      showSuccessMessage(self, QStringLiteral("تم تصدير السجلات بنجاح\n") + leftToRightIsolate(outcome.value().path));
     } else {
       showFailureMessage(self, QStringLiteral("فشل تصدير السجلات: ") + outcome.failure().message());
     }

@@ -27,9 +27,8 @@ QFuture<bool> CustomerCreditCubit::load(const QString& actorId, const QString& c
   loading.isLoading = true;
   loading.failure.reset();
   emitState(loading);
-  CubitAnswer<bool> answer(false);
-  auto apply = [this, answer](const Result<CustomerCreditFigures>& figures,
-                              const std::optional<Result<std::vector<DebtHistoryEntry>>>& history) {
+  auto apply = [this](const Result<CustomerCreditFigures>& figures,
+                      const std::optional<Result<std::vector<DebtHistoryEntry>>>& history) {
     CustomerCreditState next = state();
     next.isLoading = false;
     next.failure.reset();
@@ -40,19 +39,21 @@ QFuture<bool> CustomerCreditCubit::load(const QString& actorId, const QString& c
       else next.failure = history->failure();
     }
     emitState(next);
-    answer.finish(true);
   };
   const CustomerActionParams params{actorId, customerId};
-  auto handled = std::make_shared<bool>(false);
-  (void)watch(getCredit_->call(params), [this, apply, answer, params, withHistory, handled](Result<CustomerCreditFigures> figures) {
-    *handled = true;
-    if (!withHistory) return apply(figures, std::nullopt);
-    (void)watch(getHistory_->call(params), [apply, figures](Result<std::vector<DebtHistoryEntry>> history) {
-      apply(figures, history);
-    }).then([answer] { answer.finishFallback(); });
-  }).then([answer, withHistory, handled] {
-    if (!withHistory || !*handled) answer.finishFallback();
-  });
+  if (withHistory) {
+    return loadInTwoSteps(
+        [this](auto future, auto handler) { return watch(std::move(future), std::move(handler)); },
+        getCredit_->call(params), [this, params](const auto&) { return getHistory_->call(params); },
+        [apply](const Result<CustomerCreditFigures>& figures, const Result<std::vector<DebtHistoryEntry>>& history) {
+          apply(figures, history);
+        });
+  }
+  CubitAnswer<bool> answer(false);
+  (void)watch(getCredit_->call(params), [apply, answer](const Result<CustomerCreditFigures>& figures) {
+    apply(figures, std::nullopt);
+    answer.finish(true);
+  }).then([answer] { answer.finishFallback(); });
   return answer.future();
 }
 
@@ -103,27 +104,22 @@ QFuture<bool> DebtAgingCubit::load(const QString& actorId, const QString& custom
   loading.isLoading = true;
   loading.failure.reset();
   emitState(loading);
-  CubitAnswer<bool> answer(false);
   auto repository = repository_;
-  auto handled = std::make_shared<bool>(false);
-  (void)watch(repository->agingOf(actorId, customerId, now()), [this, repository, answer, actorId, customerId, handled](Result<DebtAging> aging) {
-    *handled = true;
-    (void)watch(repository->creditTermsOf(actorId, customerId), [this, answer, aging](Result<std::optional<int64_t>> terms) {
-      DebtAgingState next;
-      next.loaded = true;
-      if (aging.isFailure() || terms.isFailure()) {
-        next.failure = aging.isFailure() ? aging.failure() : terms.failure();
-      } else {
-        next.aging = aging.value();
-        next.creditTermsDays = terms.value();
-      }
-      emitState(next);
-      answer.finish(true);
-    }).then([answer] { answer.finishFallback(); });
-  }).then([answer, handled] {
-    if (!*handled) answer.finishFallback();
-  });
-  return answer.future();
+  return loadInTwoSteps(
+      [this](auto future, auto handler) { return watch(std::move(future), std::move(handler)); },
+      repository->agingOf(actorId, customerId, now()),
+      [repository, actorId, customerId](const auto&) { return repository->creditTermsOf(actorId, customerId); },
+      [this](const Result<DebtAging>& aging, const Result<std::optional<int64_t>>& terms) {
+        DebtAgingState next;
+        next.loaded = true;
+        if (aging.isFailure() || terms.isFailure()) {
+          next.failure = aging.isFailure() ? aging.failure() : terms.failure();
+        } else {
+          next.aging = aging.value();
+          next.creditTermsDays = terms.value();
+        }
+        emitState(next);
+      });
 }
 
 QFuture<std::optional<QString>> DebtAgingCubit::setTerms(const QString& actorId, const QString& customerId,

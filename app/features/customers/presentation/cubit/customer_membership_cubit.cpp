@@ -24,30 +24,25 @@ QFuture<bool> CustomerMembershipCubit::load(const QString& actorId, const QStrin
   loading.isLoading = true;
   loading.loadFailure.reset();
   emitState(loading);
-  CubitAnswer<bool> answer(false);
   const MembershipReadParams params{actorId, customerId};
-  auto handled = std::make_shared<bool>(false);
-  (void)watch(getActive_->call(params), [this, answer, params, handled](Result<std::optional<CustomerMembership>> active) {
-    *handled = true;
-    (void)watch(getHistory_->call(params), [this, answer, active](Result<std::vector<CustomerMembership>> history) {
-      CustomerMembershipState next = state();
-      if (active.isFailure() || history.isFailure()) {
-        next.isLoading = false;
-        next.loaded = true;
-        next.loadFailure = active.isFailure() ? active.failure() : history.failure();
-      } else {
-        next = CustomerMembershipState{};
-        next.loaded = true;
-        next.active = active.value();
-        next.history = history.value();
-      }
-      emitState(next);
-      answer.finish(true);
-    }).then([answer] { answer.finishFallback(); });
-  }).then([answer, handled] {
-    if (!*handled) answer.finishFallback();
-  });
-  return answer.future();
+  return loadInTwoSteps(
+      [this](auto future, auto handler) { return watch(std::move(future), std::move(handler)); },
+      getActive_->call(params), [this, params](const auto&) { return getHistory_->call(params); },
+      [this](const Result<std::optional<CustomerMembership>>& active,
+             const Result<std::vector<CustomerMembership>>& history) {
+        CustomerMembershipState next = state();
+        if (active.isFailure() || history.isFailure()) {
+          next.isLoading = false;
+          next.loaded = true;
+          next.loadFailure = active.isFailure() ? active.failure() : history.failure();
+        } else {
+          next = CustomerMembershipState{};
+          next.loaded = true;
+          next.active = active.value();
+          next.history = history.value();
+        }
+        emitState(next);
+      });
 }
 
 template <class T>

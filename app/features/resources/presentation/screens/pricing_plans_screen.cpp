@@ -12,6 +12,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/tappable_row.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
 #include "features/resources/presentation/screens/resource_labels.h"

@@ -13,6 +13,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/tappable_row.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 #include "features/resources/domain/usecases/manage_activities.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"

@@ -6,33 +6,16 @@
 #include "core/widgets/message_bar.h"
 
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
-
-AppText* tableCell(const QString& text, const TextStyle& style, int width, QWidget* parent) {
-  auto* label = new AppText(text, style, parent);
-  label->setMaxLines(1);
-  if (width > 0) label->setFixedWidth(width);
-  return label;
-}
 
 std::optional<QString> signedInUserId(AppRouter* router) {
   if (!router) return std::nullopt;
   const std::optional<User> user = router->signIn().signInState().user;
   if (!user) return std::nullopt;
   return user->id;
-}
-
-TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-  if (onTap_) setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_StyledBackground);
-}
-
-void TappableRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && onTap_) onTap_();
 }
 
 QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* parent, QLayout* into) {

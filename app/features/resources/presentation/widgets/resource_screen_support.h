@@ -9,8 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 #include <optional>
 
 class QComboBox;
@@ -19,10 +17,8 @@ class QLayout;
 namespace orvanta {
 
 class AppRouter;
-class AppText;
 
-// What the resources screens share: the one-line table cell, the signed-in user's id, and the
-// snack bar after a row action.
+// What the resources screens share: the signed-in user's id and the snack bar after a row action.
 
 // The failure's message, none for a success: what a state holder's change answers.
 template <class T>
@@ -54,21 +50,7 @@ QFuture<std::optional<QString>> reloadedOnSuccess(Holder* holder, QFuture<Result
       .unwrap();
 }
 
-AppText* tableCell(const QString& text, const TextStyle& style, int width, QWidget* parent);
-
 std::optional<QString> signedInUserId(AppRouter* router);
-
-// A table row that runs `onTap` when clicked anywhere outside its buttons (none: inert).
-class TappableRow : public QWidget {
- public:
-  explicit TappableRow(std::function<void()> onTap, QWidget* parent = nullptr);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  std::function<void()> onTap_;
-};
 
 // A drop-down keyed `key` under its label, added to `into`.
 QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* parent, QLayout* into);

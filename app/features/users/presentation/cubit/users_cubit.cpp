@@ -18,7 +18,7 @@ void UsersCubit::startRequest() {
   UsersState next = state();
   next.isLoading = true;
   next.error.reset();
-  emitState(std::move(next));
+  emitState(next);  // a copy: moving the just-emptied error trips g++ 12's uninitialised-read warning
 }
 
 void UsersCubit::applyFilters(UsersState& s) const {
@@ -108,7 +108,7 @@ QFuture<bool> UsersCubit::resetExistingUserPassword(const QString& userId, const
 void UsersCubit::clearError() {
   UsersState s = state();
   s.error.reset();
-  emitState(std::move(s));
+  emitState(s);
 }
 
 int UsersCubit::otherActiveAdministrators(const QString& exceptUserId) const {

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -13,6 +14,7 @@
 #include "core/widgets/numeric_text.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/tappable_row.h"
 #include "features/users/presentation/cubit/user_permission_grants_cubit.h"
 #include "features/users/presentation/cubit/users_cubit.h"
 #include "features/users/presentation/widgets/user_dialogs.h"
@@ -38,31 +40,6 @@ constexpr int kActionsColumn = 104;
 constexpr AppIcon kEdit{0xe3c9};
 constexpr AppIcon kMore{0xe5d4};
 constexpr AppIcon kPeople{0xe7fb};
-
-// A row that opens its account when clicked outside its buttons, highlighted under the pointer.
-class UserRow : public QFrame {
- public:
-  UserRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setMinimumHeight(44);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
-AppText* cell(const QString& text, const TextStyle& style, int width, QWidget* parent) {
-  auto* label = new AppText(text, style, parent);
-  label->setMaxLines(1);
-  if (width > 0) label->setFixedWidth(width);
-  return label;
-}
 
 QWidget* badgeCell(StatusBadge* badge, int width, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -243,11 +220,11 @@ QWidget* UsersScreen::buildList() {
   auto* headLayout = new QHBoxLayout(head);
   headLayout->setContentsMargins(14, 8, 14, 8);
   headLayout->setSpacing(10);
-  headLayout->addWidget(cell(QStringLiteral("المستخدم"), AppTextStyles::captionMuted(), 0, head), 1);
+  headLayout->addWidget(tableCell(QStringLiteral("المستخدم"), AppTextStyles::captionMuted(), 0, head), 1);
   if (wide_) {
-    headLayout->addWidget(cell(QStringLiteral("الدور"), AppTextStyles::captionMuted(), kRoleColumn, head));
-    headLayout->addWidget(cell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
-    headLayout->addWidget(cell(QStringLiteral("آخر دخول"), AppTextStyles::captionMuted(), kLoginColumn, head));
+    headLayout->addWidget(tableCell(QStringLiteral("الدور"), AppTextStyles::captionMuted(), kRoleColumn, head));
+    headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
+    headLayout->addWidget(tableCell(QStringLiteral("آخر دخول"), AppTextStyles::captionMuted(), kLoginColumn, head));
   }
   headLayout->addSpacing(kActionsColumn);
   rows->addWidget(head);
@@ -266,8 +243,9 @@ QWidget* UsersScreen::buildList() {
 
 QWidget* UsersScreen::buildRow(const User& user) {
   const User copy = user;
-  auto* row = new UserRow([this, copy] { openEditDialog(copy); }, nullptr);
+  auto* row = new TappableRow([this, copy] { openEditDialog(copy); }, nullptr);
   row->setObjectName(QStringLiteral("user-row-") + user.id);
+  row->setMinimumHeight(44);
   row->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; } #%1:hover { background: %2; }")
                          .arg(row->objectName(), AppColors::surfaceHover.name()));
   auto* layout = new QHBoxLayout(row);
@@ -310,7 +288,7 @@ QWidget* UsersScreen::buildRow(const User& user) {
     QWidget* login = user.lastLoginAt
                          ? static_cast<QWidget*>(new AppDateText(user.lastLoginAt->toLocal(), AppDateKind::dateTime,
                                                                  false, AppTextStyles::body(), row))
-                         : static_cast<QWidget*>(cell(QStringLiteral("—"), AppTextStyles::body(), 0, row));
+                         : static_cast<QWidget*>(tableCell(QStringLiteral("—"), AppTextStyles::body(), 0, row));
     login->setObjectName(QStringLiteral("user-last-login"));
     login->setFixedWidth(kLoginColumn);
     layout->addWidget(login);
@@ -390,7 +368,7 @@ void UsersScreen::deleteUser(const User& user) {
   }
   auto* confirm = new AppConfirmDialog(QStringLiteral("تأكيد الحذف"),
                                        QStringLiteral("هل أنت متأكد من حذف المستخدم \"%1\"؟\nهذا الإجراء سيمنعه من الدخول للنظام.")
-                                           .arg(user.username),
+                                           .arg(leftToRightIsolate(user.username)),
                                        QStringLiteral("حذف"), QStringLiteral("إلغاء"), true, this);
   confirm->setObjectName(QStringLiteral("user-delete-confirm"));
   QPointer<UsersScreen> self(this);

@@ -3,6 +3,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -176,7 +177,7 @@ ResetPasswordDialog::ResetPasswordDialog(const User& user, UsersCubit& cubit, QW
     : UserFormDialog(QStringLiteral("إعادة تعيين كلمة المرور"), QStringLiteral("reset-password-dialog"),
                      QStringLiteral("تعيين الآن"), cubit, parent),
       user_(user) {
-  setSubtitle(QStringLiteral("للموظف: ") + user.username);
+  setSubtitle(QStringLiteral("للموظف: ") + leftToRightIsolate(user.username));
   password_ = new AppTextField(QStringLiteral("reset-password-new"), QStringLiteral("كلمة المرور الجديدة"), content());
   content()->layout()->addWidget(password_);
   confirmation_ = new AppTextField(QStringLiteral("reset-password-confirm"), QStringLiteral("تأكيد كلمة المرور"), content());

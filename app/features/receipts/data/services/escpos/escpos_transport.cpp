@@ -1,5 +1,6 @@
 #include "features/receipts/data/services/escpos/escpos_transport.h"
 
+#include "core/utils/bidi_text.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
 #include "features/receipts/domain/services/printer_adapter.h"
 
@@ -24,7 +25,7 @@ std::optional<uint16_t> portOf(const QString& text) {
 
 PrinterAddress PrinterAddress::parse(const QString& address) {
   const QString trimmed = address.trimmed();
-  const auto invalid = [&] { return PrinterAdapterException(QStringLiteral("عنوان الطابعة غير صالح: ") + trimmed); };
+  const auto invalid = [&] { return PrinterAdapterException(QStringLiteral("عنوان الطابعة غير صالح: ") + leftToRightIsolate(trimmed)); };
   if (trimmed.startsWith(QLatin1Char('['))) {
     const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
     if (close < 2) throw invalid();
@@ -57,11 +58,11 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
   QTcpSocket socket;  // destroyed on every way out
   const auto offline = [&] {
     const QString reason = socket.errorString();
-    return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + target.text() + QStringLiteral("): ") +
+    return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + leftToRightIsolate(target.text()) + QStringLiteral("): ") +
                                    reason);
   };
   const auto timedOut = [&] {
-    return PrinterAdapterException(QStringLiteral("انتهت مهلة الاتصال بالطابعة (") + target.text() +
+    return PrinterAdapterException(QStringLiteral("انتهت مهلة الاتصال بالطابعة (") + leftToRightIsolate(target.text()) +
                                    QLatin1Char(')'));
   };
   socket.connectToHost(target.host, target.port);
