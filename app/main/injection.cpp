@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
+#include "features/sessions/data/sessions_registration.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -24,6 +25,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);
+  registerSessionsCoreDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The reports read the money ledgers: the accounting repository and its use case.
   registerReportsCoreDependencies(registry);
