@@ -6,6 +6,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "features/customers/data/repositories/loyalty_repository_impl.h"
+#include "features/customers/domain/services/loyalty_settlement_correction_hook.h"
 #include "features/customers/domain/usecases/loyalty_usecases.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
@@ -86,6 +87,10 @@ void registerLoyaltyDependencies(ServiceRegistry& registry) {
   registerUseCase<GetLoyaltySettings>(registry);
   registerUseCase<SetLoyaltySettings>(registry);
   registerUseCase<AdjustLoyalty>(registry);
+  // First in the settlement correction hook list; the package hook follows it.
+  registry.registerLazySingleton<LoyaltySettlementCorrectionHook>([](ServiceRegistry& r) {
+    return std::make_shared<LoyaltySettlementCorrectionHook>(r.get<AppDatabase>());
+  });
   registry.registerFactory<LoyaltyCubit>(
       [](ServiceRegistry& r) { return std::make_shared<LoyaltyCubit>(r.get<LoyaltyRepository>()); });
   CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::loyalty,

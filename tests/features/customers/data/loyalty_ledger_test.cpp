@@ -6,6 +6,7 @@
 #include "features/customers/data/datasources/customer_credit_local_data_source.h"
 #include "features/customers/data/repositories/loyalty_repository_impl.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
+#include "features/customers/domain/services/loyalty_settlement_correction_hook.h"
 
 #include "../customers_fixture.h"
 
@@ -281,6 +282,45 @@ TEST_F(Loyalty, APackageRefundTakesBackThePackageSaleShare) {
   refund(-10000, 1);
   refund(-20000, 2);
   EXPECT_EQ(pointsOf("reverse"), (std::vector<int64_t>{-10, -20}));
+}
+
+TEST_F(Loyalty, TheSettlementHookGivesBackEverythingOnAReversalAndAShareOnACreditNote) {
+  const QString session = addSession(customer, "completed");
+  const QString settlement = money({"session_settlement", 10000, "cash", customer, std::nullopt, 0, session});
+  const auto earned = earn(settlement);
+  earn(money({"sale", 20000, "cash", customer}));
+  const auto spent = ledger([&](const LoyaltyLedger& l) { return l.redeem(settlement, 10, 500); });
+  SettlementAllocations allocations;
+  allocations.loyaltyEarnEntryId = earned;
+  allocations.loyaltyRedeemEntryId = spent;
+  LoyaltySettlementCorrectionHook hook(db);
+  auto correct = [&](SettlementCorrectionKind kind, std::vector<QString> rows) {
+    SettlementCorrectionContext context;
+    context.correction.kind = kind;
+    context.allocations = allocations;
+    context.transactionIds = std::move(rows);
+    sync([&](AppDatabase&) { hook.afterCorrection(context); return 0; });
+  };
+  correct(SettlementCorrectionKind::creditNote, {money({"return", -2000, "cash", customer, settlement, 0, session, 1})});
+  EXPECT_EQ(pointsOf("reverse"), (std::vector<int64_t>{-2}));
+  EXPECT_EQ(pointsOf("restore"), (std::vector<int64_t>{2}));
+  correct(SettlementCorrectionKind::reversal, {money({"return", -1000, "cash", customer, settlement, 0, session, 2}),
+                                               money({"return", -500, "card", customer, settlement, 0, session, 2})});
+  EXPECT_EQ(pointsOf("reverse"), (std::vector<int64_t>{-2, -1}));
+  EXPECT_EQ(pointsOf("restore"), (std::vector<int64_t>{2, 8})) << "a reversal gives back every spent point";
+}
+
+TEST_F(Loyalty, ASettlementPaidWithPointsGivesThemBackAgainstItsLoyaltyShareOfTheDiscount) {
+  const QString session = addSession(customer, "completed");
+  earn(money({"sale", 20000, "cash", customer}));
+  SettlementAllocations allocations;
+  allocations.memberDiscount = 1000;
+  allocations.loyaltyDiscount = 1000;
+  const QString settlement = money({"session_settlement", 0, "cash", customer, std::nullopt, 2000, session});
+  sql("UPDATE transactions SET notes = ? WHERE id = ?", {allocations.settlementNotes(), settlement});
+  ledger([&](const LoyaltyLedger& l) { return l.redeem(settlement, 20, 1000); });
+  correct(money({"return", 0, "cash", customer, settlement, -500, session, 1}));
+  EXPECT_EQ(pointsOf("restore"), (std::vector<int64_t>{10})) << "500 of the 1000 the points paid";
 }
 
 // The repository over the same database, as the screens use it.

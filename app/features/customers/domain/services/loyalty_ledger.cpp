@@ -14,6 +14,7 @@
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
+#include "features/sessions/domain/entities/settlement_allocations.h"
 
 #include <cstdlib>
 
@@ -48,9 +49,9 @@ QString offsetKey(const QString& kind, const QString& refundId) {
 int64_t magnitude(int64_t value) { return value < 0 ? -value : value; }
 
 // The member discount a settlement's allocation snapshot kept in its notes; 0 without one.
-int64_t memberDiscountOf(const std::optional<QString>& notes) {
-  (void)notes;
-  return 0;
+int64_t memberDiscountOf(const TransactionModel& sale) {
+  const auto allocations = SettlementAllocations::fromNotes(sale.notes, sale.id);
+  return allocations ? allocations->memberDiscount : 0;
 }
 
 // The points that must be offset in all once `refunded` of `base` has been paid back.
@@ -227,7 +228,7 @@ void LoyaltyLedger::correctReturn(const QString& returnTransactionId, const Loya
     target = magnitude(spent->points);
   } else {
     int64_t base = sale.amount;
-    if (base < 1) base = std::max<int64_t>(sale.discount - memberDiscountOf(sale.notes), 0);
+    if (base < 1) base = std::max<int64_t>(sale.discount - memberDiscountOf(sale), 0);
     target = share(spent->points, base, paidBack);
   }
   offset(*spent, returnRow, kRestore, target);

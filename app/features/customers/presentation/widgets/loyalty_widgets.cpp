@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace orvanta {
 
 namespace {
@@ -73,12 +75,32 @@ QString historySubtitle(const LoyaltyHistoryEntry& e) {
   return parts.join(QStringLiteral(" · "));
 }
 
-AppText* errorLine(const QString& key) {
-  auto* text = new AppText({}, AppTextStyles::body().withColor(AppColors::danger));
-  text->setObjectName(key);
-  text->setMaxLines(3);
-  text->hide();
-  return text;
+// The "حفظ" (filled) and "إلغاء" (outlined) actions of an edit dialog; neither cancelling nor the
+// close button does anything while `saving` holds.
+std::pair<AppButton*, AppButton*> saveAndCancel(AppDialog* dialog, const QString& keyPrefix, std::function<void()> onSave,
+                                                const bool* saving) {
+  auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+  save->setObjectName(keyPrefix + QStringLiteral("-save"));
+  save->setOnPressed(std::move(onSave));
+  auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+  cancel->setObjectName(keyPrefix + QStringLiteral("-cancel"));
+  auto dismiss = [dialog, saving] {
+    if (!*saving) dialog->dismiss();
+  };
+  cancel->setOnPressed(dismiss);
+  dialog->setActions({save, cancel});
+  dialog->setOnClose(dismiss);
+  return {save, cancel};
+}
+
+// Closes `dialog` with true when the save answers no error; else `failed` shows the text.
+template <class Dialog>
+void finishSave(Dialog* dialog, QFuture<std::optional<QString>> answer, std::function<void(const QString&)> failed) {
+  (void)answer.then(continuationContext(dialog), [self = QPointer<Dialog>(dialog), failed](std::optional<QString> error) {
+    if (!self) return;
+    if (!error) return self->closeWith(true);
+    failed(*error);
+  });
 }
 
 }  // namespace
@@ -152,18 +174,7 @@ LoyaltyAdjustDialog::LoyaltyAdjustDialog(Submit onSubmit, QWidget* parent)
   layout->addWidget(points_);
   reason_ = new AppTextArea(QStringLiteral("loyalty-adjust-reason"), QStringLiteral("السبب (مطلوب)"), 2);
   layout->addWidget(reason_);
-  save_ = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
-  save_->setObjectName(QStringLiteral("loyalty-adjust-save"));
-  save_->setOnPressed([this] { save(); });
-  cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
-  cancel_->setObjectName(QStringLiteral("loyalty-adjust-cancel"));
-  cancel_->setOnPressed([this] {
-    if (!saving_) dismiss();
-  });
-  setActions({save_, cancel_});
-  setOnClose([this] {
-    if (!saving_) dismiss();
-  });
+  std::tie(save_, cancel_) = saveAndCancel(this, QStringLiteral("loyalty-adjust"), [this] { save(); }, &saving_);
 }
 
 void LoyaltyAdjustDialog::setSaving(bool saving) {
@@ -181,12 +192,9 @@ void LoyaltyAdjustDialog::save() {
   reason_->setErrorText({});
   setSaving(true);
   if (!onSubmit_) return;
-  QPointer<LoyaltyAdjustDialog> self(this);
-  (void)onSubmit_({*points, reason, requestId_}).then(continuationContext(this), [self](std::optional<QString> error) {
-    if (!self) return;
-    if (!error) return self->closeWith(true);
-    self->setSaving(false);
-    self->reason_->setErrorText(*error);
+  finishSave(this, onSubmit_({*points, reason, requestId_}), [this](const QString& error) {
+    setSaving(false);
+    reason_->setErrorText(error);
   });
 }
 
@@ -216,18 +224,7 @@ LoyaltySettingsDialog::LoyaltySettingsDialog(const LoyaltySettings& settings, Sa
   pointValue_->setKeyboard(AppTextField::Keyboard::decimal);
   pointValue_->setText(Money::fromPiastres(settings.pointValuePiastres).format());
   layout->addWidget(pointValue_);
-  save_ = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
-  save_->setObjectName(QStringLiteral("loyalty-settings-save"));
-  save_->setOnPressed([this] { save(); });
-  cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
-  cancel_->setObjectName(QStringLiteral("loyalty-settings-cancel"));
-  cancel_->setOnPressed([this] {
-    if (!saving_) dismiss();
-  });
-  setActions({save_, cancel_});
-  setOnClose([this] {
-    if (!saving_) dismiss();
-  });
+  std::tie(save_, cancel_) = saveAndCancel(this, QStringLiteral("loyalty-settings"), [this] { save(); }, &saving_);
 }
 
 void LoyaltySettingsDialog::setSaving(bool saving) {
@@ -252,12 +249,9 @@ void LoyaltySettingsDialog::save() {
   setSaving(true);
   if (!onSave_) return;
   const LoyaltySettings next{enabled_->isChecked(), *points, unit.value().piastres(), value.value().piastres()};
-  QPointer<LoyaltySettingsDialog> self(this);
-  (void)onSave_(next).then(continuationContext(this), [self](std::optional<QString> error) {
-    if (!self) return;
-    if (!error) return self->closeWith(true);
-    self->setSaving(false);
-    self->pointValue_->setErrorText(*error);
+  finishSave(this, onSave_(next), [this](const QString& error) {
+    setSaving(false);
+    pointValue_->setErrorText(error);
   });
 }
 
