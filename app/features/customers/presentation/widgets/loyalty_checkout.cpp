@@ -174,7 +174,9 @@ void LoyaltyCheckout::render() {
     field_->deleteLater();
     field_ = nullptr;
   }
-  setVisible(showField || s.failure);
+  // Never shown as a window of its own: without a parent yet it shows once placed.
+  if (!showField && !s.failure) hide();
+  else if (parentWidget()) show();
 }
 
 }  // namespace orvanta
