@@ -6,6 +6,7 @@
 #include "core/database/daos/package_entries_dao.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
+#include "features/sessions/domain/entities/bill_package_coverage.h"
 
 #include <QUuid>
 
@@ -130,6 +131,30 @@ std::vector<PlannedPackageUsage> PackageLedger::planCoverage(const std::optional
     need -= take;
   }
   return plan;
+}
+
+std::vector<QString> PackageLedger::applyUsage(const std::vector<BillPackageCoverage>& coverage,
+                                              const QString& employeeId, const DateTime& now,
+                                              const QString& sessionId) const {
+  std::vector<QString> ids;
+  ids.reserve(coverage.size());
+  for (const BillPackageCoverage& share : coverage) {
+    const QString key = usageKey(sessionId, share.customerPackageId);
+    if (const auto earlier = db_.packageEntriesDao().getByIdempotencyKey(key)) {
+      ids.push_back(earlier->id);
+      continue;
+    }
+    const QString id = newEntryId();
+    PackageEntriesCompanion usage = PackageEntriesCompanion::insert(id, share.customerPackageId, PackageEntryKind::usage,
+                                                                    share.minutes, share.value, key, now);
+    usage.sessionId = std::optional<QString>(sessionId);
+    usage.employeeId = employeeId.isEmpty() ? std::nullopt : std::optional<QString>(employeeId);
+    db_.packageEntriesDao().insertEntry(usage);
+    const CustomerPackageModel package = requirePackage(share.customerPackageId);
+    if (balanceOf(package).remainingMinutes == 0) setStatus(package.id, CustomerPackageStatus::usedUp, now);
+    ids.push_back(id);
+  }
+  return ids;
 }
 
 CustomerPackageModel PackageLedger::requirePackage(const QString& packageId) const {

@@ -14,6 +14,7 @@ namespace orvanta {
 
 class AppDatabase;
 class Clock;
+struct BillPackageCoverage;
 
 enum class CustomerPackageStatus { active, usedUp, expired, refunded };
 
@@ -74,6 +75,12 @@ class PackageLedger {
   [[nodiscard]] std::vector<PlannedPackageUsage> planCoverage(const std::optional<QString>& customerId,
                                                               const DateTime& now, int64_t minutesNeeded,
                                                               const std::optional<QString>& pricingPlanId) const;
+
+  // One "usage" entry per coverage, in order, as the settlement's plan computed it (status and
+  // expiry are not checked again); a package left without minutes turns used up. A coverage whose
+  // entry exists for that session answers that entry. The entry ids in coverage order.
+  std::vector<QString> applyUsage(const std::vector<BillPackageCoverage>& coverage, const QString& employeeId,
+                                  const DateTime& now, const QString& sessionId) const;
 
   // The row, or NotFoundException "PACKAGE_NOT_FOUND".
   [[nodiscard]] CustomerPackageModel requirePackage(const QString& packageId) const;

@@ -1,4 +1,6 @@
 #include "core/database/ledgers/package_ledger.h"
+#include "features/customers/domain/services/package_settlement_correction_hook.h"
+#include "features/sessions/domain/entities/bill_package_coverage.h"
 
 #include "../customers_fixture.h"
 
@@ -231,6 +233,47 @@ TEST_F(PackageLedgerTest, TheSweepExpiresEveryDuePackageAndWritesNoEntryWhenNoth
   for (const QString& untouched : {notYet, other}) EXPECT_EQ(stored(untouched).status, QStringLiteral("active"));
   EXPECT_EQ(stored(refunded).status, QStringLiteral("refunded"));
   EXPECT_EQ(sync([&](AppDatabase& d) { return PackageLedger(d, clock).expireDue(); }), 0);
+}
+
+TEST_F(PackageLedgerTest, ASettlementAppliedTwiceWritesOneUsagePerPackageAndEmptiesTheLast) {
+  const QString c = seedCustomer(QStringLiteral("عميل"));
+  const QString soon = package(c, 30, 300, kCustomerDay.addDays(1));
+  const QString later = package(c, 120, 1200, std::nullopt);
+  const QString session = addSession(c, "completed");
+  std::vector<BillPackageCoverage> coverage;
+  for (const auto& p : plan_(c, 60)) coverage.push_back({p.package.id, p.package.nameSnapshot, p.minutes, p.value});
+  ASSERT_EQ(coverage.size(), 2u);
+  const auto first = sync([&](AppDatabase& d) { return PackageLedger(d).applyUsage(coverage, admin, kCustomerDay, session); });
+  const auto second = sync([&](AppDatabase& d) { return PackageLedger(d).applyUsage(coverage, admin, kCustomerDay, session); });
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(stored(soon).status, QStringLiteral("used_up"));
+  EXPECT_EQ(stored(later).status, QStringLiteral("active"));
+  EXPECT_EQ(balance(later), (PackageBalance{30, 90, 900}));
+  EXPECT_EQ(entries(soon).size() + entries(later).size(), 2u);
+  EXPECT_EQ(entries(soon).front().idempotencyKey, PackageLedger::usageKey(session, soon));
+}
+
+TEST_F(PackageLedgerTest, OnlyAFullReversalGivesTheSettlementsMinutesBackThroughTheHook) {
+  const QString c = seedCustomer(QStringLiteral("عميل"));
+  const QString p = package(c, 60, 600, std::nullopt);
+  const QString session = addSession(c, "completed");
+  const QString usage = use(p, 60, 600, session);
+  setStatus(p, "used_up");
+  PackageSettlementCorrectionHook hook(db, clock);
+  SettlementCorrectionContext context;
+  context.correction.kind = SettlementCorrectionKind::creditNote;
+  context.correction.employeeId = admin;
+  context.allocations = SettlementAllocations{};
+  context.allocations->packageUsageEntryIds = {usage};
+  sync([&](AppDatabase&) { hook.afterCorrection(context); });
+  EXPECT_EQ(stored(p).status, QStringLiteral("used_up"));
+  context.correction.kind = SettlementCorrectionKind::reversal;
+  sync([&](AppDatabase&) { hook.afterCorrection(context); });
+  EXPECT_EQ(stored(p).status, QStringLiteral("active"));
+  EXPECT_EQ(balance(p).remainingMinutes, 60);
+  context.allocations->packageUsageEntryIds = {newId()};
+  EXPECT_EQ(outcomeOf([&] { sync([&](AppDatabase&) { hook.afterCorrection(context); }); }),
+            QStringLiteral("PACKAGE_NOT_FOUND: حركة استخدام الباقة غير موجودة"));
 }
 
 }  // namespace
