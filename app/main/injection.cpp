@@ -8,6 +8,7 @@
 #include "features/reports/data/reports_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
+#include "features/customers/presentation/loyalty_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
 #include "features/users/presentation/users_registration.h"
@@ -22,6 +23,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReceiptsDependencies(registry);
   registerInventoryCoreDependencies(registry);
   registerCustomersDependencies(registry);
+  // Loyalty: its repository, use cases, state holder and profile part.
+  registerLoyaltyDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);

@@ -412,3 +412,134 @@ TEST_F(SessionSettlement, endNeedsTheEndRightAndASuspiciousSessionAnAdministrato
 
 }  // namespace
 }  // namespace orvanta
+
+#include "core/database/daos/customer_packages_dao.h"
+#include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/daos/settings_dao.h"
+#include "core/database/daos/transactions_dao.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/loyalty_entries_table.h"
+#include "core/database/tables/package_definitions_table.h"
+
+namespace orvanta {
+namespace {
+
+// The whole worked settlement: 95 minutes of which a package covers 60, 10 % membership, a
+// cafeteria order of 600 + 400, 449 points worth a piastre each.
+class SessionLedgers : public SessionSettlement {
+ protected:
+  QString customer;
+  QString package;
+
+  void arrange(bool withMembership = true) {
+    customer = seedCustomer(QStringLiteral("عضو"));
+    sync([&](AppDatabase& d) {
+      const DateTime n = now();
+      d.settingsDao().upsertSetting(QStringLiteral("loyalty_enabled"), QStringLiteral("true"), QStringLiteral("bool"));
+      d.settingsDao().upsertSetting(QStringLiteral("loyalty_points_per_unit"), QStringLiteral("1"), QStringLiteral("int"));
+      d.settingsDao().upsertSetting(QStringLiteral("loyalty_unit_piastres"), QStringLiteral("100"), QStringLiteral("int"));
+      d.settingsDao().upsertSetting(QStringLiteral("loyalty_point_value_piastres"), QStringLiteral("1"), QStringLiteral("int"));
+      if (withMembership) {
+        d.customerMemberships().insert(CustomerMembershipsCompanion::insert(
+            newId(), customer, 10, n.addDays(-1), n.addDays(30), admin, QStringLiteral("ترقية"), n, n));
+      }
+      d.loyaltyEntriesDao().insertEntry(
+          LoyaltyEntriesCompanion::insert(newId(), customer, QStringLiteral("earn"), 1000, newId(), n.addDays(-2)));
+      const QString definition = newId();
+      d.packageDefinitions().insert(PackageDefinitionsCompanion::insert(definition, QStringLiteral("باقة ساعة"), plan, 60, 3000, n, n));
+      const QString sale = newId();
+      auto saleRow = TransactionsCompanion::insert(sale, QStringLiteral("package_sale"), 3000, QStringLiteral("card"), employee, n, n);
+      saleRow.customerId = std::optional<QString>(customer);
+      d.transactionsDao().insertTransaction(saleRow);
+      package = newId();
+      d.customerPackagesDao().insertPackage(CustomerPackagesCompanion::insert(
+          package, customer, definition, QStringLiteral("باقة ساعة"), plan, QStringLiteral("ساعة"), 60, 3000, sale,
+          QStringLiteral("active"), n.addDays(-1), n.addDays(-1)));
+    });
+  }
+};
+
+TEST_F(SessionLedgers, settlesTheWorkedExampleWithPointsAndAPackageInOneTransaction) {
+  arrange();
+  StartSessionParams p;
+  p.resourceId = resource;
+  p.employeeId = employee;
+  p.customerId = customer;
+  const Session s = ok(repository->startSession(p));
+  seedCafeteriaOrder(s.id, {600, 400});
+  clock->advanceSeconds(95 * 60);
+  ASSERT_FALSE(repository->snapshotSessionTime(s.id).result());
+
+  const SessionBill bill = ok(repository->getSessionBill(s.id));
+  EXPECT_EQ(bill.coveredMinutes(), 60);
+  ASSERT_EQ(bill.packageCoverages.size(), 1u);
+  EXPECT_EQ(bill.packageCoverages[0].customerPackageId, package);
+  EXPECT_EQ(bill.timeCost, 2250);
+  EXPECT_EQ(bill.memberDiscount, 225);
+  EXPECT_EQ(bill.tax, 424);
+  EXPECT_EQ(bill.total, 3449);
+
+  openShift();
+  EndSessionParams end = endParams(s.id, QStringLiteral("cash"));
+  end.loyaltyPoints = 449;
+  end.expectedTotal = 3000;
+  const Session ended = ok(repository->endSession(end));
+  EXPECT_EQ(ended.totalCost, 3000);
+
+  const TransactionModel t = settlement(s.id);
+  EXPECT_EQ(t.amount, 3000);
+  EXPECT_EQ(t.discount, 449 + 225);
+  EXPECT_EQ(t.tax, 369);
+  const std::optional<SettlementAllocations> a = SettlementAllocations::fromNotes(t.notes, t.id);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->timeNet, 1761);
+  EXPECT_EQ(a->timeTax, 247);
+  ASSERT_EQ(a->lines.size(), 2u);
+  EXPECT_EQ(std::make_pair(a->lines[0].net, a->lines[0].tax), std::make_pair(int64_t(522), int64_t(73)));
+  EXPECT_EQ(std::make_pair(a->lines[1].net, a->lines[1].tax), std::make_pair(int64_t(348), int64_t(49)));
+  EXPECT_EQ(a->loyaltyDiscount, 449);
+  EXPECT_TRUE(a->loyaltyRedeemEntryId.has_value());
+  EXPECT_TRUE(a->loyaltyEarnEntryId.has_value());
+  ASSERT_EQ(a->packageUsageEntryIds.size(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM loyalty_entries WHERE idempotency_key = ?",
+                  {QStringLiteral("loyalty-redeem:session:") + s.id}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM package_entries WHERE idempotency_key = ?",
+                  {QStringLiteral("pkg-usage:") + s.id + ":" + package}), 1);
+  EXPECT_EQ(row(s.id).loyaltyDiscount, 449);
+}
+
+TEST_F(SessionLedgers, pointsWorthMoreThanTheBillAreRefusedAndNothingIsWritten) {
+  arrange();
+  StartSessionParams p;
+  p.resourceId = resource;
+  p.employeeId = employee;
+  p.customerId = customer;
+  const Session s = ok(repository->startSession(p));
+  clock->advanceSeconds(61 * 60);  // 60 covered, one step of 15 billed: 750 − 75 + 95 = 770
+  EndSessionParams end = endParams(s.id);
+  end.loyaltyPoints = 999;
+  const Result<Session> r = repository->endSession(end).result();
+  ASSERT_TRUE(r.isFailure());
+  EXPECT_EQ(r.failure().code(), "LOYALTY_EXCEEDS_BILL");
+  EXPECT_EQ(row(s.id).status, "active");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM package_entries WHERE kind = 'usage'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM loyalty_entries"), 1);
+}
+
+// A bill brought to 0 by package minutes is paid as cash without an open shift.
+TEST_F(SessionLedgers, aBillCoveredByAPackageNeedsNoShiftForCash) {
+  arrange(false);
+  StartSessionParams p;
+  p.resourceId = resource;
+  p.employeeId = employee;
+  p.customerId = customer;
+  const Session s = ok(repository->startSession(p));
+  clock->advanceSeconds(45 * 60);
+  const Result<Session> r = repository->endSession(endParams(s.id, QStringLiteral("cash"))).result();
+  ASSERT_TRUE(r.isOk()) << r.failure().toString().toStdString();
+  EXPECT_EQ(r.value().totalCost, 0);
+  EXPECT_FALSE(settlement(s.id).shiftId.has_value());
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -16,6 +16,7 @@
 #include "core/database/daos/transaction_tenders_dao.h"
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/daos/users_dao.h"
+#include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
@@ -24,6 +25,7 @@
 #include "core/utils/logger.h"
 #include "features/customers/domain/entities/customer_membership.h"
 #include "features/customers/domain/services/credit_guard.h"
+#include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/membership_ledger.h"
 #include "features/resources/data/models/resource_model_mapper.h"
 #include "features/sessions/data/models/session_model_mapper.h"
@@ -494,8 +496,13 @@ SessionBill SessionLocalDataSource::buildSessionBill(const Session& session, int
   for (const BillLine& line : bill.lines) bill.linesTotal += line.total;
 
   const int64_t minutes = calculateBillableMinutes(session.billableSeconds());
-  // Prepaid package coverage joins here with the package ledger; until then no minutes are
-  // covered and the time is billed in full.
+  if (!session.isFixedPrice()) {
+    const std::vector<PlannedPackageUsage> takes = PackageLedger(db_, clock_).planCoverage(
+        trimmedOrNone(session.customerId), nowLocal(), minutes, session.pricingPlanId);
+    for (const PlannedPackageUsage& take : takes) {
+      bill.packageCoverages.push_back({take.package.id, take.package.nameSnapshot, take.minutes, take.value});
+    }
+  }
   const int64_t covered = bill.coveredMinutes();
   const int64_t seconds = covered > 0 ? (minutes - covered) * 60 : session.billableSeconds();
   const int64_t minimum = covered > 0 ? 0 : session.lockedMinimumCharge;
@@ -606,13 +613,11 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
       throw PermissionException(QStringLiteral("يتطلب إنهاء الجلسة المشبوهة صلاحية المدير"));
     }
 
-    const SessionBill bill = buildSessionBill(session, taxRateBps);
     const std::optional<QString> customerId = trimmedOrNone(session.customerId);
-    if (p.loyaltyPoints != 0) {
-      // Points are redeemed through the loyalty ledger, which joins the settlement with it.
-      throw DatabaseException(QStringLiteral("برنامج الولاء غير مفعّل"), QStringLiteral("LOYALTY_DISABLED"));
-    }
-    const int64_t loyaltyDiscount = 0;
+    PackageLedger(db_, clock_).expireDue(customerId);
+    const SessionBill bill = buildSessionBill(session, taxRateBps);
+    const LoyaltyLedger loyalty(db_);
+    const int64_t loyaltyDiscount = p.loyaltyPoints == 0 ? 0 : loyalty.redemptionValue(bill.total, customerId, p.loyaltyPoints);
     const int64_t amountDue = bill.total - loyaltyDiscount;
 
     const std::optional<SettingModel> loyaltySetting = db_.settingsDao().getSetting(QStringLiteral("loyalty_enabled"));
@@ -678,6 +683,19 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
                                                        : SettlementAllocations::kSettlementNotesPrefix);
     db_.transactionsDao().insertTransaction(settlement);
     if (method == QLatin1String("mixed")) db_.transactionTendersDao().insertParts(settlementId, *p.tenderParts, stamp);
+    const std::optional<QString> redeemEntry = loyalty.redeem(settlementId, p.loyaltyPoints, loyaltyDiscount);
+    const std::optional<QString> earnEntry = loyalty.earn(settlementId);
+    const std::vector<QString> usageEntries =
+        PackageLedger(db_, clock_).applyUsage(bill.packageCoverages, employeeId, stamp, sessionId);
+    if (snapshot) {
+      snapshot->loyaltyEarnEntryId = earnEntry;
+      snapshot->loyaltyRedeemEntryId = redeemEntry;
+      snapshot->packageUsageEntryIds = usageEntries;
+      db_.execute("UPDATE transactions SET notes = ? WHERE id = ?", {snapshot->settlementNotes(), settlementId});
+    }
+    if (loyaltyDiscount > 0) {
+      db_.execute("UPDATE sessions SET loyalty_discount = ? WHERE id = ?", {loyaltyDiscount, sessionId});
+    }
 
     if (customerId) db_.customersDao().recordCompletedSession(*customerId, amountDue, session.billableSeconds(), stamp);
     audit_->logSessionEnd({sessionId, amountDue, bill.billableMinutes, employeeId});
