@@ -54,6 +54,14 @@ class SessionFixture : public DaoTest {
     return ok(repository->startSession(p));
   }
 
+  Session startFor(const QString& customerId) {
+    StartSessionParams p;
+    p.resourceId = resource;
+    p.employeeId = employee;
+    p.customerId = customerId;
+    return ok(repository->startSession(p));
+  }
+
   QString seedCustomer(const QString& name, const std::optional<QString>& phone = std::nullopt) {
     const QString id = newId();
     sync([&](AppDatabase& d) {

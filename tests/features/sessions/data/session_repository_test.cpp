@@ -249,11 +249,7 @@ class SessionSettlement : public SessionLifecycle {
       d.customerMemberships().insert(CustomerMembershipsCompanion::insert(
           newId(), customer, 10, n.addDays(-1), n.addDays(30), admin, QStringLiteral("ترقية"), n, n));
     });
-    StartSessionParams p;
-    p.resourceId = resource;
-    p.employeeId = employee;
-    p.customerId = customer;
-    return ok(repository->startSession(p));
+    return startFor(customer);
   }
   EndSessionParams endParams(const QString& id, const QString& method = QStringLiteral("card")) {
     EndSessionParams p;
@@ -461,11 +457,7 @@ class SessionLedgers : public SessionSettlement {
 
 TEST_F(SessionLedgers, settlesTheWorkedExampleWithPointsAndAPackageInOneTransaction) {
   arrange();
-  StartSessionParams p;
-  p.resourceId = resource;
-  p.employeeId = employee;
-  p.customerId = customer;
-  const Session s = ok(repository->startSession(p));
+  const Session s = startFor(customer);
   seedCafeteriaOrder(s.id, {600, 400});
   clock->advanceSeconds(95 * 60);
   ASSERT_FALSE(repository->snapshotSessionTime(s.id).result());
@@ -510,11 +502,7 @@ TEST_F(SessionLedgers, settlesTheWorkedExampleWithPointsAndAPackageInOneTransact
 
 TEST_F(SessionLedgers, pointsWorthMoreThanTheBillAreRefusedAndNothingIsWritten) {
   arrange();
-  StartSessionParams p;
-  p.resourceId = resource;
-  p.employeeId = employee;
-  p.customerId = customer;
-  const Session s = ok(repository->startSession(p));
+  const Session s = startFor(customer);
   clock->advanceSeconds(61 * 60);  // 60 covered, one step of 15 billed: 750 − 75 + 95 = 770
   EndSessionParams end = endParams(s.id);
   end.loyaltyPoints = 999;
@@ -529,11 +517,7 @@ TEST_F(SessionLedgers, pointsWorthMoreThanTheBillAreRefusedAndNothingIsWritten) 
 // A bill brought to 0 by package minutes is paid as cash without an open shift.
 TEST_F(SessionLedgers, aBillCoveredByAPackageNeedsNoShiftForCash) {
   arrange(false);
-  StartSessionParams p;
-  p.resourceId = resource;
-  p.employeeId = employee;
-  p.customerId = customer;
-  const Session s = ok(repository->startSession(p));
+  const Session s = startFor(customer);
   clock->advanceSeconds(45 * 60);
   const Result<Session> r = repository->endSession(endParams(s.id, QStringLiteral("cash"))).result();
   ASSERT_TRUE(r.isOk()) << r.failure().toString().toStdString();
