@@ -8,7 +8,9 @@
 #include "features/reports/data/reports_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
+#include "features/customers/presentation/loyalty_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
+#include "features/sessions/data/sessions_registration.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -21,9 +23,12 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReceiptsDependencies(registry);
   registerInventoryCoreDependencies(registry);
   registerCustomersDependencies(registry);
+  // Loyalty: its repository, use cases, state holder and profile part.
+  registerLoyaltyDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);
+  registerSessionsCoreDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The reports read the money ledgers: the accounting repository and its use case.
   registerReportsCoreDependencies(registry);

@@ -11,6 +11,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "features/customers/domain/services/customer_audit.h"
+#include "features/customers/domain/services/loyalty_ledger.h"
 
 namespace orvanta {
 
@@ -124,6 +125,7 @@ DebtCollectionReceipt CustomerCreditLocalDataSource::collectDebt(AppDatabase& db
     row.customerId = std::optional<QString>(customerId);
     row.notes = std::optional<QString>(QStringLiteral("تحصيل دين"));
     db.transactionsDao().insertTransaction(row);
+    LoyaltyLedger(db).earn(id);
     return {id, customerId, amount, token, debt - amount, at};
   });
 }

@@ -1,0 +1,169 @@
+#include "features/customers/data/repositories/loyalty_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/database/customer_identity_resolver.h"
+#include "core/database/daos/loyalty_entries_dao.h"
+#include "core/database/daos/settings_dao.h"
+#include "core/error/exceptions.h"
+#include "core/security/actor_authorizer.h"
+#include "features/customers/domain/services/customer_audit.h"
+#include "features/customers/domain/services/loyalty_ledger.h"
+#include "features/customers/domain/services/loyalty_settings_keys.h"
+
+namespace orvanta {
+
+namespace {
+
+// Runs one operation on the worker and maps what it throws onto the loyalty failures.
+template <class T, class Body>
+Future<T> runLoyalty(AppDatabase& db, Body body) {
+  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
+    try {
+      return Result<T>(body(d));
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (const PermissionException& e) {
+      return PermissionFailure(e.message());
+    } catch (const NotFoundException& e) {
+      return NotFoundFailure(e.message());
+    } catch (const ValidationException& e) {
+      return ValidationFailure(e.message(), e.code());
+    } catch (const DatabaseException& e) {
+      return DatabaseFailure(e.message(), e.code());
+    } catch (const AppException& e) {
+      return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + e.toString());
+    } catch (const std::exception& e) {
+      return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+// The surviving customer of the id must exist and not be archived; a merged id passes.
+void requireCustomer(AppDatabase& db, const QString& customerId) {
+  const auto survivor = CustomerIdentityResolver(db).canonicalOf(customerId);
+  if (!survivor || survivor->isDeleted) throw NotFoundException(QStringLiteral("العميل غير موجود"));
+}
+
+OrderedJson settingsJson(const LoyaltySettings& s) {
+  OrderedJson value = OrderedJson::object();
+  value["loyalty_enabled"] = s.enabled;
+  value["loyalty_points_per_unit"] = s.pointsPerUnit;
+  value["loyalty_unit_piastres"] = s.unitPiastres;
+  value["loyalty_point_value_piastres"] = s.pointValuePiastres;
+  return value;
+}
+
+void audit(AppDatabase& db, const QString& actorId, const QString& action, const QString& entityId,
+           const OrderedJson& oldValue, const OrderedJson& newValue, const DateTime& at) {
+  writeCustomerAudit(db, actorId.trimmed(), action, QStringLiteral("loyalty"), entityId, oldValue, newValue, at);
+}
+
+LoyaltyHistoryEntry historyEntry(const LoyaltyEntryModel& e) {
+  std::optional<QString> reason = e.reason;
+  if (e.kind == QLatin1String("reverse") && !LoyaltyLedger::collectionAllocations(e.reason).empty()) reason.reset();
+  return {e.kind, e.points, e.createdAt, e.transactionId, e.sessionId, e.sourceEntryId, e.employeeId, reason};
+}
+
+}  // namespace
+
+LoyaltyRepositoryImpl::LoyaltyRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock)
+    : db_(std::move(db)), clock_(std::move(clock)) {}
+
+Future<LoyaltyBalance> LoyaltyRepositoryImpl::getBalance(const QString& actorId, const QString& customerId) {
+  return runLoyalty<LoyaltyBalance>(*db_, [actorId, customerId](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::viewCustomers);
+    requireCustomer(d, customerId);
+    return LoyaltyBalance{d.loyaltyEntriesDao().balance(customerId)};
+  });
+}
+
+Future<std::vector<LoyaltyHistoryEntry>> LoyaltyRepositoryImpl::getHistory(const QString& actorId,
+                                                                           const QString& customerId) {
+  return runLoyalty<std::vector<LoyaltyHistoryEntry>>(*db_, [actorId, customerId](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::viewCustomerFinancials);
+    requireCustomer(d, customerId);
+    std::vector<LoyaltyHistoryEntry> entries;
+    for (const LoyaltyEntryModel& e : d.loyaltyEntriesDao().getForCustomer(customerId)) entries.push_back(historyEntry(e));
+    return entries;
+  });
+}
+
+Future<LoyaltySettings> LoyaltyRepositoryImpl::getSettings(const QString& actorId) {
+  return runLoyalty<LoyaltySettings>(*db_, [actorId](AppDatabase& d) {
+    requireActorPermissionNow(d, actorId, Permission::viewCustomers);
+    return LoyaltyLedger(d).settings();
+  });
+}
+
+Future<LoyaltySettings> LoyaltyRepositoryImpl::setSettings(const QString& actorId, const LoyaltySettings& settings) {
+  return runLoyalty<LoyaltySettings>(*db_, [actorId, settings, clock = clock_](AppDatabase& d) {
+    return d.transaction([&] {
+      requireActorPermissionNow(d, actorId, Permission::manageLoyaltySettings);
+      if (!settings.ratesValid()) {
+        throw ValidationException(QStringLiteral("معدلات الولاء يجب أن تكون أعداداً صحيحة موجبة"),
+                                  QStringLiteral("LOYALTY_RATE_INVALID"));
+      }
+      const LoyaltySettings before = LoyaltyLedger(d).settings();
+      const SettingsDao& dao = d.settingsDao();
+      const QString boolType = QStringLiteral("bool");
+      const QString intType = QStringLiteral("int");
+      dao.upsertSetting(loyalty_keys::enabled, settings.enabled ? QStringLiteral("true") : QStringLiteral("false"),
+                        boolType);
+      dao.upsertSetting(loyalty_keys::pointsPerUnit, QString::number(settings.pointsPerUnit), intType);
+      dao.upsertSetting(loyalty_keys::unitPiastres, QString::number(settings.unitPiastres), intType);
+      dao.upsertSetting(loyalty_keys::pointValuePiastres, QString::number(settings.pointValuePiastres), intType);
+      audit(d, actorId, QStringLiteral("loyalty_settings_changed"), QStringLiteral("loyalty_settings"),
+            settingsJson(before), settingsJson(settings), localNowOf(clock));
+      return settings;
+    });
+  });
+}
+
+Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& p) {
+  return runLoyalty<LoyaltyBalance>(*db_, [p, clock = clock_](AppDatabase& d) {
+    return d.transaction([&] {
+      requireActorPermissionNow(d, p.actorId, Permission::adjustLoyalty);
+      const QString reason = p.reason.trimmed();
+      if (reason.isEmpty()) {
+        throw ValidationException(QStringLiteral("سبب تعديل النقاط مطلوب"), QStringLiteral("LOYALTY_REASON_REQUIRED"));
+      }
+      const QString request = p.requestId.trimmed();
+      if (p.points == 0 || request.isEmpty()) {
+        throw ValidationException(QStringLiteral("حدد نقاط التعديل ومعرف الطلب"), QStringLiteral("LOYALTY_ADJUST_INVALID"));
+      }
+      const QString actor = p.actorId.trimmed();
+      LoyaltyEntriesDao& entries = d.loyaltyEntriesDao();
+      const QString key = QStringLiteral("loyalty-adjust:") + request;
+      if (const auto existing = entries.getByIdempotencyKey(key)) {
+        if (existing->customerId == p.customerId && existing->points == p.points &&
+            existing->reason == std::optional(reason) && existing->employeeId == std::optional(actor)) {
+          return LoyaltyBalance{entries.balance(p.customerId)};
+        }
+        throw DatabaseException(QStringLiteral("معرف الطلب مستخدم لعملية أخرى"), QStringLiteral("LOYALTY_REQUEST_CONFLICT"));
+      }
+      CustomerIdentityResolver(d).requireUnmerged(p.customerId);
+      requireCustomer(d, p.customerId);
+      if (!LoyaltyLedger(d).settings().enabled) {
+        throw DatabaseException(QStringLiteral("برنامج الولاء غير مفعّل"), QStringLiteral("LOYALTY_DISABLED"));
+      }
+      const int64_t before = entries.balance(p.customerId);
+      const DateTime at = localNowOf(clock);
+      const QString id = newUuidV4();
+      auto entry = LoyaltyEntriesCompanion::insert(id, p.customerId, QStringLiteral("adjust"), p.points, key, at);
+      entry.reason = std::optional<QString>(reason);
+      entry.employeeId = std::optional<QString>(actor);
+      entries.insertEntry(entry);
+      OrderedJson oldValue = OrderedJson::object();
+      oldValue["balance"] = before;
+      OrderedJson newValue = OrderedJson::object();
+      newValue["customer_id"] = toStd(p.customerId);
+      newValue["points"] = p.points;
+      newValue["balance"] = before + p.points;
+      newValue["reason"] = toStd(reason);
+      audit(d, actor, QStringLiteral("loyalty_adjust"), id, oldValue, newValue, at);
+      return LoyaltyBalance{before + p.points};
+    });
+  });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The sessions' data side, each a lazily created single instance: SessionRepository (a
+// SessionRepositoryImpl over the database, the audit logger, the tax policy, the print-job
+// repository, the receipt dispatcher and the clock) and its use cases. Types already registered
+// are left as they are.
+void registerSessionsCoreDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta
