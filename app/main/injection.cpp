@@ -8,6 +8,7 @@
 #include "features/reports/data/reports_registration.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
+#include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/users/presentation/users_registration.h"
 
@@ -21,6 +22,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReceiptsDependencies(registry);
   registerInventoryCoreDependencies(registry);
   registerCustomersDependencies(registry);
+  // Prepaid packages: their repositories, hook, state holders and profile part.
+  registerPackageDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);
