@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/customers/presentation/loyalty_registration.h"
+#include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
 #include "features/users/presentation/users_registration.h"
@@ -25,6 +26,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerCustomersDependencies(registry);
   // Loyalty: its repository, use cases, state holder and profile part.
   registerLoyaltyDependencies(registry);
+  // Prepaid packages: their repositories, hook, state holders and profile part.
+  registerPackageDependencies(registry);
   // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
   // order.
   registerResourcesDependencies(registry);

@@ -13,6 +13,7 @@
 #include "core/utils/app_version.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
+#include "features/customers/domain/repositories/package_repository.h"
 #include "main/injection.h"
 
 #include <QPointer>
@@ -99,9 +100,15 @@ StartupGates StartupGates::standard() {
   gates.fillRegistry = [](const CoreDependencies& core) { initDependencies(ServiceRegistry::instance(), core); };
   // The registry's BackupScheduler: first check after 120 seconds, then every 6 hours.
   gates.startBackupScheduler = [] { ServiceRegistry::instance().get<BackupScheduler>()->start(); };
-  // The packages subsystem expires the packages whose validity has ended here, through the
-  // registry's PackageRepository.
-  gates.expireDuePackages = [] { return QtFuture::makeReadyFuture(Result<void>::ok()); };
+  // The packages whose validity has ended, through the registry's PackageRepository.
+  gates.expireDuePackages = []() -> QFuture<Result<void>> {
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<PackageRepository>()) return QtFuture::makeReadyFuture(Result<void>::ok());
+    return registry.get<PackageRepository>()->expireDuePackages().then([](const Result<int>& expired) -> Result<void> {
+      if (expired.isFailure()) return expired.failure();
+      return Result<void>::ok();
+    });
+  };
   return gates;
 }
 

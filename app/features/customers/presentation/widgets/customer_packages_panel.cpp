@@ -1,0 +1,212 @@
+#include "features/customers/presentation/widgets/customer_packages_panel.h"
+
+#include "core/di/service_registry.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/status_badge.h"
+#include "features/customers/data/repositories/package_receipt_repository.h"
+#include "features/customers/domain/entities/package_formats.h"
+#include "features/customers/domain/repositories/package_repository.h"
+#include "features/customers/presentation/cubit/package_cubits.h"
+#include "features/customers/presentation/widgets/clear_layout.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+std::pair<QString, StatusTone> badgeOf(CustomerPackageStatus status) {
+  switch (status) {
+    case CustomerPackageStatus::active: return {QStringLiteral("نشطة"), StatusTone::success};
+    case CustomerPackageStatus::usedUp: return {QStringLiteral("مستهلكة"), StatusTone::neutral};
+    case CustomerPackageStatus::expired: return {QStringLiteral("منتهية"), StatusTone::warning};
+    case CustomerPackageStatus::refunded: return {QStringLiteral("مستردة"), StatusTone::neutral};
+  }
+  return {QString(), StatusTone::neutral};
+}
+
+QString subtitleOf(const CustomerPackage& p) {
+  QStringList parts;
+  if (!p.pricingOptionNameSnapshot.isEmpty()) parts << p.pricingOptionNameSnapshot;
+  parts << QStringLiteral("المتبقي ") + formatPackageMinutes(p.remainingMinutes) + QStringLiteral(" من ") +
+               formatPackageMinutes(p.totalMinutes);
+  parts << (p.expiresAt ? QStringLiteral("حتى ") + formatDate(p.expiresAt->toLocal()) : QStringLiteral("بلا انتهاء"));
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString entrySubtitle(const PackageHistoryEntry& e) {
+  const DateTime at = e.createdAt.toLocal();
+  const auto f = at.fields();
+  QString text = formatDate(at) + QStringLiteral(" ") +
+                 toArabicDigits(QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0')));
+  if (e.minutes != 0) {
+    text += QStringLiteral(" · ") + formatPackageMinutes(std::abs(e.minutes)) + QStringLiteral(" ساعة");
+    if (e.minutes < 0) text += QStringLiteral(" (سالب)");
+  }
+  return text;
+}
+
+}  // namespace
+
+CustomerPackagesPanel::CustomerPackagesPanel(std::shared_ptr<CustomerPackagesCubit> cubit, bool showFinancials,
+                                             std::function<void()> onRetry,
+                                             std::function<void(const CustomerPackage&)> onRefund,
+                                             std::function<void(const QString&)> onReprint, QWidget* parent)
+    : QWidget(parent),
+      cubit_(std::move(cubit)),
+      showFinancials_(showFinancials),
+      onRetry_(std::move(onRetry)),
+      onRefund_(std::move(onRefund)),
+      onReprint_(std::move(onReprint)) {
+  setObjectName(QStringLiteral("customer-packages-panel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  render();
+}
+
+void CustomerPackagesPanel::render() {
+  clearLayout(layout());
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  const CustomerPackagesState& s = cubit_->state();
+  if (s.isLoading) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("customer-packages-loading"));
+    bar->setRange(0, 0);
+    bar->setMaximumHeight(4);
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+  }
+  if (s.failure) {
+    auto* row = new QHBoxLayout;
+    auto* message = new AppText(s.failure->message(), AppTextStyles::body().withColor(AppColors::danger));
+    message->setObjectName(QStringLiteral("customer-packages-failure"));
+    row->addWidget(message, 1);
+    auto* retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
+    retry->setObjectName(QStringLiteral("customer-packages-retry"));
+    retry->setOnPressed(onRetry_);
+    row->addWidget(retry);
+    layout->addLayout(row);
+  }
+  const bool sideBySide = width() >= kActionsSideBySide || width() == 0;
+  auto* list = new DenseListPanel(QStringLiteral("الباقات"), nullptr, DenseListPanel::Sizing::shrinkWrap);
+  list->setEmptyState(new EmptyState(AppIcons::inventory2, QStringLiteral("لا توجد باقات لهذا العميل")));
+  QList<QWidget*> rows;
+  QPointer<CustomerPackagesPanel> self(this);
+  for (const CustomerPackage& p : s.packages) {
+    auto* actions = new QWidget;
+    auto* a = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(actions)) : new QVBoxLayout(actions);
+    a->setContentsMargins(0, 0, 0, 0);
+    a->setSpacing(4);
+    const auto [label, tone] = badgeOf(p.status);
+    a->addWidget(new StatusBadge(label, tone));
+    if (showFinancials_) {
+      auto* reprint = new AppIconButton(AppIcons::receiptLong, QStringLiteral("إعادة طباعة الإيصال"));
+      reprint->setObjectName(QStringLiteral("package-reprint-") + p.id);
+      connect(reprint, &QAbstractButton::clicked, this, [self, id = p.id] {
+        if (self && self->onReprint_) self->onReprint_(id);
+      });
+      a->addWidget(reprint);
+    }
+    if (onRefund_ && p.status == CustomerPackageStatus::active && p.remainingValue > 0) {
+      auto* refund = new AppButton(QStringLiteral("استرداد"), ButtonKind::text);
+      refund->setObjectName(QStringLiteral("package-refund-") + p.id);
+      refund->setOnPressed([self, p] {
+        if (self) self->onRefund_(p);
+      });
+      a->addWidget(refund);
+    }
+    auto* row = new DenseRow({p.nameSnapshot, subtitleOf(p), {}, nullptr, nullptr, actions, 140, 2, {}});
+    row->setObjectName(QStringLiteral("customer-package-") + p.id);
+    rows << row;
+  }
+  list->setRows(rows);
+  layout->addWidget(list);
+
+  if (!showFinancials_) return;
+  std::vector<std::pair<const PackageHistoryEntry*, QString>> entries;
+  for (const CustomerPackage& p : s.packages) {
+    if (const auto found = s.history.find(p.id); found != s.history.end()) {
+      for (const auto& e : found->second) entries.emplace_back(&e, p.nameSnapshot);
+    }
+  }
+  if (entries.empty()) return;
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.first->createdAt.microsecondsSinceEpoch() > b.first->createdAt.microsecondsSinceEpoch();
+  });
+  if (entries.size() > kHistoryRows) entries.resize(kHistoryRows);
+  auto* history = new DenseListPanel(QStringLiteral("سجل الباقات"), nullptr, DenseListPanel::Sizing::shrinkWrap);
+  history->setObjectName(QStringLiteral("customer-packages-history"));
+  QList<QWidget*> historyRows;
+  for (const auto& [entry, name] : entries) {
+    auto* value = new AppText(formatPackageMoney(entry->value), AppTextStyles::bodyStrong());
+    historyRows << new DenseRow({name + QStringLiteral(" · ") + packageHistoryKindLabel(*entry), entrySubtitle(*entry), {},
+                                 nullptr, value, nullptr, 180, 1, {}});
+  }
+  history->setRows(historyRows);
+  layout->addWidget(history);
+}
+
+QFuture<void> printPackagePurchaseReceipt(QWidget* context, const QString& id, bool isSaleRequest) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<PackageReceiptRepository>()) return QtFuture::makeReadyFuture();
+  auto receipts = registry.get<PackageReceiptRepository>();
+  QString actorId;
+  if (registry.isRegistered<AuthCubit>()) {
+    if (const auto& user = registry.get<AuthCubit>()->state().user) actorId = user->id;
+  }
+  auto document = isSaleRequest ? receipts->forSale(actorId, id) : receipts->forPackage(actorId, id);
+  QPointer<QWidget> shown(context);
+  return document.then([receipts](const Result<ReceiptDocument>& built) { return receipts->print(built); })
+      .unwrap()
+      .then(continuationContext(context), [shown](const Result<void>& printed) {
+        if (!shown) return;
+        if (printed.isOk()) {
+          showSuccessMessage(shown, QStringLiteral("تمت طباعة الإيصال"));
+        } else {
+          showFailureMessage(shown, printed.failure().message());
+        }
+      });
+}
+
+void showPackageReversalNotices(QWidget* context, const QString& actorId, const QString& sessionId) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  if (!registry.isRegistered<PackageRepository>()) return;
+  QPointer<QWidget> shown(context);
+  (void)registry.get<PackageRepository>()->reversalNotices(actorId, sessionId)
+      .then(continuationContext(context), [shown](const Result<std::vector<PackageReversalNotice>>& notices) {
+        if (!shown || notices.isFailure() || notices.value().empty()) return;
+        auto* body = new QWidget;
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (const auto& notice : notices.value()) {
+          auto* line = new AppText(notice.message);
+          line->setMaxLines(3);
+          layout->addWidget(line);
+        }
+        auto* dialog = new AppDialog(QStringLiteral("أثر العكس على الباقة"), body, AppDialogSize::sm, shown);
+        dialog->setObjectName(QStringLiteral("package-reversal-notices"));
+        auto* ok = new AppButton(QStringLiteral("حسناً"), ButtonKind::filled);
+        ok->setOnPressed([dialog] { dialog->closeWith(true); });
+        dialog->setActions({ok});
+        dialog->openModal(true, [dialog](std::optional<QVariant>) { dialog->deleteLater(); });
+      });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,310 @@
+#include "core/di/service_registry.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/status_badge.h"
+#include "features/customers/data/repositories/package_repository_impl.h"
+#include "features/customers/domain/entities/package_formats.h"
+#include "features/customers/presentation/cubit/package_cubits.h"
+#include "features/customers/presentation/widgets/customer_packages_panel.h"
+#include "features/customers/presentation/widgets/package_definitions_panel.h"
+#include "features/customers/presentation/widgets/package_dialogs.h"
+#include "core/widgets/app_text_field.h"
+
+#include <QComboBox>
+
+#include "../customers_fixture.h"
+#include "support/await_future.h"
+#include "support/screenshot.h"
+
+#include <QRadioButton>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+using testing::kCustomerDay;
+using testing::newId;
+using testing::saveScreenshot;
+using testing::showAndSettle;
+
+class PackageScreens : public testing::CustomersTest {
+ protected:
+  void SetUp() override {
+    CustomersTest::SetUp();
+    window.resize(1366, 768);
+    window.setLayoutDirection(Qt::RightToLeft);
+  }
+  CustomerPackage packageOf(QString name, CustomerPackageStatus status, int64_t remainingMinutes, int64_t remainingValue,
+                            std::optional<PaymentMethodKind> method = PaymentMethodKind::card) {
+    CustomerPackage p;
+    p.id = newId();
+    p.nameSnapshot = std::move(name);
+    p.pricingOptionNameSnapshot = QStringLiteral("بلايستيشن · ساعة");
+    p.totalMinutes = 600;
+    p.pricePaid = 30000;
+    p.status = status;
+    p.remainingMinutes = remainingMinutes;
+    p.remainingValue = remainingValue;
+    p.createdAt = kCustomerDay;
+    p.expiresAt = kCustomerDay.addDays(30);
+    p.paymentMethod = method;
+    return p;
+  }
+  static void settleUntil(const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done, 10000)); }
+  static void press(QWidget* root, const QString& key) {
+    auto* button = root->findChild<QAbstractButton*>(key);
+    ASSERT_NE(button, nullptr) << key.toStdString();
+    button->click();
+  }
+  static QString errorOf(QWidget* root, const QString& key) {
+    auto* text = root->findChild<AppText*>(key);
+    return text && text->isVisibleTo(root) ? text->text() : QString();
+  }
+
+  QWidget window;
+  std::shared_ptr<PackageRepositoryImpl> packages = std::make_shared<PackageRepositoryImpl>(db, clock);
+};
+
+TEST(PackageFormats, MinutesReadAsHoursAndTwoDigitMinutesAndKindsByTheirEntry) {
+  EXPECT_EQ(formatPackageMinutes(0), QStringLiteral("٠:٠٠"));
+  EXPECT_EQ(formatPackageMinutes(65), QStringLiteral("١:٠٥"));
+  EXPECT_EQ(formatPackageMinutes(605), QStringLiteral("١٠:٠٥"));
+  EXPECT_EQ(formatPackageMinutes(-5), formatPackageMinutes(0));
+  EXPECT_EQ(formatPackageMoney(125050), QStringLiteral("١٬٢٥٠٫٥٠ ج.م"));
+  PackageHistoryEntry e;
+  e.kind = QStringLiteral("expiry");
+  EXPECT_EQ(packageHistoryKindLabel(e), QStringLiteral("انتهاء الصلاحية"));
+  e.sourceEntryId = QStringLiteral("r");
+  EXPECT_EQ(packageHistoryKindLabel(e), QStringLiteral("انتهاء بعد العكس"));
+  e.kind = QStringLiteral("other");
+  EXPECT_EQ(packageHistoryKindLabel(e), QStringLiteral("other"));
+}
+
+TEST_F(PackageScreens, ThePanelShowsPackagesNewestFirstWithTheTwentyNewestHistoryRows) {
+  const QString c = seedCustomer(QStringLiteral("سارة"));
+  sql("UPDATE package_definitions SET validity_days = 30 WHERE id = ?", {definition});
+  const auto sold = await(packages->sellPackage(admin, c, definition, PaymentMethodKind::card, newId()));
+  ASSERT_TRUE(sold.isOk());
+  const auto spent = await(packages->sellPackage(admin, c, definition, PaymentMethodKind::card, newId())).value();
+  for (int i = 0; i < 34; ++i) addPackageUsage(sold.value().id, 5, 250);
+  addPackageUsage(spent.id, 600, 30000);
+  auto cubit = std::make_shared<CustomerPackagesCubit>(packages);
+  await(cubit->load(admin, c, true));
+  ASSERT_FALSE(cubit->state().failure);
+  ASSERT_EQ(cubit->state().packages.size(), 2u);
+
+  std::vector<QString> refunded;
+  CustomerPackagesPanel panel(cubit, true, {}, [&](const CustomerPackage& p) { refunded.push_back(p.id); }, {});
+  showAndSettle(&panel, QSize(900, 900));
+  EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("customer-package-") + sold.value().id), nullptr);
+  EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("package-reprint-") + spent.id), nullptr);
+  EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("package-refund-") + spent.id), nullptr);  // nothing left
+  press(&panel, QStringLiteral("package-refund-") + sold.value().id);
+  EXPECT_EQ(refunded, std::vector<QString>{sold.value().id});
+  auto* history = panel.findChild<DenseListPanel*>(QStringLiteral("customer-packages-history"));
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->rowCount(), CustomerPackagesPanel::kHistoryRows);
+  saveScreenshot(&panel, QStringLiteral("customer_packages_panel"), QSize(900, 900));
+
+  CustomerPackagesPanel plain(cubit, false, {}, {}, {});
+  showAndSettle(&plain, QSize(420, 400));
+  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("customer-packages-history")), nullptr);
+  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("package-reprint-") + spent.id), nullptr);
+  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("package-refund-") + sold.value().id), nullptr);
+  saveScreenshot(&plain, QStringLiteral("customer_packages_panel_narrow"), QSize(420, 400));
+}
+
+TEST_F(PackageScreens, TwoQuickLoadsShowOnlyTheLaterCustomer) {
+  const QString first = seedCustomer(QStringLiteral("الأول"));
+  const QString second = seedCustomer(QStringLiteral("الثاني"));
+  (void)await(packages->sellPackage(admin, first, definition, PaymentMethodKind::card, newId()));
+  auto cubit = std::make_shared<CustomerPackagesCubit>(packages);
+  auto a = cubit->load(admin, first, true);
+  auto b = cubit->load(admin, second, true);
+  await(b);
+  await(a);
+  EXPECT_TRUE(cubit->state().packages.empty());
+  EXPECT_FALSE(cubit->state().isLoading);
+  CustomerPackagesPanel panel(cubit, true, {}, {}, {});
+  showAndSettle(&panel, QSize(600, 300));
+  EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("customer-packages-history")), nullptr);
+  saveScreenshot(&panel, QStringLiteral("customer_packages_panel_empty"), QSize(600, 300));
+}
+
+TEST_F(PackageScreens, TheSellDialogAsksForADefinitionAndRetriesWithTheSameRequest) {
+  const std::vector<PackageDefinition> offer = {
+      {newId(), QStringLiteral("باقة عشر ساعات"), plan, 600, 30000, 30, true},
+      {newId(), QStringLiteral("باقة مفتوحة"), plan, 150, 9000, std::nullopt, true}};
+  std::vector<PackageSaleRequest> sent;
+  bool fail = true;
+  std::vector<QString> printed;
+  auto* dialog = new SellPackageDialog(
+      QStringLiteral("c"), offer, {{plan, QStringLiteral("بلايستيشن")}},
+      [&](const PackageSaleRequest& r) {
+        sent.push_back(r);
+        return QtFuture::makeReadyFuture(fail ? std::optional<QString>(QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"))
+                                              : std::nullopt);
+      },
+      [&](const QString& requestId) {
+        printed.push_back(requestId);
+        return QtFuture::makeReadyFuture();
+      },
+      &window);
+  showAndSettle(&window, QSize(1366, 768));
+  dialog->placeOver(&window);
+  dialog->show();
+  press(dialog, QStringLiteral("package-sell-confirm"));
+  EXPECT_EQ(errorOf(dialog, QStringLiteral("package-sell-error")), QStringLiteral("اختر الباقة المراد بيعها"));
+  EXPECT_TRUE(sent.empty());
+  dialog->findChild<QRadioButton*>(QStringLiteral("package-sell-") + offer[1].id)->setChecked(true);
+  press(dialog, QStringLiteral("package-sell-confirm"));
+  QTest::qWait(20);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].definitionId, offer[1].id);
+  EXPECT_EQ(sent[0].paymentMethod, PaymentMethodKind::cash);
+  EXPECT_EQ(errorOf(dialog, QStringLiteral("package-sell-error")), QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"));
+  saveScreenshot(dialog, QStringLiteral("sell_package_failure"));
+  fail = false;
+  press(dialog, QStringLiteral("package-sell-confirm"));
+  QTest::qWait(20);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].requestId, sent[0].requestId);
+  EXPECT_TRUE(dialog->isSold());
+  settleUntil([&] { return dialog->findChild<QAbstractButton*>(QStringLiteral("package-sale-print-receipt")) != nullptr; });
+  saveScreenshot(dialog, QStringLiteral("sell_package_done"));
+  press(dialog, QStringLiteral("package-sale-print-receipt"));
+  QTest::qWait(20);
+  EXPECT_EQ(printed, std::vector<QString>{sent[0].requestId});
+  press(dialog, QStringLiteral("package-sale-done"));
+  EXPECT_EQ(dialog->resultValue(), std::optional<QVariant>(true));
+  delete dialog;
+}
+
+TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
+  std::vector<PackageRefundRequest> sent;
+  auto* dialog = new RefundPackageDialog(
+      packageOf(QStringLiteral("باقة عشر ساعات"), CustomerPackageStatus::active, 360, 18000),
+      [](const QString&, const QString&) { return QtFuture::makeReadyFuture(AdminCredentialCheck{QStringLiteral("admin"), std::nullopt}); },
+      [&](const PackageRefundRequest& r) {
+        sent.push_back(r);
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة")));
+      },
+      &window);
+  showAndSettle(&window, QSize(1366, 768));
+  dialog->placeOver(&window);
+  dialog->show();
+  auto* methods = dialog->findChild<AppSegmentedControl*>(QStringLiteral("package-refund-method"));
+  ASSERT_NE(methods, nullptr);
+  press(dialog, QStringLiteral("package-refund-confirm"));
+  QTest::qWait(20);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].paymentMethod, std::nullopt);
+  EXPECT_EQ(sent[0].approval, std::nullopt);
+  methods->buttons().at(2)->click();  // card: the sale's own method
+  EXPECT_FALSE(dialog->needsApproval());
+  methods->buttons().at(1)->click();  // cash
+  EXPECT_TRUE(dialog->needsApproval());
+  saveScreenshot(dialog, QStringLiteral("refund_package_other_method"));
+  press(dialog, QStringLiteral("package-refund-confirm"));
+  settleUntil([&] { return dialog->approvalDialog() != nullptr && dialog->approvalDialog()->isVisible(); });
+  dialog->approvalDialog()->dismiss();
+  QTest::qWait(20);
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(errorOf(dialog, QStringLiteral("package-refund-error")), QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة"));
+  delete dialog;
+}
+
+TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
+  const std::vector<PackageOptionChoice> options = {{plan, QStringLiteral("بلايستيشن · ساعة")}};
+  std::vector<PackageDefinitionInput> saved;
+  auto* dialog = new PackageDefinitionDialog(options, std::nullopt, [&](const PackageDefinitionInput& input) {
+    saved.push_back(input);
+    return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("تعذر الحفظ")));
+  }, &window);
+  showAndSettle(&window, QSize(1366, 768));
+  dialog->placeOver(&window);
+  dialog->show();
+  const auto field = [&](const char* key) { return dialog->findChild<AppTextField*>(QString::fromLatin1(key)); };
+  dialog->save();
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("اختر خيار تسعير صالحاً للباقة"));
+  dialog->findChild<QComboBox*>(QStringLiteral("package-definition-option"))->setCurrentIndex(1);
+  field("package-definition-name")->setText(QStringLiteral(" باقة ساعة ونصف "));
+  struct Case {
+    const char* hours;
+    const char* minutes;
+    const char* price;
+    const char* validity;
+    std::optional<PackageDefinitionInput> expected;
+  };
+  const QString name = QStringLiteral("باقة ساعة ونصف");
+  const std::vector<Case> cases = {
+      {"1", "30", "12.5", "", PackageDefinitionInput{name, plan, 90, 1250, std::nullopt}},
+      {"", "٤٥", "100", "30", PackageDefinitionInput{name, plan, 45, 10000, 30}},
+      {"", "", "100", "", std::nullopt},
+      {"1", "0", "100", "0", std::nullopt},
+      {"1", "0", "0", "", std::nullopt},
+      {"1", "0", "abc", "", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.hours) + "/" + k.minutes + "/" + k.price + "/" + k.validity);
+    field("package-definition-hours")->setText(QString::fromUtf8(k.hours));
+    field("package-definition-minutes")->setText(QString::fromUtf8(k.minutes));
+    field("package-definition-price")->setText(QString::fromUtf8(k.price));
+    field("package-definition-validity")->setText(QString::fromUtf8(k.validity));
+    EXPECT_EQ(dialog->readInput(), k.expected);
+    if (!k.expected) EXPECT_EQ(dialog->errorText(), QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت"));
+  }
+  field("package-definition-price")->setText(QStringLiteral("12.5"));
+  field("package-definition-validity")->setText(QString());
+  dialog->save();
+  QTest::qWait(20);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("تعذر الحفظ"));
+  saveScreenshot(dialog, QStringLiteral("package_definition_dialog_refused"));
+  delete dialog;
+}
+
+TEST_F(PackageScreens, TheDefinitionsPanelListsArchivedOnesAndOpensAnEditWithoutAnInactivePlan) {
+  auto cubit = std::make_shared<PackageDefinitionsCubit>(packages);
+  PricingPlan active;
+  active.id = plan;
+  active.name = QStringLiteral("ساعة");
+  active.activityId = QStringLiteral("a");
+  PricingPlan retired;
+  retired.id = seedPlan(2000, std::nullopt, false);
+  retired.name = QStringLiteral("قديم");
+  retired.isActive = false;
+  Activity games;
+  games.id = QStringLiteral("a");
+  games.name = QStringLiteral("بلايستيشن");
+  EXPECT_EQ(packageOptionChoices({active, retired}, {games}), (std::vector<PackageOptionChoice>{{plan, QStringLiteral("بلايستيشن · ساعة")}}));
+  const auto created = await(packages->createDefinition(admin, {QStringLiteral("باقة ساعتين ونصف"), plan, 150, 9000, 30})).value();
+  sql("INSERT INTO package_definitions (id, name, pricing_plan_id, minutes, price, is_active, created_at, updated_at) "
+      "VALUES (?, 'باقة قديمة', ?, 60, 1000, 0, ?, ?)",
+      {newId(), retired.id, kCustomerDay, kCustomerDay});
+  await(cubit->load(admin));
+  ASSERT_EQ(cubit->state().definitions.size(), 2u);
+  PackageDefinitionsPanel panel(admin, cubit, {active, retired}, {games});
+  showAndSettle(&panel, QSize(900, 500));
+  auto* row = panel.findChild<DenseRow*>(QStringLiteral("package-definition-") + created.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->subtitleText()->text(), QStringLiteral("بلايستيشن · ساعة · ٢:٣٠ ساعة · ٩٠٫٠٠ ج.م · 30 يوم"));
+  saveScreenshot(&panel, QStringLiteral("package_definitions_panel"), QSize(900, 500));
+  PackageDefinition old = cubit->state().definitions.front().id == created.id ? cubit->state().definitions.back()
+                                                                             : cubit->state().definitions.front();
+  auto* dialog = panel.openDialog(old);
+  dialog->save();
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("اختر خيار تسعير صالحاً للباقة"));
+  dialog->dismiss();
+  press(&panel, QStringLiteral("package-definition-toggle-") + created.id);
+  settleUntil([&] { return !cubit->state().isLoading && !cubit->state().definitions.empty() &&
+                           std::none_of(cubit->state().definitions.begin(), cubit->state().definitions.end(),
+                                        [](const PackageDefinition& d) { return d.isActive; }); });
+}
+
+}  // namespace
+}  // namespace orvanta
