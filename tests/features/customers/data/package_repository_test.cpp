@@ -136,6 +136,23 @@ TEST_F(PackageRepositoryTest, ARefundPaysBackWhatIsNotConsumedAsANegativeRowAndA
   EXPECT_EQ(listed[0].remainingValue, 0);
 }
 
+TEST_F(PackageRepositoryTest, ASaleEarnsLoyaltyPointsAndARefundTakesBackTheRefundedShareOnce) {
+  sql("INSERT OR REPLACE INTO settings (key, value, data_type, updated_at) VALUES ('loyalty_enabled', 'true', 'bool', ?)",
+      {kCustomerDay});
+  const QString c = seedCustomer(QStringLiteral("عميل"));
+  sql("UPDATE package_definitions SET price = 10000 WHERE id = ?", {definition});
+  const CustomerPackage sold = sell(c).value();
+  // One point per 10 pounds: the 100-pound sale earns 10 points under the sale's key.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM loyalty_entries WHERE kind = 'earn' AND points = 10 AND customer_id = ? "
+                  "AND transaction_id = ?", {c, sold.saleTransactionId}), 1);
+  addPackageUsage(sold.id, 240, 4000);
+  const PackageRefund refunded = refund(sold.id).value();
+  ASSERT_EQ(refunded.amount, 6000);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(points), 0) FROM loyalty_entries WHERE customer_id = ?", {c}), 4);
+  EXPECT_EQ(refund(sold.id).value(), refunded);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM loyalty_entries WHERE customer_id = ?", {c}), 2);
+}
+
 TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndAnActiveAdministratorsApprovalCheckedInTheRefund) {
   const QString c = seedCustomer(QStringLiteral("عميل"));
   const QString shift = openShift();

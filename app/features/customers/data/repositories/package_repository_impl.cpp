@@ -1,5 +1,6 @@
 #include "features/customers/data/repositories/package_repository_impl.h"
 
+
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/customer_packages_dao.h"
@@ -21,6 +22,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/customer_audit.h"
+#include "features/customers/domain/services/loyalty_ledger.h"
 
 #include <algorithm>
 
@@ -313,6 +315,7 @@ Future<CustomerPackage> PackageRepositoryImpl::sellPackage(const QString& actorI
           row.expiresAt = definition.validityDays ? std::optional(at.addSeconds(*definition.validityDays * 86400))
                                                   : std::optional<DateTime>();
           d.customerPackagesDao().insertPackage(row);
+          LoyaltyLedger(d).earn(transactionId);
           OrderedJson value = OrderedJson::object();
           value["customer_id"] = toStd(customerRow->id);
           value["definition_id"] = toStd(definition.id);
@@ -411,6 +414,7 @@ Future<PackageRefund> PackageRepositoryImpl::refundPackage(const QString& actorI
           entry.employeeId = std::optional<QString>(actor);
           d.packageEntriesDao().insertEntry(entry);
           ledger.markRefunded(package.id, at);
+          LoyaltyLedger(d).reversePackageRefund(refundId);
           OrderedJson value = OrderedJson::object();
           value["amount"] = amount;
           value["payment_method"] = toStd(method);
