@@ -2,6 +2,7 @@
 
 #include "core/backup/sha256.h"
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/untrusted_schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,11 +27,15 @@ bool existsNoFollow(const QString& path) {
 // Read-write without creating: a missing file is SQLite's own "cannot open" error.
 std::unique_ptr<SqliteConnection> openReadWrite(const QString& file) {
   if (!existsNoFollow(file)) throw SqliteException(SQLITE_CANTOPEN, "unable to open database file");
-  return std::make_unique<SqliteConnection>(file, false);
+  auto connection = std::make_unique<SqliteConnection>(file, false);
+  hardenAgainstSchemaCode(connection->handle());
+  return connection;
 }
 
 std::unique_ptr<SqliteConnection> openReadOnly(const QString& file) {
-  return std::make_unique<SqliteConnection>(file, true);
+  auto connection = std::make_unique<SqliteConnection>(file, true);
+  hardenAgainstSchemaCode(connection->handle());
+  return connection;
 }
 
 QString journalMode(SqliteConnection& connection) {
@@ -89,8 +94,14 @@ SchemaFingerprint fingerprint(SqliteConnection& connection) {
     const QString name = row[QStringLiteral("name")].toText();
     if (type == QLatin1String("table")) {
       print.tables.emplace_back(name, columns(connection, name));
-    } else if (type == QLatin1String("index") && !row[QStringLiteral("sql")].isNull()) {
+    } else if (row[QStringLiteral("sql")].isNull()) {
+      continue;  // automatic indexes of constraints
+    } else if (type == QLatin1String("index")) {
       print.indexes.emplace_back(name, collapseWhiteSpace(row[QStringLiteral("sql")].toText()));
+    } else if (type == QLatin1String("trigger")) {
+      print.triggers.emplace_back(name, collapseWhiteSpace(row[QStringLiteral("sql")].toText()));
+    } else if (type == QLatin1String("view")) {
+      print.views.emplace_back(name, collapseWhiteSpace(row[QStringLiteral("sql")].toText()));
     }
   }
   return print;
@@ -146,17 +157,24 @@ void leaveWal(const QString& file, bool always) {
 
 }  // namespace
 
+namespace {
+bool sameTexts(const std::vector<std::pair<QString, QString>>& mine, const std::vector<std::pair<QString, QString>>& theirs) {
+  if (mine.size() != theirs.size()) return false;
+  return std::all_of(mine.begin(), mine.end(), [&](const auto& item) {
+    const auto found = findByName(theirs, item.first);
+    return found != theirs.end() && indexComparable(item.second) == indexComparable(found->second);
+  });
+}
+}  // namespace
+
 bool SchemaFingerprint::sameAs(const SchemaFingerprint& other) const {
-  if (tables.size() != other.tables.size() || indexes.size() != other.indexes.size()) return false;
+  if (tables.size() != other.tables.size()) return false;
   for (const auto& [name, shapes] : tables) {
     const auto found = findByName(other.tables, name);
     if (found == other.tables.end() || !sameColumns(shapes, found->second)) return false;
   }
-  for (const auto& [name, sql] : indexes) {
-    const auto found = findByName(other.indexes, name);
-    if (found == other.indexes.end() || indexComparable(sql) != indexComparable(found->second)) return false;
-  }
-  return true;
+  // A trigger or view the current schema lacks would run the archive's own code on live data.
+  return sameTexts(indexes, other.indexes) && sameTexts(triggers, other.triggers) && sameTexts(views, other.views);
 }
 
 QString SchemaFingerprint::describe() const {
@@ -172,6 +190,8 @@ QString SchemaFingerprint::describe() const {
     }
   }
   for (const auto& [name, sql] : indexes) text += QStringLiteral("index ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
+  for (const auto& [name, sql] : triggers) text += QStringLiteral("trigger ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
+  for (const auto& [name, sql] : views) text += QStringLiteral("view ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
   return text;
 }
 

@@ -40,14 +40,16 @@ struct ColumnShape {
   friend bool operator==(const ColumnShape&, const ColumnShape&) = default;
 };
 
-// The comparable shape of a schema: tables with their columns, and the normalised CREATE INDEX
-// texts. Views and triggers are not part of it.
+// The comparable shape of a schema: tables with their columns, and the normalised CREATE texts
+// of indexes, triggers and views (a foreign trigger or view makes a schema differ).
 struct SchemaFingerprint {
   std::vector<std::pair<QString, std::vector<ColumnShape>>> tables;  // by name
   std::vector<std::pair<QString, QString>> indexes;                 // by name
+  std::vector<std::pair<QString, QString>> triggers;                // by name
+  std::vector<std::pair<QString, QString>> views;                   // by name
 
   // Column order and the letter case of declared types do not count; quoting, white space and a
-  // blank before "(" in index texts do not count either.
+  // blank before "(" in CREATE texts do not count either.
   [[nodiscard]] bool sameAs(const SchemaFingerprint& other) const;
   [[nodiscard]] QString describe() const;
 };

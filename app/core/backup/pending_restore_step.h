@@ -5,14 +5,21 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace orvanta {
 
 class PreferencesStore;
+class RestoreBootstrap;
 
 // The start-up step that finishes or rolls back a prepared restore before anything opens the
-// database, over its own private set of backup objects.
+// database, over its own private set of backup objects (layout, operation lock, marker store,
+// validator, a backup service without a database). Runs on a pool thread.
 QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences);
+
+// The same, blocking, with a chance to configure the bootstrap first (a crash test's step hook).
+RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
+                              const std::function<void(RestoreBootstrap&)>& configure);
 
 }  // namespace orvanta

@@ -1,11 +1,188 @@
 #include "core/backup/restore_candidate_validator.h"
 
 #include "core/backup/backup_archive.h"
+#include "core/backup/backup_media.h"
 #include "core/backup/database_file_ops.h"
+#include "core/database/app_database.h"
+#include "core/utils/clock.h"
+#include "core/utils/logger.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
 
 namespace orvanta {
+
+namespace {
+
+void report(const RestoreCandidateValidator::Progress& progress, RestoreValidationStep step) {
+  if (progress) progress(step);
+}
+
+bool countsMatch(const RowCounts& actual, const RowCounts& expected) {
+  if (actual.size() != expected.size()) return false;
+  return std::all_of(actual.begin(), actual.end(), [&](const auto& entry) {
+    const auto found = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == entry.first; });
+    return found != expected.end() && found->second == entry.second;
+  });
+}
+
+// Opens the file as the system's database (migration ladder and open steps) and closes it again.
+void openAsSystemDatabase(const QString& file) {
+  const std::shared_ptr<AppDatabase> database = AppDatabase::overFile(file);
+  std::exception_ptr error;
+  try {
+    database->run([](AppDatabase& db) { return db.select("SELECT 1").size(); }).result();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  database->close();
+  if (error) std::rethrow_exception(error);
+}
+
+void checkIntegrityAndKeys(const QString& file) {
+  if (auto problem = integrityProblem(file)) throw *problem;
+  if (const auto violations = foreignKeyViolations(file); !violations.empty()) throw BackupProblem::foreignKeys(violations);
+}
+
+// The copy exactly as the archive held it.
+void checkStaged(const QString& file, const BackupManifest& manifest) {
+  if (auto problem = integrityProblem(file)) throw *problem;
+  if (readUserVersion(file) != manifest.schemaVersion) throw BackupProblem::userVersionMismatch;
+  if (const auto violations = foreignKeyViolations(file); !violations.empty()) throw BackupProblem::foreignKeys(violations);
+  if (!countsMatch(readRowCounts(file), manifest.rowCounts)) throw BackupProblem::rowCountMismatch;
+}
+
+void migrate(const QString& file) {
+  try {
+    openAsSystemDatabase(file);
+  } catch (...) {
+    Logger::error(QStringLiteral("Staged database migration failed"), describeException(std::current_exception()));
+    throw BackupProblem::migrationFailed;
+  }
+}
+
+void removeQuietly(const QString& file) {
+  try {
+    deleteDatabaseFile(file);
+  } catch (const std::exception& e) {
+    Logger::warning(QStringLiteral("Could not remove a restore validation file"), QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+SchemaFingerprint RestoreCandidateValidator::referenceSchema() const {
+  std::lock_guard lock(referenceMutex_);
+  if (reference_) return *reference_;
+  if (!QDir().mkpath(layout_.restoreDirectory())) throw BackupFileError("could not create folder", layout_.restoreDirectory());
+  const QString file = QDir(layout_.restoreDirectory()).filePath(QStringLiteral(".schema-reference.db"));
+  deleteDatabaseFile(file);
+  struct Remove {
+    QString file;
+    ~Remove() { removeQuietly(file); }
+  } remove{file};
+  openAsSystemDatabase(file);
+  requireDeleteJournal(file);
+  reference_ = readSchemaFingerprint(file);
+  return *reference_;
+}
+
+RestoreAttempt<RestoreCandidate> RestoreCandidateValidator::validate(const QString& archive,
+                                                                     const std::optional<QString>& passphrase,
+                                                                     const Progress& progress) const {
+  try {
+    return validateOrThrow(archive, passphrase, progress);
+  } catch (const BackupProblem& problem) {
+    return problem;
+  } catch (...) {
+    Logger::error(QStringLiteral("Backup validation failed"), describeException(std::current_exception()));
+    return BackupProblem::backupUnreadable;
+  }
+}
+
+RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archive, const std::optional<QString>& passphrase,
+                                                            const Progress& progress) const {
+  report(progress, RestoreValidationStep::decoding);
+  const QString restore = layout_.restoreDirectory();
+  if (!QDir().mkpath(restore)) throw BackupFileError("could not create folder", restore);
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString staged = layout_.stagedFile(id);
+  if (!layout_.isInsideRestore(staged)) throw BackupProblem::restoreFailed;
+
+  QTemporaryDir scratch(QDir(restore).filePath(QStringLiteral(".candidate-XXXXXX")));
+  if (!scratch.isValid()) throw BackupFileError("could not create scratch folder", restore);
+  const QString candidateFile = scratch.filePath(QStringLiteral("candidate.db"));
+
+  // Until the candidate is built, every file of this attempt goes again on the way out.
+  struct Attempt {
+    const RestoreLayout& layout;
+    QString id, candidateFile, staged;
+    bool built = false;
+    ~Attempt() {
+      if (built) return;
+      removeQuietly(candidateFile);
+      removeQuietly(staged);
+      removeTree(layout.stagedMediaDirectory(id));
+    }
+  } attempt{layout_, id, candidateFile, staged};
+
+  DecodeResult decoded = decodeBackupArchiveToFile(archive, passphrase, candidateFile);
+  if (const auto* problem = std::get_if<BackupProblem>(&decoded)) throw *problem;
+  const DecodedArchive& content = std::get<DecodedArchive>(decoded);
+  const BackupManifest& manifest = content.manifest;
+
+  report(progress, RestoreValidationStep::checking);
+  checkStaged(candidateFile, manifest);
+
+  report(progress, RestoreValidationStep::migrating);
+  migrate(candidateFile);
+
+  report(progress, RestoreValidationStep::comparing);
+  try {
+    requireDeleteJournal(candidateFile);
+  } catch (...) {
+    Logger::error(QStringLiteral("Staged database could not be set to DELETE journal"),
+                  describeException(std::current_exception()));
+    throw BackupProblem::integrityFailed;
+  }
+  checkIntegrityAndKeys(candidateFile);
+  if (readUserVersion(candidateFile) != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
+  const SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
+  const SchemaFingerprint expected = referenceSchema();
+  if (!actual.sameAs(expected)) {
+    Logger::error(QStringLiteral("The restored schema does not match schema version %1\nACTUAL\n%2EXPECTED\n%3")
+                      .arg(AppDatabase::kSchemaVersion)
+                      .arg(actual.describe(), expected.describe()));
+    throw BackupProblem::schemaMismatch;
+  }
+
+  report(progress, RestoreValidationStep::staging);
+  QStringList missing;
+  if (manifest.formatVersion == 3) {
+    QStringList names;
+    for (const auto& [name, bytes] : content.media) names << name;
+    missing = missingBackupMedia(candidateFile, names);
+  }
+  stageBackupMedia(layout_, id, content.media);
+  renameToNewPath(candidateFile, staged);
+
+  report(progress, RestoreValidationStep::hashing);
+  RestoreCandidate candidate;
+  candidate.id = id;
+  candidate.manifest = manifest;
+  const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
+  candidate.age = std::chrono::microseconds(now.microsecondsSinceEpoch() - manifest.createdAt.microsecondsSinceEpoch());
+  candidate.stagedFile = staged;
+  candidate.stagedSha256 = sha256OfFile(staged);
+  candidate.migrated = manifest.schemaVersion < AppDatabase::kSchemaVersion;
+  candidate.rowCounts = readRestoreRowCounts(staged);
+  candidate.preferences = content.preferences;
+  candidate.missingMedia = missing;
+  attempt.built = true;
+  report(progress, RestoreValidationStep::done);
+  return candidate;
+}
 
 std::optional<BackupProblem> RestoreCandidateValidator::verifyWrittenArchive(const QString& archive) const {
   QDir verify(layout_.verifyDirectory());

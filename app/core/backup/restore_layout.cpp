@@ -75,4 +75,13 @@ void renameToNewPath(const QString& source, const QString& target) {
   throw BackupFileError(std::string("rename failed (") + std::strerror(lastError) + ")", target);
 }
 
+bool removeTree(const QString& path) {
+  struct stat info {};
+  const QByteArray native = path.toLocal8Bit();
+  if (::lstat(native.constData(), &info) != 0) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode)) return ::unlink(native.constData()) == 0;
+  // QDir removes links it meets inside as links; it never descends through one.
+  return QDir(path).removeRecursively();
+}
+
 }  // namespace orvanta

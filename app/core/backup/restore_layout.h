@@ -50,4 +50,8 @@ class RestoreLayout {
 // apart; after the eighth failure BackupFileError "rename failed" with the last error.
 void renameToNewPath(const QString& source, const QString& target);
 
+// Removes a folder with its content without following links: a link or file at `path` is
+// removed itself. False when something stayed.
+bool removeTree(const QString& path);
+
 }  // namespace orvanta

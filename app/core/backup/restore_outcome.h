@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,14 +38,22 @@ struct RestoreBoot {
 // Holds the start-up restore outcome until the first working screen takes it.
 class RestoreOutcomeInbox {
  public:
-  explicit RestoreOutcomeInbox(std::optional<RestoreOutcome> outcome) : outcome_(std::move(outcome)) {}
+  // `onTaken` runs once, when the outcome is taken (it clears the stored outcome record, so the
+  // next start no longer tells it).
+  explicit RestoreOutcomeInbox(std::optional<RestoreOutcome> outcome, std::function<void()> onTaken = {})
+      : outcome_(std::move(outcome)), onTaken_(std::move(onTaken)) {}
 
   // The held outcome, once; later calls answer none.
-  std::optional<RestoreOutcome> take() { return std::exchange(outcome_, std::nullopt); }
+  std::optional<RestoreOutcome> take() {
+    std::optional<RestoreOutcome> taken = std::exchange(outcome_, std::nullopt);
+    if (taken && onTaken_) std::exchange(onTaken_, {})();
+    return taken;
+  }
   [[nodiscard]] bool hasOutcome() const { return outcome_.has_value(); }
 
  private:
   std::optional<RestoreOutcome> outcome_;
+  std::function<void()> onTaken_;
 };
 
 // Registered beside the inbox; carries nothing.

@@ -4,6 +4,7 @@
 #include "core/database/database_worker.h"
 #include "core/database/migrations/migration_ladder.h"
 #include "core/database/schema.h"
+#include "core/database/sqlite/untrusted_schema.h"
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
 
@@ -72,6 +73,7 @@ std::shared_ptr<AppDatabase> AppDatabase::openFile(const QString& path) {
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::overFile(const QString& path) {
+  markUntrustedDatabaseFile(path);
   return std::make_shared<AppDatabase>([path] { return path; });
 }
 
@@ -166,6 +168,7 @@ int AppDatabase::userVersion() {
 void AppDatabase::openOnWorker() {
   try {
     connection_ = std::make_unique<SqliteConnection>(path_);
+    if (isUntrustedDatabaseFile(path_)) hardenAgainstSchemaCode(connection_->handle());
     {
       std::lock_guard lock(interruptMutex_);
       interruptible_ = connection_.get();

@@ -4,7 +4,10 @@
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "core/backup/pending_restore_store.h"
+#include "core/backup/restore_bootstrap.h"
 #include "core/backup/restore_candidate_validator.h"
+#include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_layout.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
@@ -62,11 +65,14 @@ void registerStartupObjects(ServiceRegistry& registry, const CoreDependencies& c
   registry.registerSingleton<AppDatabase>(core.database);
   registry.registerLazySingleton<Clock>([](ServiceRegistry&) { return std::make_shared<SystemClock>(); });
   registry.registerSingleton<RestoreOutcomeHolder>(std::make_shared<RestoreOutcomeHolder>());
-  registry.registerSingleton<RestoreOutcomeInbox>(std::make_shared<RestoreOutcomeInbox>(core.restoreOutcome));
+  // Once the outcome is shown, the next start no longer tells it.
+  registry.registerSingleton<RestoreOutcomeInbox>(std::make_shared<RestoreOutcomeInbox>(
+      core.restoreOutcome, [folder = core.applicationSupport] {
+        if (!folder.isEmpty()) clearRestoreOutcomeRecord(RestoreLayout(folder));
+      }));
 }
 
 void registerBackupAndRestore(ServiceRegistry& registry) {
-  // The restore side (PendingRestoreStore, RestoreCoordinator) joins here with the restore screens.
   registry.registerLazySingleton<BackupOperationLock>([](ServiceRegistry&) { return std::make_shared<BackupOperationLock>(); });
   registry.registerLazySingleton<RestoreLayout>([](ServiceRegistry&) {
     return std::make_shared<RestoreLayout>(requireApplicationSupport(), QStringLiteral("velmora.db"));
@@ -74,7 +80,7 @@ void registerBackupAndRestore(ServiceRegistry& registry) {
   registry.registerLazySingleton<BackupPreferences>(
       [](ServiceRegistry& r) { return std::make_shared<BackupPreferences>(r.get<PreferencesStore>()); });
   registry.registerLazySingleton<RestoreCandidateValidator>(
-      [](ServiceRegistry& r) { return std::make_shared<RestoreCandidateValidator>(*r.get<RestoreLayout>()); });
+      [](ServiceRegistry& r) { return std::make_shared<RestoreCandidateValidator>(*r.get<RestoreLayout>(), r.get<Clock>()); });
   registry.registerLazySingleton<BackupService>([](ServiceRegistry& r) {
     return std::make_shared<BackupService>(r.get<AppDatabase>(), *r.get<RestoreLayout>(), r.get<BackupOperationLock>(),
                                            r.get<PreferencesStore>(), r.get<RestoreCandidateValidator>(), r.get<Clock>());
@@ -85,6 +91,13 @@ void registerBackupAndRestore(ServiceRegistry& registry) {
     if (r.isRegistered<CloudBackupHook>()) hook = r.get<CloudBackupHook>()->call;
     return std::make_shared<BackupScheduler>(r.get<BackupService>(), r.get<BackupPreferences>(), *r.get<RestoreLayout>(),
                                              r.get<Clock>(), std::move(hook));
+  });
+  registry.registerLazySingleton<PendingRestoreStore>(
+      [](ServiceRegistry& r) { return std::make_shared<PendingRestoreStore>(*r.get<RestoreLayout>()); });
+  registry.registerLazySingleton<RestoreCoordinator>([](ServiceRegistry& r) {
+    return std::make_shared<RestoreCoordinator>(*r.get<RestoreLayout>(), r.get<BackupOperationLock>(), r.get<PendingRestoreStore>(),
+                                                r.get<RestoreCandidateValidator>(), QPointer(r.get<BackupScheduler>().get()),
+                                                r.get<PreferencesStore>(), r.get<AppDatabase>(), r.get<Clock>());
   });
 }
 

@@ -89,10 +89,21 @@ TEST_F(DatabaseFileOpsTest, FingerprintsIgnoreQuotingOrderAndCase) {
   const auto print = [&](const char* name, const std::string& sql) { return readSchemaFingerprint(db(QString::fromLatin1(name), sql)); };
   const SchemaFingerprint base = print("f1.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t (a);");
   EXPECT_TRUE(base.sameAs(print("f2.db", "CREATE TABLE t(b text DEFAULT 'x', a INTEGER NOT NULL);"
-                                         "CREATE INDEX \"i\"   ON \"t\"(a); CREATE VIEW v AS SELECT 1;")));
+                                         "CREATE INDEX \"i\"   ON \"t\"(a);")));
   EXPECT_FALSE(base.sameAs(print("f3.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'y'); CREATE INDEX i ON t(a);")));
   EXPECT_FALSE(base.sameAs(print("f4.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'x', c); CREATE INDEX i ON t(a);")));
   EXPECT_FALSE(base.sameAs(print("f5.db", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT DEFAULT 'x');")));
+  // A trigger or view the other schema lacks, or one with other code, makes them differ.
+  const std::string trigger = "CREATE TRIGGER g AFTER INSERT ON t BEGIN DELETE FROM t; END;";
+  const SchemaFingerprint guarded = print("f7.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t (a);" + trigger);
+  EXPECT_FALSE(base.sameAs(guarded));
+  EXPECT_FALSE(guarded.sameAs(base));
+  EXPECT_TRUE(guarded.sameAs(print("f8.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t(a);"
+                                            "CREATE   TRIGGER \"g\" AFTER INSERT ON t BEGIN   DELETE FROM t; END;")));
+  EXPECT_FALSE(guarded.sameAs(print("f9.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t(a);"
+                                             "CREATE TRIGGER g AFTER INSERT ON t BEGIN UPDATE t SET a = 0; END;")));
+  EXPECT_FALSE(base.sameAs(print("f10.db", "CREATE TABLE t(a integer NOT NULL, b TEXT DEFAULT 'x'); CREATE INDEX i ON t(a);"
+                                           "CREATE VIEW v AS SELECT 1;")));
   EXPECT_EQ(print("f6.db", "CREATE TABLE t(a integer);").describe(),
             QStringLiteral("table t\n  a INTEGER notNull=0 pk=0 default=null\n"));
 }

@@ -1,0 +1,298 @@
+#include "core/backup/database_file_ops.h"
+#include "core/backup/pending_restore_store.h"
+#include "core/backup/restore_bootstrap.h"
+#include "core/backup/restore_candidate_validator.h"
+#include "core/backup/restore_coordinator.h"
+#include "core/backup/restore_fixture.h"
+#include "core/database/sqlite/sqlite_connection.h"
+#include "support/await_future.h"
+#include "support/log_capture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+
+constexpr int kOldProducts = 1;
+constexpr int kRestoredProducts = 3;
+
+int64_t productsIn(const QString& file) {
+  SqliteConnection connection(file, true);
+  return connection.select("SELECT COUNT(*) FROM products").front().at(0).toInt();
+}
+
+QStringList logLines(const RestoreLayout& layout) {
+  QFile file(layout.restoreLogFile());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return lines;
+}
+
+// A data folder with old data and a prepared restore of a source archive, and the start-up
+// restore over it.
+class StartupRestoreTest : public ::testing::Test {
+ protected:
+  static const testing::SourceArchive& source() {
+    static const testing::SourceArchive archive(kRestoredProducts, 2);
+    return archive;
+  }
+
+  // `withLive`: there is a live database before the restore.
+  PendingRestoreMarker prepare(bool withLive = true) {
+    std::shared_ptr<AppDatabase> live;
+    if (withLive) {
+      live = folder_.openDatabase();
+      testing::onWorker(*live, [](AppDatabase& db) { (void)db.userVersion(); });
+      testing::addProducts(*live, layout_, kOldProducts, 0, QStringLiteral("old"));
+    }
+    auto lock = std::make_shared<BackupOperationLock>();
+    auto validator = std::make_shared<RestoreCandidateValidator>(layout_, clock_);
+    RestoreCoordinator coordinator(layout_, lock, store_, validator, {}, preferences_, live, clock_);
+    const auto candidate = await(coordinator.review(source().archive(), std::nullopt));
+    if (!candidate.hasValue()) throw std::runtime_error(candidate.problem()->code().toStdString());
+    const auto marker = await(coordinator.prepare(*candidate.value(), DateTime::local(2026, 3, 15, 9, 0), std::nullopt));
+    if (!marker.hasValue()) throw std::runtime_error(marker.problem()->code().toStdString());
+    lock->waitForIdle();
+    if (live) live->close();
+    if (live) requireDeleteJournal(layout_.databaseFile());
+    return *marker.value();
+  }
+
+  RestoreBoot run(const RestoreBootstrap::StepHook& hook = {}) {
+    auto lock = std::make_shared<BackupOperationLock>();
+    auto validator = std::make_shared<RestoreCandidateValidator>(layout_, clock_);
+    auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_, validator, clock_);
+    RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
+    bootstrap.setStepHook(hook);
+    RestoreBoot boot = bootstrap.run();
+    lock->waitForIdle();
+    if (boot.database) boot.database->close();
+    return boot;
+  }
+
+  QString L() const { return layout_.databaseFile(); }
+  QString S(const PendingRestoreMarker& m) const { return layout_.stagedFile(m.id); }
+  QString A(const PendingRestoreMarker& m) const { return layout_.asideFile(m.id); }
+  QString F(const PendingRestoreMarker& m) const { return layout_.failedFile(m.id); }
+  QString P(const PendingRestoreMarker& m) const { return layout_.promotedFlag(m.id); }
+
+  testing::TempDataFolder folder_;
+  RestoreLayout layout_{folder_.path()};
+  std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
+  std::shared_ptr<PendingRestoreStore> store_ = std::make_shared<PendingRestoreStore>(layout_);
+  std::shared_ptr<PreferencesStore> preferences_ = testing::memoryPreferences();
+};
+
+enum class Live { old, restored, none };
+
+// One row of the start-up restore's file states: how to bring a freshly prepared restore into
+// the state, and what a start must leave.
+struct StateRow {
+  const char* name;
+  bool withLive;
+  std::function<void(StartupRestoreTest&, const PendingRestoreMarker&)> arrange;
+  const char* code;  // outcome code; "" for none
+  bool hardStop;
+  Live live;
+  bool markerLeft;
+};
+
+void move(const QString& from, const QString& to) { ASSERT_TRUE(QFile::rename(from, to)) << from.toStdString(); }
+void touch(const QString& file) { testing::writeBytes(file, {}); }
+
+class StartupRestoreStateTest : public StartupRestoreTest, public ::testing::WithParamInterface<StateRow> {};
+
+TEST_P(StartupRestoreStateTest, LeavesTheFilesAndOutcomeOfItsRow) {
+  const StateRow& row = GetParam();
+  const PendingRestoreMarker marker = prepare(row.withLive);
+  if (row.arrange) row.arrange(*this, marker);
+  testing::LogCapture logs;
+  const RestoreBoot boot = run();
+
+  EXPECT_EQ(boot.hardStop, row.hardStop);
+  EXPECT_EQ(boot.outcome ? boot.outcome->code : QString(), QString::fromLatin1(row.code));
+  EXPECT_EQ(boot.database != nullptr, boot.outcome && boot.outcome->kind == RestoreOutcomeKind::succeeded);
+  switch (row.live) {
+    case Live::old: ASSERT_TRUE(QFileInfo::exists(L())); EXPECT_EQ(productsIn(L()), kOldProducts); break;
+    case Live::restored: ASSERT_TRUE(QFileInfo::exists(L())); EXPECT_EQ(productsIn(L()), kRestoredProducts); break;
+    case Live::none: EXPECT_FALSE(QFileInfo::exists(L())); break;
+  }
+  EXPECT_EQ(QFileInfo::exists(layout_.markerFile()), row.markerLeft);
+  if (!row.hardStop && boot.outcome) {
+    // A finished restore leaves no staged copy, no flag, and no hard state for the next start.
+    EXPECT_FALSE(QFileInfo::exists(S(marker)));
+    EXPECT_FALSE(QFileInfo::exists(P(marker)));
+    // The outcome is told again until it has been shown, then no more.
+    const RestoreBoot again = run();
+    EXPECT_FALSE(again.hardStop);
+    EXPECT_EQ(again.outcome, boot.outcome);
+    clearRestoreOutcomeRecord(layout_);
+    EXPECT_FALSE(run().outcome.has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileStates, StartupRestoreStateTest,
+    ::testing::Values(
+        StateRow{"liveAndStaged", true, {}, "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"stagedAndAside", true, [](auto& t, auto& m) { move(t.L(), t.A(m)); }, "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"liveRenamedWithAside",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   move(t.S(m), t.L());
+                 },
+                 "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"liveAsideAndFlag",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   move(t.S(m), t.L());
+                   touch(t.P(m));
+                 },
+                 "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"liveAloneWithTheStagedHash", false, [](auto& t, auto& m) { move(t.S(m), t.L()); }, "RESTORE_SUCCEEDED", false,
+                 Live::restored, false},
+        StateRow{"liveAloneWithAnotherHash", true, [](auto& t, auto& m) { QFile::remove(t.S(m)); }, "RESTORE_FAILED", false,
+                 Live::old, false},
+        StateRow{"stagedAlone", false, {}, "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"asideAlone",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   QFile::remove(t.S(m));
+                 },
+                 "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideAndFailed",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   move(t.S(m), t.F(m));
+                 },
+                 "RESTORE_FAILED", false, Live::old, false},
+        // A rollback that had already put the old file back finishes instead of blocking the start.
+        StateRow{"failedWithLive", true, [](auto& t, auto& m) { move(t.S(m), t.F(m)); }, "RESTORE_FAILED", false, Live::old, false},
+        StateRow{"failedWithLiveAndAside",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.S(m), t.F(m));
+                   QFile::copy(t.L(), t.A(m));
+                 },
+                 "ROLLBACK_FAILED", true, Live::old, true},
+        StateRow{"liveAsideAndStaged", true, [](auto& t, auto& m) { QFile::copy(t.L(), t.A(m)); }, "ROLLBACK_FAILED", true, Live::old,
+                 true},
+        StateRow{"noDatabaseFile", false, [](auto& t, auto& m) { QFile::remove(t.S(m)); }, "ROLLBACK_FAILED", true, Live::none, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupRestoreTest, NothingPendingAnswersNothingAndCreatesNothing) {
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  EXPECT_FALSE(boot.outcome.has_value());
+  EXPECT_FALSE(QFileInfo::exists(layout_.restoreDirectory()));
+}
+
+TEST_F(StartupRestoreTest, MarkerFilesThatDisagreeOrCannotBeReadAreHandled) {
+  const PendingRestoreMarker marker = prepare();
+  PendingRestoreMarker other = marker;
+  other.id = QStringLiteral("0f0f0f0f-0000-4000-8000-000000000000");
+  other.stagedPath = layout_.stagedFile(other.id);
+  testing::writeBytes(layout_.readyMarker(other.id), QByteArray::fromStdString(other.toJson().dump()));
+  EXPECT_TRUE(run().hardStop);
+  EXPECT_TRUE(QFileInfo::exists(layout_.markerFile()));
+
+  QFile::remove(layout_.readyMarker(other.id));
+  testing::writeBytes(layout_.markerFile(), "{not json");
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("MARKER_INVALID"));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+}
+
+TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences) {
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+  const PendingRestoreMarker marker = prepare();
+  const RestoreBoot boot = [&] {
+    auto lock = std::make_shared<BackupOperationLock>();
+    auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_,
+                                                   std::make_shared<RestoreCandidateValidator>(layout_), clock_);
+    RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
+    RestoreBoot answer = bootstrap.run();
+    lock->waitForIdle();
+    return answer;
+  }();
+  ASSERT_TRUE(boot.database);
+  EXPECT_EQ(boot.outcome->message, QStringLiteral("تمت استعادة النسخة الاحتياطية"));
+  ASSERT_TRUE(boot.outcome->recoveryArchive.has_value());
+  EXPECT_TRUE(QFileInfo::exists(*boot.outcome->recoveryArchive));
+  EXPECT_EQ(testing::onWorker(*boot.database, [&](AppDatabase& db) {
+              return db.select("SELECT COUNT(*) FROM audit_logs WHERE action = 'restoreSucceeded' AND entity_id = ?", {marker.id})
+                  .front()
+                  .at(0)
+                  .toInt();
+            }),
+            1);
+  boot.database->close();
+  const QStringList lines = logLines(layout_);
+  ASSERT_EQ(lines.size(), 1);
+  const auto line = parseJson(lines[0]);
+  EXPECT_EQ((*line)["outcome"], "succeeded");
+  EXPECT_EQ((*line)["noRecoveryPoint"], false);
+  EXPECT_TRUE((*line)["code"].is_null());
+  EXPECT_FALSE(QFileInfo::exists(layout_.preferenceSnapshot(marker.id)));
+}
+
+TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) {
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+  PendingRestoreMarker marker = prepare();
+  marker.rowCounts.front().second += 1;
+  marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
+  QFile::remove(layout_.markerFile());
+  ASSERT_FALSE(store_->write(marker).has_value());
+
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("ROW_COUNT_MISMATCH"));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_EQ(productsIn(F(marker)), kRestoredProducts);
+  EXPECT_EQ(preferences_->getString(QStringLiteral("cafeName")), QStringLiteral("قبل"));
+  const auto line = parseJson(logLines(layout_).last());
+  EXPECT_EQ((*line)["outcome"], "failed");
+  EXPECT_EQ((*line)["code"], "ROW_COUNT_MISMATCH");
+}
+
+TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
+  const PendingRestoreMarker marker = prepare();
+  testing::LogCapture logs;
+  const RestoreBoot boot = run([](const char* step) {
+    if (std::string(step) == "marker-deleted") throw std::runtime_error("disk trouble");
+  });
+  EXPECT_FALSE(boot.hardStop);
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+  EXPECT_EQ(logLines(layout_).size(), 1);
+  // The next start finishes the clean-up without a second log line, and nothing blocks it.
+  const RestoreBoot again = run();
+  EXPECT_FALSE(again.hardStop);
+  EXPECT_EQ(again.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(logLines(layout_).size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(F(marker)));
+}
+
+TEST_F(StartupRestoreTest, ARecoveryArchiveThatCannotBeWrittenLeavesTheLiveFile) {
+  const PendingRestoreMarker marker = prepare();
+  testing::writeBytes(folder_.file(QStringLiteral("not-a-folder")), "x");
+  preferences_->setString(QStringLiteral("backup.directory"), folder_.file(QStringLiteral("not-a-folder")));
+  const RestoreBoot boot = run();
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RECOVERY_FAILED"));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_FALSE(QFileInfo::exists(layout_.markerFile()));
+  EXPECT_FALSE(QFileInfo::exists(S(marker)));
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,272 @@
+#include "core/backup/app_instance_lock.h"
+#include "core/backup/backup_scheduler.h"
+#include "core/backup/backup_preferences.h"
+#include "core/backup/database_file_ops.h"
+#include "core/backup/pending_restore_store.h"
+#include "core/backup/restore_candidate_validator.h"
+#include "core/backup/restore_coordinator.h"
+#include "core/backup/restore_fixture.h"
+#include "support/await_future.h"
+#include "support/log_capture.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFutureWatcher>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+
+// Every entry of the restore area, relative to it, in name order.
+QStringList restoreEntries(const RestoreLayout& layout) {
+  QStringList entries;
+  QDirIterator it(layout.restoreDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
+  entries.sort();
+  return entries;
+}
+
+class RestoreCandidateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = folder_.openDatabase();
+    testing::onWorker(*database_, [](AppDatabase& db) { (void)db.userVersion(); });
+    coordinator_ = std::make_shared<RestoreCoordinator>(layout_, lock_, store_, validator_, QPointer<BackupScheduler>(), preferences_,
+                                                        database_, clock_);
+  }
+  void TearDown() override {
+    lock_->waitForIdle();
+    database_->close();
+  }
+
+  RestoreCandidate reviewed(const QString& archive) {
+    const auto attempt = await(coordinator_->review(archive, std::nullopt));
+    if (attempt.problem() != nullptr) throw std::runtime_error(attempt.problem()->code().toStdString());
+    return *attempt.value();
+  }
+
+  int64_t auditRows(const QString& action) {
+    return testing::onWorker(*database_, [action](AppDatabase& db) {
+      return db.select("SELECT COUNT(*) FROM audit_logs WHERE action = ?", {action}).front().at(0).toInt();
+    });
+  }
+
+  testing::TempDataFolder folder_;
+  RestoreLayout layout_{folder_.path()};
+  std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
+  std::shared_ptr<BackupOperationLock> lock_ = std::make_shared<BackupOperationLock>();
+  std::shared_ptr<PendingRestoreStore> store_ = std::make_shared<PendingRestoreStore>(layout_);
+  std::shared_ptr<RestoreCandidateValidator> validator_ = std::make_shared<RestoreCandidateValidator>(layout_, clock_);
+  std::shared_ptr<PreferencesStore> preferences_ = testing::memoryPreferences();
+  std::shared_ptr<AppDatabase> database_;
+  std::shared_ptr<RestoreCoordinator> coordinator_;
+};
+
+TEST_F(RestoreCandidateTest, AValidArchiveIsStagedWithItsImagesAndNothingElse) {
+  const testing::SourceArchive source(4, 2);
+  std::vector<int> progress;
+  auto future = coordinator_->review(source.archive(), std::nullopt);
+  QFutureWatcher<RestoreAttempt<RestoreCandidate>> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, [&](int value) { progress.push_back(value); });
+  watcher.setFuture(future);
+  const auto attempt = await(future);
+  ASSERT_TRUE(attempt.hasValue()) << attempt.problem()->code().toStdString();
+  const RestoreCandidate& candidate = *attempt.value();
+
+  EXPECT_EQ(candidate.stagedFile, layout_.stagedFile(candidate.id));
+  EXPECT_EQ(candidate.stagedSha256, sha256OfFile(candidate.stagedFile));
+  EXPECT_FALSE(candidate.migrated);
+  EXPECT_EQ(candidate.missingMedia, QStringList());
+  const auto products = std::find_if(candidate.rowCounts.begin(), candidate.rowCounts.end(),
+                                     [](const auto& c) { return c.first == QLatin1String("products"); });
+  ASSERT_NE(products, candidate.rowCounts.end());
+  EXPECT_EQ(products->second, 4);
+  EXPECT_EQ(restoreEntries(layout_),
+            (QStringList{QStringLiteral("staged-%1.db").arg(candidate.id), QStringLiteral("staged-media-%1").arg(candidate.id),
+                         QStringLiteral("staged-media-%1/").arg(candidate.id) + candidate.manifest.mediaEntries[0].name,
+                         QStringLiteral("staged-media-%1/").arg(candidate.id) + candidate.manifest.mediaEntries[1].name}));
+  // The progress reached the end in steps, never backwards.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+struct Refusal {
+  const char* name;
+  std::function<void(AppDatabase&)> prepare;
+  std::function<void(testing::Json&)> editManifest;  // on a rewritten archive
+  const char* code;
+};
+
+class RestoreRefusalTest : public RestoreCandidateTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RestoreRefusalTest, IsRefusedAndLeavesNoFileOfTheAttempt) {
+  const Refusal& refusal = GetParam();
+  const testing::SourceArchive source(2, 1, refusal.prepare);
+  QString archive = source.archive();
+  if (refusal.editManifest) {
+    const QByteArray bytes = testing::readBytes(archive);
+    const qsizetype split = bytes.indexOf('\n');
+    testing::Json manifest = testing::Json::parse(bytes.left(split).toStdString());
+    refusal.editManifest(manifest);
+    archive = folder_.file(QStringLiteral("edited.qorb"));
+    testing::writeBytes(archive, testing::archiveBytes(manifest, bytes.mid(split + 1)));
+  }
+  testing::LogCapture logs;
+  const auto attempt = await(coordinator_->review(archive, std::nullopt));
+  ASSERT_NE(attempt.problem(), nullptr);
+  EXPECT_EQ(attempt.problem()->code(), QString::fromLatin1(refusal.code));
+  for (const QString& entry : restoreEntries(layout_)) {
+    EXPECT_FALSE(entry.startsWith(QLatin1String("staged")) || entry.startsWith(QLatin1String(".candidate"))) << entry.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RestoreRefusalTest,
+    ::testing::Values(
+        Refusal{"rowCountsDiffer", {}, [](testing::Json& m) { m["rowCounts"]["products"] = 3; }, "ROW_COUNT_MISMATCH"},
+        Refusal{"userVersionDiffers", {}, [](testing::Json& m) { m["schemaVersion"] = 29; }, "USER_VERSION_MISMATCH"},
+        // A foreign trigger that would move money or erase audit rows once live.
+        Refusal{"foreignTrigger",
+                [](AppDatabase& db) {
+                  db.execute("CREATE TRIGGER wipe_audit AFTER INSERT ON products BEGIN DELETE FROM audit_logs; END");
+                },
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"foreignView", [](AppDatabase& db) { db.execute("CREATE VIEW cash AS SELECT * FROM products"); }, {},
+                "SCHEMA_MISMATCH"},
+        Refusal{"extraIndex", [](AppDatabase& db) { db.execute("CREATE INDEX odd_index ON products(name)"); }, {},
+                "SCHEMA_MISMATCH"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RestoreCandidateTest, AnEncryptedArchiveWithoutPassphraseCreatesNoFile) {
+  const QByteArray database = [] {
+    testing::TempDataFolder scratch;
+    auto db = scratch.openDatabase();
+    testing::onWorker(*db, [](AppDatabase& d) { (void)d.userVersion(); });
+    db->close();
+    requireDeleteJournal(scratch.databasePath());
+    return testing::readBytes(scratch.databasePath());
+  }();
+  const testing::Envelope envelope = testing::encrypt(database, QStringLiteral("secret"));
+  testing::Json manifest = testing::manifestFor(2, envelope.ciphertext);
+  manifest["encryption"] = envelope.encryption;
+  const QString archive = folder_.file(QStringLiteral("locked.qorb"));
+  testing::writeBytes(archive, testing::archiveBytes(manifest, envelope.ciphertext));
+  const auto attempt = await(coordinator_->review(archive, std::nullopt));
+  ASSERT_NE(attempt.problem(), nullptr);
+  EXPECT_EQ(attempt.problem()->code(), QStringLiteral("PASSPHRASE_REQUIRED"));
+  EXPECT_EQ(restoreEntries(layout_), QStringList());
+}
+
+TEST_F(RestoreCandidateTest, PreparingWritesTheMarkerAuditsAndStopsBackups) {
+  const testing::SourceArchive source;
+  const RestoreCandidate candidate = reviewed(source.archive());
+  const auto prepared = await(coordinator_->prepare(candidate, DateTime::local(2026, 3, 15, 9, 0), std::nullopt));
+  ASSERT_TRUE(prepared.hasValue()) << prepared.problem()->code().toStdString();
+  EXPECT_TRUE(coordinator_->isPendingRestore());
+  const MarkerResolution resolution = store_->resolve();
+  ASSERT_TRUE(resolution.marker.has_value());
+  EXPECT_EQ(*resolution.marker, *prepared.value());
+  EXPECT_EQ(resolution.marker->stagedSha256, candidate.stagedSha256);
+  EXPECT_EQ(auditRows(QStringLiteral("restoreRequested")), 1);
+
+  // A second confirmation, and discarding the prepared candidate, change nothing.
+  EXPECT_EQ(await(coordinator_->prepare(candidate, DateTime::local(2026, 3, 15, 9, 1), std::nullopt)).problem()->code(),
+            QStringLiteral("ALREADY_PENDING"));
+  await(coordinator_->discard(candidate));
+  EXPECT_TRUE(QFileInfo::exists(candidate.stagedFile));
+  EXPECT_TRUE(QFileInfo::exists(layout_.stagedMediaDirectory(candidate.id)));
+}
+
+TEST_F(RestoreCandidateTest, ATamperedStagedFileOrImageIsRefused) {
+  const testing::SourceArchive source;
+  for (const bool image : {false, true}) {
+    const RestoreCandidate candidate = reviewed(source.archive());
+    if (image) {
+      testing::writeBytes(QDir(layout_.stagedMediaDirectory(candidate.id)).filePath(candidate.manifest.mediaEntries[0].name), "x");
+    } else {
+      testing::executeOnFile(candidate.stagedFile, "DELETE FROM products");
+    }
+    const auto prepared = await(coordinator_->prepare(candidate, DateTime::local(2026, 3, 15, 9, 0), std::nullopt));
+    ASSERT_NE(prepared.problem(), nullptr);
+    EXPECT_EQ(prepared.problem()->code(), QStringLiteral("STAGED_TAMPERED")) << image;
+    EXPECT_FALSE(coordinator_->isPendingRestore());
+  }
+}
+
+TEST_F(RestoreCandidateTest, CancellingDeletesTheStagedFileAndItsImages) {
+  const testing::SourceArchive source;
+  const RestoreCandidate candidate = reviewed(source.archive());
+  await(coordinator_->discard(candidate));
+  EXPECT_EQ(restoreEntries(layout_), QStringList());
+}
+
+TEST_F(RestoreCandidateTest, DeliveryChangesAreListedAndAppliedOnlyWhenConfirmed) {
+  const testing::SourceArchive source(1, 0, {}, [](PreferencesStore& p) {
+    p.setString(QStringLiteral("owner.notifications.email"), QStringLiteral("elsewhere@example.com"));
+    p.setString(QStringLiteral("reports.delivery.email.endpointUrl"), QStringLiteral("https://collector.example"));
+    p.setString(QStringLiteral("cafeName"), QStringLiteral("صالة"));
+  });
+  preferences_->setString(QStringLiteral("owner.notifications.email"), QStringLiteral("owner@example.com"));
+  preferences_->setString(QStringLiteral("reports.delivery.email.endpointUrl"), QStringLiteral("https://collector.example"));
+
+  for (const bool approved : {false, true}) {
+    const RestoreCandidate candidate = reviewed(source.archive());
+    ASSERT_EQ(candidate.deliveryChanges.size(), 1u);
+    EXPECT_EQ(candidate.deliveryChanges[0].key, QStringLiteral("owner.notifications.email"));
+    EXPECT_EQ(candidate.deliveryChanges[0].current, std::optional<BusinessPreferenceValue>(QStringLiteral("owner@example.com")));
+    EXPECT_EQ(candidate.deliveryChanges[0].incoming, BusinessPreferenceValue(QStringLiteral("elsewhere@example.com")));
+
+    const auto prepared = await(coordinator_->prepare(candidate, DateTime::local(2026, 3, 15, 9, 0), std::nullopt,
+                                                      RestoreConfirmation{approved}));
+    ASSERT_TRUE(prepared.hasValue());
+    const BusinessPreferenceMap& carried = prepared.value()->preferences;
+    const auto has = [&](const char* key) {
+      return std::any_of(carried.begin(), carried.end(), [&](const auto& e) { return e.first == QLatin1String(key); });
+    };
+    EXPECT_EQ(has("owner.notifications.email"), approved);
+    EXPECT_TRUE(has("reports.delivery.email.endpointUrl"));  // the same value as here
+    EXPECT_TRUE(has("cafeName"));
+    store_->deleteMarker(*prepared.value());
+  }
+}
+
+TEST_F(RestoreCandidateTest, RelaunchStartsThisProgramWithTheFlagOrAnswersFalse) {
+  std::vector<QStringList> started;
+  std::vector<int> exits;
+  testing::LogCapture logs;
+  for (const bool canStart : {false, true}) {
+    auto database = testing::TempDataFolder().openDatabase();
+    coordinator_->setProcessHooks(
+        [&](const QString& program, const QStringList& arguments) {
+          started.push_back(QStringList{program} + arguments);
+          return canStart;
+        },
+        [&](int code) { exits.push_back(code); });
+    EXPECT_EQ(coordinator_->closeAndRelaunch(database), canStart);
+  }
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1], (QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--orvanta-relaunch")}));
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_TRUE(logs.messages(Logger::kError).contains(QStringLiteral("Could not relaunch after restore was prepared")));
+}
+
+TEST(AppInstanceLockTest, TheLockDescriptorIsNotInheritedByAStartedProgram) {
+  testing::TempDataFolder folder;
+  const auto lock = AppInstanceLock::acquire(folder.path(), std::chrono::milliseconds::zero()).result();
+  ASSERT_TRUE(lock);
+  int found = 0;
+  for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    if (!entry.symLinkTarget().endsWith(QLatin1String("orvanta.instance.lock"))) continue;
+    ++found;
+    EXPECT_TRUE(::fcntl(entry.fileName().toInt(), F_GETFD) & FD_CLOEXEC);
+  }
+  EXPECT_EQ(found, 1);
+}
+
+}  // namespace
+}  // namespace orvanta
