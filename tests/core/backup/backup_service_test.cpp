@@ -341,5 +341,17 @@ TEST_F(BackupSchedulerTest, AFailedBackupIsRecordedAsAFailure) {
   EXPECT_FALSE(backupPreferences_->lastBackupAt());
 }
 
+TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
+  auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
+    ADD_FAILURE() << "a destroyed scheduler called its success hook";
+    return QtFuture::makeReadyFuture();
+  });
+  const QFuture<bool> answer = scheduler->runIfDue();
+  scheduler.reset();
+  EXPECT_FALSE(await(answer, 10000));
+  lock_->waitForIdle();
+  EXPECT_EQ(archives(), 1);
+}
+
 }  // namespace
 }  // namespace orvanta
