@@ -142,8 +142,8 @@ void checkBackupMediaEntries(const std::vector<BackupMediaEntry>& entries);
                                                             const QString& passphrase);
 
 // Streams a version 3 archive to a sink: the database comes from a file of `databaseBytes`
-// length, the images from memory. Used twice by the writer, once to hash the container and once
-// to write the file, so the database is never held whole.
+// length, the images from memory. The writer hashes the container as it writes it, so the
+// database is never held whole.
 struct ContainerPlan {
   QString databaseFile;
   int64_t databaseBytes = 0;
