@@ -1,8 +1,8 @@
 // A backup of a generated lounge file with 100 images against SQLite's own copy of the same
 // file: VACUUM INTO through a connection of its own, then a streamed SHA-256 of the result.
-// The backup does that copy too, and on top reads the row counts, collects the images, streams
-// the archive (hashing the container first), decodes and checks the written archive again
-// (integrity check included) and publishes it.
+// The backup does that copy too, and on top reads the row counts, collects the images, writes
+// the archive (hashing it as it goes), decodes and checks the written archive again, runs the
+// copy's integrity check (beside the writing, on a thread of its own) and publishes it.
 //
 // The database part of an archive is limited to 512 MiB, so the file stays below that. Its size
 // comes from BACKUP_BENCH_ROWS money rows (default 1,000,000); it is generated once into the

@@ -119,6 +119,9 @@ using DecodeResult = std::variant<DecodedArchive, BackupProblem>;
 // The file is removed again when the archive is refused.
 [[nodiscard]] DecodeResult decodeBackupArchiveToFile(const QString& path, const std::optional<QString>& passphrase,
                                                      const QString& databaseFile);
+// The same checks, with the database checked as it passes but kept nowhere; databaseBytes stays
+// empty.
+[[nodiscard]] DecodeResult checkBackupArchive(const QString& path, const std::optional<QString>& passphrase);
 
 // Throws BackupProblem (MEDIA_TOO_LARGE, MEDIA_INVALID).
 [[nodiscard]] QByteArray encodeBackupContainer(const QByteArray& database, const BackupMedia& media);

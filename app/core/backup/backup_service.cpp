@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -243,6 +244,11 @@ BackupResult BackupService::backupFile(const std::optional<QString>& userId, con
 BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QString& targetFolder, const DateTime& now,
                                             BackupKind kind, int64_t schemaVersion) const {
   if (!QDir().mkpath(targetFolder)) throw BackupFileError("could not create folder", targetFolder);
+  // The copy's integrity check is the longest step: it runs on its own connection and thread
+  // while the archive is built, written and decoded again. Leaving this function early waits for
+  // it, so it never outlives the scratch folder.
+  std::future<std::optional<BackupProblem>> integrity =
+      std::async(std::launch::async, [snapshot] { return integrityProblem(snapshot); });
   BackupManifest manifest;
   manifest.rowCounts = readRowCounts(snapshot);
   const BackupMedia media = collectBackupMedia(layout_);
@@ -290,7 +296,7 @@ BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QStri
     writer.overwriteHead(line.constData(), static_cast<size_t>(line.size()));
     writer.finish();
   }
-  if (auto problem = validator_->verifyWrittenArchive(temporary)) throw *problem;
+  if (auto problem = validator_->verifyWrittenArchive(temporary, [&integrity] { return integrity.get(); })) throw *problem;
 
   const QString stem = fileName.chopped(kExtension.size() + 1);
   QString finalPath;
