@@ -12,7 +12,7 @@
 #include "features/audit/domain/services/audit_log_text.h"
 #include "features/audit/domain/usecases/audit_usecases.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,21 +30,11 @@ constexpr int64_t kAuditRows = 1000000;
 const char* const kOrder = " ORDER BY julianday(created_at) DESC, id DESC";
 
 std::shared_ptr<AppDatabase> auditFile() {
-  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/audit_%1.db").arg(kAuditRows);
-  const bool exists = QFile::exists(path);
-  auto db = AppDatabase::overFile(path);
-  if (!exists) {
-    const auto started = std::chrono::steady_clock::now();
-    LoungeDataOptions options;
-    options.moneyRows = 2000;
-    options.customers = 100;
-    options.auditRows = kAuditRows;
-    const LoungeDataSummary s = db->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).result();
-    std::printf("generated %lld audit rows in %.1f s: %s\n", static_cast<long long>(s.auditLogs),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-                path.toStdString().c_str());
-  }
-  return db;
+  LoungeDataOptions options;
+  options.moneyRows = 2000;
+  options.customers = 100;
+  options.auditRows = kAuditRows;
+  return generatedBenchFile(QStringLiteral("audit_%1.db").arg(kAuditRows), options);
 }
 
 struct Bench {

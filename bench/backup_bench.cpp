@@ -1,8 +1,8 @@
 // A backup of a generated lounge file with 100 images against SQLite's own copy of the same
 // file: VACUUM INTO through a connection of its own, then a streamed SHA-256 of the result.
-// The backup does that copy too, and on top reads the row counts, collects the images, streams
-// the archive (hashing the container first), decodes and checks the written archive again
-// (integrity check included) and publishes it.
+// The backup does that copy too, and on top reads the row counts, collects the images, writes
+// the archive (hashing it as it goes), decodes and checks the written archive again, runs the
+// copy's integrity check (beside the writing, on a thread of its own) and publishes it.
 //
 // The database part of an archive is limited to 512 MiB, so the file stays below that. Its size
 // comes from BACKUP_BENCH_ROWS money rows (default 1,000,000); it is generated once into the
@@ -19,7 +19,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -59,16 +59,11 @@ int main(int argc, char** argv) {
   Logger::setSinkForTesting([](const LogRecord&) {});
   const int64_t rows = std::getenv("BACKUP_BENCH_ROWS") ? std::atoll(std::getenv("BACKUP_BENCH_ROWS")) : 1'000'000;
   const QString folder = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/backup_%1").arg(rows);
-  QDir().mkpath(folder);
   const QString live = QDir(folder).filePath(QStringLiteral("velmora.db"));
-  const bool exists = QFile::exists(live);
-  auto database = AppDatabase::overFile(live);
-  if (!exists) {
-    LoungeDataOptions options;
-    options.moneyRows = rows;
-    options.customers = rows / 200;
-    database->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).waitForFinished();
-  }
+  LoungeDataOptions options;
+  options.moneyRows = rows;
+  options.customers = rows / 200;
+  auto database = generatedBenchFile(QStringLiteral("backup_%1/velmora.db").arg(rows), options);
   database->run([](AppDatabase& d) { (void)d.userVersion(); }).waitForFinished();
 
   // 100 product images of 40 KiB, named by their content.

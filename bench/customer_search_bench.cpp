@@ -9,10 +9,9 @@
 #include "features/customers/data/datasources/customers_local_data_source.h"
 #include "features/customers/data/repositories/customer_repository_impl.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <memory>
@@ -26,34 +25,28 @@ constexpr int64_t kCustomers = 50000;
 // The generator's customers renamed from a list of first and family names and given varied
 // phones, so a fragment matches a realistic share of them.
 std::shared_ptr<AppDatabase> customersFile() {
-  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/customers_%1.db").arg(kCustomers);
-  const bool exists = QFile::exists(path);
-  auto db = AppDatabase::overFile(path);
-  if (exists) return db;
-  db->run([](AppDatabase& d) {
-      LoungeDataOptions options;
-      options.moneyRows = 20000;
-      options.customers = kCustomers;
-      (void)generateLoungeData(d, options);
-      const QStringList first = {QStringLiteral("أحمد"), QStringLiteral("محمد"), QStringLiteral("منى"),
-                                 QStringLiteral("سارة"), QStringLiteral("يوسف"), QStringLiteral("عمر"),
-                                 QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("نور"),
-                                 QStringLiteral("هدى"), QStringLiteral("خالد"), QStringLiteral("ياسمين")};
-      const QStringList family = {QStringLiteral("حسن"), QStringLiteral("علي"), QStringLiteral("إبراهيم"),
-                                  QStringLiteral("سعيد"), QStringLiteral("عبد الله"), QStringLiteral("مصطفى"),
-                                  QStringLiteral("فاروق"), QStringLiteral("شريف"), QStringLiteral("عادل")};
-      d.transaction([&] {
-        int64_t n = 0;
-        for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) {
-          const QString name = first[n % first.size()] + QLatin1Char(' ') + family[(n / 7) % family.size()] +
-                               QLatin1Char(' ') + QString::number(n);
-          const QString phone = QStringLiteral("01%1").arg((n * 7919 + 12345) % 1000000000, 9, 10, QLatin1Char('0'));
-          d.execute("UPDATE customers SET name = ?, phone = ? WHERE id = ?", {name, phone, row.at(0).toText()});
-          ++n;
-        }
-      });
-    }).waitForFinished();
-  return db;
+  LoungeDataOptions options;
+  options.moneyRows = 20000;
+  options.customers = kCustomers;
+  return generatedBenchFile(QStringLiteral("customers_%1.db").arg(kCustomers), options, [](AppDatabase& d) {
+    const QStringList first = {QStringLiteral("أحمد"), QStringLiteral("محمد"), QStringLiteral("منى"),
+                               QStringLiteral("سارة"), QStringLiteral("يوسف"), QStringLiteral("عمر"),
+                               QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("نور"),
+                               QStringLiteral("هدى"), QStringLiteral("خالد"), QStringLiteral("ياسمين")};
+    const QStringList family = {QStringLiteral("حسن"), QStringLiteral("علي"), QStringLiteral("إبراهيم"),
+                                QStringLiteral("سعيد"), QStringLiteral("عبد الله"), QStringLiteral("مصطفى"),
+                                QStringLiteral("فاروق"), QStringLiteral("شريف"), QStringLiteral("عادل")};
+    d.transaction([&] {
+      int64_t n = 0;
+      for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) {
+        const QString name = first[n % first.size()] + QLatin1Char(' ') + family[(n / 7) % family.size()] +
+                             QLatin1Char(' ') + QString::number(n);
+        const QString phone = QStringLiteral("01%1").arg((n * 7919 + 12345) % 1000000000, 9, 10, QLatin1Char('0'));
+        d.execute("UPDATE customers SET name = ?, phone = ? WHERE id = ?", {name, phone, row.at(0).toText()});
+        ++n;
+      }
+    });
+  });
 }
 
 struct Search {

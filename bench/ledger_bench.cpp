@@ -13,10 +13,9 @@
 #include "core/utils/logger.h"
 #include "features/reports/data/datasources/accounting_local_data_source.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <chrono>
 #include <cstdio>
@@ -33,22 +32,10 @@ const DateTime kYearStart = DateTime::local(2024, 1, 1);
 const DateTime kYearEnd = DateTime::local(2024, 12, 31);
 
 std::shared_ptr<AppDatabase> generatedFile(int64_t moneyRows) {
-  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/lounge_%1.db").arg(moneyRows);
-  const bool exists = QFile::exists(path);
-  auto db = AppDatabase::overFile(path);
-  if (!exists) {
-    const auto started = std::chrono::steady_clock::now();
-    LoungeDataOptions options;
-    options.moneyRows = moneyRows;
-    options.customers = moneyRows / 200;
-    const LoungeDataSummary s = db->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).result();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fflush(stdout);
-    std::printf("generated %lld money rows (%lld item lines, %lld sessions) in %.1f s: %s\n",
-                static_cast<long long>(s.transactions), static_cast<long long>(s.transactionItems),
-                static_cast<long long>(s.sessions), seconds, path.toStdString().c_str());
-  }
-  return db;
+  LoungeDataOptions options;
+  options.moneyRows = moneyRows;
+  options.customers = moneyRows / 200;
+  return generatedBenchFile(QStringLiteral("lounge_%1.db").arg(moneyRows), options);
 }
 
 // ---- the projection's totals by hand ----

@@ -7,10 +7,9 @@
 #include "core/utils/logger.h"
 #include "features/customers/data/repositories/credit_due_dates_repository_impl.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QUuid>
 
 #include <cstdio>
@@ -29,40 +28,34 @@ const DateTime kNow = DateTime::local(2025, 1, 15, 12);
 // with a due date 7 to 60 days on) and collections spread over the year before kNow; a few
 // customers merged into others.
 std::shared_ptr<AppDatabase> overdueFile() {
-  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/overdue_%1.db").arg(kOnAccountRows);
-  const bool exists = QFile::exists(path);
-  auto db = AppDatabase::overFile(path);
-  if (exists) return db;
-  db->run([](AppDatabase& d) {
-      LoungeDataOptions options;
-      options.moneyRows = 20000;
-      options.customers = kCustomers;
-      (void)generateLoungeData(d, options);
-      std::vector<QString> customers;
-      for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) customers.push_back(row.at(0).toText());
-      const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();
-      std::mt19937_64 random(20250115);
-      d.transaction([&] {
-        for (size_t i = 0; i + 1 < customers.size(); i += 97) {
-          d.execute("UPDATE customers SET merged_into_id = ?, is_deleted = 1 WHERE id = ?", {customers[i + 1], customers[i]});
-        }
-        const DateTime first = kNow.addDays(-365);
-        for (int64_t n = 0; n < kOnAccountRows; ++n) {
-          const QString& customer = customers[random() % customers.size()];
-          const DateTime at = first.addSeconds(static_cast<int64_t>(random() % (365LL * 24 * 3600)));
-          const bool collection = random() % 4 == 0;
-          const int64_t amount = 500 + static_cast<int64_t>(random() % 20000);
-          const std::optional<DateTime> due =
-              !collection && random() % 3 != 0 ? std::optional(at.addDays(7 + static_cast<int>(random() % 54))) : std::nullopt;
-          d.execute("INSERT INTO transactions (id, type, amount, payment_method, customer_id, due_at, employee_id, "
-                    "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {QUuid::createUuid().toString(QUuid::WithoutBraces),
-                     collection ? QStringLiteral("debt_collection") : QStringLiteral("sale"), amount,
-                     collection ? QStringLiteral("cash") : QStringLiteral("on_account"), customer, due, employee, at, at});
-        }
-      });
-    }).waitForFinished();
-  return db;
+  LoungeDataOptions options;
+  options.moneyRows = 20000;
+  options.customers = kCustomers;
+  return generatedBenchFile(QStringLiteral("overdue_%1.db").arg(kOnAccountRows), options, [](AppDatabase& d) {
+    std::vector<QString> customers;
+    for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) customers.push_back(row.at(0).toText());
+    const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();
+    std::mt19937_64 random(20250115);
+    d.transaction([&] {
+      for (size_t i = 0; i + 1 < customers.size(); i += 97) {
+        d.execute("UPDATE customers SET merged_into_id = ?, is_deleted = 1 WHERE id = ?", {customers[i + 1], customers[i]});
+      }
+      const DateTime first = kNow.addDays(-365);
+      for (int64_t n = 0; n < kOnAccountRows; ++n) {
+        const QString& customer = customers[random() % customers.size()];
+        const DateTime at = first.addSeconds(static_cast<int64_t>(random() % (365LL * 24 * 3600)));
+        const bool collection = random() % 4 == 0;
+        const int64_t amount = 500 + static_cast<int64_t>(random() % 20000);
+        const std::optional<DateTime> due =
+            !collection && random() % 3 != 0 ? std::optional(at.addDays(7 + static_cast<int>(random() % 54))) : std::nullopt;
+        d.execute("INSERT INTO transactions (id, type, amount, payment_method, customer_id, due_at, employee_id, "
+                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {QUuid::createUuid().toString(QUuid::WithoutBraces),
+                   collection ? QStringLiteral("debt_collection") : QStringLiteral("sale"), amount,
+                   collection ? QStringLiteral("cash") : QStringLiteral("on_account"), customer, due, employee, at, at});
+      }
+    });
+  });
 }
 
 // The same two reads, written by hand, each value taken out of its row.

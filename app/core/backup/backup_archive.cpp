@@ -113,6 +113,12 @@ class DatabaseOutput {
  public:
   DatabaseOutput() = default;
   explicit DatabaseOutput(QString path) : path_(std::move(path)) {}
+  // Only checks the database bytes as they pass (their SQLite header), keeping none of them.
+  static DatabaseOutput checkOnly() {
+    DatabaseOutput output;
+    output.keep_ = false;
+    return output;
+  }
   ~DatabaseOutput() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -127,7 +133,7 @@ class DatabaseOutput {
     if (fd_ < 0) throwErrno("open " + path_.toStdString());
   }
   void reserve(int64_t size) {
-    if (!toFile()) bytes_.reserve(static_cast<qsizetype>(size));
+    if (!toFile() && keep_) bytes_.reserve(static_cast<qsizetype>(size));
   }
   void append(const char* data, size_t size) {
     if (head_.size() < static_cast<qsizetype>(kSqliteHeaderLength)) {
@@ -135,7 +141,7 @@ class DatabaseOutput {
     }
     if (toFile()) {
       writeAll(fd_, data, size);
-    } else {
+    } else if (keep_) {
       bytes_.append(data, static_cast<qsizetype>(size));
     }
   }
@@ -156,6 +162,7 @@ class DatabaseOutput {
 
  private:
   QString path_;
+  bool keep_ = true;
   int fd_ = -1;
   QByteArray head_;
   QByteArray bytes_;
@@ -591,6 +598,11 @@ DecodeResult decodeBackupArchiveToFile(const QString& path, const std::optional<
                                        const QString& databaseFile) {
   DatabaseOutput file(databaseFile);
   return decode(path, passphrase, file);
+}
+
+DecodeResult checkBackupArchive(const QString& path, const std::optional<QString>& passphrase) {
+  DatabaseOutput check = DatabaseOutput::checkOnly();
+  return decode(path, passphrase, check);
 }
 
 bool isBackupMediaName(const QString& name) {

@@ -119,6 +119,9 @@ using DecodeResult = std::variant<DecodedArchive, BackupProblem>;
 // The file is removed again when the archive is refused.
 [[nodiscard]] DecodeResult decodeBackupArchiveToFile(const QString& path, const std::optional<QString>& passphrase,
                                                      const QString& databaseFile);
+// The same checks, with the database checked as it passes but kept nowhere; databaseBytes stays
+// empty.
+[[nodiscard]] DecodeResult checkBackupArchive(const QString& path, const std::optional<QString>& passphrase);
 
 // Throws BackupProblem (MEDIA_TOO_LARGE, MEDIA_INVALID).
 [[nodiscard]] QByteArray encodeBackupContainer(const QByteArray& database, const BackupMedia& media);
@@ -142,8 +145,8 @@ void checkBackupMediaEntries(const std::vector<BackupMediaEntry>& entries);
                                                             const QString& passphrase);
 
 // Streams a version 3 archive to a sink: the database comes from a file of `databaseBytes`
-// length, the images from memory. Used twice by the writer, once to hash the container and once
-// to write the file, so the database is never held whole.
+// length, the images from memory. The writer hashes the container as it writes it, so the
+// database is never held whole.
 struct ContainerPlan {
   QString databaseFile;
   int64_t databaseBytes = 0;

@@ -3,9 +3,11 @@
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_service.h"
 #include "core/utils/clock.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -80,15 +82,23 @@ QFuture<bool> BackupScheduler::runIfDue() {
   running_ = true;
   auto promise = std::make_shared<QPromise<bool>>();
   promise->start();
-  const auto fail = [this, promise](std::exception_ptr error) {
-    running_ = false;
+  // The scheduler may be gone when an answer arrives: its continuations then only settle the
+  // promise, so a caller waiting on the returned future is never left hanging.
+  const QPointer<BackupScheduler> self(this);
+  const auto fail = [self, promise](std::exception_ptr error) {
+    if (self) self->running_ = false;
     promise->setException(std::move(error));
     promise->finish();
   };
   try {
     const QString folder = resolveDestination();
     service_->createBackup(folder, now, BackupKind::scheduled)
-        .then(this, [this, promise, fail, folder, now](const BackupResult& result) {
+        .then(continuationContext(this), [this, self, promise, fail, folder, now](const BackupResult& result) {
+          if (!self) {
+            promise->addResult(false);
+            promise->finish();
+            return;
+          }
           try {
             if (!result.succeeded) {
               const QString text = result.message.value_or(result.errorCode.value_or(QStringLiteral("backup failed")));
@@ -104,11 +114,16 @@ QFuture<bool> BackupScheduler::runIfDue() {
               Logger::warning(QStringLiteral("Scheduled backup warning (%1): %2").arg(warning.code(), warning.message()));
             }
             service_->pruneBackups(folder, preferences_->retentionCount(), result.file)
-                .then(this, [this, promise, result](int) {
+                .then(continuationContext(this), [this, self, promise, result](int) {
+                  if (!self) {
+                    promise->addResult(true);
+                    promise->finish();
+                    return;
+                  }
                   Logger::info(QStringLiteral("Scheduled backup written to ") + QFileInfo(*result.file).fileName());
                   if (onLocalSuccess_) {
                     try {
-                      onLocalSuccess_(result).onFailed(this, [](const std::exception& e) {
+                      onLocalSuccess_(result).onFailed(continuationContext(this), [](const std::exception& e) {
                         Logger::warning(QStringLiteral("Cloud backup hook failed; local backup is safe"), QString::fromUtf8(e.what()));
                       });
                     } catch (const std::exception& e) {
@@ -119,12 +134,12 @@ QFuture<bool> BackupScheduler::runIfDue() {
                   promise->addResult(true);
                   promise->finish();
                 })
-                .onFailed(this, [fail] { fail(std::current_exception()); });
+                .onFailed(continuationContext(this), [fail] { fail(std::current_exception()); });
           } catch (...) {
             fail(std::current_exception());
           }
         })
-        .onFailed(this, [fail] { fail(std::current_exception()); });
+        .onFailed(continuationContext(this), [fail] { fail(std::current_exception()); });
   } catch (...) {
     fail(std::current_exception());
   }

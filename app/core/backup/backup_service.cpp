@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -29,6 +30,7 @@ namespace lim = backup_limits;
 namespace {
 
 const QString kExtension = QStringLiteral("qorb");
+constexpr qsizetype kDigestHexLength = 64;
 
 // Buffered writes to a file descriptor, hashing what passes.
 class ArchiveWriter {
@@ -48,6 +50,17 @@ class ArchiveWriter {
       return;
     }
     buffer_.insert(buffer_.end(), data, data + size);
+  }
+  // Writes `data` over the start of the file, after what is buffered.
+  void overwriteHead(const char* data, size_t size) {
+    flush();
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t wrote = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) throw std::system_error(errno, std::generic_category(), "write " + path_.toStdString());
+      done += static_cast<size_t>(wrote);
+    }
   }
   void finish() {
     flush();
@@ -231,6 +244,11 @@ BackupResult BackupService::backupFile(const std::optional<QString>& userId, con
 BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QString& targetFolder, const DateTime& now,
                                             BackupKind kind, int64_t schemaVersion) const {
   if (!QDir().mkpath(targetFolder)) throw BackupFileError("could not create folder", targetFolder);
+  // The copy's integrity check is the longest step: it runs on its own connection and thread
+  // while the archive is built, written and decoded again. Leaving this function early waits for
+  // it, so it never outlives the scratch folder.
+  std::future<std::optional<BackupProblem>> integrity =
+      std::async(std::launch::async, [snapshot] { return integrityProblem(snapshot); });
   BackupManifest manifest;
   manifest.rowCounts = readRowCounts(snapshot);
   const BackupMedia media = collectBackupMedia(layout_);
@@ -239,21 +257,21 @@ BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QStri
   const QStringList missing = missingBackupMedia(snapshot, names);
   const ContainerPlan plan = planBackupContainer(snapshot, media);
 
-  Sha256 hash;
-  streamBackupContainer(plan, [&](const char* data, size_t size) { hash.update(data, size); });
   manifest.formatVersion = 3;
   manifest.appVersion = QStringLiteral("1.0.0");
   manifest.schemaVersion = schemaVersion;
   manifest.createdAt = now.toLocal();
-  manifest.payloadSha256 = hash.hexDigest();
+  // The payload is hashed as it is written, in one pass: the manifest line goes first with a
+  // stand-in of the digest's length and is written again over itself once the digest is known.
+  manifest.payloadSha256 = QString(kDigestHexLength, QLatin1Char('0'));
   manifest.payloadBytes = plan.containerBytes();
   manifest.kind = kind;
   manifest.preferences = captureBusinessPreferences(*preferences_);
   manifest.mediaEntries = plan.entries;
   manifest.missingMedia = missing.mid(0, lim::kMissingListed);
   manifest.missingMediaCount = missing.size();
-  const QByteArray line = manifest.encode();
-  if (line.size() > lim::kManifestBytes) throw BackupProblem::manifestTooLarge;
+  const QByteArray provisional = manifest.encode();
+  if (provisional.size() > lim::kManifestBytes) throw BackupProblem::manifestTooLarge;
 
   const QString fileName = fileNameFor(now, kind);
   const QString temporary = QDir(targetFolder).filePath(QLatin1Char('.') + fileName + QStringLiteral(".tmp"));
@@ -265,17 +283,20 @@ BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QStri
 
   {
     ArchiveWriter writer(temporary);
-    writer.write(line.constData(), static_cast<size_t>(line.size()));
+    writer.write(provisional.constData(), static_cast<size_t>(provisional.size()));
     writer.write("\n", 1);
-    Sha256 written;
+    Sha256 hash;
     streamBackupContainer(plan, [&](const char* data, size_t size) {
-      written.update(data, size);
+      hash.update(data, size);
       writer.write(data, size);
     });
-    if (written.hexDigest() != manifest.payloadSha256) throw std::runtime_error("database copy changed while archiving");
+    manifest.payloadSha256 = hash.hexDigest();
+    const QByteArray line = manifest.encode();
+    if (line.size() != provisional.size()) throw std::logic_error("the manifest changed length with its digest");
+    writer.overwriteHead(line.constData(), static_cast<size_t>(line.size()));
     writer.finish();
   }
-  if (auto problem = validator_->verifyWrittenArchive(temporary)) throw *problem;
+  if (auto problem = validator_->verifyWrittenArchive(temporary, [&integrity] { return integrity.get(); })) throw *problem;
 
   const QString stem = fileName.chopped(kExtension.size() + 1);
   QString finalPath;

@@ -184,18 +184,11 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   return candidate;
 }
 
-std::optional<BackupProblem> RestoreCandidateValidator::verifyWrittenArchive(const QString& archive) const {
-  QDir verify(layout_.verifyDirectory());
-  verify.removeRecursively();
-  if (!QDir().mkpath(verify.path())) throw BackupFileError("could not create folder", verify.path());
-  const QString payload = verify.filePath(QStringLiteral("payload.db"));
-  struct Cleanup {
-    QDir folder;
-    ~Cleanup() { folder.removeRecursively(); }
-  } cleanup{verify};
-  const DecodeResult decoded = decodeBackupArchiveToFile(archive, std::nullopt, payload);
+std::optional<BackupProblem> RestoreCandidateValidator::verifyWrittenArchive(
+    const QString& archive, const std::function<std::optional<BackupProblem>()>& sourceIntegrity) const {
+  const DecodeResult decoded = checkBackupArchive(archive, std::nullopt);
   if (const auto* problem = std::get_if<BackupProblem>(&decoded)) return *problem;
-  return integrityProblem(payload);
+  return sourceIntegrity();
 }
 
 }  // namespace orvanta

@@ -36,9 +36,14 @@ class RestoreCandidateValidator {
                                                           const Progress& progress = {}) const;
 
   // None when the archive decodes without a passphrase and its database passes the integrity
-  // check; otherwise the problem. The database goes through R/.verify/payload.db, which is
-  // removed on every path. Blocking; takes no lock (the caller holds it).
-  [[nodiscard]] virtual std::optional<BackupProblem> verifyWrittenArchive(const QString& archive) const;
+  // check; otherwise the problem. The archive was just written from the database file whose
+  // integrity check `sourceIntegrity` answers (the caller may have run it while writing): the
+  // payload's checksum, verified by the decoding, ties the archive's database to that file byte
+  // for byte, so the check of that file is the check of the archive's database, and the decoding
+  // keeps no copy of it. A decoding problem comes first. Blocking; takes no lock (the caller
+  // holds it).
+  [[nodiscard]] virtual std::optional<BackupProblem> verifyWrittenArchive(
+      const QString& archive, const std::function<std::optional<BackupProblem>()>& sourceIntegrity) const;
 
   // The fingerprint of a freshly created database; built once, then kept.
   [[nodiscard]] SchemaFingerprint referenceSchema() const;

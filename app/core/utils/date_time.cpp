@@ -153,6 +153,63 @@ std::optional<int64_t> storedMicros(const DateTime::Fields& f, int offsetSeconds
   return static_cast<int64_t>(micros);
 }
 
+// The stored form as written by toStorageText ("YYYY-MM-DDTHH:MM:SS.fff" with three or six
+// fraction digits, then " +hh:mm" or "Z"), read without the general parser: the columns of a
+// large read are nearly all in it. Answers false for any other text, which the general parser
+// then reads; a text in this form whose fields are out of range is refused by it as well.
+bool readCanonicalStorageText(QStringView text, int64_t& micros, bool& utc) {
+  const qsizetype length = text.size();
+  qsizetype fraction = 0;
+  if (length == 30 || length == 24) {
+    fraction = 3;
+  } else if (length == 33 || length == 27) {
+    fraction = 6;
+  } else {
+    return false;
+  }
+  utc = length == 24 || length == 27;
+  const auto digits = [&](qsizetype from, qsizetype count, int& out) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return false;
+      value = value * 10 + (c - u'0');
+    }
+    out = value;
+    return true;
+  };
+  const auto is = [&](qsizetype at, char16_t c) { return text[at].unicode() == c; };
+  DateTime::Fields f;
+  if (!digits(0, 4, f.year) || !is(4, u'-') || !digits(5, 2, f.month) || !is(7, u'-') || !digits(8, 2, f.day) ||
+      !is(10, u'T') || !digits(11, 2, f.hour) || !is(13, u':') || !digits(14, 2, f.minute) || !is(16, u':') ||
+      !digits(17, 2, f.second) || !is(19, u'.') || !digits(20, fraction, f.microsecond)) {
+    return false;
+  }
+  if (fraction == 3) f.microsecond *= 1000;
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) || f.hour > 23 || f.minute > 59 ||
+      f.second > 59) {
+    return false;
+  }
+  const qsizetype zone = 20 + fraction;
+  int offset = 0;
+  if (utc) {
+    if (!is(zone, u'Z')) return false;
+  } else {
+    int hours = 0;
+    int minutes = 0;
+    if (!is(zone, u' ') || !(is(zone + 1, u'+') || is(zone + 1, u'-')) || !digits(zone + 2, 2, hours) ||
+        !is(zone + 4, u':') || !digits(zone + 5, 2, minutes) || hours > 23 || minutes > 59) {
+      return false;
+    }
+    offset = hours * 3600 + minutes * 60;
+    if (is(zone + 1, u'-')) offset = -offset;
+  }
+  const auto instant = storedMicros(f, offset);
+  if (!instant) return false;
+  micros = *instant;
+  return true;
+}
+
 [[noreturn]] void refuseStoredText(QStringView text) {
   throw DataMappingError("Invalid date-time text: " + text.toString().toStdString());
 }
@@ -232,6 +289,9 @@ DateTime DateTime::fromStorageText(QStringView text) {
   static const QRegularExpression withOffset(QStringLiteral(
       "^(.*\\d{2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?) ?([+-])(\\d{2})(?::?(\\d{2}))?$"));
   const QStringView trimmed = text.trimmed();
+  int64_t canonicalMicros = 0;
+  bool canonicalUtc = false;
+  if (readCanonicalStorageText(trimmed, canonicalMicros, canonicalUtc)) return {canonicalMicros, canonicalUtc};
   Fields f;
   const auto m = withOffset.match(trimmed.toString());
   if (m.hasMatch()) {

@@ -5,6 +5,8 @@
 #include "support/temp_data_folder.h"
 #include "core/backup/archive_fixture.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -330,6 +332,26 @@ TEST_F(BackupArchiveTest, ContainerEncodingRefusesWhatDecodingWouldRefuse) {
   } catch (const BackupProblem& problem) {
     EXPECT_EQ(problem.code(), QStringLiteral("MEDIA_INVALID"));
   }
+}
+
+// The writer's database limit is the format's: 536,870,912 bytes pass, one more is refused.
+// Sparse files of those lengths keep the check cheap.
+TEST_F(BackupArchiveTest, TheWriterTakesADatabaseUpToTheFormatsLimit) {
+  const auto planned = [&](int64_t length) -> QString {
+    const QString path = folder_.file(QStringLiteral("sparse-%1.db").arg(length));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(length)) return QStringLiteral("no file");
+    file.close();
+    try {
+      const BackupMedia none;
+      const ContainerPlan plan = planBackupContainer(path, none);
+      return plan.databaseBytes == length ? QStringLiteral("OK") : QStringLiteral("wrong length");
+    } catch (const BackupProblem& problem) {
+      return problem.code();
+    }
+  };
+  EXPECT_EQ(planned(backup_limits::kDatabaseBytes), QStringLiteral("OK"));
+  EXPECT_EQ(planned(536'870'913), QStringLiteral("MEDIA_TOO_LARGE"));
 }
 
 TEST(IsoDateTimeTest, ReadsTheStoredFormsAndRefusesOthers) {

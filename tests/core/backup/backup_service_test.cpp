@@ -26,7 +26,9 @@ using testing::await;
 class FailingValidator : public RestoreCandidateValidator {
  public:
   using RestoreCandidateValidator::RestoreCandidateValidator;
-  std::optional<BackupProblem> verifyWrittenArchive(const QString&) const override { return BackupProblem::integrityFailed; }
+  std::optional<BackupProblem> verifyWrittenArchive(const QString&, const std::function<std::optional<BackupProblem>()>&) const override {
+    return BackupProblem::integrityFailed;
+  }
 };
 
 struct FileCheck {
@@ -178,6 +180,32 @@ TEST_F(BackupServiceTest, AFailedCheckLeavesNeitherTemporaryFileNorArchive) {
   EXPECT_TRUE(QDir(backups()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_EQ(auditRows(QStringLiteral("backupCreated")), 0);
   EXPECT_EQ(auditRows(QStringLiteral("backupFailed")), 1);
+}
+
+// The check of a just-written archive: a decoding problem comes first and leaves the source's
+// integrity check unasked; a sound archive answers what that check answers.
+TEST_F(BackupServiceTest, TheWrittenArchiveCheckDecodesBeforeItAsksForTheSourceIntegrity) {
+  const BackupResult written = await(service_->createBackup(backups(), DateTime::local(2024, 5, 1, 10)));
+  ASSERT_TRUE(written.succeeded);
+  const RestoreCandidateValidator validator(layout_);
+  int asked = 0;
+  const auto answering = [&asked](std::optional<BackupProblem> answer) {
+    return [&asked, answer] {
+      ++asked;
+      return answer;
+    };
+  };
+  EXPECT_EQ(validator.verifyWrittenArchive(*written.file, answering(std::nullopt)), std::nullopt);
+  EXPECT_EQ(validator.verifyWrittenArchive(*written.file, answering(BackupProblem::integrityFailed)),
+            BackupProblem::integrityFailed);
+  EXPECT_EQ(asked, 2);
+
+  QByteArray bytes = testing::readBytes(*written.file);
+  bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 0x01);
+  const QString damaged = QDir(folder_.path()).filePath(QStringLiteral("damaged.qorb"));
+  testing::writeBytes(damaged, bytes);
+  EXPECT_EQ(validator.verifyWrittenArchive(damaged, answering(std::nullopt)), BackupProblem::checksumMismatch);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(BackupServiceTest, PreRestoreBackupOfAClosedFileCarriesItsOwnAuditRow) {
@@ -339,6 +367,18 @@ TEST_F(BackupSchedulerTest, AFailedBackupIsRecordedAsAFailure) {
   EXPECT_FALSE(await(scheduler.runIfDue()));
   EXPECT_EQ(backupPreferences_->lastFailureMessage(), BackupProblem::integrityFailed.message());
   EXPECT_FALSE(backupPreferences_->lastBackupAt());
+}
+
+TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
+  auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
+    ADD_FAILURE() << "a destroyed scheduler called its success hook";
+    return QtFuture::makeReadyFuture();
+  });
+  const QFuture<bool> answer = scheduler->runIfDue();
+  scheduler.reset();
+  EXPECT_FALSE(await(answer, 10000));
+  lock_->waitForIdle();
+  EXPECT_EQ(archives(), 1);
 }
 
 }  // namespace

@@ -77,13 +77,19 @@ TEST(DateTimeText, ImpossibleOrOutOfRangeStoredTextsAreUnreadable) {
       {"-999999-01-01 00:00:00.000Z", false},
   };
   for (const Case& c : cases) {
-    bool read = true;
-    try {
-      (void)DateTime::fromStorageText(QString::fromLatin1(c.text));
-    } catch (const DataMappingError&) {
-      read = false;
+    // Each text also in the written form, with "T" between date and time.
+    QString written = QString::fromLatin1(c.text);
+    const qsizetype blank = written.indexOf(QLatin1Char(' '));
+    if (blank >= 0) written[blank] = QLatin1Char('T');
+    for (const QString& text : {QString::fromLatin1(c.text), written}) {
+      bool read = true;
+      try {
+        (void)DateTime::fromStorageText(text);
+      } catch (const DataMappingError&) {
+        read = false;
+      }
+      EXPECT_EQ(read, c.readable) << text.toStdString();
     }
-    EXPECT_EQ(read, c.readable) << c.text;
   }
 }
 

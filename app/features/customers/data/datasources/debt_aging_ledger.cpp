@@ -4,9 +4,9 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/money_semantics.h"
+#include "core/database/sqlite/sqlite_connection.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -18,16 +18,19 @@ namespace {
 constexpr const char* kEventColumns = "SELECT id, type, amount, payment_method, created_at, due_at, customer_id FROM transactions ";
 
 // The event of one row read with kEventColumns, or none when the row leaves the debt alone.
-std::optional<DebtEvent> eventOf(const SqlRow& row) {
+// `column(i)` gives the row's value at i; the id and the times are read only for an event.
+template <class Column>
+std::optional<DebtEvent> eventOf(const Column& column) {
   const int64_t change =
-      MoneySemantics::receivableEffect(row.at(1).toText(), row.at(2).toInt(), row.at(3).toText());
+      MoneySemantics::receivableEffect(column(1).toText(), column(2).toInt(), column(3).toText());
   if (change == 0) return std::nullopt;
-  const SqlValue& due = row.at(5);
-  return DebtEvent{row.at(0).toText(), row.at(4).toDateTime(), change,
+  const SqlValue due = column(5);
+  return DebtEvent{column(0).toText(), column(4).toDateTime(), change,
                    due.isNull() ? std::nullopt : std::optional<DateTime>(due.toDateTime())};
 }
 
 struct CustomerEntry {
+  QString id;
   QString name;
   std::optional<QString> phone;
   std::optional<QString> mergedIntoId;
@@ -42,74 +45,81 @@ DebtAging DebtAgingLedger::agingOf(AppDatabase& db, const QString& customerId, c
   const std::string sql = std::string(kEventColumns) + "WHERE " + dao::familyFilter(family, args) + " AND is_deleted = 0";
   std::vector<DebtEvent> events;
   for (const SqlRow& row : db.select(sql, args)) {
-    if (auto event = eventOf(row)) events.push_back(std::move(*event));
+    if (auto event = eventOf([&row](int i) -> const SqlValue& { return row.at(i); })) events.push_back(std::move(*event));
   }
   return DebtAging::fromEvents(events, now);
 }
 
 std::vector<OverdueCustomer> DebtAgingLedger::overdueCustomers(AppDatabase& db, const DateTime& now) const {
-  const std::vector<SqlRow> rows = db.select(
-      std::string(kEventColumns) +
-      "WHERE is_deleted = 0 AND customer_id IS NOT NULL AND (type = 'debt_collection' OR payment_method = 'on_account')");
-  if (rows.empty()) return {};
-
-  QHash<QString, CustomerEntry> customers;
+  std::vector<CustomerEntry> customers;
+  QHash<QString, int> indexOf;
   for (const SqlRow& row : db.select("SELECT id, name, phone, merged_into_id, is_deleted FROM customers")) {
-    customers.insert(row.at(0).toText(),
-                     {row.at(1).toText(), row.at(2).isNull() ? std::nullopt : std::optional<QString>(row.at(2).toText()),
-                      row.at(3).isNull() ? std::nullopt : std::optional<QString>(row.at(3).toText()),
-                      row.at(4).toBool()});
+    indexOf.insert(row.at(0).toText(), static_cast<int>(customers.size()));
+    customers.push_back({row.at(0).toText(), row.at(1).toText(), row.at(2).isNull() ? std::nullopt : std::optional<QString>(row.at(2).toText()),
+                         row.at(3).isNull() ? std::nullopt : std::optional<QString>(row.at(3).toText()),
+                         row.at(4).toBool()});
   }
 
-  // Root of each id met, memoised; an empty text marks a broken or looping chain.
-  QHash<QString, QString> rootOf;
-  auto resolve = [&](const QString& start) -> QString {
-    if (auto hit = rootOf.constFind(start); hit != rootOf.constEnd()) return *hit;
-    QSet<QString> seen;
-    QString current = start;
-    QString root;
+  // The root of each customer's merge chain, by index; -1 for a broken or looping chain.
+  constexpr int kUnresolved = -2;
+  constexpr int kNoRoot = -1;
+  std::vector<int> rootOf(customers.size(), kUnresolved);
+  std::vector<int> chain;
+  auto resolve = [&](int start) -> int {
+    if (rootOf[static_cast<size_t>(start)] != kUnresolved) return rootOf[static_cast<size_t>(start)];
+    chain.clear();
+    int current = start;
+    int root = kNoRoot;
     while (true) {
-      if (auto known = rootOf.constFind(current); known != rootOf.constEnd()) {
-        root = *known;
+      if (rootOf[static_cast<size_t>(current)] != kUnresolved) {
+        root = rootOf[static_cast<size_t>(current)];
         break;
       }
-      auto entry = customers.constFind(current);
-      if (entry == customers.constEnd() || seen.contains(current)) break;
-      seen.insert(current);
-      if (!entry->mergedIntoId) {
+      if (std::find(chain.begin(), chain.end(), current) != chain.end()) break;
+      chain.push_back(current);
+      const CustomerEntry& entry = customers[static_cast<size_t>(current)];
+      if (!entry.mergedIntoId) {
         root = current;
         break;
       }
-      current = *entry->mergedIntoId;
+      const auto next = indexOf.constFind(*entry.mergedIntoId);
+      if (next == indexOf.constEnd()) break;
+      current = *next;
     }
-    for (const QString& id : seen) rootOf.insert(id, root);
-    rootOf.insert(start, root);
+    for (int id : chain) rootOf[static_cast<size_t>(id)] = root;
     return root;
   };
 
-  std::vector<QString> order;
-  QHash<QString, std::vector<DebtEvent>> groups;
-  for (const SqlRow& row : rows) {
-    const QString root = resolve(row.at(6).toText());
-    if (root.isEmpty()) continue;
-    auto event = eventOf(row);
-    auto group = groups.find(root);
-    if (group == groups.end()) {
-      group = groups.insert(root, {});
-      order.push_back(root);
+  // The money rows are read as a stream, each event going straight to its family's list.
+  std::vector<std::vector<DebtEvent>> groups(customers.size());
+  {
+    PreparedStatement& statement = db.connection().statement(
+        std::string(kEventColumns) +
+        "WHERE is_deleted = 0 AND customer_id IS NOT NULL AND (type = 'debt_collection' OR payment_method = 'on_account')");
+    struct ResetOnExit {
+      PreparedStatement& statement;
+      ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    while (statement.step()) {
+      const auto customer = indexOf.constFind(statement.column(6).toText());
+      if (customer == indexOf.constEnd()) continue;
+      const int root = resolve(*customer);
+      if (root == kNoRoot) continue;
+      if (auto event = eventOf([&statement](int i) { return statement.column(i); })) {
+        groups[static_cast<size_t>(root)].push_back(std::move(*event));
+      }
     }
-    if (event) group->push_back(std::move(*event));
   }
 
   std::vector<OverdueCustomer> overdue;
-  for (const QString& root : order) {
+  for (size_t root = 0; root < customers.size(); ++root) {
     const CustomerEntry& customer = customers[root];
-    if (customer.isDeleted) continue;
+    if (groups[root].empty() || customer.isDeleted) continue;
     const DebtAging aging = DebtAging::fromEvents(groups[root], now);
     const int64_t amount = aging.overdueAmount();
     const std::optional<DateTime> oldest = aging.oldestOverdueDueAt();
     if (amount < 1 || !oldest) continue;
-    overdue.push_back({root, customer.name, customer.phone, amount, *oldest});
+    overdue.push_back({customer.id, customer.name, customer.phone, amount, *oldest});
   }
   std::sort(overdue.begin(), overdue.end(), [](const OverdueCustomer& a, const OverdueCustomer& b) {
     if (a.oldestOverdueDueAt != b.oldestOverdueDueAt) return a.oldestOverdueDueAt < b.oldestOverdueDueAt;
