@@ -16,8 +16,9 @@ namespace orvanta {
 RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
                               const std::function<void(RestoreBootstrap&)>& configure) {
   const RestoreLayout layout(dataFolder, QStringLiteral("velmora.db"));
-  // Nothing pending: nothing is built and nothing is created.
-  if (!layout.isPendingRestore()) return RestoreBoot{};
+  // Nothing pending: nothing is built and nothing is created, but the outcome of a restore that
+  // finished just before the last start ended is still told.
+  if (!layout.isPendingRestore()) return RestoreBoot{nullptr, readRestoreOutcomeRecord(layout), false};
   auto clock = std::make_shared<SystemClock>();
   auto lock = std::make_shared<BackupOperationLock>();
   auto store = std::make_shared<PendingRestoreStore>(layout);

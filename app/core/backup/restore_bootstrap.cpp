@@ -411,7 +411,7 @@ RestoreBoot RestoreBootstrap::finishPromoted(const PendingRestoreMarker& marker)
     installBackupMedia(layout_, marker.id, marker.mediaEntries);
     applyPreferences(marker);
     step("preferences-applied");
-    database = openAndCheck(marker);
+    database = openAndCheck(marker, loggedOutcome(marker.id) == QStringLiteral("RESTORE_SUCCEEDED"));
   } catch (const BackupProblem& problem) {
     Logger::error(QStringLiteral("Promoted database failed its checks"), problem.code());
     return rollbackPromoted(marker, problem);
@@ -442,11 +442,11 @@ void RestoreBootstrap::restorePreferenceSnapshot(const PendingRestoreMarker& mar
   if (json.is_object()) restoreBusinessPreferenceSnapshot(*preferences_, snapshotOf(json));
 }
 
-std::shared_ptr<AppDatabase> RestoreBootstrap::openAndCheck(const PendingRestoreMarker& marker) {
+std::shared_ptr<AppDatabase> RestoreBootstrap::openAndCheck(const PendingRestoreMarker& marker, bool committed) {
   std::shared_ptr<AppDatabase> database = openDatabase_(layout_.databaseFile());
   try {
     database
-        ->run([&marker](AppDatabase& db) {
+        ->run([&marker, committed](AppDatabase& db) {
           db.select("SELECT 1 AS c");
           const auto integrity = db.select("PRAGMA integrity_check");
           if (integrity.size() != 1 || integrity.front().at(0).toText() != QLatin1String("ok")) throw BackupProblem::integrityFailed;
@@ -462,7 +462,7 @@ std::shared_ptr<AppDatabase> RestoreBootstrap::openAndCheck(const PendingRestore
           }
           if (!violations.empty()) throw BackupProblem::foreignKeys(violations);
           if (db.userVersion() != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
-          if (!sameCounts(businessCounts(db), marker.rowCounts)) throw BackupProblem::rowCountMismatch;
+          if (!committed && !sameCounts(businessCounts(db), marker.rowCounts)) throw BackupProblem::rowCountMismatch;
           return 0;
         })
         .result();

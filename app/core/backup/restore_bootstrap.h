@@ -60,7 +60,9 @@ class RestoreBootstrap {
   RestoreBoot finishPromoted(const PendingRestoreMarker& marker);
   void applyPreferences(const PendingRestoreMarker& marker);
   void restorePreferenceSnapshot(const PendingRestoreMarker& marker);
-  std::shared_ptr<AppDatabase> openAndCheck(const PendingRestoreMarker& marker);
+  // `committed`: an earlier start passed the commit point (its success line is logged), so the
+  // file already passed these checks and its own audit row may have changed the row counts.
+  std::shared_ptr<AppDatabase> openAndCheck(const PendingRestoreMarker& marker, bool committed);
   RestoreBoot commitSuccess(const PendingRestoreMarker& marker, std::shared_ptr<AppDatabase> database);
   RestoreBoot rollbackPromoted(const PendingRestoreMarker& marker, const BackupProblem& problem);
   void recordOutcome(const RestoreOutcome& outcome);

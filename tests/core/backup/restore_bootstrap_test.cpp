@@ -36,7 +36,7 @@ QStringList logLines(const RestoreLayout& layout) {
 // A data folder with old data and a prepared restore of a source archive, and the start-up
 // restore over it.
 class StartupRestoreTest : public ::testing::Test {
- protected:
+ public:
   static const testing::SourceArchive& source() {
     static const testing::SourceArchive archive(kRestoredProducts, 2);
     return archive;

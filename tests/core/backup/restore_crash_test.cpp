@@ -21,19 +21,19 @@ using testing::await;
 constexpr int kOldProducts = 2;
 constexpr int kRestoredProducts = 5;
 
-struct Run {
+struct HelperRun {
   QString output;
   bool killed = false;
 };
 
 // Runs the helper; with a step, kills it with SIGKILL as soon as it reports that step.
-Run runHelper(const QString& folder, const QString& step) {
+HelperRun runHelper(const QString& folder, const QString& step) {
   QProcess helper;
   helper.setProgram(QStringLiteral(ORVANTA_RESTORE_CRASH_HELPER));
   helper.setArguments({folder, step});
   helper.start();
   if (!helper.waitForStarted(10'000)) return {};
-  Run run;
+  HelperRun run;
   while (helper.state() != QProcess::NotRunning) {
     helper.waitForReadyRead(200);
     run.output += QString::fromUtf8(helper.readAllStandardOutput());
@@ -99,9 +99,9 @@ TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeing
     const RestoreLayout layout(folder.path());
     prepare(folder.path(), scenario.rollback);
 
-    const Run killed = runHelper(folder.path(), QString::fromLatin1(step));
+    const HelperRun killed = runHelper(folder.path(), QString::fromLatin1(step));
     ASSERT_TRUE(killed.killed) << "the step was not reached: " << killed.output.toStdString();
-    const Run start = runHelper(folder.path(), QStringLiteral("none"));
+    const HelperRun start = runHelper(folder.path(), QStringLiteral("none"));
     ASSERT_TRUE(start.output.startsWith(QLatin1String("OUTCOME "))) << start.output.toStdString();
     const QStringList outcome = start.output.trimmed().split(QLatin1Char(' '));
     ASSERT_EQ(outcome.size(), 3);

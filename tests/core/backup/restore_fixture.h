@@ -68,7 +68,7 @@ class SourceArchive {
     auto database = folder_.openDatabase();
     onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
     addProducts(*database, layout_, products, images, QStringLiteral("src"));
-    if (prepare) prepare(*database);
+    if (prepare) onWorker(*database, [&](AppDatabase& db) { prepare(db); });
     auto store = memoryPreferences();
     if (preferences) preferences(*store);
     auto lock = std::make_shared<BackupOperationLock>();
