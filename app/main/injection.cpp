@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
+#include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -25,6 +26,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // order.
   registerResourcesDependencies(registry);
   registerCloudBackupDependencies(registry);
+  // The backup section of the settings screen.
+  registerBackupSectionDependencies(registry);
   // The reports read the money ledgers: the accounting repository and its use case.
   registerReportsCoreDependencies(registry);
 }
