@@ -22,13 +22,7 @@ class RestoreOutcomeGateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ServiceRegistry::resetInstanceForTesting();
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(1366, 768);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, AppColors::canvas);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    window.show();
+    testing::showCashierWindow(window);
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -10,7 +10,7 @@
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
-#include "support/temp_data_folder.h"
+#include "features/settings/backup_test_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,22 +25,8 @@ namespace {
 using testing::await;
 
 // A backup section's holder over a real data folder, database, backup service and preferences.
-class BackupCubitTest : public ::testing::Test {
+class BackupCubitTest : public testing::BackupFixture {
  protected:
-  void SetUp() override {
-    store = std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>());
-    database = folder.openDatabase();
-    testing::onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
-    service = std::make_shared<BackupService>(database, layout, lock, store,
-                                              std::make_shared<RestoreCandidateValidator>(layout), clock);
-    preferences = std::make_shared<BackupPreferences>(store);
-    scheduler = std::make_shared<BackupScheduler>(service, preferences, layout, clock, BackupSuccessCallback{});
-  }
-  void TearDown() override {
-    lock->waitForIdle();
-    database->close();
-  }
-
   std::shared_ptr<BackupCubit> newCubit() {
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
         service, preferences, scheduler, layout, clock, [this] { return mayChange; },
@@ -52,15 +38,6 @@ class BackupCubitTest : public ::testing::Test {
         }});
   }
 
-  testing::TempDataFolder folder;
-  RestoreLayout layout{folder.path()};
-  std::shared_ptr<BackupOperationLock> lock = std::make_shared<BackupOperationLock>();
-  std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-  std::shared_ptr<PreferencesStore> store;
-  std::shared_ptr<AppDatabase> database;
-  std::shared_ptr<BackupService> service;
-  std::shared_ptr<BackupPreferences> preferences;
-  std::shared_ptr<BackupScheduler> scheduler;
   bool mayChange = true;
   std::shared_ptr<QPromise<bool>> relaunchAnswer;
   int relaunches = 0;

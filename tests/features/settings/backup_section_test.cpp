@@ -37,28 +37,15 @@ namespace {
 
 using testing::await;
 
-class BackupSectionTest : public ::testing::Test {
+class BackupSectionTest : public testing::BackupFixture {
  protected:
   void SetUp() override {
-    store = std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>());
-    database = folder.openDatabase();
-    testing::onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
-    service = std::make_shared<BackupService>(database, layout, lock, store,
-                                              std::make_shared<RestoreCandidateValidator>(layout), clock);
-    preferences = std::make_shared<BackupPreferences>(store);
-    scheduler = std::make_shared<BackupScheduler>(service, preferences, layout, clock, BackupSuccessCallback{});
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(1366, 768);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, AppColors::canvas);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    window.show();
+    BackupFixture::SetUp();
+    testing::showCashierWindow(window);
   }
   void TearDown() override {
     delete section;
-    lock->waitForIdle();
-    database->close();
+    BackupFixture::TearDown();
   }
 
   std::shared_ptr<BackupCubit> newCubit() {
@@ -115,15 +102,6 @@ class BackupSectionTest : public ::testing::Test {
     testing::saveScreenshot(&window, name, QSize(1366, 768));
   }
 
-  testing::TempDataFolder folder;
-  RestoreLayout layout{folder.path()};
-  std::shared_ptr<BackupOperationLock> lock = std::make_shared<BackupOperationLock>();
-  std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-  std::shared_ptr<PreferencesStore> store;
-  std::shared_ptr<AppDatabase> database;
-  std::shared_ptr<BackupService> service;
-  std::shared_ptr<BackupPreferences> preferences;
-  std::shared_ptr<BackupScheduler> scheduler;
   QWidget window;
   BackupSection* section = nullptr;
   bool mayChange = true;

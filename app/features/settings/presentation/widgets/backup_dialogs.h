@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/app_dialog.h"
 
@@ -20,12 +21,12 @@ class AppText;
 class AppTextField;
 class BackupCubit;
 
-// The fixed tones of the backup screens.
+// The fixed tones of the backup screens: the theme's own colours.
 namespace BackupTones {
-inline const QColor warning{0xB8, 0x6E, 0x00};
-inline const QColor error{0xC4, 0x35, 0x2B};
-inline const QColor success{0x1F, 0x7A, 0x4D};
-inline const QColor muted{0x6B, 0x69, 0x64};
+inline const QColor& warning = AppColors::warning;
+inline const QColor& error = AppColors::danger;
+inline const QColor& success = AppColors::success;
+inline const QColor& muted = AppColors::textMuted;
 }  // namespace BackupTones
 
 namespace BackupIcons {
