@@ -12,6 +12,7 @@
 #include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
+#include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -33,6 +34,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerResourcesDependencies(registry);
   registerSessionsCoreDependencies(registry);
   registerCloudBackupDependencies(registry);
+  // The backup section of the settings screen.
+  registerBackupSectionDependencies(registry);
   // The reports read the money ledgers: the accounting repository and its use case.
   registerReportsCoreDependencies(registry);
 }

@@ -1,0 +1,173 @@
+#include "core/backup/backup_operation_lock.h"
+#include "core/backup/backup_preferences.h"
+#include "core/backup/backup_scheduler.h"
+#include "core/backup/backup_service.h"
+#include "core/backup/restore_candidate_validator.h"
+#include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
+#include "features/settings/presentation/cubit/backup_cubit.h"
+
+#include "support/await_future.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform_channels.h"
+#include "features/settings/backup_test_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::await;
+
+// A backup section's holder over a real data folder, database, backup service and preferences.
+class BackupCubitTest : public testing::BackupFixture {
+ protected:
+  std::shared_ptr<BackupCubit> newCubit() {
+    return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
+        service, preferences, scheduler, layout, clock, [this] { return mayChange; },
+        [this] {
+          ++relaunches;
+          relaunchAnswer = std::make_shared<QPromise<bool>>();
+          relaunchAnswer->start();
+          return relaunchAnswer->future();
+        }});
+  }
+
+  bool mayChange = true;
+  std::shared_ptr<QPromise<bool>> relaunchAnswer;
+  int relaunches = 0;
+};
+
+TEST_F(BackupCubitTest, AFreshDataFolderShowsTheDefaultFolderAndAStaleMissingBackup) {
+  auto cubit = newCubit();
+  cubit->load();
+  const BackupState& s = cubit->state();
+  EXPECT_EQ(s.directoryPath, layout.defaultBackupDirectory());
+  EXPECT_TRUE(s.usingDefaultDirectory);
+  EXPECT_TRUE(s.directoryAvailable);
+  EXPECT_FALSE(s.lastBackupAt);
+  EXPECT_TRUE(s.lastBackupStale);
+  EXPECT_EQ(s.restoreStage, RestoreStage::idle);
+  EXPECT_FALSE(s.isBusy());
+}
+
+TEST_F(BackupCubitTest, AManualBackupIsRecordedAndClearsTheStaleMarkAndTheLastFailure) {
+  preferences->recordFailure(DateTime::fromQDateTime(clock->now().addSecs(-3600)), QStringLiteral("disk full"));
+  auto cubit = newCubit();
+  cubit->load();
+  ASSERT_TRUE(cubit->state().lastAutoFailureAt);
+
+  QFuture<void> run = cubit->createBackup();
+  EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::running);
+  EXPECT_TRUE(cubit->state().isBusy());
+  await(run);
+
+  const BackupState& s = cubit->state();
+  EXPECT_EQ(s.backupStatus, BackupRunStatus::succeeded);
+  EXPECT_FALSE(s.backupErrorCode);
+  EXPECT_FALSE(s.backupWarningText);
+  ASSERT_TRUE(s.lastBackupAt && s.lastBackupPath);
+  EXPECT_EQ(s.lastBackupAt->microsecondsSinceEpoch(), DateTime::fromQDateTime(clock->now()).microsecondsSinceEpoch());
+  EXPECT_TRUE(QFileInfo(*s.lastBackupPath).isFile());
+  EXPECT_EQ(QFileInfo(*s.lastBackupPath).absolutePath(), layout.defaultBackupDirectory());
+  EXPECT_FALSE(s.lastBackupStale);
+  EXPECT_FALSE(s.lastAutoFailureAt);
+}
+
+TEST_F(BackupCubitTest, AFailedManualBackupShowsItsCodeAndKeepsTheLastBackup) {
+  auto cubit = newCubit();
+  cubit->load();
+  await(cubit->createBackup());
+  const std::optional<DateTime> first = cubit->state().lastBackupAt;
+  ASSERT_TRUE(first);
+
+  // A file where the folder should be: nothing can be written there.
+  const QString blocked = folder.file(QStringLiteral("not-a-folder"));
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  await(cubit->chooseDirectory(blocked));
+  EXPECT_FALSE(cubit->state().directoryAvailable);
+  clock->advanceSeconds(600);
+  await(cubit->createBackup());
+
+  const BackupState& s = cubit->state();
+  EXPECT_EQ(s.backupStatus, BackupRunStatus::failed);
+  ASSERT_TRUE(s.backupErrorCode);
+  EXPECT_FALSE(s.backupErrorCode->isEmpty());
+  EXPECT_EQ(s.lastBackupAt, first);
+}
+
+TEST_F(BackupCubitTest, AFolderChangeNeedsTheSettingsRightAndAMissingFolderIsStoredAsUnavailable) {
+  auto cubit = newCubit();
+  cubit->load();
+  const QString missing = folder.file(QStringLiteral("usb/backups"));
+
+  mayChange = false;
+  await(cubit->chooseDirectory(missing));
+  EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::failed);
+  EXPECT_EQ(cubit->state().backupErrorCode, QStringLiteral("PERMISSION_DENIED"));
+  EXPECT_FALSE(preferences->directory());
+  EXPECT_TRUE(cubit->state().usingDefaultDirectory);
+
+  mayChange = true;
+  await(cubit->chooseDirectory(missing + QStringLiteral("/")));
+  EXPECT_EQ(preferences->directory(), missing + QStringLiteral("/"));  // as given
+  EXPECT_EQ(cubit->state().directoryPath, missing);                    // normalised
+  EXPECT_FALSE(cubit->state().usingDefaultDirectory);
+  EXPECT_FALSE(cubit->state().directoryAvailable);
+
+  ASSERT_TRUE(QDir().mkpath(missing));
+  cubit->load();
+  EXPECT_TRUE(cubit->state().directoryAvailable);
+}
+
+TEST_F(BackupCubitTest, ARestorePreparedBeforeTheSectionOpenedKeepsEveryActionBusy) {
+  ASSERT_TRUE(QDir().mkpath(layout.restoreDirectory()));
+  QFile ready(layout.readyMarker(QStringLiteral("1b4e28ba-2fa1-41d2-883f-0016d3cca427")));
+  ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+  ready.close();
+
+  auto cubit = newCubit();
+  cubit->load();
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::readyToRestart);
+  EXPECT_TRUE(cubit->state().isBusy());
+
+  await(cubit->createBackup());
+  await(cubit->chooseDirectory(folder.file(QStringLiteral("elsewhere"))));
+  EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::idle);
+  EXPECT_FALSE(preferences->directory());
+  EXPECT_FALSE(QDir(layout.defaultBackupDirectory()).exists() &&
+               !QDir(layout.defaultBackupDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(BackupCubitTest, ARelaunchThatCannotStartAsksForAManualRestart) {
+  ASSERT_TRUE(QDir().mkpath(layout.restoreDirectory()));
+  QFile marker(layout.markerFile());
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  auto cubit = newCubit();
+  cubit->load();
+
+  QFuture<void> relaunch = cubit->relaunch();
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::relaunching);
+  relaunchAnswer->addResult(false);
+  relaunchAnswer->finish();
+  await(relaunch);
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::restartManually);
+  EXPECT_EQ(relaunches, 1);
+
+  // Nothing leads out of the manual restart.
+  await(cubit->relaunch());
+  cubit->load();
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::restartManually);
+  EXPECT_EQ(relaunches, 1);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/backup/backup_operation_lock.h"
+#include "core/backup/backup_preferences.h"
+#include "core/backup/backup_scheduler.h"
+#include "core/backup/backup_service.h"
+#include "core/backup/restore_candidate_validator.h"
+#include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
+#include "core/theme/app_colors.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_platform_channels.h"
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace orvanta::testing {
+
+// The real backup objects of one data folder: database, service, preferences and scheduler.
+class BackupFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = std::make_shared<PreferencesStore>(std::make_shared<InMemoryPreferencesChannel>());
+    database = folder.openDatabase();
+    onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
+    service = std::make_shared<BackupService>(database, layout, lock, store,
+                                              std::make_shared<RestoreCandidateValidator>(layout), clock);
+    preferences = std::make_shared<BackupPreferences>(store);
+    scheduler = std::make_shared<BackupScheduler>(service, preferences, layout, clock, BackupSuccessCallback{});
+  }
+  void TearDown() override {
+    lock->waitForIdle();
+    database->close();
+  }
+
+  TempDataFolder folder;
+  RestoreLayout layout{folder.path()};
+  std::shared_ptr<BackupOperationLock> lock = std::make_shared<BackupOperationLock>();
+  std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+  std::shared_ptr<PreferencesStore> store;
+  std::shared_ptr<AppDatabase> database;
+  std::shared_ptr<BackupService> service;
+  std::shared_ptr<BackupPreferences> preferences;
+  std::shared_ptr<BackupScheduler> scheduler;
+};
+
+// A right-to-left 1366×768 window in the canvas colour, shown.
+inline void showCashierWindow(QWidget& window) {
+  window.setLayoutDirection(Qt::RightToLeft);
+  window.resize(1366, 768);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, AppColors::canvas);
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  window.show();
+}
+
+// The window as a cashier sees it with `dialog` open over it: the window, its dimmed barrier and
+// the dialog at its place. Written to <build>/screenshots/<name>.png.
+inline QString saveDialogOverWindow(QWidget* window, QWidget* dialog, const QString& name) {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  QPixmap shot = window->grab();
+  QPainter painter(&shot);
+  painter.fillRect(shot.rect(), QColor(0, 0, 0, 80));
+  painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), dialog->grab());
+  painter.end();
+  const QString folder = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  shot.save(path);
+  return path;
+}
+
+}  // namespace orvanta::testing
