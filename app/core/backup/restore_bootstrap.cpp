@@ -371,17 +371,21 @@ RestoreBoot RestoreBootstrap::rollbackAsideToLive(const PendingRestoreMarker& ma
     restorePreferenceSnapshot(marker);
     // An interrupted rollback of a promoted copy had not written its log line yet.
     if (logLine && !loggedOutcome(marker.id)) appendLog(marker, problem.code());
-    const RestoreOutcome outcome = restoreOutcomeFromProblem(problem);
-    recordOutcome(outcome);
-    store_->deleteMarker(marker);
-    deleteDatabaseFile(layout_.stagedFile(marker.id));
-    removeFile(layout_.promotedFlag(marker.id));
-    step("rollback-done");
-    return RestoreBoot{nullptr, outcome, false};
+    return endRollback(marker, restoreOutcomeFromProblem(problem), true);
   } catch (...) {
     Logger::error(QStringLiteral("Could not put the aside database back"), describeException(std::current_exception()));
     return hardStop();
   }
+}
+
+RestoreBoot RestoreBootstrap::endRollback(const PendingRestoreMarker& marker, const RestoreOutcome& outcome,
+                                          bool removeStaged) {
+  recordOutcome(outcome);
+  store_->deleteMarker(marker);
+  if (removeStaged) deleteDatabaseFile(layout_.stagedFile(marker.id));
+  removeFile(layout_.promotedFlag(marker.id));
+  step("rollback-done");
+  return RestoreBoot{nullptr, outcome, false};
 }
 
 RestoreBoot RestoreBootstrap::finishRolledBackPromoted(const PendingRestoreMarker& marker) {
@@ -393,12 +397,7 @@ RestoreBoot RestoreBootstrap::finishRolledBackPromoted(const PendingRestoreMarke
     } else {
       appendLog(marker, code);
     }
-    const RestoreOutcome outcome = restoreOutcomeFromProblem(BackupProblem::of(code));
-    recordOutcome(outcome);
-    store_->deleteMarker(marker);
-    removeFile(layout_.promotedFlag(marker.id));
-    step("rollback-done");
-    return RestoreBoot{nullptr, outcome, false};
+    return endRollback(marker, restoreOutcomeFromProblem(BackupProblem::of(code)), false);
   } catch (...) {
     Logger::error(QStringLiteral("Rollback after a failed restore did not complete"), describeException(std::current_exception()));
     return hardStop();
@@ -534,13 +533,7 @@ RestoreBoot RestoreBootstrap::rollbackPromoted(const PendingRestoreMarker& marke
     restorePreferenceSnapshot(marker);
     appendLog(marker, problem.code());
     step("rollback-logged");
-    const RestoreOutcome outcome = restoreOutcomeFromProblem(problem);
-    recordOutcome(outcome);
-    store_->deleteMarker(marker);
-    deleteDatabaseFile(layout_.stagedFile(marker.id));
-    removeFile(layout_.promotedFlag(marker.id));
-    step("rollback-done");
-    return RestoreBoot{nullptr, outcome, false};
+    return endRollback(marker, restoreOutcomeFromProblem(problem), true);
   } catch (...) {
     Logger::error(QStringLiteral("Rollback after a failed restore did not complete"), describeException(std::current_exception()));
     return hardStop();

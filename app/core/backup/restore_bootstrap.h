@@ -66,6 +66,8 @@ class RestoreBootstrap {
   RestoreBoot commitSuccess(const PendingRestoreMarker& marker, std::shared_ptr<AppDatabase> database);
   RestoreBoot rollbackPromoted(const PendingRestoreMarker& marker, const BackupProblem& problem);
   void recordOutcome(const RestoreOutcome& outcome);
+  // The common end of every rollback: the outcome kept, the marker and the restore's files gone.
+  RestoreBoot endRollback(const PendingRestoreMarker& marker, const RestoreOutcome& outcome, bool removeStaged);
   void appendLog(const PendingRestoreMarker& marker, const std::optional<QString>& failureCode);
   [[nodiscard]] std::optional<QString> loggedOutcome(const QString& id) const;
   [[nodiscard]] std::optional<QString> readRecoveryPath(const PendingRestoreMarker& marker) const;
