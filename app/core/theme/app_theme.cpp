@@ -98,7 +98,11 @@ QString makeStyleSheet() {
              " selection-background-color: %3; }\n"
              "QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDateEdit:focus,"
              " QTimeEdit:focus { border: 2px solid %2; }\n"
-             "QComboBox:disabled, QPlainTextEdit:disabled, QSpinBox:disabled { color: %4; }\n")
+             "QComboBox:disabled, QPlainTextEdit:disabled, QSpinBox:disabled { color: %4; }\n"
+             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+             " width: 24px; border: none; background: transparent; }\n"
+             "QComboBox::down-arrow { image: url(:/assets/widgets/combo_arrow.png); width: 14px; height: 14px; }\n"
+             "QComboBox::down-arrow:disabled { image: url(:/assets/widgets/combo_arrow_disabled.png); }\n")
              .arg(hex(hairline), hex(accent), rgba(withOpacity(accent, 0.25)), hex(textMuted));
   return css;
 }

@@ -44,18 +44,22 @@ QSize FlowLayout::sizeHint() const {
     w += item->sizeHint().width() + (w > 0 ? gap_ : 0);
     h = qMax(h, item->sizeHint().height());
   }
-  w = qMin(w, maxWidth_);
+  const QMargins margins = contentsMargins();
+  w = qMin(w, maxWidth_) + margins.left() + margins.right();
   return {w, doLayout(QRect(0, 0, w, 0), false)};
 }
 
 QSize FlowLayout::minimumSize() const {
   QSize size;
   for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-  return size;
+  const QMargins margins = contentsMargins();
+  return size.isEmpty() ? size : size.grownBy(margins);
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool apply, int* rowCount) const {
-  const int width = qMin(rect.width(), maxWidth_);
+int FlowLayout::doLayout(const QRect& outer, bool apply, int* rowCount) const {
+  const QMargins margins = contentsMargins();
+  const QRect rect = outer.marginsRemoved(margins);
+  const int width = qMax(0, qMin(rect.width(), maxWidth_));
   struct Row {
     QList<QLayoutItem*> items;
     int width = 0;
@@ -96,7 +100,7 @@ int FlowLayout::doLayout(const QRect& rect, bool apply, int* rowCount) const {
     }
     y += row.height + gap_;
   }
-  return rows.isEmpty() ? 0 : y - gap_ - rect.y();
+  return rows.isEmpty() ? 0 : y - gap_ - rect.y() + margins.top() + margins.bottom();
 }
 
 }  // namespace orvanta

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QGlyphRun>
@@ -178,6 +179,31 @@ TEST(PageHeader, SubtitleControlWinsAndManyActionsWrap) {
   EXPECT_TRUE(header.titleText()->isElided());
   EXPECT_LE(header.actionsArea()->width(), 520);
   EXPECT_GT(header.actionsLayout()->rowCountForWidth(header.actionsArea()->width()), 1);
+}
+
+TEST(ComboBox, TheArrowSitsInsideTheFieldAtItsEnd) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&host);
+  auto* combo = new QComboBox(&host);
+  combo->addItems({QStringLiteral("مشروبات"), QStringLiteral("وجبات")});
+  column->addWidget(combo);
+  const QString path = saveScreenshot(&host, QStringLiteral("combo_box_rtl"), QSize(300, 60));
+  const QImage shot(path);
+  const QRect box = combo->geometry();
+  // The chevron is drawn in the left end of the field; the field has one border and no inner box.
+  int darkAtEnd = 0;
+  for (int x = box.left() + 4; x < box.left() + 30; ++x) {
+    for (int y = box.top() + 4; y < box.bottom() - 4; ++y) darkAtEnd += qGray(shot.pixel(x, y)) < 140 ? 1 : 0;
+  }
+  EXPECT_GT(darkAtEnd, 6);
+  int innerBorder = 0;
+  for (int x = box.left() + 4; x < box.left() + 40; ++x) {
+    bool columnDark = true;
+    for (int y = box.top() + 6; y < box.bottom() - 6; ++y) columnDark = columnDark && qGray(shot.pixel(x, y)) < 200;
+    innerBorder += columnDark ? 1 : 0;
+  }
+  EXPECT_EQ(innerBorder, 0);
 }
 
 TEST(Brand, MarkAndLogoShowTheirAssets) {

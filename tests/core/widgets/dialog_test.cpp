@@ -77,6 +77,30 @@ TEST(AppDialog, ALargeDialogKeepsItsMarginsInANarrowWindow) {
   EXPECT_EQ(dialog.width(), 760);
 }
 
+TEST(AppDialog, ActionButtonsKeepClearOfTheDialogEdges) {
+  for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    QWidget window;
+    window.setLayoutDirection(direction);
+    window.resize(1000, 700);
+    window.show();
+    AppDialog dialog(QStringLiteral("نافذة"), new AppText(QStringLiteral("محتوى")), AppDialogSize::md, &window);
+    auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+    auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+    dialog.setActions({save, cancel});
+    dialog.openModal(true, [](auto) {});
+    QApplication::processEvents();
+    for (AppButton* button : {save, cancel}) {
+      const QRect inDialog(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+      EXPECT_GE(inDialog.left(), 20) << direction;
+      EXPECT_LE(inDialog.right(), dialog.width() - 20) << direction;
+      EXPECT_LE(inDialog.bottom(), dialog.height() - 12) << direction;
+    }
+    const bool saveFirstFromRight = save->mapTo(&dialog, QPoint(0, 0)).x() > cancel->mapTo(&dialog, QPoint(0, 0)).x();
+    EXPECT_EQ(saveFirstFromRight, direction == Qt::RightToLeft);
+    dialog.dismiss();
+  }
+}
+
 TEST(AppDialog, ShowAppConfirmDialogWaitsForTheAnswer) {
   QWidget window;
   window.resize(900, 600);

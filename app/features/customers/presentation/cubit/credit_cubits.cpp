@@ -150,14 +150,14 @@ QFuture<bool> OverdueCustomersCubit::loadRows(const QString& actorId) {
   loading.loading = true;
   emitState(loading);
   CubitAnswer<bool> answer(false);
-  (void)watch(repository_->overdueCustomers(actorId, now()), [this, load, answer](Result<std::vector<OverdueCustomer>> result) {
+  (void)watch(repository_->overdueCustomers(actorId, now()), [this, load, answer](const Result<std::vector<OverdueCustomer>>& result) {
     if (load != loads_) return answer.finish(false);
     OverdueCustomersState next;
     next.active = true;
     if (result.isFailure()) {
       next.failure = result.failure();
     } else {
-      next.rows = std::move(result).value();
+      next.rows = result.value();
       std::stable_sort(next.rows.begin(), next.rows.end(), [](const OverdueCustomer& a, const OverdueCustomer& b) {
         return a.oldestOverdueDueAt < b.oldestOverdueDueAt;
       });
