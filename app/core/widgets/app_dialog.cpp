@@ -154,6 +154,7 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   actionsDivider_->setVisible(false);
   column->addWidget(actionsDivider_);
   actionsBox_ = new QWidget(this);
+  actionsBox_->setObjectName(QStringLiteral("app-dialog-actions"));
   actionsLayout_ = new FlowLayout(actionsBox_, 8, FlowLayout::RowAlignment::start);
   actionsLayout_->setContentsMargins(20, 12, 20, 12);
   actionsBox_->setVisible(false);

@@ -76,7 +76,11 @@ void MessageBar::place() {
   if (window == nullptr) return;
   const int width = qMax(120, qMin(kMaxWidth, window->width() - 2 * kMargin));
   const int height = heightForWidth(width) > 0 ? heightForWidth(width) : layout()->totalHeightForWidth(width);
-  setGeometry((window->width() - width) / 2, window->height() - height - kBottomGap, width, height);
+  // Inside a dialog the bar stands above the action row, so the buttons stay in reach.
+  int bottom = window->height() - kBottomGap;
+  const auto* actions = window->findChild<QWidget*>(QStringLiteral("app-dialog-actions"), Qt::FindDirectChildrenOnly);
+  if (actions != nullptr && actions->isVisible()) bottom = qMin(bottom, actions->geometry().top() - kMargin / 2);
+  setGeometry((window->width() - width) / 2, qMax(0, bottom - height), width, height);
 }
 
 void MessageBar::paintEvent(QPaintEvent*) {

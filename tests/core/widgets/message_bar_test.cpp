@@ -1,4 +1,6 @@
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 #include "support/screenshot.h"
@@ -41,6 +43,25 @@ TEST(MessageBar, ShowsOneMessageAtATimeInTheKindsColourAndLeavesAfterItsTime) {
   saveScreenshot(&window, QStringLiteral("message_bar_failure"), {1366, 768});
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, MessageBar::kDurationMs + 2000));
+}
+
+TEST(MessageBar, InADialogItStandsAboveTheActionButtons) {
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  showAndSettle(&window, {1366, 768});
+  AppDialog dialog(QStringLiteral("إضافة موظف جديد"), new AppText(QStringLiteral("محتوى")), AppDialogSize::sm, &window);
+  auto* save = new AppButton(QStringLiteral("إضافة"), ButtonKind::filled);
+  dialog.setActions({save, new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined)});
+  dialog.openModal(true, [](auto) {});
+  QCoreApplication::processEvents();
+  MessageBar* bar = showFailureMessage(save, QStringLiteral("فشل إنشاء المستخدم: اسم المستخدم موجود بالفعل"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), &dialog);
+  const QRect button(save->mapTo(&dialog, QPoint(0, 0)), save->size());
+  EXPECT_FALSE(bar->geometry().intersects(button));
+  EXPECT_GE(bar->geometry().top(), 0);
+  saveScreenshot(&dialog, QStringLiteral("message_bar_in_dialog"), dialog.size());
+  dialog.dismiss();
 }
 
 }  // namespace
