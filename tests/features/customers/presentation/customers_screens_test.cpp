@@ -270,8 +270,8 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   auto actions = adminView.currentActions();
   EXPECT_TRUE(actions.count(CustomerProfileAction::merge));
   EXPECT_TRUE(adminView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")) != nullptr);
-  QTest::qWait(300);  // the credit parts load and the view is rebuilt and laid out again
-  EXPECT_TRUE(adminView.view()->actionsInHeader());
+  // The credit parts load and the view is rebuilt and laid out again.
+  settleUntil([&] { return adminView.view()->actionsInHeader(); });
   saveScreenshot(&adminView, QStringLiteral("customer_profile_admin"), {1000, 800});
 
   CustomerProfileDialog employeeView(c, employee, UserRole::employee, {});
