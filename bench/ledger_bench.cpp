@@ -146,22 +146,35 @@ YearFigures handWrittenYear(AppDatabase& d) {
       f.sessions += r.at(0).toInt() - r.at(1).toInt();
       f.cashIn += r.at(2).toInt();
     }
-    // Cost of goods of the counter lines, and of the lines charged to sessions.
+    // Cost of goods: the lines of the year's sales and returns and the lines charged to its
+    // sessions, each with how its cost is known; one unknown line makes the cost unknown, as in
+    // the report (which prints it as -1 here).
+    const char* kind =
+        "CASE WHEN i.total_cost_snapshot IS NULL THEN 0 WHEN i.cost_basis = 'product_cost_at_consumption' THEN 1 "
+        "WHEN i.cost_basis = 'moving_weighted_average_verified' THEN 2 "
+        "WHEN i.cost_basis IN ('moving_weighted_average_estimated', 'moving_weighted_average') THEN 3 ELSE 0 END";
+    const std::string lines =
+        std::string("SELECT t.type = 'sale' AS sold, i.total_cost_snapshot AS cost, ") + kind +
+        " AS kind, p.id IS NOT NULL AS counted FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id"
+        " LEFT JOIN products p ON p.id = i.product_id WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0"
+        " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)"
+        " UNION ALL SELECT 1, i.total_cost_snapshot, " + kind + ", 1 FROM sessions s CROSS JOIN transactions t"
+        " ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p"
+        " ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND +s.status = 'completed'"
+        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)"
+        " UNION ALL SELECT 1, i.total_cost_snapshot, " + kind + ", 1 FROM sessions s CROSS JOIN cafeteria_orders o"
+        " ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p"
+        " ON p.id = i.product_id WHERE o.is_deleted = 0 AND o.status != 'cancelled' AND +s.status = 'completed'"
+        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)";
+    SqlArgs three = window;
+    three.insert(three.end(), window.begin(), window.end());
+    three.insert(three.end(), window.begin(), window.end());
     const auto cost = d.selectOne(
-        "SELECT COALESCE(SUM(i.total_cost_snapshot), 0) FROM transactions t CROSS JOIN transaction_items i"
-        " ON i.transaction_id = t.id WHERE t.is_deleted = 0 AND +t.type = 'sale'"
-        " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)",
-        window);
-    f.cost = cost->at(0).toInt();
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM sessions s CROSS JOIN cafeteria_orders o"
-                " ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id WHERE o.is_deleted = 0"
-                " AND o.status != 'cancelled' AND +s.status = 'completed'"
-                " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
-                window);
-    d.selectOne("SELECT COUNT(*), SUM(i.total_cost_snapshot) FROM sessions s CROSS JOIN transactions t"
-                " ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id"
-                " WHERE +t.type = 'session_charge' AND +s.status = 'completed' AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)",
-                window);
+        "SELECT COALESCE(SUM(CASE WHEN sold AND kind > 0 THEN cost ELSE 0 END), 0), COALESCE(SUM(sold AND kind = 0), 0),"
+        " SUM(counted AND kind = 0), SUM(counted AND kind = 1), SUM(counted AND kind = 2), SUM(counted AND kind = 3)"
+        " FROM (" + lines + ")",
+        three);
+    f.cost = cost->at(1).toInt() > 0 ? -1 : cost->at(0).toInt();
     // Stock counts, stock value and payables.
     d.select("SELECT e.cogs_piastres, e.value_after - e.value_before FROM inventory_movements m"
              " LEFT JOIN inventory_value_events e ON e.request_id = m.id"

@@ -1,4 +1,5 @@
 #include "core/di/service_registry.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -85,6 +86,14 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   EXPECT_TRUE(cells.contains(QStringLiteral("عجز نقاط الولاء")));
   EXPECT_TRUE(cells.contains(QStringLiteral("7 نقطة")));
   EXPECT_TRUE(cells.contains(QStringLiteral("0 نقطة")));
+  // A deduction and a balance below zero read "-7" inside the Arabic line, never "7-".
+  const QString minusSeven = leftToRightIsolate(QStringLiteral("-7"));
+  auto* shortageList = shortage.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
+  ASSERT_TRUE(shortageList);
+  ASSERT_EQ(shortageList->rowCount(), 1);
+  EXPECT_TRUE(static_cast<DenseRow*>(shortageList->rows().at(0))->titleText()->text().endsWith(
+      QStringLiteral(" · ") + minusSeven + QStringLiteral(" نقطة · الرصيد ") + minusSeven));
+  saveScreenshot(&shortage, QStringLiteral("loyalty_profile_panel_shortage"), {760, 400});
 
   for (int i = 1; i <= 24; ++i) addEntry(customer, "earn", i, i);  // 25 entries, balance 293
   EXPECT_TRUE(await(holder->load(admin, customer, true, false)));
@@ -93,8 +102,10 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   ASSERT_TRUE(list);
   ASSERT_EQ(list->rowCount(), 20);
   auto title = [&](int i) { return static_cast<DenseRow*>(list->rows().at(i))->titleText()->text(); };
-  EXPECT_EQ(title(0), QStringLiteral("اكتساب · +24 نقطة · الرصيد 293"));
-  EXPECT_EQ(title(1), QStringLiteral("اكتساب · +23 نقطة · الرصيد 269"));
+  // Signed figures stay left to right inside the Arabic line: "-7", never "7-".
+  const auto ltr = [](const char* figure) { return leftToRightIsolate(QString::fromLatin1(figure)); };
+  EXPECT_EQ(title(0), QStringLiteral("اكتساب · ") + ltr("+24") + QStringLiteral(" نقطة · الرصيد 293"));
+  EXPECT_EQ(title(1), QStringLiteral("اكتساب · ") + ltr("+23") + QStringLiteral(" نقطة · الرصيد 269"));
   saveScreenshot(&panel, QStringLiteral("loyalty_profile_panel"), {760, 900});
 
   LoyaltyProfilePanel withoutMoney(holder, false, [] {});
@@ -126,6 +137,14 @@ TEST_F(LoyaltyScreens, TheAdjustDialogChecksItsInputAndRetriesWithOneRequestId) 
   }
   EXPECT_TRUE(sent.empty());
   points->setText(QStringLiteral("-15"));
+  // The figure reads left to right in the field: the minus stands before the digits.
+  QLineEdit* edit = points->lineEdit();
+  const auto caretAt = [&](int position) {
+    edit->setCursorPosition(position);
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+  };
+  EXPECT_LT(caretAt(0), caretAt(1));
+  EXPECT_LT(caretAt(1), caretAt(3));
   reason->setText(QStringLiteral(" خصم تعويض "));
   dialog->save();
   QTest::qWait(20);

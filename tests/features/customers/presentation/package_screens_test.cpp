@@ -17,6 +17,7 @@
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
+#include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 
 #include <QRadioButton>
@@ -28,6 +29,7 @@ namespace {
 using testing::await;
 using testing::kCustomerDay;
 using testing::newId;
+using testing::saveDialogScreenshot;
 using testing::saveScreenshot;
 using testing::showAndSettle;
 
@@ -167,7 +169,7 @@ TEST_F(PackageScreens, TheSellDialogAsksForADefinitionAndRetriesWithTheSameReque
   EXPECT_EQ(sent[0].definitionId, offer[1].id);
   EXPECT_EQ(sent[0].paymentMethod, PaymentMethodKind::cash);
   EXPECT_EQ(errorOf(dialog, QStringLiteral("package-sell-error")), QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"));
-  saveScreenshot(dialog, QStringLiteral("sell_package_failure"));
+  saveDialogScreenshot(dialog, QStringLiteral("sell_package_failure"));
   fail = false;
   press(dialog, QStringLiteral("package-sell-confirm"));
   QTest::qWait(20);
@@ -175,7 +177,7 @@ TEST_F(PackageScreens, TheSellDialogAsksForADefinitionAndRetriesWithTheSameReque
   EXPECT_EQ(sent[1].requestId, sent[0].requestId);
   EXPECT_TRUE(dialog->isSold());
   settleUntil([&] { return dialog->findChild<QAbstractButton*>(QStringLiteral("package-sale-print-receipt")) != nullptr; });
-  saveScreenshot(dialog, QStringLiteral("sell_package_done"));
+  saveDialogScreenshot(dialog, QStringLiteral("sell_package_done"));
   press(dialog, QStringLiteral("package-sale-print-receipt"));
   QTest::qWait(20);
   EXPECT_EQ(printed, std::vector<QString>{sent[0].requestId});
@@ -208,7 +210,7 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
   EXPECT_FALSE(dialog->needsApproval());
   methods->buttons().at(1)->click();  // cash
   EXPECT_TRUE(dialog->needsApproval());
-  saveScreenshot(dialog, QStringLiteral("refund_package_other_method"));
+  saveDialogScreenshot(dialog, QStringLiteral("refund_package_other_method"));
   press(dialog, QStringLiteral("package-refund-confirm"));
   settleUntil([&] { return dialog->approvalDialog() != nullptr && dialog->approvalDialog()->isVisible(); });
   dialog->approvalDialog()->dismiss();
@@ -228,7 +230,11 @@ TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
   showAndSettle(&window, QSize(1366, 768));
   dialog->placeOver(&window);
   dialog->show();
-  const auto field = [&](const char* key) { return dialog->findChild<AppTextField*>(QString::fromLatin1(key)); };
+  const auto field = [&](const char* key) {
+    auto* found = dialog->findChild<AppTextField*>(QString::fromLatin1(key) + QStringLiteral("-field"));
+    EXPECT_NE(found, nullptr) << key;
+    return found;
+  };
   dialog->save();
   EXPECT_EQ(dialog->errorText(), QStringLiteral("اختر خيار تسعير صالحاً للباقة"));
   dialog->findChild<QComboBox*>(QStringLiteral("package-definition-option"))->setCurrentIndex(1);
@@ -256,7 +262,9 @@ TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
     field("package-definition-price")->setText(QString::fromUtf8(k.price));
     field("package-definition-validity")->setText(QString::fromUtf8(k.validity));
     EXPECT_EQ(dialog->readInput(), k.expected);
-    if (!k.expected) EXPECT_EQ(dialog->errorText(), QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت"));
+    if (!k.expected) {
+      EXPECT_EQ(dialog->errorText(), QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت"));
+    }
   }
   field("package-definition-price")->setText(QStringLiteral("12.5"));
   field("package-definition-validity")->setText(QString());
@@ -264,7 +272,7 @@ TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
   QTest::qWait(20);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(dialog->errorText(), QStringLiteral("تعذر الحفظ"));
-  saveScreenshot(dialog, QStringLiteral("package_definition_dialog_refused"));
+  saveDialogScreenshot(dialog, QStringLiteral("package_definition_dialog_refused"));
   delete dialog;
 }
 
@@ -283,27 +291,32 @@ TEST_F(PackageScreens, TheDefinitionsPanelListsArchivedOnesAndOpensAnEditWithout
   games.name = QStringLiteral("بلايستيشن");
   EXPECT_EQ(packageOptionChoices({active, retired}, {games}), (std::vector<PackageOptionChoice>{{plan, QStringLiteral("بلايستيشن · ساعة")}}));
   const auto created = await(packages->createDefinition(admin, {QStringLiteral("باقة ساعتين ونصف"), plan, 150, 9000, 30})).value();
+  const QString archived = newId();
   sql("INSERT INTO package_definitions (id, name, pricing_plan_id, minutes, price, is_active, created_at, updated_at) "
       "VALUES (?, 'باقة قديمة', ?, 60, 1000, 0, ?, ?)",
-      {newId(), retired.id, kCustomerDay, kCustomerDay});
+      {archived, retired.id, kCustomerDay, kCustomerDay});
   await(cubit->load(admin));
-  ASSERT_EQ(cubit->state().definitions.size(), 2u);
+  ASSERT_EQ(cubit->state().definitions.size(), 3u);  // the fixture's own, the new one and the archived one
   PackageDefinitionsPanel panel(admin, cubit, {active, retired}, {games});
   showAndSettle(&panel, QSize(900, 500));
   auto* row = panel.findChild<DenseRow*>(QStringLiteral("package-definition-") + created.id);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->subtitleText()->text(), QStringLiteral("بلايستيشن · ساعة · ٢:٣٠ ساعة · ٩٠٫٠٠ ج.م · 30 يوم"));
   saveScreenshot(&panel, QStringLiteral("package_definitions_panel"), QSize(900, 500));
-  PackageDefinition old = cubit->state().definitions.front().id == created.id ? cubit->state().definitions.back()
-                                                                             : cubit->state().definitions.front();
-  auto* dialog = panel.openDialog(old);
+  const auto& listed = cubit->state().definitions;
+  const auto old = std::find_if(listed.begin(), listed.end(), [&](const PackageDefinition& d) { return d.id == archived; });
+  ASSERT_NE(old, listed.end());
+  EXPECT_FALSE(old->isActive);
+  auto* dialog = panel.openDialog(*old);
   dialog->save();
   EXPECT_EQ(dialog->errorText(), QStringLiteral("اختر خيار تسعير صالحاً للباقة"));
   dialog->dismiss();
   press(&panel, QStringLiteral("package-definition-toggle-") + created.id);
-  settleUntil([&] { return !cubit->state().isLoading && !cubit->state().definitions.empty() &&
-                           std::none_of(cubit->state().definitions.begin(), cubit->state().definitions.end(),
-                                        [](const PackageDefinition& d) { return d.isActive; }); });
+  settleUntil([&] {
+    const auto& now = cubit->state().definitions;
+    return !cubit->state().isLoading &&
+           std::any_of(now.begin(), now.end(), [&](const PackageDefinition& d) { return d.id == created.id && !d.isActive; });
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/sessions/data/datasources/session_local_datasource.h"
 
 #include "core/database/daos/sessions_dao.h"
+#include "core/database/tables/reservations_table.h"
 #include "features/users/domain/entities/permission.h"
 #include "features/sessions/domain/entities/settlement_allocations.h"
 
@@ -119,6 +120,100 @@ TEST_F(SessionLifecycle, aWalkInFoundByPhoneIsLinkedAndCarriesTheStoredName) {
   EXPECT_EQ(s.customerId, customer);
   EXPECT_EQ(s.customerName, QStringLiteral("سارة"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE name = ?", {QStringLiteral("سارة")}), 1);
+}
+
+TEST_F(SessionLifecycle, aReservationStartsItsSessionOnceWithItsCustomerAndOption) {
+  const QString customer = seedCustomer(QStringLiteral("ليلى"), QStringLiteral("01112223334"));
+  const QString otherResource = seedResource(3000);
+  const QString reservation = newId();
+  sync([&](AppDatabase& d) {
+    auto r = ReservationsCompanion::insert(reservation, resource, QStringLiteral("ليلى"), QStringLiteral("01112223334"),
+                                           now().addSeconds(600), 60, QStringLiteral("confirmed"), admin, now(), now());
+    r.customerId = std::optional<QString>(customer);
+    r.pricingPlanId = std::optional<QString>(plan);
+    r.syncedAt = std::optional<DateTime>(now());
+    d.reservations().insert(r);
+  });
+  const auto reservationStatus = [&] {
+    return sync([&](AppDatabase& d) { return d.select("SELECT status FROM reservations WHERE id = ?", {reservation}); })
+        .front()
+        .at(0)
+        .toText();
+  };
+  const auto params = [&] {
+    StartSessionParams p;
+    p.resourceId = resource;
+    p.employeeId = employee;
+    p.customerName = QStringLiteral("اسم آخر");
+    p.reservationId = QStringLiteral(" ") + reservation + QStringLiteral(" ");
+    return p;
+  };
+
+  const struct {
+    const char* name;
+    std::function<void(StartSessionParams&)> change;
+    QString status;
+    QString message;
+  } refusals[] = {
+      {"unknown reservation", [](StartSessionParams& p) { p.reservationId = newId(); }, QStringLiteral("confirmed"),
+       QStringLiteral("الحجز غير موجود")},
+      {"cancelled", [](StartSessionParams&) {}, QStringLiteral("cancelled"),
+       QStringLiteral("لا يمكن بدء جلسة لحجز ملغي أو لم يحضر صاحبه")},
+      {"no-show", [](StartSessionParams&) {}, QStringLiteral("no_show"),
+       QStringLiteral("لا يمكن بدء جلسة لحجز ملغي أو لم يحضر صاحبه")},
+      {"another resource", [&](StartSessionParams& p) { p.resourceId = otherResource; }, QStringLiteral("pending"),
+       QStringLiteral("الجهاز يختلف عن جهاز الحجز")},
+      {"another option", [](StartSessionParams& p) { p.pricingPlanId = newId(); }, QStringLiteral("confirmed"),
+       QStringLiteral("خيار التسعير يختلف عن الحجز؛ عدّل الحجز أولاً")},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.name);
+    sql("UPDATE reservations SET status = ? WHERE id = ?", {c.status, reservation});
+    StartSessionParams p = params();
+    c.change(p);
+    const Result<Session> r = repository->startSession(p).result();
+    ASSERT_TRUE(r.isFailure());
+    EXPECT_EQ(r.failure().kind(), FailureKind::Validation);
+    EXPECT_EQ(r.failure().message(), c.message);
+    EXPECT_EQ(reservationStatus(), c.status);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sessions"), 0);
+    EXPECT_EQ(resourceStatus(), "available");
+  }
+
+  // The customer and option come from the reservation; the typed name gives way to the customer's.
+  sql("UPDATE reservations SET status = 'confirmed' WHERE id = ?", {reservation});
+  const Session s = ok(repository->startSession(params()));
+  EXPECT_EQ(s.reservationId, reservation);
+  EXPECT_EQ(s.customerId, customer);
+  EXPECT_EQ(s.customerName, QStringLiteral("ليلى"));
+  EXPECT_EQ(s.pricingPlanId, plan);
+  EXPECT_EQ(resourceStatus(), "busy");
+  EXPECT_EQ(reservationStatus(), "completed");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reservations WHERE id = ? AND synced_at IS NULL", {reservation}), 1);
+  const auto audit = sync([&](AppDatabase& d) {
+    return d.auditLogs().list("WHERE entity_type = 'reservation' AND entity_id = ?", {reservation});
+  });
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0].userId, employee);
+  EXPECT_EQ(audit[0].oldValue, QStringLiteral(R"({"status":"confirmed"})"));
+  EXPECT_EQ(audit[0].newValue,
+            QStringLiteral(R"({"status":"completed","action":"mark_completed","session_id":"%1"})").arg(s.id));
+  const Result<std::optional<Session>> found = repository->getSessionByReservationId(reservation).result();
+  ASSERT_TRUE(found.isOk());
+  ASSERT_TRUE(found.value().has_value());
+  EXPECT_EQ(found.value()->id, s.id);
+
+  // A second start is a conflict, also when a stale status still reads as open while the
+  // resource is busy with the reservation's own session.
+  for (const char* status : {"completed", "pending"}) {
+    SCOPED_TRACE(status);
+    sql("UPDATE reservations SET status = ? WHERE id = ?", {QString::fromLatin1(status), reservation});
+    const Result<Session> again = repository->startSession(params()).result();
+    ASSERT_TRUE(again.isFailure());
+    EXPECT_EQ(again.failure().kind(), FailureKind::Conflict);
+    EXPECT_EQ(again.failure().message(), QStringLiteral("تم بدء جلسة لهذا الحجز بالفعل"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sessions"), 1);
+  }
 }
 
 TEST_F(SessionLifecycle, pausedTimeIsNeverBilledAndARollbackFlagsTheSession) {

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
@@ -35,7 +36,13 @@ namespace {
 constexpr int kHistoryRows = 20;
 constexpr AppIcon kHistoryIcon{0xe889};  // "history"
 
-QString pointsText(int64_t points) { return QString::number(points) + QStringLiteral(" نقطة"); }
+// A figure that may carry a sign, kept left to right inside Arabic text: "-15", not "15-".
+QString signedFigure(int64_t value, bool plusSign = false) {
+  if (value < 0) return leftToRightIsolate(QString::number(value));
+  return plusSign && value >= 1 ? leftToRightIsolate(QStringLiteral("+") + QString::number(value)) : QString::number(value);
+}
+
+QString pointsText(int64_t points) { return signedFigure(points) + QStringLiteral(" نقطة"); }
 
 QString moneyText(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
 
@@ -148,10 +155,9 @@ void LoyaltyProfilePanel::render() {
   int64_t running = balance;
   for (size_t i = 0; i < s.history.size() && i < kHistoryRows; ++i) {
     const LoyaltyHistoryEntry& e = s.history[i];
-    const QString sign = e.points >= 1 ? QStringLiteral("+") : QString();
     DenseRowOptions options;
-    options.title = loyaltyKindLabel(e.kind) + QStringLiteral(" · ") + sign + QString::number(e.points) +
-                    QStringLiteral(" نقطة · الرصيد ") + QString::number(running);
+    options.title = loyaltyKindLabel(e.kind) + QStringLiteral(" · ") + signedFigure(e.points, true) +
+                    QStringLiteral(" نقطة · الرصيد ") + signedFigure(running);
     options.subtitle = historySubtitle(e);
     options.titleWidth = 230;
     rows << new DenseRow(options);

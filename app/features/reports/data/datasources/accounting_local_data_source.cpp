@@ -98,19 +98,12 @@ QString accountingTypeFor(const QString& type, const std::optional<QString>& not
 // The item lines of one transaction or session: their summed snapshots, or unknown when any
 // line's cost is.
 struct LineCost {
-  __int128 sum = 0;
+  int64_t sum = 0;
   bool unknown = false;
 
-  void add(const std::optional<int64_t>& snapshot, CostBasis basis) {
-    if (!basis.hasKnownCost()) {
-      unknown = true;
-    } else {
-      sum += *snapshot;
-    }
-  }
-  [[nodiscard]] std::optional<int64_t> value(const char* what) const {
+  [[nodiscard]] std::optional<int64_t> value() const {
     if (unknown) return std::nullopt;
-    return checkedSignedInt64(sum, QLatin1String(what));
+    return sum;
   }
 };
 
@@ -119,54 +112,63 @@ struct LineCost {
 struct CostLineTally {
   int64_t unknown = 0;
   KnownCostLineCounts known;
-
-  void add(CostBasis basis) {
-    if (!basis.hasKnownCost()) ++unknown;
-    known.add(basis);
-  }
 };
+
+// How a line's cost is known, as CostBasis::parse reads its two columns: 0 unknown, 1 the
+// product's cost at consumption, 2 a verified average, 3 an estimated one (the legacy text
+// included). Texts compare exactly, as the parse does.
+constexpr const char* kCostKind =
+    "CASE WHEN i.total_cost_snapshot IS NULL THEN 0 "
+    "WHEN i.cost_basis = 'product_cost_at_consumption' THEN 1 "
+    "WHEN i.cost_basis = 'moving_weighted_average_verified' THEN 2 "
+    "WHEN i.cost_basis IN ('moving_weighted_average_estimated', 'moving_weighted_average') THEN 3 ELSE 0 END";
+
+// Lines (owner, cost, kind, counted) folded by owner in SQL: the known costs summed, the
+// unknown lines counted, and the counted lines by kind. SQLite's SUM fails on an overflow,
+// so a sum is never wrapped.
+std::string linesByOwner(std::string_view lines) {
+  return sqlOf({"SELECT owner, SUM(CASE WHEN kind > 0 THEN cost ELSE 0 END), SUM(kind = 0), "
+                "SUM(counted AND kind = 0), SUM(counted AND kind = 1), SUM(counted AND kind = 2), SUM(counted AND kind = 3) "
+                "FROM (", lines, ") GROUP BY owner"});
+}
+
+QHash<int64_t, LineCost> foldLines(AppDatabase& db, const std::string& sql, const SqlArgs& args, CostLineTally& tally) {
+  QHash<int64_t, LineCost> costs;
+  for (const SqlRow& r : db.select(sql, args)) {
+    costs.insert(r.at(0).toInt(), LineCost{r.at(1).toInt(), r.at(2).toInt() > 0});
+    tally.unknown = checkedAddSignedInt64(tally.unknown, r.at(3).toInt(), QStringLiteral("unknown cost lines"));
+    tally.known.phaseAEstimateCount += r.at(4).toInt();
+    tally.known.verifiedCount += r.at(5).toInt();
+    tally.known.estimatedCount += r.at(6).toInt();
+  }
+  return costs;
+}
 
 // Item lines of the window's sales and returns, by transaction; the lines of existing products
 // are tallied.
 QHash<int64_t, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& created, CostLineTally& tally) {
-  QHash<int64_t, LineCost> lines;
-  const auto items = db.select(
-      "SELECT t.rowid, i.total_cost_snapshot, i.cost_basis, p.id IS NOT NULL FROM transactions t "
-      "CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p ON p.id = i.product_id "
-      "WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND " + created.sql,
-      created.args);
-  for (const SqlRow& item : items) {
-    const auto snapshot = ledger::optionalInt(item.at(1));
-    const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(item.at(2)));
-    lines[item.at(0).toInt()].add(snapshot, basis);
-    if (item.at(3).toInt() != 0) tally.add(basis);
-  }
-  return lines;
+  const std::string lines = sqlOf(
+      {"SELECT t.rowid AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, p.id IS NOT NULL AS counted "
+       "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p "
+       "ON p.id = i.product_id WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND ", created.sql});
+  return foldLines(db, linesByOwner(lines), created.args, tally);
 }
 
 // What was charged to each session of the window (tab charges and its cafeteria orders, of
 // existing products), by session; every such line is tallied. Sessions without lines are absent.
 QHash<int64_t, LineCost> sessionLineCosts(AppDatabase& db, const SqlCondition& ended, CostLineTally& tally) {
-  QHash<int64_t, LineCost> costs;
-  const std::string tab =
-      sqlOf({"SELECT s.rowid, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN transactions t "
-             "ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p "
-             "ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ",
-             kEndedSessions, ended.sql});
-  const std::string cafeteria =
-      sqlOf({"SELECT s.rowid, i.total_cost_snapshot, i.cost_basis FROM sessions s CROSS JOIN cafeteria_orders o "
-             "ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p "
-             "ON p.id = i.product_id WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ",
-             kEndedSessions, ended.sql});
-  for (const std::string& sql : {tab, cafeteria}) {
-    for (const SqlRow& line : db.select(sql, ended.args)) {
-      const auto snapshot = ledger::optionalInt(line.at(1));
-      const CostBasis basis = CostBasis::parse(snapshot, ledger::optionalText(line.at(2)));
-      costs[line.at(0).toInt()].add(snapshot, basis);
-      tally.add(basis);
-    }
-  }
-  return costs;
+  const std::string lines = sqlOf(
+      {"SELECT s.rowid AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, 1 AS counted "
+       "FROM sessions s CROSS JOIN transactions t ON t.session_id = s.id CROSS JOIN transaction_items i "
+       "ON i.transaction_id = t.id CROSS JOIN products p ON p.id = i.product_id "
+       "WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ", kEndedSessions, ended.sql,
+       " UNION ALL SELECT s.rowid, i.total_cost_snapshot, ", kCostKind, ", 1 "
+       "FROM sessions s CROSS JOIN cafeteria_orders o ON o.session_id = s.id CROSS JOIN cafeteria_order_items i "
+       "ON i.order_id = o.id CROSS JOIN products p ON p.id = i.product_id "
+       "WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ", kEndedSessions, ended.sql});
+  SqlArgs args = ended.args;
+  args.insert(args.end(), ended.args.begin(), ended.args.end());
+  return foldLines(db, linesByOwner(lines), args, tally);
 }
 
 InventoryValuationCoverage inventoryCostValue(AppDatabase& db) {
@@ -215,13 +217,20 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     const SqlCondition ended = instantBetween("s.end_time", from, to);
     // Deleted rows count nowhere in the report, so they are not read. The calculator takes a row
     // by its exact instant; one well inside the window (over a second from both bounds) is in
-    // whatever its microseconds, so only the instants near a bound are parsed.
+    // whatever its microseconds, so only the instants near a bound are read. Of each row only what
+    // its kind needs: the id of a mixed payment (its parts) or a return (its cost), the notes of
+    // an expense or a return, of a sale only its tournament tag, the key and sale of a return.
+    const QString tournamentTag = NoteTag::tournamentEntryFee;
     SqlArgs nearArgs = created.args;
-    nearArgs.insert(nearArgs.begin(), {SqlValue(from), SqlValue(to)});
+    nearArgs.insert(nearArgs.begin(), {SqlValue(int64_t(tournamentTag.size())), SqlValue(tournamentTag),
+                                       SqlValue(tournamentTag), SqlValue(from), SqlValue(to)});
     const std::vector<SqlRow> rows = db_.select(
-        sqlOf({"SELECT id, type, amount, tax, discount, payment_method, notes, idempotency_key, created_at, "
-               "original_sale_id, rowid, ", nearBound("created_at"), " FROM transactions WHERE is_deleted = 0 AND ",
-               created.sql}),
+        sqlOf({"SELECT CASE WHEN payment_method = 'mixed' OR type = 'return' THEN id END, type, amount, tax, discount, "
+               "payment_method, CASE WHEN type IN ('expense', 'return') THEN notes "
+               "WHEN type = 'sale' AND substr(notes, 1, ?) = ? THEN ? END, "
+               "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN ", nearBound("created_at"),
+               " THEN created_at END, CASE WHEN type = 'return' THEN original_sale_id END, rowid "
+               "FROM transactions WHERE is_deleted = 0 AND ", created.sql}),
         nearArgs);
     nearArgs = ended.args;
     nearArgs.insert(nearArgs.begin(), {SqlValue(from), SqlValue(to)});
@@ -252,13 +261,13 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       t.tax = r.at(3).toInt();
       t.discount = r.at(4).toInt();
       t.paymentMethod = r.at(5).toText();
-      t.occurredAt = r.at(11).toInt() != 0 ? r.at(8).toDateTime() : from;
+      t.occurredAt = r.at(8).isNull() ? from : r.at(8).toDateTime();
       t.costOfGoods = 0;
       if (MoneySemantics::carriesProductCost(type)) {
         // A line's cost, 0 for a sale without lines, the itemless return cost for a return without.
         const auto lines = counterLines.constFind(r.at(10).toInt());
         if (lines != counterLines.constEnd()) {
-          t.costOfGoods = lines->value("transaction cost of goods");
+          t.costOfGoods = lines->value();
         } else if (type == TransactionType::returnType) {
           TransactionModel row;
           row.id = r.at(0).toText();
@@ -297,7 +306,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       t.type = AccountingType::session;
       t.amount = r.at(1).toInt();
       t.tax = settled ? settlement->tax : 0;
-      t.costOfGoods = tab != tabCosts.constEnd() ? tab->value("session tab cost") : std::optional<int64_t>(0);
+      t.costOfGoods = tab != tabCosts.constEnd() ? tab->value() : std::optional<int64_t>(0);
       t.paymentMethod = settled ? settlement->paymentMethod : QString(AccountingType::unrecordedMethod);
       t.occurredAt = r.at(3).toInt() != 0 ? r.at(2).toDateTime() : from;
       if (settled) t.tenderShares = settlement->tenderShares;
