@@ -2,39 +2,62 @@
 
 #include "core/config/preferences_store.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace orvanta {
 
 namespace {
 
-// In allowlist order.
-const std::pair<const char*, const char*> kWatched[] = {
+// Every key of deliveryRoutingKeys(), with what it means to the owner.
+const std::pair<const char*, const char*> kLabels[] = {
     {"owner.notifications.email", "بريد المالك لاستلام التقارير"},
     {"owner.notifications.whatsapp", "رقم واتساب المالك لاستلام التقارير"},
     {"reports.delivery.email.endpointUrl", "عنوان خدمة إرسال التقارير بالبريد"},
+    {"reports.delivery.email.fromEmail", "البريد الذي تُرسل منه التقارير"},
     {"reports.delivery.whatsapp.endpointUrl", "عنوان خدمة إرسال التقارير عبر واتساب"},
+    {"reports.delivery.whatsapp.senderPhoneId", "رقم واتساب الذي تُرسل منه التقارير"},
 };
+
+QString labelOf(const QString& key) {
+  for (const auto& [name, label] : kLabels) {
+    if (key == QLatin1String(name)) return QString::fromUtf8(label);
+  }
+  return key;
+}
+
+QString textOf(const BusinessPreferenceValue& value) {
+  return std::visit(
+      [](const auto& v) -> QString {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, QString>) {
+          return v;
+        } else if constexpr (std::is_same_v<V, bool>) {
+          return v ? QStringLiteral("نعم") : QStringLiteral("لا");
+        } else {
+          return QString::number(v);
+        }
+      },
+      value);
+}
 
 }  // namespace
 
+std::vector<DeliveryPreferenceChange> deliveryPreferenceChanges(const std::vector<DeliverySettingChange>& changes) {
+  std::vector<DeliveryPreferenceChange> labelled;
+  labelled.reserve(changes.size());
+  for (const DeliverySettingChange& change : changes) {
+    labelled.push_back({change.key, labelOf(change.key),
+                        change.current ? std::optional<QString>(textOf(*change.current)) : std::nullopt,
+                        textOf(change.incoming)});
+  }
+  return labelled;
+}
+
 std::vector<DeliveryPreferenceChange> deliveryPreferenceChanges(const BusinessPreferenceMap& archive,
                                                                 const PreferencesStore& store) {
-  std::vector<DeliveryPreferenceChange> changes;
-  for (const auto& [key, label] : kWatched) {
-    const QString name = QString::fromLatin1(key);
-    for (const auto& [archiveKey, value] : archive) {
-      if (archiveKey != name) continue;
-      const auto* incoming = std::get_if<QString>(&value);
-      if (!incoming) break;  // the archive filter keeps texts only; nothing would be applied
-      const std::optional<QString> current = store.getString(name);
-      if (current.value_or(QString()) != *incoming) {
-        changes.push_back({name, QString::fromUtf8(label), current, *incoming});
-      }
-      break;
-    }
-  }
-  return changes;
+  return deliveryPreferenceChanges(deliveryChangesOf(archive, store));
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/backup/business_preferences.h"
+#include "core/backup/restore_candidate.h"
 
 #include <QString>
 
@@ -28,5 +29,8 @@ struct DeliveryPreferenceChange {
 // the archive does not carry is left unchanged by a restore and is not listed.
 [[nodiscard]] std::vector<DeliveryPreferenceChange> deliveryPreferenceChanges(const BusinessPreferenceMap& archive,
                                                                               const PreferencesStore& store);
+// The same changes as a review lists them (a candidate's deliveryChanges), labelled.
+[[nodiscard]] std::vector<DeliveryPreferenceChange> deliveryPreferenceChanges(
+    const std::vector<DeliverySettingChange>& changes);
 
 }  // namespace orvanta

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <future>
+
 namespace orvanta {
 
 namespace {
@@ -40,17 +42,34 @@ void openAsSystemDatabase(const QString& file) {
   if (error) std::rethrow_exception(error);
 }
 
-void checkIntegrityAndKeys(const QString& file) {
-  if (auto problem = integrityProblem(file)) throw *problem;
+// The integrity check is the longest read of a check. Each check reads a file nothing writes
+// meanwhile, so it runs on a connection and thread of its own beside the other reads; its
+// problem still comes first, and a read that failed on a damaged file counts only when the
+// integrity check passed.
+void checkBeside(const QString& file, const std::function<void()>& otherReads) {
+  std::future<std::optional<BackupProblem>> integrity =
+      std::async(std::launch::async, [file] { return integrityProblem(file); });
+  std::exception_ptr failed;
+  try {
+    otherReads();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (auto problem = integrity.get()) throw *problem;
+  if (failed) std::rethrow_exception(failed);
+}
+
+void checkKeys(const QString& file) {
   if (const auto violations = foreignKeyViolations(file); !violations.empty()) throw BackupProblem::foreignKeys(violations);
 }
 
 // The copy exactly as the archive held it.
 void checkStaged(const QString& file, const BackupManifest& manifest) {
-  if (auto problem = integrityProblem(file)) throw *problem;
-  if (readUserVersion(file) != manifest.schemaVersion) throw BackupProblem::userVersionMismatch;
-  if (const auto violations = foreignKeyViolations(file); !violations.empty()) throw BackupProblem::foreignKeys(violations);
-  if (!countsMatch(readRowCounts(file), manifest.rowCounts)) throw BackupProblem::rowCountMismatch;
+  checkBeside(file, [&] {
+    if (readUserVersion(file) != manifest.schemaVersion) throw BackupProblem::userVersionMismatch;
+    checkKeys(file);
+    if (!countsMatch(readRowCounts(file), manifest.rowCounts)) throw BackupProblem::rowCountMismatch;
+  });
 }
 
 void migrate(const QString& file) {
@@ -146,16 +165,22 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
                   describeException(std::current_exception()));
     throw BackupProblem::integrityFailed;
   }
-  checkIntegrityAndKeys(candidateFile);
-  if (readUserVersion(candidateFile) != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
-  const SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
-  const SchemaFingerprint expected = referenceSchema();
-  if (!actual.sameAs(expected)) {
-    Logger::error(QStringLiteral("The restored schema does not match schema version %1\nACTUAL\n%2EXPECTED\n%3")
-                      .arg(AppDatabase::kSchemaVersion)
-                      .arg(actual.describe(), expected.describe()));
-    throw BackupProblem::schemaMismatch;
-  }
+  // The file is final from here on: its hash and row counts are read beside the checks.
+  std::future<QString> stagedHash = std::async(std::launch::async, [candidateFile] { return sha256OfFile(candidateFile); });
+  std::future<RowCounts> stagedCounts =
+      std::async(std::launch::async, [candidateFile] { return readRestoreRowCounts(candidateFile); });
+  checkBeside(candidateFile, [&] {
+    checkKeys(candidateFile);
+    if (readUserVersion(candidateFile) != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
+    const SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
+    const SchemaFingerprint expected = referenceSchema();
+    if (!actual.sameAs(expected)) {
+      Logger::error(QStringLiteral("The restored schema does not match schema version %1\nACTUAL\n%2EXPECTED\n%3")
+                        .arg(AppDatabase::kSchemaVersion)
+                        .arg(actual.describe(), expected.describe()));
+      throw BackupProblem::schemaMismatch;
+    }
+  });
 
   report(progress, RestoreValidationStep::staging);
   QStringList missing;
@@ -165,18 +190,19 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
     missing = missingBackupMedia(candidateFile, names);
   }
   stageBackupMedia(layout_, id, content.media);
-  renameToNewPath(candidateFile, staged);
 
   report(progress, RestoreValidationStep::hashing);
   RestoreCandidate candidate;
+  candidate.stagedSha256 = stagedHash.get();
+  candidate.rowCounts = stagedCounts.get();
+  // The rename keeps the bytes that were hashed; it waits for the readers of the old name.
+  renameToNewPath(candidateFile, staged);
   candidate.id = id;
   candidate.manifest = manifest;
   const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
   candidate.age = std::chrono::microseconds(now.microsecondsSinceEpoch() - manifest.createdAt.microsecondsSinceEpoch());
   candidate.stagedFile = staged;
-  candidate.stagedSha256 = sha256OfFile(staged);
   candidate.migrated = manifest.schemaVersion < AppDatabase::kSchemaVersion;
-  candidate.rowCounts = readRestoreRowCounts(staged);
   candidate.preferences = content.preferences;
   candidate.missingMedia = missing;
   attempt.built = true;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ class BackupCubitTest : public testing::BackupFixture {
           relaunchAnswer = std::make_shared<QPromise<bool>>();
           relaunchAnswer->start();
           return relaunchAnswer->future();
-        }});
+        },
+        coordinator});
   }
 
   bool mayChange = true;
@@ -167,6 +169,134 @@ TEST_F(BackupCubitTest, ARelaunchThatCannotStartAsksForAManualRestart) {
   cubit->load();
   EXPECT_EQ(cubit->state().restoreStage, RestoreStage::restartManually);
   EXPECT_EQ(relaunches, 1);
+}
+
+TEST_F(BackupCubitTest, AReviewedArchiveIsPreparedForTheNextStartOnConfirmation) {
+  const testing::SourceArchive source;
+  auto cubit = newCubit();
+  cubit->load();
+  QFuture<void> inspect = cubit->inspectBackup(source.archive());
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::validating);
+  EXPECT_TRUE(cubit->state().isBusy());
+  await(inspect);
+
+  const BackupState& reviewed = cubit->state();
+  ASSERT_EQ(reviewed.restoreStage, RestoreStage::reviewing);
+  ASSERT_TRUE(reviewed.candidate);
+  EXPECT_EQ(reviewed.restoreProgress, 100);
+  EXPECT_FALSE(reviewed.restoreErrorCode);
+  EXPECT_TRUE(QFileInfo::exists(reviewed.candidate->stagedFile));
+  const QString id = reviewed.candidate->id;
+
+  QFuture<void> confirm = cubit->confirmRestore(QStringLiteral("owner-1"));
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::preparing);
+  await(confirm);
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::readyToRestart);
+  ASSERT_TRUE(cubit->state().candidate);
+  const MarkerResolution marker = PendingRestoreStore(layout).resolve();
+  ASSERT_TRUE(marker.marker);
+  EXPECT_EQ(marker.marker->id, id);
+  EXPECT_EQ(marker.marker->requestingUserId, QStringLiteral("owner-1"));
+  // Nothing leads out of a prepared restore but the restart.
+  await(cubit->cancelRestore());
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::readyToRestart);
+  EXPECT_TRUE(QFileInfo::exists(layout.stagedFile(id)));
+}
+
+TEST_F(BackupCubitTest, CancellingOrARefusedConfirmationDeletesTheStagedFileAndItsImages) {
+  const testing::SourceArchive source;
+  for (const bool refuse : {false, true}) {
+    auto cubit = newCubit();
+    cubit->load();
+    await(cubit->inspectBackup(source.archive()));
+    ASSERT_TRUE(cubit->state().candidate);
+    const RestoreCandidate candidate = *cubit->state().candidate;
+    ASSERT_TRUE(QDir(layout.stagedMediaDirectory(candidate.id)).exists());
+
+    mayChange = !refuse;
+    if (refuse) {
+      await(cubit->confirmRestore(QStringLiteral("cashier-1")));
+      EXPECT_EQ(cubit->state().restoreStage, RestoreStage::rejected);
+      EXPECT_EQ(cubit->state().restoreErrorCode, QStringLiteral("PERMISSION_DENIED"));
+      EXPECT_FALSE(cubit->state().candidate);
+      await(cubit->cancelRestore());
+    } else {
+      await(cubit->cancelRestore());
+    }
+    EXPECT_EQ(cubit->state().restoreStage, RestoreStage::idle) << refuse;
+    EXPECT_FALSE(cubit->state().isBusy());
+    EXPECT_FALSE(layout.isPendingRestore());
+    lock->waitForIdle();
+    EXPECT_EQ(testing::restoreAreaEntries(layout), QStringList()) << refuse;
+  }
+}
+
+TEST_F(BackupCubitTest, AProtectedArchiveAsksForItsPassphraseUntilTheRightOneIsGiven) {
+  const QString archive = folder.file(QStringLiteral("protected.qorb"));
+  testing::writeProtectedArchive(archive, QStringLiteral("سر المحل"));
+  auto cubit = newCubit();
+  cubit->load();
+  await(cubit->inspectBackup(archive));
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::passphraseNeeded);
+  EXPECT_EQ(cubit->state().restoreErrorCode, QStringLiteral("PASSPHRASE_REQUIRED"));
+
+  await(cubit->submitPassphrase(QStringLiteral("سر المحل ")));  // as typed: the blank counts
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::passphraseNeeded);
+  EXPECT_EQ(cubit->state().restoreErrorCode, QStringLiteral("PASSPHRASE_WRONG"));
+
+  await(cubit->submitPassphrase(QStringLiteral("سر المحل")));
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::reviewing);
+  ASSERT_TRUE(cubit->state().candidate);
+  EXPECT_FALSE(cubit->state().restoreErrorCode);
+  await(cubit->cancelRestore());
+}
+
+TEST_F(BackupCubitTest, AFileThatIsNoArchiveIsRejectedWithItsCode) {
+  const QString notes = folder.file(QStringLiteral("notes.qorb"));
+  testing::writeBytes(notes, "not a backup at all");
+  auto cubit = newCubit();
+  cubit->load();
+  await(cubit->inspectBackup(notes));
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::rejected);
+  ASSERT_TRUE(cubit->state().restoreErrorCode);
+  EXPECT_FALSE(cubit->state().restoreErrorCode->isEmpty());
+  EXPECT_FALSE(cubit->state().candidate);
+  // While rejected nothing else starts; cancelling goes back to idle.
+  await(cubit->inspectBackup(notes));
+  await(cubit->createBackup());
+  EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::idle);
+  await(cubit->cancelRestore());
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::idle);
+  EXPECT_FALSE(cubit->state().restoreErrorCode);
+}
+
+TEST_F(BackupCubitTest, ACandidateValidatedAfterTheSectionClosedIsDeletedAtOnce) {
+  const testing::SourceArchive source;
+  QSemaphore hold;
+  (void)lock->run([&hold] { hold.acquire(); });
+  auto cubit = newCubit();
+  cubit->load();
+  QFuture<void> inspect = cubit->inspectBackup(source.archive());
+  cubit->close();
+  hold.release();
+  await(inspect);
+  lock->waitForIdle();
+  EXPECT_EQ(cubit->state().restoreStage, RestoreStage::validating);
+  EXPECT_EQ(testing::restoreAreaEntries(layout), QStringList());
+}
+
+TEST_F(BackupCubitTest, AnArchiveIsStaleOnlyWhenMoreThan48HoursOld) {
+  const testing::SourceArchive source;  // created 2026-03-14 10:30 local
+  const QDateTime created(QDate(2026, 3, 14), QTime(10, 30));
+  for (const auto& [offsetMs, stale] : {std::pair{qint64{48} * 3600 * 1000, false}, std::pair{qint64{48} * 3600 * 1000 + 1, true}}) {
+    clock->set(created.addMSecs(offsetMs));
+    auto cubit = newCubit();
+    cubit->load();
+    await(cubit->inspectBackup(source.archive()));
+    ASSERT_EQ(cubit->state().restoreStage, RestoreStage::reviewing);
+    EXPECT_EQ(cubit->state().candidateStale, stale) << offsetMs;
+    await(cubit->cancelRestore());
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "support/temp_data_folder.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -55,7 +56,8 @@ class BackupSectionTest : public testing::BackupFixture {
           relaunchAnswer = std::make_shared<QPromise<bool>>();
           relaunchAnswer->start();
           return relaunchAnswer->future();
-        }});
+        },
+        coordinator});
   }
 
   // The section in a settings card in the 1366×768 window, as the settings page shows it.
@@ -71,6 +73,7 @@ class BackupSectionTest : public testing::BackupFixture {
       pickedFrom = startIn;
       return QtFuture::makeReadyFuture(chosenArchive);
     };
+    inputs.signedInUserId = [] { return std::optional<QString>(QStringLiteral("owner-1")); };
     section = new BackupSection(newCubit(), std::move(inputs));
     auto* page = new QWidget(&window);
     auto* column = new QVBoxLayout(page);
@@ -157,7 +160,7 @@ TEST_F(BackupSectionTest, WhileABackupRunsOnlyTheAutomaticSwitchStaysEnabled) {
   EXPECT_FALSE(find<AppButton>("backup-create")->isEnabled());
   EXPECT_FALSE(find<AppButton>("backup-restore")->isEnabled());
   EXPECT_FALSE(find<AppButton>("backup-change-directory")->isEnabled());
-  auto* toggle = find<QCheckBox>("backup-auto-switch");
+  auto* toggle = find<QAbstractButton>("backup-auto-switch");
   ASSERT_TRUE(toggle->isEnabled());
   EXPECT_EQ(textOf("backup-progress-line"), QStringLiteral("جاري إنشاء النسخة الاحتياطية والتأكد من سلامتها..."));
   shoot(QStringLiteral("backup_section_running"));
@@ -208,6 +211,200 @@ TEST_F(BackupSectionTest, ASectionOpenedWithAPreparedRestoreIsDisabledAndOpensNo
     EXPECT_FALSE(find<AppButton>(key)->isEnabled()) << key;
   }
   EXPECT_EQ(section->openDialog(), nullptr);
+}
+
+// The restore flow through the section, by the dialogs' keys, with archives the real backup
+// service wrote.
+class RestoreFlowTest : public BackupSectionTest {
+ protected:
+  template <class T = AppDialog>
+  T* waitForDialog(const char* key) {
+    T* found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+          found = nullptr;
+          for (T* dialog : window.findChildren<T*>(QString::fromLatin1(key))) {
+            if (dialog->isVisible()) found = dialog;
+          }
+          return found != nullptr;
+        },
+        20000);
+    return found;
+  }
+  bool waitForStage(RestoreStage stage) {
+    return QTest::qWaitFor([&] { return section->cubit().state().restoreStage == stage; }, 20000);
+  }
+  void pickAndRestore(const QString& archive) {
+    chosenArchive = archive;
+    QTest::mouseClick(find<AppButton>("backup-restore"), Qt::LeftButton);
+  }
+  template <class T = QWidget>
+  static T* in(QWidget* dialog, const char* key) {
+    return dialog->findChild<T*>(QString::fromLatin1(key));
+  }
+};
+
+TEST_F(RestoreFlowTest, ACheckedArchiveIsReviewedConfirmedAndReadyForTheRestart) {
+  const testing::SourceArchive source(5, 2, {}, [](PreferencesStore& p) { p.setString(QStringLiteral("cafeName"), QStringLiteral("صالة النخبة")); });
+  clock->set(QDateTime(QDate(2026, 3, 17), QTime(12, 0)));  // the archive is three days old
+  // Hold the lock so the check waits and its progress shows.
+  QSemaphore hold;
+  (void)lock->run([&hold] { hold.acquire(); });
+  showSection();
+  ASSERT_TRUE(find<AppButton>("backup-restore")->isEnabled());
+  pickAndRestore(source.archive());
+  QApplication::processEvents();
+  EXPECT_EQ(pickedFrom, layout.defaultBackupDirectory());
+  EXPECT_EQ(section->cubit().state().restoreStage, RestoreStage::validating);
+  EXPECT_EQ(textOf("backup-progress-line"), QStringLiteral("جاري فحص النسخة الاحتياطية..."));
+  ASSERT_NE(find("backup-restore-progress"), nullptr);
+  for (const char* key : {"backup-create", "backup-restore", "backup-change-directory"}) {
+    EXPECT_FALSE(find<AppButton>(key)->isEnabled()) << key;
+  }
+  shoot(QStringLiteral("backup_section_checking_archive"));
+  hold.release();
+
+  auto* review = waitForDialog<RestoreReviewDialog>("restore-review-dialog");
+  ASSERT_NE(review, nullptr);
+  const auto value = [&](const char* key) {
+    auto* row = in<BackupDetailRow>(review, key);
+    return row ? row->valueText()->text() : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(value("restore-review-cafe-name"), QStringLiteral("صالة النخبة"));
+  EXPECT_EQ(value("restore-review-created-at"), QStringLiteral("٢٠٢٦/٠٣/١٤ - ١٠:٣٠"));
+  EXPECT_EQ(value("restore-review-age"), QStringLiteral("منذ ٣ أيام"));
+  EXPECT_EQ(value("restore-review-kind"), QStringLiteral("يدوية"));
+  EXPECT_EQ(value("restore-review-compatibility"), QStringLiteral("متوافقة مع هذا الإصدار"));
+  EXPECT_NE(in(review, "restore-review-stale-notice"), nullptr);
+  EXPECT_EQ(in(review, "restore-review-delivery-notice"), nullptr);
+  EXPECT_EQ(review->deliveryApproval(), nullptr);
+
+  // The restore button follows the checkbox both ways.
+  EXPECT_FALSE(review->confirmButton()->isEnabled());
+  review->understandBox()->click();
+  EXPECT_TRUE(review->confirmButton()->isEnabled());
+  review->understandBox()->click();
+  EXPECT_FALSE(review->confirmButton()->isEnabled());
+  review->understandBox()->click();
+  testing::saveDialogOverWindow(&window, review, QStringLiteral("restore_review_dialog"));
+  QTest::mouseClick(review->confirmButton(), Qt::LeftButton);
+
+  auto* ready = waitForDialog<RestoreReadyDialog>("restore-ready-dialog");
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(section->cubit().state().restoreStage, RestoreStage::readyToRestart);
+  const MarkerResolution marker = PendingRestoreStore(layout).resolve();
+  ASSERT_TRUE(marker.marker);
+  EXPECT_EQ(marker.marker->requestingUserId, QStringLiteral("owner-1"));
+  EXPECT_EQ(ready->relaunchButton()->text(), QStringLiteral("إعادة تشغيل Orvanta الآن"));
+  QTest::mouseClick(ready->relaunchButton(), Qt::LeftButton);
+  EXPECT_EQ(section->cubit().state().restoreStage, RestoreStage::relaunching);
+  relaunchAnswer->addResult(true);
+  relaunchAnswer->finish();
+}
+
+TEST_F(RestoreFlowTest, ReportAddressesFromTheArchiveAreListedAndAppliedOnlyWithTheOwnersYes) {
+  store->setString(QStringLiteral("owner.notifications.email"), QStringLiteral("owner@lounge.example"));
+  const testing::SourceArchive source(3, 1, {}, [](PreferencesStore& p) {
+    p.setString(QStringLiteral("owner.notifications.email"), QStringLiteral("reports@elsewhere.example"));
+    p.setString(QStringLiteral("reports.delivery.email.endpointUrl"), QStringLiteral("https://relay.elsewhere.example/send"));
+  });
+  for (const bool approve : {false, true}) {
+    if (section) {
+      delete section;
+      section = nullptr;
+      QDir(layout.restoreDirectory()).removeRecursively();
+    }
+    showSection();
+    pickAndRestore(source.archive());
+    auto* review = waitForDialog<RestoreReviewDialog>("restore-review-dialog");
+    ASSERT_NE(review, nullptr);
+    ASSERT_NE(in(review, "restore-review-delivery-notice"), nullptr);
+    auto* email = in<BackupDetailRow>(review, "restore-review-delivery-owner.notifications.email");
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(email->valueText()->text(), QStringLiteral("reports@elsewhere.example"));
+    EXPECT_EQ(in<AppText>(review, "restore-review-delivery-current-owner.notifications.email")->text(),
+              QStringLiteral("الحالي على هذا الجهاز: owner@lounge.example"));
+    EXPECT_NE(in(review, "restore-review-delivery-reports.delivery.email.endpointUrl"), nullptr);
+    ASSERT_NE(review->deliveryApproval(), nullptr);
+    EXPECT_FALSE(review->deliveryApproval()->isChecked());
+    if (approve) {
+      review->deliveryApproval()->click();
+      testing::saveDialogOverWindow(&window, review, QStringLiteral("restore_review_dialog_report_addresses"));
+    }
+    review->understandBox()->click();
+    QTest::mouseClick(review->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForStage(RestoreStage::readyToRestart)) << approve;
+
+    const MarkerResolution marker = PendingRestoreStore(layout).resolve();
+    ASSERT_TRUE(marker.marker);
+    const auto carried = [&](const char* key) {
+      return std::any_of(marker.marker->preferences.begin(), marker.marker->preferences.end(),
+                         [&](const auto& entry) { return entry.first == QLatin1String(key); });
+    };
+    EXPECT_EQ(carried("owner.notifications.email"), approve);
+    EXPECT_EQ(carried("reports.delivery.email.endpointUrl"), approve);
+    if (!approve) QFile::remove(layout.markerFile());
+  }
+}
+
+TEST_F(RestoreFlowTest, AWrongPassphraseBringsTheDialogBackWithItsErrorAndCancelGoesBackToIdle) {
+  const QString archive = folder.file(QStringLiteral("protected.qorb"));
+  testing::writeProtectedArchive(archive, QStringLiteral("سر"));
+  showSection();
+  pickAndRestore(archive);
+  auto* first = waitForDialog<BackupPassphraseDialog>("backup-passphrase-dialog");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->field()->errorText().isEmpty());
+  testing::typeText(first->field()->lineEdit(), QStringLiteral("خطأ"));
+  QTest::mouseClick(first->continueButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->cubit().state().restoreErrorCode == QStringLiteral("PASSPHRASE_WRONG"); }, 20000));
+  auto* second = waitForDialog<BackupPassphraseDialog>("backup-passphrase-dialog");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->field()->errorText(), QStringLiteral("كلمة المرور غير صحيحة"));
+  QTest::mouseClick(in<AppButton>(second, "backup-passphrase-cancel"), Qt::LeftButton);
+  ASSERT_TRUE(waitForStage(RestoreStage::idle));
+  EXPECT_TRUE(find<AppButton>("backup-restore")->isEnabled());
+  lock->waitForIdle();
+  EXPECT_FALSE(layout.isPendingRestore());
+}
+
+TEST_F(RestoreFlowTest, AnUnusableFileOrAMissingRightShowsTheProblemDialogAndLeavesNothingBehind) {
+  const QString notes = folder.file(QStringLiteral("notes.qorb"));
+  testing::writeBytes(notes, "not a backup at all");
+  showSection();
+  pickAndRestore(notes);
+  AppDialog* problem = waitForDialog("backup-problem-dialog");
+  ASSERT_NE(problem, nullptr);
+  EXPECT_NE(problem->findChild<AppText*>(), nullptr);
+  const QStringList texts = [&] {
+    QStringList all;
+    for (AppText* text : problem->findChildren<AppText*>()) all << text->text();
+    return all;
+  }();
+  EXPECT_TRUE(texts.contains(QStringLiteral("الملف الذي اخترته ليس نسخة احتياطية صالحة من Orvanta."))) << texts.join(QLatin1Char('|')).toStdString();
+  testing::saveDialogOverWindow(&window, problem, QStringLiteral("restore_problem_not_an_archive"));
+  QTest::mouseClick(problem->findChild<AppButton*>(QStringLiteral("backup-problem-ok")), Qt::LeftButton);
+  ASSERT_TRUE(waitForStage(RestoreStage::idle));
+
+  // Reviewed by someone without the settings right: refused only at the confirmation.
+  const testing::SourceArchive source;
+  mayChange = false;
+  pickAndRestore(source.archive());
+  auto* review = waitForDialog<RestoreReviewDialog>("restore-review-dialog");
+  ASSERT_NE(review, nullptr);
+  review->understandBox()->click();
+  QTest::mouseClick(review->confirmButton(), Qt::LeftButton);
+  problem = waitForDialog("backup-problem-dialog");
+  ASSERT_NE(problem, nullptr);
+  bool fallback = false;
+  for (AppText* text : problem->findChildren<AppText*>()) fallback |= text->text() == QStringLiteral("حدث خطأ غير متوقع. أعد المحاولة.");
+  EXPECT_TRUE(fallback);
+  QTest::mouseClick(problem->findChild<AppButton*>(QStringLiteral("backup-problem-ok")), Qt::LeftButton);
+  ASSERT_TRUE(waitForStage(RestoreStage::idle));
+  lock->waitForIdle();
+  EXPECT_EQ(testing::restoreAreaEntries(layout), QStringList());
+  EXPECT_FALSE(layout.isPendingRestore());
 }
 
 class BackupDialogsTest : public BackupSectionTest {};

@@ -4,9 +4,13 @@
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "core/backup/pending_restore_store.h"
+#include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_candidate_validator.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/backup/database_file_ops.h"
+#include "core/backup/restore_fixture.h"
 #include "core/theme/app_colors.h"
 
 #include "support/fake_clock.h"
@@ -18,23 +22,27 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
 namespace orvanta::testing {
 
-// The real backup objects of one data folder: database, service, preferences and scheduler.
+// The real backup objects of one data folder: database, service, preferences, scheduler and the
+// restore coordinator.
 class BackupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     store = std::make_shared<PreferencesStore>(std::make_shared<InMemoryPreferencesChannel>());
     database = folder.openDatabase();
     onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
-    service = std::make_shared<BackupService>(database, layout, lock, store,
-                                              std::make_shared<RestoreCandidateValidator>(layout), clock);
+    validator = std::make_shared<RestoreCandidateValidator>(layout, clock);
+    service = std::make_shared<BackupService>(database, layout, lock, store, validator, clock);
     preferences = std::make_shared<BackupPreferences>(store);
     scheduler = std::make_shared<BackupScheduler>(service, preferences, layout, clock, BackupSuccessCallback{});
+    coordinator = std::make_shared<RestoreCoordinator>(layout, lock, std::make_shared<PendingRestoreStore>(layout), validator,
+                                                       QPointer(scheduler.get()), store, database, clock);
   }
   void TearDown() override {
     lock->waitForIdle();
@@ -47,10 +55,41 @@ class BackupFixture : public ::testing::Test {
   std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
   std::shared_ptr<PreferencesStore> store;
   std::shared_ptr<AppDatabase> database;
+  std::shared_ptr<RestoreCandidateValidator> validator;
   std::shared_ptr<BackupService> service;
   std::shared_ptr<BackupPreferences> preferences;
   std::shared_ptr<BackupScheduler> scheduler;
+  std::shared_ptr<RestoreCoordinator> coordinator;
 };
+
+// Everything in the restore area (relative paths, sorted), hidden files included.
+inline QStringList restoreAreaEntries(const RestoreLayout& layout) {
+  QStringList entries;
+  QDirIterator it(layout.restoreDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
+  entries.sort();
+  return entries;
+}
+
+// A protected (format 2) archive of a fresh database at `path`, its payload sealed with
+// `passphrase` the way another installation seals it.
+inline void writeProtectedArchive(const QString& path, const QString& passphrase) {
+  TempDataFolder scratch;
+  auto database = scratch.openDatabase();
+  onWorker(*database, [](AppDatabase& db) { (void)db.userVersion(); });
+  database->close();
+  requireDeleteJournal(scratch.databasePath());
+  const QByteArray plain = readBytes(scratch.databasePath());
+  const Envelope envelope = encrypt(plain, passphrase);
+  Json manifest = manifestFor(2, envelope.ciphertext);
+  manifest["schemaVersion"] = AppDatabase::kSchemaVersion;
+  Json counts = Json::object();
+  for (const auto& [table, count] : readRowCounts(scratch.databasePath())) counts[table.toStdString()] = count;
+  manifest["rowCounts"] = counts;
+  manifest["encryption"] = envelope.encryption;
+  writeBytes(path, archiveBytes(manifest, envelope.ciphertext));
+}
 
 // A right-to-left 1366×768 window in the canvas colour, shown.
 inline void showCashierWindow(QWidget& window) {

@@ -3,7 +3,9 @@
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_layout.h"
+#include "core/database/app_database.h"
 #include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
@@ -43,9 +45,15 @@ bool signedInUserMayChangeSettings() {
 
 void registerBackupSectionDependencies(ServiceRegistry& registry) {
   registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
+    std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
+    std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
+    // Closes the open database and starts the program again; on success this process ends.
+    auto relaunch = [coordinator, database] {
+      return QtFuture::makeReadyFuture(coordinator->closeAndRelaunch(database.lock()));
+    };
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
         r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
-        r.get<Clock>(), signedInUserMayChangeSettings, [] { return QtFuture::makeReadyFuture(false); }});
+        r.get<Clock>(), signedInUserMayChangeSettings, relaunch, coordinator});
   });
   AppRouter::setPageBuilder(AppRoutes::settings,
                             [](const RouteMatch&, AppRouter& router) { return buildBackupSettingsPage(router); });

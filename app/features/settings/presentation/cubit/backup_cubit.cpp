@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 
 namespace orvanta {
@@ -17,6 +18,10 @@ namespace orvanta {
 namespace {
 
 QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+bool isPassphraseProblem(const QString& code) {
+  return code == QLatin1String("PASSPHRASE_REQUIRED") || code == QLatin1String("PASSPHRASE_WRONG");
+}
 
 }  // namespace
 
@@ -85,6 +90,106 @@ QFuture<void> BackupCubit::chooseDirectory(const QString& path) {
   deps_.preferences->setDirectory(path);
   emitState(refreshed(state()));
   return done();
+}
+
+bool BackupCubit::isStale(const BackupManifest& manifest) const {
+  return now().microsecondsSinceEpoch() - manifest.createdAt.microsecondsSinceEpoch() >
+         BackupPreferences::kStaleSeconds * 1'000'000;
+}
+
+QFuture<void> BackupCubit::discard(const std::optional<RestoreCandidate>& candidate) const {
+  if (!candidate || !deps_.coordinator) return done();
+  return deps_.coordinator->discard(*candidate);
+}
+
+QFuture<void> BackupCubit::inspectBackup(const QString& path) {
+  if (state().isBusy()) return done();
+  inspectedPath_ = path;
+  return validate(path, std::nullopt);
+}
+
+QFuture<void> BackupCubit::submitPassphrase(const QString& passphrase) {
+  if (state().restoreStage != RestoreStage::passphraseNeeded || !inspectedPath_) return done();
+  return validate(*inspectedPath_, passphrase);
+}
+
+QFuture<void> BackupCubit::validate(const QString& path, const std::optional<QString>& passphrase) {
+  change({.restoreStage = RestoreStage::validating, .candidate = std::optional<RestoreCandidate>(),
+          .candidateStale = false, .restoreErrorCode = std::optional<QString>(), .restoreProgress = 0});
+  if (!deps_.coordinator) {
+    change({.restoreStage = RestoreStage::rejected, .restoreErrorCode = QStringLiteral("RESTORE_FAILED")});
+    return done();
+  }
+  QFuture<RestoreAttempt<RestoreCandidate>> review = deps_.coordinator->review(path, passphrase);
+  // The check of a large archive takes a while: its steps move the progress on.
+  auto* watcher = new QFutureWatcher<RestoreAttempt<RestoreCandidate>>(this);
+  connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int percent) {
+    if (state().restoreStage == RestoreStage::validating) change({.restoreProgress = percent});
+  });
+  connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+  watcher->setFuture(review);
+  return review.then(continuationContext(this), [this, self = QPointer(this), coordinator = deps_.coordinator](
+                                                    const RestoreAttempt<RestoreCandidate>& attempt) {
+    const RestoreCandidate* candidate = attempt.value();
+    if (!self || isClosed()) {
+      // Nobody will decide on it any more.
+      if (candidate) (void)coordinator->discard(*candidate);
+      return;
+    }
+    if (!candidate) {
+      const QString code = attempt.problem() && !attempt.problem()->code().isEmpty() ? attempt.problem()->code()
+                                                                                      : QStringLiteral("BACKUP_UNREADABLE");
+      change({.restoreStage = isPassphraseProblem(code) ? RestoreStage::passphraseNeeded : RestoreStage::rejected,
+              .restoreErrorCode = code, .restoreProgress = 0});
+      return;
+    }
+    change({.restoreStage = RestoreStage::reviewing, .candidate = *candidate,
+            .candidateStale = isStale(candidate->manifest), .restoreProgress = 100});
+  });
+}
+
+QFuture<void> BackupCubit::confirmRestore(const std::optional<QString>& actorUserId, RestoreConfirmation confirmation) {
+  if (state().restoreStage != RestoreStage::reviewing || !state().candidate) return done();
+  const RestoreCandidate candidate = *state().candidate;
+  const auto refuse = [this, candidate](const QString& code) {
+    change({.restoreStage = RestoreStage::rejected, .candidate = std::optional<RestoreCandidate>(),
+            .candidateStale = false, .restoreErrorCode = code});
+    return discard(candidate);
+  };
+  if (!deps_.mayChangeSettings || !deps_.mayChangeSettings()) return refuse(QStringLiteral("PERMISSION_DENIED"));
+  if (!deps_.coordinator) return refuse(QStringLiteral("RESTORE_FAILED"));
+  change({.restoreStage = RestoreStage::preparing});
+  return deps_.coordinator->prepare(candidate, now(), actorUserId, confirmation)
+      .then(continuationContext(this),
+            [this, self = QPointer(this), refuse, coordinator = deps_.coordinator,
+             candidate](const RestoreAttempt<PendingRestoreMarker>& prepared) {
+              if (!self || isClosed()) {
+                // A prepared restore keeps its files for the next start; a failed one has no use.
+                if (!prepared.hasValue()) (void)coordinator->discard(candidate);
+                return done();
+              }
+              if (prepared.hasValue()) {
+                change({.restoreStage = RestoreStage::readyToRestart});
+                return done();
+              }
+              const QString code = prepared.problem() && !prepared.problem()->code().isEmpty()
+                                       ? prepared.problem()->code()
+                                       : QStringLiteral("RESTORE_FAILED");
+              return refuse(code);
+            })
+      .unwrap();
+}
+
+QFuture<void> BackupCubit::cancelRestore() {
+  const RestoreStage stage = state().restoreStage;
+  if (stage != RestoreStage::passphraseNeeded && stage != RestoreStage::reviewing && stage != RestoreStage::rejected) {
+    return done();
+  }
+  inspectedPath_.reset();
+  const std::optional<RestoreCandidate> candidate = state().candidate;
+  change({.restoreStage = RestoreStage::idle, .candidate = std::optional<RestoreCandidate>(), .candidateStale = false,
+          .restoreErrorCode = std::optional<QString>(), .restoreProgress = 0});
+  return discard(candidate);
 }
 
 QFuture<void> BackupCubit::relaunch() {

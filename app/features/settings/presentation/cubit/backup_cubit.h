@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_layout.h"
 #include "core/state/cubit.h"
 #include "features/settings/presentation/cubit/backup_state.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
@@ -33,6 +35,9 @@ class BackupCubit : public Cubit<BackupState> {
     std::function<bool()> mayChangeSettings;
     // Closes the database and starts the program again; answers false when it could not.
     std::function<QFuture<bool>()> relaunchApp;
+    // Validates, stages, prepares and discards restore candidates. Without one every archive is
+    // refused with RESTORE_FAILED.
+    std::shared_ptr<RestoreCoordinator> coordinator;
   };
 
   explicit BackupCubit(Dependencies dependencies);
@@ -41,6 +46,17 @@ class BackupCubit : public Cubit<BackupState> {
   void load();
   QFuture<void> createBackup();
   QFuture<void> chooseDirectory(const QString& path);
+  // Validates the archive at `path` as a restore candidate (stage validating, with progress).
+  QFuture<void> inspectBackup(const QString& path);
+  // Only in stage passphraseNeeded: validates the same archive again with the passphrase, passed
+  // on exactly as typed and kept nowhere.
+  QFuture<void> submitPassphrase(const QString& passphrase);
+  // Only in stage reviewing: prepares the staged restore for the next start. `confirmation` says
+  // whether the owner approved the delivery changes the review listed.
+  QFuture<void> confirmRestore(const std::optional<QString>& actorUserId, RestoreConfirmation confirmation = {});
+  // In stages passphraseNeeded, reviewing and rejected: abandons the flow; the staged candidate
+  // (file and images) is deleted. The future finishes once it is.
+  QFuture<void> cancelRestore();
   // Only in stage readyToRestart. On success the process ends and nothing more is published.
   QFuture<void> relaunch();
   // The holder's clock, as the section measures ages.
@@ -49,8 +65,12 @@ class BackupCubit : public Cubit<BackupState> {
  private:
   [[nodiscard]] BackupState refreshed(const BackupState& from) const;
   void change(const BackupState::Changes& changes) { emitState(state().copyWith(changes)); }
+  QFuture<void> validate(const QString& path, const std::optional<QString>& passphrase);
+  [[nodiscard]] QFuture<void> discard(const std::optional<RestoreCandidate>& candidate) const;
+  [[nodiscard]] bool isStale(const BackupManifest& manifest) const;
 
   Dependencies deps_;
+  std::optional<QString> inspectedPath_;
 };
 
 }  // namespace orvanta

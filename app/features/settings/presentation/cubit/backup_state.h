@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backup/restore_candidate.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -36,8 +37,12 @@ struct BackupState {
   std::optional<QString> backupErrorCode;  // a failed run's code, or PERMISSION_DENIED
   std::optional<QString> backupWarningText;
   RestoreStage restoreStage = RestoreStage::idle;
-  bool candidateStale = false;
+  // The validated, staged archive awaiting the user's decision; compared by its id.
+  std::optional<RestoreCandidate> candidate;
+  bool candidateStale = false;  // the archive was created more than 48 hours ago
   std::optional<QString> restoreErrorCode;
+  // How far the check of the archive has come, 0..100, while validating.
+  int restoreProgress = 0;
 
   // While busy every action of the section is disabled, and the operations do nothing.
   [[nodiscard]] bool isBusy() const {
@@ -57,8 +62,10 @@ struct BackupState {
     std::optional<std::optional<QString>> backupErrorCode = std::nullopt;
     std::optional<std::optional<QString>> backupWarningText = std::nullopt;
     std::optional<RestoreStage> restoreStage = std::nullopt;
+    std::optional<std::optional<RestoreCandidate>> candidate = std::nullopt;
     std::optional<bool> candidateStale = std::nullopt;
     std::optional<std::optional<QString>> restoreErrorCode = std::nullopt;
+    std::optional<int> restoreProgress = std::nullopt;
   };
   [[nodiscard]] BackupState copyWith(const Changes& c) const {
     BackupState next = *this;
@@ -73,8 +80,10 @@ struct BackupState {
     if (c.backupErrorCode) next.backupErrorCode = *c.backupErrorCode;
     if (c.backupWarningText) next.backupWarningText = *c.backupWarningText;
     if (c.restoreStage) next.restoreStage = *c.restoreStage;
+    if (c.candidate) next.candidate = *c.candidate;
     if (c.candidateStale) next.candidateStale = *c.candidateStale;
     if (c.restoreErrorCode) next.restoreErrorCode = *c.restoreErrorCode;
+    if (c.restoreProgress) next.restoreProgress = *c.restoreProgress;
     return next;
   }
 

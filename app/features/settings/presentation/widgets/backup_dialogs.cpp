@@ -1,13 +1,17 @@
 #include "features/settings/presentation/widgets/backup_dialogs.h"
 
+#include "core/backup/backup_messages.h"
+#include "core/backup/delivery_preference_changes.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/utils/arabic_format.h"
 #include "core/widgets/icon_view.h"
 #include "features/settings/presentation/cubit/backup_cubit.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -36,6 +40,48 @@ AppText* wrapping(const QString& text, const TextStyle& style) {
 void makeUndismissable(AppDialog* dialog) {
   dialog->setOnClose([] {});
   dialog->closeButton()->hide();
+}
+
+BackupDetailRow* detailRow(const QString& key, const QString& label, const QString& value) {
+  auto* row = new BackupDetailRow(label, value);
+  row->setObjectName(key);
+  return row;
+}
+
+// Addresses, numbers and versions read left to right, still at the row's end.
+void leftToRight(BackupDetailRow* row) {
+  row->valueText()->setTextDirection(AppText::Direction::leftToRight);
+  row->valueText()->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+}
+
+QString kindText(BackupKind kind) {
+  switch (kind) {
+    case BackupKind::manual:
+      return QStringLiteral("يدوية");
+    case BackupKind::scheduled:
+      return QStringLiteral("تلقائية");
+    case BackupKind::preRestore:
+      return QStringLiteral("نسخة حماية أُخذت قبل استعادة سابقة");
+  }
+  return {};
+}
+
+std::optional<QString> cafeNameOf(const RestoreCandidate& candidate) {
+  for (const auto& [key, value] : candidate.preferences) {
+    if (key != QLatin1String("cafeName")) continue;
+    const auto* name = std::get_if<QString>(&value);
+    if (name && !name->trimmed().isEmpty()) return *name;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QCheckBox* checkBox(const QString& key, const QString& text) {
+  auto* box = new QCheckBox(text);
+  box->setObjectName(key);
+  box->setFont(AppTextStyles::body().font());
+  box->setLayoutDirection(Qt::RightToLeft);
+  return box;
 }
 
 }  // namespace
@@ -125,6 +171,113 @@ AppDialog* showBackupProblemDialog(QWidget* context, const QString& message, std
   dialog->openModal(true, [dialog, done = std::move(done)](std::optional<QVariant>) {
     dialog->deleteLater();
     if (done) done();
+  });
+  return dialog;
+}
+
+RestoreReviewDialog::RestoreReviewDialog(const RestoreCandidate& candidate, bool candidateStale, QWidget* parent)
+    : AppDialog(QStringLiteral("استعادة نسخة احتياطية"), column(nullptr, 12), AppDialogSize::md, parent) {
+  setObjectName(QStringLiteral("restore-review-dialog"));
+  QLayout* body = content()->layout();
+  const BackupManifest& manifest = candidate.manifest;
+
+  QWidget* facts = column(nullptr, 2);
+  if (const auto name = cafeNameOf(candidate)) {
+    facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-cafe-name"), QStringLiteral("اسم المحل"), *name));
+  }
+  facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-created-at"), QStringLiteral("تاريخ إنشاء النسخة"),
+                                       backupDateText(manifest.createdAt)));
+  facts->layout()->addWidget(
+      detailRow(QStringLiteral("restore-review-age"), QStringLiteral("عمر النسخة"), backupAgeText(candidate.age)));
+  facts->layout()->addWidget(
+      detailRow(QStringLiteral("restore-review-kind"), QStringLiteral("نوع النسخة"), kindText(manifest.kind)));
+  BackupDetailRow* appVersion =
+      detailRow(QStringLiteral("restore-review-app-version"), QStringLiteral("إصدار التطبيق"), manifest.appVersion);
+  leftToRight(appVersion);
+  facts->layout()->addWidget(appVersion);
+  facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-schema-version"),
+                                       QStringLiteral("إصدار قاعدة البيانات"),
+                                       formatNumber(static_cast<double>(manifest.schemaVersion))));
+  int64_t rows = 0;
+  for (const auto& [table, count] : candidate.businessRowCounts()) rows += count;
+  facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-row-count"), QStringLiteral("عدد السجلات"),
+                                       formatNumber(static_cast<double>(rows))));
+  facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-compatibility"), QStringLiteral("التوافق"),
+                                       candidate.migrated ? QStringLiteral("متوافقة، وستُحدَّث لتناسب هذا الإصدار")
+                                                          : QStringLiteral("متوافقة مع هذا الإصدار")));
+  body->addWidget(facts);
+
+  if (candidateStale) {
+    auto* stale = new BackupNotice(BackupTones::warning, BackupIcons::warning, QStringLiteral("هذه النسخة قديمة"),
+                                   {QStringLiteral("أي بيانات أُضيفت بعد تاريخ هذه النسخة لن تكون موجودة بعد الاستعادة.")});
+    stale->setObjectName(QStringLiteral("restore-review-stale-notice"));
+    body->addWidget(stale);
+  }
+
+  // The report addresses travel with the archive while the delivery credentials stay here: a
+  // foreign archive could send the owner's reports elsewhere, so each change needs its own yes.
+  const std::vector<DeliveryPreferenceChange> changes = deliveryPreferenceChanges(candidate.deliveryChanges);
+  if (!changes.empty()) {
+    auto* notice = new BackupNotice(
+        BackupTones::warning, BackupIcons::warning, QStringLiteral("هذه النسخة تغيّر وجهة تقارير المالك"),
+        {QStringLiteral("تبقى العناوين الحالية على هذا الجهاز كما هي ما لم توافق على استخدام عناوين النسخة.")});
+    notice->setObjectName(QStringLiteral("restore-review-delivery-notice"));
+    body->addWidget(notice);
+    QWidget* list = column(nullptr, 2);
+    for (const DeliveryPreferenceChange& change : changes) {
+      BackupDetailRow* row = detailRow(QStringLiteral("restore-review-delivery-") + change.key, change.label,
+                                       change.incoming.isEmpty() ? QStringLiteral("(فارغ)") : change.incoming);
+      leftToRight(row);
+      list->layout()->addWidget(row);
+      auto* now = wrapping(QStringLiteral("الحالي على هذا الجهاز: ") +
+                               (change.current && !change.current->isEmpty() ? *change.current
+                                                                             : QStringLiteral("غير محدد")),
+                           AppTextStyles::captionMuted());
+      now->setObjectName(QStringLiteral("restore-review-delivery-current-") + change.key);
+      list->layout()->addWidget(now);
+    }
+    body->addWidget(list);
+    delivery_ = checkBox(QStringLiteral("restore-review-delivery-approve"),
+                         QStringLiteral("استخدم عناوين إرسال التقارير الموجودة في النسخة"));
+    body->addWidget(delivery_);
+  }
+
+  auto* replace = new BackupNotice(
+      BackupTones::error, BackupIcons::error,
+      QStringLiteral("سيتم استبدال البيانات الحالية على هذا الجهاز بالبيانات الموجودة في النسخة الاحتياطية."),
+      {QStringLiteral("قبل الاستبدال يحفظ Orvanta نسخة حماية من بياناتك الحالية."),
+       QStringLiteral("سيُعاد تشغيل Orvanta، وتكتمل الاستعادة عند فتحه من جديد.")});
+  replace->setObjectName(QStringLiteral("restore-review-replace-notice"));
+  body->addWidget(replace);
+
+  understand_ = checkBox(QStringLiteral("restore-review-understand"), QStringLiteral("أفهم أن البيانات الحالية سيتم استبدالها"));
+  body->addWidget(understand_);
+
+  confirm_ = new AppButton(QStringLiteral("استعادة النسخة"), ButtonKind::filled);
+  confirm_->setObjectName(QStringLiteral("restore-review-confirm"));
+  confirm_->setDestructive(true);
+  confirm_->setEnabled(false);
+  auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::text);
+  cancel->setObjectName(QStringLiteral("restore-review-cancel"));
+  setActions({confirm_, cancel});
+  connect(understand_, &QCheckBox::toggled, confirm_, &QWidget::setEnabled);
+  connect(confirm_, &QAbstractButton::clicked, this, [this] {
+    if (understand_->isChecked()) closeWith(delivery_ != nullptr && delivery_->isChecked());
+  });
+  connect(cancel, &QAbstractButton::clicked, this, &AppDialog::dismiss);
+}
+
+RestoreReviewDialog* showRestoreReviewDialog(QWidget* context, const RestoreCandidate& candidate, bool candidateStale,
+                                             std::function<void(std::optional<RestoreConfirmation>)> done) {
+  auto* dialog = new RestoreReviewDialog(candidate, candidateStale, context ? context->window() : nullptr);
+  dialog->openModal(false, [dialog, done = std::move(done)](std::optional<QVariant> value) {
+    dialog->deleteLater();
+    if (!done) return;
+    if (!value) {
+      done(std::nullopt);
+      return;
+    }
+    done(RestoreConfirmation{.deliveryChangesApproved = value->toBool()});
   });
   return dialog;
 }

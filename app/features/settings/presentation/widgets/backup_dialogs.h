@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/backup/restore_candidate.h"
+#include "core/backup/restore_coordinator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/app_dialog.h"
@@ -87,6 +89,35 @@ BackupPassphraseDialog* showBackupPassphraseDialog(QWidget* context, bool wrongP
 // "لا يمكن الاستعادة من هذه النسخة" with the message and "حسنًا"; a click outside closes it too.
 // Keys: "backup-problem-dialog", "backup-problem-ok".
 AppDialog* showBackupProblemDialog(QWidget* context, const QString& message, std::function<void()> done);
+
+// "استعادة نسخة احتياطية": the archive's facts, the stale warning, the report addresses the
+// archive would change (each kept unless the owner ticks their own approval), the replacement
+// warning and the checkbox without which "استعادة النسخة" stays disabled. A click outside does
+// not close it; the close control and "إلغاء" close it without a result. Keys:
+// "restore-review-dialog", "restore-review-cafe-name", "restore-review-created-at",
+// "restore-review-age", "restore-review-kind", "restore-review-app-version",
+// "restore-review-schema-version", "restore-review-row-count", "restore-review-compatibility",
+// "restore-review-stale-notice", "restore-review-delivery-notice", "restore-review-delivery-approve",
+// "restore-review-replace-notice", "restore-review-understand", "restore-review-confirm",
+// "restore-review-cancel".
+class RestoreReviewDialog : public AppDialog {
+  Q_OBJECT
+ public:
+  RestoreReviewDialog(const RestoreCandidate& candidate, bool candidateStale, QWidget* parent = nullptr);
+  [[nodiscard]] QCheckBox* understandBox() const { return understand_; }
+  // Null when the archive changes no report address.
+  [[nodiscard]] QCheckBox* deliveryApproval() const { return delivery_; }
+  [[nodiscard]] AppButton* confirmButton() const { return confirm_; }
+
+ private:
+  QCheckBox* understand_;
+  QCheckBox* delivery_ = nullptr;
+  AppButton* confirm_;
+};
+
+// Opens the review over `context`'s window; `done` gets what the owner confirmed, or none.
+RestoreReviewDialog* showRestoreReviewDialog(QWidget* context, const RestoreCandidate& candidate, bool candidateStale,
+                                             std::function<void(std::optional<RestoreConfirmation>)> done);
 
 // The dialog after a prepared restore. Nothing closes it: it follows the holder's stages until
 // the process ends. Keys: "restore-ready-dialog", "restore-ready-relaunch".

@@ -6,6 +6,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
@@ -13,7 +14,6 @@
 #include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/widgets/backup_dialogs.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -109,7 +109,38 @@ void BackupSection::onStateChanged() {
 
 void BackupSection::onRestoreStageChanged() {
   const BackupState& state = cubit_->state();
+  QPointer<BackupSection> self(this);
   switch (state.restoreStage) {
+    case RestoreStage::passphraseNeeded:
+      dialog_ = showBackupPassphraseDialog(
+          this, state.restoreErrorCode == QLatin1String("PASSPHRASE_WRONG"), [self](std::optional<QString> passphrase) {
+            if (!self) return;
+            if (passphrase) {
+              (void)self->cubit_->submitPassphrase(*passphrase);
+            } else {
+              (void)self->cubit_->cancelRestore();
+            }
+          });
+      break;
+    case RestoreStage::reviewing:
+      if (!state.candidate) break;
+      dialog_ = showRestoreReviewDialog(this, *state.candidate, state.candidateStale,
+                                        [self](std::optional<RestoreConfirmation> confirmation) {
+                                          if (!self) return;
+                                          if (!confirmation) {
+                                            (void)self->cubit_->cancelRestore();
+                                            return;
+                                          }
+                                          const std::optional<QString> actor =
+                                              self->inputs_.signedInUserId ? self->inputs_.signedInUserId() : std::nullopt;
+                                          (void)self->cubit_->confirmRestore(actor, *confirmation);
+                                        });
+      break;
+    case RestoreStage::rejected:
+      dialog_ = showBackupProblemDialog(this, backupProblemText(state.restoreErrorCode), [self] {
+        if (self) (void)self->cubit_->cancelRestore();
+      });
+      break;
     case RestoreStage::readyToRestart:
       if (!dialog_) dialog_ = showRestoreReadyDialog(this, cubit_);
       break;
@@ -132,7 +163,7 @@ void BackupSection::pickArchive() {
   inputs_.pickBackupFile(cubit_->state().directoryPath)
       .then(continuationContext(this), [self](const std::optional<QString>& chosen) {
         if (!self || !chosen) return;
-        (void)self;  // restore flow
+        (void)self->cubit_->inspectBackup(*chosen);
       });
 }
 
@@ -206,11 +237,11 @@ void BackupSection::render() {
   autoColumn->addWidget(line(QStringLiteral("backup-auto-subtitle"),
                              autoSubtitle(inputs_.autoBackupEnabled, state.directoryAvailable), AppColors::textMuted));
   autoLayout->addWidget(autoTexts, 1);
-  auto* autoSwitch = new QCheckBox;
+  auto* autoSwitch = new AppSwitch;
   autoSwitch->setObjectName(QStringLiteral("backup-auto-switch"));
   autoSwitch->setAccessibleName(QStringLiteral("النسخ الاحتياطي التلقائي"));
   autoSwitch->setChecked(inputs_.autoBackupEnabled);
-  connect(autoSwitch, &QCheckBox::toggled, this, [this](bool on) {
+  connect(autoSwitch, &QAbstractButton::toggled, this, [this](bool on) {
     if (inputs_.onAutoBackupChanged) inputs_.onAutoBackupChanged(on);
   });
   autoLayout->addWidget(autoSwitch, 0, Qt::AlignVCenter);
@@ -242,8 +273,7 @@ void BackupSection::render() {
   auto* restore = new AppButton(QStringLiteral("استعادة نسخة احتياطية"), ButtonKind::outlined);
   restore->setObjectName(QStringLiteral("backup-restore"));
   restore->setAppIcon(BackupIcons::restore);
-  // Stays off until the section reviews a chosen archive; picking one would do nothing yet.
-  restore->setEnabled(false);
+  restore->setEnabled(!busy);
   connect(restore, &QAbstractButton::clicked, this, &BackupSection::pickArchive);
   flow->addWidget(create);
   flow->addWidget(restore);
@@ -251,6 +281,14 @@ void BackupSection::render() {
 
   if (const auto progress = progressText(state)) {
     column->addWidget(statusLine(QStringLiteral("backup-progress-line"), *progress, BackupTones::muted));
+    if (state.restoreStage == RestoreStage::validating) {
+      // A large archive takes a while to check: show how far it has come.
+      auto* track = new LinearProgress;
+      track->setObjectName(QStringLiteral("backup-restore-progress"));
+      track->setValue(state.restoreProgress);
+      track->setMaximumWidth(320);
+      column->addWidget(track, 0, Qt::AlignLeading);
+    }
   }
   if (state.backupStatus == BackupRunStatus::succeeded) {
     column->addWidget(statusLine(QStringLiteral("backup-success-line"), QStringLiteral("تم إنشاء النسخة الاحتياطية بنجاح"),

@@ -25,8 +25,8 @@ class BackupCubit;
 // Keys: "backup-section", "backup-stale-notice", "backup-last-backup-row", "backup-file-name-row",
 // "backup-directory-row", "backup-directory-unavailable", "backup-change-directory",
 // "backup-auto-switch", "backup-auto-subtitle", "backup-auto-failure", "backup-create",
-// "backup-restore", "backup-progress-line", "backup-success-line", "backup-warning-line",
-// "backup-failure-line".
+// "backup-restore", "backup-progress-line", "backup-restore-progress", "backup-success-line",
+// "backup-warning-line", "backup-failure-line".
 class BackupSection : public QWidget {
   Q_OBJECT
 
