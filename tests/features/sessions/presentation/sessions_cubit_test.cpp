@@ -51,7 +51,10 @@ TEST_F(SessionsCubitTest, CommandFailuresCarryTheirPrefixAndOnlyAFailedEndItsCod
   EXPECT_EQ(cubit->state().activeSessions.size(), 1u);  // a failure keeps the lists
 
   steered->endFailures.push_back(ConflictFailure(QStringLiteral("تغيرت الفاتورة"), QStringLiteral("BILL_CHANGED")));
-  EXPECT_FALSE(await(cubit->endSession({.sessionId = running.id, .employeeId = employee})));
+  EndSessionParams end;
+  end.sessionId = running.id;
+  end.employeeId = employee;
+  EXPECT_FALSE(await(cubit->endSession(end)));
   EXPECT_EQ(cubit->state().error, QStringLiteral("فشل إنهاء الجلسة: تغيرت الفاتورة"));
   EXPECT_EQ(cubit->state().errorCode, QStringLiteral("BILL_CHANGED"));
 
@@ -88,7 +91,7 @@ TEST_F(SessionsCubitTest, AnOlderLoadThatAnswersLastIsDropped) {
   QFuture<void> older = cubit->loadSessionsData();
   ASSERT_TRUE(QTest::qWaitFor([&] { return steered->held.size() == 1; }, 5000));
   // The session ends between the two reads.
-  await(repository->voidSession(admin, QStringLiteral("تجربة"), running.id));
+  (void)await(repository->voidSession(admin, QStringLiteral("تجربة"), running.id));
   QFuture<void> newer = cubit->loadSessionsData();
   ASSERT_TRUE(QTest::qWaitFor([&] { return steered->held.size() == 2; }, 5000));
 
@@ -113,7 +116,7 @@ TEST_F(SessionsCubitTest, BillsAreKeptPerSessionAndSnapshotsSkipPausedSessions) 
   EXPECT_EQ(cubit->state().bills.at(running.id), *bill);
   EXPECT_FALSE(cubit->state().isBillLoading);
 
-  await(repository->pauseSession(running.id, employee));
+  (void)await(repository->pauseSession(running.id, employee));
   await(cubit->refresh());
   await(cubit->snapshotAllSessionsTimes());
   EXPECT_EQ(steered->snapshots, 1);

@@ -12,6 +12,8 @@
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/session_pricing_cubit.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/cubit/settlement_history_cubit.h"
+#include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 #include "features/sessions/presentation/screens/sessions_screen.h"
 
 namespace orvanta {
@@ -61,6 +63,14 @@ void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
   registerOnce<VoidSession>(registry);
   registerOnce<GetSessionBill>(registry);
   registerOnce<GetSessionHistory>(registry);
+  if (!registry.isRegistered<SettlementHistoryCubit>()) {
+    registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
+      std::shared_ptr<const Clock> clock;
+      if (r.isRegistered<Clock>()) clock = r.get<Clock>();
+      return std::make_shared<SettlementHistoryCubit>(r.get<GetSessionHistory>(), r.get<GetSettlementCorrectionSummary>(),
+                                                      clock);
+    });
+  }
   if (!registry.isRegistered<SessionsCubit>()) {
     registry.registerFactory<SessionsCubit>([](ServiceRegistry& r) {
       SessionsCubit::UseCases useCases{r.get<GetAllResources>(), r.get<GetActiveSessions>(), r.get<StartSession>(),

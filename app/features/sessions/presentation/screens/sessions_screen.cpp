@@ -20,6 +20,7 @@
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "features/sessions/presentation/widgets/sessions_board_support.h"
+#include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -40,6 +41,7 @@ inline constexpr AppIcon kControllerOff{0xe500};  // videogame_asset_off
 inline constexpr AppIcon kMoreVert{0xe5d4};
 inline constexpr AppIcon kPause{0xe034};
 inline constexpr AppIcon kPlay{0xe037};
+inline constexpr AppIcon kHistory{0xe889};
 inline constexpr int kTileHeight = 164;
 inline constexpr int kBoardMargin = 20;  // each side: the board's width is the body's less 40
 
@@ -119,6 +121,12 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::option
   column->setSpacing(0);
 
   QList<QWidget*> actions;
+  if (user_ && PermissionChecker().hasPermission(user_->role, Permission::reverseSettlement, {.userId = user_->id})) {
+    auto* history = new AppIconButton(kHistory, QStringLiteral("سجل الجلسات المنتهية"));
+    history->setObjectName(QStringLiteral("sessions-history"));
+    connect(history, &QAbstractButton::clicked, this, [this] { openHistory(); });
+    actions << history;
+  }
   auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
   refresh->setObjectName(QStringLiteral("sessions-refresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { cubit_->refresh(); });
@@ -272,6 +280,11 @@ void SessionsScreen::openVoid(const Session& session) {
   showVoidSessionDialog(this, cubit_, session, user_, [self = QPointer(this)](bool voided) {
     if (self && voided) showSuccessMessage(self, QStringLiteral("تم إلغاء الجلسة مع الاحتفاظ بسجل المراجعة"));
   });
+}
+
+void SessionsScreen::openHistory() {
+  if (!user_) return;
+  showSettlementHistoryDialog(this, user_->id, corrector_);
 }
 
 void SessionsScreen::pause(const QString& sessionId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 #include "features/users/domain/entities/user.h"
 
 #include <QPointer>
@@ -48,6 +49,7 @@ class SessionsScreen : public QWidget {
   void openStart(std::vector<Resource> resources);
   void openEnd(const Session& session);
   void openVoid(const Session& session);
+  void openHistory();
   void pause(const QString& sessionId);
   void resume(const QString& sessionId);
   void handleResourceTap(const Resource& resource);
@@ -65,6 +67,7 @@ class SessionsScreen : public QWidget {
   QPointer<AppRouter> router_;
   QString filter_ = QStringLiteral("all");
   std::optional<QString> lastTapped_;
+  SettlementCorrector corrector_;
   QTimer* snapshotTimer_;
   PageHeader* header_ = nullptr;
   AppText* subtitle_ = nullptr;
