@@ -1,9 +1,14 @@
 #include "features/sessions/presentation/screens/sessions_screen.h"
 
+#include "core/edition/app_edition.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "features/sessions/presentation/cubit/session_pricing_cubit.h"
 #include "features/sessions/presentation/widgets/sessions_board_support.h"
 #include "features/sessions/presentation/widgets/start_session_dialog.h"
 
@@ -146,6 +151,31 @@ TEST_F(SessionsScreenTest, TappingAFreeResourceOpensTheStartDialogForIt) {
   EXPECT_EQ(dialog->selectedResourceId(), resource);
   dialog->dismiss();
   (void)screen;
+}
+
+TEST_F(SessionsScreenTest, RegisteringAgainKeepsEverythingAndTheRouteShowsTheBoard) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  const std::size_t registered = registry.registrationCount();
+  auto useCase = registry.get<StartSession>();
+  registerSessionsPresentationDependencies(registry);
+  EXPECT_EQ(registry.registrationCount(), registered);
+  EXPECT_EQ(registry.get<StartSession>(), useCase);
+  EXPECT_NE(registry.get<SessionPricingCubit>(), registry.get<SessionPricingCubit>());
+  EXPECT_NE(registry.get<SessionsCubit>(), registry.get<SessionsCubit>());
+
+  registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+  AppRouter router(AppEdition::lounge, *signIn);
+  signIn->answerHasUsers(true);
+  signIn->signIn(userOf(admin, UserRole::admin));
+  QTest::qWait(20);
+  RouterView view(router);
+  testing::showAndSettle(&view, {1366, 768});
+  router.go(QStringLiteral("/sessions"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<SessionsScreen*>() != nullptr; }));
+  EXPECT_NE(view.findChild<AppPageFrame*>(QStringLiteral("page-sessions")), nullptr);
+  // An administrator may open the settlement history.
+  EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("sessions-history")), nullptr);
+  settle(*view.findChild<SessionsScreen*>()->cubit());
 }
 
 }  // namespace

@@ -492,7 +492,8 @@ void SessionsLoadedBody::rebuild() {
 }
 
 QWidget* SessionsLoadedBody::buildOverflow(const Session& session, const QString& resourceId, QWidget* parent) {
-  auto* more = new AppIconButton(kMoreVert, QStringLiteral("خيارات أخرى"), parent);
+  auto* more = new AppIconButton(kMoreVert, QStringLiteral("خيارات أخرى"), parent, 18);
+  more->setFixedSize(28, 28);
   more->setObjectName(QStringLiteral("session-options-") + resourceId);
   auto* menu = new QMenu(more);
   menu->setObjectName(QStringLiteral("session-options-menu-") + resourceId);

@@ -77,7 +77,7 @@ class FramedBox : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(border_, 1));
-    painter.setBrush(fill_);
+    painter.setBrush(isEnabled() ? fill_ : AppColors::surfaceMuted);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
 

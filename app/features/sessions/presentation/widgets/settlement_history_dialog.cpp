@@ -3,6 +3,7 @@
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -24,10 +25,12 @@ namespace {
 
 inline constexpr AppIcon kSubItemArrow{0xe5d9};  // subdirectory_arrow_left
 
-QString plainMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString plainMoney(int64_t piastres) {
+  return leftToRightIsolate(Money::fromPiastres(piastres).format()) + QStringLiteral(" ج.م");
+}
 
 QString localMinute(const DateTime& at) {
-  return at.toLocal().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  return leftToRightIsolate(at.toLocal().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 QString methodLabel(const QString& method) {
