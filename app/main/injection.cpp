@@ -2,6 +2,7 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
+#include "features/cafeteria/data/cafeteria_registration.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
@@ -12,6 +13,7 @@
 #include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
+#include "features/sessions/presentation/di/sessions_di.h"
 #include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
@@ -33,6 +35,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // order.
   registerResourcesDependencies(registry);
   registerSessionsCoreDependencies(registry);
+  registerSessionsPresentationDependencies(registry);
+  registerCafeteriaCoreDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.
   registerBackupSectionDependencies(registry);

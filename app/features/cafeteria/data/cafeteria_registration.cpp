@@ -1,0 +1,47 @@
+#include "features/cafeteria/data/cafeteria_registration.h"
+
+#include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "core/services/sync_queue.h"
+#include "core/utils/clock.h"
+#include "core/utils/tax_policy.h"
+#include "features/cafeteria/data/repositories/cafeteria_repository_impl.h"
+#include "features/cafeteria/data/sync/cafeteria_sync_strategy.h"
+#include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
+#include "features/inventory/domain/repositories/stock_mutation_port.h"
+
+namespace orvanta {
+
+namespace {
+
+template <class UseCase>
+void registerUseCase(ServiceRegistry& registry) {
+  if (registry.isRegistered<UseCase>()) return;
+  registry.registerLazySingleton<UseCase>(
+      [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<CafeteriaRepository>()); });
+}
+
+}  // namespace
+
+void registerCafeteriaCoreDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<CafeteriaRepository>()) {
+    registry.registerLazySingleton<CafeteriaRepository>([](ServiceRegistry& r) {
+      return std::make_shared<CafeteriaRepositoryImpl>(r.get<AppDatabase>(), r.get<StockMutationPort>(),
+                                                       r.get<TaxPolicy>(), r.get<SyncQueue>(), r.get<Clock>());
+    });
+  }
+  if (!registry.isRegistered<CafeteriaSyncStrategy>()) {
+    registry.registerLazySingleton<CafeteriaSyncStrategy>(
+        [](ServiceRegistry&) { return std::make_shared<CafeteriaSyncStrategy>(); });
+  }
+  registerUseCase<GetActiveOrders>(registry);
+  registerUseCase<GetOrderHistory>(registry);
+  registerUseCase<CreateCafeteriaOrder>(registry);
+  registerUseCase<UpdateOrderStatus>(registry);
+  registerUseCase<CompleteOrder>(registry);
+  registerUseCase<LinkOrderToSession>(registry);
+  registerUseCase<VoidTabOrder>(registry);
+  registerUseCase<VoidTabOrderItem>(registry);
+}
+
+}  // namespace orvanta

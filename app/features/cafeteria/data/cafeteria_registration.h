@@ -1,0 +1,13 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The cafeteria's data side, each a lazily created single instance: CafeteriaRepository (a
+// CafeteriaRepositoryImpl over the database, the stock engine, the tax policy, the sync queue
+// and the clock), the sync strategy and the use cases. Runs right after the sessions'
+// registration; types already registered are left as they are.
+void registerCafeteriaCoreDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta
