@@ -2,7 +2,7 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
-#include "features/cafeteria/data/cafeteria_registration.h"
+#include "features/cafeteria/presentation/cafeteria_presentation_registration.h"
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
@@ -36,7 +36,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerResourcesDependencies(registry);
   registerSessionsCoreDependencies(registry);
   registerSessionsPresentationDependencies(registry);
-  registerCafeteriaCoreDependencies(registry);
+  registerCafeteriaPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.
   registerBackupSectionDependencies(registry);

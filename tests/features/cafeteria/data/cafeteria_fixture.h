@@ -45,6 +45,8 @@ class CafeteriaFixture : public SessionFixture {
     return sync([&](AppDatabase& d) { return d.select(sqlText, args).front().at(0).toInt(); });
   }
 
+  int64_t rows(const char* table) { return count(std::string("SELECT COUNT(*) FROM ") + table); }
+
   int64_t stockOf(const QString& productId) {
     return count("SELECT quantity FROM products WHERE id = ?", {productId});
   }

@@ -31,7 +31,6 @@ class CafeteriaOrders : public testing::CafeteriaFixture {
           .toText();
     });
   }
-  int64_t rows(const char* table) { return count(std::string("SELECT COUNT(*) FROM ") + table); }
   std::vector<CafeteriaOrderItemModel> storedLines(const QString& orderId) {
     return sync([&](AppDatabase& d) { return d.cafeteriaOrderItemsDao().getItemsByOrderId(orderId); });
   }

@@ -64,9 +64,28 @@ std::optional<int64_t> absoluteCost(const std::optional<int64_t>& cost) {
   return *cost < 0 ? -*cost : *cost;
 }
 
-std::optional<QString> basisOrNone(const QString& basis) {
-  if (basis.isEmpty()) return std::nullopt;
-  return basis;
+// One stock batch of an order: outbound issues ("subtraction"), inbound returns ("return").
+StockLineMutationOutcome moveStock(StockMutationPort& stock, std::vector<StockLineMutation> lines,
+                                   const QString& orderId, StockDirection direction, const QString& actor,
+                                   const QString& reason) {
+  StockLineMutationBatch batch;
+  batch.lines = std::move(lines);
+  batch.referenceType = kReferenceType;
+  batch.referenceId = orderId;
+  batch.direction = direction;
+  batch.movementType = direction == StockDirection::outbound ? QStringLiteral("subtraction") : QStringLiteral("return");
+  batch.performedBy = actor;
+  batch.reason = reason;
+  return applyStockLineMutations(stock, batch);
+}
+
+// Writes the cost the engine charged for `lineId` into the line; false when it charged none.
+bool takeIssuedCost(CafeteriaOrderItemsCompanion& line, const StockLineMutationOutcome& outcome, const QString& lineId) {
+  const auto cost = outcome.lineCosts.constFind(lineId);
+  if (cost == outcome.lineCosts.constEnd()) return false;
+  line.totalCostSnapshot = std::optional<int64_t>(cost->costPiastres);
+  line.costBasis = cost->costBasis.isEmpty() ? std::nullopt : std::optional<QString>(cost->costBasis);
+  return true;
 }
 
 // product id | quantity | unit price | line total
@@ -256,17 +275,13 @@ void CafeteriaLocalDataSource::validateOrderItems(const std::vector<OrderItem>& 
 
 QHash<QString, StockRestoreDisposition> CafeteriaLocalDataSource::returnStock(const CafeteriaOrderModel& order,
                                                                              const QString& actor) const {
-  StockLineMutationBatch batch;
+  std::vector<StockLineMutation> lines;
   for (const CafeteriaOrderItemModel& item : db_.cafeteriaOrderItemsDao().getItemsByOrderId(order.id)) {
-    batch.lines.push_back({item.id, item.productId, item.quantity, false, absoluteCost(item.totalCostSnapshot), item.costBasis});
+    lines.push_back({item.id, item.productId, item.quantity, false, absoluteCost(item.totalCostSnapshot), item.costBasis});
   }
-  batch.referenceType = kReferenceType;
-  batch.referenceId = order.id;
-  batch.direction = StockDirection::inbound;
-  batch.movementType = QStringLiteral("return");
-  batch.performedBy = actor;
-  batch.reason = QStringLiteral("إلغاء طلب كافتيريا");
-  return applyStockLineMutations(*stock_, batch).restoreDispositions;
+  return moveStock(*stock_, std::move(lines), order.id, StockDirection::inbound, actor,
+                   QStringLiteral("إلغاء طلب كافتيريا"))
+      .restoreDispositions;
 }
 
 // ---- Creation ----------------------------------------------------------------------------------
@@ -303,17 +318,12 @@ CafeteriaOrder CafeteriaLocalDataSource::createOrder(const std::optional<QString
           row.customerName = customerName;
           db_.cafeteriaOrdersDao().insertOrder(row);
 
-          StockLineMutationBatch batch;
+          std::vector<StockLineMutation> issue;
           for (size_t i = 0; i < items.size(); ++i) {
-            batch.lines.push_back({lineIds[i], items[i].productId, items[i].quantity, false, std::nullopt, std::nullopt});
+            issue.push_back({lineIds[i], items[i].productId, items[i].quantity, false, std::nullopt, std::nullopt});
           }
-          batch.referenceType = kReferenceType;
-          batch.referenceId = orderId;
-          batch.direction = StockDirection::outbound;
-          batch.movementType = QStringLiteral("subtraction");
-          batch.performedBy = employeeId;
-          batch.reason = QStringLiteral("طلب كافتيريا");
-          const StockLineMutationOutcome outcome = applyStockLineMutations(*stock_, batch);
+          const StockLineMutationOutcome outcome = moveStock(*stock_, std::move(issue), orderId, StockDirection::outbound,
+                                                             employeeId, QStringLiteral("طلب كافتيريا"));
 
           std::vector<CafeteriaOrderItemsCompanion> lines;
           CafeteriaOrder order;
@@ -324,10 +334,7 @@ CafeteriaOrder CafeteriaLocalDataSource::createOrder(const std::optional<QString
                 CafeteriaOrderItemsCompanion::insert(lineIds[i], orderId, item.productId, item.productName,
                                                      item.quantity, item.unitPrice, item.total,
                                                      now.addMicroseconds(int64_t(i)));
-            if (const auto cost = outcome.lineCosts.constFind(lineIds[i]); cost != outcome.lineCosts.constEnd()) {
-              line.totalCostSnapshot = std::optional<int64_t>(cost->costPiastres);
-              line.costBasis = basisOrNone(cost->costBasis);
-            }
+            (void)takeIssuedCost(line, outcome, lineIds[i]);
             lines.push_back(std::move(line));
             OrderItem stored = item;
             stored.id = lineIds[i];
@@ -677,22 +684,17 @@ void CafeteriaLocalDataSource::reissueRemainingLines(const QString& actor, const
   for (size_t i = 0; i < remaining.size(); ++i) lineIds.push_back(newUuidV4());
 
   const bool completed = voided.status == QLatin1String("completed");
-  StockLineMutationBatch batch;
+  std::vector<StockLineMutation> reissue;
   for (size_t i = 0; i < remaining.size() && !completed; ++i) {
     const CafeteriaOrderItemModel& line = remaining[i];
     if (line.quantity == 0) continue;
     if (requireRestoreDisposition(dispositions, line.id) != StockRestoreDisposition::restored) continue;
-    batch.lines.push_back({lineIds[i], line.productId, line.quantity, true, line.totalCostSnapshot, line.costBasis});
+    reissue.push_back({lineIds[i], line.productId, line.quantity, true, line.totalCostSnapshot, line.costBasis});
   }
   StockLineMutationOutcome outcome;
-  if (!batch.lines.empty()) {
-    batch.referenceType = kReferenceType;
-    batch.referenceId = replacementId;
-    batch.direction = StockDirection::outbound;
-    batch.movementType = QStringLiteral("subtraction");
-    batch.performedBy = actor;
-    batch.reason = QStringLiteral("طلب كافتيريا بديل بعد إلغاء بند");
-    outcome = applyStockLineMutations(*stock_, batch);
+  if (!reissue.empty()) {
+    outcome = moveStock(*stock_, std::move(reissue), replacementId, StockDirection::outbound, actor,
+                        QStringLiteral("طلب كافتيريا بديل بعد إلغاء بند"));
   }
 
   std::vector<CafeteriaOrderItemsCompanion> lines;
@@ -702,10 +704,7 @@ void CafeteriaLocalDataSource::reissueRemainingLines(const QString& actor, const
     CafeteriaOrderItemsCompanion copy = CafeteriaOrderItemsCompanion::insert(
         lineIds[i], replacementId, line.productId, line.productName, line.quantity, line.unitPrice, line.total,
         now.addMicroseconds(int64_t(i)));
-    if (const auto cost = outcome.lineCosts.constFind(lineIds[i]); cost != outcome.lineCosts.constEnd()) {
-      copy.totalCostSnapshot = std::optional<int64_t>(cost->costPiastres);
-      copy.costBasis = basisOrNone(cost->costBasis);
-    } else {
+    if (!takeIssuedCost(copy, outcome, lineIds[i])) {
       copy.totalCostSnapshot = line.totalCostSnapshot;
       copy.costBasis = line.costBasis;
     }

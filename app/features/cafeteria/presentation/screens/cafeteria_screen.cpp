@@ -1,0 +1,530 @@
+#include "features/cafeteria/presentation/screens/cafeteria_screen.h"
+
+#include "core/di/service_registry.h"
+#include "core/navigation/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/clock.h"
+#include "core/utils/invoice_calculator.h"
+#include "core/utils/money.h"
+#include "core/utils/permission_checker.h"
+#include "core/utils/tax_policy.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_page_frame.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/numeric_text.h"
+#include "core/widgets/page_header.h"
+#include "features/cafeteria/presentation/cafeteria_presentation_registration.h"
+#include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
+#include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+#include "features/cafeteria/presentation/widgets/create_order_dialog.h"
+#include "features/cafeteria/presentation/widgets/order_history_view.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+#include <QFrame>
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kIdentity = 190, kTotal = 96, kStatus = 112, kActions = 190, kGap = 12;
+
+TabVoidLauncher& tabVoidLauncher() {
+  static TabVoidLauncher launcher;
+  return launcher;
+}
+
+ActionPill* pill(const QString& key, const QString& label, AppIcon icon, ActionPillVariant variant,
+                 std::function<void()> onPressed) {
+  auto* button = new ActionPill(label, std::move(onPressed), icon, variant);
+  button->setObjectName(key);
+  return button;
+}
+
+QWidget* identity(const CafeteriaOrder& order) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
+  ref->setMaxLines(1);
+  column->addWidget(ref);
+  QString who = order.customerName && !order.customerName->isEmpty() ? *order.customerName : QStringLiteral("طلب جلسة");
+  if (order.sessionId) who += QStringLiteral(" · مرتبط بجلسة");
+  auto* relation = rowText(who, AppTextStyles::captionMuted());
+  relation->setObjectName(QStringLiteral("order-relation"));
+  column->addWidget(relation);
+  return box;
+}
+
+QWidget* itemsSummary(const CafeteriaOrder& order) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body(), 2));
+  column->addWidget(startAligned(new LtrText(formatTime(order.createdAt, true), AppTextStyles::captionMuted())));
+  return box;
+}
+
+}  // namespace
+
+void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher) { tabVoidLauncher() = std::move(launcher); }
+
+CafeteriaScreen::CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent)
+    : QWidget(parent), cubit_(std::move(cubit)), inputs_(std::move(inputs)), leading_(inputs_.leading) {
+  setObjectName(QStringLiteral("cafeteria-screen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, AppColors::canvas);
+  setPalette(palette);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  if (leading_) leading_->setParent(this);
+  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+  render();
+  QTimer::singleShot(0, this, [this] { (void)cubit_->loadActiveOrders(); });
+}
+
+CafeteriaScreen::~CafeteriaScreen() { cubit_->close(); }
+
+int CafeteriaScreen::taxRateBps() const { return inputs_.readTaxRateBps ? inputs_.readTaxRateBps() : 0; }
+
+bool CafeteriaScreen::isWide() const { return width() - 32 >= kWideFrom; }
+
+void CafeteriaScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (int(isWide()) != renderedWide_) render();
+}
+
+void CafeteriaScreen::render() {
+  renderedWide_ = int(isWide());
+  if (leading_) leading_->setParent(this);
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+  }
+  page_ = new QWidget(this);
+  auto* column = new QVBoxLayout(page_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildHeader());
+  column->addWidget(buildViewToggle());
+  if (cubit_->state().view == CafeteriaView::history) {
+    auto* holder = new QWidget;
+    auto* padded = new QVBoxLayout(holder);
+    padded->setContentsMargins(16, 8, 16, 16);
+    QPointer<CafeteriaScreen> self(this);
+    padded->addWidget(new OrderHistoryView(
+        cubit_->state(), width() - 32,
+        [self](CafeteriaHistoryPeriod period) {
+          if (self) self->cubit_->selectHistoryPeriod(period);
+        },
+        [self] {
+          if (self) (void)self->cubit_->loadHistory();
+        }));
+    column->addWidget(holder, 1);
+  } else {
+    column->addWidget(buildContent(), 1);
+  }
+  layout_->addWidget(page_);
+}
+
+QWidget* CafeteriaScreen::buildHeader() {
+  const CafeteriaState& s = cubit_->state();
+  PageHeaderOptions options;
+  options.title = QStringLiteral("الكافتيريا");
+  options.icon = AppIcons::localCafe;
+  options.leading = leading_.data();
+  if (s.view == CafeteriaView::active && !s.isLoading && !s.error) {
+    options.subtitle = formatNumber(double(s.activeOrdersCount())) + QStringLiteral(" طلب مفتوح · الإجمالي ") +
+                       formatMoney(Money::fromPiastres(s.activeOrdersTotal())) + QStringLiteral(" ج.م");
+  } else if (s.view == CafeteriaView::history && !s.isHistoryLoading && !s.historyError) {
+    options.subtitle = formatNumber(double(s.historyOrders.size())) + QStringLiteral(" طلب");
+  }
+  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
+  refresh->setObjectName(QStringLiteral("cafeteria-refresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] {
+    if (cubit_->state().view == CafeteriaView::history) {
+      (void)cubit_->loadHistory();
+    } else {
+      (void)cubit_->refresh();
+    }
+  });
+  options.actions = {refresh, pill(QStringLiteral("cafeteria-new-order"), QStringLiteral("طلب جديد"), AppIcons::add,
+                                   ActionPillVariant::primary, [this] { showCreateOrderDialog(); })};
+  auto* header = new PageHeader(options, page_);
+  header->setObjectName(QStringLiteral("cafeteria-header"));
+  return header;
+}
+
+QWidget* CafeteriaScreen::buildViewToggle() {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(16, 12, 16, 0);
+  auto* toggle = new AppSegmentedControl(
+      {AppSegment{QVariant(int(CafeteriaView::active)), QStringLiteral("الطلبات النشطة")},
+       AppSegment{QVariant(int(CafeteriaView::history)), QStringLiteral("السجل")}},
+      QVariant(int(cubit_->state().view)),
+      [self = QPointer(this)](const QVariant& v) {
+        if (self) self->cubit_->selectView(CafeteriaView(v.toInt()));
+      },
+      AppSegmentedLevel::primary);
+  toggle->setObjectName(QStringLiteral("cafeteria-view-toggle"));
+  line->addWidget(toggle);
+  line->addStretch(1);
+  return row;
+}
+
+QWidget* CafeteriaScreen::buildContent() {
+  const CafeteriaState& s = cubit_->state();
+  auto* body = new QWidget(page_);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(16, 12, 16, 16);
+  layout->setSpacing(12);
+  if (s.isLoading) {
+    auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل الطلبات..."), 28, body);
+    loading->setObjectName(QStringLiteral("cafeteria-loading"));
+    layout->addWidget(loading, 1);
+  } else if (s.error) {
+    auto* error = new CompactErrorMessage(*s.error, [self = QPointer(this)] {
+      if (!self) return;
+      self->cubit_->clearError();
+      (void)self->cubit_->refresh();
+    }, body);
+    error->setObjectName(QStringLiteral("cafeteria-error"));
+    layout->addWidget(error);
+    layout->addStretch(1);
+  } else {
+    layout->addWidget(buildFilterBar());
+    auto* scroll = new QScrollArea(body);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildOrdersPanel());
+    layout->addWidget(scroll, 1);
+  }
+  return body;
+}
+
+QWidget* CafeteriaScreen::buildFilterBar() {
+  const CafeteriaState& s = cubit_->state();
+  auto* bar = new QWidget;
+  auto* line = new QHBoxLayout(bar);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  const struct {
+    const char* key;
+    QString label;
+    int count;
+    std::optional<OrderStatus> status;
+  } pills[] = {
+      {"cafeteria-filter-all", QStringLiteral("الكل"), int(s.orders.size()), std::nullopt},
+      {"cafeteria-filter-pending", QStringLiteral("انتظار"), s.pendingOrdersCount(), OrderStatus::pending},
+      {"cafeteria-filter-preparing", QStringLiteral("تحضير"), s.preparingOrdersCount(), OrderStatus::preparing},
+      {"cafeteria-filter-ready", QStringLiteral("جاهز"), s.readyOrdersCount(), OrderStatus::ready},
+  };
+  for (const auto& p : pills) {
+    const std::optional<OrderStatus> status = p.status;
+    line->addWidget(pill(QString::fromLatin1(p.key), p.label + QLatin1Char(' ') + formatNumber(double(p.count)), {},
+                         s.selectedStatus == status ? ActionPillVariant::primary : ActionPillVariant::secondary,
+                         [self = QPointer(this), status] {
+                           if (self) self->cubit_->filterByStatus(status);
+                         }));
+  }
+  line->addStretch(1);
+  return bar;
+}
+
+QWidget* CafeteriaScreen::buildOrdersPanel() {
+  const CafeteriaState& s = cubit_->state();
+  const std::vector<CafeteriaOrder> orders = s.filteredOrders();
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("cafeteria-orders-panel"));
+  auto* rows = new QVBoxLayout(panel);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  if (orders.empty()) {
+    auto* empty = new EmptyState(AppIcons::coffee, s.selectedStatus ? QStringLiteral("لا توجد طلبات بهذه الحالة")
+                                                                    : QStringLiteral("لا توجد طلبات نشطة"));
+    empty->setObjectName(QStringLiteral("cafeteria-empty"));
+    rows->addWidget(empty, 1);
+    return panel;
+  }
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, AppColors::surface);
+  panel->setPalette(palette);
+  const bool wide = isWide();
+  if (wide) {
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("cafeteria-orders-header"));
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(kGap);
+    const TextStyle style = AppTextStyles::captionMuted();
+    line->addWidget(fixedWidth(rowText(QStringLiteral("الطلب"), style), kIdentity));
+    line->addWidget(rowText(QStringLiteral("العناصر"), style), 1);
+    line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kTotal));
+    line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kStatus));
+    line->addWidget(fixedWidth(rowText(QStringLiteral("إجراءات"), style), kActions));
+    rows->addWidget(header);
+    rows->addWidget(rowDivider());
+  }
+  for (size_t i = 0; i < orders.size(); ++i) {
+    if (i > 0) rows->addWidget(rowDivider());
+    rows->addWidget(buildOrderRow(orders[i], wide));
+  }
+  rows->addStretch(1);
+  return panel;
+}
+
+QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) {
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("order-") + order.id);
+  auto* total = new AppMoneyText(Money::fromPiastres(order.total));
+  if (wide) {
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(kGap);
+    line->addWidget(fixedWidth(identity(order), kIdentity));
+    line->addWidget(itemsSummary(order), 1);
+    line->addWidget(fixedWidth(total, kTotal));
+    auto* status = new QWidget;
+    auto* statusLine = new QHBoxLayout(status);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->addWidget(orderStatusBadge(order.status));
+    statusLine->addStretch(1);
+    line->addWidget(fixedWidth(status, kStatus));
+    line->addWidget(fixedWidth(buildOrderActions(order), kActions));
+    return row;
+  }
+  auto* column = new QVBoxLayout(row);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(6);
+  auto* first = new QHBoxLayout;
+  first->addWidget(identity(order), 1);
+  first->addWidget(orderStatusBadge(order.status));
+  column->addLayout(first);
+  column->addWidget(itemsSummary(order));
+  auto* last = new QHBoxLayout;
+  last->addWidget(total);
+  last->addStretch(1);
+  last->addWidget(buildOrderActions(order));
+  column->addLayout(last);
+  return row;
+}
+
+QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
+  auto* box = new QWidget;
+  auto* line = new QHBoxLayout(box);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(6);
+  line->addStretch(1);
+  const QString id = order.id;
+  QPointer<CafeteriaScreen> self(this);
+  const QString key = QStringLiteral("order-action-") + id;
+  switch (order.status) {
+    case OrderStatus::pending:
+      line->addWidget(pill(key, QStringLiteral("بدء التحضير"), AppIcons::localCafe, ActionPillVariant::primary,
+                           [self, id] { if (self) self->updateOrderStatus(id, OrderStatus::preparing); }));
+      break;
+    case OrderStatus::preparing:
+      line->addWidget(pill(key, QStringLiteral("جاهز"), AppIcons::check, ActionPillVariant::primary,
+                           [self, id] { if (self) self->updateOrderStatus(id, OrderStatus::ready); }));
+      break;
+    case OrderStatus::ready:
+      line->addWidget(pill(key, QStringLiteral("إكمال"), AppIcons::check, ActionPillVariant::primary,
+                           [self, id] { if (self) self->showCompleteOrderDialog(id); }));
+      break;
+    case OrderStatus::completed:
+    case OrderStatus::cancelled:
+      return box;
+  }
+  auto* more = new AppIconButton(AppIcons::moreHoriz, QStringLiteral("المزيد"));
+  more->setObjectName(QStringLiteral("order-more-") + id);
+  auto* menu = new QMenu(more);
+  menu->setLayoutDirection(Qt::RightToLeft);
+  if (!order.sessionId) {
+    QAction* link = menu->addAction(QStringLiteral("ربط بجلسة"));
+    link->setObjectName(QStringLiteral("order-link"));
+    // The session picker of the link dialog comes with the sessions screens.
+    link->setEnabled(false);
+  }
+  QAction* cancel = menu->addAction(QStringLiteral("إلغاء الطلب"));
+  cancel->setObjectName(QStringLiteral("order-cancel"));
+  connect(cancel, &QAction::triggered, this, [self, id] {
+    if (self) self->updateOrderStatus(id, OrderStatus::cancelled);
+  });
+  connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+  line->addWidget(more);
+  return box;
+}
+
+void CafeteriaScreen::updateOrderStatus(const QString& orderId, OrderStatus status) {
+  if (!inputs_.user) {
+    showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
+    return;
+  }
+  if (status == OrderStatus::cancelled) {
+    for (const CafeteriaOrder& order : cubit_->state().orders) {
+      if (order.id == orderId && order.sessionId) {
+        voidTabOrder(order);
+        return;
+      }
+    }
+  }
+  QPointer<CafeteriaScreen> self(this);
+  cubit_->updateStatus(orderId, status, inputs_.user->id)
+      .then(continuationContext(this), [self](bool ok) {
+        if (self && ok) showSuccessMessage(self, QStringLiteral("تم تحديث حالة الطلب بنجاح"));
+      });
+}
+
+void CafeteriaScreen::voidTabOrder(const CafeteriaOrder& order) {
+  const User& user = *inputs_.user;
+  if (!PermissionChecker().hasPermission(user.role, Permission::voidTabItem, {std::nullopt, user.id})) {
+    showFailureMessage(this, QStringLiteral("ليس لديك صلاحية للقيام بهذا الإجراء"));
+    return;
+  }
+  BillLine line;
+  line.label = QStringLiteral("طلب كافتيريا");
+  line.quantity = 1;
+  line.unitPrice = order.total;
+  line.total = order.total;
+  line.source = BillLineSource::cafeteriaOrder;
+  line.sourceId = order.id;
+  if (!tabVoidLauncher()) {
+    showFailureMessage(this, QStringLiteral("تعذّر فتح نافذة إلغاء البند"));
+    return;
+  }
+  QPointer<CafeteriaScreen> self(this);
+  tabVoidLauncher()(this, user.id, line).then(continuationContext(this), [self](bool voided) {
+    if (self && voided) (void)self->cubit_->refresh();
+  });
+}
+
+AppDialog* CafeteriaScreen::showCreateOrderDialog() {
+  auto* dialog = new CreateOrderDialog(*cubit_, inputs_.user, inputs_.getProducts, inputs_.createOrder,
+                                       taxRateBps(), window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CafeteriaScreen> self(this);
+  (void)cubit_->loadSessionOptions();
+  dialog->openModal(true, [self](std::optional<QVariant> value) {
+    if (self && value && value->toBool()) (void)self->cubit_->refresh();
+  });
+  return dialog;
+}
+
+AppDialog* CafeteriaScreen::showCompleteOrderDialog(const QString& orderId) {
+  if (!inputs_.user) {
+    showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
+    return nullptr;
+  }
+  const CafeteriaState& s = cubit_->state();
+  const auto it = std::find_if(s.orders.begin(), s.orders.end(), [&](const CafeteriaOrder& o) { return o.id == orderId; });
+  if (it == s.orders.end()) return nullptr;
+  const bool walkIn = it->isWalkIn();
+  // The rate is read now and sent with the confirmation: a rate changed meanwhile is refused.
+  const int64_t rate = taxRateBps();
+  const int64_t net = it->total;
+  const int64_t tax = walkIn ? InvoiceCalculator::taxOnNet(net, rate) : 0;
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  QString title;
+  if (walkIn) {
+    title = QStringLiteral("إكمال الطلب وتحصيله");
+    column->addWidget(rowText(QStringLiteral("طلبات الكافتيريا الطيارة تُحصَّل نقداً فقط وتُسجَّل في درج الوردية المفتوحة. "
+                                          "للدفع بالبطاقة أو المحفظة استخدم نقطة البيع."),
+                           AppTextStyles::captionMuted(), 3));
+    auto quoteRow = [&](const QString& label, int64_t amount, bool emphasized, const char* key) {
+      auto* row = new QWidget;
+      row->setObjectName(QString::fromLatin1(key));
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->addWidget(rowText(label, emphasized ? AppTextStyles::bodyStrong() : AppTextStyles::body()));
+      line->addStretch(1);
+      line->addWidget(new AppMoneyText(Money::fromPiastres(amount),
+                                       emphasized ? std::optional<TextStyle>(AppTextStyles::sectionTitle()) : std::nullopt));
+      column->addWidget(row);
+    };
+    quoteRow(QStringLiteral("الصافي"), net, false, "quote-net");
+    if (tax > 0) quoteRow(QStringLiteral("الضريبة"), tax, false, "quote-tax");
+    column->addWidget(rowDivider());
+    quoteRow(QStringLiteral("المحصّل"), net + tax, true, "quote-collected");
+  } else {
+    title = QStringLiteral("إكمال الطلب");
+    column->addWidget(rowText(QStringLiteral("هل أنت متأكد من إكمال هذا الطلب؟ يُحصَّل مع فاتورة الجلسة."),
+                           AppTextStyles::body(), 3));
+  }
+  auto* dialog = new AppDialog(title, body, AppDialogSize::sm, window());
+  dialog->setObjectName(QStringLiteral("cafeteria-complete-dialog"));
+  auto* confirm = new AppButton(QStringLiteral("إكمال"), ButtonKind::filled);
+  confirm->setObjectName(QStringLiteral("cafeteria-complete-confirm"));
+  confirm->setOnPressed([dialog] { dialog->closeWith(true); });
+  auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+  cancel->setOnPressed([dialog] { dialog->dismiss(); });
+  dialog->setActions({confirm, cancel});
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CafeteriaScreen> self(this);
+  dialog->openModal(true, [self, orderId, rate](std::optional<QVariant> value) {
+    if (self && value && value->toBool()) self->completeOrder(orderId, rate);
+  });
+  return dialog;
+}
+
+void CafeteriaScreen::completeOrder(const QString& orderId, int64_t taxRateBps) {
+  if (!inputs_.user) return;
+  const CafeteriaState& s = cubit_->state();
+  const auto it = std::find_if(s.orders.begin(), s.orders.end(), [&](const CafeteriaOrder& o) { return o.id == orderId; });
+  const bool walkIn = it == s.orders.end() || it->isWalkIn();
+  QPointer<CafeteriaScreen> self(this);
+  cubit_
+      ->completeOrderById(orderId, inputs_.user->id, PaymentMethodKind::cash, std::nullopt, std::nullopt,
+                          walkIn ? std::optional<int64_t>(taxRateBps) : std::nullopt)
+      .then(continuationContext(this), [self](bool ok) {
+        if (self && ok) showSuccessMessage(self, QStringLiteral("تم إكمال الطلب بنجاح"));
+      });
+}
+
+// ---- The page of the route ----
+
+QWidget* buildCafeteriaPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  registerCafeteriaPresentationDependencies(registry);
+  CafeteriaScreen::Inputs inputs;
+  if (registry.isRegistered<AuthCubit>()) inputs.user = registry.get<AuthCubit>()->state().user;
+  inputs.getProducts = registry.get<GetProducts>();
+  inputs.createOrder = registry.get<CreateCafeteriaOrder>();
+  if (registry.isRegistered<TaxPolicy>()) {
+    inputs.readTaxRateBps = [policy = registry.get<TaxPolicy>()] { return policy->rateBps(); };
+  }
+  if (router.canPop()) {
+    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    back->setObjectName(QStringLiteral("cafeteria-back"));
+    back->setAppIcon(AppIcons::chevronRight);
+    back->setOnPressed([&router] { router.pop(); });
+    inputs.leading = back;
+  }
+  auto* page = AppPageFrame::aroundScreen(router, new CafeteriaScreen(registry.get<CafeteriaCubit>(), inputs));
+  page->setObjectName(QStringLiteral("page-cafeteria"));
+  return page;
+}
+
+}  // namespace orvanta

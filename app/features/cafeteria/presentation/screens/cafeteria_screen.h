@@ -1,0 +1,94 @@
+#pragma once
+
+#include "features/cafeteria/domain/entities/cafeteria_order.h"
+#include "features/sessions/domain/entities/session_bill.h"
+#include "features/users/domain/entities/user.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppDialog;
+class AppRouter;
+class CafeteriaCubit;
+class CreateCafeteriaOrder;
+class GetProducts;
+
+// Opens the session tab's void dialog for `line` on behalf of `actorId` and answers true when
+// the line was voided. The sessions side installs it; without one, a tab order cannot be
+// cancelled from this screen.
+using TabVoidLauncher = std::function<QFuture<bool>(QWidget* context, const QString& actorId, const BillLine& line)>;
+void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher);
+
+// The kitchen desk ("/cafeteria"): the open orders with a count per status, their kitchen moves,
+// completion, links and cancellation, the new-order dialog and the order history. Redrawn on
+// every state and when the width crosses 760 (wide rows with a header row). Owns its state
+// holder and closes it when it goes; the first load starts right after construction.
+//
+// Keys: "cafeteria-screen", "cafeteria-refresh", "cafeteria-new-order", "cafeteria-view-toggle",
+// "cafeteria-loading", "cafeteria-error", "cafeteria-empty", "cafeteria-orders-header",
+// "cafeteria-filter-all", "cafeteria-filter-pending", "cafeteria-filter-preparing",
+// "cafeteria-filter-ready", "order-<id>", "order-action-<id>", "order-more-<id>".
+class CafeteriaScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWideFrom = 760;
+
+  struct Inputs {
+    std::optional<User> user;
+    std::shared_ptr<GetProducts> getProducts;
+    std::shared_ptr<CreateCafeteriaOrder> createOrder;
+    // The tax rate in basis points, read afresh for each dialog; 0 when none is given.
+    std::function<int()> readTaxRateBps;
+    QWidget* leading = nullptr;  // the back or menu control
+  };
+
+  CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent = nullptr);
+  ~CafeteriaScreen() override;
+
+  [[nodiscard]] CafeteriaCubit& cubit() const { return *cubit_; }
+  [[nodiscard]] bool isWide() const;
+
+  // The flows of the order rows and the header, open for tests.
+  void updateOrderStatus(const QString& orderId, OrderStatus status);
+  AppDialog* showCreateOrderDialog();
+  AppDialog* showCompleteOrderDialog(const QString& orderId);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  [[nodiscard]] QWidget* buildHeader();
+  [[nodiscard]] QWidget* buildViewToggle();
+  [[nodiscard]] QWidget* buildContent();
+  [[nodiscard]] QWidget* buildFilterBar();
+  [[nodiscard]] QWidget* buildOrdersPanel();
+  [[nodiscard]] QWidget* buildOrderRow(const CafeteriaOrder& order, bool wide);
+  [[nodiscard]] QWidget* buildOrderActions(const CafeteriaOrder& order);
+  void voidTabOrder(const CafeteriaOrder& order);
+  void completeOrder(const QString& orderId, int64_t taxRateBps);
+  [[nodiscard]] int taxRateBps() const;
+
+  std::shared_ptr<CafeteriaCubit> cubit_;
+  Inputs inputs_;
+  QPointer<QWidget> leading_;
+  QVBoxLayout* layout_;
+  QWidget* page_ = nullptr;
+  int renderedWide_ = -1;
+};
+
+// The page of "/cafeteria" in `router`: the screen with a new state holder from the registry,
+// the signed-in user, the registered product list, order creation and tax rate.
+[[nodiscard]] QWidget* buildCafeteriaPage(AppRouter& router);
+
+}  // namespace orvanta

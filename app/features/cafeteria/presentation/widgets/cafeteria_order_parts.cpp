@@ -1,0 +1,76 @@
+#include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+
+#include "core/utils/arabic_format.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/status_badge.h"
+
+#include <QFrame>
+
+#include <QStringList>
+
+namespace orvanta {
+
+QWidget* fixedWidth(QWidget* widget, int width) {
+  widget->setFixedWidth(width);
+  return widget;
+}
+
+AppText* rowText(const QString& value, const TextStyle& style, int maxLines) {
+  auto* text = new AppText(value, style);
+  text->setMaxLines(maxLines);
+  return text;
+}
+
+AppText* startAligned(AppText* text) {
+  text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return text;
+}
+
+QWidget* rowDivider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::hairline.name()));
+  return line;
+}
+
+QWidget* orderStatusBadge(OrderStatus status, QWidget* parent) {
+  QString label;
+  StatusTone tone = StatusTone::neutral;
+  switch (status) {
+    case OrderStatus::pending: label = QStringLiteral("قيد الانتظار"); tone = StatusTone::warning; break;
+    case OrderStatus::preparing: label = QStringLiteral("قيد التحضير"); tone = StatusTone::info; break;
+    case OrderStatus::ready: label = QStringLiteral("جاهز"); tone = StatusTone::success; break;
+    case OrderStatus::completed: label = QStringLiteral("مكتمل"); tone = StatusTone::neutral; break;
+    case OrderStatus::cancelled: label = QStringLiteral("ملغي"); tone = StatusTone::error; break;
+  }
+  auto* badge = new StatusBadge(label, tone, true, parent);
+  badge->setObjectName(QStringLiteral("order-status-badge"));
+  return badge;
+}
+
+QString orderReference(const CafeteriaOrder& order) { return QLatin1Char('#') + order.id.left(8); }
+
+QString orderItemsSummary(const CafeteriaOrder& order) {
+  QStringList parts;
+  for (const OrderItem& item : order.items) {
+    parts << item.productName + QStringLiteral(" ×") + formatNumber(double(item.quantity));
+  }
+  return parts.join(QStringLiteral("، "));
+}
+
+QString orderRelationLabel(const CafeteriaOrder& order) {
+  const bool named = order.customerName && !order.customerName->isEmpty();
+  if (!named) return order.sessionId ? QStringLiteral("جلسة") : QStringLiteral("طلب مباشر");
+  return order.sessionId ? *order.customerName + QStringLiteral(" · جلسة") : *order.customerName;
+}
+
+std::optional<QString> orderPaymentLabel(const CafeteriaOrder& order) {
+  if (order.status == OrderStatus::cancelled) return std::nullopt;
+  if (order.sessionId) return QStringLiteral("حساب الجلسة");
+  if (order.status != OrderStatus::completed || !order.salePaymentMethod) return std::nullopt;
+  return *order.salePaymentMethod == PaymentMethodKind::onAccount ? QStringLiteral("آجل") : QStringLiteral("نقدي");
+}
+
+}  // namespace orvanta

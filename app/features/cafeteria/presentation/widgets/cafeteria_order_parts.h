@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/cafeteria/domain/entities/cafeteria_order.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace orvanta {
+
+class AppText;
+struct TextStyle;
+
+// Small pieces of the cafeteria's rows: a fixed-width cell, a text cut after `maxLines`, and the
+// thin divider between rows.
+QWidget* fixedWidth(QWidget* widget, int width);
+AppText* rowText(const QString& value, const TextStyle& style, int maxLines = 1);
+QWidget* rowDivider();
+// A left-to-right text (a reference, a time) held at the start edge of its right-to-left cell.
+AppText* startAligned(AppText* text);
+
+// The status label of an order, with its dot: "قيد الانتظار", "قيد التحضير", "جاهز", "مكتمل", "ملغي".
+[[nodiscard]] QWidget* orderStatusBadge(OrderStatus status, QWidget* parent = nullptr);
+
+// "#" and the first 8 characters of the id (the whole id when shorter).
+[[nodiscard]] QString orderReference(const CafeteriaOrder& order);
+// Each item's name, " ×" and its quantity in Arabic-Indic digits, joined by "، ".
+[[nodiscard]] QString orderItemsSummary(const CafeteriaOrder& order);
+// The history's relation label: "جلسة", "طلب مباشر", the customer name, or the name and " · جلسة".
+[[nodiscard]] QString orderRelationLabel(const CafeteriaOrder& order);
+// The history's payment label: none for a cancelled or unpaid walk-in order, "حساب الجلسة" on a
+// tab, "نقدي" or "آجل" from a completed walk-in order's sale.
+[[nodiscard]] std::optional<QString> orderPaymentLabel(const CafeteriaOrder& order);
+
+}  // namespace orvanta

@@ -1,0 +1,170 @@
+#include "features/cafeteria/presentation/widgets/order_history_view.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/numeric_text.h"
+#include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kMoment = 92, kReference = 170, kPayment = 96, kTotal = 96, kStatus = 112, kGap = 12;
+
+QWidget* reference(const CafeteriaOrder& order) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
+  ref->setMaxLines(1);
+  column->addWidget(ref);
+  column->addWidget(rowText(orderRelationLabel(order), AppTextStyles::captionMuted()));
+  return box;
+}
+
+QWidget* moment(const CafeteriaOrder& order) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(startAligned(new LtrText(formatDate(order.createdAt), AppTextStyles::bodyStrong())));
+  column->addWidget(startAligned(new LtrText(formatTime(order.createdAt, true), AppTextStyles::captionMuted())));
+  return box;
+}
+
+QWidget* row(const CafeteriaOrder& order, bool wide) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("history-order-") + order.id);
+  const std::optional<QString> payment = orderPaymentLabel(order);
+  auto* total = new AppMoneyText(Money::fromPiastres(order.total));
+  if (wide) {
+    auto* line = new QHBoxLayout(w);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(kGap);
+    line->addWidget(fixedWidth(moment(order), kMoment));
+    line->addWidget(fixedWidth(reference(order), kReference));
+    line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
+    line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
+    line->addWidget(fixedWidth(total, kTotal));
+    auto* status = new QWidget;
+    auto* statusLine = new QHBoxLayout(status);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->addWidget(orderStatusBadge(order.status));
+    statusLine->addStretch(1);
+    line->addWidget(fixedWidth(status, kStatus));
+    return w;
+  }
+  auto* column = new QVBoxLayout(w);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(4);
+  auto* first = new QHBoxLayout;
+  first->addWidget(reference(order), 1);
+  first->addWidget(orderStatusBadge(order.status));
+  column->addLayout(first);
+  column->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body(), 2));
+  auto* last = new QHBoxLayout;
+  last->addWidget(total);
+  if (payment) last->addWidget(rowText(*payment, AppTextStyles::captionMuted()));
+  last->addStretch(1);
+  last->addWidget(new LtrText(formatDateTime(order.createdAt, true), AppTextStyles::captionMuted()));
+  column->addLayout(last);
+  return w;
+}
+
+QWidget* headerRow() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("cafeteria-history-header"));
+  auto* line = new QHBoxLayout(w);
+  line->setContentsMargins(12, 8, 12, 8);
+  line->setSpacing(kGap);
+  const TextStyle style = AppTextStyles::captionMuted();
+  line->addWidget(fixedWidth(rowText(QStringLiteral("التاريخ"), style), kMoment));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الطلب"), style), kReference));
+  line->addWidget(rowText(QStringLiteral("العناصر"), style), 1);
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الدفع"), style), kPayment));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kTotal));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kStatus));
+  return w;
+}
+
+}  // namespace
+
+OrderHistoryView::OrderHistoryView(const CafeteriaState& state, int width,
+                                   std::function<void(CafeteriaHistoryPeriod)> onPeriod, std::function<void()> onRetry,
+                                   QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+
+  QList<AppSegment> periods;
+  for (CafeteriaHistoryPeriod p :
+       {CafeteriaHistoryPeriod::today, CafeteriaHistoryPeriod::last7Days, CafeteriaHistoryPeriod::last30Days}) {
+    periods.append({QVariant(int(p)), historyPeriodLabel(p)});
+  }
+  auto* choice = new AppSegmentedControl(
+      periods, QVariant(int(state.historyPeriod)),
+      [onPeriod](const QVariant& v) { onPeriod(CafeteriaHistoryPeriod(v.toInt())); }, AppSegmentedLevel::secondary);
+  choice->setObjectName(QStringLiteral("cafeteria-history-periods"));
+  auto* choiceRow = new QHBoxLayout;
+  choiceRow->addWidget(choice);
+  choiceRow->addStretch(1);
+  layout->addLayout(choiceRow);
+
+  if (state.isHistoryLoading) {
+    auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل السجل..."));
+    loading->setObjectName(QStringLiteral("cafeteria-history-loading"));
+    layout->addWidget(loading, 1);
+    return;
+  }
+  if (state.historyError) {
+    auto* error = new CompactErrorMessage(*state.historyError, onRetry);
+    error->setObjectName(QStringLiteral("cafeteria-history-error"));
+    layout->addWidget(error);
+    layout->addStretch(1);
+    return;
+  }
+  if (state.historyOrders.empty()) {
+    auto* empty = new EmptyState(AppIcons::receiptLong, QStringLiteral("لا توجد طلبات في هذه الفترة"));
+    empty->setObjectName(QStringLiteral("cafeteria-history-empty"));
+    layout->addWidget(empty, 1);
+    return;
+  }
+  const bool wide = width >= kWideFrom;
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("cafeteria-history-panel"));
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, AppColors::surface);
+  panel->setPalette(palette);
+  auto* rows = new QVBoxLayout(panel);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  if (wide) {
+    rows->addWidget(headerRow());
+    rows->addWidget(rowDivider());
+  }
+  for (size_t i = 0; i < state.historyOrders.size(); ++i) {
+    if (i > 0) rows->addWidget(rowDivider());
+    rows->addWidget(row(state.historyOrders[i], wide));
+  }
+  rows->addStretch(1);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(panel);
+  layout->addWidget(scroll, 1);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,123 @@
+// The 30-day order history of a busy cafeteria (9,000 orders with 27,000 lines, a third of them
+// walk-in orders collected by a sale) through the cafeteria data source, against one
+// hand-written join of the orders and their lines over the same window.
+
+#include "core/database/app_database.h"
+#include "core/database/cafeteria_settlement.h"
+#include "core/utils/logger.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "ratio_runner.h"
+#include "support/lounge_data_generator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace orvanta;
+
+constexpr int64_t kOrders = 9000;
+constexpr int64_t kLinesPerOrder = 3;
+const DateTime kFrom = DateTime::local(2025, 1, 1);
+const DateTime kTo = DateTime::local(2025, 1, 30, 23, 59, 59, 999);
+
+QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+std::shared_ptr<AppDatabase> cafeteriaFile() {
+  const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/cafeteria_history_%1.db").arg(kOrders);
+  const bool exists = QFile::exists(path);
+  auto db = AppDatabase::overFile(path);
+  if (exists) return db;
+  db->run([](AppDatabase& d) {
+      LoungeDataOptions options;
+      options.moneyRows = 2000;
+      options.customers = 500;
+      (void)generateLoungeData(d, options);
+      std::vector<std::pair<QString, QString>> products;
+      for (const SqlRow& row : d.select("SELECT id, name FROM products WHERE is_deleted = 0 ORDER BY id")) {
+        products.emplace_back(row.at(0).toText(), row.at(1).toText());
+      }
+      const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();
+      std::mt19937_64 random(20250130);
+      d.transaction([&] {
+        for (int64_t n = 0; n < kOrders; ++n) {
+          const QString order = uuid();
+          const DateTime at = kFrom.addSeconds(static_cast<int64_t>(random() % (29LL * 86400 + 20 * 3600)));
+          const bool walkIn = n % 3 == 0;
+          const char* status = n % 10 == 0 ? "cancelled" : "completed";
+          int64_t total = 0;
+          for (int64_t l = 0; l < kLinesPerOrder; ++l) {
+            const auto& product = products[random() % products.size()];
+            const int64_t quantity = 1 + static_cast<int64_t>(random() % 3);
+            const int64_t price = 500 + static_cast<int64_t>(random() % 40) * 50;
+            total += quantity * price;
+            d.execute("INSERT INTO cafeteria_order_items (id, order_id, product_id, product_name, quantity, unit_price, "
+                      "total, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                      "'moving_weighted_average_verified', ?)",
+                      {uuid(), order, product.first, product.second, quantity, price, quantity * price,
+                       quantity * price / 2, at.addMicroseconds(l)});
+          }
+          d.execute("INSERT INTO cafeteria_orders (id, session_id, customer_name, total, status, employee_id, "
+                    "completed_at, created_at, updated_at) VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?)",
+                    {order, walkIn ? QStringLiteral("زائر") : QStringLiteral("طاولة"), total, QString::fromLatin1(status),
+                     employee, at, at, at});
+          if (walkIn && std::string_view(status) == "completed") {
+            d.execute("INSERT INTO transactions (id, type, amount, payment_method, idempotency_key, employee_id, notes, "
+                      "created_at, updated_at) VALUES (?, 'sale', ?, 'cash', ?, ?, ?, ?, ?)",
+                      {uuid(), total, cafeteriaWalkInSaleIdempotencyKey(order), employee, cafeteriaWalkInSaleNote(order),
+                       at, at});
+          }
+        }
+      });
+    }).waitForFinished();
+  return db;
+}
+
+struct JoinedLine {
+  QString orderId, status, productName;
+  int64_t orderTotal = 0, quantity = 0, lineTotal = 0;
+};
+
+size_t handWritten(AppDatabase& d) {
+  std::vector<JoinedLine> lines;
+  for (const SqlRow& row : d.select(
+           "SELECT o.id, o.status, o.total, i.product_name, i.quantity, i.total FROM cafeteria_orders o "
+           "JOIN cafeteria_order_items i ON i.order_id = o.id "
+           "WHERE o.is_deleted = 0 AND julianday(o.created_at) BETWEEN julianday(?) AND julianday(?) "
+           "ORDER BY julianday(o.created_at) DESC, i.created_at ASC",
+           {kFrom, kTo})) {
+    lines.push_back({row.at(0).toText(), row.at(1).toText(), row.at(3).toText(), row.at(2).toInt(), row.at(4).toInt(),
+                     row.at(5).toInt()});
+  }
+  return lines.size();
+}
+
+size_t history(AppDatabase& d) {
+  size_t lines = 0;
+  for (const CafeteriaOrder& order : CafeteriaLocalDataSource(d, nullptr, nullptr, nullptr).getOrderHistory(kFrom, kTo)) {
+    lines += order.items.size();
+  }
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Logger::setSinkForTesting([](const LogRecord&) {});
+  auto db = cafeteriaFile();
+  const size_t viaHistory = db->run([](AppDatabase& d) { return history(d); }).result();
+  const size_t viaJoin = db->run([](AppDatabase& d) { return handWritten(d); }).result();
+  std::printf("the history read %zu lines, the join %zu\n", viaHistory, viaJoin);
+  if (viaHistory != viaJoin || viaJoin != static_cast<size_t>(kOrders * kLinesPerOrder)) return 1;
+  registerRatio("cafeteria 30-day history / one hand-written join (9,000 orders, 27,000 lines)", [db] {
+    return RatioSides{[db] { (void)db->run([](AppDatabase& d) { return history(d); }).result(); },
+                      [db] { (void)db->run([](AppDatabase& d) { return handWritten(d); }).result(); }};
+  }, RatioOptions{.repetitions = 7, .minSeconds = 1.0, .target = 2.0});
+  return runRatioBenchmarks(argc, argv);
+}
