@@ -13,6 +13,7 @@
 #include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/money_event_projection.h"
 #include "core/database/tables/settings_table.h"
+#include "core/utils/date_preset.h"
 #include "core/database/tables/shifts_table.h"
 #include "core/utils/logger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
