@@ -8,6 +8,7 @@
 #include "features/pos/data/pos_registration.h"
 #include "features/reports/data/reports_registration.h"
 #include "features/sales_history/data/sales_history_registration.h"
+#include "features/sales_history/presentation/sales_history_page.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/customers/presentation/loyalty_registration.h"
@@ -43,6 +44,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // The point of sale's writes and reads, and the sales history over the money events.
   registerPosCoreDependencies(registry);
   registerSalesHistoryCoreDependencies(registry);
+  registerSalesHistoryPresentation(registry);
 }
 
 }  // namespace orvanta
