@@ -6,7 +6,10 @@
 #include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
+#include "features/pos/data/pos_registration.h"
 #include "features/reports/data/reports_registration.h"
+#include "features/sales_history/data/sales_history_registration.h"
+#include "features/sales_history/presentation/sales_history_page.h"
 #include "features/inventory/presentation/di/inventory_di.h"
 #include "features/customers/presentation/customers_registration.h"
 #include "features/customers/presentation/loyalty_registration.h"
@@ -42,6 +45,10 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerBackupSectionDependencies(registry);
   // The reports read the money ledgers: the accounting repository and its use case.
   registerReportsCoreDependencies(registry);
+  // The point of sale's writes and reads, and the sales history over the money events.
+  registerPosCoreDependencies(registry);
+  registerSalesHistoryCoreDependencies(registry);
+  registerSalesHistoryPresentation(registry);
 }
 
 }  // namespace orvanta

@@ -1,0 +1,165 @@
+#include "features/pos/data/repositories/pos_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/error/future_result.h"
+#include "core/services/sync_queue.h"
+#include "core/utils/logger.h"
+#include "features/inventory/domain/repositories/stock_mutation_port.h"
+#include "features/pos/data/datasources/pos_local_datasource.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
+#include "features/receipts/domain/services/tender_receipt_details.h"
+
+#include <QtConcurrent/QtConcurrent>
+
+namespace orvanta {
+
+namespace {
+
+QString textOf(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->toString();
+  return QString::fromUtf8(e.what());
+}
+
+// Runs `body` on the worker over a data source; a database exception keeps its message and
+// code, `mapOther` may claim further kinds, and anything else is a DatabaseFailure under
+// `prefix` with `code`. Programming errors are not mapped.
+template <class T, class Body>
+Future<T> runMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QString prefix, QString code,
+                    bool mapSaleKinds = false) {
+  return deps.database->run([body = std::move(body), stock = deps.stock, clock = deps.clock, prefix, code,
+                             mapSaleKinds](AppDatabase& db) -> Result<T> {
+    try {
+      return Result<T>(body(POSLocalDataSource(db, *stock, clock)));
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (const DatabaseException& e) {
+      return Result<T>(DatabaseFailure(e.message(), e.code()));
+    } catch (const PermissionException& e) {
+      if (mapSaleKinds) return Result<T>(PermissionFailure(e.message()));
+      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+    } catch (const ValidationException& e) {
+      if (mapSaleKinds) return Result<T>(ValidationFailure(e.message(), e.code()));
+      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+    } catch (const NotFoundException& e) {
+      if (mapSaleKinds) return Result<T>(NotFoundFailure(e.message()));
+      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+    } catch (const std::exception& e) {
+      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+    }
+  });
+}
+
+// Queues and prints the receipt of a committed sale or return. Never throws: the sale stays.
+void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& sale, const QString& sourceType,
+                      const QString& title, const std::optional<std::vector<TenderPart>>& tenderParts) {
+  if (!deps.printJobs) return;
+  try {
+    ReceiptDocument doc;
+    doc.id = sale.id;
+    doc.title = title;
+    doc.createdAt = sale.createdAt;
+    for (const SaleItem& item : sale.items) {
+      doc.items.push_back({item.productName, std::abs(item.quantity), std::abs(item.unitPrice), std::abs(item.total)});
+    }
+    doc.subtotal = std::abs(sale.subtotal);
+    doc.discount = std::abs(sale.discount);
+    doc.tax = std::abs(sale.tax);
+    doc.total = std::abs(sale.total);
+    doc.cashierName = deps.printJobs->cashierName(sale.employeeId).result();
+    doc.notes = sale.notes;
+    doc.details = tenderReceiptDetails(tenderParts, paymentMethodToken(sale.paymentMethod));
+    // One receipt per sale and per return: a replayed request prints nothing more.
+    const std::optional<PrintJobModel> job = deps.printJobs->queueReceiptOnce(doc, sale.id, sourceType).result();
+    if (job && deps.dispatcher) (void)deps.dispatcher->dispatchJob(job->id).result();
+  } catch (const std::exception& e) {
+    Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3").arg(sourceType, sale.id, textOf(e)));
+  } catch (...) {
+    Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: unknown error").arg(sourceType, sale.id));
+  }
+}
+
+void recordForSync(const POSRepositoryImpl::Dependencies& deps, const QString& id) {
+  if (!deps.syncQueue) return;
+  try {
+    (void)deps.syncQueue->queueRecord(SyncPriority::critical, id, QStringLiteral("sales"));
+  } catch (const std::exception& e) {
+    Logger::warning(QStringLiteral("Failed to record sale %1 for sync: %2").arg(id, textOf(e)));
+  }
+}
+
+template <class T>
+Future<T> refuse(const char* message, const char* code) {
+  return readyResult(Result<T>(ValidationFailure(QString::fromUtf8(message), QString::fromLatin1(code))));
+}
+
+}  // namespace
+
+POSRepositoryImpl::POSRepositoryImpl(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+Future<Sale> POSRepositoryImpl::processSale(const ProcessSaleParams& params) {
+  if (params.items.empty()) return refuse<Sale>("لا يمكن إتمام البيع بدون منتجات في السلة", "EMPTY_CART");
+  if (params.subtotal < 0 || params.total < 0 || params.tax < 0) {
+    return refuse<Sale>("القيم المالية للبيع لا يمكن أن تكون سالبة", "NEGATIVE_VALUES");
+  }
+  if (params.employeeId.trimmed().isEmpty()) return refuse<Sale>("يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID");
+  Future<Sale> written = runMapped<Sale>(
+      deps_, [params](const POSLocalDataSource& source) { return source.processSale(params); },
+      QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED"), true);
+  return written.then(QtFuture::Launch::Async, [deps = deps_, tenders = params.tenderParts](Result<Sale> r) {
+    if (r.isFailure()) return r;
+    const Sale& sale = r.value();
+    recordForSync(deps, sale.id);
+    if (!sale.sessionId) queueSaleReceipt(deps, sale, QStringLiteral("sale"), QStringLiteral("إيصال بيع"), tenders);
+    return r;
+  });
+}
+
+Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnParams& params, bool allowEmployeeReturns) {
+  if (params.originalSaleId.trimmed().isEmpty()) {
+    return refuse<ProcessedReturn>("يجب تحديد معرف الفاتورة الأصلية لإتمام الإرجاع", "EMPTY_SALE_ID");
+  }
+  if (params.items.empty()) return refuse<ProcessedReturn>("لا يمكن إتمام الإرجاع بدون منتجات محددة", "EMPTY_RETURN_ITEMS");
+  if (params.reason.trimmed().isEmpty()) return refuse<ProcessedReturn>("يجب تحديد سبب الإرجاع", "EMPTY_RETURN_REASON");
+  if (params.employeeId.trimmed().isEmpty()) {
+    return refuse<ProcessedReturn>("يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID");
+  }
+  Future<ProcessedReturn> written = runMapped<ProcessedReturn>(
+      deps_,
+      [params, allowEmployeeReturns](const POSLocalDataSource& source) {
+        return source.processReturn(params, allowEmployeeReturns);
+      },
+      QStringLiteral("فشل معالجة عملية الإرجاع: "), QStringLiteral("PROCESS_RETURN_FAILED"));
+  return written.then(QtFuture::Launch::Async, [deps = deps_](Result<ProcessedReturn> r) {
+    if (r.isFailure()) return r;
+    recordForSync(deps, r.value().sale.id);
+    queueSaleReceipt(deps, r.value().sale, QStringLiteral("return"), QStringLiteral("Return Receipt"), std::nullopt);
+    return r;
+  });
+}
+
+Future<ReturnQuote> POSRepositoryImpl::quoteReturn(const std::vector<SaleItem>& items, const QString& originalSaleId) {
+  return runMapped<ReturnQuote>(
+      deps_, [items, originalSaleId](const POSLocalDataSource& source) { return source.quoteReturn(items, originalSaleId); },
+      QStringLiteral("فشل حساب مبلغ الإرجاع: "), QStringLiteral("RETURN_QUOTE_FAILED"));
+}
+
+Future<Sale> POSRepositoryImpl::getSaleById(const QString& id) {
+  return runMapped<Sale>(
+      deps_,
+      [id](const POSLocalDataSource& source) {
+        std::optional<Sale> sale = source.getSaleById(id);
+        if (!sale) throw DatabaseException(QStringLiteral("الفاتورة غير موجودة"), QStringLiteral("SALE_NOT_FOUND"));
+        return *sale;
+      },
+      QStringLiteral("فشل الحصول على الفاتورة: "), QStringLiteral("GET_SALE_FAILED"));
+}
+
+Future<std::vector<Sale>> POSRepositoryImpl::getSalesHistory(const DateTime& startDate, const DateTime& endDate) {
+  return runMapped<std::vector<Sale>>(
+      deps_, [startDate, endDate](const POSLocalDataSource& source) { return source.getSalesHistory(startDate, endDate); },
+      QStringLiteral("فشل الحصول على سجل المبيعات: "), QStringLiteral("GET_SALES_HISTORY_FAILED"));
+}
+
+}  // namespace orvanta

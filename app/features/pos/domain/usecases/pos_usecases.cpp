@@ -1,0 +1,74 @@
+#include "features/pos/domain/usecases/pos_usecases.h"
+
+#include "core/error/future_result.h"
+#include "core/utils/clock.h"
+#include "features/pos/domain/repositories/pos_repository.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr int64_t kReturnWindowSeconds = 7 * 24 * 60 * 60;
+
+template <class T>
+Future<T> refuse(const char* message) {
+  return readyResult(Result<T>(ValidationFailure(QString::fromUtf8(message))));
+}
+
+// a × b without overflow, or none.
+std::optional<int64_t> checkedProduct(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Failure> saleLinesFailure(const std::vector<SaleItem>& items) {
+  for (const SaleItem& item : items) {
+    if (item.quantity < 1) return ValidationFailure(QStringLiteral("كمية البند يجب أن تكون أكبر من صفر"));
+  }
+  for (const SaleItem& item : items) {
+    const std::optional<int64_t> product = checkedProduct(item.quantity, item.unitPrice);
+    if (item.unitPrice < 0 || !product || *product != item.total) {
+      return ValidationFailure(QStringLiteral("بيانات بند البيع غير متسقة"));
+    }
+  }
+  return std::nullopt;
+}
+
+Future<Sale> ProcessSale::call(const ProcessSaleParams& params) const {
+  if (params.items.empty()) return refuse<Sale>("لا يمكن إتمام عملية بيع بدون منتجات");
+  if (params.subtotal < 0 || params.total < 0) return refuse<Sale>("المبالغ يجب أن تكون موجبة");
+  if (params.tax < 0) return refuse<Sale>("الخصم والضريبة يجب أن تكونا موجبين");
+  int64_t sum = 0;
+  if (__builtin_add_overflow(params.subtotal, params.tax, &sum) || sum != params.total) {
+    return refuse<Sale>("خطأ في حساب المجموع الكلي");
+  }
+  if (std::optional<Failure> lines = saleLinesFailure(params.items)) return readyResult(Result<Sale>(*lines));
+  ProcessSaleParams sent = params;
+  sent.discount = 0;
+  return repository_->processSale(sent);
+}
+
+ProcessReturn::ProcessReturn(std::shared_ptr<POSRepository> repository, std::function<bool()> allowEmployeeReturns,
+                             std::shared_ptr<const Clock> clock)
+    : repository_(std::move(repository)), allowEmployeeReturns_(std::move(allowEmployeeReturns)), clock_(std::move(clock)) {}
+
+Future<ProcessedReturn> ProcessReturn::call(const ProcessReturnParams& params) const {
+  if (params.items.empty()) return refuse<ProcessedReturn>("لا يمكن إتمام عملية إرجاع بدون منتجات");
+  if (params.reason.trimmed().isEmpty()) return refuse<ProcessedReturn>("يجب تحديد سبب الإرجاع");
+  const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
+  if (now.microsecondsSinceEpoch() - params.saleDate.microsecondsSinceEpoch() > kReturnWindowSeconds * 1000000) {
+    return refuse<ProcessedReturn>("لا يمكن إرجاع فاتورة عمرها أكثر من 7 أيام");
+  }
+  const bool allow = allowEmployeeReturns_ ? allowEmployeeReturns_() : false;
+  return repository_->processReturn(params, allow);
+}
+
+Future<Sale> GetSaleById::call(const QString& id) const {
+  if (id.trimmed().isEmpty()) return refuse<Sale>("رقم الفاتورة مطلوب");
+  return repository_->getSaleById(id);
+}
+
+}  // namespace orvanta

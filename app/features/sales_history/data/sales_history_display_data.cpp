@@ -1,0 +1,91 @@
+#include "features/sales_history/data/sales_history_display_data.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
+#include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transaction_items_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
+#include "features/sessions/domain/entities/settlement_allocations.h"
+
+#include <QSet>
+
+namespace orvanta {
+
+namespace {
+
+QString historyMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+
+// Runs `each` over `ids` in slices of at most `size`, as one IN list per slice.
+template <class Each>
+void inSlices(const std::vector<QString>& ids, size_t size, Each each) {
+  for (size_t from = 0; from < ids.size(); from += size) {
+    const size_t count = std::min(size, ids.size() - from);
+    SqlArgs args;
+    dao::appendArgs(args, std::span<const QString>(ids.data() + from, count));
+    each("(" + dao::placeholders(count) + ")", args);
+  }
+}
+
+}  // namespace
+
+SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std::vector<MoneyEvent>& events) {
+  SalesHistoryDisplayData data;
+  for (const SqlRow& row : db.select("SELECT id, username FROM users")) data.employees.insert(row.at(0).toText(), row.at(1).toText());
+  for (const SqlRow& row : db.select("SELECT id, name FROM customers")) data.customers.insert(row.at(0).toText(), row.at(1).toText());
+
+  std::vector<QString> sessionIds;
+  std::vector<QString> transactionIds;
+  QSet<QString> seenSessions;
+  QSet<QString> seenTransactions;
+  for (const MoneyEvent& event : events) {
+    if (event.sessionId && !seenSessions.contains(*event.sessionId)) {
+      seenSessions.insert(*event.sessionId);
+      sessionIds.push_back(*event.sessionId);
+    }
+    if (event.sourceType == QLatin1String("transaction") && !seenTransactions.contains(event.sourceId)) {
+      seenTransactions.insert(event.sourceId);
+      transactionIds.push_back(event.sourceId);
+    }
+  }
+
+  inSlices(sessionIds, kIdsPerQuery, [&](const std::string& in, const SqlArgs& args) {
+    for (const SqlRow& row : db.select("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN " + in, args)) {
+      QStringList parts;
+      for (int i = 1; i <= 3; ++i) {
+        if (!row.at(i).isNull() && !row.at(i).toText().isEmpty()) parts << row.at(i).toText();
+      }
+      data.sessions.insert(row.at(0).toText(), parts.join(QStringLiteral(" · ")));
+    }
+  });
+  inSlices(transactionIds, kIdsPerQuery, [&](const std::string& in, const SqlArgs& args) {
+    for (const SqlRow& row : db.select("SELECT id, notes FROM transactions WHERE type = 'session_settlement' AND id IN " + in, args)) {
+      const std::optional<QString> notes = row.at(1).isNull() ? std::nullopt : std::optional<QString>(row.at(1).toText());
+      const QString id = row.at(0).toText();
+      const std::optional<SettlementAllocations> snapshot = SettlementAllocations::fromNotes(notes, id);
+      if (!snapshot || snapshot->memberDiscount < 1) continue;
+      data.memberDiscounts.insert(id, QStringLiteral("خصم العضوية ") + formatPercent(double(snapshot->memberDiscountPercent)) +
+                                          QStringLiteral("  ") + QChar(0x2212) + historyMoney(snapshot->memberDiscount));
+    }
+    for (const SqlRow& row : db.select("SELECT transaction_id, product_name, quantity, total FROM transaction_items "
+                                       "WHERE transaction_id IN " + in,
+                                       args)) {
+      data.items[row.at(0).toText()].push_back(row.at(1).toText() + QStringLiteral(" × ") + QString::number(row.at(2).toInt()) +
+                                               QStringLiteral(" — ") + historyMoney(row.at(3).toInt()));
+    }
+  });
+  return data;
+}
+
+QString SalesHistoryDisplayData::employee(const std::optional<QString>& id) const {
+  if (!id) return QStringLiteral("غير مسجل");
+  return employees.value(*id, QStringLiteral("موظف غير متاح"));
+}
+
+QString SalesHistoryDisplayData::customer(const std::optional<QString>& id) const {
+  if (!id) return QStringLiteral("زائر");
+  return customers.value(*id, QStringLiteral("عميل غير متاح"));
+}
+
+}  // namespace orvanta

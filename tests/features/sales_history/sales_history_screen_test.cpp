@@ -1,0 +1,132 @@
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/transaction_items_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/dense_list.h"
+#include "features/sales_history/data/repositories/sales_history_repository_impl.h"
+#include "features/sales_history/domain/usecases/sales_history_usecases.h"
+#include "features/sales_history/presentation/cubit/sales_history_cubit.h"
+#include "features/sales_history/presentation/pages/sales_history_labels.h"
+#include "features/sales_history/presentation/pages/sales_history_screen.h"
+
+#include "support/dao_fixture.h"
+#include "support/fake_clock.h"
+#include "support/dialog_screenshot.h"
+#include "support/screenshot.h"
+#include "support/seeded_users.h"
+
+#include <QComboBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+class SalesHistoryScreenTest : public testing::DaoTest {
+ protected:
+  void SetUp() override {
+    admin = testing::seedUser(*db, {QStringLiteral("manager"), QStringLiteral("admin")});
+    const DateTime at = DateTime::fromQDateTime(clock->now()).addSeconds(-3600);
+    customer = testing::newId();
+    sale = testing::newId();
+    sync([&](AppDatabase& d) {
+      d.customers().insert(CustomersCompanion::insert(customer, QStringLiteral("منى السيد"), at, at));
+      const QString product = testing::newId();
+      d.products().insert(ProductsCompanion::insert(product, QStringLiteral("كولا"),
+                                                    QStringLiteral("00000000-0000-0000-0000-000000000000"), 2500, 0, at, at));
+      TransactionsCompanion s = TransactionsCompanion::insert(sale, QStringLiteral("sale"), 10000, QStringLiteral("cash"), admin, at, at);
+      s.customerId = customer;
+      d.transactions().insert(s);
+      d.transactionItems().insert(TransactionItemsCompanion::insert(testing::newId(), sale, product, QStringLiteral("كولا"), 4,
+                                                                    2500, 10000, at));
+      TransactionsCompanion r = TransactionsCompanion::insert(testing::newId(), QStringLiteral("return"), -4000,
+                                                              QStringLiteral("cash"), admin, at.addSeconds(60), at.addSeconds(60));
+      r.originalSaleId = sale;
+      r.customerId = customer;
+      r.notes = QStringLiteral("تالف");
+      d.transactions().insert(r);
+      d.transactions().insert(TransactionsCompanion::insert(testing::newId(), QStringLiteral("sale"), 1500, QStringLiteral("card"),
+                                                            admin, at.addSeconds(120), at.addSeconds(120)));
+    });
+    auto repository = std::make_shared<SalesHistoryRepositoryImpl>(db);
+    cubit = std::make_shared<SalesHistoryCubit>(std::make_shared<LoadSalesHistory>(repository),
+                                                std::make_shared<GetSalesHistoryDetail>(repository), clock);
+  }
+
+  std::unique_ptr<SalesHistoryScreen> open() {
+    auto screen = std::make_unique<SalesHistoryScreen>(cubit, admin, [db = db](std::vector<MoneyEvent> events) {
+      return db->run([events](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
+    });
+    testing::showAndSettle(screen.get(), QSize(1200, 760));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().page && !screen->displayData().employees.isEmpty(); }, 10000));
+    QTest::qWait(50);
+    return screen;
+  }
+
+  template <class T = QWidget>
+  static T* find(QWidget* root, const QString& key) {
+    return root->findChild<T*>(key);
+  }
+
+  std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+  std::shared_ptr<SalesHistoryCubit> cubit;
+  QString admin, customer, sale;
+};
+
+TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges) {
+  auto screen = open();
+  auto* panel = find<DenseListPanel>(screen.get(), QStringLiteral("history-events"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->rowCount(), 3);
+  auto* row = find<DenseRow>(screen.get(), QStringLiteral("history-row:transaction:") + sale);
+  if (row == nullptr) {
+    for (QWidget* r : panel->rows()) {
+      if (r->objectName().endsWith(sale)) row = static_cast<DenseRow*>(r);
+    }
+  }
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->titleText()->text(), "بيع نقطة البيع");
+  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("منى السيد")));
+  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("manager")));
+  EXPECT_NE(row->findChild<QWidget*>(QStringLiteral("history-return-badge")), nullptr);
+  auto* customers = find<QComboBox>(screen.get(), QStringLiteral("history-filter-customer"));
+  EXPECT_EQ(customers->count(), 2);
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_today"), QSize(1200, 760));
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_compact"), QSize(520, 900));
+
+  // The detail of the sale, with its item lines and its return.
+  QTest::mouseClick(row, Qt::LeftButton);
+  auto* dialog = find<AppDialog>(screen.get(), QStringLiteral("history-detail-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().detail.has_value(); }, 5000));
+  QTest::qWait(100);
+  const QString text = [&] {
+    QStringList all;
+    for (AppText* t : dialog->findChildren<AppText*>()) all << t->text();
+    return all.join(QLatin1Char('\n'));
+  }();
+  EXPECT_TRUE(text.contains(QStringLiteral("كولا × 4 — 100.00 ج.م"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("توجد مرتجعات أو تصحيحات مرتبطة")));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("sales_history_detail"));
+  dialog->dismiss();
+
+  // A filter by method reloads with it.
+  auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
+  methods->setCurrentIndex(methods->findData(QStringLiteral("card")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().page && cubit->state().page->events().size() == 1; }, 5000));
+}
+
+TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {
+  const DateRange r = historyRangeOfDays(QDate(2026, 3, 3), QDate(2026, 3, 5));
+  EXPECT_EQ(r.start, DateTime::local(2026, 3, 3));
+  EXPECT_EQ(r.end, DateTime::local(2026, 3, 6).addMicroseconds(-1));
+  EXPECT_EQ(historyKind(QStringLiteral("mystery")), "عملية أخرى");
+  EXPECT_EQ(historyMethod(QStringLiteral("session_tab")), "حساب جلسة");
+  EXPECT_EQ(historyMethod(std::nullopt), "غير مسجل");
+}
+
+}  // namespace
+}  // namespace orvanta
