@@ -40,10 +40,10 @@ class Loyalty : public CustomersTest {
     const char* type = "sale";
     int64_t amount = 0;
     const char* method = "cash";
-    std::optional<QString> customer;
-    std::optional<QString> originalSale;
+    std::optional<QString> customer = std::nullopt;
+    std::optional<QString> originalSale = std::nullopt;
     int64_t discount = 0;
-    std::optional<QString> sessionId;
+    std::optional<QString> sessionId = std::nullopt;
     int minute = 0;
   };
   QString money(const Row& r) {
