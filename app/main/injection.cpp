@@ -13,6 +13,7 @@
 #include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
+#include "features/sessions/presentation/di/sessions_di.h"
 #include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
@@ -34,6 +35,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // order.
   registerResourcesDependencies(registry);
   registerSessionsCoreDependencies(registry);
+  registerSessionsPresentationDependencies(registry);
   registerCafeteriaPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.

@@ -8,6 +8,7 @@
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
+#include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
@@ -215,6 +216,24 @@ TEST_F(CafeteriaScreenTest, cancellingATabOrderGoesToTheTabVoidAndNeverSendsASta
   EXPECT_EQ(opened->total, 2500);
   EXPECT_EQ(statusOf(tab.id), "pending");
   setCafeteriaTabVoidLauncher({});
+}
+
+TEST_F(CafeteriaScreenTest, theLinkDialogPutsAWalkInOrderOnTheChosenSessionsTab) {
+  const Session s = start();
+  const CafeteriaOrder walkIn = order({line(cola, 1, 1500)});
+  showScreen(1100);
+  screen->showLinkToSessionDialog(walkIn.id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->linkDialog() != nullptr; }, 10000));
+  auto* dialog = static_cast<LinkOrderToSessionDialog*>(screen->linkDialog());
+  auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("link-order-confirm"));
+  EXPECT_FALSE(confirm->isEnabled());
+  dialog->choose(s.id);
+  EXPECT_TRUE(confirm->isEnabled());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_link_dialog"));
+  confirm->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return count("SELECT COUNT(*) FROM cafeteria_orders WHERE id = ? AND session_id = ?", {walkIn.id, s.id}) == 1;
+  }, 10000));
 }
 
 TEST_F(CafeteriaScreenTest, completingAWalkInOrderShowsTheTaxedQuoteAndCollectsIt) {

@@ -39,7 +39,13 @@ ConnectedCustomerPicker::ConnectedCustomerPicker(Options options, QWidget* paren
         return self ? self->runSearch(query) : emptyCustomerSearch(query);
       },
       [self](std::optional<CustomerPickItem> item) {
-        if (self && item) self->select(*item);
+        if (!self) return;
+        if (item) {
+          self->select(*item);
+        } else if (self->selection_) {
+          self->selection_.reset();
+          if (self->options_.onCleared) self->options_.onCleared();
+        }
       },
       [self](CustomerFormData data) {
         if (self) self->quickAdd(data);

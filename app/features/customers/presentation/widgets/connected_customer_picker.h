@@ -28,6 +28,8 @@ class ConnectedCustomerPicker : public QWidget {
     std::optional<CustomerPickItem> selected;
     std::function<void(const CustomerPickItem&)> onSelected;
     std::function<void(const CustomerFormData&)> onCreate;
+    // The field was cleared (the walk-in row chosen).
+    std::function<void()> onCleared;
     // Asks whether to take the customer who holds the phone; a dialog unless a test replaces it.
     std::function<bool(QWidget* context, const QString& message)> confirmExisting;
   };

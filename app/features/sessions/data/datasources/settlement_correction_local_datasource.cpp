@@ -1,0 +1,698 @@
+#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/cafeteria_order_items_dao.h"
+#include "core/database/daos/cafeteria_orders_dao.h"
+#include "core/database/daos/customers_dao.h"
+#include "core/database/daos/sessions_dao.h"
+#include "core/database/daos/shifts_dao.h"
+#include "core/database/daos/transaction_items_dao.h"
+#include "core/database/daos/transaction_tenders_dao.h"
+#include "core/database/daos/transactions_dao.h"
+#include "core/database/daos/users_dao.h"
+#include "core/database/instant_range.h"
+#include "core/database/refund_tender_parts.h"
+#include "core/database/transaction_kinds.h"
+#include "core/error/exceptions.h"
+#include "core/security/actor_authorizer.h"
+#include "core/utils/audit_logger.h"
+#include "core/utils/clock.h"
+#include "features/customers/domain/services/credit_guard.h"
+#include "features/inventory/data/datasources/stock_line_mutations.h"
+#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "features/sessions/domain/services/settlement_allocation.h"
+#include "features/sessions/domain/services/settlement_correction_hook.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <map>
+
+namespace orvanta {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("لا توجد تسوية مسجلة لهذه الجلسة يمكن تصحيحها");
+const QString kUnreadable = QStringLiteral("تعذرت قراءة تفاصيل هذه التسوية، فلا يمكن تصحيحها من هنا");
+const QString kCreditNotePrefix = QStringLiteral("settlement-credit-note:");
+const QString kReversalPrefix = QStringLiteral("settlement-reversal:");
+constexpr size_t kIdSlice = 500;
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+bool isKitchenOpen(const QString& status) {
+  return status == QLatin1String("pending") || status == QLatin1String("preparing") || status == QLatin1String("ready");
+}
+
+// The text after "<name>=" of the first "|"-separated piece that starts with it.
+std::optional<QString> noteToken(const std::optional<QString>& notes, const QString& name) {
+  if (!notes) return std::nullopt;
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& piece : notes->split(QLatin1Char('|'))) {
+    if (piece.startsWith(prefix)) return piece.mid(prefix.size());
+  }
+  return std::nullopt;
+}
+
+std::string placeholders(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
+// One read of a settlement with everything a summary or a correction starts from.
+struct SettlementState {
+  TransactionModel settlement;
+  std::optional<SettlementAllocations> allocations;
+  std::vector<TransactionModel> rows;  // its correction rows, oldest first
+  std::vector<CorrectableLine> lines;  // every line of the bill, with the counters of the rows
+  bool mixed = false;
+};
+
+TransactionModel requireSettlement(AppDatabase& db, const QString& sessionId) {
+  const std::optional<SessionModel> session = db.sessionsDao().getSessionById(sessionId);
+  std::vector<TransactionModel> rows;
+  if (session) {
+    rows = db.transactions().list("WHERE type = 'session_settlement' AND session_id = ? AND is_deleted = 0 ORDER BY " +
+                                      oldestFirst("created_at") + ", rowid",
+                                  {sessionId});
+  }
+  if (!session || session->status != QLatin1String("completed") || rows.empty()) {
+    throw ConflictException(kNotFound, QStringLiteral("SETTLEMENT_NOT_FOUND"));
+  }
+  const QString key = sessionSettlementIdempotencyKey(sessionId);
+  for (const TransactionModel& row : rows) {
+    if (row.idempotencyKey == key) return row;
+  }
+  return rows.front();
+}
+
+std::vector<TransactionModel> correctionRows(AppDatabase& db, const QString& settlementId) {
+  return db.transactions().list("WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0 ORDER BY " +
+                                    oldestFirst("created_at") + ", rowid",
+                                {settlementId});
+}
+
+template <class Row, class Table>
+QHash<QString, Row> rowsById(TableHandle<Table> table, const std::vector<QString>& ids) {
+  QHash<QString, Row> out;
+  for (size_t from = 0; from < ids.size(); from += kIdSlice) {
+    const size_t count = std::min(kIdSlice, ids.size() - from);
+    const SqlArgs args(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                       ids.begin() + static_cast<std::ptrdiff_t>(from + count));
+    for (Row& row : table.list("WHERE id IN (" + placeholders(count) + ")", args)) out.insert(row.id, std::move(row));
+  }
+  return out;
+}
+
+// The lines of a settlement with a snapshot: the snapshot's, with their costs and whether a
+// cafeteria order can still take its items back.
+std::vector<CorrectableLine> snapshotLines(AppDatabase& db, const SettlementAllocations& snapshot) {
+  std::vector<QString> tabRefs;
+  std::vector<QString> cafeteriaRefs;
+  for (const SettlementLineSnapshot& line : snapshot.lines) (line.cafeteriaOrderId ? cafeteriaRefs : tabRefs).push_back(line.ref);
+  const auto tabItems = rowsById<TransactionItemModel>(db.transactionItems(), tabRefs);
+  const auto cafeteriaItems = rowsById<CafeteriaOrderItemModel>(db.cafeteriaOrderItems(), cafeteriaRefs);
+  QHash<QString, bool> orderOpen;
+  std::vector<CorrectableLine> lines;
+  for (const SettlementLineSnapshot& s : snapshot.lines) {
+    CorrectableLine line{s.ref, s.productId, s.name, s.quantity, 0, 0, s.unitPrice, s.net, s.tax, s.restockable,
+                         std::nullopt, std::nullopt};
+    if (s.cafeteriaOrderId) {
+      auto it = orderOpen.find(*s.cafeteriaOrderId);
+      if (it == orderOpen.end()) {
+        const std::optional<CafeteriaOrderModel> order = db.cafeteriaOrdersDao().getOrderById(*s.cafeteriaOrderId);
+        it = orderOpen.insert(*s.cafeteriaOrderId, order && isKitchenOpen(order->status));
+      }
+      line.restockable = *it;
+      if (const auto item = cafeteriaItems.find(s.ref); item != cafeteriaItems.end()) {
+        line.totalCostSnapshot = item->totalCostSnapshot;
+        line.costBasis = item->costBasis;
+      }
+    } else if (const auto item = tabItems.find(s.ref); item != tabItems.end()) {
+      line.totalCostSnapshot = item->totalCostSnapshot;
+      line.costBasis = item->costBasis;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The lines of a settlement written before snapshots existed, rebuilt from the session's bill.
+std::vector<CorrectableLine> rebuiltLines(AppDatabase& db, const TransactionModel& settlement, const QString& sessionId) {
+  std::vector<SettledPosCharge> charges;
+  std::vector<SettledCafeteriaOrder> orders;
+  std::vector<CorrectableLine> lines;
+  for (const TransactionModel& charge : db.transactionsDao().getSessionChargesBySessionId(sessionId)) {
+    SettledPosCharge settled{charge.amount, charge.tax, {}};
+    for (const TransactionItemModel& item : db.transactionItems().list("WHERE transaction_id = ? ORDER BY rowid", {charge.id})) {
+      settled.lines.push_back({item.id, item.total - item.discount, item.tax});
+      lines.push_back({item.id, item.productId, item.productName, item.quantity, 0, 0, item.unitPrice, 0, 0, true,
+                       item.totalCostSnapshot, item.costBasis});
+    }
+    charges.push_back(std::move(settled));
+  }
+  for (const CafeteriaOrderModel& order : db.cafeteriaOrdersDao().getBillableOrdersBySessionId(sessionId)) {
+    SettledCafeteriaOrder settled{order.total, {}};
+    const bool open = isKitchenOpen(order.status);
+    for (const CafeteriaOrderItemModel& item : db.cafeteriaOrderItemsDao().getItemsByOrderId(order.id)) {
+      settled.items.emplace_back(item.id, item.total);
+      lines.push_back({item.id, item.productId, item.productName, item.quantity, 0, 0, item.unitPrice, 0, 0, open,
+                       item.totalCostSnapshot, item.costBasis});
+    }
+    orders.push_back(std::move(settled));
+  }
+  const SettlementAllocation allocation = allocateSettlement(settlement.amount, charges, orders, settlement.tax);
+  for (CorrectableLine& line : lines) {
+    const auto it = allocation.lines.find(line.ref);
+    if (it == allocation.lines.end()) continue;
+    line.net = it->second.net;
+    line.tax = it->second.tax;
+  }
+  return lines;
+}
+
+// Units already credited and restocked per line, from the correction rows' items and their
+// "unrestocked=" notes. One query for the items of all rows.
+void countCorrections(AppDatabase& db, const TransactionModel& settlement, const std::vector<TransactionModel>& rows,
+                      std::vector<CorrectableLine>& lines) {
+  if (rows.empty()) return;
+  QHash<QString, const TransactionModel*> byId;
+  for (const TransactionModel& row : rows) byId.insert(row.id, &row);
+  QHash<QString, int64_t> credited;
+  QHash<QString, int64_t> restocked;
+  const std::vector<TransactionItemModel> items = db.transactionItems().list(
+      "WHERE original_item_id IS NOT NULL AND transaction_id IN (SELECT id FROM transactions WHERE type = 'return' "
+      "AND original_sale_id = ? AND is_deleted = 0)",
+      {settlement.id});
+  for (const TransactionItemModel& item : items) {
+    const auto row = byId.find(item.transactionId);
+    if (row == byId.end() || !item.originalItemId) continue;
+    restocked[*item.originalItemId] += magnitude(item.quantity);
+    const std::optional<QString>& key = (*row)->idempotencyKey;
+    if (key && key->startsWith(kCreditNotePrefix)) credited[*item.originalItemId] += magnitude(item.quantity);
+  }
+  for (const TransactionModel& row : rows) {
+    const std::optional<QString> token = noteToken(row.notes, QStringLiteral("unrestocked"));
+    if (!token) continue;
+    for (const QString& piece : token->split(QLatin1Char(','))) {
+      const QStringList parts = piece.split(QLatin1Char(':'));
+      if (parts.size() != 2) continue;
+      bool ok = false;
+      const qlonglong units = parts[1].toLongLong(&ok);
+      credited[parts[0]] += ok ? units : 0;
+    }
+  }
+  for (CorrectableLine& line : lines) {
+    line.creditedQuantity = credited.value(line.ref, 0);
+    line.restockedQuantity = restocked.value(line.ref, 0);
+  }
+}
+
+SettlementState readState(AppDatabase& db, const QString& sessionId) {
+  SettlementState state;
+  state.settlement = requireSettlement(db, sessionId);
+  const SettlementSnapshotRead read = SettlementAllocations::readNotes(state.settlement.notes, state.settlement.id);
+  if (read.state == SettlementSnapshotState::unreadable) {
+    throw ConflictException(kUnreadable, QString::fromLatin1(SettlementCorrectionLocalDataSource::kSnapshotUnreadable));
+  }
+  state.allocations = read.allocations;
+  state.mixed = state.settlement.paymentMethod == PaymentMethod::mixed;
+  state.rows = correctionRows(db, state.settlement.id);
+  state.lines = state.allocations ? snapshotLines(db, *state.allocations) : rebuiltLines(db, state.settlement, sessionId);
+  countCorrections(db, state.settlement, state.rows, state.lines);
+  return state;
+}
+
+SettlementCorrection correctionOf(const TransactionModel& row, const std::vector<const TransactionModel*>& companions,
+                                  bool mixed, const QHash<QString, QString>& names) {
+  SettlementCorrection c;
+  c.id = row.id;
+  c.kind = row.idempotencyKey && row.idempotencyKey->startsWith(kReversalPrefix) ? SettlementCorrectionKind::reversal
+                                                                                  : SettlementCorrectionKind::creditNote;
+  c.settlementId = row.originalSaleId.value_or(QString());
+  c.sessionId = row.sessionId.value_or(QString());
+  c.amount = magnitude(row.amount);
+  c.tax = magnitude(row.tax);
+  for (const TransactionModel* other : companions) {
+    c.amount += magnitude(other->amount);
+    c.tax += magnitude(other->tax);
+  }
+  c.paymentMethod = mixed ? QString(PaymentMethod::mixed) : row.paymentMethod;
+  c.reason = noteToken(row.notes, QStringLiteral("reason")).value_or(QString());
+  c.employeeId = row.employeeId;
+  c.createdAt = row.createdAt;
+  if (const auto it = names.find(row.employeeId); it != names.end()) c.actorName = *it;
+  return c;
+}
+
+SettlementCorrectionSummary summaryOf(const QString& sessionId, const SettlementState& state,
+                                      const QHash<QString, QString>& names) {
+  SettlementCorrectionSummary s;
+  s.sessionId = sessionId;
+  s.settlementId = state.settlement.id;
+  s.amount = state.settlement.amount;
+  s.tax = state.settlement.tax;
+  s.paymentMethod = state.settlement.paymentMethod;
+  std::map<QString, std::vector<std::pair<int64_t, const TransactionModel*>>> groups;
+  for (const TransactionModel& row : state.rows) {
+    s.correctedAmount += magnitude(row.amount);
+    s.correctedTax += magnitude(row.tax);
+    if (!state.mixed) continue;
+    if (const std::optional<QString> base = tenderPartBaseKey(row.idempotencyKey)) {
+      groups[*base].emplace_back(*tenderPartOrdinal(row.idempotencyKey), &row);
+    }
+  }
+  for (auto& [base, group] : groups) {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (const TransactionModel& row : state.rows) {
+    if (isOnAccountRefundKey(row.idempotencyKey)) continue;
+    std::vector<const TransactionModel*> companions;
+    const std::optional<QString> base = state.mixed ? tenderPartBaseKey(row.idempotencyKey) : std::nullopt;
+    if (base) {
+      const auto& group = groups[*base];
+      if (group.front().second != &row) continue;
+      for (size_t i = 1; i < group.size(); ++i) companions.push_back(group[i].second);
+    } else if (row.idempotencyKey) {
+      const QString refundKey = onAccountRefundIdempotencyKey(*row.idempotencyKey);
+      for (const TransactionModel& other : state.rows) {
+        if (other.idempotencyKey == refundKey) companions.push_back(&other);
+      }
+    }
+    s.corrections.push_back(correctionOf(row, companions, state.mixed, names));
+  }
+  for (const CorrectableLine& line : state.lines) {
+    if (line.quantity - line.creditedQuantity > 0 || (line.restockable && line.quantity - line.restockedQuantity > 0)) {
+      s.lines.push_back(line);
+    }
+  }
+  return s;
+}
+
+// ---- Planning ----
+
+struct Entry {
+  CorrectableLine line;
+  int64_t units = 0;
+  LineValuation value;
+};
+
+struct Plan {
+  int64_t amount = 0;
+  int64_t tax = 0;
+  std::vector<Entry> credited;
+  std::vector<Entry> returned;
+};
+
+std::vector<std::pair<QString, int64_t>> byRef(const std::vector<CreditNoteLine>& requests) {
+  std::vector<std::pair<QString, int64_t>> out;
+  for (const CreditNoteLine& request : requests) {
+    if (request.quantity < 1) throw ValidationException(QStringLiteral("الكمية يجب أن تكون موجبة"));
+    auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == request.ref; });
+    if (it == out.end()) {
+      out.emplace_back(request.ref, request.quantity);
+    } else {
+      it->second += request.quantity;
+    }
+  }
+  return out;
+}
+
+const CorrectableLine& lineOf(const std::vector<CorrectableLine>& lines, const QString& ref) {
+  for (const CorrectableLine& line : lines) {
+    if (line.ref == ref) return line;
+  }
+  throw ConflictException(QStringLiteral("هذا البند ليس من بنود الفاتورة المسواة"), QStringLiteral("CREDIT_NOTE_LINE_NOT_FOUND"));
+}
+
+const QString kExceeds = QStringLiteral("CREDIT_NOTE_LINE_EXCEEDS_QUANTITY");
+
+}  // namespace
+
+struct SettlementCorrectionLocalDataSource::Request {
+  SettlementCorrectionKind kind = SettlementCorrectionKind::creditNote;
+  QString actorId;
+  std::optional<std::vector<RefundAllocationEntry>> refundAllocation;
+  QString reason;
+  QString requestId;
+  QString sessionId;
+  std::optional<int64_t> amount;
+  std::optional<std::vector<CreditNoteLine>> lines;
+  std::vector<CreditNoteLine> returnedLines;
+};
+
+SettlementCorrectionLocalDataSource::SettlementCorrectionLocalDataSource(
+    AppDatabase& db, std::shared_ptr<const Clock> clock, std::shared_ptr<const AuditLogger> audit,
+    std::shared_ptr<StockMutationPort> stock, std::vector<std::shared_ptr<SettlementCorrectionHook>> hooks)
+    : db_(db), clock_(std::move(clock)), audit_(std::move(audit)), stock_(std::move(stock)), hooks_(std::move(hooks)) {}
+
+std::optional<int64_t> SettlementCorrectionLocalDataSource::reversalCost(const CorrectableLine& line, int64_t units) {
+  if (!line.totalCostSnapshot || !line.costBasis || line.quantity < 1) return std::nullopt;
+  const __int128 s = magnitude(*line.totalCostSnapshot);
+  const __int128 r = line.restockedQuantity;
+  const __int128 q = line.quantity;
+  return -static_cast<int64_t>(s * (r + units) / q - s * r / q);
+}
+
+SettlementCorrectionSummary SettlementCorrectionLocalDataSource::getSummary(const QString& sessionId) const {
+  const QString id = sessionId.trimmed();
+  const SettlementState state = readState(db_, id);
+  QHash<QString, QString> names;
+  for (const TransactionModel& row : state.rows) {
+    if (names.contains(row.employeeId)) continue;
+    if (const std::optional<UserModel> user = db_.usersDao().getUserById(row.employeeId)) names.insert(row.employeeId, user->username);
+  }
+  SettlementCorrectionSummary summary = summaryOf(id, state, names);
+  if (state.mixed) {
+    const std::vector<TransactionTenderModel> parts = db_.transactionTendersDao().forTransaction(state.settlement.id);
+    if (!parts.empty()) {
+      const RefundedPerPart refunded = db_.transactionTendersDao().refundedPerPart(state.settlement.id);
+      for (const TransactionTenderModel& part : parts) {
+        const auto it = refunded.find(part.ordinal);
+        summary.tenderParts.push_back({part.ordinal, part.method, part.amount, it == refunded.end() ? 0 : it->second});
+      }
+    }
+  }
+  if (state.settlement.paymentMethod == PaymentMethod::onAccount) {
+    if (const std::optional<QString> customer = normalizedCustomerId(state.settlement.customerId)) {
+      summary.customerDebt = db_.customersDao().currentDebt(*customer);
+    }
+  }
+  return summary;
+}
+
+SettlementCorrection SettlementCorrectionLocalDataSource::issueCreditNote(
+    const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,
+    std::optional<int64_t> amount, const std::optional<std::vector<CreditNoteLine>>& lines, const QString& reason,
+    const QString& requestId, const QString& sessionId) const {
+  if (requestId.trimmed().isEmpty()) throw ValidationException(QStringLiteral("معرف الطلب مطلوب"));
+  const bool hasLines = lines && !lines->empty();
+  if (amount.has_value() == hasLines) {
+    throw ValidationException(QStringLiteral("حدد مبلغ الإشعار أو بنوده، وليس الاثنين معاً"));
+  }
+  if (reason.trimmed().isEmpty()) {
+    throw ValidationException(QStringLiteral("سبب التصحيح مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
+  }
+  Request request;
+  request.kind = SettlementCorrectionKind::creditNote;
+  request.actorId = actorId;
+  request.refundAllocation = refundAllocation;
+  request.reason = reason;
+  request.requestId = requestId.trimmed();
+  request.sessionId = sessionId;
+  request.amount = amount;
+  if (hasLines) request.lines = lines;
+  return correct(request);
+}
+
+SettlementCorrection SettlementCorrectionLocalDataSource::reverseSettlement(
+    const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,
+    const QString& reason, const std::vector<CreditNoteLine>& returnedLines, const QString& sessionId) const {
+  if (reason.trimmed().isEmpty()) {
+    throw ValidationException(QStringLiteral("سبب التصحيح مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
+  }
+  Request request;
+  request.kind = SettlementCorrectionKind::reversal;
+  request.actorId = actorId;
+  request.refundAllocation = refundAllocation;
+  request.reason = reason;
+  request.sessionId = sessionId;
+  request.returnedLines = returnedLines;
+  return correct(request);
+}
+
+namespace {
+
+Plan plan(const SettlementCorrectionLocalDataSource::Request& request, const SettlementCorrectionSummary& summary,
+          const std::vector<CorrectableLine>& lines) {
+  Plan p;
+  const int64_t taxLeft = summary.tax - summary.correctedTax;
+  if (request.kind == SettlementCorrectionKind::reversal) {
+    for (const auto& [ref, units] : byRef(request.returnedLines)) {
+      const CorrectableLine& line = lineOf(lines, ref);
+      if (!line.restockable) {
+        throw ConflictException(line.name + QStringLiteral(" تم تسليمه ولا يعود للمخزون"),
+                                QStringLiteral("RETURNED_LINE_NOT_ELIGIBLE"));
+      }
+      if (units > line.quantity - line.restockedQuantity) {
+        throw ConflictException(QStringLiteral("الكمية المرتجعة لـ ") + line.name + QStringLiteral(" أكبر من المتاح"), kExceeds);
+      }
+      p.returned.push_back({line, units, line.returnFor(units)});
+    }
+    p.amount = std::max<int64_t>(0, summary.remaining());
+    p.tax = std::max<int64_t>(0, taxLeft);
+    return p;
+  }
+  if (request.lines) {
+    int64_t taxSum = 0;
+    for (const auto& [ref, units] : byRef(*request.lines)) {
+      const CorrectableLine& line = lineOf(lines, ref);
+      if (units > line.quantity - line.creditedQuantity) {
+        throw ConflictException(QStringLiteral("الكمية المطلوبة لـ ") + line.name + QStringLiteral(" أكبر من المتاح"), kExceeds);
+      }
+      const LineValuation value = line.creditFor(units);
+      p.credited.push_back({line, units, value});
+      p.amount += value.net + value.tax;
+      taxSum += value.tax;
+    }
+    p.tax = std::min(taxSum, taxLeft);
+  } else {
+    p.amount = request.amount.value_or(0);
+    p.tax = summary.taxFor(p.amount);
+  }
+  if (p.amount < 1) throw ValidationException(QStringLiteral("مبلغ الإشعار يجب أن يكون موجباً"));
+  if (p.amount > summary.remaining()) {
+    throw ConflictException(QStringLiteral("مبلغ الإشعار أكبر من المتبقي من التسوية"),
+                            QStringLiteral("CORRECTION_EXCEEDS_REMAINING"));
+  }
+  return p;
+}
+
+struct CorrectionRow {
+  QString id;
+  int64_t amount = 0;
+  int64_t tax = 0;
+  QString paymentMethod;
+  QString idempotencyKey;
+};
+
+std::vector<CorrectionRow> rowsOf(const Plan& p, const QString& correctionId, const QString& key,
+                                  const std::vector<RefundPartRow>& parts, const QString& method,
+                                  const std::optional<OnAccountCorrectionSplit>& split) {
+  std::vector<CorrectionRow> rows;
+  if (!parts.empty()) {
+    for (const RefundPartRow& part : parts) {
+      rows.push_back({rows.empty() ? correctionId : newUuid(), part.amount, part.tax, part.method,
+                      tenderPartIdempotencyKey(key, part.ordinal)});
+    }
+    return rows;
+  }
+  if (split && p.amount != 0) {
+    const int64_t whole = split->debtPart + split->moneyPart;
+    const int64_t debtTax =
+        whole == 0 ? 0 : static_cast<int64_t>(static_cast<__int128>(p.tax) * split->debtPart / whole);
+    if (split->debtPart > 0) {
+      rows.push_back({correctionId, split->debtPart, split->moneyPart > 0 ? debtTax : p.tax,
+                      QString(PaymentMethod::onAccount), key});
+    }
+    if (split->moneyPart > 0) {
+      const bool afterDebt = !rows.empty();
+      rows.push_back({afterDebt ? newUuid() : correctionId, split->moneyPart, afterDebt ? p.tax - debtTax : p.tax,
+                      QString(PaymentMethod::cash), afterDebt ? onAccountRefundIdempotencyKey(key) : key});
+    }
+    return rows;
+  }
+  rows.push_back({correctionId, p.amount, p.tax, method, key});
+  return rows;
+}
+
+QString entriesText(const std::vector<const Entry*>& entries) {
+  QStringList pieces;
+  for (const Entry* e : entries) pieces << e->line.ref + QLatin1Char(':') + QString::number(e->units);
+  return pieces.join(QLatin1Char(','));
+}
+
+OrderedJson auditLine(const Entry& e, bool restocked) {
+  OrderedJson line = OrderedJson::object();
+  line["source_line_ref"] = e.line.ref;
+  line["product_id"] = e.line.productId;
+  line["quantity"] = e.units;
+  line["restocked"] = restocked;
+  return line;
+}
+
+}  // namespace
+
+SettlementCorrection SettlementCorrectionLocalDataSource::correct(const Request& request) const {
+  const QString actor = request.actorId.trimmed();
+  const QString reason = request.reason.trimmed();
+  const QString sessionId = request.sessionId.trimmed();
+  const bool reversal = request.kind == SettlementCorrectionKind::reversal;
+  return db_.transaction([&] {
+    requireActorPermissionNow(db_, actor, Permission::reverseSettlement);
+    const SettlementState state = readState(db_, sessionId);
+    const SettlementCorrectionSummary summary = summaryOf(sessionId, state, {});
+    const TransactionModel& settlement = state.settlement;
+    const QString key = reversal ? settlementReversalIdempotencyKey(settlement.id)
+                                 : settlementCreditNoteIdempotencyKey(settlement.id, request.requestId);
+
+    // A request already written: a reversal may not run twice; a credit note is found again.
+    std::optional<TransactionModel> earlier = db_.transactionsDao().getTransactionByIdempotencyKey(key);
+    if (!earlier && state.mixed) {
+      std::optional<int64_t> lowest;
+      for (const TransactionModel& row : state.rows) {
+        if (tenderPartBaseKey(row.idempotencyKey) != key) continue;
+        const int64_t ordinal = *tenderPartOrdinal(row.idempotencyKey);
+        if (!lowest || ordinal < *lowest) {
+          lowest = ordinal;
+          earlier = row;
+        }
+      }
+    }
+    if (earlier) {
+      if (reversal) {
+        throw ConflictException(QStringLiteral("تم عكس هذه التسوية من قبل"), QStringLiteral("SETTLEMENT_ALREADY_REVERSED"));
+      }
+      for (const SettlementCorrection& c : summary.corrections) {
+        if (c.id == earlier->id) return c;
+      }
+      return correctionOf(*earlier, {}, state.mixed, {});
+    }
+
+    if (summary.remaining() <= 0) {
+      const bool otherPartsToUndo =
+          settlement.amount == 0 ||
+          (state.allocations && (state.allocations->loyaltyRedeemEntryId || !state.allocations->packageUsageEntryIds.empty()));
+      if (!reversal || !otherPartsToUndo) {
+        throw ConflictException(QStringLiteral("لا يوجد رصيد متبقٍ قابل للتصحيح في هذه التسوية"),
+                                QStringLiteral("SETTLEMENT_NOTHING_LEFT"));
+      }
+    }
+    const Plan p = plan(request, summary, state.lines);
+
+    std::optional<OnAccountCorrectionSplit> split;
+    if (settlement.paymentMethod == PaymentMethod::onAccount) {
+      split = CreditGuard(db_, clock_).splitCorrection(p.amount, settlement.customerId);
+    }
+    const std::optional<ShiftModel> shift = db_.shiftsDao().getCurrentOpenShift();
+    std::vector<RefundPartRow> parts;
+    if (state.mixed && p.amount > 0) parts = resolveRefundParts(db_, request.refundAllocation, settlement.id, p.amount, p.tax);
+    bool cashOut = (settlement.paymentMethod == PaymentMethod::cash && p.amount > 0) || (split && split->moneyPart > 0);
+    for (const RefundPartRow& part : parts) cashOut = cashOut || part.method == PaymentMethod::cash;
+    if (cashOut && !shift) {
+      throw DatabaseException(QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"), QStringLiteral("NO_OPEN_SHIFT"));
+    }
+
+    const QString correctionId = newUuid();
+    const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
+    std::vector<const Entry*> toStock;
+    std::vector<const Entry*> unrestocked;
+    for (const Entry& e : p.credited) (e.line.restockable ? toStock : unrestocked).push_back(&e);
+    for (const Entry& e : p.returned) toStock.push_back(&e);
+
+    // The notes: every row carries them; only the first names the lines credited without stock.
+    QStringList head{QString(NoteTag::settlementCorrection).chopped(1),
+                     QStringLiteral("kind=") + (reversal ? QStringLiteral("reversal") : QStringLiteral("credit_note")),
+                     QStringLiteral("session_id=") + sessionId, QStringLiteral("settlement_id=") + settlement.id};
+    const QString reasonField = QStringLiteral("reason=") + sanitizeNoteField(reason);
+    QStringList firstNotes = head;
+    if (!unrestocked.empty()) firstNotes << QStringLiteral("unrestocked=") + entriesText(unrestocked);
+    firstNotes << reasonField;
+    const QString otherNotes = QStringList(head + QStringList{reasonField}).join(QLatin1Char('|'));
+
+    const std::vector<CorrectionRow> rows = rowsOf(p, correctionId, key, parts, settlement.paymentMethod, split);
+    std::vector<QString> rowIds;
+    for (const CorrectionRow& row : rows) {
+      TransactionsCompanion insert = TransactionsCompanion::insert(row.id, QString(TransactionType::returnType), -row.amount,
+                                                                   row.paymentMethod, actor, now, now);
+      insert.discount = int64_t{0};
+      insert.tax = -row.tax;
+      insert.idempotencyKey = std::optional<QString>(row.idempotencyKey);
+      insert.sessionId = std::optional<QString>(sessionId);
+      insert.shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
+      insert.originalSaleId = std::optional<QString>(settlement.id);
+      insert.customerId = settlement.customerId;
+      insert.notes = std::optional<QString>(rowIds.empty() ? firstNotes.join(QLatin1Char('|')) : otherNotes);
+      db_.transactionsDao().insertTransaction(insert);
+      rowIds.push_back(row.id);
+    }
+
+    if (!toStock.empty()) {
+      if (!stock_) throw std::logic_error("settlement corrections need the stock port");
+      StockLineMutationBatch batch;
+      batch.referenceType = QStringLiteral("settlement_correction");
+      batch.referenceId = correctionId;
+      batch.direction = StockDirection::inbound;
+      batch.movementType = QStringLiteral("return");
+      batch.performedBy = actor;
+      batch.reason = QStringLiteral("تصحيح تسوية جلسة");
+      std::vector<QString> itemIds;
+      std::vector<std::optional<int64_t>> costs;
+      for (const Entry* e : toStock) {
+        itemIds.push_back(newUuid());
+        costs.push_back(reversalCost(e->line, e->units));
+        batch.lines.push_back({itemIds.back(), e->line.productId, e->units, false,
+                               costs.back() ? std::optional<int64_t>(-*costs.back()) : std::nullopt, e->line.costBasis});
+      }
+      const StockLineMutationOutcome outcome = applyStockLineMutations(*stock_, batch);
+      std::vector<TransactionItemsCompanion> items;
+      for (size_t i = 0; i < toStock.size(); ++i) {
+        const Entry& e = *toStock[i];
+        TransactionItemsCompanion item = TransactionItemsCompanion::insert(
+            itemIds[i], correctionId, e.line.productId, e.line.name, -e.units, e.line.unitPrice, -e.value.net, now);
+        item.discount = int64_t{0};
+        item.tax = -e.value.tax;
+        item.originalItemId = std::optional<QString>(e.line.ref);
+        const bool known = requireRestoreDisposition(outcome.restoreDispositions, itemIds[i]) ==
+                               StockRestoreDisposition::restored &&
+                           costs[i].has_value() && e.line.costBasis.has_value();
+        item.totalCostSnapshot = known ? costs[i] : std::nullopt;
+        item.costBasis = known ? e.line.costBasis : std::nullopt;
+        items.push_back(std::move(item));
+      }
+      db_.transactionItemsDao().insertTransactionItems(items);
+    }
+
+    SettlementCorrection correction;
+    correction.id = correctionId;
+    correction.kind = request.kind;
+    correction.settlementId = settlement.id;
+    correction.sessionId = sessionId;
+    correction.amount = p.amount;
+    correction.tax = p.tax;
+    correction.paymentMethod = settlement.paymentMethod;
+    correction.reason = reason;
+    correction.employeeId = actor;
+    correction.createdAt = now;
+    if (const std::optional<UserModel> user = db_.usersDao().getUserById(actor)) correction.actorName = user->username;
+    for (const Entry& e : p.credited) correction.lines.push_back({e.line.name, e.units, e.line.unitPrice, e.line.restockable});
+
+    AuditLogger::SettlementCorrection event;
+    event.correctionId = correctionId;
+    event.kind = reversal ? QStringLiteral("full") : QStringLiteral("partial");
+    event.sessionId = sessionId;
+    event.settlementId = settlement.id;
+    event.amountPiastres = p.amount;
+    event.taxPiastres = p.tax;
+    event.paymentMethod = settlement.paymentMethod;
+    event.reason = reason;
+    for (const Entry& e : p.credited) event.lines.push_back(auditLine(e, e.line.restockable));
+    for (const Entry& e : p.returned) event.lines.push_back(auditLine(e, true));
+    event.restocked = !toStock.empty();
+    event.statusBefore = settlementCorrectionStatusName(summary.status());
+    event.statusAfter = settlementCorrectionStatusName(summary.statusAfter(p.amount));
+    event.userId = actor;
+    audit_->logSettlementCorrection(event);
+
+    const SettlementCorrectionContext context{correction, state.allocations, rowIds};
+    for (const std::shared_ptr<SettlementCorrectionHook>& hook : hooks_) hook->afterCorrection(context);
+    return correction;
+  });
+}
+
+}  // namespace orvanta

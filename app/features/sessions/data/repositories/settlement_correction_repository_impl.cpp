@@ -1,0 +1,140 @@
+#include "features/sessions/data/repositories/settlement_correction_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/error/exceptions.h"
+#include "core/error/future_result.h"
+#include "core/services/sync_queue.h"
+#include "core/utils/continuation_context.h"
+#include "core/utils/logger.h"
+#include "features/inventory/domain/repositories/stock_mutation_port.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
+#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
+#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
+
+#include <QObject>
+#include <QtConcurrent/QtConcurrent>
+
+namespace orvanta {
+
+namespace {
+
+// The one mapping of what a correction or its summary threw. Programming errors pass on.
+Failure failureOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ValidationException& e) {
+    return ValidationFailure(e.message(), e.code());
+  } catch (const PermissionException& e) {
+    return PermissionFailure(e.message());
+  } catch (const ConflictException& e) {
+    return ConflictFailure(e.message(), e.code());
+  } catch (const DatabaseException& e) {
+    return DatabaseFailure(e.message(), e.code());
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    Logger::error(QStringLiteral("Unexpected settlement correction error"), errorText(std::current_exception()));
+    return UnexpectedFailure(QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"));
+  }
+}
+
+template <class T, class Body>
+Future<T> onWorker(AppDatabase& db, Body body) {
+  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
+    try {
+      return Result<T>(body(d));
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (...) {
+      return Result<T>(failureOf(std::current_exception()));
+    }
+  });
+}
+
+// True only when the dispatcher reports the job printed; a job it could not claim stays queued.
+bool printReceipt(const std::shared_ptr<PrintJobRepository>& printJobs,
+                  const std::shared_ptr<ReceiptPrintDispatcher>& dispatcher, const SettlementCorrection& correction) {
+  try {
+    if (!printJobs || !dispatcher) return false;
+    const ReceiptDocument receipt = SettlementCorrectionReceiptBuilder::build(correction);
+    const PrintJobModel job = printJobs->queueReceipt(receipt, correction.id, QStringLiteral("settlement_correction")).result();
+    const std::optional<PrintDispatchResult> outcome = dispatcher->dispatchJob(job.id).result();
+    return outcome && outcome->success;
+  } catch (...) {
+    Logger::warning(QStringLiteral("Failed to print settlement correction receipt: ") + errorText(std::current_exception()));
+    return false;
+  }
+}
+
+}  // namespace
+
+SettlementCorrectionRepositoryImpl::SettlementCorrectionRepositoryImpl(
+    std::shared_ptr<AppDatabase> database, std::shared_ptr<const AuditLogger> audit,
+    std::shared_ptr<StockMutationPort> stock, std::vector<std::shared_ptr<SettlementCorrectionHook>> hooks,
+    std::shared_ptr<SyncQueue> syncQueue, std::shared_ptr<PrintJobRepository> printJobs,
+    std::shared_ptr<ReceiptPrintDispatcher> dispatcher, std::shared_ptr<const Clock> clock)
+    : database_(std::move(database)),
+      audit_(std::move(audit)),
+      stock_(std::move(stock)),
+      hooks_(std::move(hooks)),
+      syncQueue_(std::move(syncQueue)),
+      printJobs_(std::move(printJobs)),
+      dispatcher_(std::move(dispatcher)),
+      clock_(std::move(clock)),
+      context_(std::make_unique<QObject>()) {}
+
+SettlementCorrectionRepositoryImpl::~SettlementCorrectionRepositoryImpl() = default;
+
+Future<SettlementCorrectionSummary> SettlementCorrectionRepositoryImpl::getSummary(const QString& sessionId) {
+  return onWorker<SettlementCorrectionSummary>(
+      *database_, [sessionId, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+        return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummary(sessionId);
+      });
+}
+
+template <class Body>
+Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::run(Body body) {
+  Future<SettlementCorrection> written = onWorker<SettlementCorrection>(
+      *database_, [body = std::move(body), clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+        return body(SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks));
+      });
+  QObject* owner = context_.get();
+  return written
+      .then(continuationContext(owner),
+            [alive = QPointer<QObject>(owner), sync = syncQueue_, printJobs = printJobs_,
+             dispatcher = dispatcher_](Result<SettlementCorrection> r) -> Future<SettlementCorrectionResult> {
+              if (r.isFailure()) return readyResult(Result<SettlementCorrectionResult>(r.failure()));
+              const SettlementCorrection correction = r.value();
+              try {
+                if (alive && sync) (void)sync->queueRecord(SyncPriority::high, correction.id, QStringLiteral("sales"));
+              } catch (...) {
+                Logger::error(QStringLiteral("Failed to queue settlement correction"), errorText(std::current_exception()));
+              }
+              return QtConcurrent::run([printJobs, dispatcher, correction] {
+                const bool printed = printReceipt(printJobs, dispatcher, correction);
+                return Result<SettlementCorrectionResult>(SettlementCorrectionResult{correction, !printed});
+              });
+            })
+      .unwrap();
+}
+
+Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::issueCreditNote(
+    const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,
+    std::optional<int64_t> amount, const std::optional<std::vector<CreditNoteLine>>& lines, const QString& reason,
+    const QString& requestId, const QString& sessionId) {
+  return run([=](const SettlementCorrectionLocalDataSource& source) {
+    return source.issueCreditNote(actorId, refundAllocation, amount, lines, reason, requestId, sessionId);
+  });
+}
+
+Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::reverseSettlement(
+    const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,
+    const QString& reason, const std::vector<CreditNoteLine>& returnedLines, const QString& sessionId) {
+  return run([=](const SettlementCorrectionLocalDataSource& source) {
+    return source.reverseSettlement(actorId, refundAllocation, reason, returnedLines, sessionId);
+  });
+}
+
+}  // namespace orvanta

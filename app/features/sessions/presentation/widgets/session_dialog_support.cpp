@@ -1,0 +1,73 @@
+#include "features/sessions/presentation/widgets/session_dialog_support.h"
+
+#include "core/widgets/app_button.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace orvanta {
+
+namespace {
+
+class BusyRing : public QWidget {
+ public:
+  explicit BusyRing(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("button-busy-ring"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(18, 18);
+    auto* timer = new QTimer(this);
+    timer->setInterval(80);
+    connect(timer, &QTimer::timeout, this, [this] {
+      angle_ = (angle_ + 30) % 360;
+      update();
+    });
+    timer->start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(2, 2, 14, 14), angle_ * 16, 270 * 16);
+  }
+
+ private:
+  int angle_ = 90;
+};
+
+}  // namespace
+
+void discardLater(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+void clearLayoutLater(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    discardLater(item->widget());
+    if (QLayout* inner = item->layout()) clearLayoutLater(inner);
+    delete item;
+  }
+}
+
+void setButtonBusy(AppButton* button, bool busy, const QString& label) {
+  auto* ring = button->findChild<BusyRing*>(QStringLiteral("button-busy-ring"), Qt::FindDirectChildrenOnly);
+  if (!busy) {
+    delete ring;
+    button->setText(label);
+    return;
+  }
+  // Keep the button's width while its label is away.
+  button->setMinimumWidth(button->sizeHint().width());
+  button->setText(QString());
+  if (!ring) ring = new BusyRing(button);
+  ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
+  ring->show();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/widgets/customer_picker_controller.h"
+#include "features/resources/domain/entities/resource.h"
+#include "features/sessions/domain/entities/session.h"
+#include "features/users/domain/entities/user.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace orvanta {
+
+class AppDialog;
+class Clock;
+class SessionsCubit;
+
+// The board's dialogs, each opened over the window of `context` on the board's own state
+// holder, without blocking; `done` runs when it closes. Each answers the open dialog.
+
+// "بدء جلسة جديدة": `done(true)` once a session was started, `done(false)` otherwise.
+AppDialog* showStartSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, std::vector<Resource> resources,
+                                  std::optional<User> currentUser, std::optional<QString> initialResourceId,
+                                  CustomerSearch search, std::function<void(bool)> done = {});
+
+// "إنهاء الجلسة": `done(true)` once the session was ended and settled.
+AppDialog* showEndSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, Session session,
+                                std::optional<User> currentUser, std::shared_ptr<const Clock> clock,
+                                std::function<void(bool)> done = {});
+
+// "إلغاء الجلسة وتسجيل السبب": `done(true)` once the session was voided.
+AppDialog* showVoidSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, Session session,
+                                 std::optional<User> currentUser, std::function<void(bool)> done = {});
+
+}  // namespace orvanta

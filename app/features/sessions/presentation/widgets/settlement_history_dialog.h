@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/widgets/app_dialog.h"
+#include "features/sessions/domain/entities/settlement_correction.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class DenseListPanel;
+class SettlementHistoryCubit;
+
+// Opens the correction of one settlement and reports the recorded correction, or none.
+using SettlementCorrector =
+    std::function<void(QWidget* context, const QString& actorId, const QString& sessionId,
+                       const SettlementCorrectionSummary& summary,
+                       std::function<void(std::optional<SettlementCorrectionResult>)> done)>;
+
+// "تصحيح تسويات الجلسات": the 50 sessions that ended last with the correction status of each
+// settlement and the corrections recorded against it. "تصحيح التسوية" opens the correction of a
+// settlement that is not fully reversed; the list reloads after every recorded correction. A
+// session whose summary cannot be read is listed without badge and button.
+class SettlementHistoryDialog : public AppDialog {
+  Q_OBJECT
+
+ public:
+  SettlementHistoryDialog(std::shared_ptr<SettlementHistoryCubit> cubit, QString actorId, SettlementCorrector corrector,
+                          QWidget* parent = nullptr);
+  ~SettlementHistoryDialog() override;
+
+  [[nodiscard]] SettlementHistoryCubit* cubit() const { return cubit_.get(); }
+  [[nodiscard]] DenseListPanel* list() const { return list_; }
+
+  void correct(const QString& sessionId);
+
+ private:
+  void render();
+
+  std::shared_ptr<SettlementHistoryCubit> cubit_;
+  QString actorId_;
+  SettlementCorrector corrector_;
+  QWidget* body_ = nullptr;
+  DenseListPanel* list_ = nullptr;
+};
+
+// Opens the history over `context`'s window for the signed-in user `actorId`, with a new state
+// holder from the registry that loads at once; a click outside closes it.
+SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, const QString& actorId,
+                                                     SettlementCorrector corrector);
+
+}  // namespace orvanta
