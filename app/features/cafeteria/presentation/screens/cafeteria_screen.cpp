@@ -305,12 +305,7 @@ QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) 
     line->addWidget(fixedWidth(identity(order), kIdentity));
     line->addWidget(itemsSummary(order), 1);
     line->addWidget(fixedWidth(total, kTotal));
-    auto* status = new QWidget;
-    auto* statusLine = new QHBoxLayout(status);
-    statusLine->setContentsMargins(0, 0, 0, 0);
-    statusLine->addWidget(orderStatusBadge(order.status));
-    statusLine->addStretch(1);
-    line->addWidget(fixedWidth(status, kStatus));
+    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
     line->addWidget(fixedWidth(buildOrderActions(order), kActions));
     return row;
   }
