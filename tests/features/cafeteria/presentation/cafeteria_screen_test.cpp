@@ -12,6 +12,7 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/widgets/active_session_picker.h"
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
@@ -303,6 +304,38 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   EXPECT_NE(dialog->requestId(), first);  // other contents, another request
   EXPECT_EQ(rows("cafeteria_orders"), 1);
   EXPECT_EQ(stockOf(cola), 7);
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) {
+  const Session s = start();
+  showScreen(1100);
+  await(screen->cubit().loadSessionOptions());
+  auto getProducts = std::make_shared<GetProducts>(std::make_shared<InventoryRepositoryImpl>(db, audit, stock, nullptr));
+  auto* dialog = new CreateOrderDialog(screen->cubit(), signedIn(employee), getProducts,
+                                       std::make_shared<CreateCafeteriaOrder>(cafeteria), 0, &window);
+  std::optional<QVariant> closedWith;
+  dialog->openModal(false, [&](std::optional<QVariant> value) { closedWith = value; });
+  Product tea;
+  tea.id = this->tea;
+  tea.name = QStringLiteral("شاي");
+  tea.price = 500;
+  dialog->addLine(tea, 2);
+  dialog->setLinkedToSession(true);
+  dialog->submit();  // no session chosen yet
+  QTest::qWait(50);
+  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("create-order-session-error"))->isHidden());
+  EXPECT_EQ(rows("cafeteria_orders"), 0);
+  dialog->sessionPicker()->choose(s.id);
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_tab_order_dialog"));
+  dialog->submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cafeteria_orders WHERE session_id = ? AND customer_name IS NULL", {s.id}), 1);
 }
 
 }  // namespace
