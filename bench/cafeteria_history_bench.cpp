@@ -1,6 +1,7 @@
 // The 30-day order history of a busy cafeteria (9,000 orders with 27,000 lines, a third of them
 // walk-in orders collected by a sale) through the cafeteria data source, against one
-// hand-written join of the orders and their lines over the same window.
+// hand-written join of the orders and their lines over the same window that reads the fields the
+// history shows.
 
 #include "core/database/app_database.h"
 #include "core/database/cafeteria_settlement.h"
@@ -50,22 +51,31 @@ std::shared_ptr<AppDatabase> cafeteriaFile() {
           const DateTime at = kFrom.addSeconds(static_cast<int64_t>(random() % (29LL * 86400 + 20 * 3600)));
           const bool walkIn = n % 3 == 0;
           const char* status = n % 10 == 0 ? "cancelled" : "completed";
+          struct Line {
+            QString productId, productName;
+            int64_t quantity, price;
+          };
+          std::vector<Line> lines;
           int64_t total = 0;
           for (int64_t l = 0; l < kLinesPerOrder; ++l) {
             const auto& product = products[random() % products.size()];
             const int64_t quantity = 1 + static_cast<int64_t>(random() % 3);
             const int64_t price = 500 + static_cast<int64_t>(random() % 40) * 50;
             total += quantity * price;
-            d.execute("INSERT INTO cafeteria_order_items (id, order_id, product_id, product_name, quantity, unit_price, "
-                      "total, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                      "'moving_weighted_average_verified', ?)",
-                      {uuid(), order, product.first, product.second, quantity, price, quantity * price,
-                       quantity * price / 2, at.addMicroseconds(l)});
+            lines.push_back({product.first, product.second, quantity, price});
           }
           d.execute("INSERT INTO cafeteria_orders (id, session_id, customer_name, total, status, employee_id, "
                     "completed_at, created_at, updated_at) VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?)",
                     {order, walkIn ? QStringLiteral("زائر") : QStringLiteral("طاولة"), total, QString::fromLatin1(status),
                      employee, at, at, at});
+          for (size_t l = 0; l < lines.size(); ++l) {
+            const Line& line = lines[l];
+            d.execute("INSERT INTO cafeteria_order_items (id, order_id, product_id, product_name, quantity, unit_price, "
+                      "total, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                      "'moving_weighted_average_verified', ?)",
+                      {uuid(), order, line.productId, line.productName, line.quantity, line.price,
+                       line.quantity * line.price, line.quantity * line.price / 2, at.addMicroseconds(int64_t(l))});
+          }
           if (walkIn && std::string_view(status) == "completed") {
             d.execute("INSERT INTO transactions (id, type, amount, payment_method, idempotency_key, employee_id, notes, "
                       "created_at, updated_at) VALUES (?, 'sale', ?, 'cash', ?, ?, ?, ?, ?)",
@@ -78,21 +88,38 @@ std::shared_ptr<AppDatabase> cafeteriaFile() {
   return db;
 }
 
+// What the history shows of each line, straight from the rows: the order's fields (its time
+// read as a date-time, as the list shows it) beside the line's.
 struct JoinedLine {
-  QString orderId, status, productName;
-  int64_t orderTotal = 0, quantity = 0, lineTotal = 0;
+  QString orderId, sessionId, customerName, status, employeeId, productId, productName, lineId;
+  int64_t orderTotal = 0, quantity = 0, unitPrice = 0, lineTotal = 0;
+  DateTime createdAt;
 };
 
 size_t handWritten(AppDatabase& d) {
   std::vector<JoinedLine> lines;
   for (const SqlRow& row : d.select(
-           "SELECT o.id, o.status, o.total, i.product_name, i.quantity, i.total FROM cafeteria_orders o "
+           "SELECT o.id, o.session_id, o.customer_name, o.total, o.status, o.employee_id, o.created_at, "
+           "i.product_id, i.product_name, i.quantity, i.unit_price, i.total, i.id FROM cafeteria_orders o "
            "JOIN cafeteria_order_items i ON i.order_id = o.id "
            "WHERE o.is_deleted = 0 AND julianday(o.created_at) BETWEEN julianday(?) AND julianday(?) "
-           "ORDER BY julianday(o.created_at) DESC, i.created_at ASC",
+           "ORDER BY julianday(o.created_at) DESC, o.id, i.created_at ASC",
            {kFrom, kTo})) {
-    lines.push_back({row.at(0).toText(), row.at(1).toText(), row.at(3).toText(), row.at(2).toInt(), row.at(4).toInt(),
-                     row.at(5).toInt()});
+    JoinedLine line;
+    line.orderId = row.at(0).toText();
+    line.sessionId = row.at(1).toText();
+    line.customerName = row.at(2).toText();
+    line.orderTotal = row.at(3).toInt();
+    line.status = row.at(4).toText();
+    line.employeeId = row.at(5).toText();
+    line.createdAt = row.at(6).toDateTime();
+    line.productId = row.at(7).toText();
+    line.productName = row.at(8).toText();
+    line.quantity = row.at(9).toInt();
+    line.unitPrice = row.at(10).toInt();
+    line.lineTotal = row.at(11).toInt();
+    line.lineId = row.at(12).toText();
+    lines.push_back(std::move(line));
   }
   return lines.size();
 }

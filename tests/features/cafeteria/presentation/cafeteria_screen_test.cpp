@@ -8,9 +8,11 @@
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
+#include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/widgets/active_session_picker.h"
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
@@ -217,6 +219,24 @@ TEST_F(CafeteriaScreenTest, cancellingATabOrderGoesToTheTabVoidAndNeverSendsASta
   setCafeteriaTabVoidLauncher({});
 }
 
+TEST_F(CafeteriaScreenTest, theLinkDialogPutsAWalkInOrderOnTheChosenSessionsTab) {
+  const Session s = start();
+  const CafeteriaOrder walkIn = order({line(cola, 1, 1500)});
+  showScreen(1100);
+  screen->showLinkToSessionDialog(walkIn.id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->linkDialog() != nullptr; }, 10000));
+  auto* dialog = static_cast<LinkOrderToSessionDialog*>(screen->linkDialog());
+  auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("link-order-confirm"));
+  EXPECT_FALSE(confirm->isEnabled());
+  dialog->choose(s.id);
+  EXPECT_TRUE(confirm->isEnabled());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_link_dialog"));
+  confirm->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return count("SELECT COUNT(*) FROM cafeteria_orders WHERE id = ? AND session_id = ?", {walkIn.id, s.id}) == 1;
+  }, 10000));
+}
+
 TEST_F(CafeteriaScreenTest, completingAWalkInOrderShowsTheTaxedQuoteAndCollectsIt) {
   openShift();
   const CafeteriaOrder walkIn = order({line(cola, 1, 10000, QStringLiteral("كولا"))});
@@ -284,6 +304,38 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   EXPECT_NE(dialog->requestId(), first);  // other contents, another request
   EXPECT_EQ(rows("cafeteria_orders"), 1);
   EXPECT_EQ(stockOf(cola), 7);
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) {
+  const Session s = start();
+  showScreen(1100);
+  await(screen->cubit().loadSessionOptions());
+  auto getProducts = std::make_shared<GetProducts>(std::make_shared<InventoryRepositoryImpl>(db, audit, stock, nullptr));
+  auto* dialog = new CreateOrderDialog(screen->cubit(), signedIn(employee), getProducts,
+                                       std::make_shared<CreateCafeteriaOrder>(cafeteria), 0, &window);
+  std::optional<QVariant> closedWith;
+  dialog->openModal(false, [&](std::optional<QVariant> value) { closedWith = value; });
+  Product tea;
+  tea.id = this->tea;
+  tea.name = QStringLiteral("شاي");
+  tea.price = 500;
+  dialog->addLine(tea, 2);
+  dialog->setLinkedToSession(true);
+  dialog->submit();  // no session chosen yet
+  QTest::qWait(50);
+  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("create-order-session-error"))->isHidden());
+  EXPECT_EQ(rows("cafeteria_orders"), 0);
+  dialog->sessionPicker()->choose(s.id);
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_tab_order_dialog"));
+  dialog->submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cafeteria_orders WHERE session_id = ? AND customer_name IS NULL", {s.id}), 1);
 }
 
 }  // namespace

@@ -186,30 +186,61 @@ std::vector<CafeteriaOrder> CafeteriaLocalDataSource::getActiveOrders() const {
 std::vector<CafeteriaOrder> CafeteriaLocalDataSource::getOrderHistory(const DateTime& startDate,
                                                                      const DateTime& endDate) const {
   return wrapped<>(QStringLiteral("فشل الحصول على سجل الطلبات: "), "GET_ORDER_HISTORY_FAILED", [&] {
-    // A month of a busy desk holds thousands of orders: the rows, all their lines and the sales of
-    // the completed walk-in orders are read in three queries, not two per order.
-    const SqlCondition window = instantBetween("created_at", startDate, endDate);
-    const std::string orderIds = "SELECT id FROM cafeteria_orders WHERE " + window.sql + " AND is_deleted = 0";
-    QHash<QString, std::vector<OrderItem>> linesByOrder;
-    for (const CafeteriaOrderItemModel& item :
-         db_.cafeteriaOrderItems().list("WHERE order_id IN (" + orderIds + ") ORDER BY created_at ASC", window.args)) {
-      linesByOrder[item.orderId].push_back(
-          {item.productId, item.productName, item.quantity, item.unitPrice, item.total, item.id});
-    }
-    const QHash<QString, PaymentMethodKind> methods = walkInSaleMethods(window);
+    // A month of a busy desk holds thousands of orders: the orders with their lines come in one
+    // join, newest order first and each order's lines oldest first, and the sales of the
+    // completed walk-in orders in one more query, not two queries per order.
+    const SqlCondition window = instantBetween("o.created_at", startDate, endDate);
+    auto optionalText = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toText()); };
+    auto optionalMoment = [](const SqlValue& v) {
+      return v.isNull() ? std::nullopt : std::optional<DateTime>(v.toDateTime());
+    };
     std::vector<CafeteriaOrder> out;
-    for (const CafeteriaOrderModel& row : db_.cafeteriaOrdersDao().getOrdersByDateRange(startDate, endDate)) {
-      CafeteriaOrder order = toEntity(row, linesByOrder.value(row.id));
-      if (const auto method = methods.constFind(row.id); method != methods.constEnd()) {
-        order.salePaymentMethod = *method;
+    qsizetype completedWalkIns = 0;
+    for (const SqlRow& row : db_.select(
+             "SELECT o.id, o.session_id, o.customer_name, o.total, o.status, o.employee_id, o.completed_at, "
+             "o.created_at, o.updated_at, o.synced_at, o.is_deleted, "
+             "i.product_id, i.product_name, i.quantity, i.unit_price, i.total, i.id "
+             "FROM cafeteria_orders o LEFT JOIN cafeteria_order_items i ON i.order_id = o.id "
+             "WHERE " + window.sql + " AND o.is_deleted = 0 "
+             "ORDER BY " + newestFirst("o.created_at") + ", o.id, i.created_at ASC",
+             window.args)) {
+      const QString id = row.at(0).toText();
+      if (out.empty() || out.back().id != id) {
+        CafeteriaOrder order;
+        order.id = id;
+        order.sessionId = optionalText(row.at(1));
+        order.customerName = optionalText(row.at(2));
+        order.total = row.at(3).toInt();
+        order.status = parseOrderStatus(row.at(4).toText());
+        order.employeeId = row.at(5).toText();
+        order.completedAt = optionalMoment(row.at(6));
+        order.createdAt = row.at(7).toDateTime();
+        order.updatedAt = row.at(8).toDateTime();
+        order.syncedAt = optionalMoment(row.at(9));
+        order.isDeleted = row.at(10).toBool();
+        if (!order.sessionId && order.status == OrderStatus::completed) ++completedWalkIns;
+        out.push_back(std::move(order));
       }
-      out.push_back(std::move(order));
+      if (!row.at(16).isNull()) {
+        out.back().items.push_back({row.at(11).toText(), row.at(12).toText(), row.at(13).toInt(), row.at(14).toInt(),
+                                    row.at(15).toInt(), row.at(16).toText()});
+      }
+    }
+    if (completedWalkIns > 0) {
+      const QHash<QString, PaymentMethodKind> methods =
+          walkInSaleMethods(instantBetween("created_at", startDate, endDate), completedWalkIns);
+      for (CafeteriaOrder& order : out) {
+        if (const auto method = methods.constFind(order.id); method != methods.constEnd()) {
+          order.salePaymentMethod = *method;
+        }
+      }
     }
     return out;
   });
 }
 
-QHash<QString, PaymentMethodKind> CafeteriaLocalDataSource::walkInSaleMethods(const SqlCondition& window) const {
+QHash<QString, PaymentMethodKind> CafeteriaLocalDataSource::walkInSaleMethods(const SqlCondition& window,
+                                                                                qsizetype completedWalkIns) const {
   // The completed walk-in orders of the window, as the key and the note their sale carries.
   const std::string completed = " FROM cafeteria_orders WHERE " + window.sql +
                                 " AND is_deleted = 0 AND session_id IS NULL AND status = 'completed'";
@@ -230,7 +261,8 @@ QHash<QString, PaymentMethodKind> CafeteriaLocalDataSource::walkInSaleMethods(co
     }
   };
   collect("idempotency_key", keyPrefix);
-  collect("notes", notePrefix);
+  // Sales written before they carried the order's key are found by their note, when any is missing.
+  if (methods.size() < completedWalkIns) collect("notes", notePrefix);
   return methods;
 }
 

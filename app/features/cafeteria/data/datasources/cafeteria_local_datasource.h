@@ -63,7 +63,8 @@ class CafeteriaLocalDataSource {
   [[nodiscard]] CafeteriaOrder toEntity(const CafeteriaOrderModel& row) const;
   [[nodiscard]] CafeteriaOrder toEntity(const CafeteriaOrderModel& row, std::vector<OrderItem> items) const;
   // Completed walk-in orders of the window by id, with the method of their sale (by key, else by note).
-  [[nodiscard]] QHash<QString, PaymentMethodKind> walkInSaleMethods(const SqlCondition& window) const;
+  [[nodiscard]] QHash<QString, PaymentMethodKind> walkInSaleMethods(const SqlCondition& window,
+                                                                   qsizetype completedWalkIns) const;
   void requireActiveUser(const QString& userId) const;
   void validateOrderItems(const std::vector<OrderItem>& items) const;
   void ensureSessionIsOpen(const QString& sessionId) const;

@@ -24,6 +24,7 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
+#include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/order_history_view.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
@@ -304,12 +305,7 @@ QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) 
     line->addWidget(fixedWidth(identity(order), kIdentity));
     line->addWidget(itemsSummary(order), 1);
     line->addWidget(fixedWidth(total, kTotal));
-    auto* status = new QWidget;
-    auto* statusLine = new QHBoxLayout(status);
-    statusLine->setContentsMargins(0, 0, 0, 0);
-    statusLine->addWidget(orderStatusBadge(order.status));
-    statusLine->addStretch(1);
-    line->addWidget(fixedWidth(status, kStatus));
+    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
     line->addWidget(fixedWidth(buildOrderActions(order), kActions));
     return row;
   }
@@ -362,8 +358,9 @@ QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
   if (!order.sessionId) {
     QAction* link = menu->addAction(QStringLiteral("ربط بجلسة"));
     link->setObjectName(QStringLiteral("order-link"));
-    // The session picker of the link dialog comes with the sessions screens.
-    link->setEnabled(false);
+    connect(link, &QAction::triggered, this, [self, id] {
+      if (self) self->showLinkToSessionDialog(id);
+    });
   }
   QAction* cancel = menu->addAction(QStringLiteral("إلغاء الطلب"));
   cancel->setObjectName(QStringLiteral("order-cancel"));
@@ -408,14 +405,15 @@ void CafeteriaScreen::voidTabOrder(const CafeteriaOrder& order) {
   line.total = order.total;
   line.source = BillLineSource::cafeteriaOrder;
   line.sourceId = order.id;
+  QPointer<CafeteriaScreen> self(this);
+  auto done = [self](bool voided) {
+    if (self && voided) (void)self->cubit_->refresh();
+  };
   if (!tabVoidLauncher()) {
     showFailureMessage(this, QStringLiteral("تعذّر فتح نافذة إلغاء البند"));
     return;
   }
-  QPointer<CafeteriaScreen> self(this);
-  tabVoidLauncher()(this, user.id, line).then(continuationContext(this), [self](bool voided) {
-    if (self && voided) (void)self->cubit_->refresh();
-  });
+  tabVoidLauncher()(this, user.id, line).then(continuationContext(this), done);
 }
 
 AppDialog* CafeteriaScreen::showCreateOrderDialog() {
@@ -428,6 +426,27 @@ AppDialog* CafeteriaScreen::showCreateOrderDialog() {
     if (self && value && value->toBool()) (void)self->cubit_->refresh();
   });
   return dialog;
+}
+
+void CafeteriaScreen::showLinkToSessionDialog(const QString& orderId) {
+  QPointer<CafeteriaScreen> self(this);
+  cubit_->loadSessionOptions().then(continuationContext(this), [self, orderId] {
+    if (!self) return;
+    auto* dialog = new LinkOrderToSessionDialog(*self->cubit_, self->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    self->linkDialog_ = dialog;
+    dialog->openModal(true, [self, orderId](std::optional<QVariant> value) {
+      if (!self || !value) return;
+      if (!self->inputs_.user) {
+        showFailureMessage(self, QStringLiteral("يجب تسجيل الدخول أولاً"));
+        return;
+      }
+      self->cubit_->linkToSession(orderId, value->toString(), self->inputs_.user->id)
+          .then(continuationContext(self), [self](bool ok) {
+            if (self && ok) showSuccessMessage(self, QStringLiteral("تم ربط الطلب بالجلسة بنجاح"));
+          });
+    });
+  });
 }
 
 AppDialog* CafeteriaScreen::showCompleteOrderDialog(const QString& orderId) {

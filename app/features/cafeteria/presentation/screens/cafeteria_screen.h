@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_dialog.h"
 #include "features/cafeteria/domain/entities/cafeteria_order.h"
 #include "features/sessions/domain/entities/session_bill.h"
 #include "features/users/domain/entities/user.h"
@@ -23,8 +24,8 @@ class CreateCafeteriaOrder;
 class GetProducts;
 
 // Opens the session tab's void dialog for `line` on behalf of `actorId` and answers true when
-// the line was voided. The sessions side installs it; without one, a tab order cannot be
-// cancelled from this screen.
+// the line was voided. The sessions side installs it (over showTabVoidDialog); without one, a tab
+// order cannot be cancelled from this screen.
 using TabVoidLauncher = std::function<QFuture<bool>(QWidget* context, const QString& actorId, const BillLine& line)>;
 void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher);
 
@@ -62,6 +63,9 @@ class CafeteriaScreen : public QWidget {
   void updateOrderStatus(const QString& orderId, OrderStatus status);
   AppDialog* showCreateOrderDialog();
   AppDialog* showCompleteOrderDialog(const QString& orderId);
+  // Loads the running sessions, then opens the link dialog (linkDialog() once it is open).
+  void showLinkToSessionDialog(const QString& orderId);
+  [[nodiscard]] AppDialog* linkDialog() const { return linkDialog_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -85,6 +89,7 @@ class CafeteriaScreen : public QWidget {
   QVBoxLayout* layout_;
   QWidget* page_ = nullptr;
   int renderedWide_ = -1;
+  QPointer<AppDialog> linkDialog_;
 };
 
 // The page of "/cafeteria" in `router`: the screen with a new state holder from the registry,

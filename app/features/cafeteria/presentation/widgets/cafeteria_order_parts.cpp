@@ -7,6 +7,7 @@
 #include "core/widgets/status_badge.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 
 #include <QStringList>
 
@@ -48,6 +49,15 @@ QWidget* orderStatusBadge(OrderStatus status, QWidget* parent) {
   auto* badge = new StatusBadge(label, tone, true, parent);
   badge->setObjectName(QStringLiteral("order-status-badge"));
   return badge;
+}
+
+QWidget* orderStatusCell(OrderStatus status) {
+  auto* cell = new QWidget;
+  auto* line = new QHBoxLayout(cell);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(orderStatusBadge(status));
+  line->addStretch(1);
+  return cell;
 }
 
 QString orderReference(const CafeteriaOrder& order) { return QLatin1Char('#') + order.id.left(8); }

@@ -20,6 +20,8 @@ AppText* startAligned(AppText* text);
 
 // The status label of an order, with its dot: "قيد الانتظار", "قيد التحضير", "جاهز", "مكتمل", "ملغي".
 [[nodiscard]] QWidget* orderStatusBadge(OrderStatus status, QWidget* parent = nullptr);
+// The badge at the start of a table cell.
+[[nodiscard]] QWidget* orderStatusCell(OrderStatus status);
 
 // "#" and the first 8 characters of the id (the whole id when shorter).
 [[nodiscard]] QString orderReference(const CafeteriaOrder& order);

@@ -16,7 +16,9 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/sessions/presentation/widgets/active_session_picker.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,10 +42,11 @@ QWidget* tinted(QWidget* w, const QColor& color) {
 
 }  // namespace
 
-CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& /*cubit*/, std::optional<User> user,
+CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> user,
                                      std::shared_ptr<GetProducts> getProducts,
                                      std::shared_ptr<CreateCafeteriaOrder> createOrder, int taxRateBps, QWidget* parent)
     : AppDialog(QStringLiteral("طلب كافتيريا جديد"), new QWidget, AppDialogSize::lg, parent),
+      cubit_(&cubit),
       user_(std::move(user)),
       getProducts_(std::move(getProducts)),
       createOrder_(std::move(createOrder)),
@@ -58,8 +61,40 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& /*cubit*/, std::optional<Us
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
+  auto* linkRow = tinted(new QWidget, AppColors::surface);
+  auto* linkLine = new QHBoxLayout(linkRow);
+  linkLine->setContentsMargins(12, 8, 12, 8);
+  auto* linkTitles = new QVBoxLayout;
+  linkTitles->setSpacing(0);
+  linkTitles->addWidget(rowText(QStringLiteral("ربط الطلب بجلسة نشطة"), AppTextStyles::bodyStrong()));
+  linkTitles->addWidget(rowText(QStringLiteral("يُضاف إجمالي الطلب إلى حساب الجلسة"), AppTextStyles::captionMuted()));
+  linkLine->addLayout(linkTitles, 1);
+  switch_ = new QCheckBox;
+  switch_->setObjectName(QStringLiteral("create-order-link-switch"));
+  linkLine->addWidget(switch_);
+  column->addWidget(linkRow);
+
+  QPointer<CreateOrderDialog> self(this);
+  picker_ = new ActiveSessionPicker(cubit.state().activeSessions, cubit.state().resources, std::nullopt,
+                                    [self](std::optional<QString> id) {
+                                      if (!self) return;
+                                      self->sessionId_ = id;
+                                      self->picker_->setSelectedSessionId(id);
+                                      if (id) self->sessionError_->hide();
+                                    });
+  column->addWidget(picker_);
+  sessionError_ = rowText(QStringLiteral("الرجاء اختيار جلسة نشطة"), AppTextStyles::captionMuted().withColor(AppColors::danger));
+  sessionError_->setObjectName(QStringLiteral("create-order-session-error"));
+  column->addWidget(sessionError_);
   name_ = new AppTextField(QStringLiteral("create-order-name"), QStringLiteral("اسم العميل *"));
   column->addWidget(name_);
+  picker_->hide();
+  sessionError_->hide();
+  // Turning the switch keeps both the typed name and the chosen session.
+  connect(switch_, &QCheckBox::toggled, this, [this](bool on) { setLinkedToSession(on); });
+  connect(&cubit, &CubitSignals::stateChanged, this, [self] {
+    if (self && self->cubit_) self->picker_->setSessions(self->cubit_->state().activeSessions, self->cubit_->state().resources);
+  });
 
   auto* panel = tinted(new QWidget, AppColors::surface);
   panel->setObjectName(QStringLiteral("create-order-lines"));
@@ -124,6 +159,13 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& /*cubit*/, std::optional<Us
   renderLines();
   renderSummary();
   loadProducts();
+}
+
+void CreateOrderDialog::setLinkedToSession(bool linked) {
+  if (switch_->isChecked() != linked) switch_->setChecked(linked);
+  picker_->setVisible(linked);
+  name_->setVisible(!linked);
+  sessionError_->hide();
 }
 
 void CreateOrderDialog::loadProducts() {
@@ -195,6 +237,8 @@ void CreateOrderDialog::renderSummary() {
   cancel_->setEnabled(!submitting_);
   add_->setEnabled(!submitting_);
   name_->setEnabled(!submitting_);
+  switch_->setEnabled(!submitting_);
+  picker_->setPickerEnabled(!submitting_);
 }
 
 void CreateOrderDialog::setSubmitting(bool submitting) {
@@ -262,17 +306,25 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
 }
 
 void CreateOrderDialog::submit() {
+  const bool onTab = switch_->isChecked();
   const QString name = name_->text().trimmed();
-  if (name.isEmpty()) {
+  if (onTab && !sessionId_) {
+    sessionError_->show();
+    return;
+  }
+  if (!onTab && name.isEmpty()) {
     name_->setErrorText(QStringLiteral("الرجاء إدخال اسم العميل"));
     return;
   }
   name_->setErrorText({});
+  const std::optional<QString> sessionId = onTab ? sessionId_ : std::nullopt;
+  const std::optional<QString> customerName = onTab ? std::nullopt : std::optional<QString>(name);
   if (!user_) {
     showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
     return;
   }
-  QString signature = user_->id + QLatin1Char('|') + QLatin1Char('|') + name;
+  QString signature = user_->id + QLatin1Char('|') + sessionId.value_or(QString()) + QLatin1Char('|') +
+                      customerName.value_or(QString());
   for (const OrderItem& line : lines_) {
     signature += QStringLiteral("|%1:%2:%3").arg(line.productId).arg(line.quantity).arg(line.unitPrice);
   }
@@ -284,7 +336,8 @@ void CreateOrderDialog::submit() {
   p.items = lines_;
   for (const OrderItem& line : lines_) p.total += line.total;
   p.employeeId = user_->id;
-  p.customerName = name;
+  p.sessionId = sessionId;
+  p.customerName = customerName;
   p.requestId = requestId_;
   setSubmitting(true);
   QPointer<CreateOrderDialog> self(this);

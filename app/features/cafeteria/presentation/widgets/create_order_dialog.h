@@ -5,14 +5,18 @@
 #include "features/inventory/domain/entities/product.h"
 #include "features/users/domain/entities/user.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QVBoxLayout;
 
 namespace orvanta {
 
+class ActiveSessionPicker;
 class AppButton;
 class AppText;
 class AppTextField;
@@ -20,12 +24,13 @@ class CafeteriaCubit;
 class CreateCafeteriaOrder;
 class GetProducts;
 
-// Takes a new walk-in kitchen order: the customer's name, the product lines and the summary of
-// pieces and total (tax is added at collection). The request id stays the same while the
+// Takes a new kitchen order for a running session's tab (the switch on, a session chosen) or a
+// named walk-in customer: the product lines and the summary of pieces and total (tax is added
+// at collection). The sessions come from the state holder, which the screen loads first. The request id stays the same while the
 // contents stay the same, so a retry after a failure never writes a second order. Closes with
 // true once the order was created.
 //
-// Keys: "create-order-name", "create-order-add", "create-order-lines", "create-order-line-<n>",
+// Keys: "create-order-link-switch", "create-order-session-error", "create-order-name", "create-order-add", "create-order-lines", "create-order-line-<n>",
 // "create-order-count", "create-order-total", "create-order-tax-note", "create-order-submit",
 // "create-order-cancel"; the add step: "add-product-dialog", "add-product-choice",
 // "add-product-quantity", "add-product-confirm".
@@ -42,6 +47,8 @@ class CreateOrderDialog : public AppDialog {
   [[nodiscard]] const std::optional<QString>& requestId() const { return requestId_; }
   [[nodiscard]] bool isSubmitting() const { return submitting_; }
   [[nodiscard]] bool productsLoaded() const { return !productsLoading_; }
+  [[nodiscard]] ActiveSessionPicker* sessionPicker() const { return picker_; }
+  void setLinkedToSession(bool linked);
 
   // The add step: opened over this dialog; adds the chosen product at the typed quantity.
   AppDialog* showAddProductDialog();
@@ -55,6 +62,7 @@ class CreateOrderDialog : public AppDialog {
   void renderSummary();
   void setSubmitting(bool submitting);
 
+  QPointer<CafeteriaCubit> cubit_;
   std::optional<User> user_;
   std::shared_ptr<GetProducts> getProducts_;
   std::shared_ptr<CreateCafeteriaOrder> createOrder_;
@@ -66,6 +74,10 @@ class CreateOrderDialog : public AppDialog {
   std::optional<QString> requestId_;
   QString requestSignature_;
 
+  QCheckBox* switch_;
+  ActiveSessionPicker* picker_;
+  AppText* sessionError_;
+  std::optional<QString> sessionId_;
   AppTextField* name_;
   QVBoxLayout* linesBox_;
   AppText* count_;

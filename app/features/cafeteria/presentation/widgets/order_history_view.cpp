@@ -57,12 +57,7 @@ QWidget* row(const CafeteriaOrder& order, bool wide) {
     line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
     line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
     line->addWidget(fixedWidth(total, kTotal));
-    auto* status = new QWidget;
-    auto* statusLine = new QHBoxLayout(status);
-    statusLine->setContentsMargins(0, 0, 0, 0);
-    statusLine->addWidget(orderStatusBadge(order.status));
-    statusLine->addStretch(1);
-    line->addWidget(fixedWidth(status, kStatus));
+    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
     return w;
   }
   auto* column = new QVBoxLayout(w);
