@@ -13,6 +13,7 @@
 #include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
+#include "features/sessions/presentation/sessions_corrections_registration.h"
 #include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
@@ -35,6 +36,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerResourcesDependencies(registry);
   registerSessionsCoreDependencies(registry);
   registerCafeteriaCoreDependencies(registry);
+  // The state holders of the tab void and settlement correction dialogs.
+  registerSessionCorrectionsPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.
   registerBackupSectionDependencies(registry);
