@@ -101,7 +101,7 @@ SettlementCorrectionDialog::SettlementCorrectionDialog(std::shared_ptr<Settlemen
     mode_->setObjectName(QStringLiteral("correction-mode"));
     mode_->buttons()[0]->setObjectName(QStringLiteral("correction-mode-reversal"));
     mode_->buttons()[1]->setObjectName(QStringLiteral("correction-mode-partial"));
-    body->addWidget(mode_, 0, Qt::AlignRight);
+    body->addWidget(mode_, 0, Qt::AlignLeading);
   }
 
   // Reversal: the hint and the units that physically came back.
@@ -130,7 +130,7 @@ SettlementCorrectionDialog::SettlementCorrectionDialog(std::shared_ptr<Settlemen
   partialBy_->buttons()[0]->setObjectName(QStringLiteral("correction-by-amount"));
   partialBy_->buttons()[1]->setObjectName(QStringLiteral("correction-by-lines"));
   partialPart_->layout()->addWidget(partialBy_);
-  partialPart_->layout()->setAlignment(partialBy_, Qt::AlignRight);
+  partialPart_->layout()->setAlignment(partialBy_, Qt::AlignLeading);
   amountField_ = new AppTextField(QStringLiteral("correction-amount"), QStringLiteral("مبلغ الإشعار (ج.م)"));
   amountField_->setKeyboard(AppTextField::Keyboard::decimal);
   partialPart_->layout()->addWidget(amountField_);
@@ -330,6 +330,7 @@ void SettlementCorrectionDialog::renderPreview() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* name = new AppText(label, AppTextStyles::captionMuted());
+    name->setFixedWidth(150);  // the values line up in one column
     layout->addWidget(name, 0, Qt::AlignTop);
     auto* text = wrapping(value, AppTextStyles::body());
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
