@@ -96,9 +96,8 @@ struct Bench {
             d.selectOne("SELECT notes FROM transactions WHERE idempotency_key = ?", {QStringLiteral("session-settlement:") + kSessionId})
                 ->at(0)
                 .toText();
-        for (const SettlementLineSnapshot& line : SettlementAllocations::fromNotes(settlementNotes)->lines) {
-          lines.push_back({line.ref, 1});
-        }
+        const std::optional<SettlementAllocations> snapshot = SettlementAllocations::fromNotes(settlementNotes);
+        for (const SettlementLineSnapshot& line : snapshot->lines) lines.push_back({line.ref, 1});
       })
         .waitForFinished();
   }
