@@ -14,6 +14,7 @@
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
 #include "features/sessions/presentation/di/sessions_di.h"
+#include "features/sessions/presentation/sessions_corrections_registration.h"
 #include "features/settings/presentation/backup_registration.h"
 #include "features/users/presentation/users_registration.h"
 
@@ -37,6 +38,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerSessionsCoreDependencies(registry);
   registerSessionsPresentationDependencies(registry);
   registerCafeteriaCoreDependencies(registry);
+  // The state holders of the tab void and settlement correction dialogs.
+  registerSessionCorrectionsPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.
   registerBackupSectionDependencies(registry);

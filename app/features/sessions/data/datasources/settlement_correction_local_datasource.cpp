@@ -398,16 +398,9 @@ SettlementCorrection SettlementCorrectionLocalDataSource::issueCreditNote(
   if (reason.trimmed().isEmpty()) {
     throw ValidationException(QStringLiteral("سبب التصحيح مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
   }
-  Request request;
-  request.kind = SettlementCorrectionKind::creditNote;
-  request.actorId = actorId;
-  request.refundAllocation = refundAllocation;
-  request.reason = reason;
-  request.requestId = requestId.trimmed();
-  request.sessionId = sessionId;
-  request.amount = amount;
-  if (hasLines) request.lines = lines;
-  return correct(request);
+  return correct({.kind = SettlementCorrectionKind::creditNote, .actorId = actorId, .refundAllocation = refundAllocation,
+                  .reason = reason, .requestId = requestId.trimmed(), .sessionId = sessionId, .amount = amount,
+                  .lines = hasLines ? lines : std::nullopt});
 }
 
 SettlementCorrection SettlementCorrectionLocalDataSource::reverseSettlement(
@@ -416,14 +409,8 @@ SettlementCorrection SettlementCorrectionLocalDataSource::reverseSettlement(
   if (reason.trimmed().isEmpty()) {
     throw ValidationException(QStringLiteral("سبب التصحيح مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
   }
-  Request request;
-  request.kind = SettlementCorrectionKind::reversal;
-  request.actorId = actorId;
-  request.refundAllocation = refundAllocation;
-  request.reason = reason;
-  request.sessionId = sessionId;
-  request.returnedLines = returnedLines;
-  return correct(request);
+  return correct({.kind = SettlementCorrectionKind::reversal, .actorId = actorId, .refundAllocation = refundAllocation,
+                  .reason = reason, .sessionId = sessionId, .returnedLines = returnedLines});
 }
 
 namespace {

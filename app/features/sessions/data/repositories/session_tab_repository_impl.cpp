@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
+#include "features/sessions/data/repositories/command_failure.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
@@ -16,22 +17,8 @@ namespace orvanta {
 namespace {
 
 Failure voidFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (...) {
-    Logger::error(QStringLiteral("Unexpected error voiding session charge"), errorText(std::current_exception()));
-    return UnexpectedFailure(QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"));
-  }
+  return commandFailure(error, QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"),
+                        QStringLiteral("Unexpected error voiding session charge"));
 }
 
 }  // namespace

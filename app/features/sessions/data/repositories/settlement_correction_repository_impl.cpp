@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
 #include "core/error/future_result.h"
+#include "features/sessions/data/repositories/command_failure.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
@@ -22,22 +23,8 @@ namespace {
 
 // The one mapping of what a correction or its summary threw. Programming errors pass on.
 Failure failureOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (...) {
-    Logger::error(QStringLiteral("Unexpected settlement correction error"), errorText(std::current_exception()));
-    return UnexpectedFailure(QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"));
-  }
+  return commandFailure(error, QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"),
+                        QStringLiteral("Unexpected settlement correction error"));
 }
 
 template <class T, class Body>

@@ -1,0 +1,249 @@
+// Settlement corrections on the 1,000,000-money-row lounge file with 100,000 completed sessions,
+// against hand-written SQL reading and writing the same rows, measured in one run:
+//   - the correction summary of a settlement (what the history opens the correction dialog with);
+//   - a credit note of 20 lines: the settlement and its earlier corrections read, one "return"
+//     row, 20 returned item rows, 20 stock restores (pool, value event, movement) and the audit
+//     row, in one transaction.
+// Both sides go through the database worker. The settlement's lines hold enough units that every
+// repetition credits one more unit of each.
+
+#include "core/database/app_database.h"
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transaction_items_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/utils/audit_logger.h"
+#include "core/utils/logger.h"
+#include "features/audit/data/repositories/audit_repository_impl.h"
+#include "features/inventory/data/datasources/inventory_value_pool_store.h"
+#include "features/inventory/data/datasources/mwa_stock_writer.h"
+#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
+#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "ratio_runner.h"
+#include "support/generated_bench_file.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+namespace {
+
+using namespace orvanta;
+
+constexpr int kLines = 20;
+constexpr int64_t kUnits = 1000000;  // units of every line: room for every repetition's credit
+const QString kSessionId = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000020");
+
+QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// A completed session on the generated file whose card settlement carries 20 tab lines.
+void addCorrectableSession(AppDatabase& d) {
+  const DateTime now = DateTime::now();
+  const QString resource = d.selectOne("SELECT id FROM resources LIMIT 1")->at(0).toText();
+  const QString employee = d.selectOne("SELECT id FROM users WHERE role = 'admin' LIMIT 1")->at(0).toText();
+  auto session = SessionsCompanion::insert(kSessionId, resource, QStringLiteral("زائر"), now, QStringLiteral("completed"), now, now);
+  session.endTime = std::optional<DateTime>(now);
+  d.sessions().insert(session);
+  const QString charge = uuid();
+  auto chargeRow = TransactionsCompanion::insert(charge, QStringLiteral("session_charge"), kLines * kUnits * 100,
+                                                 QStringLiteral("session_tab"), employee, now, now);
+  chargeRow.sessionId = std::optional<QString>(kSessionId);
+  d.transactions().insert(chargeRow);
+  SettlementAllocations snapshot;
+  int64_t amount = 0;
+  for (const SqlRow& row : d.select("SELECT id, name FROM products WHERE is_deleted = 0 ORDER BY id LIMIT 20")) {
+    const QString item = uuid();
+    auto itemRow = TransactionItemsCompanion::insert(item, charge, row.at(0).toText(), row.at(1).toText(), kUnits, 100,
+                                                     kUnits * 100, now);
+    itemRow.totalCostSnapshot = std::optional<int64_t>(kUnits * 60);
+    itemRow.costBasis = std::optional<QString>(QStringLiteral("moving_weighted_average"));
+    d.transactionItems().insert(itemRow);
+    snapshot.lines.push_back({item, row.at(0).toText(), row.at(1).toText(), kUnits, 100, kUnits * 100, 0, true, std::nullopt});
+    amount += kUnits * 100;
+  }
+  auto settlement = TransactionsCompanion::insert(uuid(), QStringLiteral("session_settlement"), amount,
+                                                  QStringLiteral("card"), employee, now, now);
+  settlement.idempotencyKey = std::optional<QString>(QStringLiteral("session-settlement:") + kSessionId);
+  settlement.sessionId = std::optional<QString>(kSessionId);
+  settlement.notes = std::optional<QString>(snapshot.settlementNotes());
+  d.transactions().insert(settlement);
+  d.execute("UPDATE products SET quantity = 1000000000, inventory_value_total = 60000000000, "
+            "inventory_valuation_status = 'verified' WHERE id IN (SELECT product_id FROM transaction_items WHERE transaction_id = ?)",
+            {charge});
+}
+
+struct Bench {
+  std::shared_ptr<AppDatabase> db;
+  std::shared_ptr<InventoryValuePoolStore> store;
+  std::shared_ptr<StockMutationPort> writer;
+  std::shared_ptr<AuditRepositoryImpl> auditRepository;
+  std::shared_ptr<AuditLogger> audit;
+  QString admin;
+  std::vector<CreditNoteLine> lines;
+
+  Bench() {
+    LoungeDataOptions options;
+    options.moneyRows = 1000000;
+    options.customers = 5000;
+    options.completedSessions = 100000;
+    db = generatedBenchFile(QStringLiteral("corrections_1000000.db"), options, addCorrectableSession);
+    store = std::make_shared<InventoryValuePoolStore>(*db);
+    writer = std::make_shared<MwaStockWriter>(*db, store);
+    auditRepository = std::make_shared<AuditRepositoryImpl>(*db);
+    audit = std::make_shared<AuditLogger>(*auditRepository);
+    db->run([this](AppDatabase& d) {
+        admin = d.selectOne("SELECT id FROM users WHERE role = 'admin' AND is_active = 1 AND is_deleted = 0 LIMIT 1")->at(0).toText();
+        const QString settlementNotes =
+            d.selectOne("SELECT notes FROM transactions WHERE idempotency_key = ?", {QStringLiteral("session-settlement:") + kSessionId})
+                ->at(0)
+                .toText();
+        for (const SettlementLineSnapshot& line : SettlementAllocations::fromNotes(settlementNotes)->lines) {
+          lines.push_back({line.ref, 1});
+        }
+      })
+        .waitForFinished();
+  }
+
+  static Bench& instance() {
+    static Bench bench;
+    return bench;
+  }
+
+  SettlementCorrectionLocalDataSource source(AppDatabase& d) const {
+    return SettlementCorrectionLocalDataSource(d, nullptr, audit, writer, {});
+  }
+};
+
+// ---- The summary ----
+
+void summary() {
+  Bench& b = Bench::instance();
+  const SettlementCorrectionSummary s = b.db->run([&b](AppDatabase& d) { return b.source(d).getSummary(kSessionId); }).result();
+  benchmark::DoNotOptimize(s.lines.size());
+}
+
+// The same reads by hand: the session, its settlement, the correction rows with their items and
+// names, and the lines' costs.
+void handWrittenSummary() {
+  Bench& b = Bench::instance();
+  const size_t n = b.db->run([](AppDatabase& d) {
+                       (void)d.selectOne("SELECT status FROM sessions WHERE id = ? AND is_deleted = 0", {kSessionId});
+                       const SqlRow settlement = *d.selectOne(
+                           "SELECT id, notes, amount, tax FROM transactions WHERE type = 'session_settlement' AND session_id = ? "
+                           "AND is_deleted = 0",
+                           {kSessionId});
+                       const QString id = settlement.at(0).toText();
+                       const auto snapshot = SettlementAllocations::fromNotes(settlement.at(1).toText());
+                       const auto rows = d.select(
+                           "SELECT id, amount, tax, idempotency_key, notes, employee_id FROM transactions WHERE type = 'return' "
+                           "AND original_sale_id = ? AND is_deleted = 0 ORDER BY julianday(created_at)",
+                           {id});
+                       const auto items = d.select(
+                           "SELECT original_item_id, SUM(ABS(quantity)) FROM transaction_items WHERE transaction_id IN (SELECT id "
+                           "FROM transactions WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0) GROUP BY "
+                           "original_item_id",
+                           {id});
+                       (void)d.select("SELECT username FROM users WHERE id IN (SELECT DISTINCT employee_id FROM transactions "
+                                      "WHERE type = 'return' AND original_sale_id = ?)",
+                                      {id});
+                       SqlArgs refs;
+                       std::string marks;
+                       for (const auto& line : snapshot->lines) {
+                         refs.push_back(line.ref);
+                         marks += marks.empty() ? "?" : ", ?";
+                       }
+                       const auto costs = d.select(
+                           "SELECT id, total_cost_snapshot, cost_basis FROM transaction_items WHERE id IN (" + marks + ")", refs);
+                       return rows.size() + items.size() + costs.size();
+                     })
+                       .result();
+  benchmark::DoNotOptimize(n);
+}
+
+// ---- A credit note of 20 lines ----
+
+void creditNote() {
+  Bench& b = Bench::instance();
+  b.db->run([&b](AppDatabase& d) {
+        (void)b.source(d).issueCreditNote(b.admin, std::nullopt, std::nullopt, b.lines, QStringLiteral("تعويض"), uuid(),
+                                          kSessionId);
+      })
+      .waitForFinished();
+}
+
+void handWrittenCreditNote() {
+  Bench& b = Bench::instance();
+  b.db->run([&b](AppDatabase& d) {
+        d.transaction([&] {
+          (void)d.selectOne("SELECT role, is_active FROM users WHERE id = ? AND is_deleted = 0", {b.admin});
+          (void)d.selectOne("SELECT status FROM sessions WHERE id = ? AND is_deleted = 0", {kSessionId});
+          const SqlRow settlement = *d.selectOne(
+              "SELECT id, notes, amount, tax FROM transactions WHERE type = 'session_settlement' AND session_id = ? AND "
+              "is_deleted = 0",
+              {kSessionId});
+          const QString settlementId = settlement.at(0).toText();
+          const auto snapshot = SettlementAllocations::fromNotes(settlement.at(1).toText());
+          (void)d.select("SELECT id, amount, tax, idempotency_key, notes FROM transactions WHERE type = 'return' AND "
+                         "original_sale_id = ? AND is_deleted = 0",
+                         {settlementId});
+          (void)d.select("SELECT original_item_id, SUM(ABS(quantity)) FROM transaction_items WHERE transaction_id IN (SELECT id "
+                         "FROM transactions WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0) GROUP BY "
+                         "original_item_id",
+                         {settlementId});
+          const QString key = QStringLiteral("settlement-credit-note:") + settlementId + QLatin1Char(':') + uuid();
+          (void)d.selectOne("SELECT id FROM transactions WHERE idempotency_key = ?", {key});
+          const DateTime now = DateTime::now();
+          const QString id = uuid();
+          d.execute(
+              "INSERT INTO transactions (id, type, amount, discount, tax, payment_method, idempotency_key, session_id, "
+              "original_sale_id, employee_id, notes, created_at, updated_at, is_deleted) VALUES (?, 'return', ?, 0, 0, 'card', ?, "
+              "?, ?, ?, ?, ?, ?, 0)",
+              {id, int64_t{-2000}, key, kSessionId, settlementId, b.admin,
+               QStringLiteral("settlement_correction|kind=credit_note|reason=تعويض"), now, now});
+          for (const SettlementLineSnapshot& line : snapshot->lines) {
+            const QString item = uuid();
+            const SqlRow pool =
+                *d.selectOne("SELECT quantity, inventory_value_total FROM products WHERE id = ?", {line.productId});
+            const int64_t before = pool.at(0).toInt();
+            const int64_t value = pool.at(1).toInt();
+            d.execute("UPDATE products SET quantity = ?, inventory_value_total = ?, updated_at = ? WHERE id = ?",
+                      {before + 1, value + 60, now, line.productId});
+            d.execute(
+                "INSERT INTO inventory_value_events (request_id, product_id, operation, quantity_before, quantity_after, "
+                "value_before, value_after, cogs_piastres, status_before, status_after, request_fingerprint, created_at) "
+                "VALUES (?, ?, 'restore', ?, ?, ?, ?, 0, 'verified', 'verified', ?, ?)",
+                {item, line.productId, before, before + 1, value, value + 60, item, now});
+            d.execute(
+                "INSERT INTO inventory_movements (id, product_id, type, quantity, quantity_before, quantity_after, reason, "
+                "reference_id, reference_type, performed_by, created_at) VALUES (?, ?, 'return', 1, ?, ?, ?, ?, "
+                "'settlement_correction', ?, ?)",
+                {item, line.productId, before, before + 1, QStringLiteral("تصحيح تسوية جلسة"), id, b.admin, now});
+            d.execute(
+                "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, total, "
+                "discount, tax, original_item_id, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, -1, 100, "
+                "-100, 0, 0, ?, -60, 'moving_weighted_average', ?)",
+                {uuid(), id, line.productId, line.name, line.ref, now});
+          }
+          d.execute(
+              "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, old_value, new_value, created_at) "
+              "VALUES (?, ?, 'settlementCorrection', 'transaction', ?, NULL, '{\"kind\":\"partial\"}', ?)",
+              {uuid(), b.admin, id, now});
+        });
+      })
+      .waitForFinished();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Logger::setSinkForTesting([](const LogRecord&) {});
+  (void)Bench::instance();
+  registerRatio(
+      "settlement correction summary: data source / hand-written SQL",
+      [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+  registerRatio(
+      "20-line credit note: data source / hand-written SQL",
+      [] { return RatioSides{creditNote, handWrittenCreditNote}; },
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+  return runRatioBenchmarks(argc, argv);
+}

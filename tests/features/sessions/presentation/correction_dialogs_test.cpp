@@ -1,0 +1,346 @@
+#include "core/di/service_registry.h"
+#include "core/services/sync_queue.h"
+#include "core/utils/tax_policy.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "features/cafeteria/data/cafeteria_registration.h"
+#include "features/sessions/data/repositories/session_tab_repository_impl.h"
+#include "features/sessions/domain/usecases/settlement_correction_usecases.h"
+#include "features/sessions/domain/usecases/void_session_charge.h"
+#include "features/sessions/presentation/cubit/settlement_correction_form.h"
+#include "features/sessions/presentation/sessions_corrections_registration.h"
+#include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
+#include "features/sessions/presentation/widgets/tab_void_dialog.h"
+
+#include "features/sessions/data/correction_fixture.h"
+#include "support/dialog_screenshot.h"
+#include "support/screenshot.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::newId;
+
+class CorrectionDialogs : public testing::CorrectionFixture {
+ protected:
+  void SetUp() override {
+    CorrectionFixture::SetUp();
+    ServiceRegistry::resetInstanceForTesting();
+    ServiceRegistry& r = ServiceRegistry::instance();
+    r.registerSingleton<AppDatabase>(db);
+    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
+    r.registerSingleton<StockMutationPort>(stock);
+    r.registerSingleton<TaxPolicy>(taxPolicy);
+    r.registerSingleton<SyncQueue>(std::make_shared<SyncQueue>([] { return false; }));
+    registerCafeteriaCoreDependencies(r);
+    tab = std::make_shared<SessionTabRepositoryImpl>(db, audit, stock, nullptr, clock);
+    r.registerSingleton<VoidSessionCharge>(std::make_shared<VoidSessionCharge>(tab));
+    r.registerSingleton<ReverseSettlement>(std::make_shared<ReverseSettlement>(corrections));
+    r.registerSingleton<IssueSettlementCreditNote>(std::make_shared<IssueSettlementCreditNote>(corrections));
+    registerSessionCorrectionsPresentationDependencies(r);
+    host.resize(1366, 768);
+    host.show();
+  }
+  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+
+  template <class T = QWidget>
+  static T* find(QWidget* root, const QString& key) {
+    T* w = root->findChild<T*>(key);
+    EXPECT_NE(w, nullptr) << key.toStdString();
+    return w;
+  }
+
+  static void typeReason(QWidget* root, const QString& key, const QString& text) {
+    auto* edit = find<QPlainTextEdit>(root, key);
+    edit->setFocus();
+    edit->insertPlainText(text);  // Arabic text is beyond the test library's key table
+  }
+
+  static void click(QWidget* root, const QString& key) {
+    auto* button = find<QAbstractButton>(root, key);
+    ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+    button->click();
+  }
+
+  template <class Done>
+  static void waitFor(Done done) {
+    EXPECT_TRUE(QTest::qWaitFor(done, 10000));
+  }
+
+  QWidget host;
+  std::shared_ptr<SessionTabRepositoryImpl> tab;
+};
+
+// ---- Tab voids ----
+
+TEST_F(CorrectionDialogs, aPointOfSaleLineIsVoidedOnceAReasonIsTyped) {
+  const QString session = start().id;
+  const QString cola = seedProduct(QStringLiteral("كولا"), 5, 500);
+  seedCharge(session, {{cola, 1, 1500, 100}});
+  BillLine line{QStringLiteral("مشتريات نقطة البيع"), 1, 1500, 1500, BillLineSource::posCharge, lastChargeId, {}};
+
+  std::optional<bool> answer;
+  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  EXPECT_EQ(find<AppText>(dialog, QStringLiteral("tab-void-sentence"))->text(),
+            QStringLiteral("سيتم حذف «مشتريات نقطة البيع» من فاتورة الجلسة المفتوحة."));
+  EXPECT_EQ(dialog->findChild<QRadioButton*>(), nullptr);
+  EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("tab-void-confirm"))->isEnabled());
+  typeReason(dialog, QStringLiteral("tab-void-reason"), QStringLiteral("   "));
+  EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("tab-void-confirm"))->isEnabled());
+  typeReason(dialog, QStringLiteral("tab-void-reason"), QStringLiteral("أضيف بالخطأ"));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("tab_void_pos_line"));
+  click(dialog, QStringLiteral("tab-void-confirm"));
+  waitFor([&] { return answer.has_value(); });
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(stockOf(cola), 6);
+}
+
+TEST_F(CorrectionDialogs, aCafeteriaOrderOfSeveralItemsOffersTheWholeOrderOrOneItem) {
+  const QString session = start().id;
+  const QString order = seedCafeteriaOrder(session, {1000, 500, 700});
+  const auto items = sync([&](AppDatabase& d) { return d.cafeteriaOrderItemsDao().getItemsByOrderId(order); });
+  BillLine line{QStringLiteral("طلب كافيتريا"), 1, 2200, 2200, BillLineSource::cafeteriaOrder, order, {}};
+  for (const auto& item : items) line.items.push_back({item.id, item.productName, item.quantity, item.total});
+
+  std::optional<bool> answer;
+  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  EXPECT_TRUE(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-all"))->isChecked());
+  EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 4);
+  EXPECT_EQ(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-item-") + items[1].id)->text(),
+            QStringLiteral("إلغاء هذا البند فقط: صنف 2 × 1"));
+  find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-item-") + items[1].id)->click();
+  EXPECT_EQ(dialog->selectedItemId(), items[1].id);
+  EXPECT_EQ(find<AppText>(dialog, QStringLiteral("tab-void-sentence"))->text(),
+            QStringLiteral("سيتم حذف «صنف 2» من فاتورة الجلسة المفتوحة."));
+  typeReason(dialog, QStringLiteral("tab-void-reason"), QStringLiteral("نفد الصنف"));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("tab_void_cafeteria_item"));
+  click(dialog, QStringLiteral("tab-void-confirm"));
+  waitFor([&] { return answer.has_value(); });
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(sync([&](AppDatabase& d) { return d.cafeteriaOrders().lookup("WHERE id = ?", {order})->status; }),
+            QStringLiteral("cancelled"));
+}
+
+TEST_F(CorrectionDialogs, aRefusedVoidKeepsTheDialogOpenWithTheReasonAndTheMessage) {
+  const QString session = start().id;
+  const QString cola = seedProduct(QStringLiteral("كولا"), 5, 500);
+  seedCharge(session, {{cola, 1, 1500, 100}});
+  sql("UPDATE sessions SET status = 'completed' WHERE id = ?", {session});
+  BillLine line{QStringLiteral("مشتريات نقطة البيع"), 1, 1500, 1500, BillLineSource::posCharge, lastChargeId, {}};
+  std::optional<bool> answer;
+  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  typeReason(dialog, QStringLiteral("tab-void-reason"), QStringLiteral("خطأ"));
+  click(dialog, QStringLiteral("tab-void-confirm"));
+  auto* error = find<AppText>(dialog, QStringLiteral("tab-void-error"));
+  waitFor([&] { return !error->text().isEmpty(); });
+  EXPECT_EQ(error->text(), QStringLiteral("لا يمكن إلغاء بند من جلسة منتهية أو غير موجودة"));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(find<QPlainTextEdit>(dialog, QStringLiteral("tab-void-reason"))->toPlainText(), QStringLiteral("خطأ"));
+  EXPECT_FALSE(answer.has_value());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("tab_void_refused"));
+  click(dialog, QStringLiteral("tab-void-cancel"));
+  EXPECT_EQ(answer, false);
+}
+
+// ---- Settlement corrections: the form ----
+
+SettlementCorrectionSummary summaryOf(const QString& method, int64_t amount, int64_t tax) {
+  SettlementCorrectionSummary s;
+  s.sessionId = QStringLiteral("s");
+  s.settlementId = QStringLiteral("t");
+  s.amount = amount;
+  s.tax = tax;
+  s.paymentMethod = method;
+  return s;
+}
+
+TEST(SettlementCorrectionFormDrawer, followsTheCashThatWouldLeaveTheDrawer) {
+  struct Case {
+    const char* name;
+    SettlementCorrectionSummary summary;
+    QString amountText;
+    bool drawer;
+  };
+  SettlementCorrectionSummary mixed = summaryOf(QStringLiteral("mixed"), 1000, 0);
+  mixed.tenderParts = {{0, QStringLiteral("card"), 700, 0}, {1, QStringLiteral("cash"), 300, 0}};
+  SettlementCorrectionSummary mixedCardOnly = mixed;
+  mixedCardOnly.tenderParts = {{0, QStringLiteral("card"), 700, 0}, {1, QStringLiteral("eWallet"), 300, 0}};
+  SettlementCorrectionSummary owes2000 = summaryOf(QStringLiteral("on_account"), 3000, 420);
+  owes2000.customerDebt = 2000;
+  SettlementCorrectionSummary owes5000 = owes2000;
+  owes5000.customerDebt = 5000;
+  const Case cases[] = {
+      {"cash", summaryOf(QStringLiteral("cash"), 1000, 0), QStringLiteral("5"), true},
+      {"card", summaryOf(QStringLiteral("card"), 1000, 0), QStringLiteral("5"), false},
+      {"mixed with a cash part", mixed, QStringLiteral("10"), true},
+      {"mixed without cash", mixedCardOnly, QStringLiteral("10"), false},
+      {"on account above the debt", owes2000, QStringLiteral("30"), true},
+      {"on account within the debt", owes5000, QStringLiteral("30"), false},
+      {"nothing typed", summaryOf(QStringLiteral("cash"), 1000, 0), QStringLiteral("abc"), false},
+  };
+  for (const Case& c : cases) {
+    SettlementCorrectionForm form;
+    form.summary = c.summary;
+    form.mode = SettlementCorrectionForm::Mode::partial;
+    form.amountText = c.amountText;
+    EXPECT_EQ(form.drawerAffected(), c.drawer) << c.name;
+  }
+}
+
+TEST(SettlementCorrectionFormFigures, amountTaxValidityAndTheSpreadOfAMixedPayment) {
+  SettlementCorrectionForm form;
+  form.summary = summaryOf(QStringLiteral("mixed"), 5000, 700);
+  form.summary.tenderParts = {{0, QStringLiteral("card"), 3000, 0}, {1, QStringLiteral("cash"), 2000, 0}};
+  form.mode = SettlementCorrectionForm::Mode::partial;
+  form.amountText = QStringLiteral("12.5");
+  EXPECT_EQ(form.amount(), 1250);
+  EXPECT_EQ(form.tax(), 175);
+  EXPECT_TRUE(form.valid());
+  EXPECT_EQ(form.remainingAfter(), 3750);
+  EXPECT_EQ(form.allocation(), (std::map<int64_t, int64_t>{{0, 750}, {1, 500}}));
+  EXPECT_EQ(form.allocationError(), std::nullopt);
+
+  // A hand-made spread stays when the amount changes, until it is reset.
+  form.editAllocation(0, 1000);
+  form.amountText = QStringLiteral("20");
+  EXPECT_EQ(form.allocation(), (std::map<int64_t, int64_t>{{0, 1000}, {1, 500}}));
+  EXPECT_TRUE(form.allocationError().has_value());
+  form.reason = QStringLiteral("خطأ");
+  EXPECT_FALSE(form.canConfirm());
+  form.resetAllocation();
+  EXPECT_EQ(form.allocation(), (std::map<int64_t, int64_t>{{0, 1200}, {1, 800}}));
+  EXPECT_TRUE(form.canConfirm());
+
+  // More than is left: nothing can be proposed, nothing confirmed.
+  form.amountText = QStringLiteral("60");
+  EXPECT_FALSE(form.valid());
+  EXPECT_TRUE(form.allocation().empty());
+  EXPECT_EQ(form.remainingAfter(), std::nullopt);
+  EXPECT_FALSE(form.canConfirm());
+  form.amountText = QStringLiteral("abc");
+  EXPECT_EQ(form.amount(), 0);
+  EXPECT_FALSE(form.canConfirm());
+}
+
+// ---- Settlement corrections: the dialog ----
+
+TEST_F(CorrectionDialogs, aFullReversalNeedsAReasonAndTheAcknowledgementAndReturnsTheChosenUnits) {
+  const QString session = completedSession();
+  openShift();
+  const QString cola = seedProduct(QStringLiteral("كولا"), 10, 3000);
+  const QString ref = seedCharge(session, {{cola, 2, 1000, 600}}).front();
+  SettlementAllocations snapshot;
+  snapshot.timeNet = 2000;
+  snapshot.timeTax = 280;
+  snapshot.lines = {line(ref, cola, QStringLiteral("كولا"), 2, 1000, 140)};
+  const QString settlement = seedSettlement(session, 3420, 420, QStringLiteral("cash"), snapshot);
+  const SettlementCorrectionSummary summary = done(corrections->getSummary(session));
+
+  std::optional<std::optional<SettlementCorrectionResult>> answer;
+  SettlementCorrectionDialog* dialog =
+      showSettlementCorrectionDialog(&host, admin, session, summary, [&](auto r) { answer = r; });
+  auto* confirm = find<QAbstractButton>(dialog, QStringLiteral("correction-confirm"));
+  EXPECT_FALSE(confirm->isEnabled());
+  EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-minus"))->isEnabled());
+  click(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-plus"));
+  click(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-plus"));
+  EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-plus"))->isEnabled());
+  click(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-minus"));
+  typeReason(dialog, QStringLiteral("correction-reason"), QStringLiteral("الجهاز كان معطلاً"));
+  EXPECT_FALSE(confirm->isEnabled());
+  find<QCheckBox>(dialog, QStringLiteral("correction-acknowledge"))->click();
+  EXPECT_TRUE(confirm->isEnabled());
+  const QString preview = [&] {
+    QStringList texts;
+    for (AppText* t : find(dialog, QStringLiteral("correction-preview"))->findChildren<AppText*>()) texts << t->text();
+    return texts.join(QLatin1Char('\n'));
+  }();
+  EXPECT_TRUE(preview.contains(QStringLiteral("يخرج المبلغ من درج الوردية الحالية")));
+  EXPECT_TRUE(preview.contains(QStringLiteral("كولا × 1")));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_reversal"));
+
+  confirm->click();
+  confirm->click();  // a second click while the first runs sends nothing
+  waitFor([&] { return answer.has_value(); });
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ((*answer)->correction.kind, SettlementCorrectionKind::reversal);
+  EXPECT_EQ((*answer)->correction.amount, 3420);
+  EXPECT_EQ(returnRows(settlement).size(), 1u);
+  EXPECT_EQ(stockOf(cola), 11);
+}
+
+TEST_F(CorrectionDialogs, aCreditNoteRefusedForWantOfAShiftIsSentAgainUnderTheSameRequest) {
+  const QString session = completedSession();
+  const QString settlement = seedSettlement(session, 5000, 700, QStringLiteral("cash"), std::nullopt);
+  const SettlementCorrectionSummary summary = done(corrections->getSummary(session));
+  std::optional<std::optional<SettlementCorrectionResult>> answer;
+  SettlementCorrectionDialog* dialog =
+      showSettlementCorrectionDialog(&host, admin, session, summary, [&](auto r) { answer = r; });
+  click(dialog, QStringLiteral("correction-mode-partial"));
+  EXPECT_FALSE(find(dialog, QStringLiteral("correction-acknowledge"))->isVisible());
+  auto* amount = find<QLineEdit>(dialog, QStringLiteral("correction-amount"));
+  amount->setFocus();
+  QTest::keyClicks(amount, QStringLiteral("abc"));
+  typeReason(dialog, QStringLiteral("correction-reason"), QStringLiteral("تعويض عن انقطاع"));
+  EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("correction-confirm"))->isEnabled());
+  amount->clear();
+  QTest::keyClicks(amount, QStringLiteral("12.5"));
+  EXPECT_EQ(dialog->form().amount(), 1250);
+  click(dialog, QStringLiteral("correction-confirm"));
+  auto* error = find<AppText>(dialog, QStringLiteral("correction-error"));
+  waitFor([&] { return !error->text().isEmpty(); });
+  EXPECT_EQ(error->text(), QStringLiteral("لا توجد وردية مفتوحة. افتح وردية أولاً لأن الرد نقدي"));
+  EXPECT_FALSE(answer.has_value());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_no_shift"));
+
+  openShift();
+  click(dialog, QStringLiteral("correction-confirm"));
+  waitFor([&] { return answer.has_value(); });
+  ASSERT_TRUE(answer->has_value());
+  const std::vector<TransactionModel> rows = returnRows(settlement);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].amount, -1250);
+  EXPECT_EQ(rows[0].idempotencyKey,
+            QStringLiteral("settlement-credit-note:%1:%2").arg(settlement, dialog->form().requestId));
+}
+
+TEST_F(CorrectionDialogs, aMixedSettlementShowsItsSpreadAndAReversalOnlySettlementNoModeChoice) {
+  const QString session = completedSession();
+  const QString settlement = seedSettlement(session, 5000, 700, QStringLiteral("mixed"), std::nullopt);
+  sync([&](AppDatabase& d) {
+    d.transactionTendersDao().insertParts(
+        settlement, {{QStringLiteral("card"), 3000, std::nullopt}, {QStringLiteral("cash"), 2000, std::nullopt}}, DateTime::now());
+  });
+  SettlementCorrectionDialog* dialog = showSettlementCorrectionDialog(&host, admin, session, done(corrections->getSummary(session)));
+  click(dialog, QStringLiteral("correction-mode-partial"));
+  auto* amount = find<QLineEdit>(dialog, QStringLiteral("correction-amount"));
+  amount->setFocus();
+  QTest::keyClicks(amount, QStringLiteral("20"));
+  EXPECT_TRUE(find(dialog, QStringLiteral("correction-allocation"))->isVisible());
+  EXPECT_EQ(dialog->form().allocation(), (std::map<int64_t, int64_t>{{0, 1200}, {1, 800}}));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_mixed"));
+  dialog->dismiss();
+
+  const QString free = completedSession();
+  SettlementAllocations snapshot;
+  snapshot.loyaltyRedeemEntryId = newId();
+  seedSettlement(free, 0, 0, QStringLiteral("cash"), snapshot);
+  SettlementCorrectionDialog* only = showSettlementCorrectionDialog(&host, admin, free, done(corrections->getSummary(free)));
+  EXPECT_EQ(only->findChild<QWidget*>(QStringLiteral("correction-mode")), nullptr);
+  typeReason(only, QStringLiteral("correction-reason"), QStringLiteral("رد النقاط"));
+  find<QCheckBox>(only, QStringLiteral("correction-acknowledge"))->click();
+  EXPECT_TRUE(find<QAbstractButton>(only, QStringLiteral("correction-confirm"))->isEnabled());
+  only->dismiss();
+}
+
+}  // namespace
+}  // namespace orvanta
