@@ -513,6 +513,7 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
                            muted ? AppTextStyles::bodyStrong().withColor(AppColors::textMuted) : AppTextStyles::bodyStrong(),
                            tile);
   name->setObjectName(QStringLiteral("session-tile-name"));
+  name->setScaleDownToFit(true);  // a long name shrinks rather than being cut beside the badge
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   QString second;
