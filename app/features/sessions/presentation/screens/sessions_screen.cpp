@@ -20,6 +20,7 @@
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "features/sessions/presentation/widgets/sessions_board_support.h"
+#include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 #include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
 #include <QAction>
@@ -47,27 +48,6 @@ inline constexpr int kBoardMargin = 20;  // each side: the board's width is the 
 
 const QColor kActiveClock{0x17, 0x17, 0x1A};
 const QColor kPausedClock{0x5F, 0x5F, 0x66};
-
-// The white tile with its border: darker while its session is active, muted grey when the
-// resource is out of service.
-class TileFrame : public QWidget {
- public:
-  TileFrame(bool activeSession, bool muted, QWidget* parent) : QWidget(parent), active_(activeSession), muted_(muted) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(active_ ? AppColors::textSecondary : AppColors::hairline, active_ ? 1.5 : 1));
-    painter.setBrush(muted_ ? AppColors::surfaceMuted : AppColors::surface);
-    painter.drawRoundedRect(box, 8, 8);
-  }
-
- private:
-  bool active_;
-  bool muted_;
-};
 
 QString priceLine(const Resource& resource, const std::map<QString, int64_t>& fixedPrices, bool dense) {
   const auto fixed = fixedPrices.find(resource.id);
@@ -284,28 +264,28 @@ void SessionsScreen::openVoid(const Session& session) {
 
 void SessionsScreen::openHistory() {
   if (!user_) return;
-  showSettlementHistoryDialog(this, user_->id, corrector_);
+  showSettlementHistoryDialog(this, user_->id,
+                              [](QWidget* context, const QString& actorId, const QString& sessionId,
+                                 const SettlementCorrectionSummary& summary,
+                                 std::function<void(std::optional<SettlementCorrectionResult>)> done) {
+                                showSettlementCorrectionDialog(context, actorId, sessionId, summary, std::move(done));
+                              });
 }
 
-void SessionsScreen::pause(const QString& sessionId) {
-  cubit_->pauseSession(sessionId).then(continuationContext(this), [self = QPointer(this)](bool ok) {
-    if (!self) return;
-    if (ok) {
-      showSuccessMessage(self, QStringLiteral("تم إيقاف الجلسة مؤقتاً"));
-    } else {
-      showFailureMessage(self, QStringLiteral("فشل إيقاف الجلسة: ") + self->cubit_->state().error.value_or(QString()));
-    }
-  });
-}
+void SessionsScreen::pause(const QString& sessionId) { runToggle(sessionId, true); }
 
-void SessionsScreen::resume(const QString& sessionId) {
-  cubit_->resumeSession(sessionId).then(continuationContext(this), [self = QPointer(this)](bool ok) {
+void SessionsScreen::resume(const QString& sessionId) { runToggle(sessionId, false); }
+
+void SessionsScreen::runToggle(const QString& sessionId, bool pausing) {
+  QFuture<bool> command = pausing ? cubit_->pauseSession(sessionId) : cubit_->resumeSession(sessionId);
+  command.then(continuationContext(this), [self = QPointer(this), pausing](bool ok) {
     if (!self) return;
     if (ok) {
-      showSuccessMessage(self, QStringLiteral("تم استئناف الجلسة"));
-    } else {
-      showFailureMessage(self, QStringLiteral("فشل استئناف الجلسة: ") + self->cubit_->state().error.value_or(QString()));
+      showSuccessMessage(self, pausing ? QStringLiteral("تم إيقاف الجلسة مؤقتاً") : QStringLiteral("تم استئناف الجلسة"));
+      return;
     }
+    const QString prefix = pausing ? QStringLiteral("فشل إيقاف الجلسة: ") : QStringLiteral("فشل استئناف الجلسة: ");
+    showFailureMessage(self, prefix + self->cubit_->state().error.value_or(QString()));
   });
 }
 
@@ -511,7 +491,9 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
   const ShownStatusLook look = shownStatusLook(status);
   const bool muted = status == ResourceStatus::Maintenance || status == ResourceStatus::Disabled;
   const bool active = session && session->status == SessionStatus::Active;
-  auto* tile = new TileFrame(active, muted, parent);
+  // A darker border while the session is active; muted grey when out of service.
+  auto* tile = new PanelBox(active ? AppColors::textSecondary : AppColors::hairline,
+                            muted ? AppColors::surfaceMuted : AppColors::surface, parent, active ? 1.5 : 1);
   tile->setObjectName(QStringLiteral("session-tile-") + resource.id);
   tile->setFixedHeight(kTileHeight);
   tile->setMinimumWidth(250);
@@ -531,6 +513,7 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
                            muted ? AppTextStyles::bodyStrong().withColor(AppColors::textMuted) : AppTextStyles::bodyStrong(),
                            tile);
   name->setObjectName(QStringLiteral("session-tile-name"));
+  name->setScaleDownToFit(true);  // a long name shrinks rather than being cut beside the badge
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   QString second;

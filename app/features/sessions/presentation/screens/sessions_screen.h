@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
-#include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 #include "features/users/domain/entities/user.h"
 
 #include <QPointer>
@@ -58,6 +57,7 @@ class SessionsScreen : public QWidget {
  private:
   void render();
   void renderContent();
+  void runToggle(const QString& sessionId, bool pausing);
   void snapshotTick();
   [[nodiscard]] QString subtitle() const;
 
@@ -67,7 +67,6 @@ class SessionsScreen : public QWidget {
   QPointer<AppRouter> router_;
   QString filter_ = QStringLiteral("all");
   std::optional<QString> lastTapped_;
-  SettlementCorrector corrector_;
   QTimer* snapshotTimer_;
   PageHeader* header_ = nullptr;
   AppText* subtitle_ = nullptr;

@@ -20,6 +20,7 @@
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "features/sessions/presentation/widgets/sessions_board_support.h"
+#include "features/sessions/presentation/widgets/tab_void_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ namespace {
 inline constexpr AppIcon kMoney{0xe57d};       // money
 inline constexpr AppIcon kCard{0xe870};        // credit_card
 inline constexpr AppIcon kBook{0xea19};        // menu_book
-inline constexpr AppIcon kSplit{0xe0b6};       // call_split
+inline constexpr AppIcon kRemove{0xe15c};      // remove_circle
 
 const QString kEndLabel = QStringLiteral("إنهاء الجلسة");
 const QString kTamperedEndLabel = QStringLiteral("تخطي وإنهاء (مدير)");
@@ -60,34 +61,8 @@ QString durationText(int64_t minutes) {
          formatNumber(static_cast<double>(std::max<int64_t>(0, minutes) - hours * 60)) + QStringLiteral("د");
 }
 
-QWidget* endBody() {
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
-  return body;
-}
-
-class FramedBox : public QWidget {
- public:
-  FramedBox(QColor border, QColor fill, QWidget* parent) : QWidget(parent), border_(border), fill_(fill) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(border_, 1));
-    painter.setBrush(isEnabled() ? fill_ : AppColors::surfaceMuted);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-
- private:
-  QColor border_;
-  QColor fill_;
-};
-
 std::pair<AppText*, AppText*> infoCell(const QString& label, const QString& value, QWidget* parent, QHBoxLayout* row) {
-  auto* cell = new FramedBox(AppColors::hairline, AppColors::canvas, parent);
+  auto* cell = new PanelBox(AppColors::hairline, AppColors::canvas, parent);
   auto* column = new QVBoxLayout(cell);
   column->setContentsMargins(12, 8, 12, 8);
   column->setSpacing(2);
@@ -104,7 +79,7 @@ std::pair<AppText*, AppText*> infoCell(const QString& label, const QString& valu
 
 EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Session session,
                                    std::optional<User> currentUser, std::shared_ptr<const Clock> clock, QWidget* parent)
-    : AppDialog(QStringLiteral("إنهاء الجلسة"), endBody(), AppDialogSize::md, parent),
+    : AppDialog(QStringLiteral("إنهاء الجلسة"), dialogColumn(12), AppDialogSize::md, parent),
       sessions_(std::move(sessions)),
       session_(std::move(session)),
       currentUser_(std::move(currentUser)),
@@ -118,7 +93,7 @@ EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Sess
   auto* layout = static_cast<QVBoxLayout*>(content()->layout());
 
   // 1. The tampering warning.
-  tamperBox_ = new FramedBox(AppColors::danger, AppColors::dangerTint, content());
+  tamperBox_ = new PanelBox(AppColors::danger, AppColors::dangerTint, content());
   tamperBox_->setObjectName(QStringLiteral("end-session-tampered"));
   {
     auto* column = new QVBoxLayout(tamperBox_);
@@ -179,7 +154,7 @@ EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Sess
   tileGrid->setVerticalSpacing(8);
   int index = 0;
   for (const auto& m : methods) {
-    auto* tile = new FramedBox(AppColors::hairline, AppColors::surface, content());
+    auto* tile = new PanelBox(AppColors::hairline, AppColors::surface, content());
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
@@ -414,12 +389,7 @@ void EndSessionDialog::renderBill() {
   QWidget* parent = billLayout_->parentWidget();
   const SessionsState& state = sessions_->state();
   if (loadingBill_ || state.isBillLoading) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(QStringLiteral("end-session-bill-loading"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
-    billLayout_->addWidget(bar);
+    billLayout_->addWidget(loadingBar(QStringLiteral("end-session-bill-loading"), parent));
     return;
   }
   const SessionBill* current = bill();
@@ -438,7 +408,7 @@ void EndSessionDialog::renderBill() {
   billLayout_->addSpacing(6);
   bool first = true;
   auto addRow = [&](const QString& key, const QString& rowTitle, const QString& subtitle, const QString& amount,
-                    const QColor& amountColor = AppColors::textPrimary) {
+                    const QColor& amountColor = AppColors::textPrimary, QWidget* action = nullptr) {
     if (!first) {
       auto* line = new QFrame(parent);
       line->setFixedHeight(1);
@@ -464,6 +434,10 @@ void EndSessionDialog::renderBill() {
     auto* value = new LtrText(amount, AppTextStyles::bodyStrong().withColor(amountColor).withTabularFigures(), row);
     value->setObjectName(QStringLiteral("bill-amount"));
     h->addWidget(value);
+    if (action) {
+      action->setParent(row);
+      h->addWidget(action);
+    }
     billLayout_->addWidget(row);
   };
 
@@ -490,8 +464,18 @@ void EndSessionDialog::renderBill() {
            QStringLiteral("مغطى بالباقة · ") + coverage.packageName,
            formatNumber(static_cast<double>(coverage.minutes)) + QStringLiteral(" دقيقة"), moneyText(0));
   }
+  const bool mayVoid = userHolds(Permission::voidTabItem) && !processing_;
   for (const BillLine& line : current->lines) {
-    addRow({}, line.label, formatNumber(1) + QStringLiteral(" × ") + moneyText(line.unitPrice), moneyText(line.total));
+    QWidget* remove = nullptr;
+    if (mayVoid) {
+      auto* button = new AppIconButton(kRemove, QStringLiteral("إلغاء من الحساب"), nullptr, 18);
+      button->setObjectName(QStringLiteral("bill-void-") + line.sourceId);
+      button->setIconColor(AppColors::danger);
+      connect(button, &QAbstractButton::clicked, this, [this, line] { voidAddon(line); });
+      remove = button;
+    }
+    addRow({}, line.label, formatNumber(1) + QStringLiteral(" × ") + moneyText(line.unitPrice), moneyText(line.total),
+           AppColors::textPrimary, remove);
   }
   addRow(QStringLiteral("bill-lines-total"), QStringLiteral("إجمالي الإضافات"), {}, moneyText(current->linesTotal));
   addRow(QStringLiteral("bill-discount"), QStringLiteral("الخصم"), {}, moneyText(current->discount));
@@ -506,7 +490,7 @@ void EndSessionDialog::renderBill() {
     addRow(QStringLiteral("bill-loyalty-discount"), QStringLiteral("خصم الولاء"), {}, moneyText(loyaltyDiscount));
   }
   billLayout_->addSpacing(8);
-  auto* totalBox = new FramedBox(AppColors::ink, AppColors::surfaceMuted, parent);
+  auto* totalBox = new PanelBox(AppColors::ink, AppColors::surfaceMuted, parent);
   totalBox->setObjectName(QStringLiteral("bill-grand-total"));
   auto* totalRow = new QHBoxLayout(totalBox);
   totalRow->setContentsMargins(12, 10, 12, 10);
@@ -585,6 +569,14 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
           stop();
         }
       });
+}
+
+void EndSessionDialog::voidAddon(const BillLine& line) {
+  if (!currentUser_) return;
+  QPointer<EndSessionDialog> self(this);
+  showTabVoidDialog(this, currentUser_->id, line, [self](bool voided) {
+    if (self && voided) (void)self->loadCurrentBill();
+  });
 }
 
 void EndSessionDialog::retryWithOverride(int64_t amount) {

@@ -71,6 +71,7 @@ class EndSessionDialog : public AppDialog {
   [[nodiscard]] bool userHolds(Permission permission) const;
   QFuture<void> loadCurrentBill();
   void retryWithOverride(int64_t amount);
+  void voidAddon(const BillLine& line);
   void render();
   void renderBill();
   [[nodiscard]] QString onAccountSubtitle() const;

@@ -2,7 +2,11 @@
 
 #include "core/widgets/app_button.h"
 
+#include "core/theme/app_colors.h"
+
 #include <QLayout>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +43,34 @@ class BusyRing : public QWidget {
 };
 
 }  // namespace
+
+QWidget* dialogColumn(int spacing) {
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return body;
+}
+
+QWidget* loadingBar(const QString& key, QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(key);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  return bar;
+}
+
+PanelBox::PanelBox(QColor border, QColor fill, QWidget* parent, qreal borderWidth)
+    : QWidget(parent), border_(std::move(border)), fill_(std::move(fill)), borderWidth_(borderWidth) {}
+
+void PanelBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(border_, borderWidth_));
+  painter.setBrush(isEnabled() ? fill_ : AppColors::surfaceMuted);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
 
 void discardLater(QWidget* widget) {
   if (!widget) return;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QWidget>
 
 class QLayout;
-class QWidget;
 
 namespace orvanta {
 
@@ -15,6 +16,26 @@ void discardLater(QWidget* widget);
 
 // Empties a layout of its items, discarding their widgets the same way.
 void clearLayoutLater(QLayout* layout);
+
+// A dialog's body: a column without margins.
+[[nodiscard]] QWidget* dialogColumn(int spacing);
+
+// The thin bar of a load under way, keyed `key`.
+[[nodiscard]] QWidget* loadingBar(const QString& key, QWidget* parent);
+
+// A rounded box with a border, filled in `fill` (muted grey while disabled).
+class PanelBox : public QWidget {
+ public:
+  PanelBox(QColor border, QColor fill, QWidget* parent, qreal borderWidth = 1);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor border_;
+  QColor fill_;
+  qreal borderWidth_;
+};
 
 // The busy look of a dialog's confirm button: a small white ring in place of its label.
 void setButtonBusy(AppButton* button, bool busy, const QString& label);

@@ -41,20 +41,12 @@ AppText* heading(const QString& text, QWidget* parent) {
   return title;
 }
 
-QWidget* dialogBody() {
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
-  return body;
-}
-
 }  // namespace
 
 StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, std::shared_ptr<SessionPricingCubit> pricing,
                                        std::vector<Resource> resources, std::optional<User> currentUser,
                                        std::optional<QString> initialResourceId, CustomerSearch search, QWidget* parent)
-    : AppDialog(QStringLiteral("بدء جلسة جديدة"), dialogBody(), AppDialogSize::md, parent),
+    : AppDialog(QStringLiteral("بدء جلسة جديدة"), dialogColumn(12), AppDialogSize::md, parent),
       sessions_(std::move(sessions)),
       pricing_(std::move(pricing)),
       resources_(std::move(resources)),
@@ -246,12 +238,7 @@ void StartSessionDialog::renderPricing() {
   if (!pricing.hasResource) return;
   pricingLayout_->addWidget(heading(QStringLiteral("خيار التسعير"), pricingSection_));
   if (pricing.isLoading) {
-    auto* bar = new QProgressBar(pricingSection_);
-    bar->setObjectName(QStringLiteral("start-pricing-progress"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
-    pricingLayout_->addWidget(bar);
+    pricingLayout_->addWidget(loadingBar(QStringLiteral("start-pricing-progress"), pricingSection_));
     return;
   }
   const TextStyle red = AppTextStyles::body().withColor(AppColors::danger);

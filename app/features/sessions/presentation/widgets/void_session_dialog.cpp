@@ -18,19 +18,11 @@ namespace {
 
 const QString kConfirmLabel = QStringLiteral("تأكيد الإلغاء");
 
-QWidget* voidBody() {
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  return body;
-}
-
 }  // namespace
 
 VoidSessionDialog::VoidSessionDialog(std::shared_ptr<SessionsCubit> sessions, Session session,
                                      std::optional<User> currentUser, QWidget* parent)
-    : AppDialog(QStringLiteral("إلغاء الجلسة وتسجيل السبب"), voidBody(), AppDialogSize::sm, parent),
+    : AppDialog(QStringLiteral("إلغاء الجلسة وتسجيل السبب"), dialogColumn(10), AppDialogSize::sm, parent),
       sessions_(std::move(sessions)),
       session_(std::move(session)),
       currentUser_(std::move(currentUser)) {
