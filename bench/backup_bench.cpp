@@ -107,6 +107,29 @@ int main(int argc, char** argv) {
                       }};
   }, RatioOptions{.repetitions = 3, .minSeconds = 0.1, .target = 1.5});
 
+  // The same copy with the check a backup cannot skip: SQLite's integrity check of the copy.
+  registerRatio("backup with 100 images / VACUUM INTO + integrity_check + streamed SHA-256", [service, live, folder] {
+    auto target = std::make_shared<QTemporaryDir>(folder + QStringLiteral("/run-XXXXXX"));
+    return RatioSides{[service, target] {
+                        const BackupResult result = service->createBackup(target->filePath(QStringLiteral("b")), DateTime::now()).result();
+                        if (!result.succeeded) std::abort();
+                        QFile::remove(*result.file);
+                      },
+                      [live, target] {
+                        const QString copy = target->filePath(QStringLiteral("copy.db"));
+                        {
+                          SqliteConnection connection(live);
+                          connection.execute("VACUUM INTO ?", {copy});
+                        }
+                        {
+                          SqliteConnection connection(copy, true);
+                          (void)connection.select("PRAGMA integrity_check");
+                        }
+                        (void)Sha256::hexOfFile(copy);
+                        QFile::remove(copy);
+                      }};
+  }, RatioOptions{.repetitions = 3, .minSeconds = 0.1, .target = 1.5});
+
   const int code = runRatioBenchmarks(argc, argv);
   std::printf("peak memory: %.1f MiB before the runs, %.1f MiB after\n", before / 1024.0, peakKilobytes() / 1024.0);
   database->close();

@@ -8,8 +8,9 @@
 // candidate is dropped after each run.
 //
 // The archive's database part is limited to 512 MiB. Its size comes from RESTORE_BENCH_ROWS
-// money rows (default 1,000,000); the source file is generated once into the scratch folder and
-// kept, and so is its archive.
+// money rows (default 400,000, about 480 MiB with the generated customers and audit rows; more
+// rows pass the limit and the source backup is refused); the source file is generated once into
+// the scratch folder and kept, and so is its archive.
 
 #include "core/backup/backup_operation_lock.h"
 #include "core/backup/backup_service.h"
@@ -50,7 +51,7 @@ class MemoryPreferences : public PreferencesChannel {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
-  const int64_t rows = std::getenv("RESTORE_BENCH_ROWS") ? std::atoll(std::getenv("RESTORE_BENCH_ROWS")) : 1'000'000;
+  const int64_t rows = std::getenv("RESTORE_BENCH_ROWS") ? std::atoll(std::getenv("RESTORE_BENCH_ROWS")) : 400'000;
   const QString source = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/restore_source_%1").arg(rows);
   QDir().mkpath(source);
   const QString live = QDir(source).filePath(QStringLiteral("velmora.db"));

@@ -169,7 +169,12 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   std::future<QString> stagedHash = std::async(std::launch::async, [candidateFile] { return sha256OfFile(candidateFile); });
   std::future<RowCounts> stagedCounts =
       std::async(std::launch::async, [candidateFile] { return readRestoreRowCounts(candidateFile); });
-  checkBeside(candidateFile, [&] {
+  // An upgraded copy was rewritten by the migration ladder: its pages are checked again. A copy
+  // already at the current schema holds the pages checked above; opening it only ran the open
+  // steps through SQLite's own transactions, so its keys and schema are checked again, not its
+  // pages.
+  const bool upgraded = manifest.schemaVersion < AppDatabase::kSchemaVersion;
+  const auto compare = [&] {
     checkKeys(candidateFile);
     if (readUserVersion(candidateFile) != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
     const SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
@@ -180,7 +185,12 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
                         .arg(actual.describe(), expected.describe()));
       throw BackupProblem::schemaMismatch;
     }
-  });
+  };
+  if (upgraded) {
+    checkBeside(candidateFile, compare);
+  } else {
+    compare();
+  }
 
   report(progress, RestoreValidationStep::staging);
   QStringList missing;
@@ -202,7 +212,7 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
   candidate.age = std::chrono::microseconds(now.microsecondsSinceEpoch() - manifest.createdAt.microsecondsSinceEpoch());
   candidate.stagedFile = staged;
-  candidate.migrated = manifest.schemaVersion < AppDatabase::kSchemaVersion;
+  candidate.migrated = upgraded;
   candidate.preferences = content.preferences;
   candidate.missingMedia = missing;
   attempt.built = true;

@@ -21,15 +21,7 @@ namespace {
 
 using testing::await;
 
-// Every entry of the restore area, relative to it, in name order.
-QStringList restoreEntries(const RestoreLayout& layout) {
-  QStringList entries;
-  QDirIterator it(layout.restoreDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
-  entries.sort();
-  return entries;
-}
+using testing::restoreAreaEntries;
 
 class RestoreCandidateTest : public ::testing::Test {
  protected:
@@ -86,7 +78,7 @@ TEST_F(RestoreCandidateTest, AValidArchiveIsStagedWithItsImagesAndNothingElse) {
                                      [](const auto& c) { return c.first == QLatin1String("products"); });
   ASSERT_NE(products, candidate.rowCounts.end());
   EXPECT_EQ(products->second, 4);
-  EXPECT_EQ(restoreEntries(layout_),
+  EXPECT_EQ(restoreAreaEntries(layout_),
             (QStringList{QStringLiteral("staged-%1.db").arg(candidate.id), QStringLiteral("staged-media-%1").arg(candidate.id),
                          QStringLiteral("staged-media-%1/").arg(candidate.id) + candidate.manifest.mediaEntries[0].name,
                          QStringLiteral("staged-media-%1/").arg(candidate.id) + candidate.manifest.mediaEntries[1].name}));
@@ -120,7 +112,7 @@ TEST_P(RestoreRefusalTest, IsRefusedAndLeavesNoFileOfTheAttempt) {
   const auto attempt = await(coordinator_->review(archive, std::nullopt));
   ASSERT_NE(attempt.problem(), nullptr);
   EXPECT_EQ(attempt.problem()->code(), QString::fromLatin1(refusal.code));
-  for (const QString& entry : restoreEntries(layout_)) {
+  for (const QString& entry : restoreAreaEntries(layout_)) {
     EXPECT_FALSE(entry.startsWith(QLatin1String("staged")) || entry.startsWith(QLatin1String(".candidate"))) << entry.toStdString();
   }
 }
@@ -159,7 +151,7 @@ TEST_F(RestoreCandidateTest, AnEncryptedArchiveWithoutPassphraseCreatesNoFile) {
   const auto attempt = await(coordinator_->review(archive, std::nullopt));
   ASSERT_NE(attempt.problem(), nullptr);
   EXPECT_EQ(attempt.problem()->code(), QStringLiteral("PASSPHRASE_REQUIRED"));
-  EXPECT_EQ(restoreEntries(layout_), QStringList());
+  EXPECT_EQ(restoreAreaEntries(layout_), QStringList());
 }
 
 TEST_F(RestoreCandidateTest, PreparingWritesTheMarkerAuditsAndStopsBackups) {
@@ -202,7 +194,7 @@ TEST_F(RestoreCandidateTest, CancellingDeletesTheStagedFileAndItsImages) {
   const testing::SourceArchive source;
   const RestoreCandidate candidate = reviewed(source.archive());
   await(coordinator_->discard(candidate));
-  EXPECT_EQ(restoreEntries(layout_), QStringList());
+  EXPECT_EQ(restoreAreaEntries(layout_), QStringList());
 }
 
 TEST_F(RestoreCandidateTest, DeliveryChangesAreListedAndAppliedOnlyWhenConfirmed) {

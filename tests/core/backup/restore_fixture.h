@@ -15,11 +15,23 @@
 #include "support/temp_data_folder.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
 
 namespace orvanta::testing {
+
+// Every entry of the restore area, relative to it, in name order, hidden files included.
+inline QStringList restoreAreaEntries(const RestoreLayout& layout) {
+  QStringList entries;
+  QDirIterator it(layout.restoreDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
+  entries.sort();
+  return entries;
+}
 
 inline std::shared_ptr<PreferencesStore> memoryPreferences() {
   return std::make_shared<PreferencesStore>(std::make_shared<InMemoryPreferencesChannel>());

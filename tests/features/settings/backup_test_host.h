@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QDirIterator>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -61,16 +60,6 @@ class BackupFixture : public ::testing::Test {
   std::shared_ptr<BackupScheduler> scheduler;
   std::shared_ptr<RestoreCoordinator> coordinator;
 };
-
-// Everything in the restore area (relative paths, sorted), hidden files included.
-inline QStringList restoreAreaEntries(const RestoreLayout& layout) {
-  QStringList entries;
-  QDirIterator it(layout.restoreDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
-  entries.sort();
-  return entries;
-}
 
 // A protected (format 2) archive of a fresh database at `path`, its payload sealed with
 // `passphrase` the way another installation seals it.
