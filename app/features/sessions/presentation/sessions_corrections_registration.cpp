@@ -2,10 +2,14 @@
 
 #include "core/di/service_registry.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
+#include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 #include "features/sessions/domain/usecases/void_session_charge.h"
 #include "features/sessions/presentation/cubit/session_tab_cubit.h"
 #include "features/sessions/presentation/cubit/settlement_correction_cubit.h"
+#include "features/sessions/presentation/widgets/tab_void_dialog.h"
+
+#include <QPromise>
 
 namespace orvanta {
 
@@ -20,6 +24,18 @@ void registerSessionCorrectionsPresentationDependencies(ServiceRegistry& registr
       return std::make_shared<SettlementCorrectionCubit>(r.get<ReverseSettlement>(), r.get<IssueSettlementCreditNote>());
     });
   }
+  // The cafeteria screen cancels a tab order through the same dialog as the session bill.
+  setCafeteriaTabVoidLauncher([](QWidget* context, const QString& actorId, const BillLine& line) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    showTabVoidDialog(context, actorId, line, [promise](bool voided) {
+      if (promise->future().isFinished()) return;
+      promise->addResult(voided);
+      promise->finish();
+    });
+    return answer;
+  });
 }
 
 }  // namespace orvanta
