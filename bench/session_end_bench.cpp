@@ -317,21 +317,7 @@ void endByHand(AppDatabase& d, const QString& sessionId) {
 
     // The allocation snapshot.
     const SettlementAllocation allocation = allocateSettlement(billTotal, charges, orders, tax);
-    std::vector<int64_t> weights{allocation.timeNet, allocation.timeTax};
-    for (const SettlementLineSnapshot& line : lines) {
-      const auto it = allocation.lines.find(line.ref);
-      weights.push_back(it == allocation.lines.end() ? 0 : it->second.net);
-      weights.push_back(it == allocation.lines.end() ? 0 : it->second.tax);
-    }
-    const std::vector<int64_t> shares = InvoiceCalculator::splitByWeight(amount, weights);
-    SettlementAllocations snapshot;
-    snapshot.timeNet = shares[0];
-    snapshot.timeTax = shares[1];
-    for (size_t i = 0; i < lines.size(); ++i) {
-      lines[i].net = shares[2 * i + 2];
-      lines[i].tax = shares[2 * i + 3];
-    }
-    snapshot.lines = std::move(lines);
+    SettlementAllocations snapshot = paidShares(allocation, amount, std::move(lines));
     snapshot.loyaltyDiscount = loyaltyDiscount;
     snapshot.memberDiscount = memberDiscount;
     snapshot.memberDiscountPercent = memberDiscount >= 1 ? percent : 0;

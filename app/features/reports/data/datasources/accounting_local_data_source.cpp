@@ -144,14 +144,41 @@ QHash<int64_t, LineCost> foldLines(AppDatabase& db, const std::string& sql, cons
   return costs;
 }
 
-// Item lines of the window's sales and returns, by transaction; the lines of existing products
-// are tallied.
-QHash<int64_t, LineCost> counterLineCosts(AppDatabase& db, const SqlCondition& created, CostLineTally& tally) {
+// The item lines of the window's sales and returns. Every line of an existing product is
+// tallied. A sale's cost only ever adds to the period's cost of goods, so the lines of the sales
+// well inside the window (tournament entries aside, which carry no cost) are summed in SQL as one
+// figure (`saleCost`, unknown at the first unknown line); the lines of returns, and of sales near
+// a bound (which the calculator may leave out by their exact instant), come back by transaction.
+struct CounterLines {
+  LineCost saleCost;
+  QHash<int64_t, LineCost> byTransaction;
+};
+
+CounterLines counterLineCosts(AppDatabase& db, const DateTime& from, const DateTime& to, CostLineTally& tally) {
+  const SqlCondition created = instantBetween("t.created_at", from, to);
+  const QString tournamentTag = NoteTag::tournamentEntryFee;
+  const std::string lineSource =
+      "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p "
+      "ON p.id = i.product_id WHERE t.is_deleted = 0 AND ";
+  // owner 0: summed into the sales' figure; otherwise the transaction's row number.
   const std::string lines = sqlOf(
-      {"SELECT t.rowid AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, p.id IS NOT NULL AS counted "
-       "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id LEFT JOIN products p "
-       "ON p.id = i.product_id WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND ", created.sql});
-  return foldLines(db, linesByOwner(lines), created.args, tally);
+      {"SELECT CASE WHEN t.type = 'sale' AND NOT ", nearBound("t.created_at"),
+       " THEN 0 ELSE t.rowid END AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, "
+       "p.id IS NOT NULL AS counted, COALESCE(t.type = 'sale' AND substr(t.notes, 1, ?) = ?, 0) AS tournament ", lineSource,
+       "+t.type IN ('sale', 'return') AND ", created.sql});
+  SqlArgs args{SqlValue(from), SqlValue(to), SqlValue(int64_t(tournamentTag.size())), SqlValue(tournamentTag)};
+  args.insert(args.end(), created.args.begin(), created.args.end());
+  CounterLines out;
+  const std::string folded = sqlOf(
+      {"SELECT owner, SUM(CASE WHEN kind > 0 AND NOT tournament THEN cost ELSE 0 END), SUM(kind = 0 AND NOT tournament), "
+       "SUM(counted AND kind = 0), SUM(counted AND kind = 1), SUM(counted AND kind = 2), SUM(counted AND kind = 3) "
+       "FROM (", lines, ") GROUP BY owner"});
+  out.byTransaction = foldLines(db, folded, args, tally);
+  if (const auto sales = out.byTransaction.constFind(0); sales != out.byTransaction.constEnd()) {
+    out.saleCost = *sales;
+    out.byTransaction.erase(sales);
+  }
+  return out;
 }
 
 // What was charged to each session of the window (tab charges and its cafeteria orders, of
@@ -220,6 +247,9 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     // whatever its microseconds, so only the instants near a bound are read. Of each row only what
     // its kind needs: the id of a mixed payment (its parts) or a return (its cost), the notes of
     // an expense or a return, of a sale only its tournament tag, the key and sale of a return.
+    // Settlement rows and tab charges move nothing in the report (a session counts by its own
+    // row below, a charge through its settlement), so they are not read; the unary + keeps the
+    // plan on the instant's index.
     const QString tournamentTag = NoteTag::tournamentEntryFee;
     SqlArgs nearArgs = created.args;
     nearArgs.insert(nearArgs.begin(), {SqlValue(int64_t(tournamentTag.size())), SqlValue(tournamentTag),
@@ -230,7 +260,8 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
                "WHEN type = 'sale' AND substr(notes, 1, ?) = ? THEN ? END, "
                "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN ", nearBound("created_at"),
                " THEN created_at END, CASE WHEN type = 'return' THEN original_sale_id END, rowid "
-               "FROM transactions WHERE is_deleted = 0 AND ", created.sql}),
+               "FROM transactions WHERE is_deleted = 0 AND +type NOT IN ('session_settlement', 'session_charge') AND ",
+               created.sql}),
         nearArgs);
     nearArgs = ended.args;
     nearArgs.insert(nearArgs.begin(), {SqlValue(from), SqlValue(to)});
@@ -240,7 +271,7 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
         nearArgs);
     const auto settlements = settlementsBySession(db_, ended);
     CostLineTally tally;
-    const auto counterLines = counterLineCosts(db_, instantBetween("t.created_at", from, to), tally);
+    const CounterLines counterLines = counterLineCosts(db_, from, to, tally);
     const auto tabCosts = sessionLineCosts(db_, ended, tally);
 
     AccountingReportInputs in;
@@ -264,9 +295,10 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       t.occurredAt = r.at(8).isNull() ? from : r.at(8).toDateTime();
       t.costOfGoods = 0;
       if (MoneySemantics::carriesProductCost(type)) {
-        // A line's cost, 0 for a sale without lines, the itemless return cost for a return without.
-        const auto lines = counterLines.constFind(r.at(10).toInt());
-        if (lines != counterLines.constEnd()) {
+        // A line's cost, 0 for a sale without lines or one counted in the sales' figure, the
+        // itemless return cost for a return without.
+        const auto lines = counterLines.byTransaction.constFind(r.at(10).toInt());
+        if (lines != counterLines.byTransaction.constEnd()) {
           t.costOfGoods = lines->value();
         } else if (type == TransactionType::returnType) {
           TransactionModel row;
@@ -296,6 +328,15 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
       for (size_t i = 0; i < rows.size(); ++i) {
         if (in.transactions[i].paymentMethod == PaymentMethod::mixed) in.transactions[i].tenderShares = shares.value(rows[i].at(0).toText());
       }
+    }
+    // The sales' summed line cost, as a sale that moves nothing else.
+    if (counterLines.saleCost.unknown || counterLines.saleCost.sum != 0) {
+      AccountingTransaction t;
+      t.type = TransactionType::sale;
+      t.costOfGoods = counterLines.saleCost.value();
+      t.paymentMethod = PaymentMethod::onAccount;
+      t.occurredAt = from;
+      in.transactions.push_back(std::move(t));
     }
     for (const SqlRow& r : sessions) {
       const int64_t id = r.at(0).toInt();

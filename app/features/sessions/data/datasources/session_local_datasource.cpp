@@ -566,24 +566,8 @@ SettlementAllocations SessionLocalDataSource::settlementSnapshot(const QString& 
   }
 
   const SettlementAllocation allocation = allocateSettlement(billTotal, charges, orders, billTax);
-  std::vector<int64_t> weights{allocation.timeNet, allocation.timeTax};
-  for (const SettlementLineSnapshot& line : lines) {
-    const auto it = allocation.lines.find(line.ref);
-    const SettlementShare share = it == allocation.lines.end() ? SettlementShare{} : it->second;
-    weights.push_back(share.net);
-    weights.push_back(share.tax);
-  }
   // The loyalty discount comes off every component, tax included, in proportion.
-  const std::vector<int64_t> shares = InvoiceCalculator::splitByWeight(billTotal - loyaltyDiscount, weights);
-
-  SettlementAllocations snapshot;
-  snapshot.timeNet = shares[0];
-  snapshot.timeTax = shares[1];
-  for (size_t i = 0; i < lines.size(); ++i) {
-    lines[i].net = shares[2 * i + 2];
-    lines[i].tax = shares[2 * i + 3];
-  }
-  snapshot.lines = std::move(lines);
+  SettlementAllocations snapshot = paidShares(allocation, billTotal - loyaltyDiscount, std::move(lines));
   snapshot.loyaltyDiscount = loyaltyDiscount;
   snapshot.memberDiscount = memberDiscount;
   snapshot.memberDiscountPercent = memberDiscountPercent;

@@ -40,4 +40,25 @@ SettlementAllocation allocateSettlement(int64_t total, const std::vector<Settled
   return result;
 }
 
+SettlementAllocations paidShares(const SettlementAllocation& allocation, int64_t paid,
+                                 std::vector<SettlementLineSnapshot> lines) {
+  std::vector<int64_t> weights{allocation.timeNet, allocation.timeTax};
+  for (const SettlementLineSnapshot& line : lines) {
+    const auto it = allocation.lines.find(line.ref);
+    const SettlementShare share = it == allocation.lines.end() ? SettlementShare{} : it->second;
+    weights.push_back(share.net);
+    weights.push_back(share.tax);
+  }
+  const std::vector<int64_t> shares = InvoiceCalculator::splitByWeight(paid, weights);
+  SettlementAllocations snapshot;
+  snapshot.timeNet = shares[0];
+  snapshot.timeTax = shares[1];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    lines[i].net = shares[2 * i + 2];
+    lines[i].tax = shares[2 * i + 3];
+  }
+  snapshot.lines = std::move(lines);
+  return snapshot;
+}
+
 }  // namespace orvanta

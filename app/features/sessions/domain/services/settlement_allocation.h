@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/sessions/domain/entities/settlement_allocations.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -44,5 +46,11 @@ struct SettlementAllocation {
 // the time net and the order totals, then each order's total and tax over its items.
 [[nodiscard]] SettlementAllocation allocateSettlement(int64_t total, const std::vector<SettledPosCharge>& charges,
                                                       const std::vector<SettledCafeteriaOrder>& orders, int64_t tax);
+
+// What was paid (the bill less its loyalty discount) spread over the time and over `lines` (tab
+// items and cafeteria items, in the snapshot's order) in proportion to `allocation`, tax
+// included: the snapshot's time net and tax and each line's net and tax.
+[[nodiscard]] SettlementAllocations paidShares(const SettlementAllocation& allocation, int64_t paid,
+                                               std::vector<SettlementLineSnapshot> lines);
 
 }  // namespace orvanta
