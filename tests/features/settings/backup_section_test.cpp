@@ -220,7 +220,7 @@ class RestoreFlowTest : public BackupSectionTest {
   template <class T = AppDialog>
   T* waitForDialog(const char* key) {
     T* found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
           found = nullptr;
           for (T* dialog : window.findChildren<T*>(QString::fromLatin1(key))) {

@@ -1,6 +1,7 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 
 #include "core/utils/clock.h"
+#include "features/customers/presentation/cubit/cubit_answer.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 #include <QPointer>
@@ -171,23 +172,20 @@ QFuture<void> CafeteriaCubit::loadHistory() {
 
 template <class T>
 QFuture<bool> CafeteriaCubit::actionResult(QFuture<Result<T>> future, QString failurePrefix, bool keepsCode) {
-  QPointer<QObject> alive(this);
-  return future
-      .then(continuationContext(this),
-            [this, alive, failurePrefix, keepsCode](Result<T> r) {
-              if (!alive || isClosed()) return false;
-              if (r.isOk()) {
-                (void)loadActiveOrders();
-                return true;
-              }
-              emitError(failurePrefix + r.failure().message(),
-                        keepsCode ? std::optional<QString>(r.failure().code()) : std::nullopt);
-              return false;
-            })
-      .onFailed(continuationContext(this), [this, alive](const std::exception& e) {
-        if (alive && !isClosed()) emitError(QStringLiteral("حدث خطأ: ") + QString::fromUtf8(e.what()));
-        return false;
-      });
+  // The answer is false when the holder closes or goes before the command answers; a chained
+  // failure handler would read a result the dropped continuation never gave.
+  CubitAnswer<bool> answer(false);
+  (void)watch(std::move(future), [this, answer, failurePrefix, keepsCode](Result<T> r) {
+    if (r.isOk()) {
+      (void)loadActiveOrders();
+      answer.finish(true);
+      return;
+    }
+    emitError(failurePrefix + r.failure().message(),
+              keepsCode ? std::optional<QString>(r.failure().code()) : std::nullopt);
+    answer.finish(false);
+  }).then([answer] { answer.finishFallback(); });
+  return answer.future();
 }
 
 QFuture<bool> CafeteriaCubit::updateStatus(const QString& orderId, OrderStatus status, const QString& employeeId) {

@@ -339,11 +339,11 @@ struct SettlementCorrectionLocalDataSource::Request {
   QString actorId;
   std::optional<std::vector<RefundAllocationEntry>> refundAllocation;
   QString reason;
-  QString requestId;
-  QString sessionId;
-  std::optional<int64_t> amount;
-  std::optional<std::vector<CreditNoteLine>> lines;
-  std::vector<CreditNoteLine> returnedLines;
+  QString requestId = {};
+  QString sessionId = {};
+  std::optional<int64_t> amount = std::nullopt;
+  std::optional<std::vector<CreditNoteLine>> lines = std::nullopt;
+  std::vector<CreditNoteLine> returnedLines = {};
 };
 
 SettlementCorrectionLocalDataSource::SettlementCorrectionLocalDataSource(
