@@ -85,13 +85,20 @@ QString makeStyleSheet() {
              "QTabBar::tab:hover { background: %4; }\n")
              .arg(hex(textSecondary), hex(textPrimary), hex(ink), hex(surfaceHover));
   css += QStringLiteral(
-             "QCheckBox::indicator, QRadioButton::indicator { width: 16px; height: 16px; }\n"
+             "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px; }\n"
              "QCheckBox::indicator { border: 1px solid %1; border-radius: 3px; background: white; }\n"
-             "QCheckBox::indicator:checked { background: %2; border-color: %2; }\n"
+             "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+             " image: url(:/assets/widgets/check_mark.png); }\n"
+             "QCheckBox::indicator:checked:disabled { background: %4; border-color: %4; }\n"
+             // The box is 16 px with its border, so a radius of 8 makes it a circle; the checked dot is
+             // a radial fill, since style sheets cannot draw a ring inside a ring.
              "QRadioButton::indicator { border: 1px solid %1; border-radius: 8px; background: white; }\n"
-             "QRadioButton::indicator:checked { background: %2; border: 4px solid white; outline: 1px solid %2; }\n"
+             "QRadioButton::indicator:checked { border-color: %2; background: qradialgradient(cx: 0.5, cy: 0.5,"
+             " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %2, stop: 0.52 %2, stop: 0.6 white, stop: 1 white); }\n"
+             "QRadioButton::indicator:checked:disabled { border-color: %4; background: qradialgradient(cx: 0.5,"
+             " cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %4, stop: 0.52 %4, stop: 0.6 white, stop: 1 white); }\n"
              "QCheckBox:focus, QRadioButton:focus { color: %3; }\n")
-             .arg(hex(outline), hex(ink), hex(accent));
+             .arg(hex(outline), hex(ink), hex(accent), hex(textMuted));
   css += QStringLiteral(
              "QComboBox, QPlainTextEdit, QTextEdit, QSpinBox, QDateEdit, QTimeEdit {"
              " background: white; border: 1px solid %1; border-radius: 6px; padding: 4px 8px;"

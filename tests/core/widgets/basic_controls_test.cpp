@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QGlyphRun>
@@ -204,6 +207,41 @@ TEST(ComboBox, TheArrowSitsInsideTheFieldAtItsEnd) {
     innerBorder += columnDark ? 1 : 0;
   }
   EXPECT_EQ(innerBorder, 0);
+}
+
+TEST(AppTheme, CheckedIndicatorsShowATickAndARoundDot) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&host);
+  auto* check = new QCheckBox(QStringLiteral("طباعة الإيصال"), &host);
+  check->setChecked(true);
+  auto* radio = new QRadioButton(QStringLiteral("نقدي"), &host);
+  radio->setChecked(true);
+  column->addWidget(check);
+  column->addWidget(radio);
+  const QString path = saveScreenshot(&host, QStringLiteral("checked_indicators_rtl"), QSize(200, 70));
+  const QImage shot(path);
+  auto indicatorRect = [](QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement element =
+        qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    return button->style()->subElementRect(element, &option, button).translated(button->pos());
+  };
+  // The checked box is filled and carries a light tick inside it.
+  const QRect box = indicatorRect(check);
+  int light = 0;
+  for (int x = box.left() + 3; x <= box.right() - 3; ++x) {
+    for (int y = box.top() + 3; y <= box.bottom() - 3; ++y) light += qGray(shot.pixel(x, y)) > 200 ? 1 : 0;
+  }
+  EXPECT_GT(light, 4);
+  // The radio is a circle: dark in the middle, its corners left to the background.
+  const QRect dot = indicatorRect(radio);
+  EXPECT_LT(qGray(shot.pixel(dot.center())), 100);
+  EXPECT_GT(qGray(shot.pixel(dot.topLeft())), 200);
+  EXPECT_GT(qGray(shot.pixel(dot.bottomRight())), 200);
+  // Between the dot and the ring there is a light band.
+  EXPECT_GT(qGray(shot.pixel(dot.center().x(), dot.top() + 3)), 150);
 }
 
 TEST(Brand, MarkAndLogoShowTheirAssets) {
