@@ -277,6 +277,17 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
   EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
   EXPECT_TRUE(textsUnder(find<QWidget>(QStringLiteral("history-order-") + open.id)).contains(QStringLiteral("—")));
   saveScreenshot(&window, QStringLiteral("cafeteria_history_wide"));
+
+  // Narrow: the same order as a block with its payment next to the total.
+  window.resize(560, 720);
+  screen->setGeometry(window.rect());
+  QTest::qWait(50);
+  EXPECT_EQ(find<QWidget>(QStringLiteral("cafeteria-history-header")), nullptr);
+  paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
+  ASSERT_NE(paidRow, nullptr);
+  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
+  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("كولا ×١")));
+  saveScreenshot(&window, QStringLiteral("cafeteria_history_narrow"));
 }
 
 TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry) {

@@ -58,19 +58,9 @@ ActionPill* pill(const QString& key, const QString& label, AppIcon icon, ActionP
 }
 
 QWidget* identity(const CafeteriaOrder& order) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
-  ref->setMaxLines(1);
-  column->addWidget(ref);
   QString who = order.customerName && !order.customerName->isEmpty() ? *order.customerName : QStringLiteral("طلب جلسة");
   if (order.sessionId) who += QStringLiteral(" · مرتبط بجلسة");
-  auto* relation = rowText(who, AppTextStyles::captionMuted());
-  relation->setObjectName(QStringLiteral("order-relation"));
-  column->addWidget(relation);
-  return box;
+  return orderReferenceBlock(order, who, QStringLiteral("order-relation"));
 }
 
 QWidget* itemsSummary(const CafeteriaOrder& order) {
@@ -297,33 +287,18 @@ QWidget* CafeteriaScreen::buildOrdersPanel() {
 }
 
 QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) {
+  const QString key = QStringLiteral("order-") + order.id;
+  if (!wide) return narrowOrderRow(key, order, identity(order), itemsSummary(order), nullptr, buildOrderActions(order));
   auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("order-") + order.id);
-  auto* total = new AppMoneyText(Money::fromPiastres(order.total));
-  if (wide) {
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->setSpacing(kGap);
-    line->addWidget(fixedWidth(identity(order), kIdentity));
-    line->addWidget(itemsSummary(order), 1);
-    line->addWidget(fixedWidth(total, kTotal));
-    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
-    line->addWidget(fixedWidth(buildOrderActions(order), kActions));
-    return row;
-  }
-  auto* column = new QVBoxLayout(row);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(6);
-  auto* first = new QHBoxLayout;
-  first->addWidget(identity(order), 1);
-  first->addWidget(orderStatusBadge(order.status));
-  column->addLayout(first);
-  column->addWidget(itemsSummary(order));
-  auto* last = new QHBoxLayout;
-  last->addWidget(total);
-  last->addStretch(1);
-  last->addWidget(buildOrderActions(order));
-  column->addLayout(last);
+  row->setObjectName(key);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(12, 8, 12, 8);
+  line->setSpacing(kGap);
+  line->addWidget(fixedWidth(identity(order), kIdentity));
+  line->addWidget(itemsSummary(order), 1);
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kTotal));
+  line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
+  line->addWidget(fixedWidth(buildOrderActions(order), kActions));
   return row;
 }
 
