@@ -8,6 +8,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/cash_received_field.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/retail_shell.h"
 #include "core/widgets/split_tender_controller.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 #include "features/customers/presentation/customers_registration.h"
@@ -380,6 +381,17 @@ TEST_F(ProcessSaleDialogTest, WithoutASignedInUserNothingIsSent) {
   QTest::keyClick(dialog, Qt::Key_Escape);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0], std::nullopt);
+}
+
+TEST_F(ProcessSaleDialogTest, TheRetailEditionNeverOffersASessionTab) {
+  start(QStringLiteral("كريم"));
+  auto cubit = cartOf(1000);
+  await(cubit->loadSessionOptions());
+  EXPECT_NE(open(cubit)->sessionPicker(), nullptr);
+  RetailShellScope::mark(host.get());
+  ProcessSaleDialog* dialog = open(cubit);
+  EXPECT_EQ(dialog->sessionPicker(), nullptr);
+  EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("sale-session-section")), nullptr);
 }
 
 }  // namespace

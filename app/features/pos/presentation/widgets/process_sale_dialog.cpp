@@ -141,6 +141,8 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   customer_->setObjectName(QStringLiteral("sale-customer"));
   connect(customer_, &CheckoutCustomerCredit::customerChanged, this, [this] {
     state_.selectCustomer(customer_->customer());
+    // A strip that answered at once reported its figures before the change itself.
+    if (customer_->figures()) state_.receiveCreditFigures(customer_->figures());
     render();
   });
   connect(customer_, &CheckoutCustomerCredit::figuresChanged, this, [this] {
