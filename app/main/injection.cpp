@@ -52,6 +52,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   // The point of sale's writes and reads, and the sales history over the money events.
   registerPosCoreDependencies(registry);
   registerPosPresentationDependencies(registry);
+  registerPosPage();
   registerSalesHistoryCoreDependencies(registry);
   registerSalesHistoryPresentation(registry);
 }

@@ -1,11 +1,14 @@
 #include "features/pos/presentation/di/pos_di.h"
 
 #include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
 #include "core/utils/tax_policy.h"
 #include "features/inventory/domain/repositories/inventory_repository.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/pos/data/pos_registration.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
+#include "features/pos/presentation/pages/pos_screen.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 namespace orvanta {
@@ -32,6 +35,10 @@ void registerPosPresentationDependencies(ServiceRegistry& registry) {
                                         fraction);
     });
   }
+}
+
+void registerPosPage() {
+  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) { return buildPosPage(router); });
 }
 
 }  // namespace orvanta
