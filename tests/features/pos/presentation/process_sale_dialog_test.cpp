@@ -18,6 +18,7 @@
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 #include "features/pos/data/repositories/pos_repository_impl.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
+#include "features/pos/presentation/pages/pos_screen.h"
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
 #include "features/sessions/presentation/widgets/active_session_picker.h"
 
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -392,6 +394,33 @@ TEST_F(ProcessSaleDialogTest, TheRetailEditionNeverOffersASessionTab) {
   ProcessSaleDialog* dialog = open(cubit);
   EXPECT_EQ(dialog->sessionPicker(), nullptr);
   EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("sale-session-section")), nullptr);
+}
+
+TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleReloadsTheScreen) {
+  const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
+  PosScreen::Inputs inputs;
+  inputs.user = testing::userWith(employee, UserRole::employee);
+  auto* screen = new PosScreen(newCubit(), inputs, host.get());
+  connectPosCheckout(screen);
+  screen->setGeometry(host->rect());
+  screen->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().products.size() == 1; }, 10000));
+  QTest::qWait(30);
+  host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea)->click();
+  host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
+  QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->amountDue(), 500);
+
+  dialog->choosePaymentMethod(PaymentMethodKind::card);
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
+  EXPECT_FALSE(screen->cubit().state().hasItems());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().products.at(0).quantity == 4; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host->focusWidget() == screen->barcodeField(); }, 2000));
+  EXPECT_EQ(messageText(host.get()), QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ٥٫٠٠ ج.م"));
+  testing::saveScreenshot(host.get(), QStringLiteral("pos_screen_after_sale"), {1366, 768});
 }
 
 }  // namespace

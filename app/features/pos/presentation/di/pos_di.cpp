@@ -9,6 +9,7 @@
 #include "features/pos/data/pos_registration.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
 #include "features/pos/presentation/pages/pos_screen.h"
+#include "features/pos/presentation/widgets/process_sale_dialog.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 namespace orvanta {
@@ -38,7 +39,11 @@ void registerPosPresentationDependencies(ServiceRegistry& registry) {
 }
 
 void registerPosPage() {
-  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) { return buildPosPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) {
+    QWidget* page = buildPosPage(router);
+    if (auto* screen = page->findChild<PosScreen*>()) connectPosCheckout(screen);
+    return page;
+  });
 }
 
 }  // namespace orvanta

@@ -19,6 +19,7 @@
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
+#include "features/pos/presentation/pages/pos_screen.h"
 #include "features/sessions/presentation/widgets/active_session_picker.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 
@@ -482,6 +483,15 @@ AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cub
   });
   dialog->setFocus(Qt::OtherFocusReason);
   return dialog;
+}
+
+void connectPosCheckout(PosScreen* screen) {
+  QObject::connect(screen, &PosScreen::checkoutRequested, screen, [self = QPointer(screen)] {
+    if (!self) return;
+    showProcessSaleDialog(self, self->sharedCubit(), self->user(), [self](std::optional<QVariantMap> result) {
+      if (self) (void)self->checkoutFinished(result.has_value());
+    });
+  });
 }
 
 }  // namespace orvanta

@@ -23,6 +23,7 @@ class CheckoutCustomerCredit;
 class ConnectedCustomerPicker;
 class LoyaltyCheckout;
 class PosCubit;
+class PosScreen;
 class ProcessSale;
 class SplitTenderEditor;
 
@@ -107,5 +108,9 @@ class ProcessSaleDialog : public AppDialog {
 // after a completed sale, none otherwise.
 AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser,
                                  std::function<void(std::optional<QVariantMap>)> done = {});
+
+// Makes `screen`'s checkout button open this dialog for its cart and signed-in user; when it
+// closes the screen reloads after a sale and takes the barcode focus back.
+void connectPosCheckout(PosScreen* screen);
 
 }  // namespace orvanta
