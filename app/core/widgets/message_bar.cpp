@@ -62,6 +62,13 @@ MessageBar* MessageBar::current(QWidget* anchor) {
 
 QString MessageBar::text() const { return text_->text(); }
 
+void MessageBar::setDuration(int ms) { timer_->start(ms); }
+
+void MessageBar::setBottomInset(int pixels) {
+  bottomInset_ = pixels;
+  place();
+}
+
 QColor MessageBar::backgroundColor() const {
   switch (kind_) {
     case MessageKind::success: return AppColors::success;
@@ -77,7 +84,7 @@ void MessageBar::place() {
   const int width = qMax(120, qMin(kMaxWidth, window->width() - 2 * kMargin));
   const int height = heightForWidth(width) > 0 ? heightForWidth(width) : layout()->totalHeightForWidth(width);
   // Inside a dialog the bar stands above the action row, so the buttons stay in reach.
-  int bottom = window->height() - kBottomGap;
+  int bottom = window->height() - (bottomInset_ >= 0 ? bottomInset_ : kBottomGap);
   const auto* actions = window->findChild<QWidget*>(QStringLiteral("app-dialog-actions"), Qt::FindDirectChildrenOnly);
   if (actions != nullptr && actions->isVisible()) bottom = qMin(bottom, actions->geometry().top() - kMargin / 2);
   setGeometry((window->width() - width) / 2, qMax(0, bottom - height), width, height);

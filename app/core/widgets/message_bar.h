@@ -25,6 +25,10 @@ class MessageBar : public QWidget {
 
   [[nodiscard]] QString text() const;
   [[nodiscard]] MessageKind kind() const { return kind_; }
+  // Shows the bar for `ms` from now instead of the default four seconds (a short notice).
+  void setDuration(int ms);
+  // Keeps `pixels` free under the bar (above a bar of controls at the window's bottom).
+  void setBottomInset(int pixels);
   [[nodiscard]] QColor backgroundColor() const;
 
  protected:
@@ -38,6 +42,7 @@ class MessageBar : public QWidget {
   AppText* text_;
   MessageKind kind_;
   QTimer* timer_;
+  int bottomInset_ = -1;
 };
 
 // Shorthands for the two kinds the screens use after a command.

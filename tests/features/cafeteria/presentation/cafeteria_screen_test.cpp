@@ -7,8 +7,14 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+#include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/link_order_dialog.h"
+#include "core/di/service_registry.h"
+#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/presentation/widgets/checkout_customer_credit.h"
+#include "features/customers/presentation/widgets/connected_customer_picker.h"
+#include "features/users/presentation/users_registration.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
@@ -21,6 +27,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace orvanta {
 namespace {
@@ -267,6 +277,17 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
   EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
   EXPECT_TRUE(textsUnder(find<QWidget>(QStringLiteral("history-order-") + open.id)).contains(QStringLiteral("—")));
   saveScreenshot(&window, QStringLiteral("cafeteria_history_wide"));
+
+  // Narrow: the same order as a block with its payment next to the total.
+  window.resize(560, 720);
+  screen->setGeometry(window.rect());
+  QTest::qWait(50);
+  EXPECT_EQ(find<QWidget>(QStringLiteral("cafeteria-history-header")), nullptr);
+  paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
+  ASSERT_NE(paidRow, nullptr);
+  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
+  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("كولا ×١")));
+  saveScreenshot(&window, QStringLiteral("cafeteria_history_narrow"));
 }
 
 TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry) {
@@ -336,6 +357,250 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) 
   dialog->submit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
   EXPECT_EQ(count("SELECT COUNT(*) FROM cafeteria_orders WHERE session_id = ? AND customer_name IS NULL", {s.id}), 1);
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+// The completion dialog over the registry the application fills: the customer picker and the
+// credit strip load through the customers' state holders, the approval checks the login.
+class CafeteriaCompletionTest : public CafeteriaScreenTest {
+ protected:
+  void SetUp() override {
+    CafeteriaScreenTest::SetUp();
+    ServiceRegistry::resetInstanceForTesting();
+    ServiceRegistry& r = ServiceRegistry::instance();
+    r.registerSingleton<AppDatabase>(db);
+    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
+    registerUsersCoreDependencies(r);
+    registerCustomersDependencies(r);
+  }
+  void TearDown() override {
+    ServiceRegistry::resetInstanceForTesting();
+    CafeteriaScreenTest::TearDown();
+  }
+
+  QString creditCustomer(const QString& name, int64_t limit) {
+    const QString id = seedCustomer(name, QStringLiteral("01012345678"));
+    sql("UPDATE customers SET credit_enabled = 1, credit_limit = ? WHERE id = ?", {limit, id});
+    return id;
+  }
+
+  // An earlier sale on the customer's account.
+  void owe(const QString& customerId, int64_t amount) {
+    sync([&](AppDatabase& d) {
+      const DateTime now = DateTime::now();
+      auto row = TransactionsCompanion::insert(testing::newId(), QStringLiteral("sale"), amount, QStringLiteral("on_account"),
+                                               employee, now, now);
+      row.customerId = std::optional<QString>(customerId);
+      d.transactions().insert(row);
+    });
+  }
+
+  // A ready walk-in order of 100.00 (14 % tax: 114.00 collected).
+  CafeteriaOrder readyWalkIn() {
+    const CafeteriaOrder o = order({line(cola, 1, 10000, QStringLiteral("كولا"))});
+    EXPECT_TRUE(move(o.id, OrderStatus::ready).isOk());
+    return o;
+  }
+
+  CompleteOrderDialog* openCompletion(const QString& orderId) {
+    auto* dialog = qobject_cast<CompleteOrderDialog*>(screen->showCompleteOrderDialog(orderId));
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+
+  static void pick(CompleteOrderDialog* dialog, const QString& id, const QString& name) {
+    dialog->customerCredit()->picker()->select({id, name, std::nullopt});
+  }
+
+  static void awaitFigures(CompleteOrderDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->customerCredit()->figures().has_value(); }, 10000));
+    QTest::qWait(30);
+  }
+
+  static AppSegmentButton* onAccountSegment(CompleteOrderDialog* dialog) {
+    return dialog->methodControl()->buttons().value(1);
+  }
+
+  QStringList textsOf(QWidget* root) {
+    QStringList out;
+    for (AppText* t : root->findChildren<AppText*>()) {
+      if (t->isVisibleTo(root)) out << t->text();
+    }
+    return out;
+  }
+
+  // Runs `step` on the approval dialog once it is open (it runs its own event loop, so the test
+  // drives it from timers); `step` answers true when it is done with the dialog.
+  void driveApproval(std::function<bool(AppDialog*)> step) {
+    auto* timer = new QTimer(&window);
+    timer->setInterval(30);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, step] {
+      auto* dialog = window.findChild<AppDialog*>(QStringLiteral("admin-approval-dialog"));
+      if (!dialog || !dialog->isVisible()) return;
+      if (step(dialog)) timer->deleteLater();
+    });
+    timer->start();
+  }
+};
+
+TEST_F(CafeteriaCompletionTest, onAccountOpensOnlyForAChosenCustomerWithCreditAndTheStripShowsHisFigures) {
+  const QString mona = creditCustomer(QStringLiteral("منى سامي"), 50000);
+  owe(mona, 12000);
+  const QString karim = seedCustomer(QStringLiteral("كريم"));
+  const CafeteriaOrder walkIn = readyWalkIn();
+  showScreen(1100);
+  CompleteOrderDialog* dialog = openCompletion(walkIn.id);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->collected(), 11400);
+
+  // No customer: cash only, no strip, and the on-account choice says why.
+  EXPECT_EQ(onAccountSegment(dialog)->text(), QStringLiteral("آجل (يتطلب عميلاً مفعّل الآجل)"));
+  EXPECT_FALSE(onAccountSegment(dialog)->isEnabled());
+  dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
+  EXPECT_EQ(dialog->paymentMethod(), PaymentMethodKind::cash);
+  EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("customer-credit-lookup")), nullptr);
+
+  pick(dialog, mona, QStringLiteral("منى سامي"));
+  awaitFigures(dialog);
+  const QStringList strip = textsOf(dialog->findChild<QWidget*>(QStringLiteral("customer-credit-lookup")));
+  EXPECT_TRUE(strip.contains(QStringLiteral("١٢٠٫٠٠ ج.م"))) << strip.join('|').toStdString();  // debt
+  EXPECT_TRUE(strip.contains(QStringLiteral("٥٠٠٫٠٠ ج.م")));                                 // limit
+  EXPECT_TRUE(strip.contains(QStringLiteral("٣٨٠٫٠٠ ج.م")));                                 // available
+  EXPECT_EQ(onAccountSegment(dialog)->text(), QStringLiteral("آجل"));
+  onAccountSegment(dialog)->click();
+  EXPECT_EQ(dialog->paymentMethod(), PaymentMethodKind::onAccount);
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_complete_dialog_on_account"));
+  if (auto* scroll = dialog->findChild<QScrollArea*>()) {
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_complete_dialog_on_account_quote"));
+  }
+
+  // Another customer goes back to cash at once and stays there: his credit is off.
+  pick(dialog, karim, QStringLiteral("كريم"));
+  EXPECT_EQ(dialog->paymentMethod(), PaymentMethodKind::cash);
+  awaitFigures(dialog);
+  EXPECT_TRUE(textsOf(dialog).contains(QStringLiteral("الآجل غير مفعّل لهذا العميل")));
+  dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
+  EXPECT_EQ(dialog->paymentMethod(), PaymentMethodKind::cash);
+  EXPECT_EQ(dialog->choice().customerId, karim);
+
+  // Cancelled and opened again: no customer, cash.
+  dialog->dismiss();
+  QTest::qWait(30);
+  dialog = openCompletion(walkIn.id);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->customerCredit()->customer(), std::nullopt);
+  EXPECT_EQ(dialog->paymentMethod(), PaymentMethodKind::cash);
+  dialog->dismiss();
+}
+
+TEST_F(CafeteriaCompletionTest, anOverLimitCompletionRefusesTheCashiersOwnApprovalAndResendsWithTheManagers) {
+  const QString mona = creditCustomer(QStringLiteral("منى سامي"), 5000);
+  const CafeteriaOrder walkIn = readyWalkIn();
+  showScreen(1100);
+  CompleteOrderDialog* dialog = openCompletion(walkIn.id);
+  ASSERT_NE(dialog, nullptr);
+  pick(dialog, mona, QStringLiteral("منى سامي"));
+  awaitFigures(dialog);
+  dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
+
+  int approvalDialogs = 0;
+  QStringList shownFigures;
+  QString cashierRefusal;
+  enum { asCashier, asManager, done } stage = asCashier;
+  driveApproval([&](AppDialog* approval) {
+    auto* username = approval->findChild<QLineEdit*>(QStringLiteral("admin-approval-username"));
+    auto* password = approval->findChild<QLineEdit*>(QStringLiteral("admin-approval-password"));
+    auto* passwordField = approval->findChild<AppTextField*>(QStringLiteral("admin-approval-password-field"));
+    auto* reason = approval->findChild<AppTextArea*>(QStringLiteral("admin-approval-reason-field"));
+    auto* confirm = approval->findChild<AppButton*>(QStringLiteral("admin-approval-confirm"));
+    if (stage == asCashier && shownFigures.isEmpty()) {
+      ++approvalDialogs;
+      shownFigures = textsOf(approval->findChild<QWidget*>(QStringLiteral("admin-approval-figures")));
+      username->setText(QStringLiteral("cashier"));
+      password->setText(testing::kSeedPassword);
+      reason->textEdit()->setPlainText(QStringLiteral("زبونة دائمة"));
+      confirm->click();
+      return false;
+    }
+    if (stage == asCashier) {
+      if (passwordField->errorText().isEmpty()) return false;  // the check is still running
+      cashierRefusal = passwordField->errorText();
+      stage = asManager;
+      username->setText(QStringLiteral("manager"));
+      password->setText(testing::kSeedPassword);
+      confirm->click();
+      return false;
+    }
+    stage = done;
+    return true;
+  });
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(walkIn.id) == "completed"; }, 20000));
+  EXPECT_EQ(approvalDialogs, 1);
+  EXPECT_EQ(cashierRefusal, QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل"));
+  // Debt 0, limit 50.00, excess 114.00 − 50.00: the taxed amount is what needs approving.
+  EXPECT_TRUE(shownFigures.contains(QStringLiteral("٦٤٫٠٠ ج.م"))) << shownFigures.join('|').toStdString();
+  EXPECT_EQ(count("SELECT amount FROM transactions WHERE customer_id = ? AND payment_method = 'on_account'", {mona}),
+            11400);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE action = 'credit_override' AND user_id = ?", {admin}), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().error.has_value(); }, 2000));
+}
+
+TEST_F(CafeteriaCompletionTest, aDeclinedApprovalLeavesTheLimitRefusalAndOtherRefusalsNeverAsk) {
+  const QString mona = creditCustomer(QStringLiteral("منى سامي"), 5000);
+  const CafeteriaOrder walkIn = readyWalkIn();
+  const Session s = start();
+  const CafeteriaOrder tab = order({line(cake, 1, 2500)}, s.id);
+  ASSERT_TRUE(move(tab.id, OrderStatus::ready).isOk());
+  showScreen(1100);
+  int asked = 0;
+  int64_t askedFor = 0;
+  screen->requestOverride = [&](QWidget*, int64_t amount, const std::optional<User>&, const CustomerCreditFigures&) {
+    ++asked;
+    askedFor = amount;
+    return std::optional<CreditOverride>();
+  };
+
+  CompleteOrderDialog* dialog = openCompletion(walkIn.id);
+  ASSERT_NE(dialog, nullptr);
+  pick(dialog, mona, QStringLiteral("منى سامي"));
+  awaitFigures(dialog);
+  dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && screen->cubit().state().error.has_value(); }, 10000));
+  QTest::qWait(50);
+  EXPECT_EQ(askedFor, 11400);
+  EXPECT_EQ(screen->cubit().state().errorCode, "CREDIT_LIMIT_EXCEEDED");
+  EXPECT_EQ(statusOf(walkIn.id), "ready");
+
+  // Cash without an open shift: refused, nobody asked.
+  screen->cubit().clearError();
+  dialog = openCompletion(walkIn.id);
+  ASSERT_NE(dialog, nullptr);
+  pick(dialog, mona, QStringLiteral("منى سامي"));
+  awaitFigures(dialog);
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().errorCode == "NO_OPEN_SHIFT"; }, 10000));
+  QTest::qWait(50);
+  EXPECT_EQ(asked, 1);
+
+  // A session order is only confirmed: no customer, no methods, collected with the bill.
+  screen->cubit().clearError();
+  dialog = openCompletion(tab.id);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->titleText()->text(), QStringLiteral("إكمال الطلب"));
+  EXPECT_EQ(dialog->customerCredit(), nullptr);
+  EXPECT_EQ(dialog->methodControl(), nullptr);
+  EXPECT_EQ(dialog->tax(), 0);
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(tab.id) == "completed"; }, 10000));
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

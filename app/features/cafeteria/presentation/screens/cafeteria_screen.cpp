@@ -23,6 +23,7 @@
 #include "features/cafeteria/presentation/cafeteria_presentation_registration.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+#include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/order_history_view.h"
@@ -57,19 +58,9 @@ ActionPill* pill(const QString& key, const QString& label, AppIcon icon, ActionP
 }
 
 QWidget* identity(const CafeteriaOrder& order) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
-  ref->setMaxLines(1);
-  column->addWidget(ref);
   QString who = order.customerName && !order.customerName->isEmpty() ? *order.customerName : QStringLiteral("طلب جلسة");
   if (order.sessionId) who += QStringLiteral(" · مرتبط بجلسة");
-  auto* relation = rowText(who, AppTextStyles::captionMuted());
-  relation->setObjectName(QStringLiteral("order-relation"));
-  column->addWidget(relation);
-  return box;
+  return orderReferenceBlock(order, who, QStringLiteral("order-relation"));
 }
 
 QWidget* itemsSummary(const CafeteriaOrder& order) {
@@ -88,6 +79,7 @@ void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher) { tabVoidLauncher() =
 
 CafeteriaScreen::CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)), inputs_(std::move(inputs)), leading_(inputs_.leading) {
+  requestOverride = defaultCreditOverrideRequest();
   setObjectName(QStringLiteral("cafeteria-screen"));
   setLayoutDirection(Qt::RightToLeft);
   setAutoFillBackground(true);
@@ -295,33 +287,18 @@ QWidget* CafeteriaScreen::buildOrdersPanel() {
 }
 
 QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) {
+  const QString key = QStringLiteral("order-") + order.id;
+  if (!wide) return narrowOrderRow(key, order, identity(order), itemsSummary(order), nullptr, buildOrderActions(order));
   auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("order-") + order.id);
-  auto* total = new AppMoneyText(Money::fromPiastres(order.total));
-  if (wide) {
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->setSpacing(kGap);
-    line->addWidget(fixedWidth(identity(order), kIdentity));
-    line->addWidget(itemsSummary(order), 1);
-    line->addWidget(fixedWidth(total, kTotal));
-    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
-    line->addWidget(fixedWidth(buildOrderActions(order), kActions));
-    return row;
-  }
-  auto* column = new QVBoxLayout(row);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(6);
-  auto* first = new QHBoxLayout;
-  first->addWidget(identity(order), 1);
-  first->addWidget(orderStatusBadge(order.status));
-  column->addLayout(first);
-  column->addWidget(itemsSummary(order));
-  auto* last = new QHBoxLayout;
-  last->addWidget(total);
-  last->addStretch(1);
-  last->addWidget(buildOrderActions(order));
-  column->addLayout(last);
+  row->setObjectName(key);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(12, 8, 12, 8);
+  line->setSpacing(kGap);
+  line->addWidget(fixedWidth(identity(order), kIdentity));
+  line->addWidget(itemsSummary(order), 1);
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kTotal));
+  line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
+  line->addWidget(fixedWidth(buildOrderActions(order), kActions));
   return row;
 }
 
@@ -457,68 +434,43 @@ AppDialog* CafeteriaScreen::showCompleteOrderDialog(const QString& orderId) {
   const CafeteriaState& s = cubit_->state();
   const auto it = std::find_if(s.orders.begin(), s.orders.end(), [&](const CafeteriaOrder& o) { return o.id == orderId; });
   if (it == s.orders.end()) return nullptr;
-  const bool walkIn = it->isWalkIn();
   // The rate is read now and sent with the confirmation: a rate changed meanwhile is refused.
   const int64_t rate = taxRateBps();
-  const int64_t net = it->total;
-  const int64_t tax = walkIn ? InvoiceCalculator::taxOnNet(net, rate) : 0;
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  QString title;
-  if (walkIn) {
-    title = QStringLiteral("إكمال الطلب وتحصيله");
-    column->addWidget(rowText(QStringLiteral("طلبات الكافتيريا الطيارة تُحصَّل نقداً فقط وتُسجَّل في درج الوردية المفتوحة. "
-                                          "للدفع بالبطاقة أو المحفظة استخدم نقطة البيع."),
-                           AppTextStyles::captionMuted(), 3));
-    auto quoteRow = [&](const QString& label, int64_t amount, bool emphasized, const char* key) {
-      auto* row = new QWidget;
-      row->setObjectName(QString::fromLatin1(key));
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(0, 0, 0, 0);
-      line->addWidget(rowText(label, emphasized ? AppTextStyles::bodyStrong() : AppTextStyles::body()));
-      line->addStretch(1);
-      line->addWidget(new AppMoneyText(Money::fromPiastres(amount),
-                                       emphasized ? std::optional<TextStyle>(AppTextStyles::sectionTitle()) : std::nullopt));
-      column->addWidget(row);
-    };
-    quoteRow(QStringLiteral("الصافي"), net, false, "quote-net");
-    if (tax > 0) quoteRow(QStringLiteral("الضريبة"), tax, false, "quote-tax");
-    column->addWidget(rowDivider());
-    quoteRow(QStringLiteral("المحصّل"), net + tax, true, "quote-collected");
-  } else {
-    title = QStringLiteral("إكمال الطلب");
-    column->addWidget(rowText(QStringLiteral("هل أنت متأكد من إكمال هذا الطلب؟ يُحصَّل مع فاتورة الجلسة."),
-                           AppTextStyles::body(), 3));
-  }
-  auto* dialog = new AppDialog(title, body, AppDialogSize::sm, window());
-  dialog->setObjectName(QStringLiteral("cafeteria-complete-dialog"));
-  auto* confirm = new AppButton(QStringLiteral("إكمال"), ButtonKind::filled);
-  confirm->setObjectName(QStringLiteral("cafeteria-complete-confirm"));
-  confirm->setOnPressed([dialog] { dialog->closeWith(true); });
-  auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
-  cancel->setOnPressed([dialog] { dialog->dismiss(); });
-  dialog->setActions({confirm, cancel});
+  auto* dialog = new CompleteOrderDialog(*it, rate, inputs_.user->id, window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<CafeteriaScreen> self(this);
-  dialog->openModal(true, [self, orderId, rate](std::optional<QVariant> value) {
-    if (self && value && value->toBool()) self->completeOrder(orderId, rate);
+  const bool walkIn = dialog->isWalkIn();
+  const int64_t collected = dialog->collected();
+  dialog->openModal(true, [self, orderId, rate, walkIn, collected](std::optional<QVariant> value) {
+    if (!self || !value || !value->canConvert<OrderCompletionChoice>()) return;
+    const OrderCompletionChoice choice = value->value<OrderCompletionChoice>();
+    self->completeOrder(orderId, walkIn ? std::optional<int64_t>(rate) : std::nullopt, collected, choice);
   });
   return dialog;
 }
 
-void CafeteriaScreen::completeOrder(const QString& orderId, int64_t taxRateBps) {
+void CafeteriaScreen::completeOrder(const QString& orderId, std::optional<int64_t> taxRateBps, int64_t collected,
+                                    const OrderCompletionChoice& choice, std::optional<CreditOverride> creditOverride) {
   if (!inputs_.user) return;
-  const CafeteriaState& s = cubit_->state();
-  const auto it = std::find_if(s.orders.begin(), s.orders.end(), [&](const CafeteriaOrder& o) { return o.id == orderId; });
-  const bool walkIn = it == s.orders.end() || it->isWalkIn();
   QPointer<CafeteriaScreen> self(this);
+  const bool firstAttempt = !creditOverride;
   cubit_
-      ->completeOrderById(orderId, inputs_.user->id, PaymentMethodKind::cash, std::nullopt, std::nullopt,
-                          walkIn ? std::optional<int64_t>(taxRateBps) : std::nullopt)
-      .then(continuationContext(this), [self](bool ok) {
-        if (self && ok) showSuccessMessage(self, QStringLiteral("تم إكمال الطلب بنجاح"));
+      ->completeOrderById(orderId, inputs_.user->id, choice.method, choice.customerId, creditOverride, taxRateBps)
+      .then(continuationContext(this), [self, orderId, taxRateBps, collected, choice, firstAttempt](bool ok) {
+        if (!self) return;
+        if (ok) {
+          showSuccessMessage(self, QStringLiteral("تم إكمال الطلب بنجاح"));
+          return;
+        }
+        // The manager is asked at most once per completion, and only after a credit-limit refusal.
+        if (!firstAttempt) return;
+        const QString code = self->cubit_->state().errorCode.value_or(QString());
+        resendWithCreditOverride(self, code, collected, self->inputs_.user, choice.figures, self->requestOverride,
+                                 [self, orderId, taxRateBps, collected, choice](const CreditOverride& approval) {
+                                   if (!self) return;
+                                   self->cubit_->clearError();
+                                   self->completeOrder(orderId, taxRateBps, collected, choice, approval);
+                                 });
       });
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/widgets/app_dialog.h"
 #include "features/cafeteria/domain/entities/cafeteria_order.h"
+#include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
+#include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/sessions/domain/entities/session_bill.h"
 #include "features/users/domain/entities/user.h"
 
@@ -67,6 +69,9 @@ class CafeteriaScreen : public QWidget {
   void showLinkToSessionDialog(const QString& orderId);
   [[nodiscard]] AppDialog* linkDialog() const { return linkDialog_; }
 
+  // The manager's approval after a credit-limit refusal; a dialog unless a test replaces it.
+  CreditOverrideRequest requestOverride;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -80,7 +85,10 @@ class CafeteriaScreen : public QWidget {
   [[nodiscard]] QWidget* buildOrderRow(const CafeteriaOrder& order, bool wide);
   [[nodiscard]] QWidget* buildOrderActions(const CafeteriaOrder& order);
   void voidTabOrder(const CafeteriaOrder& order);
-  void completeOrder(const QString& orderId, int64_t taxRateBps);
+  // One attempt of a confirmed completion; a credit-limit refusal of the first asks the manager
+  // and sends the same completion again with the approval.
+  void completeOrder(const QString& orderId, std::optional<int64_t> taxRateBps, int64_t collected,
+                     const OrderCompletionChoice& choice, std::optional<CreditOverride> creditOverride = std::nullopt);
   [[nodiscard]] int taxRateBps() const;
 
   std::shared_ptr<CafeteriaCubit> cubit_;

@@ -3,11 +3,14 @@
 #include "core/utils/arabic_format.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/money.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/numeric_text.h"
 #include "core/widgets/status_badge.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <QStringList>
 
@@ -58,6 +61,41 @@ QWidget* orderStatusCell(OrderStatus status) {
   line->addWidget(orderStatusBadge(status));
   line->addStretch(1);
   return cell;
+}
+
+QWidget* orderReferenceBlock(const CafeteriaOrder& order, const QString& caption, const QString& captionKey) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
+  ref->setMaxLines(1);
+  column->addWidget(ref);
+  auto* below = rowText(caption, AppTextStyles::captionMuted());
+  if (!captionKey.isEmpty()) below->setObjectName(captionKey);
+  column->addWidget(below);
+  return box;
+}
+
+QWidget* narrowOrderRow(const QString& key, const CafeteriaOrder& order, QWidget* referenceBlock, QWidget* middle,
+                        QWidget* afterTotal, QWidget* trailing) {
+  auto* row = new QWidget;
+  row->setObjectName(key);
+  auto* column = new QVBoxLayout(row);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(6);
+  auto* first = new QHBoxLayout;
+  first->addWidget(referenceBlock, 1);
+  first->addWidget(orderStatusBadge(order.status));
+  column->addLayout(first);
+  column->addWidget(middle);
+  auto* last = new QHBoxLayout;
+  last->addWidget(new AppMoneyText(Money::fromPiastres(order.total)));
+  if (afterTotal) last->addWidget(afterTotal);
+  last->addStretch(1);
+  if (trailing) last->addWidget(trailing);
+  column->addLayout(last);
+  return row;
 }
 
 QString orderReference(const CafeteriaOrder& order) { return QLatin1Char('#') + order.id.left(8); }

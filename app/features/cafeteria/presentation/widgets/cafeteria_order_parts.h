@@ -23,6 +23,15 @@ AppText* startAligned(AppText* text);
 // The badge at the start of a table cell.
 [[nodiscard]] QWidget* orderStatusCell(OrderStatus status);
 
+// The order's reference over a grey caption (whom the order is for); `captionKey` names the caption.
+[[nodiscard]] QWidget* orderReferenceBlock(const CafeteriaOrder& order, const QString& caption,
+                                           const QString& captionKey = {});
+// The narrow row of an order (key `key`): the reference block with the status badge, `middle`
+// under it, and last the total followed by `afterTotal` (when given) with `trailing` at the far
+// end (when given).
+[[nodiscard]] QWidget* narrowOrderRow(const QString& key, const CafeteriaOrder& order, QWidget* referenceBlock,
+                                      QWidget* middle, QWidget* afterTotal, QWidget* trailing);
+
 // "#" and the first 8 characters of the id (the whole id when shorter).
 [[nodiscard]] QString orderReference(const CafeteriaOrder& order);
 // Each item's name, " ×" and its quantity in Arabic-Indic digits, joined by "، ".

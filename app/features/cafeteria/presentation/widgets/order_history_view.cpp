@@ -21,17 +21,7 @@ namespace {
 
 constexpr int kMoment = 92, kReference = 170, kPayment = 96, kTotal = 96, kStatus = 112, kGap = 12;
 
-QWidget* reference(const CafeteriaOrder& order) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* ref = startAligned(new LtrText(orderReference(order), AppTextStyles::bodyStrong()));
-  ref->setMaxLines(1);
-  column->addWidget(ref);
-  column->addWidget(rowText(orderRelationLabel(order), AppTextStyles::captionMuted()));
-  return box;
-}
+QWidget* reference(const CafeteriaOrder& order) { return orderReferenceBlock(order, orderRelationLabel(order)); }
 
 QWidget* moment(const CafeteriaOrder& order) {
   auto* box = new QWidget;
@@ -44,36 +34,24 @@ QWidget* moment(const CafeteriaOrder& order) {
 }
 
 QWidget* row(const CafeteriaOrder& order, bool wide) {
-  auto* w = new QWidget;
-  w->setObjectName(QStringLiteral("history-order-") + order.id);
+  const QString key = QStringLiteral("history-order-") + order.id;
   const std::optional<QString> payment = orderPaymentLabel(order);
-  auto* total = new AppMoneyText(Money::fromPiastres(order.total));
-  if (wide) {
-    auto* line = new QHBoxLayout(w);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->setSpacing(kGap);
-    line->addWidget(fixedWidth(moment(order), kMoment));
-    line->addWidget(fixedWidth(reference(order), kReference));
-    line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
-    line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
-    line->addWidget(fixedWidth(total, kTotal));
-    line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
-    return w;
+  if (!wide) {
+    return narrowOrderRow(key, order, reference(order), rowText(orderItemsSummary(order), AppTextStyles::body(), 2),
+                          payment ? rowText(*payment, AppTextStyles::captionMuted()) : nullptr,
+                          new LtrText(formatDateTime(order.createdAt, true), AppTextStyles::captionMuted()));
   }
-  auto* column = new QVBoxLayout(w);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(4);
-  auto* first = new QHBoxLayout;
-  first->addWidget(reference(order), 1);
-  first->addWidget(orderStatusBadge(order.status));
-  column->addLayout(first);
-  column->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body(), 2));
-  auto* last = new QHBoxLayout;
-  last->addWidget(total);
-  if (payment) last->addWidget(rowText(*payment, AppTextStyles::captionMuted()));
-  last->addStretch(1);
-  last->addWidget(new LtrText(formatDateTime(order.createdAt, true), AppTextStyles::captionMuted()));
-  column->addLayout(last);
+  auto* w = new QWidget;
+  w->setObjectName(key);
+  auto* line = new QHBoxLayout(w);
+  line->setContentsMargins(12, 8, 12, 8);
+  line->setSpacing(kGap);
+  line->addWidget(fixedWidth(moment(order), kMoment));
+  line->addWidget(fixedWidth(reference(order), kReference));
+  line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
+  line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kTotal));
+  line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
   return w;
 }
 

@@ -14,7 +14,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/split_tender_controller.h"
 #include "core/widgets/split_tender_editor.h"
-#include "features/customers/presentation/widgets/customer_credit_checkout.h"
+#include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
@@ -85,10 +85,7 @@ EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Sess
       currentUser_(std::move(currentUser)),
       clock_(std::move(clock)) {
   setObjectName(QStringLiteral("end-session-dialog"));
-  requestOverride = [](QWidget* context, int64_t amount, const std::optional<User>& user,
-                       const CustomerCreditFigures& figures) {
-    return requestCreditOverride(context, amount, user, figures);
-  };
+  requestOverride = defaultCreditOverrideRequest();
   splitController_ = new SplitTenderController(this);
   auto* layout = static_cast<QVBoxLayout*>(content()->layout());
 
@@ -180,16 +177,18 @@ EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Sess
   layout->addLayout(tileGrid);
 
   // 7. The customer's credit.
-  if (session_.customerId && currentUser_) {
-    QPointer<EndSessionDialog> self(this);
-    credit_ = new CustomerCreditLookup(currentUser_->id, *session_.customerId,
-                                       [self](const std::optional<CustomerCreditFigures>& figures) {
-                                         if (self) self->setCreditFigures(figures);
-                                       },
-                                       content());
-    credit_->setObjectName(QStringLiteral("end-session-credit"));
-    layout->addWidget(credit_);
-  }
+  CheckoutCustomerCredit::Options creditOptions;
+  creditOptions.actorId = currentUser_ ? std::optional<QString>(currentUser_->id) : std::nullopt;
+  creditOptions.pickable = false;
+  if (session_.customerId) creditOptions.selected = CustomerPickItem{*session_.customerId, session_.customerName, {}};
+  customerCredit_ = new CheckoutCustomerCredit(std::move(creditOptions), content());
+  customerCredit_->setObjectName(QStringLiteral("end-session-credit"));
+  customerCredit_->setVisible(session_.customerId && currentUser_);
+  connect(customerCredit_, &CheckoutCustomerCredit::figuresChanged, this, [this] {
+    if (!customerCredit_->creditEnabled() && method_ == Method::onAccount) method_ = Method::cash;
+    render();
+  });
+  layout->addWidget(customerCredit_);
 
   // 8, 9, 10. Split payment and the cash received.
   splitToggle_ = new AppChoiceChip(QStringLiteral("دفع مقسّم"), content());
@@ -253,14 +252,14 @@ bool EndSessionDialog::isPaymentBlocked() const {
 
 QString EndSessionDialog::onAccountSubtitle() const {
   if (!session_.customerId) return QStringLiteral("اختر عميلاً مسجلاً للبيع الآجل");
-  if (!creditFigures_) return QStringLiteral("جارٍ تحميل رصيد الآجل...");
-  if (creditFigures_->creditEnabled) return QStringLiteral("تسجيل المبلغ على العميل");
+  if (!customerCredit_->figures()) return QStringLiteral("جارٍ تحميل رصيد الآجل...");
+  if (customerCredit_->creditEnabled()) return QStringLiteral("تسجيل المبلغ على العميل");
   return QStringLiteral("الآجل غير مفعّل لهذا العميل");
 }
 
 void EndSessionDialog::choosePaymentMethod(Method method) {
   if (processing_) return;
-  if (method == Method::onAccount && !(creditFigures_ && creditFigures_->creditEnabled)) return;
+  if (method == Method::onAccount && !customerCredit_->creditEnabled()) return;
   method_ = method;
   split_ = false;
   render();
@@ -278,9 +277,7 @@ void EndSessionDialog::setRedemption(const LoyaltyRedemption& redemption) {
 }
 
 void EndSessionDialog::setCreditFigures(const std::optional<CustomerCreditFigures>& figures) {
-  creditFigures_ = figures;
-  if ((!figures || !figures->creditEnabled) && method_ == Method::onAccount) method_ = Method::cash;
-  render();
+  customerCredit_->setFigures(figures);
 }
 
 QFuture<void> EndSessionDialog::loadCurrentBill() {
@@ -346,7 +343,7 @@ void EndSessionDialog::render() {
   loyaltyHolder_->setVisible(showLoyalty);
 
   // Payment tiles.
-  const bool creditEnabled = creditFigures_ && creditFigures_->creditEnabled;
+  const bool creditEnabled = customerCredit_->creditEnabled();
   for (MethodTile& tile : tiles_) {
     tile.radio->setChecked(!split_ && tile.method == method_);
     const bool enabled = !processing_ && (tile.method != Method::onAccount || creditEnabled);
@@ -548,13 +545,13 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
                 return QtFuture::makeReadyFuture();
               }
               const QString error = self->sessions_->state().error.value_or(QString());
-              const bool creditLimit = isCreditLimitFailure(self->sessions_->state().errorCode.value_or(QString()));
+              const QString code = self->sessions_->state().errorCode.value_or(QString());
               return self->loadCurrentBill().then(
-                  continuationContext(self.data()), [self, error, creditLimit, afterLoyalty, stop] {
+                  continuationContext(self.data()), [self, error, code, afterLoyalty, stop] {
                     if (!self) return;
                     showFailureMessage(self, error.isEmpty() ? QStringLiteral("فشل إنهاء الجلسة") : error);
                     stop();
-                    if (creditLimit) self->retryWithOverride(afterLoyalty);
+                    self->retryWithOverride(code, afterLoyalty);
                   });
             })
       .unwrap()
@@ -579,11 +576,12 @@ void EndSessionDialog::voidAddon(const BillLine& line) {
   });
 }
 
-void EndSessionDialog::retryWithOverride(int64_t amount) {
-  if (!creditFigures_ || !requestOverride) return;
+void EndSessionDialog::retryWithOverride(const QString& failureCode, int64_t amount) {
   QPointer<EndSessionDialog> self(this);
-  const std::optional<CreditOverride> approval = requestOverride(this, amount, currentUser_, *creditFigures_);
-  if (approval && self) endSession(approval);
+  resendWithCreditOverride(this, failureCode, amount, currentUser_, customerCredit_->figures(), requestOverride,
+                           [self](const CreditOverride& approval) {
+                             if (self) self->endSession(approval);
+                           });
 }
 
 AppDialog* showEndSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, Session session,

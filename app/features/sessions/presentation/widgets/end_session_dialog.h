@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_dialog.h"
 #include "features/customers/domain/entities/customer_credit.h"
+#include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/customers/domain/entities/loyalty.h"
 #include "features/sessions/domain/entities/session.h"
 #include "features/sessions/domain/entities/session_bill.h"
@@ -21,7 +22,7 @@ class AppChoiceChip;
 class AppText;
 class CashReceivedField;
 class Clock;
-class CustomerCreditLookup;
+class CheckoutCustomerCredit;
 class LoyaltyCheckout;
 class SessionsCubit;
 class SplitTenderController;
@@ -61,16 +62,14 @@ class EndSessionDialog : public AppDialog {
   void endSession(std::optional<CreditOverride> creditOverride = std::nullopt);
 
   // The approval step of a credit-limit refusal; a dialog unless a test replaces it.
-  std::function<std::optional<CreditOverride>(QWidget*, int64_t, const std::optional<User>&,
-                                              const CustomerCreditFigures&)>
-      requestOverride;
+  CreditOverrideRequest requestOverride;
 
  private:
   [[nodiscard]] const SessionBill* bill() const;
   [[nodiscard]] bool isTampered() const;
   [[nodiscard]] bool userHolds(Permission permission) const;
   QFuture<void> loadCurrentBill();
-  void retryWithOverride(int64_t amount);
+  void retryWithOverride(const QString& failureCode, int64_t amount);
   void voidAddon(const BillLine& line);
   void render();
   void renderBill();
@@ -84,7 +83,6 @@ class EndSessionDialog : public AppDialog {
   bool processing_ = false;
   bool loadingBill_ = true;
   bool split_ = false;
-  std::optional<CustomerCreditFigures> creditFigures_;
   LoyaltyRedemption redemption_;
   SplitTenderController* splitController_;
 
@@ -100,7 +98,7 @@ class EndSessionDialog : public AppDialog {
     AppText* subtitle;
   };
   std::vector<MethodTile> tiles_;
-  CustomerCreditLookup* credit_ = nullptr;
+  CheckoutCustomerCredit* customerCredit_;
   AppChoiceChip* splitToggle_;
   QWidget* splitHolder_;
   SplitTenderEditor* splitEditor_ = nullptr;

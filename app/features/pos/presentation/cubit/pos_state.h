@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/inventory/domain/entities/product.h"
+#include "features/pos/domain/entities/sale.h"
+#include "features/resources/domain/entities/resource.h"
+#include "features/sessions/domain/entities/session.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// The outcome of one barcode scan.
+enum class PosScanResult { added, notFound, outOfStock, duplicateIgnored };
+
+// The point of sale's state: the sellable products, the grid's subset, the cart (one line per
+// product, in the order first added) and the running sessions a sale can be billed to. Amounts
+// in piastres. The totals are derived on every read; the tax rate is the one captured when the
+// holder was made.
+struct PosState {
+  bool isLoading = false;
+  std::optional<QString> error;
+  std::vector<Product> products;
+  std::vector<Product> filteredProducts;
+  std::vector<SaleItem> cartItems;
+  std::vector<Session> activeSessions;
+  std::vector<Resource> resources;
+  QString searchQuery;
+  double taxFraction = 0;
+  std::optional<QString> message;  // one-shot: the screen shows it once, then clears it
+
+  [[nodiscard]] int64_t subtotal() const;
+  // Half up, once on the whole subtotal, at the basis points of taxFraction.
+  [[nodiscard]] int64_t tax() const;
+  [[nodiscard]] int64_t total() const { return subtotal() + tax(); }
+  [[nodiscard]] int64_t itemCount() const;
+  [[nodiscard]] bool hasItems() const { return !cartItems.empty(); }
+  // The cart's quantity of that product (0 without a line).
+  [[nodiscard]] int64_t quantityInCart(const QString& productId) const;
+
+  friend bool operator==(const PosState&, const PosState&) = default;
+};
+
+// Active, not deleted and with stock above 0.
+[[nodiscard]] bool isSellable(const Product& product);
+
+}  // namespace orvanta

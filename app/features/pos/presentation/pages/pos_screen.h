@@ -1,0 +1,128 @@
+#pragma once
+
+#include "features/pos/presentation/cubit/pos_state.h"
+#include "features/users/domain/entities/user.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QLineEdit;
+
+namespace orvanta {
+
+class AppRouter;
+class AppTextField;
+class CartPanel;
+class PageHeader;
+class PosCompactCartBar;
+class PosCompactCartSheet;
+class PosCubit;
+class ProductGrid;
+
+// The point of sale ("/pos"): the product grid with the search and barcode fields, the cart
+// panel beside the products (wide), under them (medium) or as a bar with a sheet (compact).
+// Built for a keyboard-wedge scanner: the barcode field holds the focus whenever this screen is
+// on top and nothing else needs it, and every action gives it back. Owns its state holder and
+// closes it when it goes; the first loads start right after construction.
+//
+// The checkout itself is not here: "إتمام البيع" (and its twins in the compact layout) emit
+// checkoutRequested; whoever opens the checkout calls checkoutFinished when it closes.
+//
+// Keys: "pos-screen", "pos-header", "pos-refresh", "pos-returns-button", "pos-loading",
+// "pos-error", "pos-products-zone", "pos-search-field", "pos-search-clear", "pos-barcode-field",
+// "pos-barcode-clear", the grid's, the cart panel's and the compact bar's and sheet's keys.
+class PosScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Layout { wide, medium, compact };
+  static constexpr int kPadding = 16;
+
+  struct Inputs {
+    std::optional<User> user;
+    // Pushes "/returns" and completes when the returns screen is closed.
+    std::function<QFuture<void>()> openReturns;
+    QWidget* leading = nullptr;  // the back or menu control
+  };
+
+  PosScreen(std::shared_ptr<PosCubit> cubit, Inputs inputs, QWidget* parent = nullptr);
+  ~PosScreen() override;
+
+  [[nodiscard]] PosCubit& cubit() const { return *cubit_; }
+  [[nodiscard]] std::shared_ptr<PosCubit> sharedCubit() const { return cubit_; }
+  [[nodiscard]] const std::optional<User>& user() const { return inputs_.user; }
+
+  // The layout for the width available to the content: wide from 900, medium from 600.
+  [[nodiscard]] static Layout layoutFor(int availableWidth);
+  // 400 from 1200, else 360 (wide layout only).
+  [[nodiscard]] static int cartPanelWidthFor(int availableWidth);
+  [[nodiscard]] Layout currentLayout() const { return layout_; }
+  [[nodiscard]] int availableWidth() const { return width() - 2 * kPadding; }
+
+  [[nodiscard]] QLineEdit* barcodeField() const;
+  [[nodiscard]] QLineEdit* searchField() const;
+
+  // Submits `text` as a scanned code (Arabic-Indic digits read as ASCII) and then focuses the
+  // barcode field after an addition, else `returnTo`.
+  PosScanResult submitBarcode(const QString& text, QLineEdit* returnTo);
+  // Asks "مسح السلة" and clears the cart on confirm; the barcode field gets the focus back.
+  void requestClearCart(QWidget* over = nullptr);
+  void openCompactCart();
+  // After the checkout closed: reloads products and sessions after a sale, then focuses the
+  // barcode field.
+  QFuture<void> checkoutFinished(bool success);
+  // Gives the barcode field the focus after this frame, unless a dialog or another page is on top.
+  void focusBarcodeSoon();
+
+ signals:
+  void checkoutRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void render();
+  void arrange();
+  void arrangeSearchRow();
+  void tapProduct(const Product& product);
+  void showNotice(const QString& text);
+  void requestCheckout();
+  [[nodiscard]] bool isOnTop() const;
+  [[nodiscard]] QString headerSubtitle() const;
+  [[nodiscard]] QWidget* buildHeader();
+  [[nodiscard]] QWidget* buildProductsZone();
+
+  std::shared_ptr<PosCubit> cubit_;
+  Inputs inputs_;
+  PageHeader* header_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* error_ = nullptr;
+  std::optional<QString> shownError_;
+  QWidget* main_ = nullptr;
+  QBoxLayout* mainLayout_ = nullptr;
+  QWidget* productsZone_ = nullptr;
+  QBoxLayout* searchRow_ = nullptr;
+  AppTextField* search_ = nullptr;
+  AppTextField* barcode_ = nullptr;
+  QWidget* searchClear_ = nullptr;
+  ProductGrid* grid_ = nullptr;
+  CartPanel* cartPanel_ = nullptr;
+  PosCompactCartBar* compactBar_ = nullptr;
+  QPointer<PosCompactCartSheet> sheet_;
+  Layout layout_ = Layout::wide;
+  bool arranged_ = false;
+};
+
+// The page of "/pos" in `router`: registers what is missing, takes a new PosCubit from the
+// registry and shows the screen for the signed-in user in the page frame.
+[[nodiscard]] QWidget* buildPosPage(AppRouter& router);
+
+}  // namespace orvanta
