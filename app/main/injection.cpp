@@ -7,6 +7,7 @@
 #include "features/cloud_backup/data/cloud_backup_registration.h"
 #include "features/receipts/data/receipts_registration.h"
 #include "features/pos/data/pos_registration.h"
+#include "features/pos/presentation/returns_page.h"
 #include "features/reports/data/reports_registration.h"
 #include "features/sales_history/data/sales_history_registration.h"
 #include "features/sales_history/presentation/sales_history_page.h"
@@ -50,6 +51,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReportsCoreDependencies(registry);
   // The point of sale's writes and reads, and the sales history over the money events.
   registerPosCoreDependencies(registry);
+  registerReturnsPresentation(registry);
   registerSalesHistoryCoreDependencies(registry);
   registerSalesHistoryPresentation(registry);
 }
