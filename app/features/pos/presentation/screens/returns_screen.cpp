@@ -49,7 +49,7 @@ QString methodLabel(PaymentMethodKind method) {
 }
 
 QString saleMoment(const DateTime& moment) {
-  return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  return toArabicDigits(moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 AppText* text(const QString& value, const TextStyle& style = AppTextStyles::body()) { return new AppText(value, style); }
@@ -151,9 +151,10 @@ void ReturnsScreen::render() {
   }
   // The fields (and the allocation section) outlive every redraw: they keep what the cashier
   // typed, and the one being typed in gets its focus back.
-  QPointer<QWidget> focused = QApplication::focusWidget();
+  QWidget* focused = QApplication::focusWidget();
   const auto persistent = [&](QWidget* w) { return w && focused && (focused == w || w->isAncestorOf(focused)); };
-  if (!persistent(number_) && !persistent(reason_) && !persistent(allocation_)) focused = nullptr;
+  const bool restoreFocus = refocus_ || persistent(number_) || persistent(reason_) || persistent(allocation_);
+  if (!refocus_ && restoreFocus) refocus_ = focused;
   for (QWidget* kept : {static_cast<QWidget*>(number_), static_cast<QWidget*>(reason_), static_cast<QWidget*>(allocation_.data())}) {
     if (!kept) continue;
     kept->hide();
@@ -167,7 +168,20 @@ void ReturnsScreen::render() {
   }
   content_->addWidget(s.originalSale ? returnFlow() : selectionView());
   content_->addStretch();
-  if (focused && focused->isVisible()) focused->setFocus();
+  // A kept field left out of this view gets no focus back.
+  for (QWidget* kept : {static_cast<QWidget*>(number_), static_cast<QWidget*>(reason_), static_cast<QWidget*>(allocation_.data())}) {
+    if (kept && refocus_ && kept->parentWidget() == this && (kept == refocus_ || kept->isAncestorOf(refocus_))) refocus_ = nullptr;
+  }
+  // The rebuilt widgets are shown by queued events; focus goes back after them.
+  if (refocus_) {
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+      if (!self || !self->refocus_) return;
+      QWidget* target = self->refocus_;
+      if (!target->isVisible()) return;  // a later redraw's turn
+      self->refocus_ = nullptr;
+      target->setFocus(Qt::OtherFocusReason);
+    });
+  }
 }
 
 QWidget* ReturnsScreen::errorBlock() {
@@ -259,12 +273,12 @@ QWidget* ReturnsScreen::lineCard(const SaleItem& item) {
     const int64_t quantity = chosen->second.quantity;
     auto* less = new AppButton(QStringLiteral("إنقاص"), ButtonKind::outlined);
     less->setObjectName(QStringLiteral("return-item-less:") + key);
-    less->setEnabled(quantity > 1);
     less->setOnPressed([this, key, quantity] { (void)cubit_->selectItem(key, quantity - 1); });
+    less->setEnabled(quantity > 1);
     auto* more = new AppButton(QStringLiteral("زيادة"), ButtonKind::outlined);
     more->setObjectName(QStringLiteral("return-item-more:") + key);
-    more->setEnabled(quantity < item.quantity);
     more->setOnPressed([this, key, quantity] { (void)cubit_->selectItem(key, quantity + 1); });
+    more->setEnabled(quantity < item.quantity);
     auto* count = text(toArabicDigits(QString::number(quantity)), AppTextStyles::bodyStrong());
     count->setObjectName(QStringLiteral("return-item-quantity:") + key);
     count->setAlignment(Qt::AlignCenter);
@@ -336,8 +350,9 @@ QWidget* ReturnsScreen::summaryCard() {
     auto* finish = new AppButton(QStringLiteral("إتمام الإرجاع"), ButtonKind::filled);
     finish->setObjectName(QStringLiteral("returns-complete"));
     finish->setDestructive(true);
-    finish->setEnabled(!s.isMixedOriginal() || !cubit_->allocationError());
+    // (setOnPressed enables the button, so the rule comes after it.)
     finish->setOnPressed([this] { complete(); });
+    finish->setEnabled(!s.isMixedOriginal() || !cubit_->allocationError());
     layout->addSpacing(6);
     layout->addWidget(finish);
   }
@@ -399,7 +414,10 @@ QWidget* ReturnsScreen::returnFlow() {
   }
   side->addWidget(reasonCard);
   side->addWidget(summary);
-  if (wide_) side->addStretch();
+  if (wide_) {
+    side->addStretch();
+    main->addStretch();
+  }
   return flow;
 }
 

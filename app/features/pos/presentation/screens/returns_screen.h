@@ -57,6 +57,8 @@ class ReturnsScreen : public QWidget {
   QPointer<RefundAllocationSection> allocation_;
   QString allocationSaleId_;
   bool wide_ = false;
+  // The kept field that had the focus when a redraw took it away.
+  QPointer<QWidget> refocus_;
 };
 
 }  // namespace orvanta
