@@ -49,7 +49,7 @@ QString methodLabel(PaymentMethodKind method) {
 }
 
 QString saleMoment(const DateTime& moment) {
-  return toArabicDigits(moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 AppText* text(const QString& value, const TextStyle& style = AppTextStyles::body()) { return new AppText(value, style); }
