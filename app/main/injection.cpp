@@ -8,6 +8,7 @@
 #include "features/receipts/data/receipts_registration.h"
 #include "features/pos/data/pos_registration.h"
 #include "features/pos/presentation/di/pos_di.h"
+#include "features/pos/presentation/returns_page.h"
 #include "features/reports/data/reports_registration.h"
 #include "features/sales_history/data/sales_history_registration.h"
 #include "features/sales_history/presentation/sales_history_page.h"
@@ -53,6 +54,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerPosCoreDependencies(registry);
   registerPosPresentationDependencies(registry);
   registerPosPage();
+  registerReturnsPresentation(registry);
   registerSalesHistoryCoreDependencies(registry);
   registerSalesHistoryPresentation(registry);
 }

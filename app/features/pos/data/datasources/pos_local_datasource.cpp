@@ -86,6 +86,13 @@ QString returnKey(const QString& saleId, const QString& requestId) {
   return QStringLiteral("pos-return:") + saleId + QLatin1Char(':') + requestId;
 }
 
+// A stored line as a sale item; `magnitudes` for the lines of a return, stored negated.
+SaleItem itemOf(const TransactionItemModel& line, bool magnitudes) {
+  const auto m = [magnitudes](int64_t v) { return magnitudes ? std::abs(v) : v; };
+  return {line.id, line.originalItemId, line.productId, line.productName, m(line.quantity), m(line.unitPrice),
+          m(line.total), m(line.discount), m(line.tax)};
+}
+
 QString redeemKeyOf(const QString& saleId) { return QStringLiteral("loyalty-redeem:sale:") + saleId; }
 
 }  // namespace
@@ -106,8 +113,7 @@ Sale POSLocalDataSource::saleFromTransaction(const TransactionModel& row,
   Sale sale;
   sale.id = row.id;
   for (const TransactionItemModel& line : lines) {
-    sale.items.push_back({line.id, line.originalItemId, line.productId, line.productName, line.quantity,
-                          line.unitPrice, line.total, line.discount, line.tax});
+    sale.items.push_back(itemOf(line, false));
     sale.subtotal = checkedAdd(sale.subtotal, line.total);
   }
   sale.discount = row.discount;
@@ -537,10 +543,7 @@ std::optional<ProcessedReturn> POSLocalDataSource::storedReturn(const Transactio
   const std::vector<TransactionItemModel> lines = linesOf(first.id);
   Sale sale_;
   sale_.id = first.id;
-  for (const TransactionItemModel& line : lines) {
-    sale_.items.push_back({line.id, line.originalItemId, line.productId, line.productName, std::abs(line.quantity),
-                           std::abs(line.unitPrice), std::abs(line.total), std::abs(line.discount), std::abs(line.tax)});
-  }
+  for (const TransactionItemModel& line : lines) sale_.items.push_back(itemOf(line, true));
   for (const TransactionModel& row : rows) {
     sale_.total = checkedAdd(sale_.total, std::abs(row.amount));
     sale_.discount = checkedAdd(sale_.discount, std::abs(row.discount));

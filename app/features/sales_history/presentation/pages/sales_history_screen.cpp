@@ -12,6 +12,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
+#include "features/customers/presentation/widgets/clear_layout.h"
 #include "features/sales_history/domain/entities/sale_return_status.h"
 #include "features/sales_history/presentation/cubit/sales_history_cubit.h"
 #include "features/sales_history/presentation/pages/sales_history_labels.h"
@@ -30,14 +31,6 @@ namespace {
 
 constexpr int kCompactWidth = 600;
 constexpr int kFilterWidth = 185;
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 StatusBadge* returnBadge(SaleReturnStatus status) {
   auto* badge = status == SaleReturnStatus::partial ? new StatusBadge(QStringLiteral("مرتجع جزئي"), StatusTone::warning)

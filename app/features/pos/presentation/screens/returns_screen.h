@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppButton;
+class AppTextArea;
+class AppTextField;
+class PageHeader;
+class RefundAllocationSection;
+class ReturnsCubit;
+struct SaleItem;
+
+// Finds an earlier counter sale, takes the chosen lines and quantities back with a reason and,
+// for a mixed payment, the refund spread over its parts. Renders the state holder's state; all
+// money, stock and cap rules are the return write's.
+class ReturnsScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `goBack` pops the screen; none when there is nothing to go back to.
+  ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack = {}, QWidget* parent = nullptr);
+  ~ReturnsScreen() override;
+
+  [[nodiscard]] ReturnsCubit& cubit() const { return *cubit_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  void clearFields();
+  QWidget* selectionView();
+  QWidget* returnFlow();
+  QWidget* errorBlock();
+  QWidget* lineCard(const SaleItem& item);
+  QWidget* summaryCard();
+  QWidget* allocationSection();
+  void search();
+  void complete();
+
+  std::shared_ptr<ReturnsCubit> cubit_;
+  std::function<void()> goBack_;
+  PageHeader* header_ = nullptr;
+  QVBoxLayout* content_ = nullptr;
+  AppTextField* number_ = nullptr;
+  AppTextArea* reason_ = nullptr;
+  AppButton* newSearch_ = nullptr;
+  // Kept across redraws while one sale is open, so a share being typed keeps its focus.
+  QPointer<RefundAllocationSection> allocation_;
+  QString allocationSaleId_;
+  bool wide_ = false;
+  // The kept field that had the focus when a redraw took it away.
+  QPointer<QWidget> refocus_;
+};
+
+}  // namespace orvanta

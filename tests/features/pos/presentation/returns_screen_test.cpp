@@ -1,0 +1,231 @@
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "features/pos/domain/usecases/pos_usecases.h"
+#include "features/pos/presentation/cubit/returns_cubit.h"
+#include "features/pos/presentation/screens/returns_screen.h"
+
+#include "features/pos/pos_fixture.h"
+#include "support/dialog_screenshot.h"
+#include "support/screenshot.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+constexpr QSize kWindow(1366, 768);
+
+class ReturnsScreenTest : public testing::PosFixture {
+ protected:
+  void SetUp() override {
+    PosFixture::SetUp();
+    clock->set(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+    cola = seedProduct(QStringLiteral("كولا"), 1000);
+    chips = seedProduct(QStringLiteral("شيبسي"), 500);
+    openShift();
+  }
+
+  // A cash sale stored before costs were kept with its lines: its goods cannot go back into stock.
+  Sale seedSaleWithoutCosts() {
+    const QString id = testing::newId();
+    sync([&](AppDatabase& d) {
+      d.transactions().insert(TransactionsCompanion::insert(id, QStringLiteral("sale"), 3000, QStringLiteral("cash"), employee,
+                                                            now(), now()));
+      d.transactionItems().insert(
+          TransactionItemsCompanion::insert(testing::newId(), id, cola, QStringLiteral("كولا"), 3, 1000, 3000, now()));
+    });
+    return ok(repository->getSaleById(id));
+  }
+
+  Sale mixedSale() {
+    ProcessSaleParams p = cart({line(cola, 2, 1000, QStringLiteral("كولا")), line(chips, 4, 500, QStringLiteral("شيبسي"))}, 0,
+                               PaymentMethodKind::mixed);
+    p.tenderParts = std::vector<TenderPart>{{QStringLiteral("card"), 3000, std::nullopt}, {QStringLiteral("cash"), 1000, std::nullopt}};
+    return ok(repository->processSale(p));
+  }
+
+  std::unique_ptr<ReturnsScreen> open(const QString& role = QStringLiteral("admin")) {
+    ReturnsCubit::Dependencies deps;
+    deps.getSaleById = std::make_shared<GetSaleById>(repository);
+    deps.processReturn = std::make_shared<ProcessReturn>(repository, [] { return false; }, clock);
+    deps.repository = repository;
+    deps.clock = clock;
+    deps.userId = role == QLatin1String("admin") ? admin : employee;
+    deps.role = role;
+    auto screen = std::make_unique<ReturnsScreen>(std::make_shared<ReturnsCubit>(std::move(deps)));
+    testing::showAndSettle(screen.get(), kWindow);
+    screen->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().isLoadingRecent; }, 10000));
+    QTest::qWait(20);
+    return screen;
+  }
+
+  template <class T = QWidget>
+  static T* find(QWidget* root, const QString& key) {
+    return root->findChild<T*>(key);
+  }
+
+  static void waitIdle(ReturnsScreen& screen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.cubit().state().isLoading; }, 10000));
+    QTest::qWait(20);
+  }
+
+  static void tick(ReturnsScreen& screen, const QString& key) {
+    auto* box = find<QCheckBox>(&screen, QStringLiteral("return-item-check:") + key);
+    ASSERT_NE(box, nullptr);
+    box->click();
+    QTest::qWait(20);
+  }
+
+  static void setReason(ReturnsScreen& screen, const QString& reason) {
+    find<QPlainTextEdit>(&screen, QStringLiteral("returns-reason"))->setPlainText(reason);
+  }
+
+  static QString notice(ReturnsScreen& screen) {
+    MessageBar* bar = MessageBar::current(&screen);
+    return bar ? bar->text() : QString();
+  }
+
+  QString cola, chips;
+};
+
+TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBackIntoStock) {
+  for (int i = 0; i < 3; ++i) {
+    (void)ok(repository->processSale(cart({line(chips, i + 1, 500, QStringLiteral("شيبسي"))}, 0, PaymentMethodKind::card)));
+    clock->advanceSeconds(600);
+  }
+  const Sale sale = seedSaleWithoutCosts();
+  auto screen = open();
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_selection"), kWindow);
+  EXPECT_EQ(find<DenseListPanel>(screen.get(), QStringLiteral("returns-recent"))->rowCount(), 4);
+
+  auto* recent = find<DenseRow>(screen.get(), QStringLiteral("returns-recent:") + sale.id);
+  ASSERT_NE(recent, nullptr);
+  QTest::mouseClick(recent, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().originalSale.has_value(); }, 5000));
+  QTest::qWait(20);
+  const std::optional<QString> requestId = screen->cubit().state().requestId;
+  ASSERT_TRUE(requestId.has_value());
+
+  const QString key = saleLineKey(sale.items[0]);
+  tick(*screen, key);
+  EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("return-item-less:") + key)->isEnabled());
+  find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->click();
+  QTest::qWait(20);
+  find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->click();
+  QTest::qWait(20);
+  EXPECT_EQ(screen->cubit().state().selectedItems.at(key).quantity, 3);
+  EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->isEnabled());
+  find<AppButton>(screen.get(), QStringLiteral("return-item-less:") + key)->click();
+  QTest::qWait(20);
+  EXPECT_EQ(find<AppText>(screen.get(), QStringLiteral("returns-refund"))->text(), QStringLiteral("٢٠٫٠٠ ج.م"));
+
+  // No reason: a notice, and nothing is written.
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  EXPECT_EQ(notice(*screen), QStringLiteral("الرجاء إدخال سبب الإرجاع"));
+  EXPECT_EQ(count("transactions", "type = 'return'"), 0);
+
+  setReason(*screen, QStringLiteral("  تالف  "));
+  EXPECT_EQ(screen->cubit().state().requestId, requestId);
+  // A double press sends one request id: one return.
+  auto* complete = find<AppButton>(screen.get(), QStringLiteral("returns-complete"));
+  complete->click();
+  complete->click();
+  waitIdle(*screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().originalSale; }, 5000));
+  EXPECT_EQ(count("transactions", "type = 'return'"), 1);
+  EXPECT_EQ(notice(*screen), QStringLiteral("تم إتمام عملية الإرجاع بنجاح. لم تُرجع هذه المنتجات إلى المخزون لأن تكلفتها غير "
+                                            "معروفة، سجّل جرداً لها: كولا"));
+  EXPECT_EQ(MessageBar::current(screen.get())->kind(), MessageKind::success);
+  EXPECT_TRUE(find<QPlainTextEdit>(screen.get(), QStringLiteral("returns-reason"))->toPlainText().isEmpty());
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_done"), kWindow);
+
+  // Choosing the same sale again starts a new request id.
+  screen->cubit().selectSale(sale);
+  EXPECT_NE(screen->cubit().state().requestId, requestId);
+}
+
+TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
+  const Sale sale = mixedSale();
+  auto screen = open();
+  auto* number = find<QLineEdit>(screen.get(), QStringLiteral("returns-sale-number"));
+  find<AppButton>(screen.get(), QStringLiteral("returns-search"))->click();
+  EXPECT_EQ(notice(*screen), QStringLiteral("الرجاء إدخال رقم الفاتورة"));
+  number->setText(QStringLiteral("  ") + sale.id + QStringLiteral(" "));
+  QTest::keyClick(number, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().originalSale.has_value(); }, 5000));
+  waitIdle(*screen);
+
+  const QString cola = saleLineKey(sale.items[0]);
+  const QString chips = saleLineKey(sale.items[1]);
+  tick(*screen, cola);
+  tick(*screen, chips);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(screen.get(), QStringLiteral("returns-allocation")) != nullptr; }, 5000));
+  QTest::qWait(30);
+  // 1500 of card and cash 3:1.
+  EXPECT_EQ(screen->cubit().state().allocation, (std::map<int64_t, int64_t>{{0, 1125}, {1, 375}}));
+  auto* complete = find<AppButton>(screen.get(), QStringLiteral("returns-complete"));
+  EXPECT_TRUE(complete->isEnabled());
+  setReason(*screen, QStringLiteral("منتهي الصلاحية"));
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_flow_mixed"), kWindow);
+
+  // The cashier puts it all on the card: typing keeps the field's focus through the redraws.
+  auto* card = find<QLineEdit>(screen.get(), QStringLiteral("refund-part-0"));
+  ASSERT_NE(card, nullptr);
+  card->setFocus();
+  card->selectAll();
+  testing::typeText(card, QStringLiteral("15"));
+  QTest::qWait(20);
+  EXPECT_TRUE(card->hasFocus());
+  EXPECT_EQ(screen->cubit().state().allocation.at(0), 1500);
+  EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->isEnabled());
+  auto* cash = find<QLineEdit>(screen.get(), QStringLiteral("refund-part-1"));
+  cash->setFocus();
+  cash->selectAll();
+  QTest::keyClick(cash, Qt::Key_Backspace);
+  QTest::qWait(20);
+  ASSERT_TRUE(find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->isEnabled());
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_flow_mixed_narrow"), QSize(800, 1100));
+
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  waitIdle(*screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().originalSale; }, 5000));
+  const auto rows = rowsWhere("WHERE type = 'return'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].paymentMethod, "card");
+  EXPECT_EQ(rows[0].amount, -1500);
+  EXPECT_EQ(notice(*screen), QStringLiteral("تم إتمام عملية الإرجاع بنجاح"));
+}
+
+TEST_F(ReturnsScreenTest, anEmployeeWithoutTheRightIsRefusedOnTheScreen) {
+  const Sale sale = ok(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0)));
+  auto screen = open(QStringLiteral("employee"));
+  screen->cubit().selectSale(sale);
+  QTest::qWait(20);
+  tick(*screen, saleLineKey(sale.items[0]));
+  setReason(*screen, QStringLiteral("تالف"));
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  waitIdle(*screen);
+  auto* error = find<CompactErrorMessage>(screen.get(), QStringLiteral("returns-error"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->messageText()->text(), QStringLiteral("ليس لديك صلاحية معالجة المرتجعات"));
+  EXPECT_EQ(count("transactions", "type = 'return'"), 0);
+  EXPECT_TRUE(screen->cubit().state().originalSale.has_value());
+  error->retryButton()->click();
+  QTest::qWait(20);
+  EXPECT_EQ(find<CompactErrorMessage>(screen.get(), QStringLiteral("returns-error")), nullptr);
+}
+
+}  // namespace
+}  // namespace orvanta
