@@ -3,7 +3,9 @@
 //   - a 50-line sale paid in cash and by card for a customer, through POSLocalDataSource, against
 //     one transaction of the same reads and writes (shift, customer, loyalty settings, products,
 //     the money row, two tender parts, the earn entry, per product the pool read, pool update,
-//     value event and movement, the 50 line rows and the audit row);
+//     value event and movement, the 50 line rows and the audit row), each statement prepared
+//     once and reused from the connection's cache. The transaction begins IMMEDIATE, so the pool
+//     reads need no write of their own to hold the lock;
 //   - the sales history's first page of the busiest day with its display lookup (the money-event
 //     projection and SalesHistoryDisplayData.read), against the rows of the day read by hand and
 //     the same names, sessions, settlements and item lines in the same chunks.
@@ -160,7 +162,6 @@ void handWrittenSale() {
                     {uuid(), s.customer, p.total / 100, p.total, sale, s.admin, QStringLiteral("loyalty-earn:") + sale, now});
           for (const SaleItem& item : p.items) {
             const QString requestId = passiveMovementId(StockDirection::outbound, item.productId, sale, "sale");
-            d.execute("UPDATE products SET id = id WHERE id = ?", {item.productId});
             const SqlRow pool = *d.selectOne(
                 "SELECT quantity, inventory_value_total FROM products WHERE id = ? AND is_deleted = 0", {item.productId});
             const int64_t before = pool.at(0).toInt();

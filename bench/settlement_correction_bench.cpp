@@ -1,35 +1,46 @@
 // Settlement corrections on the 1,000,000-money-row lounge file with 100,000 completed sessions,
 // against hand-written SQL reading and writing the same rows, measured in one run:
+//   - opening the settlement history: the 50 sessions that ended last and the correction summary
+//     of each, as the history's list reads them (a worker call for the sessions, one per summary),
+//     against one hand-written query of the same sessions with their settlement rows and what
+//     their corrections took back;
 //   - the correction summary of a settlement (what the history opens the correction dialog with);
 //   - a credit note of 20 lines: the settlement and its earlier corrections read, one "return"
 //     row, 20 returned item rows, 20 stock restores (pool, value event, movement) and the audit
 //     row, in one transaction.
 // Both sides go through the database worker. The settlement's lines hold enough units that every
-// repetition credits one more unit of each.
+// repetition credits one more unit of each. The run works on a copy of the generated file (VACUUM
+// INTO), so the shared file is never written and every run starts from the same settlement.
 
 #include "core/database/app_database.h"
 #include "core/database/tables/products_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
+#include "core/error/exceptions.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
+#include "features/sessions/data/datasources/session_local_datasource.h"
 #include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
 #include "features/sessions/domain/entities/settlement_allocations.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace {
 
 using namespace orvanta;
 
 constexpr int kLines = 20;
+constexpr int kHistoryLimit = 50;  // the sessions the settlement history lists
 constexpr int64_t kUnits = 1000000;  // units of every line: room for every repetition's credit
 const QString kSessionId = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000020");
 
@@ -72,6 +83,7 @@ void addCorrectableSession(AppDatabase& d) {
 }
 
 struct Bench {
+  QTemporaryDir dir{QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-corrections-bench-XXXXXX")};
   std::shared_ptr<AppDatabase> db;
   std::shared_ptr<InventoryValuePoolStore> store;
   std::shared_ptr<StockMutationPort> writer;
@@ -85,7 +97,28 @@ struct Bench {
     options.moneyRows = 1000000;
     options.customers = 5000;
     options.completedSessions = 100000;
-    db = generatedBenchFile(QStringLiteral("corrections_1000000.db"), options, addCorrectableSession);
+    const QString copy = dir.filePath(QStringLiteral("corrections.db"));
+    {
+      std::shared_ptr<AppDatabase> shared = generatedBenchFile(QStringLiteral("corrections_1000000.db"), options, addCorrectableSession);
+      shared->run([copy](AppDatabase& d) { d.execute("VACUUM INTO ?", {copy}); }).waitForFinished();
+      shared->close();
+    }
+    db = AppDatabase::overFile(copy);
+    // Earlier versions of this benchmark wrote their credit notes into the shared file: the copy
+    // starts from the settlement as generated, with no correction. (Their stock movements stay;
+    // the stock ledgers are append-only.)
+    db->run([](AppDatabase& d) {
+        d.transaction([&] {
+          const SqlArgs settlement{QStringLiteral("session-settlement:") + kSessionId};
+          d.execute("DELETE FROM transaction_items WHERE transaction_id IN (SELECT id FROM transactions WHERE type = 'return' "
+                    "AND original_sale_id = (SELECT id FROM transactions WHERE idempotency_key = ?))",
+                    settlement);
+          d.execute("DELETE FROM transactions WHERE type = 'return' AND original_sale_id = "
+                    "(SELECT id FROM transactions WHERE idempotency_key = ?)",
+                    settlement);
+        });
+      })
+        .waitForFinished();
     store = std::make_shared<InventoryValuePoolStore>(*db);
     writer = std::make_shared<MwaStockWriter>(*db, store);
     auditRepository = std::make_shared<AuditRepositoryImpl>(*db);
@@ -156,6 +189,51 @@ void handWrittenSummary() {
                      })
                        .result();
   benchmark::DoNotOptimize(n);
+}
+
+// ---- Opening the settlement history ----
+
+// The list's reads: the sessions, then each summary in a call of its own, as the history reads
+// them; a summary that cannot be read leaves its session without one.
+size_t history() {
+  Bench& b = Bench::instance();
+  const std::vector<Session> sessions =
+      b.db->run([](AppDatabase& d) {
+            return SessionLocalDataSource(d, nullptr, nullptr)
+                .getLatestCompletedSessions(kHistoryLimit);
+          })
+          .result();
+  size_t read = 0;
+  for (const Session& session : sessions) {
+    read += b.db
+                ->run([&b, id = session.id](AppDatabase& d) {
+                  try {
+                    return b.source(d).getSummary(id).lines.size();
+                  } catch (const AppException&) {
+                    return size_t{0};
+                  }
+                })
+                .result();
+  }
+  return sessions.size() + read;
+}
+
+// One query: the 50 sessions, each with its settlement row and the sums of its correction rows.
+size_t handWrittenHistory() {
+  Bench& b = Bench::instance();
+  return b.db
+      ->run([](AppDatabase& d) {
+        return d
+            .select("SELECT s.*, t.id, t.amount, t.tax, t.payment_method, t.notes, t.customer_id, "
+                    "(SELECT COUNT(*) || ':' || COALESCE(SUM(r.amount), 0) || ':' || COALESCE(SUM(r.tax), 0) "
+                    "FROM transactions r WHERE r.type = 'return' AND r.original_sale_id = t.id AND r.is_deleted = 0) "
+                    "FROM (SELECT * FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
+                    "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?) s "
+                    "LEFT JOIN transactions t ON t.session_id = s.id AND t.type = 'session_settlement' AND t.is_deleted = 0",
+                    {int64_t{kHistoryLimit}})
+            .size();
+      })
+      .result();
 }
 
 // ---- A credit note of 20 lines ----
@@ -237,6 +315,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   (void)Bench::instance();
+  std::printf("settlement history: %zu sessions and summary lines, %zu rows by hand\n", history(), handWrittenHistory());
+  std::fflush(stdout);
+  registerRatio(
+      "settlement history (50 latest completed sessions with their summaries) / one hand-written query",
+      [] { return RatioSides{[] { (void)history(); }, [] { (void)handWrittenHistory(); }}; },
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
   registerRatio(
       "settlement correction summary: data source / hand-written SQL",
       [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});

@@ -47,6 +47,29 @@ TEST_F(StockEngineTest, LinesOfOneProductGoInOneRequestAndShareItsCost) {
   EXPECT_EQ(count("inventory_value_events"), 2);
 }
 
+TEST_F(StockEngineTest, ABatchReplaysTheProductsItsDocumentAlreadyMovedAndWritesTheOthers) {
+  const QString a = seedProduct(4, 100, "verified");
+  const QString b = seedProduct(2, 50, "verified");
+  onWorker([&] { return applyStockLineMutations(writer, saleOf({{"l1", a, 1}})); });
+  const StockLineMutationOutcome out =
+      onWorker([&] { return applyStockLineMutations(writer, saleOf({{"l1", a, 1}, {"l2", b, 1}})); });
+  EXPECT_EQ(out.lineCosts.value("l1"), (StockCostSnapshot{25, kVerifiedBasis}));
+  EXPECT_EQ(out.lineCosts.value("l2"), (StockCostSnapshot{25, kVerifiedBasis}));
+  EXPECT_EQ(poolOf(a), (InventoryValuePool{3, 75, S::verified}));
+  EXPECT_EQ(poolOf(b), (InventoryValuePool{1, 25, S::verified}));
+  EXPECT_EQ(count("inventory_movements"), 2);
+
+  // Two requests of one product in one call: the second reads what the first wrote.
+  const auto results = onWorker([&] {
+    return writer.consumeAll({{a, {{"x1", 1}}, "req-x1", "sale", "sale-2", "user-1", "بيع", "subtraction"},
+                              {a, {{"x2", 1}}, "req-x2", "sale", "sale-3", "user-1", "بيع", "subtraction"}});
+  });
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].quantityBefore, 3);
+  EXPECT_EQ(results[1].quantityBefore, 2);
+  EXPECT_EQ(poolOf(a), (InventoryValuePool{1, 25, S::verified}));
+}
+
 TEST_F(StockEngineTest, ABatchFailingAtItsSecondProductLeavesNothingInsideTheCallersTransaction) {
   const QString a = seedProduct(3, 90, "verified");
   const QString b = seedProduct(1, 50, "verified");

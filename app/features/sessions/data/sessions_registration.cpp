@@ -100,6 +100,7 @@ void registerSessionsCoreDependencies(ServiceRegistry& registry) {
   registerUseCase<GetActiveSessions>(registry);
   registerUseCase<GetAllResources>(registry);
   registerUseCase<GetSessionHistory>(registry);
+  registerUseCase<GetLatestCompletedSessions>(registry);
 }
 
 }  // namespace orvanta

@@ -12,9 +12,18 @@
 #include "features/sessions/presentation/sessions_corrections_registration.h"
 #include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 #include "features/sessions/presentation/widgets/tab_void_dialog.h"
+#include "core/widgets/dense_list.h"
+#include "features/resources/presentation/di/resources_di.h"
+#include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/di/sessions_di.h"
+#include "features/sessions/presentation/widgets/end_session_dialog.h"
+#include "features/sessions/presentation/widgets/session_dialogs.h"
+#include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
 #include "features/sessions/data/correction_fixture.h"
 #include "support/dialog_screenshot.h"
+#include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -340,6 +349,88 @@ TEST_F(CorrectionDialogs, aMixedSettlementShowsItsSpreadAndAReversalOnlySettleme
   find<QCheckBox>(only, QStringLiteral("correction-acknowledge"))->click();
   EXPECT_TRUE(find<QAbstractButton>(only, QStringLiteral("correction-confirm"))->isEnabled());
   only->dismiss();
+}
+
+
+// ---- Reached from the sessions screens ----
+
+// The board's dialogs over the same file: the end dialog and the settlement history.
+class SessionsScreensDialogs : public CorrectionDialogs {
+ protected:
+  void SetUp() override {
+    CorrectionDialogs::SetUp();
+    ServiceRegistry& r = ServiceRegistry::instance();
+    r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
+    r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
+    registerResourcesDependencies(r);
+    registerSessionsPresentationDependencies(r);
+  }
+};
+
+TEST_F(SessionsScreensDialogs, theEndDialogsRemoveButtonVoidsThatTabLineAndReadsTheBillAgain) {
+  const Session session = start(QStringLiteral("كريم"));
+  const QString cola = seedProduct(QStringLiteral("كولا"), 5, 500);
+  seedCharge(session.id, {{cola, 1, 1500, 100}});
+  const QString charge = lastChargeId;
+  const QString chips = seedProduct(QStringLiteral("شيبسي"), 5, 300);
+  seedCharge(session.id, {{chips, 1, 700, 60}});
+  const QString kept = lastChargeId;
+
+  auto cubit = ServiceRegistry::instance().get<SessionsCubit>();
+  auto* dialog = static_cast<EndSessionDialog*>(
+      showEndSessionDialog(&host, cubit, session, testing::userWith(admin, UserRole::admin), clock));
+  waitFor([&] { return !dialog->isLoadingBill(); });
+  const int64_t before = dialog->totalToPay();
+  find<QAbstractButton>(dialog, QStringLiteral("bill-void-") + charge)->click();
+
+  auto* voidDialog = host.findChild<TabVoidDialog*>(QStringLiteral("tab-void-dialog"));
+  ASSERT_NE(voidDialog, nullptr);
+  EXPECT_EQ(find<AppText>(voidDialog, QStringLiteral("tab-void-sentence"))->text(),
+            QStringLiteral("سيتم حذف «مشتريات على الحساب ") + charge + QStringLiteral("» من فاتورة الجلسة المفتوحة."));
+  typeReason(voidDialog, QStringLiteral("tab-void-reason"), QStringLiteral("أضيف بالخطأ"));
+  testing::saveDialogScreenshot(voidDialog, QStringLiteral("end_session_tab_void"));
+  click(voidDialog, QStringLiteral("tab-void-confirm"));
+
+  // The voided line leaves the bill read again; the other stays.
+  waitFor([&] {
+    return !dialog->isLoadingBill() && dialog->findChild<QWidget*>(QStringLiteral("bill-void-") + charge) == nullptr &&
+           dialog->findChild<QWidget*>(QStringLiteral("bill-void-") + kept) != nullptr;
+  });
+  EXPECT_EQ(dialog->totalToPay(), before - 1500);
+  EXPECT_EQ(stockOf(cola), 6);
+  EXPECT_EQ(stockOf(chips), 5);
+  testing::saveDialogScreenshot(dialog, QStringLiteral("end_session_after_tab_void"));
+  dialog->dismiss();
+}
+
+TEST_F(SessionsScreensDialogs, theHistorysCorrectButtonOpensTheCorrectionDialogOfThatSettlement) {
+  const QString session = completedSession();
+  const QString cola = seedProduct(QStringLiteral("كولا"), 5, 500);
+  const std::vector<QString> refs = seedCharge(session, {{cola, 2, 3000, 200}});
+  SettlementAllocations snapshot;
+  snapshot.lines.push_back({refs[0], cola, QStringLiteral("كولا"), 2, 1500, 3000, 0, true, std::nullopt});
+  seedSettlement(session, 3000, 0, QStringLiteral("card"), snapshot);
+
+  // Wired as the sessions screen wires it.
+  SettlementHistoryDialog* history = showSettlementHistoryDialog(
+      &host, admin,
+      [](QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
+         std::function<void(std::optional<SettlementCorrectionResult>)> done) {
+        showSettlementCorrectionDialog(context, actorId, sessionId, summary, std::move(done));
+      });
+  waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
+  click(history, QStringLiteral("settlement-correct-") + session);
+
+  auto* dialog = host.findChild<SettlementCorrectionDialog*>(QStringLiteral("settlement-correction-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  click(dialog, QStringLiteral("correction-mode-partial"));
+  EXPECT_EQ(dialog->form().summary.sessionId, session);
+  ASSERT_EQ(dialog->form().creditableRows().size(), 1u);
+  EXPECT_EQ(dialog->form().creditableRows().front().line.name, QStringLiteral("كولا"));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_from_history"));
+  dialog->dismiss();
+  history->dismiss();
 }
 
 }  // namespace

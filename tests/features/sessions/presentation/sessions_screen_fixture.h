@@ -64,6 +64,9 @@ class SteeredSessionRepository : public SessionRepository {
   Future<std::vector<Session>> getSessionHistory(const DateTime& a, const DateTime& b) override {
     return real_->getSessionHistory(a, b);
   }
+  Future<std::vector<Session>> getLatestCompletedSessions(int limit) override {
+    return real_->getLatestCompletedSessions(limit);
+  }
   Future<std::optional<Session>> getSessionByReservationId(const QString& id) override {
     return real_->getSessionByReservationId(id);
   }

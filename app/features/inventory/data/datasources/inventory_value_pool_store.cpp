@@ -44,11 +44,15 @@ MwaApplyResult MwaApplyResult::fromEvent(const InventoryValueEventModel& event) 
           true};
 }
 
+void requireStockWriteTransaction(AppDatabase& db) {
+  if (sqlite3_txn_state(db.connection().handle(), "main") != SQLITE_TXN_WRITE) {
+    throw std::logic_error("A stock write needs a transaction that began IMMEDIATE");
+  }
+}
+
 void inStockWriteTransaction(AppDatabase& db, const std::function<void()>& body) {
   db.transaction([&] {
-    if (sqlite3_txn_state(db.connection().handle(), "main") != SQLITE_TXN_WRITE) {
-      throw std::logic_error("A stock write needs a transaction that began IMMEDIATE");
-    }
+    requireStockWriteTransaction(db);
     body();
   });
 }
@@ -78,32 +82,40 @@ MwaApplyResult InventoryValuePoolStore::apply(const MwaCommand& command, const Q
     if (!product) throw NotFoundException(QStringLiteral("المنتج غير موجود"), QStringLiteral("PRODUCT_NOT_FOUND"));
     const InventoryValuePool before{product->quantity, product->inventoryValueTotal,
                                     parseInventoryValuationStatus(product->inventoryValuationStatus)};
-    int64_t cost = 0;
-    InventoryValuePool after;
-    if (const auto* declare = std::get_if<DeclareOpeningCommand>(&command)) {
-      after = mwa_.declareOpening(before, declare->quantity, declare->status, declare->totalValuePiastres);
-    } else if (const auto* restore = std::get_if<RestoreOriginalCostCommand>(&command)) {
-      after = mwa_.restoreOriginalCost(before, restore->originalCostPiastres, restore->provenance, restore->quantity);
-    } else if (const auto* consume = std::get_if<ConsumeCommand>(&command)) {
-      const MwaConsumeResult consumed = mwa_.consume(before, consume->quantity);
-      after = consumed.pool;
-      cost = consumed.cogsPiastres;
-    } else {
-      const auto& receive = std::get<ReceiveCommand>(command);
-      after = mwa_.receive(before, receive.provenance, receive.quantity, receive.totalValuePiastres);
-    }
-    const DateTime at = occurredAt.value_or(now_());
-    db_.execute(
-        "UPDATE products SET quantity = ?, inventory_value_total = ?, inventory_valuation_status = ?, "
-        "updated_at = ? WHERE id = ?",
-        {after.quantity, after.totalValuePiastres, inventoryValuationStatusText(after.status), at, productId});
-    db_.inventoryValueEvents().insert(InventoryValueEventsCompanion::insert(
-        id, productId, mwaOperationText(mwaOperationOf(command)), before.quantity, after.quantity,
-        before.totalValuePiastres, after.totalValuePiastres, cost, inventoryValuationStatusText(before.status),
-        inventoryValuationStatusText(after.status), requestFingerprint, at));
-    result = {after, before.quantity, cost, before.status, false};
+    result = applyFresh(command, productId, before, requestFingerprint, id, occurredAt);
   });
   return result;
+}
+
+MwaApplyResult InventoryValuePoolStore::applyFresh(const MwaCommand& command, const QString& productId,
+                                                   const InventoryValuePool& before, const QString& requestFingerprint,
+                                                   const QString& requestId, std::optional<DateTime> occurredAt) const {
+  const QString id = requestId.trimmed();
+  requireStockWriteTransaction(db_);
+  int64_t cost = 0;
+  InventoryValuePool after;
+  if (const auto* declare = std::get_if<DeclareOpeningCommand>(&command)) {
+    after = mwa_.declareOpening(before, declare->quantity, declare->status, declare->totalValuePiastres);
+  } else if (const auto* restore = std::get_if<RestoreOriginalCostCommand>(&command)) {
+    after = mwa_.restoreOriginalCost(before, restore->originalCostPiastres, restore->provenance, restore->quantity);
+  } else if (const auto* consume = std::get_if<ConsumeCommand>(&command)) {
+    const MwaConsumeResult consumed = mwa_.consume(before, consume->quantity);
+    after = consumed.pool;
+    cost = consumed.cogsPiastres;
+  } else {
+    const auto& receive = std::get<ReceiveCommand>(command);
+    after = mwa_.receive(before, receive.provenance, receive.quantity, receive.totalValuePiastres);
+  }
+  const DateTime at = occurredAt.value_or(now_());
+  db_.execute(
+      "UPDATE products SET quantity = ?, inventory_value_total = ?, inventory_valuation_status = ?, "
+      "updated_at = ? WHERE id = ?",
+      {after.quantity, after.totalValuePiastres, inventoryValuationStatusText(after.status), at, productId});
+  db_.inventoryValueEvents().insert(InventoryValueEventsCompanion::insert(
+      id, productId, mwaOperationText(mwaOperationOf(command)), before.quantity, after.quantity,
+      before.totalValuePiastres, after.totalValuePiastres, cost, inventoryValuationStatusText(before.status),
+      inventoryValuationStatusText(after.status), requestFingerprint, at));
+  return {after, before.quantity, cost, before.status, false};
 }
 
 }  // namespace orvanta

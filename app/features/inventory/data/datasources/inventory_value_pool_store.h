@@ -37,6 +37,9 @@ struct MwaApplyResult {
 // stock engine's read of a pool and its write.
 void inStockWriteTransaction(AppDatabase& db, const std::function<void()>& body);
 
+// Throws std::logic_error unless a transaction holding the write lock is open.
+void requireStockWriteTransaction(AppDatabase& db);
+
 // Applies one command to one product's pool and journals it, idempotently by request id and
 // fingerprint. On the database worker only; joins the caller's transaction.
 class InventoryValuePoolStore {
@@ -48,6 +51,12 @@ class InventoryValuePoolStore {
   // product's four pool columns and one event row, stamped `occurredAt` or now.
   MwaApplyResult apply(const MwaCommand& command, const QString& productId, const QString& requestFingerprint,
                        const QString& requestId, std::optional<DateTime> occurredAt = std::nullopt) const;
+
+  // The same step for a request whose id the caller has found unused and whose product it has
+  // read as `before` inside the open write transaction (required): no reads, the writes alone.
+  MwaApplyResult applyFresh(const MwaCommand& command, const QString& productId, const InventoryValuePool& before,
+                            const QString& requestFingerprint, const QString& requestId,
+                            std::optional<DateTime> occurredAt = std::nullopt) const;
 
   [[nodiscard]] DateTime now() const { return now_(); }
 

@@ -2,12 +2,15 @@
 
 #include "core/costing/cost_basis.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/daos/inventory_movements_dao.h"
 #include "core/database/daos/products_dao.h"
 #include "core/database/tables/inventory_movements_table.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+
+#include <QSet>
 
 namespace orvanta {
 
@@ -102,6 +105,65 @@ bool isEligibleRestoreLine(const StockRestoreLine& line) {
 
 }  // namespace
 
+// What a batch found on disk before its first write, and what it has written since.
+struct MwaStockWriter::Prefetch {
+  QSet<QString> storedIds;            // ids with a movement or a value event
+  QSet<QString> referenceMovements;   // referenceKey() of the movements of the batch's documents
+  QHash<QString, ProductModel> products;
+  QSet<QString> writtenProducts;
+  QSet<QString> writtenIds;
+
+  static QString referenceKey(const QString& productId, const QString& referenceId, const QString& referenceType,
+                              int sign) {
+    return productId + QLatin1Char('\x1f') + referenceId + QLatin1Char('\x1f') + referenceType + QLatin1Char('\x1f') +
+           QString::number(sign);
+  }
+
+  [[nodiscard]] bool untouched(const QString& productId) const { return !writtenProducts.contains(productId); }
+
+  // The product as read, when nothing on disk or earlier in the batch can make `write` a replay
+  // or a collision: no movement under its id or its document line's id, no movement of its
+  // product for its document in its direction, no value event under its id.
+  [[nodiscard]] const ProductModel* freshProduct(const PoolWrite& write, const QString& id) const {
+    if (!untouched(write.productId) || storedIds.contains(id) || writtenIds.contains(id)) return nullptr;
+    if (write.direction) {
+      const QString passiveId = passiveMovementId(*write.direction, write.productId, write.referenceId, write.referenceType);
+      if (storedIds.contains(passiveId) || writtenIds.contains(passiveId)) return nullptr;
+      if (referenceMovements.contains(
+              referenceKey(write.productId, write.referenceId, write.referenceType, stockDirectionSign(*write.direction)))) {
+        return nullptr;
+      }
+    }
+    const auto found = products.constFind(write.productId);
+    return found == products.constEnd() ? nullptr : &*found;
+  }
+
+  void markWritten(const PoolWrite& write, const QString& id) {
+    writtenProducts.insert(write.productId);
+    writtenIds.insert(id);
+  }
+};
+
+namespace {
+
+constexpr size_t kIdsPerQuery = 500;
+
+// `each` over `ids` in slices of at most kIdsPerQuery, with the slice's placeholders and values.
+void forIdSlices(const std::vector<QString>& ids, const std::function<void(const std::string&, const SqlArgs&)>& each) {
+  for (size_t from = 0; from < ids.size(); from += kIdsPerQuery) {
+    const size_t count = std::min(kIdsPerQuery, ids.size() - from);
+    SqlArgs args;
+    dao::appendArgs(args, std::span<const QString>(ids.data() + from, count));
+    each(dao::placeholders(count), args);
+  }
+}
+
+InventoryValuePool poolOf(const ProductModel& product) {
+  return {product.quantity, product.inventoryValueTotal, parseInventoryValuationStatus(product.inventoryValuationStatus)};
+}
+
+}  // namespace
+
 MwaStockWriter::MwaStockWriter(AppDatabase& db, std::shared_ptr<InventoryValuePoolStore> store)
     : db_(db), store_(std::move(store)) {}
 
@@ -170,8 +232,57 @@ std::optional<StockMutationResult> MwaStockWriter::earlierWrite(const PoolWrite&
   return result;
 }
 
-StockMutationResult MwaStockWriter::commitNewWrite(const PoolWrite& write, const QString& id) {
-  const MwaApplyResult applied = store_->apply(write.command, write.productId, fingerprintOf(write), id);
+MwaStockWriter::Prefetch MwaStockWriter::prefetch(const std::vector<PoolWrite>& writes) const {
+  Prefetch p;
+  std::vector<QString> ids;
+  std::vector<QString> movementIds;
+  std::vector<QString> productIds;
+  QSet<QString> seenProducts;
+  QSet<std::pair<QString, QString>> references;
+  for (const PoolWrite& write : writes) {
+    const QString id = write.requestId.trimmed();
+    ids.push_back(id);
+    movementIds.push_back(id);
+    if (write.direction) {
+      movementIds.push_back(passiveMovementId(*write.direction, write.productId, write.referenceId, write.referenceType));
+      references.insert({write.referenceId, write.referenceType});
+    }
+    if (!seenProducts.contains(write.productId)) {
+      seenProducts.insert(write.productId);
+      productIds.push_back(write.productId);
+    }
+  }
+  forIdSlices(movementIds, [&](const std::string& marks, const SqlArgs& args) {
+    for (const SqlRow& row : db_.select("SELECT id FROM inventory_movements WHERE id IN (" + marks + ")", args)) {
+      p.storedIds.insert(row.at(0).toText());
+    }
+  });
+  forIdSlices(ids, [&](const std::string& marks, const SqlArgs& args) {
+    for (const SqlRow& row : db_.select("SELECT request_id FROM inventory_value_events WHERE request_id IN (" + marks + ")", args)) {
+      p.storedIds.insert(row.at(0).toText());
+    }
+  });
+  for (const auto& [referenceId, referenceType] : references) {
+    for (const SqlRow& row : db_.select("SELECT product_id, quantity_after - quantity_before FROM inventory_movements "
+                                        "WHERE reference_id = ? AND reference_type = ?",
+                                        {referenceId, referenceType})) {
+      const int64_t moved = row.at(1).toInt();
+      if (moved == 0) continue;
+      p.referenceMovements.insert(Prefetch::referenceKey(row.at(0).toText(), referenceId, referenceType, moved > 0 ? 1 : -1));
+    }
+  }
+  forIdSlices(productIds, [&](const std::string& marks, const SqlArgs& args) {
+    for (ProductModel& product : db_.products().list("WHERE id IN (" + marks + ") AND is_deleted = 0", args)) {
+      const QString productId = product.id;
+      p.products.insert(productId, std::move(product));
+    }
+  });
+  return p;
+}
+
+StockMutationResult MwaStockWriter::commitNewWrite(const PoolWrite& write, const QString& id, const InventoryValuePool* before) {
+  const MwaApplyResult applied = before ? store_->applyFresh(write.command, write.productId, *before, fingerprintOf(write), id)
+                                        : store_->apply(write.command, write.productId, fingerprintOf(write), id);
   InventoryMovementsCompanion movement = InventoryMovementsCompanion::insert(
       id, write.productId, write.movementType, applied.pool.quantity - applied.quantityBefore, applied.quantityBefore,
       applied.pool.quantity, write.performedBy, store_->now());
@@ -192,16 +303,22 @@ StockMutationResult MwaStockWriter::commitNewWrite(const PoolWrite& write, const
   return result;
 }
 
-StockMutationResult MwaStockWriter::applyWrite(const PoolWrite& write) {
+StockMutationResult MwaStockWriter::applyWrite(const PoolWrite& write, Prefetch* prefetch) {
   const QString id = trimmedRequestId(write.requestId);
   StockMutationResult result;
-  inStockWriteTransaction(db_, [&] {
-    if (auto earlier = earlierWrite(write, id)) {
-      result = std::move(*earlier);
-    } else {
-      result = commitNewWrite(write, id);
-    }
-  });
+  if (const ProductModel* product = prefetch ? prefetch->freshProduct(write, id) : nullptr) {
+    const InventoryValuePool before = poolOf(*product);
+    result = commitNewWrite(write, id, &before);
+  } else {
+    inStockWriteTransaction(db_, [&] {
+      if (auto earlier = earlierWrite(write, id)) {
+        result = std::move(*earlier);
+      } else {
+        result = commitNewWrite(write, id);
+      }
+    });
+  }
+  if (prefetch) prefetch->markWritten(write, id);
   return result;
 }
 
@@ -218,7 +335,41 @@ StockMutationResult MwaStockWriter::receive(const StockReceiveRequest& request) 
   return applyWrite(write);
 }
 
-StockMutationResult MwaStockWriter::consume(const StockConsumeRequest& request) {
+StockMutationResult MwaStockWriter::consume(const StockConsumeRequest& request) { return consumeWith(request, nullptr); }
+
+StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) { return restoreWith(request, nullptr); }
+
+std::vector<StockMutationResult> MwaStockWriter::consumeAll(const std::vector<StockConsumeRequest>& requests) {
+  std::vector<StockMutationResult> results;
+  if (requests.empty()) return results;
+  std::vector<PoolWrite> writes;
+  for (const StockConsumeRequest& r : requests) {
+    writes.push_back({r.requestId, r.productId, ConsumeCommand{0}, r.referenceType, r.referenceId, r.movementType,
+                      r.performedBy, r.reason, StockDirection::outbound});
+  }
+  inStockWriteTransaction(db_, [&] {
+    Prefetch found = prefetch(writes);
+    for (const StockConsumeRequest& request : requests) results.push_back(consumeWith(request, &found));
+  });
+  return results;
+}
+
+std::vector<StockMutationResult> MwaStockWriter::restoreAll(const std::vector<StockRestoreRequest>& requests) {
+  std::vector<StockMutationResult> results;
+  if (requests.empty()) return results;
+  std::vector<PoolWrite> writes;
+  for (const StockRestoreRequest& r : requests) {
+    writes.push_back({r.requestId, r.productId, RestoreOriginalCostCommand{}, r.referenceType, r.referenceId, r.movementType,
+                      r.performedBy, r.reason, StockDirection::inbound});
+  }
+  inStockWriteTransaction(db_, [&] {
+    Prefetch found = prefetch(writes);
+    for (const StockRestoreRequest& request : requests) results.push_back(restoreWith(request, &found));
+  });
+  return results;
+}
+
+StockMutationResult MwaStockWriter::consumeWith(const StockConsumeRequest& request, Prefetch* prefetch) {
   PoolWrite write{request.requestId, request.productId,    ConsumeCommand{request.quantity()},
                   request.referenceType, request.referenceId, request.movementType,
                   request.performedBy, request.reason,       StockDirection::outbound};
@@ -227,7 +378,7 @@ StockMutationResult MwaStockWriter::consume(const StockConsumeRequest& request) 
         {OrderedJson(line.lineId), OrderedJson(line.quantity), OrderedJson(line.reissued),
          jsonOf(line.originalCostPiastres), jsonOf(line.costBasis)}));
   }
-  StockMutationResult result = applyWrite(write);
+  StockMutationResult result = applyWrite(write, prefetch);
   const QString basis = result.statusBefore == InventoryValuationStatus::verified
                             ? QString::fromLatin1(CostBasis::kMovingWeightedAverageVerified)
                             : QString::fromLatin1(CostBasis::kMovingWeightedAverageEstimated);
@@ -235,7 +386,7 @@ StockMutationResult MwaStockWriter::consume(const StockConsumeRequest& request) 
   return result;
 }
 
-StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) {
+StockMutationResult MwaStockWriter::restoreWith(const StockRestoreRequest& request, Prefetch* prefetch) {
   std::vector<StockRestoreLine> lines = request.lines;
   if (lines.empty()) {
     lines.push_back({request.requestId, request.quantity, request.originalCostPiastres, request.costBasis});
@@ -270,6 +421,10 @@ StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) 
     if (*line.costBasis != QLatin1String(CostBasis::kMovingWeightedAverageVerified)) allVerified = false;
   }
   if (!anyEligible) {
+    if (prefetch && prefetch->untouched(request.productId)) {
+      const auto found = prefetch->products.constFind(request.productId);
+      return untouched(found == prefetch->products.constEnd() ? 0 : found->quantity);
+    }
     const std::optional<ProductModel> product = db_.productsDao().getProductById(request.productId);
     return untouched(product ? product->quantity : 0);
   }
@@ -289,6 +444,14 @@ StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) 
         {OrderedJson(line.lineId), OrderedJson(line.quantity), jsonOf(line.originalCostPiastres), jsonOf(line.costBasis)}));
   }
   StockMutationResult result;
+  if (const ProductModel* product = prefetch ? prefetch->freshProduct(write, id) : nullptr) {
+    if (product->inventoryValuationStatus == QLatin1String("unknown") && product->quantity > 0) return untouched(product->quantity);
+    const InventoryValuePool before = poolOf(*product);
+    result = commitNewWrite(write, id, &before);
+    result.restoreDispositions = dispositions(true);
+    prefetch->markWritten(write, id);
+    return result;
+  }
   inStockWriteTransaction(db_, [&] {
     if (auto earlier = earlierWrite(write, id)) {
       result = std::move(*earlier);
@@ -304,6 +467,7 @@ StockMutationResult MwaStockWriter::restore(const StockRestoreRequest& request) 
     result = commitNewWrite(write, id);
     result.restoreDispositions = dispositions(true);
   });
+  if (prefetch) prefetch->markWritten(write, id);
   return result;
 }
 

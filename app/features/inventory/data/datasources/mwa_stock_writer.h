@@ -20,6 +20,11 @@ class MwaStockWriter final : public StockMutationPort {
   StockMutationResult receive(const StockReceiveRequest& request) override;
   StockMutationResult consume(const StockConsumeRequest& request) override;
   StockMutationResult restore(const StockRestoreRequest& request) override;
+  // Read the movements, value events and products of all the requests in four queries, then
+  // write request by request; a request whose id, document line or product is already on disk
+  // (a replay, a collision) or was written earlier in the batch takes the one-request path.
+  std::vector<StockMutationResult> consumeAll(const std::vector<StockConsumeRequest>& requests) override;
+  std::vector<StockMutationResult> restoreAll(const std::vector<StockRestoreRequest>& requests) override;
   StockMutationResult declareOpening(const StockDeclareOpeningRequest& request) override;
   StockMutationResult recordValuedManualMovement(const StockValuedManualMovementRequest& request) override;
 
@@ -30,8 +35,15 @@ class MwaStockWriter final : public StockMutationPort {
   [[nodiscard]] static QString valuedFingerprintOf(const StockValuedManualMovementRequest& request);
 
  private:
-  StockMutationResult applyWrite(const PoolWrite& write);
-  StockMutationResult commitNewWrite(const PoolWrite& write, const QString& id);
+  struct Prefetch;
+  [[nodiscard]] Prefetch prefetch(const std::vector<PoolWrite>& writes) const;
+  StockMutationResult consumeWith(const StockConsumeRequest& request, Prefetch* prefetch);
+  StockMutationResult restoreWith(const StockRestoreRequest& request, Prefetch* prefetch);
+  StockMutationResult applyWrite(const PoolWrite& write, Prefetch* prefetch = nullptr);
+  // `before`: the product's pool as the caller read it in this transaction, with the request id
+  // known unused; none to have the store read both.
+  StockMutationResult commitNewWrite(const PoolWrite& write, const QString& id,
+                                     const InventoryValuePool* before = nullptr);
   std::optional<StockMutationResult> earlierWrite(const PoolWrite& write, const QString& id);
 
   AppDatabase& db_;

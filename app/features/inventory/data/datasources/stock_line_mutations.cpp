@@ -45,18 +45,27 @@ std::optional<QString> weakestMwaCostBasis(const std::vector<const StockLineMuta
 }  // namespace
 
 StockLineMutationOutcome applyStockLineMutations(StockMutationPort& writer, const StockLineMutationBatch& batch) {
-  StockLineMutationOutcome outcome;
-  for (const ProductLines& group : groupedLineMutations(batch.lines)) {
-    const QString requestId = passiveMovementId(batch.direction, group.productId, batch.referenceId, batch.referenceType);
-    StockMutationResult result;
-    if (batch.direction == StockDirection::outbound) {
-      StockConsumeRequest request{group.productId, {},          requestId,         batch.referenceType,
-                                  batch.referenceId, batch.performedBy, batch.reason, batch.movementType};
+  std::vector<StockMutationResult> results;
+  if (batch.direction == StockDirection::outbound) {
+    std::vector<StockConsumeRequest> requests;
+    for (const ProductLines& group : groupedLineMutations(batch.lines)) {
+      StockConsumeRequest request{group.productId,
+                                  {},
+                                  passiveMovementId(batch.direction, group.productId, batch.referenceId, batch.referenceType),
+                                  batch.referenceType,
+                                  batch.referenceId,
+                                  batch.performedBy,
+                                  batch.reason,
+                                  batch.movementType};
       for (const StockLineMutation* line : group.lines) {
         request.lines.push_back({line->lineId, line->quantity, line->reissued, line->originalCostPiastres, line->costBasis});
       }
-      result = writer.consume(request);
-    } else {
+      requests.push_back(std::move(request));
+    }
+    results = writer.consumeAll(requests);
+  } else {
+    std::vector<StockRestoreRequest> requests;
+    for (const ProductLines& group : groupedLineMutations(batch.lines)) {
       StockRestoreRequest request;
       request.productId = group.productId;
       std::optional<int64_t> cost = int64_t{0};
@@ -73,14 +82,18 @@ StockLineMutationOutcome applyStockLineMutations(StockMutationPort& writer, cons
       }
       request.originalCostPiastres = cost;
       request.costBasis = weakestMwaCostBasis(group.lines);
-      request.requestId = requestId;
+      request.requestId = passiveMovementId(batch.direction, group.productId, batch.referenceId, batch.referenceType);
       request.referenceType = batch.referenceType;
       request.referenceId = batch.referenceId;
       request.performedBy = batch.performedBy;
       request.reason = batch.reason;
       request.movementType = batch.movementType;
-      result = writer.restore(request);
+      requests.push_back(std::move(request));
     }
+    results = writer.restoreAll(requests);
+  }
+  StockLineMutationOutcome outcome;
+  for (const StockMutationResult& result : results) {
     outcome.lineCosts.insert(result.lineCosts);
     outcome.restoreDispositions.insert(result.restoreDispositions);
   }

@@ -38,9 +38,9 @@ struct StockLineMutationOutcome {
 
 // Moves a document's stock: the lines grouped by product in first-seen order, one consume
 // (outbound) or restore (inbound) per product under passiveMovementId(direction, product,
-// reference id, reference type), one after another. On the database worker, inside the caller's
-// transaction: whatever the writer throws passes on, and the caller's rollback undoes the
-// products already written. Running the same batch again replays every product's write.
+// reference id, reference type), all handed to the writer's consumeAll or restoreAll, which
+// writes them in that order. On the database worker, inside the caller's transaction: whatever
+// the writer throws passes on, and none of the batch's products stays written. Running the same batch again replays every product's write.
 StockLineMutationOutcome applyStockLineMutations(StockMutationPort& writer, const StockLineMutationBatch& batch);
 
 // The line's disposition; a std::logic_error ("missing restore disposition for <id>") when the

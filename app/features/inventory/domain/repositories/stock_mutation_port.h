@@ -137,6 +137,11 @@ class StockMutationPort {
   virtual StockMutationResult receive(const StockReceiveRequest& request) = 0;
   virtual StockMutationResult consume(const StockConsumeRequest& request) = 0;
   virtual StockMutationResult restore(const StockRestoreRequest& request) = 0;
+  // Several requests at once, in one transaction: the results of consume (restore) called for
+  // each in turn, in order, and the same writes; a failure leaves none of them. A writer may
+  // read what all of them need before the first write.
+  virtual std::vector<StockMutationResult> consumeAll(const std::vector<StockConsumeRequest>& requests) = 0;
+  virtual std::vector<StockMutationResult> restoreAll(const std::vector<StockRestoreRequest>& requests) = 0;
   virtual StockMutationResult declareOpening(const StockDeclareOpeningRequest& request) = 0;
   virtual StockMutationResult recordValuedManualMovement(const StockValuedManualMovementRequest& request) = 0;
 };

@@ -738,6 +738,19 @@ std::vector<Session> SessionLocalDataSource::getSessionHistory(const DateTime& f
   });
 }
 
+std::vector<Session> SessionLocalDataSource::getLatestCompletedSessions(int limit) const {
+  return readOrThrow("SESSION_HISTORY_ERROR", QStringLiteral("فشل قراءة سجل الجلسات: "), [&] {
+    std::vector<Session> out;
+    // "+status" keeps the planner off the status index, which would sort every completed session.
+    for (const SessionModel& row : db_.sessions().list("WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
+                                                       "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?",
+                                                       {int64_t{limit}})) {
+      out.push_back(SessionModelMapper::toEntity(row));
+    }
+    return out;
+  });
+}
+
 std::optional<Session> SessionLocalDataSource::getSessionByReservationId(const QString& reservationId) const {
   return readOrThrow("SESSION_READ_ERROR", QStringLiteral("فشل قراءة الجلسة: "), [&]() -> std::optional<Session> {
     const std::optional<SessionModel> row = db_.sessions().lookup("WHERE reservation_id = ?", {reservationId});

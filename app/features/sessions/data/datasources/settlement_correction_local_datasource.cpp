@@ -181,20 +181,18 @@ std::vector<CorrectableLine> rebuiltLines(AppDatabase& db, const TransactionMode
 void countCorrections(AppDatabase& db, const TransactionModel& settlement, const std::vector<TransactionModel>& rows,
                       std::vector<CorrectableLine>& lines) {
   if (rows.empty()) return;
-  QHash<QString, const TransactionModel*> byId;
-  for (const TransactionModel& row : rows) byId.insert(row.id, &row);
   QHash<QString, int64_t> credited;
   QHash<QString, int64_t> restocked;
-  const std::vector<TransactionItemModel> items = db.transactionItems().list(
-      "WHERE original_item_id IS NOT NULL AND transaction_id IN (SELECT id FROM transactions WHERE type = 'return' "
-      "AND original_sale_id = ? AND is_deleted = 0)",
-      {settlement.id});
-  for (const TransactionItemModel& item : items) {
-    const auto row = byId.find(item.transactionId);
-    if (row == byId.end() || !item.originalItemId) continue;
-    restocked[*item.originalItemId] += magnitude(item.quantity);
-    const std::optional<QString>& key = (*row)->idempotencyKey;
-    if (key && key->startsWith(kCreditNotePrefix)) credited[*item.originalItemId] += magnitude(item.quantity);
+  // Summed per line and per kind of row, so a settlement corrected many times reads one row a line.
+  for (const SqlRow& r : db.select(
+           "SELECT i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, SUM(ABS(i.quantity)) "
+           "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE t.type = 'return' "
+           "AND t.original_sale_id = ?2 AND t.is_deleted = 0 AND i.original_item_id IS NOT NULL GROUP BY 1, 2",
+           {kCreditNotePrefix, settlement.id})) {
+    const QString ref = r.at(0).toText();
+    const int64_t units = r.at(2).toInt();
+    restocked[ref] += units;
+    if (!r.at(1).isNull() && r.at(1).toInt() == 1) credited[ref] += units;
   }
   for (const TransactionModel& row : rows) {
     const std::optional<QString> token = noteToken(row.notes, QStringLiteral("unrestocked"));

@@ -326,6 +326,15 @@ Future<std::vector<Session>> SessionRepositoryImpl::getSessionHistory(const Date
       readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")));
 }
 
+Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(int limit) {
+  return runMapped<std::vector<Session>>(
+      *database_,
+      [limit, clock = clock_, audit = audit_](AppDatabase& d) {
+        return SessionLocalDataSource(d, clock, audit).getLatestCompletedSessions(limit);
+      },
+      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")));
+}
+
 Future<std::optional<Session>> SessionRepositoryImpl::getSessionByReservationId(const QString& reservationId) {
   return runMapped<std::optional<Session>>(
       *database_,

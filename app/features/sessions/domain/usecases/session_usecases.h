@@ -88,6 +88,15 @@ class GetAllResources {
   std::shared_ptr<SessionRepository> repository_;
 };
 
+class GetLatestCompletedSessions {
+ public:
+  explicit GetLatestCompletedSessions(std::shared_ptr<SessionRepository> repository) : repository_(std::move(repository)) {}
+  Future<std::vector<Session>> call(int limit) const { return repository_->getLatestCompletedSessions(limit); }
+
+ private:
+  std::shared_ptr<SessionRepository> repository_;
+};
+
 struct GetSessionHistoryParams {
   DateTime startDate;
   DateTime endDate;

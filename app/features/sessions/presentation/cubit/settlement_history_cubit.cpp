@@ -1,20 +1,14 @@
 #include "features/sessions/presentation/cubit/settlement_history_cubit.h"
 
-#include "core/utils/clock.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 
 #include <QPointer>
 
-#include <algorithm>
 
 namespace orvanta {
 
 namespace {
-
-int64_t endMicros(const Session& session) {
-  return session.endTime ? session.endTime->microsecondsSinceEpoch() : 0;
-}
 
 // Reads the summaries of `sessions` from `index` on, one at a time, into `summaries`.
 QFuture<void> readSummaries(std::shared_ptr<GetSettlementCorrectionSummary> summary,
@@ -40,17 +34,15 @@ QFuture<void> readSummaries(std::shared_ptr<GetSettlementCorrectionSummary> summ
 
 }  // namespace
 
-SettlementHistoryCubit::SettlementHistoryCubit(std::shared_ptr<GetSessionHistory> history,
-                                               std::shared_ptr<GetSettlementCorrectionSummary> summary,
-                                               std::shared_ptr<const Clock> clock)
-    : history_(std::move(history)), summary_(std::move(summary)), clock_(std::move(clock)) {}
+SettlementHistoryCubit::SettlementHistoryCubit(std::shared_ptr<GetLatestCompletedSessions> history,
+                                               std::shared_ptr<GetSettlementCorrectionSummary> summary)
+    : history_(std::move(history)), summary_(std::move(summary)) {}
 
 QFuture<void> SettlementHistoryCubit::load() {
   emitState({.isLoading = true, .hasError = false, .sessions = {}, .summaries = {}});
-  const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
   QPointer<SettlementHistoryCubit> self(this);
   auto summary = summary_;
-  return history_->call({DateTime::fromMicrosecondsSinceEpoch(0, true), now})
+  return history_->call(static_cast<int>(kLimit))
       .then(continuationContext(this),
             [self, summary](Result<std::vector<Session>> read) -> QFuture<void> {
               if (!self) return QtFuture::makeReadyFuture();
@@ -58,13 +50,7 @@ QFuture<void> SettlementHistoryCubit::load() {
                 self->emitState({.isLoading = false, .hasError = true, .sessions = {}, .summaries = {}});
                 return QtFuture::makeReadyFuture();
               }
-              auto kept = std::make_shared<std::vector<Session>>();
-              for (const Session& session : read.value()) {
-                if (session.status == SessionStatus::Completed) kept->push_back(session);
-              }
-              std::stable_sort(kept->begin(), kept->end(),
-                               [](const Session& a, const Session& b) { return endMicros(a) > endMicros(b); });
-              if (kept->size() > kLimit) kept->resize(kLimit);
+              auto kept = std::make_shared<std::vector<Session>>(read.value());
               auto summaries = std::make_shared<std::map<QString, SettlementCorrectionSummary>>();
               return readSummaries(summary, kept, summaries, 0)
                   .then(continuationContext(self.data()), [self, kept, summaries] {

@@ -12,8 +12,7 @@
 
 namespace orvanta {
 
-class Clock;
-class GetSessionHistory;
+class GetLatestCompletedSessions;
 class GetSettlementCorrectionSummary;
 
 struct SettlementHistoryState {
@@ -31,15 +30,14 @@ class SettlementHistoryCubit : public Cubit<SettlementHistoryState> {
  public:
   static constexpr size_t kLimit = 50;
 
-  SettlementHistoryCubit(std::shared_ptr<GetSessionHistory> history,
-                         std::shared_ptr<GetSettlementCorrectionSummary> summary, std::shared_ptr<const Clock> clock);
+  SettlementHistoryCubit(std::shared_ptr<GetLatestCompletedSessions> history,
+                         std::shared_ptr<GetSettlementCorrectionSummary> summary);
 
   QFuture<void> load();
 
  private:
-  std::shared_ptr<GetSessionHistory> history_;
+  std::shared_ptr<GetLatestCompletedSessions> history_;
   std::shared_ptr<GetSettlementCorrectionSummary> summary_;
-  std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace orvanta

@@ -63,12 +63,11 @@ void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
   registerOnce<VoidSession>(registry);
   registerOnce<GetSessionBill>(registry);
   registerOnce<GetSessionHistory>(registry);
+  registerOnce<GetLatestCompletedSessions>(registry);
   if (!registry.isRegistered<SettlementHistoryCubit>()) {
     registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
-      std::shared_ptr<const Clock> clock;
-      if (r.isRegistered<Clock>()) clock = r.get<Clock>();
-      return std::make_shared<SettlementHistoryCubit>(r.get<GetSessionHistory>(), r.get<GetSettlementCorrectionSummary>(),
-                                                      clock);
+      return std::make_shared<SettlementHistoryCubit>(r.get<GetLatestCompletedSessions>(),
+                                                      r.get<GetSettlementCorrectionSummary>());
     });
   }
   if (!registry.isRegistered<SessionsCubit>()) {
