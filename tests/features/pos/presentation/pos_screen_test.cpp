@@ -292,7 +292,8 @@ TEST_F(PosScreenTest, theCompactBarAndSheetFollowTheCart) {
   EXPECT_EQ(textOf(QStringLiteral("compact-cart-line-total-") + tea), posMoneyText(3000));
   EXPECT_EQ(find<SummaryLine>(QStringLiteral("pos-compact-sheet-total"))->valueText()->text(), posMoneyText(3000 + 420));
   EXPECT_GE(find(QStringLiteral("compact-cart-inc-") + tea)->height(), 48);
-  saveScreenshot(sheet, QStringLiteral("pos_compact_sheet"));
+  sheet->placeOver(&window);
+  saveScreenshot(sheet, QStringLiteral("pos_compact_sheet"), sheet->size());
 
   press(QStringLiteral("pos-compact-sheet-checkout-button"));
   QTest::qWait(30);

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "features/customers/presentation/cubit/cubit_answer.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/cubit/session_options_loader.h"
 
 #include <QPointer>
 
@@ -86,31 +87,15 @@ QFuture<void> CafeteriaCubit::loadActiveOrders() {
 }
 
 QFuture<void> CafeteriaCubit::loadSessionOptions() {
-  QPointer<QObject> alive(this);
-  return useCases_.getActiveSessions->call()
-      .then(continuationContext(this),
-            [this, alive](Result<std::vector<Session>> sessions) -> QFuture<void> {
-              if (!alive || isClosed()) return QtFuture::makeReadyFuture();
-              if (sessions.isFailure()) {
-                emitError(QStringLiteral("فشل تحميل الجلسات النشطة: ") + sessions.failure().message());
-                return QtFuture::makeReadyFuture();
-              }
-              return watch(useCases_.getAllResources->call(),
-                           [this, list = std::move(sessions).value()](Result<std::vector<Resource>> resources) {
-                             if (resources.isFailure()) {
-                               emitError(QStringLiteral("فشل تحميل أسماء الأجهزة: ") + resources.failure().message());
-                               return;
-                             }
-                             CafeteriaState next = state();
-                             next.activeSessions = list;
-                             next.resources = std::move(resources).value();
-                             emitState(std::move(next));
-                           });
-            })
-      .unwrap()
-      .onFailed(continuationContext(this), [this, alive](const std::exception& e) {
-        if (alive && !isClosed()) emitError(QStringLiteral("حدث خطأ: ") + QString::fromUtf8(e.what()));
-      });
+  return orvanta::loadSessionOptions(
+      this, useCases_.getActiveSessions, useCases_.getAllResources,
+      {[this] { return isClosed(); }, [this](const QString& text) { emitError(text); },
+       [this](std::vector<Session> sessions, std::vector<Resource> resources) {
+         CafeteriaState next = state();
+         next.activeSessions = std::move(sessions);
+         next.resources = std::move(resources);
+         emitState(std::move(next));
+       }});
 }
 
 QFuture<void> CafeteriaCubit::refresh() {

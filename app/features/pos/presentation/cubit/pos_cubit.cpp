@@ -1,6 +1,7 @@
 #include "features/pos/presentation/cubit/pos_cubit.h"
 
 #include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/cubit/session_options_loader.h"
 
 #include <QPointer>
 
@@ -96,37 +97,15 @@ QFuture<void> PosCubit::loadProducts() {
 }
 
 QFuture<void> PosCubit::loadSessionOptions() {
-  QPointer<QObject> alive(this);
-  // The resources are asked for only once the sessions have arrived.
-  return useCases_.getActiveSessions->call()
-      .then(continuationContext(this),
-            [this, alive](Result<std::vector<Session>> sessions) -> QFuture<void> {
-              if (!alive || isClosed()) return QtFuture::makeReadyFuture();
-              if (sessions.isFailure()) {
-                emitError(QStringLiteral("فشل تحميل الجلسات النشطة: ") + sessions.failure().message());
-                return QtFuture::makeReadyFuture();
-              }
-              return useCases_.getAllResources->call().then(
-                  continuationContext(this),
-                  [this, alive, list = std::move(sessions).value()](Result<std::vector<Resource>> resources) {
-                    if (!alive || isClosed()) return;
-                    if (resources.isFailure()) {
-                      emitError(QStringLiteral("فشل تحميل أسماء الأجهزة: ") + resources.failure().message());
-                      return;
-                    }
-                    PosState next = state();
-                    next.activeSessions = list;
-                    next.resources = std::move(resources).value();
-                    emitState(std::move(next));
-                  });
-            })
-      .unwrap()
-      .onFailed(continuationContext(this), [this, alive](const std::exception& e) {
-        if (alive && !isClosed()) emitError(kUnexpected + QString::fromUtf8(e.what()));
-      })
-      .onFailed(continuationContext(this), [this, alive] {
-        if (alive && !isClosed()) emitError(kUnexpected + QStringLiteral("خطأ غير متوقع"));
-      });
+  return orvanta::loadSessionOptions(
+      this, useCases_.getActiveSessions, useCases_.getAllResources,
+      {[this] { return isClosed(); }, [this](const QString& text) { emitError(text); },
+       [this](std::vector<Session> sessions, std::vector<Resource> resources) {
+         PosState next = state();
+         next.activeSessions = std::move(sessions);
+         next.resources = std::move(resources);
+         emitState(std::move(next));
+       }});
 }
 
 QFuture<void> PosCubit::refresh() {

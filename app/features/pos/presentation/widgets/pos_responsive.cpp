@@ -78,14 +78,7 @@ void PosCompactCartBar::setState(const PosState& state) {
   rebuild();
 }
 
-void PosCompactCartBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  ControlColors colors;
-  colors.background = AppColors::surface;
-  colors.border = AppColors::hairline;
-  colors.borderWidth = 1;
-  AppTheme::paintFrame(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, colors);
-}
+void PosCompactCartBar::paintEvent(QPaintEvent*) { paintPosPanel(this, 12); }
 
 void PosCompactCartBar::rebuild() {
   builtFor_ = window()->size();

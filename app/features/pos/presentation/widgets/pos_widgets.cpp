@@ -114,6 +114,15 @@ QString ProductCard::stockLabel(const Product& product) {
   return QStringLiteral("منخفض · ") + quantityText(product.quantity);
 }
 
+void paintPosPanel(QWidget* panel, qreal radius) {
+  QPainter painter(panel);
+  ControlColors colors;
+  colors.background = AppColors::surface;
+  colors.border = AppColors::hairline;
+  colors.borderWidth = 1;
+  AppTheme::paintFrame(painter, QRectF(panel->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, colors);
+}
+
 void ProductCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   ControlColors colors;
@@ -290,14 +299,7 @@ CartPanel::CartPanel(CartLineActions actions, std::function<void()> onClear, std
   layout_->setSpacing(0);
 }
 
-void CartPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  ControlColors colors;
-  colors.background = AppColors::surface;
-  colors.border = AppColors::hairline;
-  colors.borderWidth = 1;
-  AppTheme::paintFrame(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, colors);
-}
+void CartPanel::paintEvent(QPaintEvent*) { paintPosPanel(this, 12); }
 
 void CartPanel::setState(const PosState& state) {
   if (shownCart_ && *shownCart_ == state.cartItems) return;

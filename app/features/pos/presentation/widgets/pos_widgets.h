@@ -134,6 +134,9 @@ class CartPanel : public QWidget {
 // The "ج.م" form of an amount in piastres, in Arabic-Indic digits.
 [[nodiscard]] QString posMoneyText(int64_t piastres);
 
+// Paints the white, hairline-bordered card behind a panel of the point of sale.
+void paintPosPanel(QWidget* panel, qreal radius);
+
 // A full-width filled button of the given height.
 [[nodiscard]] QAbstractButton* posWideButton(const QString& key, const QString& text, int height,
                                              std::function<void()> action, QWidget* parent = nullptr);

@@ -1,0 +1,39 @@
+#include "features/sessions/presentation/cubit/session_options_loader.h"
+
+#include "core/utils/continuation_context.h"
+#include "features/sessions/domain/usecases/session_usecases.h"
+
+#include <QPointer>
+
+namespace orvanta {
+
+QFuture<void> loadSessionOptions(QObject* owner, const std::shared_ptr<GetActiveSessions>& sessions,
+                                 const std::shared_ptr<GetAllResources>& resources, SessionOptionsLoad load) {
+  QPointer<QObject> alive(owner);
+  auto live = [alive, isClosed = load.isClosed] { return alive && !(isClosed && isClosed()); };
+  return sessions->call()
+      .then(continuationContext(owner),
+            [owner, resources, live, load](Result<std::vector<Session>> running) -> QFuture<void> {
+              if (!live()) return QtFuture::makeReadyFuture();
+              if (running.isFailure()) {
+                load.onError(QStringLiteral("فشل تحميل الجلسات النشطة: ") + running.failure().message());
+                return QtFuture::makeReadyFuture();
+              }
+              return resources->call().then(
+                  continuationContext(owner),
+                  [live, load, list = std::move(running).value()](Result<std::vector<Resource>> names) {
+                    if (!live()) return;
+                    if (names.isFailure()) {
+                      load.onError(QStringLiteral("فشل تحميل أسماء الأجهزة: ") + names.failure().message());
+                      return;
+                    }
+                    load.onLoaded(list, std::move(names).value());
+                  });
+            })
+      .unwrap()
+      .onFailed(continuationContext(owner), [live, load](const std::exception& e) {
+        if (live()) load.onError(QStringLiteral("حدث خطأ: ") + QString::fromUtf8(e.what()));
+      });
+}
+
+}  // namespace orvanta
