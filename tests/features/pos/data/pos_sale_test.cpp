@@ -142,7 +142,9 @@ TEST_F(PosSale, cashNeedsAnOpenShiftUnlessPointsPayTheWholeTotal) {
     }
     const Result<Sale> r = repository->processSale(p).result();
     EXPECT_EQ(r.isFailure() ? r.failure().code() : QString(), QString::fromLatin1(c.code));
-    if (r.isOk()) EXPECT_EQ(rowsWhere("WHERE id = ?", {r.value().id}).at(0).shiftId, std::nullopt);
+    if (r.isOk()) {
+      EXPECT_EQ(rowsWhere("WHERE id = ?", {r.value().id}).at(0).shiftId, std::nullopt);
+    }
   }
   // A cash sale of 0 without points still needs a shift.
   EXPECT_EQ(codeOf(repository->processSale(cart({line(cola, 1, 0)}, 0, PaymentMethodKind::cash))), "NO_OPEN_SHIFT");
