@@ -232,8 +232,13 @@ TEST_F(PosCubitTest, theCartTotalsCarryTheTaxOfTheCapturedRate) {
 TEST_F(PosCubitTest, aClosedHolderDropsALateAnswer) {
   seed({QStringLiteral("كولا")});
   auto cubit = newCubit();
+  // The worker is held until the holder has closed, so the answer is late for certain.
+  std::binary_semaphore gate(0);
+  QFuture<void> held = db->run([&gate](AppDatabase&) { gate.acquire(); });
   QFuture<void> load = cubit->loadProducts();
   cubit->close();
+  gate.release();
+  await(held);
   await(load);
   QTest::qWait(20);
   EXPECT_TRUE(cubit->state().products.empty());
