@@ -1,7 +1,7 @@
 // Settlement corrections on the 1,000,000-money-row lounge file with 100,000 completed sessions,
 // against hand-written SQL reading and writing the same rows, measured in one run:
 //   - opening the settlement history: the 50 sessions that ended last and the correction summary
-//     of each, as the history's list reads them (a worker call for the sessions, one per summary),
+//     of each, as the history's list reads them (a worker call for the sessions, one for their summaries),
 //     against one hand-written query of the same sessions with their settlement rows and what
 //     their corrections took back;
 //   - the correction summary of a settlement (what the history opens the correction dialog with);
@@ -193,8 +193,8 @@ void handWrittenSummary() {
 
 // ---- Opening the settlement history ----
 
-// The list's reads: the sessions, then each summary in a call of its own, as the history reads
-// them; a summary that cannot be read leaves its session without one.
+// The list's reads: the sessions, then their summaries in one call, as the history reads them;
+// a summary that cannot be read leaves its session without one.
 size_t history() {
   Bench& b = Bench::instance();
   const std::vector<Session> sessions =
@@ -203,17 +203,12 @@ size_t history() {
                 .getLatestCompletedSessions(kHistoryLimit);
           })
           .result();
+  std::vector<QString> ids;
+  for (const Session& session : sessions) ids.push_back(session.id);
   size_t read = 0;
-  for (const Session& session : sessions) {
-    read += b.db
-                ->run([&b, id = session.id](AppDatabase& d) {
-                  try {
-                    return b.source(d).getSummary(id).lines.size();
-                  } catch (const AppException&) {
-                    return size_t{0};
-                  }
-                })
-                .result();
+  for (const auto& [id, summary] :
+       b.db->run([&b, &ids](AppDatabase& d) { return b.source(d).getSummaries(ids); }).result()) {
+    read += summary.lines.size();
   }
   return sessions.size() + read;
 }

@@ -414,6 +414,10 @@ TEST_F(SettlementCorrections, refusalsOfTheSettlementItself) {
   });
   const QString keyed = seedSettlement(other, 2000, 0, QStringLiteral("card"), std::nullopt);
   EXPECT_EQ(done(corrections->getSummary(other)).settlementId, keyed);
+  // Read together, the unreadable and the unknown session are left out; the other reads as alone.
+  const auto together = done(corrections->getSummaries({session, other, QStringLiteral("no-such-session")}));
+  ASSERT_EQ(together.size(), 1u);
+  EXPECT_EQ(together.at(other), done(corrections->getSummary(other)));
 
   // Rights are read afresh: the cashier may not correct.
   session = other;

@@ -358,9 +358,29 @@ std::optional<int64_t> SettlementCorrectionLocalDataSource::reversalCost(const C
 }
 
 SettlementCorrectionSummary SettlementCorrectionLocalDataSource::getSummary(const QString& sessionId) const {
+  QHash<QString, QString> names;
+  return summaryReading(sessionId, names);
+}
+
+std::map<QString, SettlementCorrectionSummary> SettlementCorrectionLocalDataSource::getSummaries(
+    const std::vector<QString>& sessionIds) const {
+  std::map<QString, SettlementCorrectionSummary> out;
+  QHash<QString, QString> names;
+  for (const QString& sessionId : sessionIds) {
+    try {
+      out.insert_or_assign(sessionId, summaryReading(sessionId, names));
+    } catch (const AppException&) {
+      // Left without a summary, as a single read of it would fail.
+    }
+  }
+  return out;
+}
+
+// `names`: the actors' user names read so far, shared by the summaries of one call.
+SettlementCorrectionSummary SettlementCorrectionLocalDataSource::summaryReading(const QString& sessionId,
+                                                                                QHash<QString, QString>& names) const {
   const QString id = sessionId.trimmed();
   const SettlementState state = readState(db_, id);
-  QHash<QString, QString> names;
   for (const TransactionModel& row : state.rows) {
     if (names.contains(row.employeeId)) continue;
     if (const std::optional<UserModel> user = db_.usersDao().getUserById(row.employeeId)) names.insert(row.employeeId, user->username);
