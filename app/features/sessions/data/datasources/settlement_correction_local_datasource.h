@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <QHash>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,8 +37,8 @@ class SettlementCorrectionLocalDataSource {
   // For display: with the actors' names, the tender parts of a mixed settlement and the
   // on-account customer's current debt. Writes nothing.
   [[nodiscard]] SettlementCorrectionSummary getSummary(const QString& sessionId) const;
-  // The summaries of many sessions at once, by session id, the actors' names read once. A session
-  // whose summary cannot be read (no settlement, an unreadable snapshot) is left out.
+  // The summaries of many sessions at once, by session id, read in a few queries for all of them.
+  // A session whose summary cannot be read (no settlement, an unreadable snapshot) is left out.
   [[nodiscard]] std::map<QString, SettlementCorrectionSummary> getSummaries(const std::vector<QString>& sessionIds) const;
 
   SettlementCorrection issueCreditNote(const QString& actorId,
@@ -62,7 +60,6 @@ class SettlementCorrectionLocalDataSource {
 
  private:
   SettlementCorrection correct(const Request& request) const;
-  SettlementCorrectionSummary summaryReading(const QString& sessionId, QHash<QString, QString>& names) const;
 
   AppDatabase& db_;
   std::shared_ptr<const Clock> clock_;
