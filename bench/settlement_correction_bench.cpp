@@ -1,9 +1,8 @@
 // Settlement corrections on the 1,000,000-money-row lounge file with 100,000 completed sessions,
 // against hand-written SQL reading and writing the same rows, measured in one run:
 //   - opening the settlement history: the 50 sessions that ended last and the correction summary
-//     of each, as the history's list reads them (a worker call for the sessions, one per summary),
-//     against one hand-written query of the same sessions with their settlement rows and what
-//     their corrections took back;
+//     of each, as the history's list reads them (a worker call for the sessions, one for their summaries),
+//     against hand-written queries of the same rows in one worker call;
 //   - the correction summary of a settlement (what the history opens the correction dialog with);
 //   - a credit note of 20 lines: the settlement and its earlier corrections read, one "return"
 //     row, 20 returned item rows, 20 stock restores (pool, value event, movement) and the audit
@@ -17,6 +16,7 @@
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
+#include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/logger.h"
@@ -30,6 +30,7 @@
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -193,8 +194,8 @@ void handWrittenSummary() {
 
 // ---- Opening the settlement history ----
 
-// The list's reads: the sessions, then each summary in a call of its own, as the history reads
-// them; a summary that cannot be read leaves its session without one.
+// The list's reads: the sessions, then their summaries in one call, as the history reads them;
+// a summary that cannot be read leaves its session without one.
 size_t history() {
   Bench& b = Bench::instance();
   const std::vector<Session> sessions =
@@ -203,35 +204,86 @@ size_t history() {
                 .getLatestCompletedSessions(kHistoryLimit);
           })
           .result();
+  std::vector<QString> ids;
+  for (const Session& session : sessions) ids.push_back(session.id);
   size_t read = 0;
-  for (const Session& session : sessions) {
-    read += b.db
-                ->run([&b, id = session.id](AppDatabase& d) {
-                  try {
-                    return b.source(d).getSummary(id).lines.size();
-                  } catch (const AppException&) {
-                    return size_t{0};
-                  }
-                })
-                .result();
+  for (const auto& [id, summary] :
+       b.db->run([&b, &ids](AppDatabase& d) { return b.source(d).getSummaries(ids); }).result()) {
+    read += summary.lines.size();
   }
   return sessions.size() + read;
 }
 
-// One query: the 50 sessions, each with its settlement row and the sums of its correction rows.
+std::string marks(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
+// The same rows by hand, in one worker call: the 50 sessions with their settlement rows; the
+// settlements' correction rows with their actors' names and the units they took back per line;
+// the items and cafeteria orders the settlements' snapshots name, found through json_each; the
+// tender parts of the mixed settlements; the money rows of each on-account settlement's customer.
 size_t handWrittenHistory() {
   Bench& b = Bench::instance();
   return b.db
       ->run([](AppDatabase& d) {
-        return d
-            .select("SELECT s.*, t.id, t.amount, t.tax, t.payment_method, t.notes, t.customer_id, "
-                    "(SELECT COUNT(*) || ':' || COALESCE(SUM(r.amount), 0) || ':' || COALESCE(SUM(r.tax), 0) "
-                    "FROM transactions r WHERE r.type = 'return' AND r.original_sale_id = t.id AND r.is_deleted = 0) "
-                    "FROM (SELECT * FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
-                    "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?) s "
-                    "LEFT JOIN transactions t ON t.session_id = s.id AND t.type = 'session_settlement' AND t.is_deleted = 0",
-                    {int64_t{kHistoryLimit}})
-            .size();
+        const std::vector<SqlRow> sessions = d.select(
+            "SELECT s.*, t.id, t.amount, t.tax, t.payment_method, t.notes, t.customer_id, t.idempotency_key "
+            "FROM (SELECT * FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
+            "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?) s "
+            "LEFT JOIN transactions t ON t.session_id = s.id AND +t.type = 'session_settlement' AND t.is_deleted = 0",
+            {int64_t{kHistoryLimit}});
+        size_t n = sessions.size();
+        SqlArgs settlements;
+        SqlArgs mixed;
+        QSet<QString> customers;
+        for (const SqlRow& row : sessions) {
+          const size_t at = row.size() - 7;
+          if (row.at(at).isNull()) continue;
+          settlements.push_back(row.at(at).toText());
+          const QString method = row.at(at + 3).toText();
+          if (method == QLatin1String("mixed")) mixed.push_back(row.at(at).toText());
+          if (method == QLatin1String("on_account") && !row.at(at + 5).isNull()) customers.insert(row.at(at + 5).toText());
+        }
+        if (settlements.empty()) return n;
+        const std::string in = "(" + marks(settlements.size()) + ")";
+        n += d.select("SELECT r.id, r.amount, r.tax, r.payment_method, r.idempotency_key, r.notes, r.employee_id, "
+                      "r.created_at, r.original_sale_id, u.username FROM transactions r "
+                      "LEFT JOIN users u ON u.id = r.employee_id AND u.is_deleted = 0 "
+                      "WHERE r.original_sale_id IN " + in + " AND +r.type = 'return' AND r.is_deleted = 0",
+                      settlements)
+                 .size();
+        n += d.select("SELECT t.original_sale_id, i.original_item_id, SUM(ABS(i.quantity)) FROM transaction_items i "
+                      "JOIN transactions t ON t.id = i.transaction_id WHERE t.original_sale_id IN " + in +
+                          " AND +t.type = 'return' AND t.is_deleted = 0 AND i.original_item_id IS NOT NULL GROUP BY 1, 2",
+                      settlements)
+                 .size();
+        SqlArgs withMarker{QString(NoteTag::settlementAllocationsMarker)};
+        withMarker.insert(withMarker.end(), settlements.begin(), settlements.end());
+        n += d.select("SELECT t.id, l.value ->> 'ref', i.total_cost_snapshot, i.cost_basis, c.total_cost_snapshot, "
+                      "c.cost_basis, o.status FROM transactions t, "
+                      "json_each(substr(t.notes, instr(t.notes, ?1) + length(?1)), '$.lines') l "
+                      "LEFT JOIN transaction_items i ON i.id = l.value ->> 'ref' AND l.value ->> 'cafeteria_order_id' IS NULL "
+                      "LEFT JOIN cafeteria_order_items c ON c.id = l.value ->> 'ref' "
+                      "AND l.value ->> 'cafeteria_order_id' IS NOT NULL "
+                      "LEFT JOIN cafeteria_orders o ON o.id = l.value ->> 'cafeteria_order_id' AND o.is_deleted = 0 "
+                      "WHERE t.id IN " + in,
+                      withMarker)
+                 .size();
+        if (!mixed.empty()) {
+          n += d.select("SELECT transaction_id, ordinal, method, amount FROM transaction_tenders WHERE transaction_id IN (" +
+                            marks(mixed.size()) + ") AND is_deleted = 0 ORDER BY transaction_id, ordinal",
+                        mixed)
+                   .size();
+        }
+        for (const QString& customer : customers) {
+          n += d.select("SELECT type, amount, payment_method FROM transactions WHERE customer_id IN (SELECT id FROM "
+                        "customers WHERE id = ?1 OR merged_into_id = ?1) AND is_deleted = 0",
+                        {customer})
+                   .size();
+        }
+        return n;
       })
       .result();
 }
@@ -318,7 +370,7 @@ int main(int argc, char** argv) {
   std::printf("settlement history: %zu sessions and summary lines, %zu rows by hand\n", history(), handWrittenHistory());
   std::fflush(stdout);
   registerRatio(
-      "settlement history (50 latest completed sessions with their summaries) / one hand-written query",
+      "settlement history (50 latest completed sessions with their summaries) / hand-written SQL",
       [] { return RatioSides{[] { (void)history(); }, [] { (void)handWrittenHistory(); }}; },
       RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
   registerRatio(

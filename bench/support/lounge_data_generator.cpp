@@ -26,6 +26,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/database/tables/users_table.h"
 #include "core/database/transaction_kinds.h"
+#include "features/sessions/domain/entities/settlement_allocations.h"
 
 #include <malloc.h>
 
@@ -270,20 +271,32 @@ class Generator {
     return lines;
   }
 
-  // Writes item lines; quantities and costs take `sign`. Returns the lines' total.
-  int64_t insertItems(const QString& transactionId, const std::vector<Line>& lines, int sign, int64_t micros) {
+  // A line of a session's bill as its settlement's snapshot records it.
+  static SettlementLineSnapshot billLine(const QString& ref, size_t product, int64_t quantity, int64_t price,
+                                         std::optional<QString> cafeteriaOrderId) {
+    const int64_t gross = quantity * price;
+    return {ref, idOf(kProductTag, static_cast<int64_t>(product)), QStringLiteral("منتج %1").arg(product), quantity, price,
+            gross - taxOf(gross), taxOf(gross), !cafeteriaOrderId, std::move(cafeteriaOrderId)};
+  }
+
+  // Writes item lines; quantities and costs take `sign`. Returns the lines' total. `bill`, when
+  // given, gets the lines as a settlement snapshot records them.
+  int64_t insertItems(const QString& transactionId, const std::vector<Line>& lines, int sign, int64_t micros,
+                      std::vector<SettlementLineSnapshot>* bill = nullptr) {
     const DateTime t = at(micros);
     int64_t total = 0;
     for (const Line& l : lines) {
       const int64_t price = prices_[l.product];
+      const QString itemId = idOf(kItemTag, ++itemSeq_);
       TransactionItemsCompanion item = TransactionItemsCompanion::insert(
-          idOf(kItemTag, ++itemSeq_), transactionId, idOf(kProductTag, static_cast<int64_t>(l.product)),
+          itemId, transactionId, idOf(kProductTag, static_cast<int64_t>(l.product)),
           QStringLiteral("منتج %1").arg(l.product), sign * l.quantity, price, sign * l.quantity * price, t);
       auto [cost, basis] = costOf(l.quantity, l.product);
       if (cost) item.totalCostSnapshot = sign * *cost;
       item.costBasis = basis;
       db_.transactionItems().insert(item);
       ++s_.transactionItems;
+      if (bill) bill->push_back(billLine(itemId, l.product, l.quantity, price, std::nullopt));
       total += l.quantity * price;
     }
     return total;
@@ -476,6 +489,7 @@ class Generator {
 
     // Things charged to the session before it ended.
     int64_t tab = 0;
+    SettlementAllocations snapshot;
     if (chance(0.3)) {
       const QString charge = nextTransactionId();
       const std::vector<Line> lines = pickLines(uniform(1, 2));
@@ -485,10 +499,15 @@ class Generator {
       c.sessionId = id;
       c.customerId = customerId;
       insertMoney(c);
-      insertItems(charge, lines, 1, end - 10 * 60 * 1000000);
+      insertItems(charge, lines, 1, end - 10 * 60 * 1000000, &snapshot.lines);
       tab += gross;
     }
-    if (chance(0.12)) tab += cafeteriaOrder(id, end - 30 * 60 * 1000000, chance(0.1) ? "cancelled" : "completed");
+    if (chance(0.12)) {
+      tab += cafeteriaOrder(id, end - 30 * 60 * 1000000, chance(0.1) ? "cancelled" : "completed", &snapshot.lines);
+    }
+    snapshot.timeNet = cost - taxOf(cost);
+    snapshot.timeTax = taxOf(cost);
+    const QString notes = snapshot.settlementNotes();
 
     const int64_t total = cost + tab;
     const int roll = static_cast<int>(uniform(0, 99));
@@ -501,14 +520,14 @@ class Generator {
     }
     if (!packageCovered) {
       if (roll < 6) {
-        settlement(id, customerId, total / 2, PaymentMethod::cash, end, 0);
-        settlement(id, customerId, total - total / 2, PaymentMethod::card, end + 1000000, 1);
+        settlement(id, customerId, total / 2, PaymentMethod::cash, end, 0, notes);
+        settlement(id, customerId, total - total / 2, PaymentMethod::card, end + 1000000, 1, notes);
       } else {
         const int r2 = static_cast<int>(uniform(0, 99));
         const QString method = r2 < 8 ? QString(PaymentMethod::mixed)
                                : (r2 < 11 && customerId && customerNumber(*customerId) % 5 == 0) ? QString(PaymentMethod::onAccount)
                                                                                                : tenderMethod();
-        settlement(id, customerId, total, method, end, 0);
+        settlement(id, customerId, total, method, end, 0, notes);
       }
     }
     if (customerId && chance(0.3)) loyalty(*customerId, id, cost, end, chance(0.1));
@@ -517,15 +536,14 @@ class Generator {
   static int64_t customerNumber(const QString& id) { return id.mid(24).toLongLong(nullptr, 16); }
 
   void settlement(const QString& sessionId, const std::optional<QString>& customerId, int64_t amount,
-                  const QString& method, int64_t micros, int ordinal) {
+                  const QString& method, int64_t micros, int ordinal, const QString& notes) {
     const QString id = nextTransactionId();
     TransactionsCompanion c = money(id, "session_settlement", amount, method, micros);
     c.sessionId = sessionId;
     c.customerId = customerId;
     c.tax = taxOf(amount);
     c.idempotencyKey = sessionSettlementIdempotencyKey(sessionId) + (ordinal > 0 ? QStringLiteral(":%1").arg(ordinal) : QString());
-    c.notes = QStringLiteral("تسوية جلسة") + NoteTag::settlementAllocationsMarker +
-              QStringLiteral("{\"time\":%1,\"tab\":0}").arg(amount);
+    c.notes = notes;
     insertMoney(c);
     if (method == PaymentMethod::mixed) insertTenders(id, amount, micros);
     if (chance(0.004)) {
@@ -553,8 +571,9 @@ class Generator {
     ++s_.loyaltyEntries;
   }
 
-  // Returns the order's total when it counts toward a bill.
-  int64_t cafeteriaOrder(const std::optional<QString>& sessionId, int64_t micros, const char* status) {
+  // Returns the order's total when it counts toward a bill; `bill`, when given, then gets its lines.
+  int64_t cafeteriaOrder(const std::optional<QString>& sessionId, int64_t micros, const char* status,
+                         std::vector<SettlementLineSnapshot>* bill = nullptr) {
     const QString id = idOf(kOrderTag, ++orderSeq_);
     const DateTime t = at(micros);
     const std::vector<Line> lines = pickLines(uniform(1, 3));
@@ -567,14 +586,18 @@ class Generator {
     ++s_.cafeteriaOrders;
     for (const Line& l : lines) {
       const int64_t price = prices_[l.product];
+      const QString itemId = idOf(kOrderItemTag, ++orderItemSeq_);
       CafeteriaOrderItemsCompanion item = CafeteriaOrderItemsCompanion::insert(
-          idOf(kOrderItemTag, ++orderItemSeq_), id, idOf(kProductTag, static_cast<int64_t>(l.product)),
+          itemId, id, idOf(kProductTag, static_cast<int64_t>(l.product)),
           QStringLiteral("منتج %1").arg(l.product), l.quantity, price, l.quantity * price, t);
       auto [cost, basis] = costOf(l.quantity, l.product);
       item.totalCostSnapshot = cost;
       item.costBasis = basis;
       db_.cafeteriaOrderItems().insert(item);
       ++s_.cafeteriaOrderItems;
+      if (bill && QLatin1String(status) != QLatin1String("cancelled")) {
+        bill->push_back(billLine(itemId, l.product, l.quantity, price, id));
+      }
     }
     return QLatin1String(status) == QLatin1String("cancelled") ? 0 : total;
   }

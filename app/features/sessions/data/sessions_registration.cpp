@@ -89,6 +89,7 @@ void registerSessionsCoreDependencies(ServiceRegistry& registry) {
         [](ServiceRegistry& r) { return std::make_shared<VoidSessionCharge>(r.get<SessionTabRepository>()); });
   }
   registerCorrectionUseCase<GetSettlementCorrectionSummary>(registry);
+  registerCorrectionUseCase<GetSettlementCorrectionSummaries>(registry);
   registerCorrectionUseCase<IssueSettlementCreditNote>(registry);
   registerCorrectionUseCase<ReverseSettlement>(registry);
   registerUseCase<StartSession>(registry);

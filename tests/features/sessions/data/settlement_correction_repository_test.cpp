@@ -295,6 +295,82 @@ TEST_F(SettlementCorrections, aDeliveredCafeteriaItemIsCreditedWithoutGoingBackT
             QStringLiteral("CREDIT_NOTE_LINE_EXCEEDS_QUANTITY"));
 }
 
+// The history reads its summaries together: each must read as it does alone, whatever the
+// settlement's shape and however it was corrected.
+TEST_F(SettlementCorrections, summariesReadTogetherAreTheSummariesReadAlone) {
+  openShift();
+  std::vector<QString> sessions;
+
+  // Cash over colas, one of them credited back into stock.
+  seedCashSettlementWithColas();
+  creditNote(session, std::nullopt, std::vector<CreditNoteLine>{{colaRef, 1}});
+  sessions.push_back(session);
+
+  auto mixedSettlement = [&](int64_t amount, int64_t tax, int64_t onCard) {
+    session = completedSession();
+    settlement = seedSettlement(session, amount, tax, QStringLiteral("mixed"), std::nullopt);
+    sync([&](AppDatabase& d) {
+      d.transactionTendersDao().insertParts(
+          settlement, {{QStringLiteral("card"), onCard, std::nullopt}, {QStringLiteral("cash"), amount - onCard, std::nullopt}},
+          DateTime::now());
+    });
+    sessions.push_back(session);
+  };
+  // Mixed, with a credit note spread over its parts; mixed and never corrected.
+  mixedSettlement(1000, 140, 700);
+  done(corrections->issueCreditNote(admin, std::vector<RefundAllocationEntry>{{200, 0}, {100, 1}}, 300, std::nullopt,
+                                    QStringLiteral("خطأ"), newId(), session));
+  mixedSettlement(500, 70, 250);
+
+  // Two on-account settlements of one customer, one credited into debt and money.
+  const QString customer = seedCustomer(QStringLiteral("عميل آجل"));
+  for (const int64_t amount : {3000, 1200}) {
+    session = completedSession(customer);
+    settlement = seedSettlement(session, amount, amount * 14 / 100, QStringLiteral("on_account"), std::nullopt, customer);
+    sessions.push_back(session);
+  }
+  done(corrections->issueCreditNote(admin, std::nullopt, 1000, std::nullopt, QStringLiteral("خصم"), newId(), sessions[3]));
+
+  // A delivered cafeteria line and a tab line.
+  session = start().id;
+  const QString tea = seedProduct(QStringLiteral("شاي"), 10, 1000);
+  const QString teaRef = seedCharge(session, {{tea, 2, 1000, 600}}).front();
+  const QString order = seedCafeteriaOrder(session, {400});
+  const QString cafeItem = sync([&](AppDatabase& d) { return d.cafeteriaOrderItemsDao().getItemsByOrderId(order).front().id; });
+  sql("UPDATE cafeteria_orders SET status = 'delivered' WHERE id = ?", {order});
+  complete(session);
+  SettlementAllocations snapshot;
+  snapshot.lines = {line(teaRef, tea, QStringLiteral("شاي"), 2, 1000, 140),
+                    line(cafeItem, QStringLiteral("p"), QStringLiteral("كيك"), 1, 400, 56, true, order)};
+  settlement = seedSettlement(session, 1596, 196, QStringLiteral("cash"), snapshot);
+  creditNote(session, std::nullopt, std::vector<CreditNoteLine>{{cafeItem, 1}, {teaRef, 1}});
+  sessions.push_back(session);
+
+  // A reversed card settlement.
+  session = completedSession();
+  settlement = seedSettlement(session, 800, 0, QStringLiteral("card"), std::nullopt);
+  done(reverse());
+  sessions.push_back(session);
+
+  std::vector<QString> asked = sessions;
+  asked.push_back(QStringLiteral("no-such-session"));
+  asked.push_back(QLatin1Char(' ') + sessions[0] + QLatin1Char(' '));  // asked twice, once padded
+  const std::map<QString, SettlementCorrectionSummary> together = done(corrections->getSummaries(asked));
+  ASSERT_EQ(together.size(), sessions.size());
+  for (const QString& id : sessions) {
+    SCOPED_TRACE(id.toStdString());
+    ASSERT_TRUE(together.contains(id));
+    const SettlementCorrectionSummary alone = done(corrections->getSummary(id));
+    EXPECT_EQ(together.at(id), alone);
+  }
+  EXPECT_EQ(together.at(sessions[1]).tenderParts.size(), 2u);
+  EXPECT_EQ(together.at(sessions[1]).tenderParts[0].refunded, 200);
+  EXPECT_EQ(together.at(sessions[2]).tenderParts[1].refunded, 0);
+  EXPECT_EQ(together.at(sessions[3]).customerDebt, together.at(sessions[4]).customerDebt);
+  EXPECT_EQ(together.at(sessions[5]).corrections.front().actorName, QStringLiteral("manager"));
+  EXPECT_EQ(together.at(sessions[5]).lines.size(), 1u);  // the delivered cake is all credited
+}
+
 TEST_F(SettlementCorrections, aReversalReturnsOnlyTheUnitsThatCameBack) {
   seedCashSettlementWithColas();
   openShift();
@@ -414,6 +490,10 @@ TEST_F(SettlementCorrections, refusalsOfTheSettlementItself) {
   });
   const QString keyed = seedSettlement(other, 2000, 0, QStringLiteral("card"), std::nullopt);
   EXPECT_EQ(done(corrections->getSummary(other)).settlementId, keyed);
+  // Read together, the unreadable and the unknown session are left out; the other reads as alone.
+  const auto together = done(corrections->getSummaries({session, other, QStringLiteral("no-such-session")}));
+  ASSERT_EQ(together.size(), 1u);
+  EXPECT_EQ(together.at(other), done(corrections->getSummary(other)));
 
   // Rights are read afresh: the cashier may not correct.
   session = other;

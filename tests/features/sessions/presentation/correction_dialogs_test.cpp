@@ -362,6 +362,7 @@ class SessionsScreensDialogs : public CorrectionDialogs {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
     r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
+    r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
     registerResourcesDependencies(r);
     registerSessionsPresentationDependencies(r);
   }

@@ -31,6 +31,7 @@ class SettlementHistoryTest : public testing::CorrectionFixture {
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
     r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
+    r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
     registerSessionsPresentationDependencies(r);
     host = std::make_unique<QWidget>();
     testing::showAndSettle(host.get(), {1366, 768});

@@ -64,6 +64,19 @@ std::string placeholders(size_t count) {
   return text;
 }
 
+// Calls `read` with each slice of at most kIdSlice of `values`: the slice's arguments (after
+// `leading`) and the list of as many placeholders.
+template <class Read>
+void forEachSlice(const std::vector<QString>& values, Read read, const SqlArgs& leading = {}) {
+  for (size_t from = 0; from < values.size(); from += kIdSlice) {
+    const size_t count = std::min(kIdSlice, values.size() - from);
+    SqlArgs args = leading;
+    args.insert(args.end(), values.begin() + static_cast<std::ptrdiff_t>(from),
+                values.begin() + static_cast<std::ptrdiff_t>(from + count));
+    read(args, "(" + placeholders(count) + ")");
+  }
+}
+
 // One read of a settlement with everything a summary or a correction starts from.
 struct SettlementState {
   TransactionModel settlement;
@@ -73,67 +86,115 @@ struct SettlementState {
   bool mixed = false;
 };
 
-TransactionModel requireSettlement(AppDatabase& db, const QString& sessionId) {
-  const std::optional<SessionModel> session = db.sessionsDao().getSessionById(sessionId);
-  std::vector<TransactionModel> rows;
-  if (session) {
-    rows = db.transactions().list("WHERE type = 'session_settlement' AND session_id = ? AND is_deleted = 0 ORDER BY " +
-                                      oldestFirst("created_at") + ", rowid",
-                                  {sessionId});
-  }
-  if (!session || session->status != QLatin1String("completed") || rows.empty()) {
-    throw ConflictException(kNotFound, QStringLiteral("SETTLEMENT_NOT_FOUND"));
-  }
-  const QString key = sessionSettlementIdempotencyKey(sessionId);
-  for (const TransactionModel& row : rows) {
-    if (row.idempotencyKey == key) return row;
-  }
-  return rows.front();
-}
-
-std::vector<TransactionModel> correctionRows(AppDatabase& db, const QString& settlementId) {
-  return db.transactions().list("WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0 ORDER BY " +
-                                    oldestFirst("created_at") + ", rowid",
-                                {settlementId});
+// The rows of `table` where `column` is one of `values`, read in slices of at most kIdSlice
+// values; `tail` follows the list (further conditions, the order within a slice). `column` may
+// open a subquery that `tail` closes. Given a list, SQLite would rather walk a whole index on a
+// kind (the transactions' type, the sessions' status) than the list's own: the tails name those
+// columns with a "+" to keep the query off them.
+template <class Row, class Table>
+std::vector<Row> rowsWhereIn(TableHandle<Table> table, const std::string& column, const std::vector<QString>& values,
+                             const std::string& tail = {}) {
+  std::vector<Row> out;
+  forEachSlice(values, [&](const SqlArgs& args, const std::string& list) {
+    for (Row& row : table.list("WHERE " + column + " IN " + list + tail, args)) out.push_back(std::move(row));
+  });
+  return out;
 }
 
 template <class Row, class Table>
-QHash<QString, Row> rowsById(TableHandle<Table> table, const std::vector<QString>& ids) {
+QHash<QString, Row> rowsById(TableHandle<Table> table, const std::vector<QString>& ids, const std::string& tail = {}) {
   QHash<QString, Row> out;
-  for (size_t from = 0; from < ids.size(); from += kIdSlice) {
-    const size_t count = std::min(kIdSlice, ids.size() - from);
-    const SqlArgs args(ids.begin() + static_cast<std::ptrdiff_t>(from),
-                       ids.begin() + static_cast<std::ptrdiff_t>(from + count));
-    for (Row& row : table.list("WHERE id IN (" + placeholders(count) + ")", args)) out.insert(row.id, std::move(row));
+  for (Row& row : rowsWhereIn<Row>(table, "id", ids, tail)) out.insert(row.id, std::move(row));
+  return out;
+}
+
+std::vector<QString> distinct(std::vector<QString> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
+// The settlement row of each completed session among `sessionIds`: the one under the session's
+// settlement key, else the oldest. A session missing, not completed or without one is left out.
+QHash<QString, TransactionModel> settlementsOf(AppDatabase& db, const std::vector<QString>& sessionIds) {
+  QHash<QString, TransactionModel> out;
+  // The sessions' statuses are checked inside the query: their rows are not needed here.
+  std::vector<TransactionModel> rows = rowsWhereIn<TransactionModel>(
+      db.transactions(), "session_id IN (SELECT id FROM sessions WHERE id", sessionIds,
+      " AND +status = 'completed' AND is_deleted = 0) AND +type = 'session_settlement' AND is_deleted = 0 ORDER BY " +
+          oldestFirst("created_at") + ", rowid");
+  for (TransactionModel& row : rows) {
+    const QString sessionId = row.sessionId.value_or(QString());
+    const bool keyed = row.idempotencyKey == sessionSettlementIdempotencyKey(sessionId);
+    const auto it = out.find(sessionId);
+    if (it == out.end()) {
+      out.insert(sessionId, std::move(row));
+    } else if (keyed && it->idempotencyKey != sessionSettlementIdempotencyKey(sessionId)) {
+      *it = std::move(row);
+    }
   }
   return out;
 }
 
-// The lines of a settlement with a snapshot: the snapshot's, with their costs and whether a
-// cafeteria order can still take its items back.
-std::vector<CorrectableLine> snapshotLines(AppDatabase& db, const SettlementAllocations& snapshot) {
+// The cost snapshot and basis of an item line.
+struct ItemCost {
+  std::optional<int64_t> totalCostSnapshot;
+  std::optional<QString> costBasis;
+};
+
+// The costs of the rows of `table` (a fixed name, never outside input) with the given ids.
+QHash<QString, ItemCost> costsById(AppDatabase& db, const char* table, const std::vector<QString>& ids) {
+  QHash<QString, ItemCost> out;
+  forEachSlice(ids, [&](const SqlArgs& args, const std::string& list) {
+    for (const SqlRow& r : db.select(std::string("SELECT id, total_cost_snapshot, cost_basis FROM ") + table + " WHERE id IN " + list,
+                                     args)) {
+      ItemCost cost;
+      if (!r.at(1).isNull()) cost.totalCostSnapshot = r.at(1).toInt();
+      if (!r.at(2).isNull()) cost.costBasis = r.at(2).toText();
+      out.insert(r.at(0).toText(), std::move(cost));
+    }
+  });
+  return out;
+}
+
+// What the snapshot lines of the settlements read together: their items' costs and whether
+// each cafeteria order can still take its items back.
+struct LineSources {
+  QHash<QString, ItemCost> tabItems;
+  QHash<QString, ItemCost> cafeteriaItems;
+  QSet<QString> openOrders;
+};
+
+LineSources lineSourcesOf(AppDatabase& db, const std::vector<const SettlementAllocations*>& snapshots) {
   std::vector<QString> tabRefs;
   std::vector<QString> cafeteriaRefs;
-  for (const SettlementLineSnapshot& line : snapshot.lines) (line.cafeteriaOrderId ? cafeteriaRefs : tabRefs).push_back(line.ref);
-  const auto tabItems = rowsById<TransactionItemModel>(db.transactionItems(), tabRefs);
-  const auto cafeteriaItems = rowsById<CafeteriaOrderItemModel>(db.cafeteriaOrderItems(), cafeteriaRefs);
-  QHash<QString, bool> orderOpen;
+  std::vector<QString> orderIds;
+  for (const SettlementAllocations* snapshot : snapshots) {
+    for (const SettlementLineSnapshot& line : snapshot->lines) {
+      (line.cafeteriaOrderId ? cafeteriaRefs : tabRefs).push_back(line.ref);
+      if (line.cafeteriaOrderId) orderIds.push_back(*line.cafeteriaOrderId);
+    }
+  }
+  LineSources sources;
+  sources.tabItems = costsById(db, "transaction_items", distinct(std::move(tabRefs)));
+  sources.cafeteriaItems = costsById(db, "cafeteria_order_items", distinct(std::move(cafeteriaRefs)));
+  forEachSlice(distinct(std::move(orderIds)), [&](const SqlArgs& args, const std::string& list) {
+    for (const SqlRow& r : db.select("SELECT id, status FROM cafeteria_orders WHERE id IN " + list + " AND is_deleted = 0", args)) {
+      if (isKitchenOpen(r.at(1).toText())) sources.openOrders.insert(r.at(0).toText());
+    }
+  });
+  return sources;
+}
+
+// The lines of a settlement with a snapshot: the snapshot's, with their costs.
+std::vector<CorrectableLine> snapshotLines(const SettlementAllocations& snapshot, const LineSources& sources) {
   std::vector<CorrectableLine> lines;
   for (const SettlementLineSnapshot& s : snapshot.lines) {
     CorrectableLine line{s.ref, s.productId, s.name, s.quantity, 0, 0, s.unitPrice, s.net, s.tax, s.restockable,
                          std::nullopt, std::nullopt};
-    if (s.cafeteriaOrderId) {
-      auto it = orderOpen.find(*s.cafeteriaOrderId);
-      if (it == orderOpen.end()) {
-        const std::optional<CafeteriaOrderModel> order = db.cafeteriaOrdersDao().getOrderById(*s.cafeteriaOrderId);
-        it = orderOpen.insert(*s.cafeteriaOrderId, order && isKitchenOpen(order->status));
-      }
-      line.restockable = *it;
-      if (const auto item = cafeteriaItems.find(s.ref); item != cafeteriaItems.end()) {
-        line.totalCostSnapshot = item->totalCostSnapshot;
-        line.costBasis = item->costBasis;
-      }
-    } else if (const auto item = tabItems.find(s.ref); item != tabItems.end()) {
+    if (s.cafeteriaOrderId) line.restockable = sources.openOrders.contains(*s.cafeteriaOrderId);
+    const QHash<QString, ItemCost>& items = s.cafeteriaOrderId ? sources.cafeteriaItems : sources.tabItems;
+    if (const auto item = items.find(s.ref); item != items.end()) {
       line.totalCostSnapshot = item->totalCostSnapshot;
       line.costBasis = item->costBasis;
     }
@@ -176,54 +237,117 @@ std::vector<CorrectableLine> rebuiltLines(AppDatabase& db, const TransactionMode
   return lines;
 }
 
+// A session's state as read with others, or the failure a read of it alone throws.
+struct StateRead {
+  QString sessionId;
+  std::optional<SettlementState> state;
+  std::exception_ptr failure;
+};
+
 // Units already credited and restocked per line, from the correction rows' items and their
-// "unrestocked=" notes. One query for the items of all rows.
-void countCorrections(AppDatabase& db, const TransactionModel& settlement, const std::vector<TransactionModel>& rows,
-                      std::vector<CorrectableLine>& lines) {
-  if (rows.empty()) return;
-  QHash<QString, int64_t> credited;
-  QHash<QString, int64_t> restocked;
-  // Summed per line and per kind of row, so a settlement corrected many times reads one row a line.
-  for (const SqlRow& r : db.select(
-           "SELECT i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, SUM(ABS(i.quantity)) "
-           "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE t.type = 'return' "
-           "AND t.original_sale_id = ?2 AND t.is_deleted = 0 AND i.original_item_id IS NOT NULL GROUP BY 1, 2",
-           {kCreditNotePrefix, settlement.id})) {
-    const QString ref = r.at(0).toText();
-    const int64_t units = r.at(2).toInt();
-    restocked[ref] += units;
-    if (!r.at(1).isNull() && r.at(1).toInt() == 1) credited[ref] += units;
+// "unrestocked=" notes. The items of all the settlements' rows are summed in one query per slice
+// of settlements, one row per line and kind of row, however often a settlement was corrected.
+void countCorrections(AppDatabase& db, std::vector<StateRead>& reads) {
+  std::vector<QString> corrected;
+  for (const StateRead& read : reads) {
+    if (read.state && !read.state->rows.empty()) corrected.push_back(read.state->settlement.id);
   }
-  for (const TransactionModel& row : rows) {
-    const std::optional<QString> token = noteToken(row.notes, QStringLiteral("unrestocked"));
-    if (!token) continue;
-    for (const QString& piece : token->split(QLatin1Char(','))) {
-      const QStringList parts = piece.split(QLatin1Char(':'));
-      if (parts.size() != 2) continue;
-      bool ok = false;
-      const qlonglong units = parts[1].toLongLong(&ok);
-      credited[parts[0]] += ok ? units : 0;
+  corrected = distinct(std::move(corrected));
+  QHash<QString, QHash<QString, int64_t>> credited;
+  QHash<QString, QHash<QString, int64_t>> restocked;
+  forEachSlice(
+      corrected,
+      [&](const SqlArgs& args, const std::string& list) {
+        for (const SqlRow& r : db.select(
+                 "SELECT t.original_sale_id, i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, "
+                 "SUM(ABS(i.quantity)) FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+                 "WHERE +t.type = 'return' AND t.original_sale_id IN " + list + " AND t.is_deleted = 0 "
+                 "AND i.original_item_id IS NOT NULL GROUP BY 1, 2, 3",
+                 args)) {
+          const QString settlement = r.at(0).toText();
+          const QString ref = r.at(1).toText();
+          const int64_t units = r.at(3).toInt();
+          restocked[settlement][ref] += units;
+          if (!r.at(2).isNull() && r.at(2).toInt() == 1) credited[settlement][ref] += units;
+        }
+      },
+      {kCreditNotePrefix});
+  for (StateRead& read : reads) {
+    if (!read.state || read.state->rows.empty()) continue;
+    SettlementState& state = *read.state;
+    QHash<QString, int64_t> lineCredited = credited.value(state.settlement.id);
+    const QHash<QString, int64_t> lineRestocked = restocked.value(state.settlement.id);
+    for (const TransactionModel& row : state.rows) {
+      const std::optional<QString> token = noteToken(row.notes, QStringLiteral("unrestocked"));
+      if (!token) continue;
+      for (const QString& piece : token->split(QLatin1Char(','))) {
+        const QStringList parts = piece.split(QLatin1Char(':'));
+        if (parts.size() != 2) continue;
+        bool ok = false;
+        const qlonglong units = parts[1].toLongLong(&ok);
+        lineCredited[parts[0]] += ok ? units : 0;
+      }
     }
-  }
-  for (CorrectableLine& line : lines) {
-    line.creditedQuantity = credited.value(line.ref, 0);
-    line.restockedQuantity = restocked.value(line.ref, 0);
+    for (CorrectableLine& line : state.lines) {
+      line.creditedQuantity = lineCredited.value(line.ref, 0);
+      line.restockedQuantity = lineRestocked.value(line.ref, 0);
+    }
   }
 }
 
-SettlementState readState(AppDatabase& db, const QString& sessionId) {
-  SettlementState state;
-  state.settlement = requireSettlement(db, sessionId);
-  const SettlementSnapshotRead read = SettlementAllocations::readNotes(state.settlement.notes, state.settlement.id);
-  if (read.state == SettlementSnapshotState::unreadable) {
-    throw ConflictException(kUnreadable, QString::fromLatin1(SettlementCorrectionLocalDataSource::kSnapshotUnreadable));
+// The states of several sessions, read together in a few queries for all of them.
+std::vector<StateRead> readStates(AppDatabase& db, const std::vector<QString>& sessionIds) {
+  const QHash<QString, TransactionModel> settlements = settlementsOf(db, distinct(sessionIds));
+  std::vector<StateRead> reads;
+  reads.reserve(sessionIds.size());
+  std::vector<QString> settlementIds;
+  for (const QString& sessionId : sessionIds) {
+    StateRead& read = reads.emplace_back();
+    read.sessionId = sessionId;
+    const auto found = settlements.find(sessionId);
+    if (found == settlements.end()) {
+      read.failure = std::make_exception_ptr(ConflictException(kNotFound, QStringLiteral("SETTLEMENT_NOT_FOUND")));
+      continue;
+    }
+    const SettlementSnapshotRead snapshot = SettlementAllocations::readNotes(found->notes, found->id);
+    if (snapshot.state == SettlementSnapshotState::unreadable) {
+      read.failure = std::make_exception_ptr(
+          ConflictException(kUnreadable, QString::fromLatin1(SettlementCorrectionLocalDataSource::kSnapshotUnreadable)));
+      continue;
+    }
+    SettlementState& state = read.state.emplace();
+    state.settlement = *found;
+    state.allocations = snapshot.allocations;
+    state.mixed = state.settlement.paymentMethod == PaymentMethod::mixed;
+    settlementIds.push_back(state.settlement.id);
   }
-  state.allocations = read.allocations;
-  state.mixed = state.settlement.paymentMethod == PaymentMethod::mixed;
-  state.rows = correctionRows(db, state.settlement.id);
-  state.lines = state.allocations ? snapshotLines(db, *state.allocations) : rebuiltLines(db, state.settlement, sessionId);
-  countCorrections(db, state.settlement, state.rows, state.lines);
-  return state;
+
+  QHash<QString, std::vector<TransactionModel>> rowsOf;
+  for (TransactionModel& row : rowsWhereIn<TransactionModel>(
+           db.transactions(), "original_sale_id", distinct(std::move(settlementIds)),
+           " AND +type = 'return' AND is_deleted = 0 ORDER BY " + oldestFirst("created_at") + ", rowid")) {
+    rowsOf[row.originalSaleId.value_or(QString())].push_back(std::move(row));
+  }
+  std::vector<const SettlementAllocations*> snapshots;
+  for (const StateRead& read : reads) {
+    if (read.state && read.state->allocations) snapshots.push_back(&*read.state->allocations);
+  }
+  const LineSources sources = lineSourcesOf(db, snapshots);
+  for (StateRead& read : reads) {
+    if (!read.state) continue;
+    SettlementState& state = *read.state;
+    state.rows = rowsOf.value(state.settlement.id);
+    state.lines = state.allocations ? snapshotLines(*state.allocations, sources)
+                                    : rebuiltLines(db, state.settlement, read.sessionId);
+  }
+  countCorrections(db, reads);
+  return reads;
+}
+
+SettlementState readState(AppDatabase& db, const QString& sessionId) {
+  std::vector<StateRead> reads = readStates(db, {sessionId});
+  if (reads.front().failure) std::rethrow_exception(reads.front().failure);
+  return std::move(*reads.front().state);
 }
 
 SettlementCorrection correctionOf(const TransactionModel& row, const std::vector<const TransactionModel*>& companions,
@@ -357,32 +481,74 @@ std::optional<int64_t> SettlementCorrectionLocalDataSource::reversalCost(const C
   return -static_cast<int64_t>(s * (r + units) / q - s * r / q);
 }
 
-SettlementCorrectionSummary SettlementCorrectionLocalDataSource::getSummary(const QString& sessionId) const {
-  const QString id = sessionId.trimmed();
-  const SettlementState state = readState(db_, id);
-  QHash<QString, QString> names;
-  for (const TransactionModel& row : state.rows) {
-    if (names.contains(row.employeeId)) continue;
-    if (const std::optional<UserModel> user = db_.usersDao().getUserById(row.employeeId)) names.insert(row.employeeId, user->username);
+namespace {
+
+// The summaries of states read together: the actors' names and the mixed settlements' tender
+// parts read once for all; the debt read once per on-account customer.
+std::vector<SettlementCorrectionSummary> summariesOf(AppDatabase& db, const std::vector<StateRead>& reads) {
+  std::vector<QString> actors;
+  std::vector<QString> mixed;
+  for (const StateRead& read : reads) {
+    for (const TransactionModel& row : read.state->rows) actors.push_back(row.employeeId);
+    if (read.state->mixed) mixed.push_back(read.state->settlement.id);
   }
-  SettlementCorrectionSummary summary = summaryOf(id, state, names);
-  if (state.mixed) {
-    const std::vector<TransactionTenderModel> parts = db_.transactionTendersDao().forTransaction(state.settlement.id);
-    if (!parts.empty()) {
-      const RefundedPerPart refunded = db_.transactionTendersDao().refundedPerPart(state.settlement.id);
-      for (const TransactionTenderModel& part : parts) {
+  QHash<QString, QString> names;
+  for (const UserModel& user : rowsById<UserModel>(db.users(), distinct(std::move(actors)), " AND is_deleted = 0")) {
+    names.insert(user.id, user.username);
+  }
+  QHash<QString, std::vector<TransactionTenderModel>> partsOf;
+  for (TransactionTenderModel& part : rowsWhereIn<TransactionTenderModel>(
+           db.transactionTenders(), "transaction_id", distinct(std::move(mixed)), " AND is_deleted = 0 ORDER BY ordinal")) {
+    partsOf[part.transactionId].push_back(std::move(part));
+  }
+  QHash<QString, int64_t> debts;
+  std::vector<SettlementCorrectionSummary> out;
+  out.reserve(reads.size());
+  for (const StateRead& read : reads) {
+    const SettlementState& state = *read.state;
+    SettlementCorrectionSummary& summary = out.emplace_back(summaryOf(read.sessionId, state, names));
+    if (const auto parts = partsOf.find(state.settlement.id); parts != partsOf.end()) {
+      // What each part refunded comes from the correction rows: none without them.
+      const RefundedPerPart refunded =
+          state.rows.empty() ? RefundedPerPart{} : db.transactionTendersDao().refundedPerPart(state.settlement.id);
+      for (const TransactionTenderModel& part : *parts) {
         const auto it = refunded.find(part.ordinal);
         summary.tenderParts.push_back({part.ordinal, part.method, part.amount, it == refunded.end() ? 0 : it->second});
       }
     }
-  }
-  if (state.settlement.paymentMethod == PaymentMethod::onAccount) {
-    if (const std::optional<QString> customer = normalizedCustomerId(state.settlement.customerId)) {
-      summary.customerDebt = db_.customersDao().currentDebt(*customer);
+    if (state.settlement.paymentMethod == PaymentMethod::onAccount) {
+      if (const std::optional<QString> customer = normalizedCustomerId(state.settlement.customerId)) {
+        auto debt = debts.find(*customer);
+        if (debt == debts.end()) debt = debts.insert(*customer, db.customersDao().currentDebt(*customer));
+        summary.customerDebt = *debt;
+      }
     }
   }
-  return summary;
+  return out;
 }
+
+}  // namespace
+
+SettlementCorrectionSummary SettlementCorrectionLocalDataSource::getSummary(const QString& sessionId) const {
+  std::vector<StateRead> reads = readStates(db_, {sessionId.trimmed()});
+  if (reads.front().failure) std::rethrow_exception(reads.front().failure);
+  return summariesOf(db_, reads).front();
+}
+
+std::map<QString, SettlementCorrectionSummary> SettlementCorrectionLocalDataSource::getSummaries(
+    const std::vector<QString>& sessionIds) const {
+  std::vector<QString> ids;
+  ids.reserve(sessionIds.size());
+  for (const QString& id : sessionIds) ids.push_back(id.trimmed());
+  std::vector<StateRead> reads = readStates(db_, ids);
+  // A session whose summary cannot be read is left out, as a read of it alone would fail.
+  std::erase_if(reads, [](const StateRead& read) { return !read.state; });
+  std::vector<SettlementCorrectionSummary> summaries = summariesOf(db_, reads);
+  std::map<QString, SettlementCorrectionSummary> out;
+  for (size_t i = 0; i < reads.size(); ++i) out.insert_or_assign(reads[i].sessionId, std::move(summaries[i]));
+  return out;
+}
+
 
 SettlementCorrection SettlementCorrectionLocalDataSource::issueCreditNote(
     const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,

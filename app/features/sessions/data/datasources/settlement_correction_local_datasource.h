@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,9 @@ class SettlementCorrectionLocalDataSource {
   // For display: with the actors' names, the tender parts of a mixed settlement and the
   // on-account customer's current debt. Writes nothing.
   [[nodiscard]] SettlementCorrectionSummary getSummary(const QString& sessionId) const;
+  // The summaries of many sessions at once, by session id, read in a few queries for all of them.
+  // A session whose summary cannot be read (no settlement, an unreadable snapshot) is left out.
+  [[nodiscard]] std::map<QString, SettlementCorrectionSummary> getSummaries(const std::vector<QString>& sessionIds) const;
 
   SettlementCorrection issueCreditNote(const QString& actorId,
                                        const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,

@@ -81,6 +81,14 @@ Future<SettlementCorrectionSummary> SettlementCorrectionRepositoryImpl::getSumma
       });
 }
 
+Future<std::map<QString, SettlementCorrectionSummary>> SettlementCorrectionRepositoryImpl::getSummaries(
+    const std::vector<QString>& sessionIds) {
+  return onWorker<std::map<QString, SettlementCorrectionSummary>>(
+      *database_, [sessionIds, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+        return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummaries(sessionIds);
+      });
+}
+
 template <class Body>
 Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::run(Body body) {
   Future<SettlementCorrection> written = onWorker<SettlementCorrection>(

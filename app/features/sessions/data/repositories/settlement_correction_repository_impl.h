@@ -33,6 +33,7 @@ class SettlementCorrectionRepositoryImpl final : public SettlementCorrectionRepo
   ~SettlementCorrectionRepositoryImpl() override;
 
   Future<SettlementCorrectionSummary> getSummary(const QString& sessionId) override;
+  Future<std::map<QString, SettlementCorrectionSummary>> getSummaries(const std::vector<QString>& sessionIds) override;
   Future<SettlementCorrectionResult> issueCreditNote(
       const QString& actorId, const std::optional<std::vector<RefundAllocationEntry>>& refundAllocation,
       std::optional<int64_t> amount, const std::optional<std::vector<CreditNoteLine>>& lines, const QString& reason,

@@ -3,7 +3,12 @@
 #include "core/utils/logger.h"
 #include "core/utils/ordered_json.h"
 
-#include <limits>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QVariant>
+
 #include <stdexcept>
 
 namespace orvanta {
@@ -23,47 +28,6 @@ OrderedJson nullableText(const std::optional<QString>& text) {
   return text ? OrderedJson(text->toStdString()) : OrderedJson(nullptr);
 }
 
-const OrderedJson* member(const OrderedJson& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-int64_t integerOf(const OrderedJson& value, const char* key) {
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned() &&
-        value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      throw SnapshotFormatError(std::string("\"") + key + "\" is out of range");
-    }
-    return value.get<int64_t>();
-  }
-  throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer");
-}
-
-int64_t requiredInteger(const OrderedJson& object, const char* key) {
-  const OrderedJson* value = member(object, key);
-  if (!value) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
-  return integerOf(*value, key);
-}
-
-int64_t integerOrZero(const OrderedJson& object, const char* key) {
-  const OrderedJson* value = member(object, key);
-  if (!value || value->is_null()) return 0;
-  return integerOf(*value, key);
-}
-
-QString requiredText(const OrderedJson& object, const char* key) {
-  const OrderedJson* value = member(object, key);
-  if (!value || !value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return QString::fromStdString(value->get<std::string>());
-}
-
-std::optional<QString> optionalText(const OrderedJson& object, const char* key) {
-  const OrderedJson* value = member(object, key);
-  if (!value || value->is_null()) return std::nullopt;
-  if (!value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return QString::fromStdString(value->get<std::string>());
-}
-
 OrderedJson lineJson(const SettlementLineSnapshot& line) {
   OrderedJson json = OrderedJson::object();
   json["ref"] = line.ref.toStdString();
@@ -78,8 +42,46 @@ OrderedJson lineJson(const SettlementLineSnapshot& line) {
   return json;
 }
 
-SettlementLineSnapshot lineFromJson(const OrderedJson& json) {
-  if (!json.is_object()) throw SnapshotFormatError("a line is not an object");
+// Snapshots are read with Qt's parser, several times faster than building the ordered form (the
+// settlement history reads dozens at once); member order does not matter when reading. A number
+// counts as an integer when it is a whole value within 64 bits.
+
+int64_t integerOf(const QJsonValue& value, const char* key) {
+  if (!value.isDouble()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a number");
+  if (value.toVariant().typeId() != QMetaType::LongLong) {
+    throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
+  }
+  return value.toInteger();
+}
+
+int64_t requiredInteger(const QJsonObject& object, const char* key) {
+  const QJsonValue value = object.value(QLatin1String(key));
+  if (value.isUndefined()) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
+  return integerOf(value, key);
+}
+
+int64_t integerOrZero(const QJsonObject& object, const char* key) {
+  const QJsonValue value = object.value(QLatin1String(key));
+  if (value.isUndefined() || value.isNull()) return 0;
+  return integerOf(value, key);
+}
+
+QString requiredText(const QJsonObject& object, const char* key) {
+  const QJsonValue value = object.value(QLatin1String(key));
+  if (!value.isString()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return value.toString();
+}
+
+std::optional<QString> optionalText(const QJsonObject& object, const char* key) {
+  const QJsonValue value = object.value(QLatin1String(key));
+  if (value.isUndefined() || value.isNull()) return std::nullopt;
+  if (!value.isString()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return value.toString();
+}
+
+SettlementLineSnapshot lineFromJson(const QJsonValue& value) {
+  if (!value.isObject()) throw SnapshotFormatError("a line is not an object");
+  const QJsonObject json = value.toObject();
   SettlementLineSnapshot line;
   line.ref = requiredText(json, "ref");
   line.productId = requiredText(json, "product_id");
@@ -88,19 +90,20 @@ SettlementLineSnapshot lineFromJson(const OrderedJson& json) {
   line.unitPrice = requiredInteger(json, "unit_price");
   line.net = requiredInteger(json, "net");
   line.tax = requiredInteger(json, "tax");
-  const OrderedJson* restockable = member(json, "restockable");
-  if (!restockable || !restockable->is_boolean()) throw SnapshotFormatError("\"restockable\" is not a boolean");
-  line.restockable = restockable->get<bool>();
+  const QJsonValue restockable = json.value(QLatin1String("restockable"));
+  if (!restockable.isBool()) throw SnapshotFormatError("\"restockable\" is not a boolean");
+  line.restockable = restockable.toBool();
   line.cafeteriaOrderId = optionalText(json, "cafeteria_order_id");
   return line;
 }
 
-SettlementAllocations decode(const OrderedJson& json) {
-  if (!json.is_object()) throw SnapshotFormatError("the snapshot is not an object");
+SettlementAllocations decode(const QJsonDocument& document) {
+  if (!document.isObject()) throw SnapshotFormatError("the snapshot is not an object");
+  const QJsonObject json = document.object();
   SettlementAllocations result;
-  const OrderedJson* lines = member(json, "lines");
-  if (!lines || !lines->is_array()) throw SnapshotFormatError("\"lines\" is not an array");
-  for (const OrderedJson& line : *lines) result.lines.push_back(lineFromJson(line));
+  const QJsonValue lines = json.value(QLatin1String("lines"));
+  if (!lines.isArray()) throw SnapshotFormatError("\"lines\" is not an array");
+  for (const QJsonValue& line : lines.toArray()) result.lines.push_back(lineFromJson(line));
   result.timeNet = requiredInteger(json, "time_net");
   result.timeTax = requiredInteger(json, "time_tax");
   result.loyaltyDiscount = requiredInteger(json, "loyalty_discount");
@@ -109,11 +112,11 @@ SettlementAllocations decode(const OrderedJson& json) {
   result.membershipId = optionalText(json, "membership_id");
   result.loyaltyEarnEntryId = optionalText(json, "loyalty_earn_entry_id");
   result.loyaltyRedeemEntryId = optionalText(json, "loyalty_redeem_entry_id");
-  const OrderedJson* usages = member(json, "package_usage_entry_ids");
-  if (!usages || !usages->is_array()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
-  for (const OrderedJson& id : *usages) {
-    if (!id.is_string()) throw SnapshotFormatError("a package usage entry id is not a string");
-    result.packageUsageEntryIds.push_back(QString::fromStdString(id.get<std::string>()));
+  const QJsonValue usages = json.value(QLatin1String("package_usage_entry_ids"));
+  if (!usages.isArray()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
+  for (const QJsonValue& id : usages.toArray()) {
+    if (!id.isString()) throw SnapshotFormatError("a package usage entry id is not a string");
+    result.packageUsageEntryIds.push_back(id.toString());
   }
   return result;
 }
@@ -155,18 +158,16 @@ SettlementSnapshotRead SettlementAllocations::readNotes(const std::optional<QStr
   if (!notes) return {};
   const qsizetype at = notes->indexOf(kMarker);
   if (at < 0) return {};
-  const std::string text = notes->mid(at + kMarker.size()).toStdString();
   std::string problem;
-  const OrderedJson json = OrderedJson::parse(text, nullptr, false);
-  if (json.is_discarded()) {
-    problem = "not valid JSON";
+  QJsonParseError error;
+  const QJsonDocument json = QJsonDocument::fromJson(QStringView(*notes).mid(at + kMarker.size()).toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError) {
+    problem = "not valid JSON: " + error.errorString().toStdString();
   } else {
     try {
       return {SettlementSnapshotState::present, decode(json)};
-    } catch (const SnapshotFormatError& error) {
-      problem = error.what();
-    } catch (const OrderedJson::exception& error) {
-      problem = error.what();
+    } catch (const SnapshotFormatError& failure) {
+      problem = failure.what();
     }
   }
   Logger::warning(QStringLiteral("Unreadable settlement allocation snapshot in transaction %1").arg(transactionId),

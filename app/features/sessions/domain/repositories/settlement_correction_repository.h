@@ -4,6 +4,7 @@
 #include "core/error/result.h"
 #include "features/sessions/domain/entities/settlement_correction.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ class SettlementCorrectionRepository {
   virtual ~SettlementCorrectionRepository() = default;
 
   virtual Future<SettlementCorrectionSummary> getSummary(const QString& sessionId) = 0;
+  // The summaries of many sessions in one read, by session id; a session whose summary cannot be
+  // read is left out.
+  virtual Future<std::map<QString, SettlementCorrectionSummary>> getSummaries(const std::vector<QString>& sessionIds) = 0;
   // Exactly one of `amount` and `lines`. A request sent again with the same `requestId` finds the
   // note written the first time.
   virtual Future<SettlementCorrectionResult> issueCreditNote(

@@ -34,6 +34,18 @@ class GetSettlementCorrectionSummary {
   std::shared_ptr<SettlementCorrectionRepository> repository_;
 };
 
+class GetSettlementCorrectionSummaries {
+ public:
+  explicit GetSettlementCorrectionSummaries(std::shared_ptr<SettlementCorrectionRepository> repository)
+      : repository_(std::move(repository)) {}
+  Future<std::map<QString, SettlementCorrectionSummary>> call(const std::vector<QString>& sessionIds) const {
+    return repository_->getSummaries(sessionIds);
+  }
+
+ private:
+  std::shared_ptr<SettlementCorrectionRepository> repository_;
+};
+
 // Checks the request before the repository sees it; texts go on trimmed.
 class IssueSettlementCreditNote {
  public:

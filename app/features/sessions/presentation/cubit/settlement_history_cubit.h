@@ -13,7 +13,7 @@
 namespace orvanta {
 
 class GetLatestCompletedSessions;
-class GetSettlementCorrectionSummary;
+class GetSettlementCorrectionSummaries;
 
 struct SettlementHistoryState {
   bool isLoading = false;
@@ -25,19 +25,19 @@ struct SettlementHistoryState {
 };
 
 // The settlement history's list: the 50 sessions that ended last and the correction summary of
-// each, read one after another. A summary that cannot be read leaves its session without one.
+// each, the summaries in one read. A summary that cannot be read leaves its session without one.
 class SettlementHistoryCubit : public Cubit<SettlementHistoryState> {
  public:
   static constexpr size_t kLimit = 50;
 
   SettlementHistoryCubit(std::shared_ptr<GetLatestCompletedSessions> history,
-                         std::shared_ptr<GetSettlementCorrectionSummary> summary);
+                         std::shared_ptr<GetSettlementCorrectionSummaries> summaries);
 
   QFuture<void> load();
 
  private:
   std::shared_ptr<GetLatestCompletedSessions> history_;
-  std::shared_ptr<GetSettlementCorrectionSummary> summary_;
+  std::shared_ptr<GetSettlementCorrectionSummaries> summaries_;
 };
 
 }  // namespace orvanta

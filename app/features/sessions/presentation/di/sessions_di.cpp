@@ -67,7 +67,7 @@ void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
   if (!registry.isRegistered<SettlementHistoryCubit>()) {
     registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
       return std::make_shared<SettlementHistoryCubit>(r.get<GetLatestCompletedSessions>(),
-                                                      r.get<GetSettlementCorrectionSummary>());
+                                                      r.get<GetSettlementCorrectionSummaries>());
     });
   }
   if (!registry.isRegistered<SessionsCubit>()) {
