@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -131,11 +132,25 @@ void registerRatio(const std::string& name, std::function<RatioSides()> setup, R
 
 const std::vector<RatioSummary>& ratioSummaries() { return summaries(); }
 
+namespace {
+// Raised whenever the lounge generator writes something else: files generated and kept by an
+// older one are then left behind, never reused. 2: settlements carry a readable bill snapshot.
+constexpr int kGeneratedDataVersion = 2;
+}  // namespace
+
 std::string benchScratchFolder() {
-  if (const char* env = std::getenv("ORVANTA_BENCH_DIR"); env != nullptr && *env != 0) return env;
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
+  std::string base;
+  if (const char* env = std::getenv("ORVANTA_BENCH_DIR"); env != nullptr && *env != 0) {
+    base = env;
+  } else if (::access("/dev/shm", W_OK) == 0) {
+    base = "/dev/shm";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
+  }
+  const std::string folder = base + "/orvanta-bench-data-v" + std::to_string(kGeneratedDataVersion);
+  ::mkdir(folder.c_str(), 0755);  // already there on every run but the first
+  return folder;
 }
 
 int runRatioBenchmarks(int argc, char** argv) {

@@ -71,6 +71,7 @@ int runRatioBenchmarks(int argc, char** argv);
 // The summaries of the ratios run so far, for programs that print their own figures.
 const std::vector<RatioSummary>& ratioSummaries();
 
-// A folder for the benchmarks' scratch files: $ORVANTA_BENCH_DIR, else /dev/shm when it is
-// writable (no disk flush noise in a comparison of code paths), else the system's temp folder.
+// A folder for the benchmarks' scratch files, created when missing: a folder named for the
+// generated data's version under $ORVANTA_BENCH_DIR, else under /dev/shm when it is writable (no
+// disk flush noise in a comparison of code paths), else under the system's temp folder.
 std::string benchScratchFolder();

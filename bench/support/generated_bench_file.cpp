@@ -13,17 +13,9 @@
 
 namespace orvanta {
 
-namespace {
-// 2: session settlements carry a readable snapshot of their bill.
-constexpr int kGeneratorVersion = 2;
-}  // namespace
-
 std::shared_ptr<AppDatabase> generatedBenchFile(const QString& relativePath, const LoungeDataOptions& options,
                                                 const std::function<void(AppDatabase&)>& extend) {
-  // Files of an older generator are left behind, never reused: a change of what the generator
-  // writes raises kGeneratorVersion.
-  const QString path = QDir(QString::fromStdString(benchScratchFolder()))
-                           .filePath(QStringLiteral("lounge-data-v%1/").arg(kGeneratorVersion) + relativePath);
+  const QString path = QDir(QString::fromStdString(benchScratchFolder())).filePath(relativePath);
   if (QFile::exists(path)) return AppDatabase::overFile(path);
   QDir().mkpath(QFileInfo(path).absolutePath());
   const QString partial = path + QStringLiteral(".partial");
