@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/error/exceptions.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <stdexcept>
 
 class QTimer;
 
@@ -51,6 +56,24 @@ inline MessageBar* showSuccessMessage(QWidget* anchor, const QString& text) {
 }
 inline MessageBar* showFailureMessage(QWidget* anchor, const QString& text) {
   return MessageBar::show(anchor, text, MessageKind::failure);
+}
+
+// The handler for the `.onFailed` of a command a dialog sent: a logic error (a fault of the
+// program) goes on; any other exception shows "حدث خطأ: " and its text over `anchor`, then runs
+// `after` (the dialog leaves its busy state). Nothing once `anchor` is gone.
+template <class Widget, class After>
+auto unexpectedFailureNotice(QPointer<Widget> anchor, After after) {
+  return [anchor, after = std::move(after)]() mutable {
+    try {
+      throw;
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (...) {
+      if (!anchor) return;
+      showFailureMessage(anchor, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
+      after();
+    }
+  };
 }
 
 }  // namespace orvanta

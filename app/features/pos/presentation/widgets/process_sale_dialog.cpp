@@ -445,17 +445,7 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
                                                formatMoney(Money::fromPiastres(sale.total)) + QStringLiteral(" ج.م"));
               }
             })
-      .onFailed(continuationContext(this), [self] {
-        try {
-          throw;
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          if (!self) return;
-          showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
-          self->stopProcessing();
-        }
-      });
+      .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->stopProcessing(); }));
 }
 
 void ProcessSaleDialog::runCreditOverride(const QString& failureCode) {

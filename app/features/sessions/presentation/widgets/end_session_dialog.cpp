@@ -555,17 +555,7 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
                   });
             })
       .unwrap()
-      .onFailed(continuationContext(this), [self, stop] {
-        try {
-          throw;
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          if (!self) return;
-          showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
-          stop();
-        }
-      });
+      .onFailed(continuationContext(this), unexpectedFailureNotice(self, stop));
 }
 
 void EndSessionDialog::voidAddon(const BillLine& line) {

@@ -356,17 +356,7 @@ void StartSessionDialog::startSession() {
               showFailureMessage(self, error.isEmpty() ? QStringLiteral("فشل بدء الجلسة") : error);
               self->setSubmitting(false);
             })
-      .onFailed(continuationContext(this), [self] {
-        try {
-          throw;
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          if (!self) return;
-          showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
-          self->setSubmitting(false);
-        }
-      });
+      .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->setSubmitting(false); }));
 }
 
 AppDialog* showStartSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, std::vector<Resource> resources,
