@@ -216,6 +216,12 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
     line->selectAll();
     typeText(line, text);
   };
+  // The refusal of the n-th count has come back: the fields take input again.
+  auto refused = [&](size_t n) {
+    return QTest::qWaitFor([&] {
+      return repository->counts.size() == n && dialog.findChild<QLineEdit*>("stock-count-quantity")->isEnabled();
+    }, 10000);
+  };
   dialog.confirm();
   EXPECT_TRUE(repository->counts.empty());  // no change to record
   edit("stock-count-quantity", QStringLiteral("١٢"));
@@ -227,9 +233,9 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
   EXPECT_TRUE(repository->counts.empty());  // zero cost not confirmed
   dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->click();
   dialog.confirm();
-  QTest::qWait(20);
+  ASSERT_TRUE(refused(1));
   dialog.confirm();
-  QTest::qWait(20);
+  ASSERT_TRUE(refused(2));
   ASSERT_EQ(repository->counts.size(), 2u);
   EXPECT_EQ(repository->counts[0].requestId, repository->counts[1].requestId);
   EXPECT_EQ(repository->counts[0].countedQuantity, 12);
@@ -239,14 +245,14 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
 
   edit("stock-count-reason", QStringLiteral("تالف"));
   dialog.confirm();
-  QTest::qWait(20);
+  ASSERT_TRUE(refused(3));
   ASSERT_EQ(repository->counts.size(), 3u);
   EXPECT_NE(repository->counts[2].requestId, repository->counts[1].requestId);
 
   edit("stock-count-quantity", QStringLiteral("7"));
   EXPECT_FALSE(dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->isChecked());
   dialog.confirm();
-  QTest::qWait(20);
+  ASSERT_TRUE(refused(4));
   ASSERT_EQ(repository->counts.size(), 4u);
   EXPECT_FALSE(repository->counts[3].totalCostPiastres.has_value());
 }

@@ -224,7 +224,7 @@ TEST_F(ProductDialogTest, AddPassesTheNormalisedFormAndNoOpeningValueForZeroStoc
   EXPECT_FALSE(dialog->openingSectionInForce());
   EXPECT_FALSE(fieldOf(dialog.get(), "add-product-opening-unit")->isVisible());
   dialog->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
   ASSERT_EQ(repository->adds.size(), 1u);
   const AddProductParams& p = repository->adds[0];
   EXPECT_EQ(p.name, "بيبسي كانز");
@@ -292,7 +292,7 @@ TEST_F(ProductDialogTest, TheOpeningSectionFollowsTheQuantityAndPassesOneAmount)
     if (c.confirm) confirm->click();
     if (c.total == "0" && !c.confirm) saveScreenshot(dialog.get(), "add_product_dialog_opening", QSize(760, 820));
     dialog->primaryButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
     EXPECT_EQ(errorOf(dialog.get(), "add-product-opening-unit"), c.error);
     EXPECT_EQ(errorOf(dialog.get(), "add-product-opening-total"), c.error);
     ASSERT_EQ(repository->adds.size(), c.error.isEmpty() ? 1u : 0u);
@@ -310,7 +310,7 @@ TEST_F(ProductDialogTest, TheOpeningSectionFollowsTheQuantityAndPassesOneAmount)
   setField(plain.get(), "product-quantity-field", QStringLiteral("5"));
   EXPECT_FALSE(fieldOf(plain.get(), "add-product-opening-unit")->isVisible());
   plain->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !plain->isSaving(); }, 10000));
   ASSERT_EQ(repository->adds.size(), 1u);
   EXPECT_EQ(repository->adds[0].openingUnitCostPiastres, std::nullopt);
   EXPECT_EQ(repository->adds[0].openingTotalValuePiastres, std::nullopt);
@@ -329,7 +329,7 @@ TEST_F(ProductDialogTest, ARefusedAddKeepsTheInputAndNoUserSendsNothing) {
   auto dialog = addDialog();
   fillValidProduct(dialog.get());
   dialog->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
   EXPECT_EQ(messageOver(dialog.get()), "فشل إضافة المنتج: الباركود مستخدم بالفعل في منتج آخر");
   EXPECT_FALSE(dialog->isSaving());
   EXPECT_FALSE(dialog->resultValue().has_value());
@@ -376,7 +376,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-quantity-field"), nullptr);
   saveScreenshot(dialog.get(), "edit_product_dialog", QSize(760, 760));
   dialog->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
   ASSERT_EQ(repository->updates.size(), 1u);
   const UpdateProductParams& p = repository->updates[0];
   EXPECT_EQ(p.productId, "p-1");
@@ -404,7 +404,7 @@ TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   dialog->findChild<QPlainTextEdit*>("product-description-field")->clear();
   dialog->findChild<QCheckBox*>("product-active-switch")->click();
   dialog->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
   ASSERT_EQ(repository->updates.size(), 1u);
   const UpdateProductParams& sent = repository->updates[0];
   EXPECT_EQ(sent.actorId, "system");
@@ -418,7 +418,7 @@ TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   repository->writeFailure = ValidationFailure(QStringLiteral("حد إعادة الطلب غير صالح"));
   auto refused = editDialog(QStringLiteral("p-1"));
   refused->primaryButton()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refused->isSaving(); }, 10000));
   EXPECT_EQ(messageOver(refused.get()), "فشل تحديث المنتج: حد إعادة الطلب غير صالح");
   EXPECT_FALSE(refused->isSaving());
   EXPECT_EQ(refused->primaryButton()->text(), "حفظ");
@@ -450,12 +450,12 @@ TEST_F(ProductDialogTest, PickingAnImageFillsTheFieldOnceAtATime) {
 
   files->chosen.reset();  // cancelled
   dialog->pickImage();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPickingImage(); }, 10000));
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-image-field")->text(), "/home/cashier/صور/cola.png");
 
   files->error = QStringLiteral("no portal");
   dialog->pickImage();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPickingImage(); }, 10000));
   EXPECT_FALSE(dialog->isPickingImage());
   EXPECT_EQ(messageOver(dialog.get()), "تعذر فتح اختيار الصور");
 

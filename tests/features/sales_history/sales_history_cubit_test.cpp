@@ -72,7 +72,7 @@ TEST_F(SalesHistoryCubitTest, startsOnTodayAndLoadsNothingBeforeLoad) {
 }
 
 TEST_F(SalesHistoryCubitTest, onlyTheLatestPageIsShownWhateverOrderTheAnswersArriveIn) {
-  (void)cubit.load(QStringLiteral("u"));
+  const QFuture<void> first = cubit.load(QStringLiteral("u"));
   MoneyEventFilters cards;
   cards.method = QStringLiteral("card");
   const QFuture<void> second = cubit.setFilters(cards);
@@ -81,7 +81,7 @@ TEST_F(SalesHistoryCubitTest, onlyTheLatestPageIsShownWhateverOrderTheAnswersArr
   answer(repository->pages[1].promise, pageOf(QStringLiteral("new")));
   settle(second);
   answer(repository->pages[0].promise, pageOf(QStringLiteral("old")));
-  QTest::qWait(20);
+  settle(first);
   ASSERT_TRUE(cubit.state().page.has_value());
   EXPECT_EQ(cubit.state().page->events().at(0).id, "new");
   EXPECT_EQ(cubit.state().filters, cards);
@@ -89,16 +89,16 @@ TEST_F(SalesHistoryCubitTest, onlyTheLatestPageIsShownWhateverOrderTheAnswersArr
 }
 
 TEST_F(SalesHistoryCubitTest, aNewPeriodDropsADetailStillOnItsWay) {
-  (void)cubit.load(QStringLiteral("u"));
+  const QFuture<void> loaded = cubit.load(QStringLiteral("u"));
   answer(repository->pages[0].promise, pageOf(QStringLiteral("a")));
-  QTest::qWait(20);
-  (void)cubit.lookupDetail(QStringLiteral("a"));
+  settle(loaded);
+  const QFuture<void> lateDetail = cubit.lookupDetail(QStringLiteral("a"));
   EXPECT_TRUE(cubit.state().isDetailLoading);
   const QFuture<void> reload = cubit.setPreset(DatePreset::thisMonth);
   answer(repository->details[0], MoneyEventDetail{pageOf(QStringLiteral("a")).events()[0], {}});
   answer(repository->pages[1].promise, pageOf(QStringLiteral("b")));
   settle(reload);
-  QTest::qWait(20);
+  settle(lateDetail);
   EXPECT_FALSE(cubit.state().detail.has_value());
   EXPECT_EQ(cubit.state().range.start.toQDateTime(), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
 }

@@ -118,7 +118,7 @@ TEST_F(CreditScreens, TheCollectDialogChecksTheAmountAndRepeatsItsRequestAfterAF
   EXPECT_EQ(dialog.amountField()->text(), QStringLiteral("1500.00"));
   dialog.chooseMethod(PaymentMethodKind::card);
   dialog.submit();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.empty() && !dialog.isBusy(); }, 10000));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].amount, 150000);
   EXPECT_EQ(sent[0].method, PaymentMethodKind::card);
@@ -126,7 +126,7 @@ TEST_F(CreditScreens, TheCollectDialogChecksTheAmountAndRepeatsItsRequestAfterAF
   saveDialogScreenshot(&dialog, QStringLiteral("collect_debt_failure"));
   fail = false;
   dialog.submit();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.resultValue().has_value(); }, 10000));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].requestId, sent[0].requestId);
   EXPECT_EQ(dialog.resultValue(), std::optional<QVariant>(true));
@@ -156,7 +156,7 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
   }
   custom.customDaysField()->setText(QStringLiteral("٩٠"));
   custom.save();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return custom.resultValue().has_value(); }, 10000));  // the terms go after the switch and limit
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(termCalls, (std::vector<std::optional<int64_t>>{90}));
 
@@ -168,7 +168,7 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
   EXPECT_EQ(preset.limitField()->errorText(), QStringLiteral("حد الآجل لا يمكن أن يكون سالباً"));
   preset.limitField()->setText(QStringLiteral("100"));
   preset.save();  // the days did not change: only the switch and limit are saved
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preset.resultValue().has_value(); }, 10000));
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(termCalls.size(), 1u);
 

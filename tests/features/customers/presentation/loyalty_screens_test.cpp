@@ -147,7 +147,7 @@ TEST_F(LoyaltyScreens, TheAdjustDialogChecksItsInputAndRetriesWithOneRequestId) 
   EXPECT_LT(caretAt(1), caretAt(3));
   reason->setText(QStringLiteral(" خصم تعويض "));
   dialog->save();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reason->errorText() == QStringLiteral("برنامج الولاء غير مفعّل"); }, 10000));
   EXPECT_EQ(reason->errorText(), QStringLiteral("برنامج الولاء غير مفعّل"));
   saveScreenshot(dialog, QStringLiteral("loyalty_adjust_dialog_failure"), dialog->size());
   dialog->save();

@@ -164,7 +164,7 @@ TEST_F(PackageScreens, TheSellDialogAsksForADefinitionAndRetriesWithTheSameReque
   EXPECT_TRUE(sent.empty());
   dialog->findChild<QRadioButton*>(QStringLiteral("package-sell-") + offer[1].id)->setChecked(true);
   press(dialog, QStringLiteral("package-sell-confirm"));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return errorOf(dialog, QStringLiteral("package-sell-error")) == QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"); }, 10000));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].definitionId, offer[1].id);
   EXPECT_EQ(sent[0].paymentMethod, PaymentMethodKind::cash);
@@ -172,14 +172,14 @@ TEST_F(PackageScreens, TheSellDialogAsksForADefinitionAndRetriesWithTheSameReque
   saveDialogScreenshot(dialog, QStringLiteral("sell_package_failure"));
   fail = false;
   press(dialog, QStringLiteral("package-sell-confirm"));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isSold(); }, 10000));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].requestId, sent[0].requestId);
   EXPECT_TRUE(dialog->isSold());
   settleUntil([&] { return dialog->findChild<QAbstractButton*>(QStringLiteral("package-sale-print-receipt")) != nullptr; });
   saveDialogScreenshot(dialog, QStringLiteral("sell_package_done"));
   press(dialog, QStringLiteral("package-sale-print-receipt"));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !printed.empty(); }, 10000));
   EXPECT_EQ(printed, std::vector<QString>{sent[0].requestId});
   press(dialog, QStringLiteral("package-sale-done"));
   EXPECT_EQ(dialog->resultValue(), std::optional<QVariant>(true));
@@ -202,7 +202,7 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
   auto* methods = dialog->findChild<AppSegmentedControl*>(QStringLiteral("package-refund-method"));
   ASSERT_NE(methods, nullptr);
   press(dialog, QStringLiteral("package-refund-confirm"));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !errorOf(dialog, QStringLiteral("package-refund-error")).isEmpty(); }, 10000));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].paymentMethod, std::nullopt);
   EXPECT_EQ(sent[0].approval, std::nullopt);
@@ -214,7 +214,10 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
   press(dialog, QStringLiteral("package-refund-confirm"));
   settleUntil([&] { return dialog->approvalDialog() != nullptr && dialog->approvalDialog()->isVisible(); });
   dialog->approvalDialog()->dismiss();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return errorOf(dialog, QStringLiteral("package-refund-error")) == QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
+  }, 10000));
+  QTest::qWait(20);  // nothing more is sent
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(errorOf(dialog, QStringLiteral("package-refund-error")), QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة"));
   delete dialog;
@@ -269,7 +272,7 @@ TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
   field("package-definition-price")->setText(QStringLiteral("12.5"));
   field("package-definition-validity")->setText(QString());
   dialog->save();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->errorText() == QStringLiteral("تعذر الحفظ"); }, 10000));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(dialog->errorText(), QStringLiteral("تعذر الحفظ"));
   saveDialogScreenshot(dialog, QStringLiteral("package_definition_dialog_refused"));

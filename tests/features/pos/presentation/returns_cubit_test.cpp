@@ -143,9 +143,9 @@ TEST_F(ReturnsCubitTest, aMixedSaleIsQuotedAndItsRefundProposedOverTheParts) {
   returns->selectSale(sale);
   const QString key = saleLineKey(sale.items[0]);
   // A quote asked for one unit is dropped when two are chosen before it arrives.
-  (void)returns->selectItem(key, 1);
+  const QFuture<void> dropped = returns->selectItem(key, 1);
   settle(returns->selectItem(key, 2));
-  QTest::qWait(50);
+  settle(dropped);
   ASSERT_TRUE(returns->state().quote.has_value());
   EXPECT_EQ(returns->state().quote->refundAmount, 2000);
   EXPECT_EQ(returns->state().allocation, (std::map<int64_t, int64_t>{{0, 1500}, {1, 500}}));

@@ -171,7 +171,11 @@ TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
   const QString chips = saleLineKey(sale.items[1]);
   tick(*screen, cola);
   tick(*screen, chips);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(screen.get(), QStringLiteral("returns-allocation")) != nullptr; }, 5000));
+  // The quote of the first line alone may already show its allocation: wait for the quote of both.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const std::optional<ReturnQuote>& quote = screen->cubit().state().quote;
+    return quote && quote->refundAmount == 1500 && find<QWidget>(screen.get(), QStringLiteral("returns-allocation")) != nullptr;
+  }, 10000));
   QTest::qWait(30);
   // 1500 of card and cash 3:1.
   EXPECT_EQ(screen->cubit().state().allocation, (std::map<int64_t, int64_t>{{0, 1125}, {1, 375}}));

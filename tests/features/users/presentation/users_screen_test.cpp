@@ -147,6 +147,8 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
   auto* confirm = find<AppDialog>(asHelper.get(), "user-delete-confirm");
   ASSERT_NE(confirm, nullptr);
   testing::saveDialogScreenshot(confirm, QStringLiteral("users_delete_confirm"));
+  // Closed before its screen goes: a dialog destroyed while open leaves its input barrier behind.
+  confirm->dismiss();
 }
 
 TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
@@ -208,8 +210,8 @@ TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
   }
   username->setText(QStringLiteral("cashier_one"));
   QTest::mouseClick(create->submitButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !create->isBusy(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !create->isBusy() && !testing::messageBarText(create).isEmpty(); }, 20000));
+  QTest::qWait(50);  // the bar's first paint, for the screenshot
   EXPECT_TRUE(testing::messageBarText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << testing::messageBarText(create).toStdString();
   EXPECT_FALSE(create->resultValue());
   testing::saveDialogScreenshot(create, QStringLiteral("users_create_dialog"));
