@@ -175,6 +175,8 @@ void AppDialog::setBottomSheet(bool bottomSheet) {
   update();
 }
 
+AppDialog::~AppDialog() { delete barrier_; }
+
 void AppDialog::setSubtitle(const QString& subtitle) {
   subtitle_->setText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());

@@ -30,6 +30,8 @@ class AppDialog : public QDialog {
 
  public:
   AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent = nullptr);
+  // A dialog destroyed while open (its window went first) lifts its input barrier with it.
+  ~AppDialog() override;
 
   void setSubtitle(const QString& subtitle);
   void setActions(const QList<QWidget*>& actions);

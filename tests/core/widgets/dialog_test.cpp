@@ -65,6 +65,21 @@ TEST(AppDialog, AClickOutsideIsHeldBackWhenTheBarrierIsNotDismissible) {
   EXPECT_EQ(behindClicks, 1);
 }
 
+TEST(AppDialog, AnOpenDialogDestroyedWithoutClosingLiftsItsBarrier) {
+  QWidget window;
+  window.resize(900, 600);
+  auto* behind = new AppButton(QStringLiteral("خلف"), ButtonKind::filled, &window);
+  int behindClicks = 0;
+  behind->setOnPressed([&] { ++behindClicks; });
+  window.show();
+  auto* dialog = new AppDialog(QStringLiteral("نافذة"), new AppText(QStringLiteral("محتوى")), AppDialogSize::md, &window);
+  dialog->openModal(false);
+  delete dialog;
+  QTest::mouseClick(behind, Qt::LeftButton);  // reaches the window, and nothing touches the gone dialog
+  QApplication::processEvents();
+  EXPECT_EQ(behindClicks, 1);
+}
+
 TEST(AppDialog, ALargeDialogKeepsItsMarginsInANarrowWindow) {
   QWidget window;
   window.resize(700, 500);
