@@ -3,6 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/table.h"
+#include "core/database/tables/users_table.h"
+#include "core/utils/date_time.h"
 
 #include "support/temp_data_folder.h"
 
@@ -29,6 +31,12 @@ class TableFixture : public ::testing::Test {
 
 // A 36-character identifier, distinct for each n.
 inline QString testId(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
+// An administrator's users row to insert, with a placeholder hash, created now.
+inline UsersCompanion newUser(const QString& id, const QString& username) {
+  const DateTime now = DateTime::now();
+  return UsersCompanion::insert(id, username, QStringLiteral("hash"), QStringLiteral("admin"), now, now);
+}
 
 // The SQLite error that `work` ends in, or none when it succeeds.
 template <class Work>

@@ -17,14 +17,10 @@ namespace orvanta {
 namespace {
 
 using testing::await;
+using testing::productsIn;
 
 constexpr int kOldProducts = 1;
 constexpr int kRestoredProducts = 3;
-
-int64_t productsIn(const QString& file) {
-  SqliteConnection connection(file, true);
-  return connection.select("SELECT COUNT(*) FROM products").front().at(0).toInt();
-}
 
 QStringList logLines(const RestoreLayout& layout) {
   QFile file(layout.restoreLogFile());

@@ -17,9 +17,10 @@ namespace orvanta {
 namespace {
 
 using testing::await;
+using testing::productsIn;
 
-constexpr int kOldProducts = 2;
-constexpr int kRestoredProducts = 5;
+constexpr int kCrashOldProducts = 2;
+constexpr int kCrashRestoredProducts = 5;
 
 struct HelperRun {
   QString output;
@@ -48,11 +49,6 @@ HelperRun runHelper(const QString& folder, const QString& step) {
   return run;
 }
 
-int64_t productsIn(const QString& file) {
-  SqliteConnection connection(file, true);
-  return connection.select("SELECT COUNT(*) FROM products").front().at(0).toInt();
-}
-
 struct Scenario {
   const char* name;
   bool rollback;  // the marker's counts are off by one, so the restored copy fails its checks
@@ -62,7 +58,7 @@ struct Scenario {
 class RestoreCrashTest : public ::testing::TestWithParam<Scenario> {
  protected:
   static const testing::SourceArchive& source() {
-    static const testing::SourceArchive archive(kRestoredProducts, 3);
+    static const testing::SourceArchive archive(kCrashRestoredProducts, 3);
     return archive;
   }
 
@@ -73,7 +69,7 @@ class RestoreCrashTest : public ::testing::TestWithParam<Scenario> {
     preferences->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
     auto live = AppDatabase::overFile(layout.databaseFile());
     testing::onWorker(*live, [](AppDatabase& db) { (void)db.userVersion(); });
-    testing::addProducts(*live, layout, kOldProducts, 1, QStringLiteral("old"));
+    testing::addProducts(*live, layout, kCrashOldProducts, 1, QStringLiteral("old"));
     auto lock = std::make_shared<BackupOperationLock>();
     auto store = std::make_shared<PendingRestoreStore>(layout);
     auto clock = std::make_shared<test::FakeClock>();
@@ -118,13 +114,13 @@ TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeing
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
     const auto line = parseJson(lines.front());
     if (scenario.rollback) {
-      EXPECT_EQ(products, kOldProducts);
+      EXPECT_EQ(products, kCrashOldProducts);
       EXPECT_NE(outcome[1], QStringLiteral("RESTORE_SUCCEEDED"));
       EXPECT_EQ((*line)["outcome"], "failed");
       EXPECT_EQ(QString::fromStdString((*line)["code"].get<std::string>()), outcome[1]);
       EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("قبل"));
     } else {
-      EXPECT_EQ(products, kRestoredProducts);
+      EXPECT_EQ(products, kCrashRestoredProducts);
       EXPECT_EQ(outcome[1], QStringLiteral("RESTORE_SUCCEEDED"));
       EXPECT_EQ((*line)["outcome"], "succeeded");
       EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بعد"));

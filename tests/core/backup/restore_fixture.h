@@ -9,6 +9,7 @@
 #include "core/backup/restore_layout.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/backup/archive_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
@@ -31,6 +32,12 @@ inline QStringList restoreAreaEntries(const RestoreLayout& layout) {
   while (it.hasNext()) entries << QDir(layout.restoreDirectory()).relativeFilePath(it.next());
   entries.sort();
   return entries;
+}
+
+// The products in the database file, read straight from it.
+inline int64_t productsIn(const QString& file) {
+  SqliteConnection connection(file, true);
+  return connection.select("SELECT COUNT(*) FROM products").front().at(0).toInt();
 }
 
 inline std::shared_ptr<PreferencesStore> memoryPreferences() {

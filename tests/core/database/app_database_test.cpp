@@ -4,6 +4,7 @@
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 
+#include "support/table_fixture.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,10 @@ namespace orvanta {
 namespace {
 
 using testing::executeOnFile;
+using testing::newUser;
 using testing::onWorker;
 using testing::TempDataFolder;
 using testing::userVersionOfFile;
-
-UsersCompanion newUser(const QString& id, const QString& username) {
-  const DateTime now = DateTime::now();
-  return UsersCompanion::insert(id, username, "hash", "admin", now, now);
-}
 
 // "CREATE [UNIQUE] INDEX <name> ON ..." -> <name>
 std::string schemaIndexLastName() {

@@ -23,27 +23,28 @@ using testing::rolledBack;
 using testing::sqliteErrorOf;
 using testing::testId;
 
-const DateTime kNow = DateTime::local(2024, 5, 1, 9, 15);
-const QString kUser = testId(1);
+const DateTime kSystemNow = DateTime::local(2024, 5, 1, 9, 15);
+const QString kSystemUser = testId(1);
 const QString kSchedule = testId(2);
 
 QString text(int length) { return QString(length, QLatin1Char('x')); }
 
 ReportSchedulesCompanion newSchedule(const QString& id) {
-  ReportSchedulesCompanion c = ReportSchedulesCompanion::insert(id, "Owner daily accounting email", "accounting", "daily",
-                                                                "email", "owner@example.com", kNow.addDays(1), kNow, kNow);
+  ReportSchedulesCompanion c =
+      ReportSchedulesCompanion::insert(id, "Owner daily accounting email", "accounting", "daily", "email",
+                                       "owner@example.com", kSystemNow.addDays(1), kSystemNow, kSystemNow);
   c.exportFormat = QStringLiteral("pdf");
   return c;
 }
 
 PrintJobsCompanion newPrintJob(const QString& id) {
-  return PrintJobsCompanion::insert(id, "sale", testId(99), "receipt text", kNow, kNow);
+  return PrintJobsCompanion::insert(id, "sale", testId(99), "receipt text", kSystemNow, kSystemNow);
 }
 
 class SystemTables : public testing::TableFixture {
  protected:
   static void seedUser(AppDatabase& d) {
-    d.users().insert(UsersCompanion::insert(kUser, "manager", "hash", "admin", kNow, kNow));
+    d.users().insert(UsersCompanion::insert(kSystemUser, "manager", "hash", "admin", kSystemNow, kSystemNow));
   }
 };
 
@@ -97,7 +98,9 @@ TEST_F(SystemTables, InsertsWithOnlyTheRequiredFieldsTakeTheDefaults) {
       {"report_schedules", [](AppDatabase& d) { d.reportSchedules().insert(newSchedule(testId(12))); },
        "is_enabled, is_deleted, export_format, last_run_at, synced_at", {1, 0, "pdf", {}, {}}},
       {"audit_logs",
-       [](AppDatabase& d) { d.auditLogs().insert(AuditLogsCompanion::insert(testId(13), "create", "resource", kNow)); },
+       [](AppDatabase& d) {
+         d.auditLogs().insert(AuditLogsCompanion::insert(testId(13), "create", "resource", kSystemNow));
+       },
        "user_id, entity_id, old_value, new_value, ip_address, device_info, synced_at", {{}, {}, {}, {}, {}, {}, {}}},
       {"report_delivery_outbox",
        [](AppDatabase& d) {
@@ -106,9 +109,9 @@ TEST_F(SystemTables, InsertsWithOnlyTheRequiredFieldsTakeTheDefaults) {
          c.reportType = QStringLiteral("accounting");
          c.channel = QStringLiteral("email");
          c.recipient = QStringLiteral("owner@example.com");
-         c.dueAt = kNow;
-         c.createdAt = kNow;
-         c.updatedAt = kNow;
+         c.dueAt = kSystemNow;
+         c.createdAt = kSystemNow;
+         c.updatedAt = kSystemNow;
          d.reportDeliveryOutbox().insert(c);
        },
        "status, attempts, schedule_id, file_path, error_message, sent_at", {"queued", 0, {}, {}, {}, {}}},
@@ -117,14 +120,14 @@ TEST_F(SystemTables, InsertsWithOnlyTheRequiredFieldsTakeTheDefaults) {
     testing::expectDefaults(d, cases);
     const AuditLogModel audit = *d.auditLogs().lookup("WHERE id = ?", {testId(13)});
     EXPECT_FALSE(audit.userId.has_value());
-    EXPECT_EQ(audit.createdAt, kNow);
+    EXPECT_EQ(audit.createdAt, kSystemNow);
     EXPECT_TRUE(d.reportSchedules().lookup("WHERE id = ?", {testId(12)})->isEnabled);
   });
 }
 
 TEST(SystemValidation, LengthBoundsAndRequiredFieldsAreCheckedBeforeAWrite) {
   const auto setting = [](const QString& key, const QString& dataType) {
-    return Settings::validateIntegrity(SettingsCompanion::insert(key, "", dataType, kNow), true);
+    return Settings::validateIntegrity(SettingsCompanion::insert(key, "", dataType, kSystemNow), true);
   };
   const auto schedule = [](const QString& recipient) {
     ReportSchedulesCompanion c = newSchedule(kSchedule);
@@ -132,7 +135,7 @@ TEST(SystemValidation, LengthBoundsAndRequiredFieldsAreCheckedBeforeAWrite) {
     return ReportSchedules::validateIntegrity(c, true);
   };
   const auto audit = [](const QString& action, std::optional<QString> userId) {
-    AuditLogsCompanion c = AuditLogsCompanion::insert(testId(5), action, "session", kNow);
+    AuditLogsCompanion c = AuditLogsCompanion::insert(testId(5), action, "session", kSystemNow);
     c.userId = userId;
     return AuditLogs::validateIntegrity(c, true);
   };
@@ -176,17 +179,17 @@ TEST(SystemValidation, LengthBoundsAndRequiredFieldsAreCheckedBeforeAWrite) {
 TEST_F(SystemTables, DeletesFollowEachForeignKeyActionAndFlagsStayZeroOrOne) {
   sync([](AppDatabase& d) {
     seedUser(d);
-    d.userPermissionGrants().insert(UserPermissionGrantsCompanion::insert(kUser, "viewReports", true));
-    AuditLogsCompanion entry = AuditLogsCompanion::insert(testId(20), "update", "resource", kNow);
-    entry.userId = std::optional(kUser);
+    d.userPermissionGrants().insert(UserPermissionGrantsCompanion::insert(kSystemUser, "viewReports", true));
+    AuditLogsCompanion entry = AuditLogsCompanion::insert(testId(20), "update", "resource", kSystemNow);
+    entry.userId = std::optional(kSystemUser);
     d.auditLogs().insert(entry);
     d.reportSchedules().insert(newSchedule(kSchedule));
     d.execute("INSERT INTO report_delivery_outbox (id, schedule_id, report_type, channel, recipient, due_at, "
               "created_at, updated_at) VALUES (?, ?, 'accounting', 'email', 'owner@example.com', ?, ?, ?)",
-              {testId(21), kSchedule, kNow, kNow, kNow});
+              {testId(21), kSchedule, kSystemNow, kSystemNow, kSystemNow});
 
     rolledBack(d, [&] {
-      d.execute("DELETE FROM users WHERE id = ?", {kUser});
+      d.execute("DELETE FROM users WHERE id = ?", {kSystemUser});
       EXPECT_EQ(d.userPermissionGrants().list().size(), 0U);
       EXPECT_EQ(d.auditLogs().list().size(), 1U);
       EXPECT_FALSE(d.auditLogs().list().at(0).userId.has_value());
@@ -213,25 +216,27 @@ TEST_F(SystemTables, DeletesFollowEachForeignKeyActionAndFlagsStayZeroOrOne) {
 TEST_F(SystemTables, UpsertsKeepOneRowPerKey) {
   const auto [settings, grants] = sync([](AppDatabase& d) {
     seedUser(d);
-    d.settings().upsert(SettingsCompanion::insert("loyalty_enabled", "false", "bool", kNow));
-    d.settings().upsert(SettingsCompanion::insert("loyalty_enabled", "true", "bool", kNow.addSeconds(60)));
-    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kUser, "viewReports", true));
-    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kUser, "viewReports", false));
-    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kUser, "viewSessions", true));
+    d.settings().upsert(SettingsCompanion::insert("loyalty_enabled", "false", "bool", kSystemNow));
+    d.settings().upsert(SettingsCompanion::insert("loyalty_enabled", "true", "bool", kSystemNow.addSeconds(60)));
+    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kSystemUser, "viewReports", true));
+    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kSystemUser, "viewReports", false));
+    d.userPermissionGrants().upsert(UserPermissionGrantsCompanion::insert(kSystemUser, "viewSessions", true));
     return std::make_pair(d.settings().list(), d.userPermissionGrants().list("ORDER BY permission"));
   });
   ASSERT_EQ(settings.size(), 1U);
   EXPECT_EQ(settings[0].value, "true");
-  EXPECT_EQ(settings[0].updatedAt, kNow.addSeconds(60));
+  EXPECT_EQ(settings[0].updatedAt, kSystemNow.addSeconds(60));
   ASSERT_EQ(grants.size(), 2U);
-  EXPECT_EQ(grants[0], (UserPermissionGrantModel{kUser, "viewReports", false}));
-  EXPECT_EQ(grants[0].toJson().dump(), "{\"userId\":\"" + kUser.toStdString() + "\",\"permission\":\"viewReports\","
-                                       "\"granted\":false}");
+  EXPECT_EQ(grants[0], (UserPermissionGrantModel{kSystemUser, "viewReports", false}));
+  EXPECT_EQ(grants[0].toJson().dump(),
+            "{\"userId\":\"" + kSystemUser.toStdString() + "\",\"permission\":\"viewReports\",\"granted\":false}");
 
   // A pair stored twice by a plain insert is refused by the key.
   const auto error = sync([](AppDatabase& d) {
     return sqliteErrorOf(
-        [&] { d.userPermissionGrants().insert(UserPermissionGrantsCompanion::insert(kUser, "viewSessions", false)); });
+        [&] {
+          d.userPermissionGrants().insert(UserPermissionGrantsCompanion::insert(kSystemUser, "viewSessions", false));
+        });
   });
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->isUniqueViolation());

@@ -9,13 +9,9 @@
 namespace orvanta {
 namespace {
 
+using testing::newUser;
 using testing::onWorker;
 using testing::TempDataFolder;
-
-UsersCompanion newUser(const QString& id, const QString& username) {
-  const DateTime now = DateTime::now();
-  return UsersCompanion::insert(id, username, QStringLiteral("hash"), QStringLiteral("admin"), now, now);
-}
 
 using TableLayer = testing::TableFixture;
 

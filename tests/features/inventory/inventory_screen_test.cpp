@@ -8,6 +8,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/status_badge.h"
 
+#include "features/inventory/inventory_widget_helpers.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -22,11 +23,6 @@ namespace orvanta::testing {
 namespace {
 
 using S = InventoryValuationStatus;
-
-template <class T>
-Future<T> ready(Result<T> value) {
-  return QtFuture::makeReadyFuture(std::move(value));
-}
 
 // Answers from fixed lists and records the stock counts it is asked for.
 class FakeInventoryRepository : public InventoryRepository {
@@ -73,14 +69,6 @@ Product productOf(const QString& id, const QString& name, double quantity, doubl
   p.inventoryValuationStatus = status;
   p.barcode = barcode;
   return p;
-}
-
-// The field whose line edit carries `key`.
-AppTextField* fieldOf(QWidget* root, const QString& key) {
-  for (AppTextField* field : root->findChildren<AppTextField*>()) {
-    if (field->lineEdit()->objectName() == key) return field;
-  }
-  return nullptr;
 }
 
 User staff() {

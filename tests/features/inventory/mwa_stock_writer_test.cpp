@@ -49,9 +49,6 @@ StockValuedManualMovementRequest counted(const QString& product, StockValuedManu
           QStringLiteral("stock_count: جرد"), cost, confirmed};
 }
 
-const QString kVerifiedBasis = QStringLiteral("moving_weighted_average_verified");
-const QString kEstimatedBasis = QStringLiteral("moving_weighted_average_estimated");
-
 TEST_F(StockEngineTest, AReceiptIsWrittenOnceAndItsFingerprintIsPinned) {
   const QString p = seedProduct(0, 0, "empty", QStringLiteral("p-1"));
   const StockMutationResult first = onWorker([&] { return writer.receive(receipt(p, 5, 2500, "mwa:r1")); });

@@ -11,6 +11,7 @@
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 
+#include "inventory_widget_helpers.h"
 #include "stock_engine_fixture.h"
 #include "support/fake_platform_channels.h"
 #include "support/screenshot.h"
@@ -30,11 +31,6 @@ namespace orvanta::testing {
 namespace {
 
 using S = InventoryValuationStatus;
-
-template <class T>
-Future<T> ready(Result<T> value) {
-  return QtFuture::makeReadyFuture(std::move(value));
-}
 
 const Category kDrinks{QStringLiteral("c-1"), QStringLiteral("مشروبات")};
 const Category kSnacks{QStringLiteral("c-2"), QStringLiteral("تسالي")};
@@ -76,13 +72,6 @@ class RecordingInventoryRepository : public InventoryRepository {
   Future<Category> updateCategory(const UpdateCategoryParams&) override { return ready<Category>(DatabaseFailure("no")); }
   Future<void> deleteCategory(const QString&) override { return ready<void>(Result<void>::ok()); }
 };
-
-AppTextField* fieldOf(QWidget* root, const QString& key) {
-  for (AppTextField* field : root->findChildren<AppTextField*>()) {
-    if (field->lineEdit()->objectName() == key) return field;
-  }
-  return nullptr;
-}
 
 void setField(QWidget* root, const QString& key, const QString& text) {
   QLineEdit* line = root->findChild<QLineEdit*>(key);

@@ -13,6 +13,10 @@ namespace orvanta::testing {
 
 inline const QString kGeneralCategory = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
+// The cost bases the engine stamps on what it issues from a verified or an estimated pool.
+inline const QString kVerifiedBasis = QStringLiteral("moving_weighted_average_verified");
+inline const QString kEstimatedBasis = QStringLiteral("moving_weighted_average_estimated");
+
 // A fresh file with the stock engine over it and helpers that seed and read product pools.
 class StockEngineTest : public DaoTest {
  protected:

@@ -6,7 +6,6 @@ namespace orvanta::testing {
 namespace {
 
 using S = InventoryValuationStatus;
-const QString kVerifiedBasis = QStringLiteral("moving_weighted_average_verified");
 
 StockLineMutationBatch saleOf(std::vector<StockLineMutation> lines, const QString& saleId = QStringLiteral("sale-1")) {
   return {std::move(lines), QStringLiteral("sale"), saleId, StockDirection::outbound, QStringLiteral("subtraction"),
