@@ -33,7 +33,7 @@ AppText* boldText(const QString& text, qreal size) {
 }
 
 // The white card with its hairline border.
-class Card : public QWidget {
+class DowngradeCard : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -72,7 +72,7 @@ SchemaDowngradeBlockedScreen::SchemaDowngradeBlockedScreen(int storedVersion, in
   setObjectName(QStringLiteral("schema-downgrade"));
   setLayoutDirection(Qt::RightToLeft);
 
-  auto* card = new Card;
+  auto* card = new DowngradeCard;
   card->setObjectName(QStringLiteral("schema-downgrade-card"));
   card->setMaximumWidth(560);
   auto* column = new QVBoxLayout(card);

@@ -7,7 +7,7 @@ namespace orvanta {
 
 namespace {
 
-QPixmap canvas(int size) {
+QPixmap iconCanvas(int size) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   return pixmap;
@@ -16,7 +16,7 @@ QPixmap canvas(int size) {
 }  // namespace
 
 QPixmap errorOutlineIcon(int size, const QColor& color) {
-  QPixmap pixmap = canvas(size);
+  QPixmap pixmap = iconCanvas(size);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal stroke = size / 12.0;
@@ -29,7 +29,7 @@ QPixmap errorOutlineIcon(int size, const QColor& color) {
 }
 
 QPixmap lockIcon(int size, const QColor& color) {
-  QPixmap pixmap = canvas(size);
+  QPixmap pixmap = iconCanvas(size);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal stroke = size / 10.0;

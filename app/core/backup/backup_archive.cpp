@@ -3,6 +3,7 @@
 #include "core/backup/iso_date_time.h"
 #include "core/backup/sha256.h"
 #include "core/media/managed_media_store.h"
+#include "core/utils/ordered_json.h"
 
 #include <openssl/evp.h>
 
@@ -43,11 +44,6 @@ std::optional<int64_t> asInteger(const OrderedJson& value) {
   }
   if (value.is_number_integer()) return value.get<int64_t>();
   return std::nullopt;
-}
-
-const OrderedJson* member(const OrderedJson& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
 }
 
 bool isAsciiName(const QByteArray& bytes) {
@@ -276,11 +272,11 @@ BackupManifest parseManifest(const QByteArray& line) {
   BackupManifest manifest;
 
   const auto integer = [&](const char* key) -> std::optional<int64_t> {
-    const OrderedJson* v = member(json, key);
+    const OrderedJson* v = findMember(json, key);
     return v == nullptr ? std::nullopt : asInteger(*v);
   };
   const auto text = [&](const char* key) -> std::optional<QString> {
-    const OrderedJson* v = member(json, key);
+    const OrderedJson* v = findMember(json, key);
     if (v == nullptr || !v->is_string()) return std::nullopt;
     return QString::fromStdString(v->get<std::string>());
   };
@@ -296,7 +292,7 @@ BackupManifest parseManifest(const QByteArray& line) {
     fail(BackupProblem::manifestMalformed);
   }
   if (*payloadBytes < 0) fail(BackupProblem::manifestMalformed);
-  const OrderedJson* rowCounts = member(json, "rowCounts");
+  const OrderedJson* rowCounts = findMember(json, "rowCounts");
   if (rowCounts == nullptr || !rowCounts->is_object()) fail(BackupProblem::manifestMalformed);
   const auto created = parseIsoDateTime(*createdAt);
   if (!created) fail(BackupProblem::manifestMalformed);
@@ -305,12 +301,13 @@ BackupManifest parseManifest(const QByteArray& line) {
     if (!n || *n < 0) fail(BackupProblem::manifestMalformed);
     manifest.rowCounts.emplace_back(QString::fromStdString(table), *n);
   }
-  if (const OrderedJson* kind = member(json, "kind"); kind != nullptr && !kind->is_null()) {
+  if (const OrderedJson* kind = findMember(json, "kind"); kind != nullptr && !kind->is_null()) {
     const auto parsed = kind->is_string() ? parseBackupKind(QString::fromStdString(kind->get<std::string>())) : std::nullopt;
     if (!parsed) fail(BackupProblem::manifestMalformed);
     manifest.kind = *parsed;
   }
-  if (const OrderedJson* preferences = member(json, "preferences"); preferences != nullptr && !preferences->is_null()) {
+  if (const OrderedJson* preferences = findMember(json, "preferences");
+      preferences != nullptr && !preferences->is_null()) {
     if (!preferences->is_object()) fail(BackupProblem::manifestMalformed);
     for (const auto& [key, value] : preferences->items()) {
       const QString name = QString::fromStdString(key);
@@ -327,14 +324,14 @@ BackupManifest parseManifest(const QByteArray& line) {
       }
     }
   }
-  if (const OrderedJson* encryption = member(json, "encryption"); encryption != nullptr && !encryption->is_null()) {
+  if (const OrderedJson* encryption = findMember(json, "encryption"); encryption != nullptr && !encryption->is_null()) {
     if (!encryption->is_object()) fail(BackupProblem::manifestMalformed);
     const auto field = [&](const char* key) -> std::optional<QString> {
-      const OrderedJson* v = member(*encryption, key);
+      const OrderedJson* v = findMember(*encryption, key);
       if (v == nullptr || !v->is_string()) return std::nullopt;
       return QString::fromStdString(v->get<std::string>());
     };
-    const OrderedJson* iterations = member(*encryption, "iterations");
+    const OrderedJson* iterations = findMember(*encryption, "iterations");
     std::optional<int64_t> count;
     if (iterations != nullptr) count = asInteger(*iterations);
     BackupEncryption envelope;
@@ -358,15 +355,15 @@ BackupManifest parseManifest(const QByteArray& line) {
   manifest.payloadSha256 = *payloadSha256;
   manifest.payloadBytes = *payloadBytes;
   if (*formatVersion == 3) {
-    manifest.mediaEntries = parseEntries(member(json, "mediaEntries"));
+    manifest.mediaEntries = parseEntries(findMember(json, "mediaEntries"));
     const auto mediaCount = integer("mediaCount");
-    const OrderedJson* mediaBytesValue = member(json, "mediaBytes");
+    const OrderedJson* mediaBytesValue = findMember(json, "mediaBytes");
     const auto mediaBytes = mediaBytesValue == nullptr ? std::nullopt : asInteger(*mediaBytesValue);
     if (!mediaCount || !mediaBytes || *mediaCount != static_cast<int64_t>(manifest.mediaEntries.size()) ||
         *mediaBytes != manifest.mediaBytes()) {
       fail(BackupProblem::mediaInvalid);
     }
-    if (const OrderedJson* missing = member(json, "missingMedia"); missing != nullptr && !missing->is_null()) {
+    if (const OrderedJson* missing = findMember(json, "missingMedia"); missing != nullptr && !missing->is_null()) {
       if (!missing->is_array() || static_cast<int64_t>(missing->size()) > lim::kMissingListed) fail(BackupProblem::mediaInvalid);
       for (const OrderedJson& item : *missing) {
         if (!item.is_string()) fail(BackupProblem::mediaInvalid);
@@ -376,7 +373,8 @@ BackupManifest parseManifest(const QByteArray& line) {
       }
     }
     manifest.missingMediaCount = manifest.missingMedia.size();
-    if (const OrderedJson* missingCount = member(json, "missingMediaCount"); missingCount != nullptr && !missingCount->is_null()) {
+    if (const OrderedJson* missingCount = findMember(json, "missingMediaCount");
+        missingCount != nullptr && !missingCount->is_null()) {
       const auto n = asInteger(*missingCount);
       if (!n || *n < manifest.missingMedia.size()) fail(BackupProblem::mediaInvalid);
       manifest.missingMediaCount = *n;
@@ -619,9 +617,9 @@ std::vector<BackupMediaEntry> parseBackupMediaEntries(const OrderedJson& value) 
   int64_t runningSum = 0;
   for (const OrderedJson& item : value) {
     if (!item.is_object()) fail(BackupProblem::mediaInvalid);
-    const OrderedJson* name = member(item, "name");
-    const OrderedJson* sha = member(item, "sha256");
-    const OrderedJson* bytes = member(item, "bytes");
+    const OrderedJson* name = findMember(item, "name");
+    const OrderedJson* sha = findMember(item, "sha256");
+    const OrderedJson* bytes = findMember(item, "bytes");
     const auto size = bytes == nullptr ? std::nullopt : asInteger(*bytes);
     if (name == nullptr || !name->is_string() || sha == nullptr || !sha->is_string() || !size) fail(BackupProblem::mediaInvalid);
     BackupMediaEntry entry{QString::fromStdString(name->get<std::string>()), *size,

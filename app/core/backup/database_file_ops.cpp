@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -17,12 +18,20 @@
 
 namespace orvanta {
 
-namespace {
-
 bool existsNoFollow(const QString& path) {
   struct stat info {};
   return ::lstat(path.toLocal8Bit().constData(), &info) == 0;
 }
+
+void removeFileIfPresent(const QString& path) {
+  if (::unlink(path.toLocal8Bit().constData()) != 0 && errno != ENOENT) {
+    throw BackupFileError(std::string("could not delete (") + std::strerror(errno) + ")", path);
+  }
+}
+
+QString normalisedAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+namespace {
 
 // Read-write without creating: a missing file is SQLite's own "cannot open" error.
 std::unique_ptr<SqliteConnection> openReadWrite(const QString& file) {

@@ -23,6 +23,14 @@ class BackupFileError : public std::runtime_error {
   QString path_;
 };
 
+// Something (a file, a folder or a link, even a dangling one) is at `path`; links are not followed.
+[[nodiscard]] bool existsNoFollow(const QString& path);
+// Unlinks the file at `path`; one that is already gone is no error. BackupFileError "could not
+// delete (<reason>)" otherwise.
+void removeFileIfPresent(const QString& path);
+// `path` made absolute (against the working folder) and cleaned of "." and ".." parts.
+[[nodiscard]] QString normalisedAbsolute(const QString& path);
+
 // A text that breaks a rule of form, such as a table name that is no plain SQL identifier.
 class BackupFormatError : public std::runtime_error {
  public:

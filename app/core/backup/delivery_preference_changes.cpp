@@ -27,7 +27,7 @@ QString labelOf(const QString& key) {
   return key;
 }
 
-QString textOf(const BusinessPreferenceValue& value) {
+QString preferenceText(const BusinessPreferenceValue& value) {
   return std::visit(
       [](const auto& v) -> QString {
         using V = std::decay_t<decltype(v)>;
@@ -49,8 +49,8 @@ std::vector<DeliveryPreferenceChange> deliveryPreferenceChanges(const std::vecto
   labelled.reserve(changes.size());
   for (const DeliverySettingChange& change : changes) {
     labelled.push_back({change.key, labelOf(change.key),
-                        change.current ? std::optional<QString>(textOf(*change.current)) : std::nullopt,
-                        textOf(change.incoming)});
+                        change.current ? std::optional<QString>(preferenceText(*change.current)) : std::nullopt,
+                        preferenceText(change.incoming)});
   }
   return labelled;
 }

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -24,17 +23,6 @@ const QRegularExpression& markerIdPattern() {
   static const QRegularExpression pattern(
       QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
   return pattern;
-}
-
-bool exists(const QString& path) {
-  struct stat info {};
-  return ::lstat(path.toLocal8Bit().constData(), &info) == 0;
-}
-
-void removeFile(const QString& path) {
-  if (::unlink(path.toLocal8Bit().constData()) != 0 && errno != ENOENT) {
-    throw BackupFileError(std::string("could not delete (") + std::strerror(errno) + ")", path);
-  }
 }
 
 void renameOrThrow(const QString& from, const QString& to, bool mayReplace) {
@@ -51,8 +39,6 @@ void syncFolderQuietly(const QString& folder) {
     Logger::warning(QStringLiteral("Could not flush the restore area"), QString::fromUtf8(e.what()));
   }
 }
-
-QString normalisedAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 std::optional<QString> stringOf(const OrderedJson& json, const char* key) {
   const auto found = json.find(key);
@@ -221,10 +207,10 @@ std::optional<BackupProblem> PendingRestoreStore::write(const PendingRestoreMark
   const QString ready = layout_.readyMarker(marker.id);
   try {
     writeFileFlushed(temp, QByteArray::fromStdString(marker.toJson().dump()), O_TRUNC | O_NOFOLLOW);
-    removeFile(ready);
+    removeFileIfPresent(ready);
     renameOrThrow(temp, ready, false);
-    if (exists(layout_.markerFile()) || readyFiles().size() != 1) {
-      removeFile(ready);
+    if (existsNoFollow(layout_.markerFile()) || readyFiles().size() != 1) {
+      removeFileIfPresent(ready);
       return BackupProblem::alreadyPending;
     }
     renameOrThrow(ready, layout_.markerFile(), false);
@@ -256,7 +242,7 @@ MarkerResolution PendingRestoreStore::resolve() const {
   MarkerResolution resolution;
   if (!QFileInfo(layout_.restoreDirectory()).isDir()) return resolution;
   QStringList candidates;
-  if (exists(layout_.markerFile())) candidates << layout_.markerFile();
+  if (existsNoFollow(layout_.markerFile())) candidates << layout_.markerFile();
   candidates << readyFiles();
   if (candidates.isEmpty()) return resolution;
   std::vector<PendingRestoreMarker> readable;
@@ -275,9 +261,9 @@ MarkerResolution PendingRestoreStore::resolve() const {
   }
   const PendingRestoreMarker& marker = readable.front();
   const QString ready = layout_.readyMarker(marker.id);
-  if (exists(layout_.markerFile())) {
-    removeFile(ready);
-  } else if (exists(ready)) {
+  if (existsNoFollow(layout_.markerFile())) {
+    removeFileIfPresent(ready);
+  } else if (existsNoFollow(ready)) {
     try {
       renameOrThrow(ready, layout_.markerFile(), false);
       syncFolderQuietly(layout_.restoreDirectory());
@@ -290,9 +276,9 @@ MarkerResolution PendingRestoreStore::resolve() const {
 }
 
 void PendingRestoreStore::deleteMarker(const PendingRestoreMarker& marker) const {
-  removeFile(layout_.markerFile());
-  removeFile(layout_.readyMarker(marker.id));
-  removeFile(layout_.markerTemp(marker.id));
+  removeFileIfPresent(layout_.markerFile());
+  removeFileIfPresent(layout_.readyMarker(marker.id));
+  removeFileIfPresent(layout_.markerTemp(marker.id));
   syncFolderQuietly(layout_.restoreDirectory());
   const QString media = layout_.stagedMediaDirectory(marker.id);
   if (!removeTree(media)) {

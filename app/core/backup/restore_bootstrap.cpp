@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,18 +27,7 @@ namespace orvanta {
 
 namespace {
 
-bool exists(const QString& path) {
-  struct stat info {};
-  return ::lstat(path.toLocal8Bit().constData(), &info) == 0;
-}
-
-void removeFile(const QString& path) {
-  if (::unlink(path.toLocal8Bit().constData()) != 0 && errno != ENOENT) {
-    throw BackupFileError(std::string("could not delete (") + std::strerror(errno) + ")", path);
-  }
-}
-
-bool isFileError(const std::exception_ptr& error) {
+bool isBootstrapFileError(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const BackupFileError&) {
@@ -57,9 +45,10 @@ bool isFileError(const std::exception_ptr& error) {
 // so no stale log ever lies beside another file under the old name.
 void moveDatabase(const QString& from, const QString& to) {
   for (const char* suffix : {"-wal", "-journal"}) {
-    if (exists(from + QLatin1String(suffix))) renameToNewPath(from + QLatin1String(suffix), to + QLatin1String(suffix));
+    if (existsNoFollow(from + QLatin1String(suffix)))
+      renameToNewPath(from + QLatin1String(suffix), to + QLatin1String(suffix));
   }
-  removeFile(from + QStringLiteral("-shm"));
+  removeFileIfPresent(from + QStringLiteral("-shm"));
   renameToNewPath(from, to);
 }
 
@@ -217,8 +206,9 @@ RestoreBoot RestoreBootstrap::hardStop() {
 }
 
 RestoreBootstrap::FileState RestoreBootstrap::fileState(const PendingRestoreMarker& marker) const {
-  return FileState{exists(layout_.databaseFile()), exists(layout_.stagedFile(marker.id)), exists(layout_.asideFile(marker.id)),
-                   exists(layout_.failedFile(marker.id)), exists(layout_.promotedFlag(marker.id))};
+  return FileState{existsNoFollow(layout_.databaseFile()), existsNoFollow(layout_.stagedFile(marker.id)),
+                   existsNoFollow(layout_.asideFile(marker.id)), existsNoFollow(layout_.failedFile(marker.id)),
+                   existsNoFollow(layout_.promotedFlag(marker.id))};
 }
 
 bool RestoreBootstrap::mutated(const PendingRestoreMarker& marker) const {
@@ -288,7 +278,7 @@ RestoreBoot RestoreBootstrap::apply(const PendingRestoreMarker& marker) {
   } catch (const BackupProblem&) {
     return rollbackAsideToLive(marker, BackupProblem::stagedTampered, false);
   } catch (...) {
-    if (!isFileError(std::current_exception())) throw;
+    if (!isBootstrapFileError(std::current_exception())) throw;
     return rollbackAsideToLive(marker, BackupProblem::promoteFailed, false);
   }
   step("media-installed");
@@ -327,7 +317,7 @@ std::optional<RestoreBoot> RestoreBootstrap::writeRecoveryPoint(const PendingRes
 }
 
 RestoreBoot RestoreBootstrap::abortUntouched(const PendingRestoreMarker& marker, const BackupProblem& problem) {
-  if (!exists(layout_.databaseFile()) || exists(layout_.asideFile(marker.id))) return hardStop();
+  if (!existsNoFollow(layout_.databaseFile()) || existsNoFollow(layout_.asideFile(marker.id))) return hardStop();
   const RestoreOutcome outcome = restoreOutcomeFromProblem(problem);
   recordOutcome(outcome);
   store_->deleteMarker(marker);
@@ -363,11 +353,11 @@ RestoreBoot RestoreBootstrap::rollbackAsideToLive(const PendingRestoreMarker& ma
   try {
     const QString live = layout_.databaseFile();
     const QString aside = layout_.asideFile(marker.id);
-    if (!exists(live) && exists(aside)) {
+    if (!existsNoFollow(live) && existsNoFollow(aside)) {
       renameToNewPath(aside, live);
       step("rollback-live-back");
     }
-    if (exists(live) && exists(aside)) return hardStop();
+    if (existsNoFollow(live) && existsNoFollow(aside)) return hardStop();
     restorePreferenceSnapshot(marker);
     // An interrupted rollback of a promoted copy had not written its log line yet.
     if (logLine && !loggedOutcome(marker.id)) appendLog(marker, problem.code());
@@ -383,7 +373,7 @@ RestoreBoot RestoreBootstrap::endRollback(const PendingRestoreMarker& marker, co
   recordOutcome(outcome);
   store_->deleteMarker(marker);
   if (removeStaged) deleteDatabaseFile(layout_.stagedFile(marker.id));
-  removeFile(layout_.promotedFlag(marker.id));
+  removeFileIfPresent(layout_.promotedFlag(marker.id));
   step("rollback-done");
   return RestoreBoot{nullptr, outcome, false};
 }
@@ -425,7 +415,7 @@ RestoreBoot RestoreBootstrap::finishPromoted(const PendingRestoreMarker& marker)
 
 void RestoreBootstrap::applyPreferences(const PendingRestoreMarker& marker) {
   const QString snapshotFile = layout_.preferenceSnapshot(marker.id);
-  if (!exists(snapshotFile)) {
+  if (!existsNoFollow(snapshotFile)) {
     // Never overwritten: a restart keeps the values from before the first attempt.
     replaceFileAtomically(snapshotFile, QByteArray::fromStdString(snapshotJson(snapshotBusinessPreferences(*preferences_)).dump()));
     step("preferences-snapshot");
@@ -504,8 +494,8 @@ RestoreBoot RestoreBootstrap::commitSuccess(const PendingRestoreMarker& marker, 
     store_->deleteMarker(marker);
     step("marker-deleted");
     deleteDatabaseFile(layout_.stagedFile(marker.id));
-    removeFile(layout_.preferenceSnapshot(marker.id));
-    removeFile(layout_.promotedFlag(marker.id));
+    removeFileIfPresent(layout_.preferenceSnapshot(marker.id));
+    removeFileIfPresent(layout_.promotedFlag(marker.id));
     step("cleaned");
   } catch (...) {
     Logger::error(QStringLiteral("Could not clear the restore files after a committed restore"),
@@ -522,11 +512,11 @@ RestoreBoot RestoreBootstrap::commitSuccess(const PendingRestoreMarker& marker, 
 RestoreBoot RestoreBootstrap::rollbackPromoted(const PendingRestoreMarker& marker, const BackupProblem& problem) {
   try {
     const QString live = layout_.databaseFile();
-    if (exists(live)) {
+    if (existsNoFollow(live)) {
       moveDatabase(live, layout_.failedFile(marker.id));
       step("rollback-failed-aside");
     }
-    if (exists(layout_.asideFile(marker.id))) {
+    if (existsNoFollow(layout_.asideFile(marker.id))) {
       renameToNewPath(layout_.asideFile(marker.id), live);
       step("rollback-live-back");
     }

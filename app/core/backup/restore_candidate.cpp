@@ -32,7 +32,7 @@ std::vector<DeliverySettingChange> deliveryChangesOf(const BusinessPreferenceMap
 }
 
 namespace {
-constexpr std::array<std::pair<RestoreValidationStep, const char*>, 7> kSteps = {{
+constexpr std::array<std::pair<RestoreValidationStep, const char*>, 7> kValidationSteps = {{
     {RestoreValidationStep::decoding, "decoding"},
     {RestoreValidationStep::checking, "checking"},
     {RestoreValidationStep::migrating, "migrating"},
@@ -44,14 +44,14 @@ constexpr std::array<std::pair<RestoreValidationStep, const char*>, 7> kSteps = 
 }  // namespace
 
 QString restoreValidationStepKey(RestoreValidationStep step) {
-  for (const auto& [value, key] : kSteps) {
+  for (const auto& [value, key] : kValidationSteps) {
     if (value == step) return QString::fromLatin1(key);
   }
   return {};
 }
 
 std::optional<RestoreValidationStep> parseRestoreValidationStep(const QString& key) {
-  for (const auto& [value, name] : kSteps) {
+  for (const auto& [value, name] : kValidationSteps) {
     if (key == QLatin1String(name)) return value;
   }
   return std::nullopt;

@@ -22,8 +22,6 @@ namespace orvanta {
 
 namespace {
 
-QString normalisedAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
-
 // The current values, read on the calling thread so that the lock's thread never reads the store.
 BusinessPreferenceSnapshot currentPreferences(const std::shared_ptr<PreferencesStore>& store) {
   try {

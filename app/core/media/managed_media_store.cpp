@@ -41,7 +41,7 @@ const QRegularExpression& referencePattern() {
 }
 
 // Thrown inside the copy for a file-system failure; becomes kFileSystemMessage.
-struct FileSystemError {};
+struct MediaFileSystemError {};
 struct FolderError {};
 
 std::system_error lastError(const char* what) { return {errno, std::generic_category(), what}; }
@@ -154,11 +154,11 @@ QString ManagedMediaStore::importLocalImage(ManagedMediaKind kind, const QString
   if (!allowed.contains(extension)) throw ValidationException(kFormatMessage);
   try {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileSystemError{};
+    if (!file.open(QIODevice::ReadOnly)) throw MediaFileSystemError{};
     if (file.size() > kMaxImageBytes) throw ValidationException(kSizeMessage);
     // Read one byte past the limit so a file that grew since the size check is still caught.
     const QByteArray bytes = file.read(kMaxImageBytes + 1);
-    if (file.error() != QFileDevice::NoError) throw FileSystemError{};
+    if (file.error() != QFileDevice::NoError) throw MediaFileSystemError{};
     if (bytes.size() > kMaxImageBytes) throw ValidationException(kSizeMessage);
     {
       QBuffer buffer;
@@ -180,10 +180,10 @@ QString ManagedMediaStore::importLocalImage(ManagedMediaKind kind, const QString
     try {
       writeFileNoReplace(target, bytes);
     } catch (const std::system_error&) {
-      throw FileSystemError{};
+      throw MediaFileSystemError{};
     }
     return reference;
-  } catch (const FileSystemError&) {
+  } catch (const MediaFileSystemError&) {
     throw ValidationException(kFileSystemMessage);
   } catch (const FolderError&) {
     throw ValidationException(kFolderMessage);

@@ -9,9 +9,8 @@ namespace orvanta {
 
 namespace {
 
-using namespace AppRoutes;
-
 const std::map<QString, QString>& labels() {
+  using namespace AppRoutes;
   static const std::map<QString, QString> table = {
       {dashboard, QStringLiteral("لوحة التحكم")},
       {sessions, QStringLiteral("الجلسات")},
@@ -34,6 +33,7 @@ const std::map<QString, QString>& labels() {
 }
 
 const std::map<QString, QString>& icons() {
+  using namespace AppRoutes;
   static const std::map<QString, QString> table = {
       {dashboard, QStringLiteral("space_dashboard")},
       {sessions, QStringLiteral("sports_esports")},
@@ -56,11 +56,13 @@ const std::map<QString, QString>& icons() {
 }
 
 const QStringList& primaryRoutes() {
+  using namespace AppRoutes;
   static const QStringList routes = {dashboard, sessions, pos, reservations};
   return routes;
 }
 
 const QStringList& retailPrimaryRoutes() {
+  using namespace AppRoutes;
   static const QStringList routes = {pos, inventory, purchasing, customers, AppRoutes::reports};
   return routes;
 }

@@ -11,9 +11,8 @@ namespace orvanta {
 
 namespace {
 
-using namespace AppRoutes;
-
 const std::map<QString, std::vector<UserRole>>& routeRoles() {
+  using namespace AppRoutes;
   static const std::vector<UserRole> both = {UserRole::admin, UserRole::employee};
   static const std::vector<UserRole> admin = {UserRole::admin};
   static const std::map<QString, std::vector<UserRole>> table = {
@@ -30,6 +29,7 @@ const std::map<QString, std::vector<UserRole>>& routeRoles() {
 }
 
 const std::map<QString, Permission>& routePermissions() {
+  using namespace AppRoutes;
   static const std::map<QString, Permission> table = {
       {sessions, Permission::viewSessions},
       {pos, Permission::viewPos},
@@ -57,6 +57,7 @@ bool hiddenFor(AppEdition edition, const QString& route) {
 const QStringList& retailLandingCandidates() { return AppRoute::retailNavigationRoutes(); }
 
 const QStringList& loungeLandingCandidates() {
+  using namespace AppRoutes;
   static const QStringList candidates = [] {
     QStringList list = {sessions, pos, cafeteria, reservations};
     list += AppRoute::loungeNavigationRoutes();
@@ -70,12 +71,14 @@ const QStringList& loungeLandingCandidates() {
 }  // namespace
 
 const QStringList& AppRoute::hiddenInRetail() {
+  using namespace AppRoutes;
   static const QStringList routes = {dashboard,   sessions,           cafeteria,    monitoring,  reservations,
                                      tournaments, resourceManagement, pricingPlans, setupWizard, dataImport};
   return routes;
 }
 
 const QStringList& AppRoute::loungeNavigationRoutes() {
+  using namespace AppRoutes;
   static const QStringList routes = {dashboard,    sessions,     pos,          returns,   cashRegister,
                                      cafeteria,    inventory,    AppRoutes::reports, monitoring, reservations,
                                      tournaments,  customers,    salesHistory, AppRoutes::users, settings};
@@ -83,6 +86,7 @@ const QStringList& AppRoute::loungeNavigationRoutes() {
 }
 
 const QStringList& AppRoute::retailNavigationRoutes() {
+  using namespace AppRoutes;
   static const QStringList routes = {pos,       returns,      salesHistory,       inventory,        purchasing,
                                      customers, cashRegister, AppRoutes::reports, AppRoutes::users, settings};
   return routes;
@@ -123,6 +127,7 @@ QStringList AppRoute::visibleRoutes(UserRole role, const QString& userId) {
 }
 
 QString landingRouteFor(const User& user, AppEdition edition, bool setupWizardPending) {
+  using namespace AppRoutes;
   if (edition == AppEdition::retail) {
     for (const QString& candidate : retailLandingCandidates()) {
       if (AppRoute::canAccess(candidate, user.role, user.id, AppEdition::retail)) return candidate;

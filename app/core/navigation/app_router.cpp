@@ -24,8 +24,6 @@ namespace orvanta {
 
 namespace {
 
-using namespace AppRoutes;
-
 AppRouter::RestrictedAccessAuditor& auditor() {
   static AppRouter::RestrictedAccessAuditor hook;
   return hook;
@@ -40,6 +38,7 @@ std::map<QString, PageBuilder>& pageBuilders() {
 // page while the feature has not landed.
 // The title of a working page: its navigation label, or its own for routes off the bars.
 QString pageTitle(const QString& path) {
+  using namespace AppRoutes;
   static const std::map<QString, QString> own = {
       {setupWizard, QStringLiteral("معالج الإعداد")},
       {dataImport, QStringLiteral("استيراد البيانات")},
@@ -73,6 +72,7 @@ QWidget* noAccessPage(const RouteMatch&, AppRouter& router) {
 }
 
 RouteMatch matchOf(const QString& location) {
+  using namespace AppRoutes;
   const QUrl url(location);
   RouteMatch match;
   match.location = location;
@@ -81,7 +81,7 @@ RouteMatch matchOf(const QString& location) {
   return match;
 }
 
-QString pathOf(const QString& location) { return matchOf(location).path; }
+QString routePathOf(const QString& location) { return matchOf(location).path; }
 
 }  // namespace
 
@@ -104,6 +104,7 @@ std::optional<QString> RouteMatch::queryValue(const QString& name) const {
 }
 
 const std::vector<RouteDefinition>& AppRouter::routes() {
+  using namespace AppRoutes;
   static const std::vector<RouteDefinition> table = {
       {splash, QStringLiteral("splash"), false, splashPage},
       {firstAdminSetup, QStringLiteral("firstAdminSetup"), false,
@@ -156,7 +157,7 @@ const RouteDefinition* AppRouter::findRoute(const QString& path) {
 AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* parent)
     : QObject(parent), edition_(edition), signIn_(signIn) {
   signIn_.subscribe(this, [this] { scheduleRefresh(); });
-  stack_.push_back(Entry{resolve(splash), std::make_shared<QPromise<void>>()});
+  stack_.push_back(Entry{resolve(AppRoutes::splash), std::make_shared<QPromise<void>>()});
   stack_.back().closed->start();
 }
 
@@ -181,10 +182,10 @@ void AppRouter::setRestrictedAccessAuditor(RestrictedAccessAuditor hook) { audit
 
 RouteResolution AppRouter::resolve(const QString& requested) {
   QString location = requested;
-  QStringList chain = {pathOf(location)};
+  QStringList chain = {routePathOf(location)};
   for (;;) {
     RedirectInput input;
-    input.location = pathOf(location);
+    input.location = routePathOf(location);
     input.signIn = signIn_.signInState();
     input.edition = edition_;
     ServiceRegistry& registry = ServiceRegistry::instance();
@@ -199,16 +200,16 @@ RouteResolution AppRouter::resolve(const QString& requested) {
     }
     if (!decision.target) break;
     const QString next = *decision.target;
-    if (chain.contains(pathOf(next)) || chain.size() > kMaxRedirects) {
+    if (chain.contains(routePathOf(next)) || chain.size() > kMaxRedirects) {
       RouteResolution failed;
       failed.match = matchOf(requested);
       QStringList loop;
-      for (const QString& path : chain + QStringList{pathOf(next)}) loop << leftToRightIsolate(path);
+      for (const QString& path : chain + QStringList{routePathOf(next)}) loop << leftToRightIsolate(path);
       failed.error = QStringLiteral("تعذّر فتح الصفحة: تحويل متكرر بين ") + loop.join(QStringLiteral(" ← "));
       Logger::warning(QStringLiteral("Redirect loop: ") + chain.join(QStringLiteral(" -> ")) + QStringLiteral(" -> ") + next);
       return failed;
     }
-    chain << pathOf(next);
+    chain << routePathOf(next);
     location = next;
   }
   RouteResolution resolution;

@@ -59,6 +59,12 @@ inline constexpr AppIcon circleOutline{0xe836};
 inline constexpr AppIcon image{0xe3f4};
 inline constexpr AppIcon check{0xe5ca};
 inline constexpr AppIcon menu{0xe5d2};
+inline constexpr AppIcon edit{0xe3c9};
+inline constexpr AppIcon archive{0xe149};
+inline constexpr AppIcon person{0xe7fd};
+inline constexpr AppIcon moreVert{0xe5d4};
+inline constexpr AppIcon history{0xe889};
+inline constexpr AppIcon folderOpen{0xe2c8};
 
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.

@@ -47,6 +47,8 @@ QString formatMoneyWithCurrency(Money value) {
   return formatMoney(value) + QLatin1Char(' ') + QString::fromUtf16(kCurrencySuffix);
 }
 
+QString formatPiastresWithCurrency(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
+
 QString formatNumber(double value, int fractionDigits) {
   const QString fixed = QString::number(std::fabs(value), 'f', fractionDigits);
   const qsizetype point = fixed.indexOf(QLatin1Char('.'));

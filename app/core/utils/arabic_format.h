@@ -19,6 +19,8 @@ inline constexpr const char16_t* kCurrencySuffix = u"ج.م";
 [[nodiscard]] QString formatMoney(Money value);
 // formatMoney, a space and "ج.م".
 [[nodiscard]] QString formatMoneyWithCurrency(Money value);
+// formatMoneyWithCurrency of an amount in piastres.
+[[nodiscard]] QString formatPiastresWithCurrency(int64_t piastres);
 // The magnitude in fixed notation (the platform's rounding), grouped, "٫" before the decimals;
 // "-" only when negative and some shown digit is not zero.
 [[nodiscard]] QString formatNumber(double value, int fractionDigits = 0);

@@ -14,17 +14,17 @@ namespace orvanta {
 
 namespace {
 
-[[noreturn]] void fail(const QString& what, int error) {
+[[noreturn]] void throwWriteError(const QString& what, int error) {
   throw FileWriteError((what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 
-void writeAll(int fd, const QByteArray& bytes, const QString& path) {
+void writeAllBytes(int fd, const QByteArray& bytes, const QString& path) {
   qsizetype written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(QStringLiteral("Cannot write ") + path, errno);
+      throwWriteError(QStringLiteral("Cannot write ") + path, errno);
     }
     written += n;
   }
@@ -39,7 +39,7 @@ void syncFolder(const QString& folder) {
 }
 
 // rename(2) that fails with EEXIST instead of replacing an existing file.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+int renameNoReplaceOrLink(const QByteArray& from, const QByteArray& to) {
 #ifdef SYS_renameat2
   const int rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                                             1u /*RENAME_NOREPLACE*/));
@@ -59,7 +59,7 @@ NoReplaceFileWriter::NoReplaceFileWriter(const QString& path) : path_(QFileInfo(
                    .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-XXXXXX"))
                    .toLocal8Bit();
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd_ < 0) fail(QStringLiteral("Cannot create a temporary file in ") + target.absolutePath(), errno);
+  if (fd_ < 0) throwWriteError(QStringLiteral("Cannot create a temporary file in ") + target.absolutePath(), errno);
 }
 
 NoReplaceFileWriter::~NoReplaceFileWriter() {
@@ -68,17 +68,17 @@ NoReplaceFileWriter::~NoReplaceFileWriter() {
 }
 
 void NoReplaceFileWriter::append(const QByteArray& bytes) {
-  if (fd_ < 0) fail(QStringLiteral("Cannot write ") + path_, EBADF);
-  writeAll(fd_, bytes, QString::fromLocal8Bit(temporary_));
+  if (fd_ < 0) throwWriteError(QStringLiteral("Cannot write ") + path_, EBADF);
+  writeAllBytes(fd_, bytes, QString::fromLocal8Bit(temporary_));
 }
 
 QString NoReplaceFileWriter::commit() {
-  if (fd_ < 0) fail(QStringLiteral("Cannot write ") + path_, EBADF);
+  if (fd_ < 0) throwWriteError(QStringLiteral("Cannot write ") + path_, EBADF);
   const QString temporaryPath = QString::fromLocal8Bit(temporary_);
-  if (::fsync(fd_) != 0) fail(QStringLiteral("Cannot flush ") + temporaryPath, errno);
+  if (::fsync(fd_) != 0) throwWriteError(QStringLiteral("Cannot flush ") + temporaryPath, errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail(QStringLiteral("Cannot close ") + temporaryPath, errno);
+  if (::close(fd) != 0) throwWriteError(QStringLiteral("Cannot close ") + temporaryPath, errno);
 
   const QFileInfo target(path_);
   const QString base = target.completeBaseName();
@@ -86,12 +86,12 @@ QString NoReplaceFileWriter::commit() {
   for (int n = 1;; ++n) {
     const QString candidate =
         n == 1 ? path_ : QDir(target.absolutePath()).filePath(base + QStringLiteral("_%1").arg(n) + suffix);
-    if (renameNoReplace(temporary_, candidate.toLocal8Bit()) == 0) {
+    if (renameNoReplaceOrLink(temporary_, candidate.toLocal8Bit()) == 0) {
       committed_ = true;
       syncFolder(target.absolutePath());
       return candidate;
     }
-    if (errno != EEXIST) fail(QStringLiteral("Cannot move the new file to ") + candidate, errno);
+    if (errno != EEXIST) throwWriteError(QStringLiteral("Cannot move the new file to ") + candidate, errno);
   }
 }
 
@@ -101,14 +101,14 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   QByteArray temporary = QDir(folder).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-XXXXXX")).toLocal8Bit();
 
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) fail(QStringLiteral("Cannot create a temporary file in ") + folder, errno);
+  if (fd < 0) throwWriteError(QStringLiteral("Cannot create a temporary file in ") + folder, errno);
   const QString temporaryPath = QString::fromLocal8Bit(temporary);
   try {
-    writeAll(fd, bytes, temporaryPath);
-    if (::fsync(fd) != 0) fail(QStringLiteral("Cannot flush ") + temporaryPath, errno);
+    writeAllBytes(fd, bytes, temporaryPath);
+    if (::fsync(fd) != 0) throwWriteError(QStringLiteral("Cannot flush ") + temporaryPath, errno);
     if (::close(fd) != 0) {
       ::unlink(temporary.constData());
-      fail(QStringLiteral("Cannot close ") + temporaryPath, errno);
+      throwWriteError(QStringLiteral("Cannot close ") + temporaryPath, errno);
     }
   } catch (...) {
     ::close(fd);
@@ -120,7 +120,7 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   if (::rename(temporary.constData(), finalPath.constData()) != 0) {
     const int error = errno;
     ::unlink(temporary.constData());
-    fail(QStringLiteral("Cannot move the new content into ") + path, error);
+    throwWriteError(QStringLiteral("Cannot move the new content into ") + path, error);
   }
 
   // The rename is only durable once the folder's entry is on disk.

@@ -27,6 +27,12 @@ inline std::optional<OrderedJson> parseJson(const QString& text) {
   return json;
 }
 
+// The member `key` of a JSON object; null when it has none or `object` is no object.
+inline const OrderedJson* findMember(const OrderedJson& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
 }  // namespace orvanta
 
 // Lets QString values go straight into OrderedJson members.

@@ -16,7 +16,8 @@
 
 namespace orvanta {
 
-namespace {
+// Outside the anonymous namespace: AppTextField::Box derives from it.
+namespace text_field_parts {
 
 // The white box around an input: hairline border, accent while `editor` has focus, danger with
 // an error, muted when the field is disabled.
@@ -39,6 +40,10 @@ class FieldBox : public QWidget {
   const QString& error_;
   QWidget* editor_ = nullptr;
 };
+
+}  // namespace text_field_parts
+
+namespace {
 
 // The line under a field: the error in red when there is one, else the help text, hidden when
 // both are empty.
@@ -79,7 +84,7 @@ const QString kEditorSheet = QStringLiteral(
 
 }  // namespace
 
-class AppTextField::Box : public FieldBox {
+class AppTextField::Box : public text_field_parts::FieldBox {
  public:
   explicit Box(AppTextField* owner) : FieldBox(owner, owner->error_, owner) {}
 };
@@ -191,7 +196,7 @@ void AppTextField::changeEvent(QEvent* event) {
 AppTextArea::AppTextArea(const QString& key, const QString& label, int lines, QWidget* parent) : QWidget(parent) {
   QVBoxLayout* column = fieldColumn(this, key, label, &label_);
 
-  auto* box = new FieldBox(this, error_, this);
+  auto* box = new text_field_parts::FieldBox(this, error_, this);
   box_ = box;
   auto* boxLayout = new QHBoxLayout(box_);
   boxLayout->setContentsMargins(6, 4, 6, 4);

@@ -20,8 +20,7 @@ namespace orvanta {
 namespace {
 
 constexpr AppIcon kAddPhoto{0xe43e};  // add_photo_alternate
-constexpr AppIcon kFolder{0xe2c8};    // folder_open
-constexpr qreal kRadius = 10;
+constexpr qreal kPickerRadius = 10;
 constexpr int kBandHeight = 20;
 
 std::optional<QString> sourceOf(const QString& reference) {
@@ -42,11 +41,11 @@ class PickerBand : public QWidget {
     // Only the band's lower corners are rounded, following the tile's.
     QPainterPath path;
     const QRectF box(rect());
-    path.addRoundedRect(box.adjusted(0, -kRadius, 0, 0), kRadius - 1, kRadius - 1);
+    path.addRoundedRect(box.adjusted(0, -kPickerRadius, 0, 0), kPickerRadius - 1, kPickerRadius - 1);
     QPainterPath band;
     band.addRect(box);
     painter.fillPath(path.intersected(band), QColor(0, 0, 0, 140));
-    AppIcons::paint(painter, box, kFolder, AppColors::white, 14);
+    AppIcons::paint(painter, box, AppIcons::folderOpen, AppColors::white, 14);
   }
 };
 
@@ -86,7 +85,7 @@ ProductImagePickerPreview::ProductImagePickerPreview(const QString& imageReferen
   layout->setContentsMargins(1, 1, 1, 1);
   image_ = new LocalOrNetworkImage(sourceOf(reference_), kAddPhoto, 28,
                                    static_cast<int>(std::lround(kSize * ratio)), this);
-  image_->setCornerRadius(kRadius - 1);
+  image_->setCornerRadius(kPickerRadius - 1);
   image_->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(image_);
   auto* band = new PickerBand(this);
@@ -109,7 +108,7 @@ void ProductImagePickerPreview::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setPen(QPen(AppColors::outline, 1));
   painter.setBrush(AppColors::surfaceMuted);
-  painter.drawRoundedRect(box, kRadius, kRadius);
+  painter.drawRoundedRect(box, kPickerRadius, kPickerRadius);
 }
 
 void ProductImagePickerPreview::tap() {

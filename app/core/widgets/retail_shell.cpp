@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kRetailScope = "orvanta.retailShell";
 
-QString pathOf(const QString& location) { return location.section(QLatin1Char('?'), 0, 0); }
+QString retailPathOf(const QString& location) { return location.section(QLatin1Char('?'), 0, 0); }
 
 QString barLabel(const AppNavigationDestination& d) {
   return d.route == QLatin1String("/purchasing") ? QStringLiteral("المشتريات") : d.label;
@@ -226,7 +226,7 @@ void RetailShell::rebuild() {
   frame_ = new QWidget(holder_);
   frame_->setObjectName(frameIdentity());
   const bool wide = width() >= kWideFrom;
-  const QString path = pathOf(router_.location());
+  const QString path = retailPathOf(router_.location());
   const int selected = resolveSelectedIndex(path, more_, primary_);
 
   if (!state.user) {
@@ -311,7 +311,7 @@ void RetailShell::openMoreSheet() {
   if (sheet_) return;
   QPointer<RetailShell> self(this);
   sheet_ = buildRetailMoreSheet(
-      this, pathOf(router_.location()), more_, [self](const QString& route) {
+      this, retailPathOf(router_.location()), more_, [self](const QString& route) {
         if (self) self->router_.go(route);
       },
       [self] {
@@ -325,7 +325,7 @@ void RetailShell::openMoreSheet() {
 }
 
 bool RetailShell::handleBackRequest() {
-  const QString path = pathOf(router_.location());
+  const QString path = retailPathOf(router_.location());
   if (!router_.canPop() && path == landing_) return true;
   if (router_.canPop()) router_.pop();
   else if (path != landing_) router_.go(landing_);

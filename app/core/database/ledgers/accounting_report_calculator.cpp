@@ -32,12 +32,12 @@ struct CostSum {
   }
 };
 
-void addTo(OrderedAmounts& map, const QString& key, int64_t v, const char* what) {
+void addToAmounts(OrderedAmounts& map, const QString& key, int64_t v, const char* what) {
   int64_t& entry = map[key];
   entry = checkedAddSignedInt64(entry, v, QLatin1String(what));
 }
 
-int64_t abs64(int64_t v, const char* what) { return checkedAbsSignedInt64(v, QLatin1String(what)); }
+int64_t absOf(int64_t v, const char* what) { return checkedAbsSignedInt64(v, QLatin1String(what)); }
 
 }  // namespace
 
@@ -66,34 +66,35 @@ ManagerialAccountingReport AccountingReportCalculator::calculate(const Accountin
     if (type == TransactionType::sale || type == AccountingType::tournamentFee || type == AccountingType::session) {
       const int64_t net = MoneySemantics::netOfTax(t.amount, t.tax);
       (type == AccountingType::session ? sessionsRevenue : salesRevenue).add(net);
-      addTo(bySource, type == TransactionType::sale ? sales : (type == AccountingType::session ? sessions : tournaments),
-            net, "revenue by source");
+      addToAmounts(bySource,
+                   type == TransactionType::sale ? sales : (type == AccountingType::session ? sessions : tournaments),
+                   net, "revenue by source");
       taxCollected.add(t.tax);
       discounts.add(t.discount);
       if (type != AccountingType::tournamentFee) cost.add(t.costOfGoods, false, "cost of goods");
     } else if (type == TransactionType::returnType || type == AccountingType::sessionCorrection) {
-      const int64_t net = abs64(MoneySemantics::netOfTax(t.amount, t.tax), "returned revenue");
+      const int64_t net = absOf(MoneySemantics::netOfTax(t.amount, t.tax), "returned revenue");
       if (type == TransactionType::returnType) {
         returns.add(net);
       } else {
         sessionsRevenue.add(-net);
-        addTo(bySource, sessions, -net, "revenue by source");
+        addToAmounts(bySource, sessions, -net, "revenue by source");
       }
-      taxReturned.add(abs64(t.tax, "tax returned"));
+      taxReturned.add(absOf(t.tax, "tax returned"));
       returnedCost.add(t.costOfGoods, true, "returned cost of goods");
     } else if (type == TransactionType::expense || type == AccountingType::supplierPayment) {
-      const int64_t e = abs64(t.amount, "expense");
+      const int64_t e = absOf(t.amount, "expense");
       if (type == TransactionType::expense) {
         expenses.add(e);
-        addTo(categories, QStringLiteral("expenses"), e, "expenses by category");
+        addToAmounts(categories, QStringLiteral("expenses"), e, "expenses by category");
       }
       cashOut.add(e);
-      addTo(byMethod, t.paymentMethod, -e, "cash flow by method");
+      addToAmounts(byMethod, t.paymentMethod, -e, "cash flow by method");
     }
     for (const TenderShare& share : tenderSharesOf(t)) {
       if (share.amount > 0) cashIn.add(share.amount);
-      if (share.amount < 0) cashOut.add(abs64(share.amount, "cash out"));
-      addTo(byMethod, share.method, share.amount, "cash flow by method");
+      if (share.amount < 0) cashOut.add(absOf(share.amount, "cash out"));
+      addToAmounts(byMethod, share.method, share.amount, "cash flow by method");
     }
   }
 

@@ -53,12 +53,12 @@ ManagerialAccountingReport ManagerialAccountingReport::copyWith(OrderedAmounts c
 }
 
 namespace {
-int64_t add(int64_t a, int64_t b, const char* what) { return checkedAddSignedInt64(a, b, QLatin1String(what)); }
+int64_t addUp(int64_t a, int64_t b, const char* what) { return checkedAddSignedInt64(a, b, QLatin1String(what)); }
 int64_t sub(int64_t a, int64_t b, const char* what) { return checkedSubtractSignedInt64(a, b, QLatin1String(what)); }
 }  // namespace
 
 int64_t ManagerialAccountingReport::netRevenue() const {
-  return sub(add(salesRevenue, sessionsRevenue, "net revenue"), returns, "net revenue");
+  return sub(addUp(salesRevenue, sessionsRevenue, "net revenue"), returns, "net revenue");
 }
 
 std::optional<int64_t> ManagerialAccountingReport::netCostOfGoods() const {
@@ -75,12 +75,12 @@ std::optional<int64_t> ManagerialAccountingReport::grossProfit() const {
 std::optional<int64_t> ManagerialAccountingReport::netProfit() const {
   const auto gross = grossProfit();
   if (!gross) return std::nullopt;
-  return sub(sub(add(*gross, inventoryGains, "net profit"), inventoryLosses, "net profit"), expenses, "net profit");
+  return sub(sub(addUp(*gross, inventoryGains, "net profit"), inventoryLosses, "net profit"), expenses, "net profit");
 }
 
 std::optional<int64_t> ManagerialAccountingReport::totalAssets() const {
   if (unknownInventoryProductCount != 0) return std::nullopt;
-  return sub(add(cashIn, inventoryValue, "total assets"), cashOut, "total assets");
+  return sub(addUp(cashIn, inventoryValue, "total assets"), cashOut, "total assets");
 }
 
 int64_t ManagerialAccountingReport::liabilities() const {

@@ -23,7 +23,7 @@ constexpr std::array<Step, 31> kSteps = {
     migrateToV28, migrateToV29, migrateToV30,
 };
 
-QString errorText(const std::exception_ptr& error) {
+QString migrationErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -64,7 +64,7 @@ void runMigrationLadder(AppDatabase& db, int from, int to) {
     } catch (...) {
       // The file stays at `from`; the log names the step and what stopped it (for example the
       // product whose stock pool cannot be migrated).
-      const QString error = errorText(std::current_exception());
+      const QString error = migrationErrorText(std::current_exception());
       Logger::error(QStringLiteral("Migration to V%1 failed: %2").arg(version).arg(error), error);
       throw;
     }

@@ -15,7 +15,7 @@ namespace orvanta {
 namespace {
 
 template <class UseCase>
-void registerUseCase(ServiceRegistry& registry) {
+void registerCafeteriaUseCase(ServiceRegistry& registry) {
   if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<CafeteriaRepository>()); });
@@ -34,14 +34,14 @@ void registerCafeteriaCoreDependencies(ServiceRegistry& registry) {
     registry.registerLazySingleton<CafeteriaSyncStrategy>(
         [](ServiceRegistry&) { return std::make_shared<CafeteriaSyncStrategy>(); });
   }
-  registerUseCase<GetActiveOrders>(registry);
-  registerUseCase<GetOrderHistory>(registry);
-  registerUseCase<CreateCafeteriaOrder>(registry);
-  registerUseCase<UpdateOrderStatus>(registry);
-  registerUseCase<CompleteOrder>(registry);
-  registerUseCase<LinkOrderToSession>(registry);
-  registerUseCase<VoidTabOrder>(registry);
-  registerUseCase<VoidTabOrderItem>(registry);
+  registerCafeteriaUseCase<GetActiveOrders>(registry);
+  registerCafeteriaUseCase<GetOrderHistory>(registry);
+  registerCafeteriaUseCase<CreateCafeteriaOrder>(registry);
+  registerCafeteriaUseCase<UpdateOrderStatus>(registry);
+  registerCafeteriaUseCase<CompleteOrder>(registry);
+  registerCafeteriaUseCase<LinkOrderToSession>(registry);
+  registerCafeteriaUseCase<VoidTabOrder>(registry);
+  registerCafeteriaUseCase<VoidTabOrderItem>(registry);
 }
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "core/backup/iso_date_time.h"
 #include "core/backup/sha256.h"
+#include "core/utils/ordered_json.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@ std::optional<int64_t> wholeNumber(const OrderedJson* value) {
   return std::nullopt;
 }
 
-const OrderedJson* member(const OrderedJson& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
 bool isCloudUuid(const QString& text) {
@@ -45,7 +41,7 @@ void requireCloudUuid(const QString& text) {
 }
 
 QString cloudString(const OrderedJson& object, const char* key) {
-  const OrderedJson* value = object.is_object() ? member(object, key) : nullptr;
+  const OrderedJson* value = object.is_object() ? findMember(object, key) : nullptr;
   if (value == nullptr || !value->is_string() || value->get<std::string>().empty()) {
     throw CloudException(QStringLiteral("INVALID_RESPONSE"));
   }
@@ -107,13 +103,13 @@ OrderedJson CloudUploadJob::toJson() const {
 
 CloudUploadJob CloudUploadJob::fromJson(const OrderedJson& json) {
   ZrkIdentity identity(cloudString(json, "account_id"), cloudString(json, "backup_id"), cloudString(json, "key_id"));
-  const OrderedJson* stateValue = member(json, "state");
+  const OrderedJson* stateValue = findMember(json, "state");
   const auto state = stateValue != nullptr && stateValue->is_string()
                          ? parseCloudJobState(QString::fromStdString(stateValue->get<std::string>()))
                          : std::nullopt;
-  const auto size = wholeNumber(member(json, "size_bytes"));
-  const auto attempts = wholeNumber(member(json, "attempts"));
-  const auto schema = wholeNumber(member(json, "schema_version"));
+  const auto size = wholeNumber(findMember(json, "size_bytes"));
+  const auto attempts = wholeNumber(findMember(json, "attempts"));
+  const auto schema = wholeNumber(findMember(json, "schema_version"));
   const QString sha = cloudString(json, "sha256");
   const auto next = parseIsoDateTime(cloudString(json, "next_attempt_at"));
   static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
@@ -123,7 +119,7 @@ CloudUploadJob CloudUploadJob::fromJson(const OrderedJson& json) {
   }
   CloudUploadJob job{std::move(identity), sha, *size, cloudString(json, "app_version"), *schema, *state, *attempts,
                      next->toUtc(), std::nullopt};
-  if (const OrderedJson* code = member(json, "error_code"); code != nullptr && code->is_string()) {
+  if (const OrderedJson* code = findMember(json, "error_code"); code != nullptr && code->is_string()) {
     job.errorCode = QString::fromStdString(code->get<std::string>());
   }
   return job;

@@ -26,26 +26,26 @@ namespace orvanta {
 namespace {
 
 template <class T, class Repository = CustomerRepository>
-void registerUseCase(ServiceRegistry& registry) {
+void registerCustomerUseCase(ServiceRegistry& registry) {
   registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<Repository>()); });
 }
 
 // On-account credit, payment terms, debt aging and memberships, and their profile parts.
 void registerCustomerCreditDependencies(ServiceRegistry& registry) {
-  registerUseCase<GetCustomerCredit>(registry);
-  registerUseCase<GetDebtHistory>(registry);
-  registerUseCase<SetCustomerCreditTerms>(registry);
-  registerUseCase<CollectCustomerDebt>(registry);
+  registerCustomerUseCase<GetCustomerCredit>(registry);
+  registerCustomerUseCase<GetDebtHistory>(registry);
+  registerCustomerUseCase<SetCustomerCreditTerms>(registry);
+  registerCustomerUseCase<CollectCustomerDebt>(registry);
   registry.registerLazySingleton<CreditDueDatesRepository>([](ServiceRegistry& r) {
     return std::make_shared<CreditDueDatesRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>());
   });
   registry.registerLazySingleton<CustomerMembershipRepository>([](ServiceRegistry& r) {
     return std::make_shared<CustomerMembershipRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>());
   });
-  registerUseCase<GetActiveMembership, CustomerMembershipRepository>(registry);
-  registerUseCase<GetMembershipHistory, CustomerMembershipRepository>(registry);
-  registerUseCase<GrantMembership, CustomerMembershipRepository>(registry);
-  registerUseCase<RevokeMembership, CustomerMembershipRepository>(registry);
+  registerCustomerUseCase<GetActiveMembership, CustomerMembershipRepository>(registry);
+  registerCustomerUseCase<GetMembershipHistory, CustomerMembershipRepository>(registry);
+  registerCustomerUseCase<GrantMembership, CustomerMembershipRepository>(registry);
+  registerCustomerUseCase<RevokeMembership, CustomerMembershipRepository>(registry);
   registry.registerFactory<OverdueCustomersCubit>([](ServiceRegistry& r) {
     return std::make_shared<OverdueCustomersCubit>(r.get<CreditDueDatesRepository>(), r.get<Clock>());
   });
@@ -74,11 +74,11 @@ void registerCustomersDependencies(ServiceRegistry& registry) {
     return std::make_shared<CustomerRepositoryImpl>(r.get<AppDatabase>(), r.get<CustomersLocalDataSource>(),
                                                     r.get<CustomerMergeService>(), r.get<Clock>());
   });
-  registerUseCase<SearchCustomers>(registry);
-  registerUseCase<CreateCustomer>(registry);
-  registerUseCase<EditCustomer>(registry);
-  registerUseCase<ArchiveCustomer>(registry);
-  registerUseCase<GetCustomerProfileSummary>(registry);
+  registerCustomerUseCase<SearchCustomers>(registry);
+  registerCustomerUseCase<CreateCustomer>(registry);
+  registerCustomerUseCase<EditCustomer>(registry);
+  registerCustomerUseCase<ArchiveCustomer>(registry);
+  registerCustomerUseCase<GetCustomerProfileSummary>(registry);
   registry.registerFactory<CustomerPickerCubit>([](ServiceRegistry& r) {
     return std::make_shared<CustomerPickerCubit>(r.get<SearchCustomers>(), r.get<CreateCustomer>(),
                                                  r.get<GetCustomerProfileSummary>());

@@ -72,7 +72,7 @@ class LoyaltyProfileExtension : public CustomerProfileExtension {
 };
 
 template <class T>
-void registerUseCase(ServiceRegistry& registry) {
+void registerLoyaltyUseCase(ServiceRegistry& registry) {
   registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<LoyaltyRepository>()); });
 }
 
@@ -82,11 +82,11 @@ void registerLoyaltyDependencies(ServiceRegistry& registry) {
   registry.registerLazySingleton<LoyaltyRepository>([](ServiceRegistry& r) {
     return std::make_shared<LoyaltyRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>());
   });
-  registerUseCase<GetLoyaltyBalance>(registry);
-  registerUseCase<GetLoyaltyHistory>(registry);
-  registerUseCase<GetLoyaltySettings>(registry);
-  registerUseCase<SetLoyaltySettings>(registry);
-  registerUseCase<AdjustLoyalty>(registry);
+  registerLoyaltyUseCase<GetLoyaltyBalance>(registry);
+  registerLoyaltyUseCase<GetLoyaltyHistory>(registry);
+  registerLoyaltyUseCase<GetLoyaltySettings>(registry);
+  registerLoyaltyUseCase<SetLoyaltySettings>(registry);
+  registerLoyaltyUseCase<AdjustLoyalty>(registry);
   // First in the settlement correction hook list; the package hook follows it.
   registry.registerLazySingleton<LoyaltySettlementCorrectionHook>([](ServiceRegistry& r) {
     return std::make_shared<LoyaltySettlementCorrectionHook>(r.get<AppDatabase>());

@@ -23,7 +23,7 @@ namespace orvanta {
 
 namespace {
 
-bool has(const CustomerProfileContext& context, Permission permission) {
+bool packageActorHas(const CustomerProfileContext& context, Permission permission) {
   return PermissionChecker().hasPermission(context.role, permission, PermissionOverrides{std::nullopt, context.actorId});
 }
 
@@ -48,7 +48,7 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   QWidget* buildPanel(const CustomerProfileContext& context, const CustomerProfileSummary&) override {
     if (!cubit_) return nullptr;
     std::function<void(const CustomerPackage&)> onRefund;
-    if (has(context, Permission::refundPackages)) {
+    if (packageActorHas(context, Permission::refundPackages)) {
       onRefund = [this, context](const CustomerPackage& package) { openRefund(context, package); };
     }
     return new CustomerPackagesPanel(
@@ -61,7 +61,7 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   std::map<CustomerProfileAction, std::function<void()>> actions(const CustomerProfileContext& context,
                                                                  const CustomerProfileSummary&) override {
     std::map<CustomerProfileAction, std::function<void()>> actions;
-    if (cubit_ && has(context, Permission::sellPackages)) {
+    if (cubit_ && packageActorHas(context, Permission::sellPackages)) {
       actions[CustomerProfileAction::sellPackage] = [this, context] { openSell(context); };
     }
     return actions;

@@ -23,7 +23,7 @@ namespace orvanta {
 namespace {
 
 template <class UseCase>
-void registerUseCase(ServiceRegistry& registry) {
+void registerSessionUseCase(ServiceRegistry& registry) {
   if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<SessionRepository>()); });
@@ -92,16 +92,16 @@ void registerSessionsCoreDependencies(ServiceRegistry& registry) {
   registerCorrectionUseCase<GetSettlementCorrectionSummaries>(registry);
   registerCorrectionUseCase<IssueSettlementCreditNote>(registry);
   registerCorrectionUseCase<ReverseSettlement>(registry);
-  registerUseCase<StartSession>(registry);
-  registerUseCase<PauseSession>(registry);
-  registerUseCase<ResumeSession>(registry);
-  registerUseCase<VoidSession>(registry);
-  registerUseCase<EndSession>(registry);
-  registerUseCase<GetSessionBill>(registry);
-  registerUseCase<GetActiveSessions>(registry);
-  registerUseCase<GetAllResources>(registry);
-  registerUseCase<GetSessionHistory>(registry);
-  registerUseCase<GetLatestCompletedSessions>(registry);
+  registerSessionUseCase<StartSession>(registry);
+  registerSessionUseCase<PauseSession>(registry);
+  registerSessionUseCase<ResumeSession>(registry);
+  registerSessionUseCase<VoidSession>(registry);
+  registerSessionUseCase<EndSession>(registry);
+  registerSessionUseCase<GetSessionBill>(registry);
+  registerSessionUseCase<GetActiveSessions>(registry);
+  registerSessionUseCase<GetAllResources>(registry);
+  registerSessionUseCase<GetSessionHistory>(registry);
+  registerSessionUseCase<GetLatestCompletedSessions>(registry);
 }
 
 }  // namespace orvanta

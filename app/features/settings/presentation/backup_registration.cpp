@@ -29,7 +29,7 @@ namespace {
 
 const QString kEnableAutoBackup = QStringLiteral("enableAutoBackup");
 
-std::optional<User> signedInUser() {
+std::optional<User> backupSignedInUser() {
   ServiceRegistry& registry = ServiceRegistry::instance();
   if (!registry.isRegistered<SignInStateSource>()) return std::nullopt;
   return registry.get<SignInStateSource>()->signInState().user;
@@ -37,7 +37,7 @@ std::optional<User> signedInUser() {
 
 // Read at each call, so a change of user between two actions is seen.
 bool signedInUserMayChangeSettings() {
-  const std::optional<User> user = signedInUser();
+  const std::optional<User> user = backupSignedInUser();
   return user && PermissionChecker().hasPermission(user->role, Permission::updateSettings, {.userId = user->id});
 }
 
@@ -65,7 +65,7 @@ QWidget* buildBackupSettingsPage(AppRouter& router) {
   BackupSection::Inputs inputs;
   inputs.autoBackupEnabled = preferences->getBool(kEnableAutoBackup).value_or(true);
   inputs.signedInUserId = []() -> std::optional<QString> {
-    const std::optional<User> user = signedInUser();
+    const std::optional<User> user = backupSignedInUser();
     return user ? std::optional<QString>(user->id) : std::nullopt;
   };
   // The page owns the switch's value: it stores it and hands it back to the section.

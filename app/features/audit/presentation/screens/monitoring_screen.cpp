@@ -1,5 +1,6 @@
 #include "features/audit/presentation/screens/monitoring_screen.h"
 
+#include "core/theme/app_icons.h"
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -38,7 +39,6 @@ constexpr int kActionColumn = 170;
 constexpr int kTypeColumn = 150;
 constexpr AppIcon kDownload{0xf090};
 constexpr AppIcon kFilter{0xe152};
-constexpr AppIcon kHistory{0xe889};
 constexpr AppIcon kInfo{0xe88f};
 constexpr AppIcon kCalendar{0xe935};
 
@@ -194,7 +194,7 @@ void MonitoringScreen::render() {
   } else if (s.isLoading) {
     body_ = new LoadingIndicator(QStringLiteral("جاري تحميل السجلات..."));
   } else {
-    body_ = new EmptyState(kHistory, QStringLiteral("لا توجد سجلات"));
+    body_ = new EmptyState(AppIcons::history, QStringLiteral("لا توجد سجلات"));
     body_->setObjectName(QStringLiteral("monitoring-empty"));
   }
   body_->setParent(this);

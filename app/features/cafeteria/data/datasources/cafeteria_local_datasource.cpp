@@ -52,7 +52,7 @@ QString textFormOf(const std::exception& e) {
 // The JSON text form of an optional text: the text itself, or "null" when there is none.
 std::string textFormOf(const std::optional<QString>& value) { return value ? toStd(*value) : std::string("null"); }
 
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
+std::optional<QString> trimmedIdOrNone(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QString t = text->trimmed();
   if (t.isEmpty()) return std::nullopt;
@@ -491,7 +491,7 @@ void CafeteriaLocalDataSource::ensureWalkInSale(const std::optional<CreditOverri
                                                 PaymentMethodKind paymentMethod,
                                                 std::optional<int64_t> taxRateBps) const {
   if (db_.cafeteriaOrdersDao().walkInSaleExists(order.id)) return;
-  const std::optional<QString> customer = trimmedOrNone(customerId);
+  const std::optional<QString> customer = trimmedIdOrNone(customerId);
   CustomerIdentityResolver(db_).requireUnmerged(customer);
   if (paymentMethod != PaymentMethodKind::cash && paymentMethod != PaymentMethodKind::onAccount) {
     throw ValidationException(QStringLiteral("طلب الكافتيريا يُدفع نقداً أو آجلاً فقط"),

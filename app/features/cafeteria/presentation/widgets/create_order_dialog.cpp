@@ -30,8 +30,6 @@ namespace orvanta {
 
 namespace {
 
-QString money(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)) + QStringLiteral(" ج.م"); }
-
 QWidget* tinted(QWidget* w, const QColor& color) {
   w->setAutoFillBackground(true);
   QPalette palette = w->palette();
@@ -209,10 +207,11 @@ void CreateOrderDialog::renderLines() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(rowText(line.productName, AppTextStyles::bodyStrong()));
-    titles->addWidget(rowText(money(line.unitPrice) + QStringLiteral(" × ") + formatNumber(double(line.quantity)),
-                           AppTextStyles::captionMuted()));
+    titles->addWidget(rowText(
+        formatPiastresWithCurrency(line.unitPrice) + QStringLiteral(" × ") + formatNumber(double(line.quantity)),
+        AppTextStyles::captionMuted()));
     h->addLayout(titles, 1);
-    h->addWidget(rowText(money(line.total), AppTextStyles::bodyStrong()));
+    h->addWidget(rowText(formatPiastresWithCurrency(line.total), AppTextStyles::bodyStrong()));
     auto* remove = new AppIconButton(AppIcons::close, QStringLiteral("حذف"));
     remove->setObjectName(QStringLiteral("create-order-remove-%1").arg(i));
     const int index = int(i);
@@ -231,7 +230,7 @@ void CreateOrderDialog::renderSummary() {
     total += line.total;
   }
   count_->setText(formatNumber(double(pieces)));
-  total_->setText(money(total));
+  total_->setText(formatPiastresWithCurrency(total));
   submit_->setEnabled(!submitting_ && !lines_.empty());
   submit_->setText(submitting_ ? QStringLiteral("جاري الإنشاء...") : QStringLiteral("إنشاء الطلب"));
   cancel_->setEnabled(!submitting_);
@@ -277,7 +276,8 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
   auto* choice = new QComboBox;
   choice->setObjectName(QStringLiteral("add-product-choice"));
   choice->addItem(QString());
-  for (const Product& p : products_) choice->addItem(p.name + QStringLiteral(" - ") + money(p.price), p.id);
+  for (const Product& p : products_)
+    choice->addItem(p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price), p.id);
   column->addWidget(choice);
   auto* quantity = new AppTextField(QStringLiteral("add-product-quantity"), QStringLiteral("الكمية *"));
   quantity->setText(QStringLiteral("1"));

@@ -19,7 +19,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kMoment = 92, kReference = 170, kPayment = 96, kTotal = 96, kStatus = 112, kGap = 12;
+constexpr int kMoment = 92, kReference = 170, kPayment = 96, kHistoryTotal = 96, kHistoryStatus = 112, kHistoryGap = 12;
 
 QWidget* reference(const CafeteriaOrder& order) { return orderReferenceBlock(order, orderRelationLabel(order)); }
 
@@ -45,13 +45,13 @@ QWidget* row(const CafeteriaOrder& order, bool wide) {
   w->setObjectName(key);
   auto* line = new QHBoxLayout(w);
   line->setContentsMargins(12, 8, 12, 8);
-  line->setSpacing(kGap);
+  line->setSpacing(kHistoryGap);
   line->addWidget(fixedWidth(moment(order), kMoment));
   line->addWidget(fixedWidth(reference(order), kReference));
   line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
   line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
-  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kTotal));
-  line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kHistoryTotal));
+  line->addWidget(fixedWidth(orderStatusCell(order.status), kHistoryStatus));
   return w;
 }
 
@@ -60,14 +60,14 @@ QWidget* headerRow() {
   w->setObjectName(QStringLiteral("cafeteria-history-header"));
   auto* line = new QHBoxLayout(w);
   line->setContentsMargins(12, 8, 12, 8);
-  line->setSpacing(kGap);
+  line->setSpacing(kHistoryGap);
   const TextStyle style = AppTextStyles::captionMuted();
   line->addWidget(fixedWidth(rowText(QStringLiteral("التاريخ"), style), kMoment));
   line->addWidget(fixedWidth(rowText(QStringLiteral("الطلب"), style), kReference));
   line->addWidget(rowText(QStringLiteral("العناصر"), style), 1);
   line->addWidget(fixedWidth(rowText(QStringLiteral("الدفع"), style), kPayment));
-  line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kTotal));
-  line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kStatus));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kHistoryTotal));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kHistoryStatus));
   return w;
 }
 

@@ -13,8 +13,7 @@
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
 #include "features/cash_register/data/models/shift_model.h"
-
-#include <QUuid>
+#include "features/customers/domain/services/customer_audit.h"
 
 #include <stdexcept>
 
@@ -22,33 +21,31 @@ namespace orvanta {
 
 namespace {
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 // How one operation reports an error: the English log prefix, and the Arabic prefix and code
 // that wrap an error of no known kind.
-struct Operation {
+struct ShiftOperation {
   const char* logPrefix;
   const char* arabicPrefix;
   const char* code;
   bool validationPasses = false;  // the close's own refusal passes unchanged
 };
 
-constexpr Operation kOpen{"Failed to open shift: ", "فشل فتح الوردية: ", "OPEN_SHIFT_FAILED"};
-constexpr Operation kClose{"Failed to close shift: ", "فشل إغلاق الوردية: ", "CLOSE_SHIFT_FAILED", true};
-constexpr Operation kExpense{"Failed to record expense: ", "فشل تسجيل المصروف: ", "RECORD_EXPENSE_FAILED"};
-constexpr Operation kSummary{"Failed to get shift summary: ", "فشل الحصول على ملخص الوردية: ",
-                             "GET_SHIFT_SUMMARY_FAILED"};
-constexpr Operation kCurrent{"Failed to get current shift: ", "فشل الحصول على الوردية الحالية: ",
-                             "GET_CURRENT_SHIFT_FAILED"};
-constexpr Operation kBalance{"Failed to get cash register balance: ", "فشل الحصول على رصيد الصندوق: ",
-                             "GET_BALANCE_FAILED"};
-constexpr Operation kSessions{"Failed to count open sessions: ", "فشل التحقق من الجلسات المفتوحة: ",
-                              "COUNT_OPEN_SESSIONS_FAILED"};
+constexpr ShiftOperation kOpen{"Failed to open shift: ", "فشل فتح الوردية: ", "OPEN_SHIFT_FAILED"};
+constexpr ShiftOperation kClose{"Failed to close shift: ", "فشل إغلاق الوردية: ", "CLOSE_SHIFT_FAILED", true};
+constexpr ShiftOperation kExpense{"Failed to record expense: ", "فشل تسجيل المصروف: ", "RECORD_EXPENSE_FAILED"};
+constexpr ShiftOperation kSummary{"Failed to get shift summary: ", "فشل الحصول على ملخص الوردية: ",
+                                  "GET_SHIFT_SUMMARY_FAILED"};
+constexpr ShiftOperation kCurrent{"Failed to get current shift: ", "فشل الحصول على الوردية الحالية: ",
+                                  "GET_CURRENT_SHIFT_FAILED"};
+constexpr ShiftOperation kBalance{"Failed to get cash register balance: ", "فشل الحصول على رصيد الصندوق: ",
+                                  "GET_BALANCE_FAILED"};
+constexpr ShiftOperation kSessions{"Failed to count open sessions: ", "فشل التحقق من الجلسات المفتوحة: ",
+                                   "COUNT_OPEN_SESSIONS_FAILED"};
 
 // Runs `body`; logs what it threw and passes on the system's own refusals, wrapping every other
 // error into the operation's DatabaseException. Programming errors pass unwrapped.
 template <class Body>
-auto guarded(const Operation& op, Body&& body) -> decltype(body()) {
+auto guardedShift(const ShiftOperation& op, Body&& body) -> decltype(body()) {
   const auto wrap = [&op](const QString& text) {
     Logger::error(QString::fromUtf8(op.logPrefix) + text);
     return DatabaseException(QString::fromUtf8(op.arabicPrefix) + text, QString::fromUtf8(op.code));
@@ -96,7 +93,7 @@ void CashRegisterLocalDataSource::createAuditLog(const QString& userId, const QS
                                                  const QString& entityType, const QString& entityId,
                                                  const std::optional<QString>& oldValue, const QString& newValue,
                                                  const DateTime& now) const {
-  AuditLogsCompanion row = AuditLogsCompanion::insert(newUuid(), action, entityType, now);
+  AuditLogsCompanion row = AuditLogsCompanion::insert(newUuidV4(), action, entityType, now);
   row.userId = std::optional<QString>(userId);
   row.entityId = std::optional<QString>(entityId);
   row.oldValue = oldValue;
@@ -118,14 +115,14 @@ int64_t CashRegisterLocalDataSource::calculateExpectedClosingBalance(const Shift
 }
 
 Shift CashRegisterLocalDataSource::openShift(const QString& employeeId, int64_t openingBalance) const {
-  return guarded(kOpen, [&] {
+  return guardedShift(kOpen, [&] {
     return db_.transaction([&] {
       requireActorPermissionNow(db_, employeeId, Permission::viewCashRegister);
       if (db_.shiftsDao().getCurrentOpenShift()) {
         throw DatabaseException(QStringLiteral("يوجد وردية مفتوحة بالفعل. يجب إغلاق الوردية الحالية أولاً"),
                                 QStringLiteral("SHIFT_ALREADY_OPEN"));
       }
-      const QString id = newUuid();
+      const QString id = newUuidV4();
       const DateTime at = now();
       ShiftsCompanion row = ShiftsCompanion::insert(id, employeeId, openingBalance, at, at, at);
       row.closingBalance = std::optional<int64_t>(openingBalance);
@@ -150,7 +147,7 @@ Shift CashRegisterLocalDataSource::openShift(const QString& employeeId, int64_t 
 
 Shift CashRegisterLocalDataSource::closeShift(int64_t actualBalance, const std::optional<QString>& notes,
                                               const QString& shiftId, const QString& closingUserId) const {
-  return guarded(kClose, [&] {
+  return guardedShift(kClose, [&] {
     return db_.transaction([&] {
       requireActorPermissionNow(db_, closingUserId, Permission::viewCashRegister);
       const Shift stored = toEntity(requireShift(db_, shiftId));
@@ -212,14 +209,14 @@ Shift CashRegisterLocalDataSource::closeShift(int64_t actualBalance, const std::
 
 Expense CashRegisterLocalDataSource::recordExpense(int64_t amount, const QString& category,
                                                    const QString& description, const QString& employeeId) const {
-  return guarded(kExpense, [&] {
+  return guardedShift(kExpense, [&] {
     return db_.transaction([&] {
       requireActorPermissionNow(db_, employeeId, Permission::viewCashRegister);
       const auto open = db_.shiftsDao().getCurrentOpenShift();
       if (!open) {
         throw DatabaseException(QStringLiteral("لا توجد وردية مفتوحة لتسجيل المصروف"), QStringLiteral("NO_OPEN_SHIFT"));
       }
-      const QString id = newUuid();
+      const QString id = newUuidV4();
       const DateTime at = now();
       TransactionsCompanion row =
           TransactionsCompanion::insert(id, QStringLiteral("expense"), amount, QStringLiteral("cash"), employeeId, at, at);
@@ -241,7 +238,7 @@ Expense CashRegisterLocalDataSource::recordExpense(int64_t amount, const QString
 }
 
 ShiftSummary CashRegisterLocalDataSource::getShiftSummary(const QString& shiftId) const {
-  return guarded(kSummary, [&] {
+  return guardedShift(kSummary, [&] {
     const Shift shift = toEntity(requireShift(db_, shiftId));
     const DateTime until = shift.closedAt.value_or(now());
     const DrawerCashBreakdown b = DrawerCashQueries(db_).breakdown(shift.openedAt, shift.openingBalance, until);
@@ -267,7 +264,7 @@ ShiftSummary CashRegisterLocalDataSource::getShiftSummary(const QString& shiftId
 }
 
 std::optional<Shift> CashRegisterLocalDataSource::getCurrentShift() const {
-  return guarded(kCurrent, [&]() -> std::optional<Shift> {
+  return guardedShift(kCurrent, [&]() -> std::optional<Shift> {
     const auto row = db_.shiftsDao().getCurrentOpenShift();
     if (!row) return std::nullopt;
     return toEntity(*row);
@@ -275,7 +272,7 @@ std::optional<Shift> CashRegisterLocalDataSource::getCurrentShift() const {
 }
 
 int64_t CashRegisterLocalDataSource::getCashRegisterBalance() const {
-  return guarded(kBalance, [&]() -> int64_t {
+  return guardedShift(kBalance, [&]() -> int64_t {
     const auto row = db_.shiftsDao().getCurrentOpenShift();
     if (!row) return 0;
     return calculateExpectedClosingBalance(toEntity(*row), now());
@@ -283,7 +280,7 @@ int64_t CashRegisterLocalDataSource::getCashRegisterBalance() const {
 }
 
 int64_t CashRegisterLocalDataSource::countOpenSessions() const {
-  return guarded(kSessions, [&]() -> int64_t {
+  return guardedShift(kSessions, [&]() -> int64_t {
     const auto row = db_.selectOne("SELECT COUNT(id) FROM sessions WHERE status IN (?, ?) AND is_deleted = 0",
                                    {QStringLiteral("active"), QStringLiteral("paused")});
     return row ? row->at(0).toInt() : 0;

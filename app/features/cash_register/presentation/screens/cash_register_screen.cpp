@@ -29,7 +29,7 @@ namespace orvanta {
 
 namespace {
 
-enum Mode { narrow = 0, medium = 1, wide = 2 };
+enum ScreenMode { narrow = 0, medium = 1, wide = 2 };
 
 int modeFor(int width) {
   if (width >= CashRegisterScreen::kSideBySideFrom) return wide;
@@ -37,8 +37,8 @@ int modeFor(int width) {
   return narrow;
 }
 
-ActionPill* pill(const QString& key, const QString& label, AppIcon icon, ActionPillVariant variant,
-                 std::function<void()> onPressed) {
+ActionPill* drawerPill(const QString& key, const QString& label, AppIcon icon, ActionPillVariant variant,
+                       std::function<void()> onPressed) {
   auto* button = new ActionPill(label, std::move(onPressed), icon, variant);
   button->setObjectName(key);
   return button;
@@ -100,13 +100,14 @@ QWidget* CashRegisterScreen::buildHeader() {
     badge->setObjectName(QStringLiteral("cash-register-badge"));
     shiftActions.append(badge);
     if (s.hasOpenShift()) {
-      shiftActions.append(pill(QStringLiteral("cash-register-expense"), QStringLiteral("تسجيل مصروف"),
-                               AppIcons::receiptLong, ActionPillVariant::secondary, [this] { showRecordExpenseDialog(); }));
-      shiftActions.append(pill(QStringLiteral("cash-register-close"), QStringLiteral("إغلاق الوردية"), AppIcons::check,
-                               ActionPillVariant::primary, [this] { showCloseShiftDialog(); }));
+      shiftActions.append(drawerPill(QStringLiteral("cash-register-expense"), QStringLiteral("تسجيل مصروف"),
+                                     AppIcons::receiptLong, ActionPillVariant::secondary,
+                                     [this] { showRecordExpenseDialog(); }));
+      shiftActions.append(drawerPill(QStringLiteral("cash-register-close"), QStringLiteral("إغلاق الوردية"),
+                                     AppIcons::check, ActionPillVariant::primary, [this] { showCloseShiftDialog(); }));
     } else {
-      shiftActions.append(pill(QStringLiteral("cash-register-open"), QStringLiteral("فتح وردية"), AppIcons::add,
-                               ActionPillVariant::primary, [this] { showOpenShiftDialog(); }));
+      shiftActions.append(drawerPill(QStringLiteral("cash-register-open"), QStringLiteral("فتح وردية"), AppIcons::add,
+                                     ActionPillVariant::primary, [this] { showOpenShiftDialog(); }));
     }
   }
   auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
@@ -170,8 +171,8 @@ QWidget* CashRegisterScreen::buildContent() {
       layout->addWidget(list, 1);
     }
   } else {
-    auto* open = pill(QStringLiteral("cash-register-empty-open"), QStringLiteral("فتح وردية"), AppIcons::add,
-                      ActionPillVariant::primary, [this] { showOpenShiftDialog(); });
+    auto* open = drawerPill(QStringLiteral("cash-register-empty-open"), QStringLiteral("فتح وردية"), AppIcons::add,
+                            ActionPillVariant::primary, [this] { showOpenShiftDialog(); });
     auto* empty = new EmptyState(AppIcons::accountBalanceWallet, QStringLiteral("افتح وردية لبدء تسجيل المبيعات والمصروفات"),
                                  QStringLiteral("لا توجد وردية مفتوحة"), open, body);
     empty->setObjectName(QStringLiteral("cash-register-empty"));

@@ -24,10 +24,10 @@ namespace orvanta {
 namespace {
 
 const QString kBalanceTooLow = QStringLiteral("الرصيد يجب أن يكون موجباً أو صفر");
-const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
+const QString kDrawerSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
 const QString kNothing = QStringLiteral("---");
 
-QWidget* column(QWidget* parent, int spacing = 12) {
+QWidget* drawerColumn(QWidget* parent, int spacing = 12) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +75,6 @@ AppText* figure(QVBoxLayout* into, QWidget* parent, const QString& key, const QS
   into->addWidget(cell);
   return value;
 }
-
-QString moneyText(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
 
 }  // namespace
 
@@ -131,7 +129,7 @@ CashRegisterDialog::CashRegisterDialog(const QString& title, QWidget* content, A
 
 bool CashRegisterDialog::requireUser() {
   if (userId_ && !userId_->trimmed().isEmpty()) return true;
-  showFailureMessage(this, kSignInFirst);
+  showFailureMessage(this, kDrawerSignInFirst);
   return false;
 }
 
@@ -173,7 +171,7 @@ void CashRegisterDialog::finish(QFuture<bool> operation, const QString& successT
 // ---- Open ----
 
 OpenShiftDialog::OpenShiftDialog(CashRegisterCubit& cubit, std::optional<QString> userId, QWidget* parent)
-    : CashRegisterDialog(QStringLiteral("فتح وردية جديدة"), column(nullptr), AppDialogSize::sm, cubit,
+    : CashRegisterDialog(QStringLiteral("فتح وردية جديدة"), drawerColumn(nullptr), AppDialogSize::sm, cubit,
                          std::move(userId), QStringLiteral("open-shift"), QStringLiteral("فتح الوردية"),
                          QStringLiteral("جاري الفتح..."), parent) {
   setSubtitle(QStringLiteral("سيتم ربط معاملات الوردية بهذا الرصيد"));
@@ -196,7 +194,7 @@ void OpenShiftDialog::submit() {
 
 CloseShiftDialog::CloseShiftDialog(CashRegisterCubit& cubit, Shift shift, std::optional<ShiftSummary> summary,
                                    std::optional<QString> userId, QWidget* parent)
-    : CashRegisterDialog(QStringLiteral("إغلاق الوردية"), column(nullptr, 14), AppDialogSize::md, cubit,
+    : CashRegisterDialog(QStringLiteral("إغلاق الوردية"), drawerColumn(nullptr, 14), AppDialogSize::md, cubit,
                          std::move(userId), QStringLiteral("close-shift"), QStringLiteral("إغلاق الوردية"),
                          QStringLiteral("جاري الإغلاق..."), parent),
       shift_(std::move(shift)),
@@ -215,7 +213,7 @@ CloseShiftDialog::CloseShiftDialog(CashRegisterCubit& cubit, Shift shift, std::o
   };
   AppText* expectedText =
       cell(QStringLiteral("close-shift-expected"), QStringLiteral("الرصيد المتوقع"), QStringLiteral("نقدي فقط"), nullptr);
-  expectedText->setText(moneyText(expected_));
+  expectedText->setText(formatPiastresWithCurrency(expected_));
   AppText* countedNote = nullptr;
   counted_ = cell(QStringLiteral("close-shift-counted"), QStringLiteral("الرصيد الفعلي"), {}, &countedNote);
   difference_ = cell(QStringLiteral("close-shift-difference"), QStringLiteral("الفرق"), {}, &differenceNote_);
@@ -224,7 +222,7 @@ CloseShiftDialog::CloseShiftDialog(CashRegisterCubit& cubit, Shift shift, std::o
   actual_ = newMoneyField(QStringLiteral("close-shift-actual"), QStringLiteral("الرصيد الفعلي *"), content());
   content()->layout()->addWidget(actual_);
 
-  auto* notesBox = column(content(), 4);
+  auto* notesBox = drawerColumn(content(), 4);
   notesLabel_ = new AppText({}, AppTextStyles::label(), notesBox);
   notesLabel_->setObjectName(QStringLiteral("close-shift-notes-label"));
   notes_ = twoLineEdit(QStringLiteral("close-shift-notes"), notesBox);
@@ -260,8 +258,8 @@ void CloseShiftDialog::redraw() {
     const Result<Money> parsed = Money::parse(typed);
     const int64_t counted = parsed.isOk() ? parsed.value().piastres() : 0;  // not an amount counts as 0
     const int64_t difference = counted - expected_;
-    counted_->setText(moneyText(counted));
-    difference_->setText(moneyText(difference));
+    counted_->setText(formatPiastresWithCurrency(counted));
+    difference_->setText(formatPiastresWithCurrency(difference));
     difference_->setStyle(difference_->style().withColor(difference < 0 ? AppColors::danger : AppColors::success));
     differenceNote_->setText(difference == 0  ? QStringLiteral("الرصيد مطابق")
                              : difference < 0 ? QStringLiteral("نقص في النقدية")
@@ -302,7 +300,7 @@ const QStringList& RecordExpenseDialog::categories() {
 
 RecordExpenseDialog::RecordExpenseDialog(CashRegisterCubit& cubit, std::optional<QString> shiftId,
                                          std::optional<QString> userId, QWidget* parent)
-    : CashRegisterDialog(QStringLiteral("تسجيل مصروف"), column(nullptr, 14), AppDialogSize::sm, cubit,
+    : CashRegisterDialog(QStringLiteral("تسجيل مصروف"), drawerColumn(nullptr, 14), AppDialogSize::sm, cubit,
                          std::move(userId), QStringLiteral("expense"), QStringLiteral("تسجيل"),
                          QStringLiteral("جاري التسجيل..."), parent),
       shiftId_(std::move(shiftId)) {
@@ -311,7 +309,7 @@ RecordExpenseDialog::RecordExpenseDialog(CashRegisterCubit& cubit, std::optional
   auto* row = new QHBoxLayout(firstRow);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  auto* categoryBox = column(firstRow, 4);
+  auto* categoryBox = drawerColumn(firstRow, 4);
   categoryBox->layout()->addWidget(new AppText(QStringLiteral("الفئة *"), AppTextStyles::label(), categoryBox));
   category_ = new QComboBox(categoryBox);
   category_->setObjectName(QStringLiteral("expense-category"));
@@ -324,7 +322,7 @@ RecordExpenseDialog::RecordExpenseDialog(CashRegisterCubit& cubit, std::optional
   row->addWidget(amount_, 1, Qt::AlignTop);
   content()->layout()->addWidget(firstRow);
 
-  auto* descriptionBox = column(content(), 4);
+  auto* descriptionBox = drawerColumn(content(), 4);
   descriptionBox->layout()->addWidget(new AppText(QStringLiteral("الوصف *"), AppTextStyles::label(), descriptionBox));
   description_ = twoLineEdit(QStringLiteral("expense-description"), descriptionBox);
   descriptionBox->layout()->addWidget(description_);

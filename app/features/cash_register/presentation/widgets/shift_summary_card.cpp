@@ -19,9 +19,7 @@ namespace orvanta {
 
 namespace {
 
-QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
-
-QWidget* hairline(QWidget* parent) {
+QWidget* summaryHairline(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
@@ -33,7 +31,7 @@ QWidget* hairline(QWidget* parent) {
 
 // Label at the start, value at the end.
 void addRow(QVBoxLayout* layout, QWidget* parent, const QString& key, const QString& label, QWidget* value) {
-  layout->addWidget(hairline(parent));
+  layout->addWidget(summaryHairline(parent));
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 8, 0, 8);
@@ -68,12 +66,15 @@ ShiftSummaryCard::ShiftSummaryCard(const ShiftSummary& summary, std::optional<in
   layout->addWidget(new AppText(QStringLiteral("نقدي فقط"), AppTextStyles::captionMuted(), this));
   layout->addSpacing(12);
 
-  addRow(layout, this, QStringLiteral("opening"), QStringLiteral("رصيد الافتتاح"), amountText(money(summary.openingBalance)));
+  addRow(layout, this, QStringLiteral("opening"), QStringLiteral("رصيد الافتتاح"),
+         amountText(formatPiastresWithCurrency(summary.openingBalance)));
   if (currentBalance) {
-    addRow(layout, this, QStringLiteral("balance"), QStringLiteral("رصيد الصندوق"), amountText(money(*currentBalance)));
+    addRow(layout, this, QStringLiteral("balance"), QStringLiteral("رصيد الصندوق"),
+           amountText(formatPiastresWithCurrency(*currentBalance)));
   }
   if (summary.actualBalance) {
-    addRow(layout, this, QStringLiteral("actual"), QStringLiteral("الرصيد الفعلي"), amountText(money(*summary.actualBalance)));
+    addRow(layout, this, QStringLiteral("actual"), QStringLiteral("الرصيد الفعلي"),
+           amountText(formatPiastresWithCurrency(*summary.actualBalance)));
   }
   if (summary.difference) {
     const int64_t d = *summary.difference;
@@ -84,7 +85,7 @@ ShiftSummaryCard::ShiftSummaryCard(const ShiftSummary& summary, std::optional<in
     h->setSpacing(6);
     const QColor color = d < 0 ? AppColors::danger : AppColors::success;
     h->addWidget(new AppText(tag, AppTextStyles::label().withColor(color), value));
-    h->addWidget(amountText(money(d), color));
+    h->addWidget(amountText(formatPiastresWithCurrency(d), color));
     addRow(layout, this, QStringLiteral("difference"), QStringLiteral("الفرق"), value);
   }
   if (summary.closedAt) {

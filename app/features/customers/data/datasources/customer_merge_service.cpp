@@ -5,6 +5,7 @@
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/database/daos/customer_packages_dao.h"
 #include "core/database/daos/customers_dao.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/users_dao.h"
 #include "core/database/ledgers/package_ledger.h"
@@ -25,13 +26,7 @@ namespace {
 
 const QString kRootRequired = QStringLiteral("اختر عميلين نشطين لم يتم دمجهما من قبل");
 
-std::string placeholders(size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
-void requireAdmin(AppDatabase& db, const QString& actorId) {
+void requireMergeAdmin(AppDatabase& db, const QString& actorId) {
   requireActorPermissionNow(db, actorId, Permission::editCustomers);
   const auto user = db.usersDao().getUserById(actorId.trimmed());
   if (!user || user->role != QLatin1String("admin")) {
@@ -80,7 +75,7 @@ CustomerMergeFigures figures(AppDatabase& db, const CustomerModel& root, const D
 void refuseOpenSessions(AppDatabase& db, const QStringList& familyIds) {
   SqlArgs args;
   for (const auto& id : familyIds) args.emplace_back(id);
-  if (db.selectOne("SELECT 1 FROM sessions WHERE customer_id IN (" + placeholders(familyIds.size()) +
+  if (db.selectOne("SELECT 1 FROM sessions WHERE customer_id IN (" + dao::placeholders(familyIds.size()) +
                        ") AND is_deleted = 0 AND status IN ('active', 'paused') LIMIT 1",
                    args)) {
     throw ValidationException(QStringLiteral("أغلق الجلسات النشطة أو المتوقفة قبل دمج العملاء"),
@@ -146,7 +141,7 @@ CustomerMergePreview CustomerMergeService::preview(AppDatabase& db, const QStrin
 CustomerMergePreview CustomerMergeService::previewMerge(AppDatabase& db, const QString& sourceId,
                                                         const QString& survivorId, const QString& actorId) const {
   return db.transaction([&] {
-    requireAdmin(db, actorId);
+    requireMergeAdmin(db, actorId);
     return preview(db, sourceId, survivorId);
   });
 }
@@ -159,7 +154,7 @@ CustomerMergeReceipt CustomerMergeService::mergeCustomers(AppDatabase& db, const
     const QString actor = actorId.trimmed();
     const QString why = reason.trimmed();
     const QString request = requestId.trimmed();
-    requireAdmin(db, actor);
+    requireMergeAdmin(db, actor);
     if (request.isEmpty() || why.isEmpty()) {
       throw ValidationException(QStringLiteral("معرف الطلب وسبب دمج العملاء مطلوبان"),
                                 QStringLiteral("CUSTOMER_MERGE_REASON_REQUIRED"));
@@ -204,7 +199,7 @@ CustomerMergeReceipt CustomerMergeService::mergeCustomers(AppDatabase& db, const
     link.syncedAt = std::optional<DateTime>();
     SqlArgs family;
     for (const auto& id : fresh.source.familyIds) family.emplace_back(id);
-    db.customers().write(link, "WHERE id IN (" + placeholders(family.size()) + ")", family);
+    db.customers().write(link, "WHERE id IN (" + dao::placeholders(family.size()) + ")", family);
     CustomersCompanion stamp;
     stamp.mergedAt = std::optional<DateTime>(mergedAt);
     db.customersDao().patchCustomer(sourceId, stamp);

@@ -5,6 +5,7 @@
 #include "core/database/customer_phone.h"
 #include "core/database/daos/customer_packages_dao.h"
 #include "core/database/daos/customers_dao.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
@@ -52,7 +53,7 @@ void rejectDuplicatePhone(AppDatabase& db, const std::optional<QString>& phone,
   }
 }
 
-Customer requireCustomer(AppDatabase& db, const QString& id) {
+Customer requireCustomerById(AppDatabase& db, const QString& id) {
   const auto row = db.customersDao().getCustomerById(id);
   if (!row) throw NotFoundException(kNotFound);
   return customerFromRow(*row);
@@ -79,12 +80,6 @@ bool matches(const CustomerModel& row, const QString& query, const std::optional
   return phone && phone->contains(*digits);
 }
 
-std::string placeholders(size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
 SqlArgs idArgs(const std::vector<QString>& ids) {
   SqlArgs args;
   for (const auto& id : ids) args.emplace_back(id);
@@ -102,7 +97,7 @@ std::optional<QString> archiveBlocker(AppDatabase& db, const QString& customerId
     }
   }
   const auto family = CustomerIdentityResolver(db).familyOf(customerId);
-  const std::string in = placeholders(family.size());
+  const std::string in = dao::placeholders(family.size());
   SqlArgs args = idArgs(family);
   SqlArgs membershipArgs = args;
   membershipArgs.emplace_back(now);
@@ -168,7 +163,7 @@ Customer CustomersLocalDataSource::create(AppDatabase& db, const QString& name, 
     row.phone = checkedPhone;
     row.notes = blankToNull(notes);
     db.customersDao().insertCustomer(row);
-    return requireCustomer(db, id);
+    return requireCustomerById(db, id);
   });
 }
 
@@ -176,7 +171,7 @@ Customer CustomersLocalDataSource::edit(AppDatabase& db, const QString& customer
                                         const std::optional<QString>& notes,
                                         const std::optional<QString>& phone) const {
   return db.transaction([&] {
-    (void)requireCustomer(db, customerId);
+    (void)requireCustomerById(db, customerId);
     const QString checkedName = requireName(name);
     const std::optional<QString> checkedPhone = requirePhone(phone);
     rejectDuplicatePhone(db, checkedPhone, customerId);
@@ -186,7 +181,7 @@ Customer CustomersLocalDataSource::edit(AppDatabase& db, const QString& customer
     change.notes = blankToNull(notes);
     change.updatedAt = now();
     db.customersDao().patchCustomer(customerId, change);
-    return requireCustomer(db, customerId);
+    return requireCustomerById(db, customerId);
   });
 }
 

@@ -17,7 +17,7 @@ namespace orvanta {
 
 namespace {
 
-const QString kUnexpected = QStringLiteral("تعذّر تنفيذ عملية مهلة الآجل");
+const QString kDueFailure = QStringLiteral("تعذّر تنفيذ عملية مهلة الآجل");
 
 // Every failure but an unknown exception keeps its message; database refusals keep their code.
 
@@ -31,7 +31,7 @@ CustomerModel requireCanonical(AppDatabase& db, const QString& customerId) {
   return *survivor;
 }
 
-void requireAdmin(AppDatabase& db, const QString& actorId) {
+void requireDueDatesAdmin(AppDatabase& db, const QString& actorId) {
   requireActorPermissionNow(db, actorId, Permission::editCustomers);
   const auto user = db.usersDao().getUserById(actorId.trimmed());
   if (!user || user->role != QLatin1String("admin")) {
@@ -53,7 +53,7 @@ CreditDueDatesRepositoryImpl::CreditDueDatesRepositoryImpl(std::shared_ptr<AppDa
 
 Future<std::optional<int64_t>> CreditDueDatesRepositoryImpl::creditTermsOf(const QString& actorId,
                                                                            const QString& customerId) {
-  return runCustomerCreditOperation<std::optional<int64_t>>(*db_, kUnexpected, [actorId, customerId](AppDatabase& d) {
+  return runCustomerCreditOperation<std::optional<int64_t>>(*db_, kDueFailure, [actorId, customerId](AppDatabase& d) {
     requireViewer(d, actorId);
     return requireCanonical(d, customerId).creditTermsDays;
   });
@@ -61,7 +61,7 @@ Future<std::optional<int64_t>> CreditDueDatesRepositoryImpl::creditTermsOf(const
 
 Future<DebtAging> CreditDueDatesRepositoryImpl::agingOf(const QString& actorId, const QString& customerId,
                                                         const DateTime& now) {
-  return runCustomerCreditOperation<DebtAging>(*db_, kUnexpected, [actorId, customerId, now](AppDatabase& d) {
+  return runCustomerCreditOperation<DebtAging>(*db_, kDueFailure, [actorId, customerId, now](AppDatabase& d) {
     requireViewer(d, actorId);
     const CustomerModel customer = requireCanonical(d, customerId);
     return DebtAgingLedger().agingOf(d, customer.id, now);
@@ -70,7 +70,7 @@ Future<DebtAging> CreditDueDatesRepositoryImpl::agingOf(const QString& actorId, 
 
 Future<std::vector<OverdueCustomer>> CreditDueDatesRepositoryImpl::overdueCustomers(const QString& actorId,
                                                                                     const DateTime& now) {
-  return runCustomerCreditOperation<std::vector<OverdueCustomer>>(*db_, kUnexpected, [actorId, now](AppDatabase& d) {
+  return runCustomerCreditOperation<std::vector<OverdueCustomer>>(*db_, kDueFailure, [actorId, now](AppDatabase& d) {
     requireViewer(d, actorId);
     return DebtAgingLedger().overdueCustomers(d, now);
   });
@@ -78,9 +78,9 @@ Future<std::vector<OverdueCustomer>> CreditDueDatesRepositoryImpl::overdueCustom
 
 Future<std::optional<int64_t>> CreditDueDatesRepositoryImpl::setCreditTerms(
     const QString& actorId, const QString& customerId, const std::optional<int64_t>& creditTermsDays) {
-  return runCustomerCreditOperation<std::optional<int64_t>>(*db_, kUnexpected, [clock = clock_, actorId, customerId, creditTermsDays](AppDatabase& d) {
+  return runCustomerCreditOperation<std::optional<int64_t>>(*db_, kDueFailure, [clock = clock_, actorId, customerId, creditTermsDays](AppDatabase& d) {
     return d.transaction([&]() -> std::optional<int64_t> {
-      requireAdmin(d, actorId);
+      requireDueDatesAdmin(d, actorId);
       if (creditTermsDays && (*creditTermsDays < 1 || *creditTermsDays > 365)) {
         throw ValidationException(QStringLiteral("مهلة الآجل يجب أن تكون بين 1 و365 يوماً"));
       }

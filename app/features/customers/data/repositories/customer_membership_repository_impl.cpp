@@ -25,13 +25,13 @@ void requireAdministrator(AppDatabase& db, const QString& actorId, const QString
   if (!user || user->role != QLatin1String("admin")) throw PermissionException(message);
 }
 
-void audit(AppDatabase& db, const QString& actor, AuditAction action, const QString& membershipId,
-           const OrderedJson& value, const DateTime& at) {
+void auditMembership(AppDatabase& db, const QString& actor, AuditAction action, const QString& membershipId,
+                     const OrderedJson& value, const DateTime& at) {
   writeCustomerAudit(db, actor, auditActionName(action), QStringLiteral("customer_membership"), membershipId,
                      std::nullopt, value, at);
 }
 
-const QString kUnexpected = QStringLiteral("تعذّر تنفيذ عملية العضوية");
+const QString kMembershipUnexpected = QStringLiteral("تعذّر تنفيذ عملية العضوية");
 
 }  // namespace
 
@@ -46,7 +46,7 @@ DateTime CustomerMembershipRepositoryImpl::now() const { return localNowOf(clock
 
 Future<std::optional<CustomerMembership>> CustomerMembershipRepositoryImpl::activeMembershipOf(
     const QString& actorId, const QString& customerId) {
-  return runCustomerCreditOperation<std::optional<CustomerMembership>>(*db_, kUnexpected, [actorId, customerId, at = now()](AppDatabase& d) {
+  return runCustomerCreditOperation<std::optional<CustomerMembership>>(*db_, kMembershipUnexpected, [actorId, customerId, at = now()](AppDatabase& d) {
     requireActorPermissionNow(d, actorId, Permission::viewCustomers);
     return MembershipLedger(d).activeFor(customerId, at);
   });
@@ -54,7 +54,7 @@ Future<std::optional<CustomerMembership>> CustomerMembershipRepositoryImpl::acti
 
 Future<std::vector<CustomerMembership>> CustomerMembershipRepositoryImpl::history(const QString& actorId,
                                                                                  const QString& customerId) {
-  return runCustomerCreditOperation<std::vector<CustomerMembership>>(*db_, kUnexpected, [actorId, customerId](AppDatabase& d) {
+  return runCustomerCreditOperation<std::vector<CustomerMembership>>(*db_, kMembershipUnexpected, [actorId, customerId](AppDatabase& d) {
     requireActorPermissionNow(d, actorId, Permission::viewCustomers);
     return MembershipLedger(d).historyFor(customerId);
   });
@@ -62,7 +62,7 @@ Future<std::vector<CustomerMembership>> CustomerMembershipRepositoryImpl::histor
 
 Future<CustomerMembership> CustomerMembershipRepositoryImpl::grant(const GrantMembershipParams& p) {
   const auto clockNow = [clock = clock_] { return localNowOf(clock); };
-  return runCustomerCreditOperation<CustomerMembership>(*db_, kUnexpected, [p, clockNow, newId = newId_](AppDatabase& d) {
+  return runCustomerCreditOperation<CustomerMembership>(*db_, kMembershipUnexpected, [p, clockNow, newId = newId_](AppDatabase& d) {
     return d.transaction([&] {
       requireAdministrator(d, p.actorId, QStringLiteral("منح العضوية متاح للمدير فقط"));
       const QString reason = p.reason.trimmed();
@@ -89,7 +89,7 @@ Future<CustomerMembership> CustomerMembershipRepositoryImpl::grant(const GrantMe
       value["discount_percent"] = p.discountPercent;
       value["expires_at"] = toStd(p.expiresAt.toUtc().toIso8601());
       value["reason"] = toStd(reason);
-      audit(d, actor, AuditAction::membershipGranted, id, value, at);
+      auditMembership(d, actor, AuditAction::membershipGranted, id, value, at);
       return *ledger.byId(id);
     });
   });
@@ -97,7 +97,7 @@ Future<CustomerMembership> CustomerMembershipRepositoryImpl::grant(const GrantMe
 
 Future<CustomerMembership> CustomerMembershipRepositoryImpl::revoke(const RevokeMembershipParams& p) {
   const auto clockNow = [clock = clock_] { return localNowOf(clock); };
-  return runCustomerCreditOperation<CustomerMembership>(*db_, kUnexpected, [p, clockNow](AppDatabase& d) {
+  return runCustomerCreditOperation<CustomerMembership>(*db_, kMembershipUnexpected, [p, clockNow](AppDatabase& d) {
     return d.transaction([&] {
       requireAdministrator(d, p.actorId, QStringLiteral("إلغاء العضوية متاح للمدير فقط"));
       const QString reason = p.reason.trimmed();
@@ -120,7 +120,7 @@ Future<CustomerMembership> CustomerMembershipRepositoryImpl::revoke(const Revoke
       OrderedJson value = OrderedJson::object();
       value["customer_id"] = toStd(membership->customerId);
       value["reason"] = toStd(reason);
-      audit(d, actor, AuditAction::membershipRevoked, p.membershipId, value, at);
+      auditMembership(d, actor, AuditAction::membershipRevoked, p.membershipId, value, at);
       return *ledger.byId(membership->id);
     });
   });

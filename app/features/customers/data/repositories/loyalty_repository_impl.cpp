@@ -39,7 +39,7 @@ Future<T> runLoyalty(AppDatabase& db, Body body) {
 }
 
 // The surviving customer of the id must exist and not be archived; a merged id passes.
-void requireCustomer(AppDatabase& db, const QString& customerId) {
+void requireLoyaltyCustomer(AppDatabase& db, const QString& customerId) {
   const auto survivor = CustomerIdentityResolver(db).canonicalOf(customerId);
   if (!survivor || survivor->isDeleted) throw NotFoundException(QStringLiteral("العميل غير موجود"));
 }
@@ -53,8 +53,8 @@ OrderedJson settingsJson(const LoyaltySettings& s) {
   return value;
 }
 
-void audit(AppDatabase& db, const QString& actorId, const QString& action, const QString& entityId,
-           const OrderedJson& oldValue, const OrderedJson& newValue, const DateTime& at) {
+void auditLoyalty(AppDatabase& db, const QString& actorId, const QString& action, const QString& entityId,
+                  const OrderedJson& oldValue, const OrderedJson& newValue, const DateTime& at) {
   writeCustomerAudit(db, actorId.trimmed(), action, QStringLiteral("loyalty"), entityId, oldValue, newValue, at);
 }
 
@@ -72,7 +72,7 @@ LoyaltyRepositoryImpl::LoyaltyRepositoryImpl(std::shared_ptr<AppDatabase> db, st
 Future<LoyaltyBalance> LoyaltyRepositoryImpl::getBalance(const QString& actorId, const QString& customerId) {
   return runLoyalty<LoyaltyBalance>(*db_, [actorId, customerId](AppDatabase& d) {
     requireActorPermissionNow(d, actorId, Permission::viewCustomers);
-    requireCustomer(d, customerId);
+    requireLoyaltyCustomer(d, customerId);
     return LoyaltyBalance{d.loyaltyEntriesDao().balance(customerId)};
   });
 }
@@ -81,7 +81,7 @@ Future<std::vector<LoyaltyHistoryEntry>> LoyaltyRepositoryImpl::getHistory(const
                                                                            const QString& customerId) {
   return runLoyalty<std::vector<LoyaltyHistoryEntry>>(*db_, [actorId, customerId](AppDatabase& d) {
     requireActorPermissionNow(d, actorId, Permission::viewCustomerFinancials);
-    requireCustomer(d, customerId);
+    requireLoyaltyCustomer(d, customerId);
     std::vector<LoyaltyHistoryEntry> entries;
     for (const LoyaltyEntryModel& e : d.loyaltyEntriesDao().getForCustomer(customerId)) entries.push_back(historyEntry(e));
     return entries;
@@ -112,8 +112,8 @@ Future<LoyaltySettings> LoyaltyRepositoryImpl::setSettings(const QString& actorI
       dao.upsertSetting(loyalty_keys::pointsPerUnit, QString::number(settings.pointsPerUnit), intType);
       dao.upsertSetting(loyalty_keys::unitPiastres, QString::number(settings.unitPiastres), intType);
       dao.upsertSetting(loyalty_keys::pointValuePiastres, QString::number(settings.pointValuePiastres), intType);
-      audit(d, actorId, QStringLiteral("loyalty_settings_changed"), QStringLiteral("loyalty_settings"),
-            settingsJson(before), settingsJson(settings), localNowOf(clock));
+      auditLoyalty(d, actorId, QStringLiteral("loyalty_settings_changed"), QStringLiteral("loyalty_settings"),
+                   settingsJson(before), settingsJson(settings), localNowOf(clock));
       return settings;
     });
   });
@@ -142,7 +142,7 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
         throw DatabaseException(QStringLiteral("معرف الطلب مستخدم لعملية أخرى"), QStringLiteral("LOYALTY_REQUEST_CONFLICT"));
       }
       CustomerIdentityResolver(d).requireUnmerged(p.customerId);
-      requireCustomer(d, p.customerId);
+      requireLoyaltyCustomer(d, p.customerId);
       if (!LoyaltyLedger(d).settings().enabled) {
         throw DatabaseException(QStringLiteral("برنامج الولاء غير مفعّل"), QStringLiteral("LOYALTY_DISABLED"));
       }
@@ -160,7 +160,7 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
       newValue["points"] = p.points;
       newValue["balance"] = before + p.points;
       newValue["reason"] = toStd(reason);
-      audit(d, actor, QStringLiteral("loyalty_adjust"), id, oldValue, newValue, at);
+      auditLoyalty(d, actor, QStringLiteral("loyalty_adjust"), id, oldValue, newValue, at);
       return LoyaltyBalance{before + p.points};
     });
   });

@@ -22,7 +22,7 @@ namespace {
 const QString kPackageMissing = QStringLiteral("الباقة المطلوبة غير موجودة");
 const QString kSaleMissing = QStringLiteral("عملية شراء الباقة غير موجودة");
 
-QString methodLabel(const QString& token) {
+QString packageMethodLabel(const QString& token) {
   switch (parsePaymentMethod(token).value_or(PaymentMethodKind::mixed)) {
     case PaymentMethodKind::cash: return QStringLiteral("نقدي");
     case PaymentMethodKind::card: return QStringLiteral("بطاقة");
@@ -55,7 +55,7 @@ ReceiptDocument purchaseReceipt(AppDatabase& db, const CustomerPackageModel& pac
     document.details.push_back({QStringLiteral("خيار التسعير"), package.pricingOptionNameSnapshot});
   }
   document.details.push_back({QStringLiteral("الدقائق المشتراة"), toArabicDigits(QString::number(package.totalMinutes))});
-  document.details.push_back({QStringLiteral("طريقة الدفع"), methodLabel(sale->paymentMethod)});
+  document.details.push_back({QStringLiteral("طريقة الدفع"), packageMethodLabel(sale->paymentMethod)});
   document.details.push_back({QStringLiteral("تاريخ الانتهاء"),
                               package.expiresAt ? formatDate(package.expiresAt->toLocal()) : QStringLiteral("بلا انتهاء")});
   document.details.push_back({QStringLiteral("مرجع العملية"), sale->id});

@@ -33,7 +33,7 @@ namespace {
 const QString kUnexpected = QStringLiteral("فشل تنفيذ عملية الباقة");
 const QString kEntityPackage = QStringLiteral("package");
 const QString kInvalidDefinition = QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت");
-const QString kNoOpenShift = QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية");
+const QString kPackageNoOpenShift = QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية");
 const QString kApproverNotAuthorized = QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
 
 PackageDefinition definitionOf(const PackageDefinitionModel& row) {
@@ -293,7 +293,7 @@ Future<CustomerPackage> PackageRepositoryImpl::sellPackage(const QString& actorI
           }
           const auto shift = d.shiftsDao().getCurrentOpenShift();
           if (paymentMethod == PaymentMethodKind::cash && !shift) {
-            throw DatabaseException(kNoOpenShift, QStringLiteral("NO_OPEN_SHIFT"));
+            throw DatabaseException(kPackageNoOpenShift, QStringLiteral("NO_OPEN_SHIFT"));
           }
           const DateTime at = localNowOf(clock);
           const QString actor = actorId.trimmed();
@@ -396,7 +396,7 @@ Future<PackageRefund> PackageRepositoryImpl::refundPackage(const QString& actorI
           }
           const auto shift = d.shiftsDao().getCurrentOpenShift();
           if (*methodKind == PaymentMethodKind::cash && !shift) {
-            throw DatabaseException(kNoOpenShift, QStringLiteral("NO_OPEN_SHIFT"));
+            throw DatabaseException(kPackageNoOpenShift, QStringLiteral("NO_OPEN_SHIFT"));
           }
           TransactionsCompanion refund =
               TransactionsCompanion::insert(refundId, TransactionType::packageRefund, -amount, method, actor, at, at);

@@ -46,7 +46,7 @@ QString offsetKey(const QString& kind, const QString& refundId) {
   return QStringLiteral("loyalty-") + kind + QLatin1Char(':') + refundId;
 }
 
-int64_t magnitude(int64_t value) { return value < 0 ? -value : value; }
+int64_t loyaltyMagnitude(int64_t value) { return value < 0 ? -value : value; }
 
 // The member discount a settlement's allocation snapshot kept in its notes; 0 without one.
 int64_t memberDiscountOf(const TransactionModel& sale) {
@@ -57,7 +57,7 @@ int64_t memberDiscountOf(const TransactionModel& sale) {
 // The points that must be offset in all once `refunded` of `base` has been paid back.
 int64_t share(int64_t points, int64_t base, int64_t refunded) {
   if (base <= 0 || refunded < 1) return 0;
-  return InvoiceCalculator::cumulativeShare(magnitude(points), base, refunded);
+  return InvoiceCalculator::cumulativeShare(loyaltyMagnitude(points), base, refunded);
 }
 
 }  // namespace
@@ -172,14 +172,14 @@ int64_t LoyaltyLedger::refunded(const TransactionModel& sale, const QString& ref
   const auto rows = db_.transactions().list("WHERE original_sale_id = ? AND type = ? AND is_deleted = 0",
                                             {sale.id, refundType});
   int64_t sum = 0;
-  for (const TransactionModel& r : rows) sum += magnitude(byDiscount ? r.discount : r.amount);
+  for (const TransactionModel& r : rows) sum += loyaltyMagnitude(byDiscount ? r.discount : r.amount);
   return sum;
 }
 
 void LoyaltyLedger::insertOffset(const LoyaltyEntryModel& source, const TransactionModel& refund, const QString& kind,
                                  int64_t points, const QString& key, const std::optional<QString>& reason) const {
   auto entry = LoyaltyEntriesCompanion::insert(newUuidV4(), source.customerId, kind, points, key, refund.createdAt);
-  entry.moneyBasis = magnitude(refund.amount);
+  entry.moneyBasis = loyaltyMagnitude(refund.amount);
   entry.sourceEntryId = std::optional<QString>(source.id);
   entry.transactionId = std::optional<QString>(refund.id);
   entry.sessionId = refund.sessionId;
@@ -194,7 +194,7 @@ void LoyaltyLedger::offset(const LoyaltyEntryModel& source, const TransactionMod
   LoyaltyEntriesDao& entries = db_.loyaltyEntriesDao();
   if (entries.getByIdempotencyKey(key)) return;
   int64_t done = 0;
-  for (const LoyaltyEntryModel& e : entries.offsets(source.id, kind)) done += magnitude(e.points);
+  for (const LoyaltyEntryModel& e : entries.offsets(source.id, kind)) done += loyaltyMagnitude(e.points);
   const int64_t missing = target - done;
   if (missing <= 0) return;
   insertOffset(source, refund, kind, kind == kReverse ? -missing : missing, key, std::nullopt);
@@ -225,7 +225,7 @@ void LoyaltyLedger::correctReturn(const QString& returnTransactionId, const Loya
   if (!spent) return;
   int64_t target = 0;
   if (correction.scope == LoyaltyCorrectionScope::fullSettlement) {
-    target = magnitude(spent->points);
+    target = loyaltyMagnitude(spent->points);
   } else {
     int64_t base = sale.amount;
     if (base < 1) base = std::max<int64_t>(sale.discount - memberDiscountOf(sale), 0);
@@ -250,7 +250,8 @@ void LoyaltyLedger::reverseCollections(const TransactionModel& returnRow) const 
   for (const TransactionModel& r : rows) {
     if (r.type != TransactionType::returnType || r.paymentMethod == PaymentMethod::onAccount || !r.originalSaleId) continue;
     const auto sold = byId.find(*r.originalSaleId);
-    if (sold != byId.end() && sold->second->paymentMethod == PaymentMethod::onAccount) paidBack += magnitude(r.amount);
+    if (sold != byId.end() && sold->second->paymentMethod == PaymentMethod::onAccount)
+      paidBack += loyaltyMagnitude(r.amount);
   }
 
   std::map<QString, int64_t> already;

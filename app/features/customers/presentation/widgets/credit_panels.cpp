@@ -1,6 +1,7 @@
 #include "features/customers/presentation/widgets/credit_panels.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/widgets/app_button.h"
@@ -19,10 +20,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr AppIcon kPerson{0xe7fd};
 constexpr AppIcon kCheckCircle{0xe86c};
-
-QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
 
 QString days(int64_t n) { return formatNumber(static_cast<double>(n)); }
 
@@ -89,14 +87,15 @@ void DebtAgingPanel::render() {
   layout->addLayout(header);
 
   const int64_t overdue = aging.overdueAmount();
-  layout->addWidget(keyed(new AppText(QStringLiteral("إجمالي المتأخر: ") + money(overdue),
+  layout->addWidget(keyed(new AppText(QStringLiteral("إجمالي المتأخر: ") + formatPiastresWithCurrency(overdue),
                                       overdue >= 1 ? AppTextStyles::bodyStrong().withColor(AppColors::danger)
                                                    : AppTextStyles::bodyStrong()),
                           QStringLiteral("aging-total-overdue")));
 
   auto cell = [&](const char* label, AgingBucket bucket, const QColor& color) {
     const int64_t amount = aging.amountIn(bucket);
-    return StatStripItem{QString::fromUtf8(label), money(amount), {}, amount >= 1 ? color : QColor()};
+    return StatStripItem{
+        QString::fromUtf8(label), formatPiastresWithCurrency(amount), {}, amount >= 1 ? color : QColor()};
   };
   auto* strip = new StatStrip({cell("غير مستحق", AgingBucket::notDue, QColor()),
                                cell("١–٣٠ يوماً", AgingBucket::days1to30, AppColors::warning),
@@ -182,7 +181,7 @@ OverdueCustomersPanel::OverdueCustomersPanel(OverdueFilter filter, std::function
     DenseRowOptions options;
     options.title = r.name;
     options.subtitle = phone.isEmpty() ? due : phone + QStringLiteral(" · ") + due;
-    options.leading = new AppIconView(kPerson, 20, AppColors::textSecondary);
+    options.leading = new AppIconView(AppIcons::person, 20, AppColors::textSecondary);
     options.trailing = trailing;
     options.titleWidth = 160;
     if (onOpen) options.onTap = [onOpen, r] { onOpen(r); };

@@ -18,8 +18,6 @@ namespace orvanta {
 
 namespace {
 
-QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
-
 bool mayOverride(const User& user) {
   return PermissionChecker().hasPermission(user.role, Permission::overrideCreditLimit,
                                            PermissionOverrides{std::nullopt, user.id});
@@ -51,9 +49,9 @@ CreditOverridePrompt creditOverridePrompt(int64_t amount, const std::optional<Us
   const int64_t excess = amount + figures.currentDebt - figures.creditLimit;
   return {QStringLiteral("اعتماد تجاوز حد الآجل"),
           QStringLiteral("يتجاوز هذا الآجل حد العميل. يلزم اعتماد مدير وتسجيل السبب."),
-          {{QStringLiteral("المستحق"), money(figures.currentDebt)},
-           {QStringLiteral("الحد"), money(figures.creditLimit)},
-           {QStringLiteral("الزيادة"), money(excess)}},
+          {{QStringLiteral("المستحق"), formatPiastresWithCurrency(figures.currentDebt)},
+           {QStringLiteral("الحد"), formatPiastresWithCurrency(figures.creditLimit)},
+           {QStringLiteral("الزيادة"), formatPiastresWithCurrency(excess)}},
           prefill ? std::optional<QString>(currentUser->username) : std::nullopt};
 }
 
@@ -78,9 +76,9 @@ CreditFiguresStrip::CreditFiguresStrip(const CustomerCreditFigures& figures, QWi
     layout->addWidget(off);
     return;
   }
-  layout->addWidget(new StatStrip({{QStringLiteral("المستحق"), money(figures.currentDebt)},
-                                   {QStringLiteral("الحد"), money(figures.creditLimit)},
-                                   {QStringLiteral("المتاح"), money(figures.available)}}));
+  layout->addWidget(new StatStrip({{QStringLiteral("المستحق"), formatPiastresWithCurrency(figures.currentDebt)},
+                                   {QStringLiteral("الحد"), formatPiastresWithCurrency(figures.creditLimit)},
+                                   {QStringLiteral("المتاح"), formatPiastresWithCurrency(figures.available)}}));
 }
 
 CustomerCreditLookup::CustomerCreditLookup(QString actorId, QString customerId, OnFigures onFigures, QWidget* parent)

@@ -30,7 +30,7 @@ namespace {
 
 QString percent(int64_t value) { return formatPercent(static_cast<double>(value)); }
 
-AppText* errorText(const QString& key) {
+AppText* membershipErrorText(const QString& key) {
   auto* text = new AppText({}, AppTextStyles::body().withColor(AppColors::danger));
   text->setObjectName(key);
   text->setMaxLines(3);
@@ -38,7 +38,7 @@ AppText* errorText(const QString& key) {
   return text;
 }
 
-void showError(AppText* text, const QString& message) {
+void showMembershipError(AppText* text, const QString& message) {
   text->setText(message);
   text->setVisible(!message.isEmpty());
 }
@@ -217,12 +217,12 @@ GrantMembershipDialog::GrantMembershipDialog(std::shared_ptr<CustomerMembershipC
   expiryText_ = new AppText({}, AppTextStyles::body());
   expiryText_->setObjectName(QStringLiteral("membership-expiry-text"));
   layout->addWidget(expiryText_);
-  expiryError_ = errorText(QStringLiteral("membership-expiry-error"));
+  expiryError_ = membershipErrorText(QStringLiteral("membership-expiry-error"));
   layout->addWidget(expiryError_);
   reason_ = new AppTextField(QStringLiteral("membership-reason"), QStringLiteral("سبب المنح (مطلوب)"));
   reason_->lineEdit()->setMaxLength(500);
   layout->addWidget(reason_);
-  error_ = errorText(QStringLiteral("membership-error"));
+  error_ = membershipErrorText(QStringLiteral("membership-error"));
   layout->addWidget(error_);
   connect(percent_, &AppTextField::textEdited, this, [this] { refresh(); });
   connect(reason_, &AppTextField::textEdited, this, [this] { refresh(); });
@@ -263,9 +263,9 @@ QString GrantMembershipDialog::reasonError() const {
 void GrantMembershipDialog::refresh() {
   expiryText_->setText(expiry_ ? QStringLiteral("تنتهي في ") + formatDate(*expiry_) : QStringLiteral("لم يتم اختيار تاريخ"));
   percent_->setErrorText(attempted_ ? percentError() : QString());
-  showError(expiryError_, attempted_ ? expiryError() : QString());
+  showMembershipError(expiryError_, attempted_ ? expiryError() : QString());
   reason_->setErrorText(attempted_ ? reasonError() : QString());
-  showError(error_, lastError_);
+  showMembershipError(error_, lastError_);
   submit_->setEnabled(!saving_);
   cancel_->setEnabled(!saving_);
 }
@@ -350,7 +350,7 @@ RevokeMembershipDialog::RevokeMembershipDialog(std::shared_ptr<CustomerMembershi
   layout->addWidget(text);
   reason_ = new AppTextField(QStringLiteral("membership-revoke-reason"), QStringLiteral("سبب الإلغاء (مطلوب)"));
   layout->addWidget(reason_);
-  error_ = errorText(QStringLiteral("membership-error"));
+  error_ = membershipErrorText(QStringLiteral("membership-error"));
   layout->addWidget(error_);
   connect(reason_, &AppTextField::textEdited, this, [this] { refresh(); });
   cancel_ = new AppButton(QStringLiteral("تراجع"), ButtonKind::outlined);
@@ -371,7 +371,7 @@ RevokeMembershipDialog::RevokeMembershipDialog(std::shared_ptr<CustomerMembershi
 
 void RevokeMembershipDialog::refresh() {
   reason_->setErrorText(attempted_ && reason_->text().trimmed().isEmpty() ? QStringLiteral("سبب الإلغاء مطلوب") : QString());
-  showError(error_, lastError_);
+  showMembershipError(error_, lastError_);
   submit_->setEnabled(!saving_);
   cancel_->setEnabled(!saving_);
 }

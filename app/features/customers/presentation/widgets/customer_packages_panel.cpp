@@ -40,7 +40,7 @@ std::pair<QString, StatusTone> badgeOf(CustomerPackageStatus status) {
   return {QString(), StatusTone::neutral};
 }
 
-QString subtitleOf(const CustomerPackage& p) {
+QString packageSubtitleOf(const CustomerPackage& p) {
   QStringList parts;
   if (!p.pricingOptionNameSnapshot.isEmpty()) parts << p.pricingOptionNameSnapshot;
   parts << QStringLiteral("المتبقي ") + formatPackageMinutes(p.remainingMinutes) + QStringLiteral(" من ") +
@@ -132,7 +132,7 @@ void CustomerPackagesPanel::render() {
       });
       a->addWidget(refund);
     }
-    auto* row = new DenseRow({p.nameSnapshot, subtitleOf(p), {}, nullptr, nullptr, actions, 140, 2, {}});
+    auto* row = new DenseRow({p.nameSnapshot, packageSubtitleOf(p), {}, nullptr, nullptr, actions, 140, 2, {}});
     row->setObjectName(QStringLiteral("customer-package-") + p.id);
     rows << row;
   }

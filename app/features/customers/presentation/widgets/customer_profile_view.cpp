@@ -1,6 +1,7 @@
 #include "features/customers/presentation/widgets/customer_profile_view.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
@@ -23,18 +24,13 @@ namespace orvanta {
 
 namespace {
 
-constexpr AppIcon kPerson{0xe7fd};
 constexpr AppIcon kMerge{0xe252};
 constexpr AppIcon kPayments{0xef63};
 constexpr AppIcon kCreditScore{0xeff1};
-constexpr AppIcon kEdit{0xe3c9};
-constexpr AppIcon kArchive{0xe149};
 constexpr AppIcon kInventory{0xe179};
 constexpr AppIcon kSchedule{0xe8b5};
 constexpr AppIcon kReceipt{0xe8b0};
 constexpr int kMaxListRows = 20;
-
-QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
 
 struct ProfileActionButton {
   CustomerProfileAction action;
@@ -55,8 +51,9 @@ const std::vector<ProfileActionButton>& profileActionButtons() {
        "customer-collect-debt-action"},
       {CustomerProfileAction::creditSettings, "إعدادات الآجل", ActionPillVariant::secondary, kCreditScore,
        "customer-credit-settings-action"},
-      {CustomerProfileAction::edit, "تعديل", ActionPillVariant::primary, kEdit, "customer-edit-action"},
-      {CustomerProfileAction::archive, "أرشفة", ActionPillVariant::secondary, kArchive, "customer-archive-action"},
+      {CustomerProfileAction::edit, "تعديل", ActionPillVariant::primary, AppIcons::edit, "customer-edit-action"},
+      {CustomerProfileAction::archive, "أرشفة", ActionPillVariant::secondary, AppIcons::archive,
+       "customer-archive-action"},
   };
   return buttons;
 }
@@ -158,7 +155,7 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   top->setSpacing(8);
   PageHeaderOptions header;
   header.title = data_.name;
-  header.icon = kPerson;
+  header.icon = AppIcons::person;
   header_ = new PageHeader(header);
   top->addWidget(header_, 1);
   headerActions_ = new QWidget;
@@ -211,13 +208,14 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
     moneyLayout->setContentsMargins(0, 0, 0, 0);
     moneyLayout->setSpacing(8);
     moneyLayout->addWidget(new AppText(QStringLiteral("الملخص المالي"), AppTextStyles::sectionTitle()));
-    moneyLayout->addWidget(new StatStrip({{QStringLiteral("المشتريات والخدمات"), money(f.serviceValue)},
-                                          {QStringLiteral("المدفوع"), money(f.moneyPaid)},
-                                          {QStringLiteral("الدين الحالي"), money(f.currentDebt),
-                                           {}, f.currentDebt > 0 ? AppColors::danger : QColor()},
-                                          {QStringLiteral("الرصيد المتاح"), money(f.availableCredit)}}));
+    moneyLayout->addWidget(
+        new StatStrip({{QStringLiteral("المشتريات والخدمات"), formatPiastresWithCurrency(f.serviceValue)},
+                       {QStringLiteral("المدفوع"), formatPiastresWithCurrency(f.moneyPaid)},
+                       {QStringLiteral("الدين الحالي"), formatPiastresWithCurrency(f.currentDebt), {},
+                        f.currentDebt > 0 ? AppColors::danger : QColor()},
+                       {QStringLiteral("الرصيد المتاح"), formatPiastresWithCurrency(f.availableCredit)}}));
     moneyLayout->addWidget(section(QString(),
-                                   {{QStringLiteral("حد الائتمان"), money(f.creditLimit)},
+                                   {{QStringLiteral("حد الائتمان"), formatPiastresWithCurrency(f.creditLimit)},
                                     {QStringLiteral("الآجل"), f.creditEnabled ? QStringLiteral("مفعّل")
                                                                               : QStringLiteral("غير مفعّل")}},
                                    "customer-profile-credit"));
@@ -229,7 +227,8 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
       auto* t = new QHBoxLayout(trailing);
       t->setContentsMargins(0, 0, 0, 0);
       t->addWidget(new AppMoneyText(Money::fromPiastres(h.change)));
-      t->addWidget(new AppText(QStringLiteral("الرصيد ") + money(h.balanceAfter), AppTextStyles::captionMuted()));
+      t->addWidget(new AppText(QStringLiteral("الرصيد ") + formatPiastresWithCurrency(h.balanceAfter),
+                               AppTextStyles::captionMuted()));
       debtRows.push_back(new DenseRow({debtRowTitle(h.type), formatDate(h.createdAt), {}, nullptr, trailing}));
     }
     column->addWidget(listPanel(QStringLiteral("سجل الآجل"), "customer-profile-debt-history", debtRows, kReceipt,

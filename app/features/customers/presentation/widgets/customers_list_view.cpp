@@ -23,10 +23,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr AppIcon kPerson{0xe7fd};
-constexpr AppIcon kEdit{0xe3c9};
-constexpr AppIcon kArchive{0xe149};
-constexpr AppIcon kMoreVert{0xe5d4};
 constexpr AppIcon kPersonSearch{0xf106};
 constexpr int kRowHeight = 52;
 constexpr int kIconBox = 32;
@@ -52,22 +48,22 @@ class CustomerRowDelegate : public QStyledItemDelegate {
 
     // Right to left: the icon at the right edge, the text beside it, the trailing part at the left.
     const QRect icon(r.right() - 12 - 20, r.center().y() - 10, 20, 20);
-    AppIcons::paint(*painter, icon, kPerson, AppColors::textSecondary, 20);
+    AppIcons::paint(*painter, icon, AppIcons::person, AppColors::textSecondary, 20);
     int trailingLeft = r.left() + 8;
     const bool wide = view_->isWide();
     if (wide) {
       if (view_->hasEdit()) {
-        AppIcons::paint(*painter, view_->editRect(r), kEdit, AppColors::textSecondary, 20);
+        AppIcons::paint(*painter, view_->editRect(r), AppIcons::edit, AppColors::textSecondary, 20);
       }
       if (view_->hasArchive()) {
-        AppIcons::paint(*painter, view_->archiveRect(r), kArchive, AppColors::textSecondary, 20);
+        AppIcons::paint(*painter, view_->archiveRect(r), AppIcons::archive, AppColors::textSecondary, 20);
       }
       if (view_->hasEdit() || view_->hasArchive()) trailingLeft = r.left() + 8 + 2 * kIconBox + 8;
     } else {
       const QRect block(r.left() + 8, r.top(), kNarrowBlock, r.height());
       QRect phoneRect = block;
       if (view_->hasEdit() || view_->hasArchive()) {
-        AppIcons::paint(*painter, view_->menuRect(r), kMoreVert, AppColors::textSecondary, 20);
+        AppIcons::paint(*painter, view_->menuRect(r), AppIcons::moreVert, AppColors::textSecondary, 20);
         phoneRect.setLeft(block.left() + kIconBox + 4);
       }
       const QString phone = phoneText(row).isEmpty() ? QStringLiteral("—") : phoneText(row);

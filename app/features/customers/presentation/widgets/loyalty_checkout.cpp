@@ -20,7 +20,7 @@ namespace orvanta {
 
 namespace {
 
-QString moneyText(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString pointsMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
 
 }  // namespace
 
@@ -75,8 +75,8 @@ void LoyaltyRedeemField::refresh() {
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   const int64_t available = std::max<int64_t>(balance_.points, 0);
   auto* strip = new StatStrip({{QStringLiteral("المتاح"), QString::number(available) + QStringLiteral(" نقطة")},
-                               {QStringLiteral("قيمة الرصيد"), moneyText(available * settings_.pointValuePiastres)},
-                               {QStringLiteral("قيمة النقطة"), moneyText(settings_.pointValuePiastres)}});
+                               {QStringLiteral("قيمة الرصيد"), pointsMoney(available * settings_.pointValuePiastres)},
+                               {QStringLiteral("قيمة النقطة"), pointsMoney(settings_.pointValuePiastres)}});
   strip->setObjectName(QStringLiteral("loyalty-redeem-strip"));
   if (strip_) {
     layout->replaceWidget(strip_, strip);
@@ -90,7 +90,7 @@ void LoyaltyRedeemField::refresh() {
   shortage_->setVisible(balance_.points < 0);
   const int64_t max = maximum();
   field_->setHelperText(QStringLiteral("حتى ") + QString::number(max) + QStringLiteral(" نقطة · الخصم ") +
-                        moneyText(points_ * settings_.pointValuePiastres));
+                        pointsMoney(points_ * settings_.pointValuePiastres));
   field_->setErrorText(error_);
   field_->setEnabled(enabled_ && max > 0);
 }

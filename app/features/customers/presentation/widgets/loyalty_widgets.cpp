@@ -44,7 +44,7 @@ QString signedFigure(int64_t value, bool plusSign = false) {
 
 QString pointsText(int64_t points) { return signedFigure(points) + QStringLiteral(" نقطة"); }
 
-QString moneyText(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString loyaltyMoneyText(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
 
 // A failure line with "إعادة المحاولة", as the panel and the section show it.
 QWidget* failureLine(const QString& message, std::function<void()> onRetry, const QString& key) {
@@ -292,7 +292,8 @@ void LoyaltySettingsSection::render() {
                            AppTextStyles::body());
   rate->setObjectName(QStringLiteral("loyalty-settings-rate"));
   layout->addWidget(rate);
-  auto* value = new AppText(QStringLiteral("قيمة النقطة ") + moneyText(rules.pointValuePiastres), AppTextStyles::body());
+  auto* value =
+      new AppText(QStringLiteral("قيمة النقطة ") + loyaltyMoneyText(rules.pointValuePiastres), AppTextStyles::body());
   value->setObjectName(QStringLiteral("loyalty-settings-point-value-line"));
   layout->addWidget(value);
   auto* edit = new ActionPill(QStringLiteral("تعديل إعدادات الولاء"), s.isSaving ? std::function<void()>() : [this] { openSettings(); },

@@ -36,7 +36,7 @@ std::optional<int64_t> wholeOrZero(const QString& text) {
   return tryParseIntInput(trimmed);
 }
 
-QWidget* column() {
+QWidget* definitionsColumn() {
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +66,8 @@ std::vector<PackageOptionChoice> packageOptionChoices(const std::vector<PricingP
 PackageDefinitionDialog::PackageDefinitionDialog(std::vector<PackageOptionChoice> options,
                                                  std::optional<PackageDefinition> definition, OnSave onSave,
                                                  QWidget* parent)
-    : AppDialog(definition ? QStringLiteral("تعديل الباقة") : QStringLiteral("إضافة باقة"), column(), AppDialogSize::sm,
-                parent),
+    : AppDialog(definition ? QStringLiteral("تعديل الباقة") : QStringLiteral("إضافة باقة"), definitionsColumn(),
+                AppDialogSize::sm, parent),
       options_(std::move(options)),
       onSave_(std::move(onSave)) {
   setObjectName(QStringLiteral("package-definition-dialog"));

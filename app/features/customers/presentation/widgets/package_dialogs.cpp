@@ -49,7 +49,7 @@ QString detailsOf(const PackageDefinition& d, const std::map<QString, QString>& 
   return parts.join(QStringLiteral(" · "));
 }
 
-QWidget* column() {
+QWidget* packageColumn() {
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +78,7 @@ QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const QString& u
 SellPackageDialog::SellPackageDialog(QString customerId, std::vector<PackageDefinition> definitions,
                                      std::map<QString, QString> planNames, OnSell onSell, PrintReceipt printReceipt,
                                      QWidget* parent)
-    : AppDialog(QStringLiteral("بيع باقة"), column(), AppDialogSize::sm, parent),
+    : AppDialog(QStringLiteral("بيع باقة"), packageColumn(), AppDialogSize::sm, parent),
       customerId_(std::move(customerId)),
       definitions_(std::move(definitions)),
       planNames_(std::move(planNames)),
@@ -214,7 +214,7 @@ void SellPackageDialog::print() {
 
 RefundPackageDialog::RefundPackageDialog(CustomerPackage package, AdminAuthenticator approverCheck, OnRefund onRefund,
                                          QWidget* parent)
-    : AppDialog(QStringLiteral("استرداد باقة"), column(), AppDialogSize::sm, parent),
+    : AppDialog(QStringLiteral("استرداد باقة"), packageColumn(), AppDialogSize::sm, parent),
       package_(std::move(package)),
       approverCheck_(std::move(approverCheck)),
       onRefund_(std::move(onRefund)) {

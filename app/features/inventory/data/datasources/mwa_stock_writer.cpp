@@ -93,7 +93,7 @@ bool movementMatches(const InventoryMovementModel& movement, const MwaStockWrite
   return !expected || movement.quantity == *expected;
 }
 
-std::optional<InventoryValueEventModel> eventOf(AppDatabase& db, const QString& requestId) {
+std::optional<InventoryValueEventModel> valueEventOf(AppDatabase& db, const QString& requestId) {
   return db.inventoryValueEvents().lookup("WHERE request_id = ?", {requestId});
 }
 
@@ -217,7 +217,7 @@ std::optional<StockMutationResult> MwaStockWriter::earlierWrite(const PoolWrite&
     }
   }
   if (!movement) return std::nullopt;
-  const std::optional<InventoryValueEventModel> event = eventOf(db_, movement->id);
+  const std::optional<InventoryValueEventModel> event = valueEventOf(db_, movement->id);
   if (!movementMatches(*movement, write) || !event || event->productId != write.productId ||
       event->requestFingerprint != fingerprintOf(write)) {
     collide();
@@ -509,7 +509,7 @@ StockMutationResult MwaStockWriter::recordValuedManualMovement(const StockValued
   result.productId = request.productId;
   inStockWriteTransaction(db_, [&] {
     const std::optional<InventoryMovementModel> movement = db_.inventoryMovementsDao().getMovementById(id);
-    const std::optional<InventoryValueEventModel> event = eventOf(db_, id);
+    const std::optional<InventoryValueEventModel> event = valueEventOf(db_, id);
     if (movement || event) {
       if (!movement || !event || event->requestFingerprint != fingerprint || event->productId != request.productId ||
           movement->productId != request.productId || movement->referenceId != std::optional<QString>(id) ||

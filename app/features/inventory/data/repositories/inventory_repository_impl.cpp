@@ -10,13 +10,13 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/money.h"
+#include "features/customers/domain/services/customer_audit.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "features/users/domain/entities/permission.h"
 
 #include <QSet>
-#include <QUuid>
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ const QString kOpeningReason = QStringLiteral("إعلان رصيد افتتاح�
 // Largest whole number a double holds exactly; counts and levels beyond it are refused.
 constexpr double kMaxWholeNumber = 9007199254740992.0;
 
-[[noreturn]] void refuse(const char* code, const char* message) {
+[[noreturn]] void refuseStock(const char* code, const char* message) {
   throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
 }
 
@@ -104,46 +104,44 @@ std::vector<Product> products(const std::vector<ProductModel>& rows) {
 }
 
 void checkPrices(const QString& name, int64_t costPrice, int64_t price) {
-  if (name.trimmed().isEmpty()) refuse("EMPTY_PRODUCT_NAME", "اسم المنتج لا يمكن أن يكون فارغاً");
-  if (costPrice < 0) refuse("INVALID_COST_PRICE", "سعر التكلفة لا يمكن أن يكون أقل من صفر");
-  if (price < 0) refuse("INVALID_SELLING_PRICE", "سعر البيع لا يمكن أن يكون أقل من صفر");
+  if (name.trimmed().isEmpty()) refuseStock("EMPTY_PRODUCT_NAME", "اسم المنتج لا يمكن أن يكون فارغاً");
+  if (costPrice < 0) refuseStock("INVALID_COST_PRICE", "سعر التكلفة لا يمكن أن يكون أقل من صفر");
+  if (price < 0) refuseStock("INVALID_SELLING_PRICE", "سعر البيع لا يمكن أن يكون أقل من صفر");
 }
 
 // The level cut to a whole number; a level that is no finite number is refused before the cut.
 int64_t checkedReorderLevel(double level) {
-  if (std::isnan(level)) refuse("INVALID_REORDER_LEVEL", "حد إعادة الطلب غير صالح");
-  if (level < 0) refuse("INVALID_REORDER_LEVEL", "حد إعادة الطلب لا يمكن أن يكون أقل من صفر");
-  if (!std::isfinite(level) || level > kMaxWholeNumber) refuse("INVALID_REORDER_LEVEL", "حد إعادة الطلب غير صالح");
+  if (std::isnan(level)) refuseStock("INVALID_REORDER_LEVEL", "حد إعادة الطلب غير صالح");
+  if (level < 0) refuseStock("INVALID_REORDER_LEVEL", "حد إعادة الطلب لا يمكن أن يكون أقل من صفر");
+  if (!std::isfinite(level) || level > kMaxWholeNumber) refuseStock("INVALID_REORDER_LEVEL", "حد إعادة الطلب غير صالح");
   return static_cast<int64_t>(std::trunc(level));
 }
 
 int64_t requiredOpeningTotal(int64_t quantity, std::optional<int64_t> total, std::optional<int64_t> unitCost,
                              bool zeroCostConfirmed) {
-  if (!total && !unitCost) refuse("OPENING_VALUE_REQUIRED", "الكمية الموجبة تحتاج قيمة افتتاحية صريحة");
-  if (total && unitCost) refuse("INVALID_OPENING_COST_MODE", "يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط");
+  if (!total && !unitCost) refuseStock("OPENING_VALUE_REQUIRED", "الكمية الموجبة تحتاج قيمة افتتاحية صريحة");
+  if (total && unitCost) refuseStock("INVALID_OPENING_COST_MODE", "يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط");
   int64_t value = 0;
   if (total) {
-    if (*total < 0) refuse("NEGATIVE_COST_INPUT", "التكلفة الإجمالية الافتتاحية لا يمكن أن تكون سالبة");
+    if (*total < 0) refuseStock("NEGATIVE_COST_INPUT", "التكلفة الإجمالية الافتتاحية لا يمكن أن تكون سالبة");
     value = *total;
   } else {
-    if (*unitCost < 0) refuse("NEGATIVE_COST_INPUT", "تكلفة الوحدة الافتتاحية لا يمكن أن تكون سالبة");
+    if (*unitCost < 0) refuseStock("NEGATIVE_COST_INPUT", "تكلفة الوحدة الافتتاحية لا يمكن أن تكون سالبة");
     value = checkedCostMultiply(quantity, *unitCost);
   }
-  if (value == 0 && !zeroCostConfirmed) refuse("ZERO_COST_CONFIRMATION_REQUIRED", "يجب تأكيد تكلفة الصفر صراحةً");
+  if (value == 0 && !zeroCostConfirmed) refuseStock("ZERO_COST_CONFIRMATION_REQUIRED", "يجب تأكيد تكلفة الصفر صراحةً");
   return value;
 }
 
 void requireLiveCategory(AppDatabase& d, const QString& id) {
-  if (!d.categoriesDao().getCategoryById(id)) refuse("CATEGORY_NOT_FOUND", "الفئة غير موجودة");
+  if (!d.categoriesDao().getCategoryById(id)) refuseStock("CATEGORY_NOT_FOUND", "الفئة غير موجودة");
 }
 
 void refuseDuplicateBarcode(AppDatabase& d, const QString& barcode, const QString& ownId = {}) {
   const std::vector<ProductModel> holders = d.products().list(
       "WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = lower(?) AND id <> ?", {barcode, ownId});
-  if (!holders.empty()) refuse("DUPLICATE_BARCODE", "الباركود مستخدم بالفعل في منتج آخر");
+  if (!holders.empty()) refuseStock("DUPLICATE_BARCODE", "الباركود مستخدم بالفعل في منتج آخر");
 }
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
@@ -184,13 +182,14 @@ Future<std::vector<Product>> InventoryRepositoryImpl::searchProducts(const QStri
 Future<Product> InventoryRepositoryImpl::addProduct(const AddProductParams& params) {
   return operation<Product>(*db_, Op::addProduct, [this, params](AppDatabase& d) {
     return d.transaction([&] {
-      const QString id = newUuid();
+      const QString id = newUuidV4();
       const DateTime now = now_();
       requireLiveCategory(d, params.categoryId);
       checkPrices(params.name, params.costPrice, params.price);
-      if (params.initialQuantity < 0) refuse("INVALID_INITIAL_QUANTITY", "الكمية الابتدائية لا يمكن أن تكون أقل من صفر");
+      if (params.initialQuantity < 0)
+        refuseStock("INVALID_INITIAL_QUANTITY", "الكمية الابتدائية لا يمكن أن تكون أقل من صفر");
       if (!isWholeNumber(params.initialQuantity)) {
-        refuse("FRACTIONAL_INITIAL_QUANTITY", "الكمية الابتدائية يجب أن تكون عدداً صحيحاً");
+        refuseStock("FRACTIONAL_INITIAL_QUANTITY", "الكمية الابتدائية يجب أن تكون عدداً صحيحاً");
       }
       const int64_t quantity = static_cast<int64_t>(params.initialQuantity);
       const int64_t reorderLevel = checkedReorderLevel(params.reorderLevel);
@@ -303,12 +302,12 @@ Future<InventoryMovement> InventoryRepositoryImpl::performStockCount(const Perfo
   return operation<InventoryMovement>(*db_, Op::stockCount, [this, params](AppDatabase& d) {
     requireActorPermissionNow(d, params.actorId, Permission::performStockCount);
     if (!isWholeNumber(params.countedQuantity)) {
-      refuse("FRACTIONAL_STOCK_COUNT", "الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
+      refuseStock("FRACTIONAL_STOCK_COUNT", "الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
     }
     const int64_t counted = static_cast<int64_t>(params.countedQuantity);
     return d.transaction([&] {
       const QString id = params.requestId.trimmed();
-      if (id.isEmpty()) refuse("MWA_MISSING_REQUEST_ID", "معرّف الطلب مطلوب لحركة المخزون المقيّمة");
+      if (id.isEmpty()) refuseStock("MWA_MISSING_REQUEST_ID", "معرّف الطلب مطلوب لحركة المخزون المقيّمة");
       auto collide = [] {
         throw ConflictException(QStringLiteral("معرّف الطلب مستخدم لحركة مخزون مختلفة"),
                                 QStringLiteral("MWA_REQUEST_ID_COLLISION"));
@@ -344,7 +343,7 @@ Future<InventoryMovement> InventoryRepositoryImpl::performStockCount(const Perfo
       const std::optional<ProductModel> product = d.productsDao().getProductById(params.productId);
       if (!product) throw NotFoundException(QStringLiteral("Product not found: ") + params.productId);
       if (counted == product->quantity) {
-        refuse("VALIDATION_ERROR", "الكمية الفعلية تطابق الكمية الحالية بالكامل، لا يوجد تعديل لتسجيله");
+        refuseStock("VALIDATION_ERROR", "الكمية الفعلية تطابق الكمية الحالية بالكامل، لا يوجد تعديل لتسجيله");
       }
       const QString reason = QStringLiteral("stock_count: ") + params.reason;
       const bool gain = counted > product->quantity;
@@ -375,8 +374,8 @@ Future<std::vector<Category>> InventoryRepositoryImpl::getCategories() {
 
 Future<Category> InventoryRepositoryImpl::addCategory(const AddCategoryParams& params) {
   return operation<Category>(*db_, Op::categoryWrite, [this, params](AppDatabase& d) {
-    if (params.name.trimmed().isEmpty()) refuse("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
-    const QString id = newUuid();
+    if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    const QString id = newUuidV4();
     const DateTime now = now_();
     CategoriesCompanion row;
     row.id = id;
@@ -396,7 +395,7 @@ Future<Category> InventoryRepositoryImpl::updateCategory(const UpdateCategoryPar
   return operation<Category>(*db_, Op::categoryWrite, [this, params](AppDatabase& d) {
     const std::optional<CategoryModel> stored = d.categoriesDao().getCategoryById(params.id);
     if (!stored) throw NotFoundException(QStringLiteral("Category not found: ") + params.id);
-    if (params.name.trimmed().isEmpty()) refuse("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
     CategoryModel next = *stored;
     next.name = params.name;
     next.updatedAt = now_();

@@ -18,29 +18,29 @@ namespace {
 
 using Status = InventoryValuationStatus;
 
-[[noreturn]] void refuse(const char* code, const char* message) {
+[[noreturn]] void refuseAverage(const char* code, const char* message) {
   throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
 }
 
 void refuseNegative(int64_t quantity, int64_t value) {
-  if (quantity < 0 || value < 0) refuse("MWA_NEGATIVE_INPUT", "الكمية والقيمة يجب أن تكونا غير سالبتين");
+  if (quantity < 0 || value < 0) refuseAverage("MWA_NEGATIVE_INPUT", "الكمية والقيمة يجب أن تكونا غير سالبتين");
 }
 
 InventoryValuePool validPool(int64_t quantity, Status status, int64_t value) {
-  if (quantity < 0 || value < 0) refuse("MWA_INVALID_POOL", "رصيد المخزون والقيمة يجب أن يكونا غير سالبين");
+  if (quantity < 0 || value < 0) refuseAverage("MWA_INVALID_POOL", "رصيد المخزون والقيمة يجب أن يكونا غير سالبين");
   if (quantity == 0 && value != 0) {
-    refuse("MWA_VALUE_WITHOUT_QUANTITY", "قيمة المخزون يجب أن تكون صفراً عندما تكون الكمية صفراً");
+    refuseAverage("MWA_VALUE_WITHOUT_QUANTITY", "قيمة المخزون يجب أن تكون صفراً عندما تكون الكمية صفراً");
   }
   if (quantity == 0) return InventoryValuePool::zero();
   if (status == Status::empty || status == Status::unknown) {
-    refuse("MWA_INVALID_STATUS", "المخزون الموجب يجب أن يكون مُقيَّماً");
+    refuseAverage("MWA_INVALID_STATUS", "المخزون الموجب يجب أن يكون مُقيَّماً");
   }
   return {quantity, value, status};
 }
 
 void refuseUnknownPositive(const InventoryValuePool& pool) {
   if (pool.status == Status::unknown && pool.quantity >= 1) {
-    refuse("MWA_UNKNOWN_STOCK", "المخزون الحالي غير مُقيَّم. يلزم إعلان تكلفة افتتاحية قبل المتوسط المتحرك");
+    refuseAverage("MWA_UNKNOWN_STOCK", "المخزون الحالي غير مُقيَّم. يلزم إعلان تكلفة افتتاحية قبل المتوسط المتحرك");
   }
 }
 
@@ -56,11 +56,11 @@ Status mergedStatus(const InventoryValuePool& pool, Status incoming) {
 InventoryValuePool MovingWeightedAverage::receive(const InventoryValuePool& pool, ReceiveProvenance provenance,
                                                   int64_t quantity, int64_t totalValuePiastres) const {
   refuseNegative(quantity, totalValuePiastres);
-  if (quantity == 0) refuse("MWA_INVALID_QUANTITY", "كمية الإضافة يجب أن تكون أكبر من صفر");
+  if (quantity == 0) refuseAverage("MWA_INVALID_QUANTITY", "كمية الإضافة يجب أن تكون أكبر من صفر");
   refuseUnknownPositive(pool);
   const Status status = mergedStatus(
       pool, provenance == ReceiveProvenance::purchaseReceipt ? Status::verified : Status::estimatedOpening);
-  if (status == Status::unknown) refuse("MWA_UNKNOWN_STOCK", "لا يمكن إضافة تكلفة موثقة على مخزون غير مُقيَّم");
+  if (status == Status::unknown) refuseAverage("MWA_UNKNOWN_STOCK", "لا يمكن إضافة تكلفة موثقة على مخزون غير مُقيَّم");
   const int64_t newQuantity = checkedAddSignedInt64(pool.quantity, quantity, QStringLiteral("mwa receive quantity"));
   const int64_t newValue =
       checkedAddSignedInt64(pool.totalValuePiastres, totalValuePiastres, QStringLiteral("mwa receive value"));
@@ -68,11 +68,11 @@ InventoryValuePool MovingWeightedAverage::receive(const InventoryValuePool& pool
 }
 
 MwaConsumeResult MovingWeightedAverage::consume(const InventoryValuePool& pool, int64_t quantity) const {
-  if (quantity < 0) refuse("MWA_NEGATIVE_INPUT", "الكمية والقيمة يجب أن تكونا غير سالبتين");
-  if (quantity == 0) refuse("MWA_INVALID_QUANTITY", "كمية الصرف يجب أن تكون أكبر من صفر");
+  if (quantity < 0) refuseAverage("MWA_NEGATIVE_INPUT", "الكمية والقيمة يجب أن تكونا غير سالبتين");
+  if (quantity == 0) refuseAverage("MWA_INVALID_QUANTITY", "كمية الصرف يجب أن تكون أكبر من صفر");
   refuseUnknownPositive(pool);
-  if (pool.status == Status::unknown) refuse("MWA_UNKNOWN_STOCK", "لا يمكن احتساب تكلفة مخزون غير مُقيَّم");
-  if (pool.quantity < quantity) refuse("MWA_INSUFFICIENT_STOCK", "الكمية المطلوبة أكبر من الرصيد المتاح");
+  if (pool.status == Status::unknown) refuseAverage("MWA_UNKNOWN_STOCK", "لا يمكن احتساب تكلفة مخزون غير مُقيَّم");
+  if (pool.quantity < quantity) refuseAverage("MWA_INSUFFICIENT_STOCK", "الكمية المطلوبة أكبر من الرصيد المتاح");
   const int64_t cost = allocate(pool, quantity);
   const int64_t newQuantity = checkedSubtractSignedInt64(pool.quantity, quantity, QStringLiteral("mwa consume quantity"));
   const int64_t newValue =
@@ -84,11 +84,11 @@ InventoryValuePool MovingWeightedAverage::restoreOriginalCost(const InventoryVal
                                                               int64_t originalCostPiastres,
                                                               RestoreProvenance provenance, int64_t quantity) const {
   refuseNegative(quantity, originalCostPiastres);
-  if (quantity == 0) refuse("MWA_INVALID_QUANTITY", "كمية المرتجع يجب أن تكون أكبر من صفر");
+  if (quantity == 0) refuseAverage("MWA_INVALID_QUANTITY", "كمية المرتجع يجب أن تكون أكبر من صفر");
   refuseUnknownPositive(pool);
   const Status status =
       mergedStatus(pool, provenance == RestoreProvenance::verified ? Status::verified : Status::estimatedOpening);
-  if (status == Status::unknown) refuse("MWA_UNKNOWN_STOCK", "لا يمكن إرجاع تكلفة إلى مخزون غير مُقيَّم");
+  if (status == Status::unknown) refuseAverage("MWA_UNKNOWN_STOCK", "لا يمكن إرجاع تكلفة إلى مخزون غير مُقيَّم");
   const int64_t newQuantity = checkedAddSignedInt64(pool.quantity, quantity, QStringLiteral("mwa restore quantity"));
   const int64_t newValue =
       checkedAddSignedInt64(pool.totalValuePiastres, originalCostPiastres, QStringLiteral("mwa restore value"));
@@ -99,16 +99,16 @@ InventoryValuePool MovingWeightedAverage::declareOpening(const InventoryValuePoo
                                                          InventoryValuationStatus status,
                                                          int64_t totalValuePiastres) const {
   if (status != Status::estimatedOpening) {
-    refuse("MWA_INVALID_STATUS", "إعلان قيمة المخزون يقبل التقدير الافتتاحي فقط");
+    refuseAverage("MWA_INVALID_STATUS", "إعلان قيمة المخزون يقبل التقدير الافتتاحي فقط");
   }
   const bool zeroEmpty = pool.status == Status::empty && pool.quantity == 0 && pool.totalValuePiastres == 0;
   if (!zeroEmpty) {
     if (pool.status == Status::empty) {
-      refuse("MWA_INVALID_POOL", "إعلان القيمة يقبل المخزون الفارغ فقط بكمية وقيمة صفر");
+      refuseAverage("MWA_INVALID_POOL", "إعلان القيمة يقبل المخزون الفارغ فقط بكمية وقيمة صفر");
     }
-    if (pool.status != Status::unknown) refuse("MWA_ALREADY_VALUED", "المخزون مُقيَّم بالفعل");
+    if (pool.status != Status::unknown) refuseAverage("MWA_ALREADY_VALUED", "المخزون مُقيَّم بالفعل");
     if (pool.totalValuePiastres != 0) {
-      refuse("MWA_INVALID_POOL", "قيمة المخزون غير المُقيَّم يجب أن تكون صفراً قبل الإعلان");
+      refuseAverage("MWA_INVALID_POOL", "قيمة المخزون غير المُقيَّم يجب أن تكون صفراً قبل الإعلان");
     }
   }
   refuseNegative(quantity, totalValuePiastres);

@@ -9,7 +9,7 @@ namespace orvanta {
 
 namespace {
 
-[[noreturn]] void refuse(const char* code, const char* message) {
+[[noreturn]] void refuseOpening(const char* code, const char* message) {
   throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
 }
 
@@ -24,13 +24,13 @@ QString BarcodeScannerService::normalize(const QString& text) const {
 int64_t DeclareOpeningStock::resolveTotalValuePiastres(int64_t quantity, std::optional<int64_t> unitCost,
                                                        std::optional<int64_t> total) {
   if (unitCost.has_value() == total.has_value()) {
-    refuse("INVALID_OPENING_COST_MODE", "يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط");
+    refuseOpening("INVALID_OPENING_COST_MODE", "يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط");
   }
   if (unitCost) {
-    if (*unitCost < 0) refuse("NEGATIVE_COST_INPUT", "تكلفة الوحدة الافتتاحية لا يمكن أن تكون سالبة");
+    if (*unitCost < 0) refuseOpening("NEGATIVE_COST_INPUT", "تكلفة الوحدة الافتتاحية لا يمكن أن تكون سالبة");
     return checkedCostMultiply(quantity, *unitCost);
   }
-  if (*total < 0) refuse("NEGATIVE_COST_INPUT", "التكلفة الإجمالية الافتتاحية لا يمكن أن تكون سالبة");
+  if (*total < 0) refuseOpening("NEGATIVE_COST_INPUT", "التكلفة الإجمالية الافتتاحية لا يمكن أن تكون سالبة");
   return *total;
 }
 
@@ -39,11 +39,11 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
     try {
       const QString productId = params.productId.trimmed();
       const QString performer = params.performedBy.trimmed();
-      if (productId.isEmpty()) refuse("EMPTY_PRODUCT_ID", "الرجاء اختيار المنتج");
-      if (performer.isEmpty()) refuse("EMPTY_PERFORMED_BY", "معرّف المستخدم مطلوب");
-      if (params.quantity < 1) refuse("INVALID_OPENING_QUANTITY", "الكمية الافتتاحية يجب أن تكون أكبر من صفر");
+      if (productId.isEmpty()) refuseOpening("EMPTY_PRODUCT_ID", "الرجاء اختيار المنتج");
+      if (performer.isEmpty()) refuseOpening("EMPTY_PERFORMED_BY", "معرّف المستخدم مطلوب");
+      if (params.quantity < 1) refuseOpening("INVALID_OPENING_QUANTITY", "الكمية الافتتاحية يجب أن تكون أكبر من صفر");
       if (params.status != InventoryValuationStatus::estimatedOpening) {
-        refuse("MWA_INVALID_STATUS", "إعلان قيمة المخزون يقبل التقدير الافتتاحي فقط");
+        refuseOpening("MWA_INVALID_STATUS", "إعلان قيمة المخزون يقبل التقدير الافتتاحي فقط");
       }
       StockDeclareOpeningRequest request;
       request.productId = productId;

@@ -65,7 +65,6 @@ int64_t referenceStockValue(const std::vector<Product>& products) {
 
 namespace {
 
-constexpr AppIcon kEdit{0xe3c9};  // edit
 
 StatusTone toneOf(ProductStockStatus status) {
   switch (status) {
@@ -322,7 +321,7 @@ QWidget* InventoryScreen::buildRow(const Product& product) {
   auto* actionsLayout = new QHBoxLayout(actions);
   actionsLayout->setContentsMargins(0, 0, 0, 0);
   if (isStaff()) {
-    auto* edit = new AppIconButton(kEdit, QStringLiteral("تعديل المنتج"));
+    auto* edit = new AppIconButton(AppIcons::edit, QStringLiteral("تعديل المنتج"));
     edit->setObjectName(QStringLiteral("product-edit-") + product.id);
     connect(edit, &QAbstractButton::clicked, this, [this, id = product.id] { openEditProduct(id); });
     actionsLayout->addWidget(edit);

@@ -1,5 +1,6 @@
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 
+#include "core/theme/app_icons.h"
 #include "core/utils/continuation_context.h"
 #include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
@@ -32,8 +33,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr AppIcon kFolder{0xe2c8};  // folder_open
-constexpr AppIcon kInfo{0xe88e};    // info_outline
+constexpr AppIcon kInfoOutline{0xe88e};    // info_outline
 
 AppTextField* moneyField(const QString& key, const QString& label) {
   auto* field = new AppTextField(key, label);
@@ -92,7 +92,7 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
   image_ = new AppTextField(QStringLiteral("product-image-field"), QStringLiteral("رابط أو مسار الصورة"));
   image_->lineEdit()->setPlaceholderText(QStringLiteral("C:\\products\\cola.png"));
   image_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-  folder_ = new AppIconButton(kFolder, QStringLiteral("اختيار صورة"));
+  folder_ = new AppIconButton(AppIcons::folderOpen, QStringLiteral("اختيار صورة"));
   folder_->setObjectName(QStringLiteral("product-image-pick"));
   connect(folder_, &QAbstractButton::clicked, this, [this] { pickImage(); });
   image_->addTrailing(folder_);
@@ -391,7 +391,7 @@ EditProductDialog::EditProductDialog(QString productId, std::optional<QString> a
   stockTextLayout->addWidget(
       new AppText(QStringLiteral("الكمية الحالية - استخدم جرد المخزون لتعديلها"), AppTextStyles::captionMuted()));
   stockLayout->addWidget(stockText, 1);
-  auto* info = new AppIconView(kInfo, 18, AppColors::textSecondary);
+  auto* info = new AppIconView(kInfoOutline, 18, AppColors::textSecondary);
   info->setToolTip(QStringLiteral("استخدم جرد المخزون لتعديل الكمية"));
   stockLayout->addWidget(info, 0, Qt::AlignTop);
   auto* stockPanel = new CompactCard(stock);

@@ -25,12 +25,11 @@
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/credit_guard.h"
+#include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/users/domain/entities/permission.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <map>
@@ -48,11 +47,9 @@ struct POSLocalDataSource::RefundComponent {
 namespace {
 
 constexpr int64_t kReturnWindowMicros = int64_t{7} * 24 * 60 * 60 * 1000000;
-constexpr size_t kIdsPerQuery = 500;
+constexpr size_t kSalesPerQuery = 500;
 
 const QString kNoOpenShift = QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية");
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The text of an error inside a message: an AppException's "AppException: <message> (code: ...)".
 QString errorTextOf(const std::exception& e) {
@@ -216,14 +213,14 @@ Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& m
     if (takesCash && !shift) throw DatabaseException(kNoOpenShift, QStringLiteral("NO_OPEN_SHIFT"));
   }
 
-  const QString saleId = newUuid();
+  const QString saleId = newUuidV4();
   std::vector<QString> lineIds;
   lineIds.reserve(p.items.size());
   for (const SaleItem& item : p.items) {
     if (!db_.productsDao().getProductById(item.productId)) {
       throw NotFoundException(QStringLiteral("المنتج غير موجود"), QStringLiteral("PRODUCT_NOT_FOUND"));
     }
-    lineIds.push_back(newUuid());
+    lineIds.push_back(newUuidV4());
   }
 
   std::optional<DateTime> dueAt;
@@ -291,7 +288,7 @@ Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& m
   audit["items_count"] = p.items.size();
   audit["session_id"] = p.sessionId.value_or(QString());
   audit["billing"] = sessionCharge ? "session_tab" : "paid_now";
-  AuditLogsCompanion auditRow = AuditLogsCompanion::insert(newUuid(), QStringLiteral("process_sale"),
+  AuditLogsCompanion auditRow = AuditLogsCompanion::insert(newUuidV4(), QStringLiteral("process_sale"),
                                                            QStringLiteral("transaction"), moment);
   auditRow.userId = std::optional<QString>(employeeId);
   auditRow.entityId = std::optional<QString>(saleId);
@@ -468,7 +465,7 @@ void POSLocalDataSource::ensureReturnAuthorized(const QString& employeeId, bool 
 }
 
 ProcessedReturn POSLocalDataSource::processReturn(const ProcessReturnParams& p, bool allowEmployeeReturns) const {
-  const QString returnId = newUuid();
+  const QString returnId = newUuidV4();
   const DateTime moment = now();
   try {
     return db_.transaction([&] { return writeReturn(p, allowEmployeeReturns, returnId, moment); });
@@ -599,7 +596,7 @@ ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bo
   bool needsShift = false;
   if (mixed) {
     for (const RefundPartRow& part : resolveRefundParts(db_, p.allocation, sale.id, refund, totals.tax, totals.discount)) {
-      rows.push_back({rows.empty() ? returnId : newUuid(), part.amount, part.discount, part.tax, part.method,
+      rows.push_back({rows.empty() ? returnId : newUuidV4(), part.amount, part.discount, part.tax, part.method,
                       tenderPartIdempotencyKey(key, part.ordinal)});
       needsShift = needsShift || part.method == PaymentMethod::cash;
     }
@@ -674,7 +671,7 @@ ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bo
   std::vector<QString> lineIds;
   std::vector<std::optional<int64_t>> restoreCosts;
   for (const RefundComponent& c : components) {
-    const QString lineId = newUuid();
+    const QString lineId = newUuidV4();
     std::optional<int64_t> cost;
     std::optional<QString> basis;
     if (CostBasis::parse(c.line.totalCostSnapshot, c.line.costBasis).hasKnownCost()) {
@@ -718,7 +715,7 @@ ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bo
   audit["amount"] = refund;
   audit["reason"] = p.reason;
   audit["items_count"] = components.size();
-  AuditLogsCompanion auditRow = AuditLogsCompanion::insert(newUuid(), QStringLiteral("process_return"),
+  AuditLogsCompanion auditRow = AuditLogsCompanion::insert(newUuidV4(), QStringLiteral("process_return"),
                                                            QStringLiteral("transaction"), moment);
   auditRow.userId = std::optional<QString>(employeeId);
   auditRow.entityId = std::optional<QString>(returnId);
@@ -756,8 +753,8 @@ std::vector<Sale> POSLocalDataSource::getSalesHistory(const DateTime& start, con
     if (row.type == TransactionType::sale) sales.push_back(std::move(row));
   }
   QHash<QString, std::vector<TransactionItemModel>> linesBySale;
-  for (size_t from = 0; from < sales.size(); from += kIdsPerQuery) {
-    const size_t count = std::min(kIdsPerQuery, sales.size() - from);
+  for (size_t from = 0; from < sales.size(); from += kSalesPerQuery) {
+    const size_t count = std::min(kSalesPerQuery, sales.size() - from);
     SqlArgs args;
     for (size_t i = from; i < from + count; ++i) args.push_back(sales[i].id);
     for (TransactionItemModel& line :

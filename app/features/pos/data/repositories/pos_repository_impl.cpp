@@ -17,7 +17,7 @@ namespace orvanta {
 
 namespace {
 
-QString textOf(const std::exception& e) {
+QString posErrorText(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->toString();
   return QString::fromUtf8(e.what());
 }
@@ -26,8 +26,8 @@ QString textOf(const std::exception& e) {
 // code, `mapOther` may claim further kinds, and anything else is a DatabaseFailure under
 // `prefix` with `code`. Programming errors are not mapped.
 template <class T, class Body>
-Future<T> runMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QString prefix, QString code,
-                    bool mapSaleKinds = false) {
+Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QString prefix, QString code,
+                       bool mapSaleKinds = false) {
   return deps.database->run([body = std::move(body), stock = deps.stock, clock = deps.clock, prefix, code,
                              mapSaleKinds](AppDatabase& db) -> Result<T> {
     try {
@@ -38,15 +38,15 @@ Future<T> runMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QStr
       return Result<T>(DatabaseFailure(e.message(), e.code()));
     } catch (const PermissionException& e) {
       if (mapSaleKinds) return Result<T>(PermissionFailure(e.message()));
-      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
     } catch (const ValidationException& e) {
       if (mapSaleKinds) return Result<T>(ValidationFailure(e.message(), e.code()));
-      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
     } catch (const NotFoundException& e) {
       if (mapSaleKinds) return Result<T>(NotFoundFailure(e.message()));
-      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
     } catch (const std::exception& e) {
-      return Result<T>(DatabaseFailure(prefix + textOf(e), code));
+      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
     }
   });
 }
@@ -74,7 +74,7 @@ void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& s
     const std::optional<PrintJobModel> job = deps.printJobs->queueReceiptOnce(doc, sale.id, sourceType).result();
     if (job && deps.dispatcher) (void)deps.dispatcher->dispatchJob(job->id).result();
   } catch (const std::exception& e) {
-    Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3").arg(sourceType, sale.id, textOf(e)));
+    Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3").arg(sourceType, sale.id, posErrorText(e)));
   } catch (...) {
     Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: unknown error").arg(sourceType, sale.id));
   }
@@ -85,7 +85,7 @@ void recordForSync(const POSRepositoryImpl::Dependencies& deps, const QString& i
   try {
     (void)deps.syncQueue->queueRecord(SyncPriority::critical, id, QStringLiteral("sales"));
   } catch (const std::exception& e) {
-    Logger::warning(QStringLiteral("Failed to record sale %1 for sync: %2").arg(id, textOf(e)));
+    Logger::warning(QStringLiteral("Failed to record sale %1 for sync: %2").arg(id, posErrorText(e)));
   }
 }
 
@@ -104,7 +104,7 @@ Future<Sale> POSRepositoryImpl::processSale(const ProcessSaleParams& params) {
     return refuse<Sale>("القيم المالية للبيع لا يمكن أن تكون سالبة", "NEGATIVE_VALUES");
   }
   if (params.employeeId.trimmed().isEmpty()) return refuse<Sale>("يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID");
-  Future<Sale> written = runMapped<Sale>(
+  Future<Sale> written = runPosMapped<Sale>(
       deps_, [params](const POSLocalDataSource& source) { return source.processSale(params); },
       QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED"), true);
   return written.then(QtFuture::Launch::Async, [deps = deps_, tenders = params.tenderParts](Result<Sale> r) {
@@ -125,7 +125,7 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
   if (params.employeeId.trimmed().isEmpty()) {
     return refuse<ProcessedReturn>("يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID");
   }
-  Future<ProcessedReturn> written = runMapped<ProcessedReturn>(
+  Future<ProcessedReturn> written = runPosMapped<ProcessedReturn>(
       deps_,
       [params, allowEmployeeReturns](const POSLocalDataSource& source) {
         return source.processReturn(params, allowEmployeeReturns);
@@ -140,13 +140,13 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
 }
 
 Future<ReturnQuote> POSRepositoryImpl::quoteReturn(const std::vector<SaleItem>& items, const QString& originalSaleId) {
-  return runMapped<ReturnQuote>(
+  return runPosMapped<ReturnQuote>(
       deps_, [items, originalSaleId](const POSLocalDataSource& source) { return source.quoteReturn(items, originalSaleId); },
       QStringLiteral("فشل حساب مبلغ الإرجاع: "), QStringLiteral("RETURN_QUOTE_FAILED"));
 }
 
 Future<Sale> POSRepositoryImpl::getSaleById(const QString& id) {
-  return runMapped<Sale>(
+  return runPosMapped<Sale>(
       deps_,
       [id](const POSLocalDataSource& source) {
         std::optional<Sale> sale = source.getSaleById(id);
@@ -157,7 +157,7 @@ Future<Sale> POSRepositoryImpl::getSaleById(const QString& id) {
 }
 
 Future<std::vector<Sale>> POSRepositoryImpl::getSalesHistory(const DateTime& startDate, const DateTime& endDate) {
-  return runMapped<std::vector<Sale>>(
+  return runPosMapped<std::vector<Sale>>(
       deps_, [startDate, endDate](const POSLocalDataSource& source) { return source.getSalesHistory(startDate, endDate); },
       QStringLiteral("فشل الحصول على سجل المبيعات: "), QStringLiteral("GET_SALES_HISTORY_FAILED"));
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kReturnWindowSeconds = 7 * 24 * 60 * 60;
 
 template <class T>
-Future<T> refuse(const char* message) {
+Future<T> refuseSale(const char* message) {
   return readyResult(Result<T>(ValidationFailure(QString::fromUtf8(message))));
 }
 
@@ -38,12 +38,12 @@ std::optional<Failure> saleLinesFailure(const std::vector<SaleItem>& items) {
 }
 
 Future<Sale> ProcessSale::call(const ProcessSaleParams& params) const {
-  if (params.items.empty()) return refuse<Sale>("لا يمكن إتمام عملية بيع بدون منتجات");
-  if (params.subtotal < 0 || params.total < 0) return refuse<Sale>("المبالغ يجب أن تكون موجبة");
-  if (params.tax < 0) return refuse<Sale>("الخصم والضريبة يجب أن تكونا موجبين");
+  if (params.items.empty()) return refuseSale<Sale>("لا يمكن إتمام عملية بيع بدون منتجات");
+  if (params.subtotal < 0 || params.total < 0) return refuseSale<Sale>("المبالغ يجب أن تكون موجبة");
+  if (params.tax < 0) return refuseSale<Sale>("الخصم والضريبة يجب أن تكونا موجبين");
   int64_t sum = 0;
   if (__builtin_add_overflow(params.subtotal, params.tax, &sum) || sum != params.total) {
-    return refuse<Sale>("خطأ في حساب المجموع الكلي");
+    return refuseSale<Sale>("خطأ في حساب المجموع الكلي");
   }
   if (std::optional<Failure> lines = saleLinesFailure(params.items)) return readyResult(Result<Sale>(*lines));
   ProcessSaleParams sent = params;
@@ -56,18 +56,18 @@ ProcessReturn::ProcessReturn(std::shared_ptr<POSRepository> repository, std::fun
     : repository_(std::move(repository)), allowEmployeeReturns_(std::move(allowEmployeeReturns)), clock_(std::move(clock)) {}
 
 Future<ProcessedReturn> ProcessReturn::call(const ProcessReturnParams& params) const {
-  if (params.items.empty()) return refuse<ProcessedReturn>("لا يمكن إتمام عملية إرجاع بدون منتجات");
-  if (params.reason.trimmed().isEmpty()) return refuse<ProcessedReturn>("يجب تحديد سبب الإرجاع");
+  if (params.items.empty()) return refuseSale<ProcessedReturn>("لا يمكن إتمام عملية إرجاع بدون منتجات");
+  if (params.reason.trimmed().isEmpty()) return refuseSale<ProcessedReturn>("يجب تحديد سبب الإرجاع");
   const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
   if (now.microsecondsSinceEpoch() - params.saleDate.microsecondsSinceEpoch() > kReturnWindowSeconds * 1000000) {
-    return refuse<ProcessedReturn>("لا يمكن إرجاع فاتورة عمرها أكثر من 7 أيام");
+    return refuseSale<ProcessedReturn>("لا يمكن إرجاع فاتورة عمرها أكثر من 7 أيام");
   }
   const bool allow = allowEmployeeReturns_ ? allowEmployeeReturns_() : false;
   return repository_->processReturn(params, allow);
 }
 
 Future<Sale> GetSaleById::call(const QString& id) const {
-  if (id.trimmed().isEmpty()) return refuse<Sale>("رقم الفاتورة مطلوب");
+  if (id.trimmed().isEmpty()) return refuseSale<Sale>("رقم الفاتورة مطلوب");
   return repository_->getSaleById(id);
 }
 

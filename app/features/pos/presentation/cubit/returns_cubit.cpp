@@ -14,7 +14,7 @@ namespace orvanta {
 
 namespace {
 
-QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+QFuture<void> returnsDone() { return QtFuture::makeReadyFuture(); }
 
 std::vector<RefundAllocationEntry> originalParts(const ReturnQuote& quote) {
   std::vector<RefundAllocationEntry> parts;
@@ -151,19 +151,19 @@ void ReturnsCubit::clearError() {
 }
 
 QFuture<void> ReturnsCubit::selectItem(const QString& key, int64_t quantity) {
-  if (!state().originalSale) return done();
+  if (!state().originalSale) return returnsDone();
   const std::vector<SaleItem>& lines = state().originalSale->items;
   const auto line = std::find_if(lines.begin(), lines.end(), [&](const SaleItem& i) { return saleLineKey(i) == key; });
   ReturnsState next = state();
   if (line == lines.end()) {
     next.error = QStringLiteral("المنتج غير موجود في الفاتورة الأصلية");
     emitState(next);
-    return done();
+    return returnsDone();
   }
   if (quantity < 1 || quantity > line->quantity) {
     next.error = QStringLiteral("الكمية غير صالحة");
     emitState(next);
-    return done();
+    return returnsDone();
   }
   SaleItem chosen = *line;
   chosen.quantity = quantity;
@@ -184,14 +184,14 @@ QFuture<void> ReturnsCubit::deselectItem(const QString& key) {
 }
 
 QFuture<void> ReturnsCubit::requote() {
-  if (!state().isMixedOriginal()) return done();
+  if (!state().isMixedOriginal()) return returnsDone();
   const uint64_t seq = ++quoteSeq_;
   if (state().selectedItems.empty()) {
     ReturnsState next = state();
     next.quote.reset();
     next.allocation.clear();
     emitState(next);
-    return done();
+    return returnsDone();
   }
   const std::map<QString, SaleItem> asked = state().selectedItems;
   std::vector<SaleItem> items;

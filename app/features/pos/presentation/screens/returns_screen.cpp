@@ -35,9 +35,7 @@ namespace {
 
 constexpr int kTwoColumns = 920;
 
-QString money(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)) + QStringLiteral(" ج.م"); }
-
-QString methodLabel(PaymentMethodKind method) {
+QString returnMethodLabel(PaymentMethodKind method) {
   switch (method) {
     case PaymentMethodKind::cash: return QStringLiteral("نقدي");
     case PaymentMethodKind::card: return QStringLiteral("بطاقة");
@@ -64,7 +62,7 @@ QWidget* figureRow(const QString& label, const QString& value) {
   return row;
 }
 
-QWidget* column(QWidget* parent = nullptr) {
+QWidget* returnsColumn(QWidget* parent = nullptr) {
   auto* w = new QWidget(parent);
   auto* layout = new QVBoxLayout(w);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +190,7 @@ QWidget* ReturnsScreen::errorBlock() {
 
 QWidget* ReturnsScreen::selectionView() {
   const ReturnsState& s = cubit_->state();
-  QWidget* view = column();
+  QWidget* view = returnsColumn();
   auto* layout = static_cast<QVBoxLayout*>(view->layout());
 
   auto* searchBody = new QWidget;
@@ -223,7 +221,7 @@ QWidget* ReturnsScreen::selectionView() {
   QList<QWidget*> rows;
   for (const Sale& sale : s.recentSales) {
     DenseRowOptions options;
-    options.title = money(sale.total);
+    options.title = formatPiastresWithCurrency(sale.total);
     options.subtitle = formatDate(sale.createdAt) + QStringLiteral(" • ") + formatTime(sale.createdAt) + QStringLiteral(" • ") +
                        toArabicDigits(QString::number(sale.items.size())) + QStringLiteral(" منتجات");
     options.titleWidth = 150;
@@ -231,7 +229,7 @@ QWidget* ReturnsScreen::selectionView() {
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(4);
-    trailingRow->addWidget(text(methodLabel(sale.paymentMethod), AppTextStyles::captionMuted()));
+    trailingRow->addWidget(text(returnMethodLabel(sale.paymentMethod), AppTextStyles::captionMuted()));
     trailingRow->addWidget(new AppIconView(AppIcons::chevronLeft, 18, AppColors::textMuted));
     options.trailing = trailing;
     options.onTap = [this, sale] { cubit_->selectSale(sale); };
@@ -266,7 +264,8 @@ QWidget* ReturnsScreen::lineCard(const SaleItem& item) {
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
   names->addWidget(text(item.productName, AppTextStyles::bodyStrong()));
-  names->addWidget(text(money(item.unitPrice) + QStringLiteral(" × ") + toArabicDigits(QString::number(item.quantity)),
+  names->addWidget(text(formatPiastresWithCurrency(item.unitPrice) + QStringLiteral(" × ") +
+                            toArabicDigits(QString::number(item.quantity)),
                         AppTextStyles::captionMuted()));
   row->addLayout(names, 1);
   if (ticked) {
@@ -286,11 +285,11 @@ QWidget* ReturnsScreen::lineCard(const SaleItem& item) {
     row->addWidget(less);
     row->addWidget(count);
     row->addWidget(more);
-    auto* amount = new LtrText(money(item.unitPrice * quantity), AppTextStyles::bodyStrong());
+    auto* amount = new LtrText(formatPiastresWithCurrency(item.unitPrice * quantity), AppTextStyles::bodyStrong());
     amount->setMinimumWidth(110);
     row->addWidget(amount);
   } else {
-    auto* amount = new LtrText(money(item.total), AppTextStyles::captionMuted());
+    auto* amount = new LtrText(formatPiastresWithCurrency(item.total), AppTextStyles::captionMuted());
     amount->setMinimumWidth(110);
     row->addWidget(amount);
   }
@@ -322,7 +321,7 @@ QWidget* ReturnsScreen::allocationSection() {
 
 QWidget* ReturnsScreen::summaryCard() {
   const ReturnsState& s = cubit_->state();
-  QWidget* summary = column();
+  QWidget* summary = returnsColumn();
   auto* layout = static_cast<QVBoxLayout*>(summary->layout());
   layout->setSpacing(6);
   if (!s.hasSelectedItems()) {
@@ -335,7 +334,7 @@ QWidget* ReturnsScreen::summaryCard() {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::hairline.name()));
     layout->addWidget(divider);
     layout->addWidget(text(QStringLiteral("المبلغ المسترجع"), AppTextStyles::captionMuted()));
-    auto* refund = new LtrText(money(s.refundAmount()), AppTextStyles::figureLarge());
+    auto* refund = new LtrText(formatPiastresWithCurrency(s.refundAmount()), AppTextStyles::figureLarge());
     refund->setObjectName(QStringLiteral("returns-refund"));
     layout->addWidget(refund);
     if (s.isMixedOriginal()) {
@@ -364,7 +363,7 @@ QWidget* ReturnsScreen::summaryCard() {
 QWidget* ReturnsScreen::returnFlow() {
   const ReturnsState& s = cubit_->state();
   const Sale& sale = *s.originalSale;
-  QWidget* flow = column();
+  QWidget* flow = returnsColumn();
   auto* outer = static_cast<QVBoxLayout*>(flow->layout());
   if (s.error) outer->addWidget(errorBlock());
   auto* columns = new QBoxLayout(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -380,20 +379,20 @@ QWidget* ReturnsScreen::returnFlow() {
     columns->addLayout(side, 0);
   }
 
-  QWidget* details = column();
+  QWidget* details = returnsColumn();
   details->layout()->setSpacing(2);
   auto* detailsHead = new QHBoxLayout;
   detailsHead->addWidget(text(QStringLiteral("تفاصيل الفاتورة"), AppTextStyles::sectionTitle()), 1);
-  detailsHead->addWidget(new LtrText(money(sale.total), AppTextStyles::bodyStrong()));
+  detailsHead->addWidget(new LtrText(formatPiastresWithCurrency(sale.total), AppTextStyles::bodyStrong()));
   static_cast<QVBoxLayout*>(details->layout())->addLayout(detailsHead);
   details->layout()->addWidget(figureRow(QStringLiteral("رقم الفاتورة"), sale.id));
   details->layout()->addWidget(figureRow(QStringLiteral("التاريخ"), saleMoment(sale.createdAt)));
-  details->layout()->addWidget(figureRow(QStringLiteral("طريقة الدفع"), methodLabel(sale.paymentMethod)));
+  details->layout()->addWidget(figureRow(QStringLiteral("طريقة الدفع"), returnMethodLabel(sale.paymentMethod)));
   auto* detailsCard = new CompactCard(details);
   detailsCard->setObjectName(QStringLiteral("returns-details"));
   main->addWidget(detailsCard);
 
-  QWidget* lines = column();
+  QWidget* lines = returnsColumn();
   lines->layout()->setSpacing(0);
   auto* linesHead = new QHBoxLayout;
   linesHead->addWidget(text(QStringLiteral("منتجات الفاتورة"), AppTextStyles::sectionTitle()), 1);

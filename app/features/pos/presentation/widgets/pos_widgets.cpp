@@ -37,9 +37,9 @@ class TallButton : public AppButton {
   }
 };
 
-QString quantityText(double quantity) { return formatNumber(std::floor(quantity)); }
+QString wholeQuantityText(double quantity) { return formatNumber(std::floor(quantity)); }
 
-QFrame* divider() {
+QFrame* posDivider() {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
@@ -110,8 +110,8 @@ ProductCard::ProductCard(const Product& product, QWidget* parent) : QAbstractBut
 
 QString ProductCard::stockLabel(const Product& product) {
   if (product.quantity <= 0) return QStringLiteral("نفد المخزون");
-  if (product.quantity > product.reorderLevel) return QStringLiteral("المخزون ") + quantityText(product.quantity);
-  return QStringLiteral("منخفض · ") + quantityText(product.quantity);
+  if (product.quantity > product.reorderLevel) return QStringLiteral("المخزون ") + wholeQuantityText(product.quantity);
+  return QStringLiteral("منخفض · ") + wholeQuantityText(product.quantity);
 }
 
 void paintPosPanel(QWidget* panel, qreal radius) {
@@ -350,14 +350,14 @@ void CartPanel::setState(const PosState& state) {
     list->setContentsMargins(0, 0, 4, 0);
     list->setSpacing(0);
     for (size_t i = 0; i < state.cartItems.size(); ++i) {
-      if (i > 0) list->addWidget(divider());
+      if (i > 0) list->addWidget(posDivider());
       list->addWidget(new CartItem(state.cartItems[i], QStringLiteral("cart-"), 28, actions_));
     }
     list->addStretch(1);
     scroll->setWidget(lines);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    column->addWidget(divider());
+    column->addWidget(posDivider());
     auto* subtotal = SummaryLine::money(QStringLiteral("المجموع الفرعي"), state.subtotal());
     subtotal->setObjectName(QStringLiteral("pos-subtotal"));
     column->addWidget(subtotal);

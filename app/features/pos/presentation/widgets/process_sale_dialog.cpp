@@ -33,17 +33,15 @@ namespace orvanta {
 
 namespace {
 
-const QString kConfirmLabel = QStringLiteral("إتمام البيع");
+const QString kCompleteSaleLabel = QStringLiteral("إتمام البيع");
 
-QString moneyText(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
-
-AppText* heading(const QString& text, QWidget* parent) {
+AppText* saleHeading(const QString& text, QWidget* parent) {
   auto* title = new AppText(text, AppTextStyles::sectionTitle(), parent);
   title->setHeading(true);
   return title;
 }
 
-QWidget* column(QWidget* parent, int spacing = 8) {
+QWidget* saleColumn(QWidget* parent, int spacing = 8) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +114,7 @@ class ProcessSaleDialog::MethodChoices : public QWidget {
 };
 
 ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser, QWidget* parent)
-    : AppDialog(kConfirmLabel, dialogColumn(12), AppDialogSize::md, parent),
+    : AppDialog(kCompleteSaleLabel, dialogColumn(12), AppDialogSize::md, parent),
       cubit_(std::move(cubit)),
       currentUser_(std::move(currentUser)) {
   setObjectName(QStringLiteral("process-sale-dialog"));
@@ -151,14 +149,14 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
     render();
   });
   layout->addWidget(customer_);
-  loyaltyHolder_ = column(content());
+  loyaltyHolder_ = saleColumn(content());
   layout->addWidget(loyaltyHolder_);
 
   // 5. A running session's tab, outside the retail edition.
   if (!retail_) {
-    sessionSection_ = column(content());
+    sessionSection_ = saleColumn(content());
     sessionSection_->setObjectName(QStringLiteral("sale-session-section"));
-    sessionSection_->layout()->addWidget(heading(QStringLiteral("إضافة إلى حساب جلسة"), sessionSection_));
+    sessionSection_->layout()->addWidget(saleHeading(QStringLiteral("إضافة إلى حساب جلسة"), sessionSection_));
     const PosState& pos = cubit_->state();
     sessionPicker_ = new ActiveSessionPicker(
         pos.activeSessions, pos.resources, std::nullopt,
@@ -177,10 +175,10 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   }
 
   // 6, 7. The payment.
-  paymentSection_ = column(content());
+  paymentSection_ = saleColumn(content());
   paymentSection_->setObjectName(QStringLiteral("sale-payment-section"));
   auto* payment = static_cast<QVBoxLayout*>(paymentSection_->layout());
-  payment->addWidget(heading(QStringLiteral("طريقة الدفع"), paymentSection_));
+  payment->addWidget(saleHeading(QStringLiteral("طريقة الدفع"), paymentSection_));
   methods_ = new MethodChoices(
       [self](PaymentMethodKind method) {
         if (self) self->choosePaymentMethod(method);
@@ -203,13 +201,13 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   layout->addWidget(paymentSection_);
 
   // 8. Notes.
-  layout->addWidget(heading(QStringLiteral("ملاحظات"), content()));
+  layout->addWidget(saleHeading(QStringLiteral("ملاحظات"), content()));
   notes_ = new AppTextArea(QStringLiteral("sale-notes"), QString(), 2, content());
   notes_->textEdit()->setPlaceholderText(QStringLiteral("أضف ملاحظات للبيع..."));
   notes_->textEdit()->installEventFilter(this);
   layout->addWidget(notes_);
 
-  confirm_ = new AppButton(kConfirmLabel, ButtonKind::filled, this);
+  confirm_ = new AppButton(kCompleteSaleLabel, ButtonKind::filled, this);
   confirm_->setObjectName(QStringLiteral("sale-confirm"));
   confirm_->setOnPressed([this] { confirm(); });
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined, this);
@@ -320,14 +318,17 @@ void ProcessSaleDialog::renderBill() {
     layout->addWidget(row);
   };
   if (pos.tax() > 0 || discount > 0) {
-    addRow(QStringLiteral("sale-bill-subtotal"), QStringLiteral("المجموع الفرعي"), moneyText(pos.subtotal()), false);
-    if (pos.tax() > 0) addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), moneyText(pos.tax()), false);
+    addRow(QStringLiteral("sale-bill-subtotal"), QStringLiteral("المجموع الفرعي"),
+           formatPiastresWithCurrency(pos.subtotal()), false);
+    if (pos.tax() > 0)
+      addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(pos.tax()), false);
     if (discount > 0) {
-      addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"), QStringLiteral("- ") + moneyText(discount),
-             false);
+      addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"),
+             QStringLiteral("- ") + formatPiastresWithCurrency(discount), false);
     }
   }
-  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), moneyText(amountDue()), true);
+  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(amountDue()),
+         true);
 }
 
 void ProcessSaleDialog::render() {
@@ -391,14 +392,14 @@ void ProcessSaleDialog::confirm() {
 
 void ProcessSaleDialog::stopProcessing() {
   state_.processing = false;
-  setButtonBusy(confirm_, false, kConfirmLabel);
+  setButtonBusy(confirm_, false, kCompleteSaleLabel);
   render();
 }
 
 void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
   if (state_.processing) return;
   state_.processing = true;
-  setButtonBusy(confirm_, true, kConfirmLabel);
+  setButtonBusy(confirm_, true, kCompleteSaleLabel);
   render();
   if (!currentUser_) {
     showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
@@ -451,7 +452,7 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
 void ProcessSaleDialog::runCreditOverride(const QString& failureCode) {
   if (state_.processing || !state_.creditFigures) return;
   state_.processing = true;
-  setButtonBusy(confirm_, true, kConfirmLabel);
+  setButtonBusy(confirm_, true, kCompleteSaleLabel);
   render();
   QPointer<ProcessSaleDialog> self(this);
   std::optional<CreditOverride> approval;

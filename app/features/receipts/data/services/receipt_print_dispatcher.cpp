@@ -15,7 +15,7 @@ struct PrintOutcome {
 };
 
 template <class T>
-QFuture<T> ready(T value) {
+QFuture<T> readyFuture(T value) {
   return QtFuture::makeReadyFuture(std::move(value));
 }
 
@@ -86,7 +86,7 @@ QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchWon(
   return claim
       .then(QtFuture::Launch::Sync,
             [self, isManual](std::optional<ClaimedPrintJob> claimed) -> QFuture<std::optional<PrintDispatchResult>> {
-              if (!claimed) return ready(std::optional<PrintDispatchResult>());
+              if (!claimed) return readyFuture(std::optional<PrintDispatchResult>());
               return self.dispatchClaimed(*claimed, isManual).then(QtFuture::Launch::Sync, [](PrintDispatchResult r) {
                 return std::optional<PrintDispatchResult>(r);
               });
@@ -108,12 +108,12 @@ QFuture<PrintDispatchSummary> ReceiptPrintDispatcher::dispatchPending(int maxJob
 }
 
 QFuture<PrintDispatchSummary> ReceiptPrintDispatcher::continuePending(int maxJobs, PrintDispatchSummary soFar) const {
-  if (soFar.processed >= maxJobs) return ready(soFar);
+  if (soFar.processed >= maxJobs) return readyFuture(soFar);
   const ReceiptPrintDispatcher self = *this;
   return dispatchNext()
       .then(QtFuture::Launch::Sync,
             [self, maxJobs, soFar](std::optional<PrintDispatchResult> result) mutable -> QFuture<PrintDispatchSummary> {
-              if (!result) return ready(soFar);
+              if (!result) return readyFuture(soFar);
               ++soFar.processed;
               if (!result->success) ++soFar.failed;
               return self.continuePending(maxJobs, soFar);

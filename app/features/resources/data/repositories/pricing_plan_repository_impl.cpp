@@ -17,9 +17,9 @@ namespace orvanta {
 namespace {
 
 const QString kPrefix = QStringLiteral("فشل حفظ خيار التسعير");
-const QString kEntity = QStringLiteral("pricing_plan");
+const QString kPlanEntity = QStringLiteral("pricing_plan");
 
-void requireAdmin(PricingPlanLocalDataSource& plans, const QString& actorUserId) {
+void requirePlanAdmin(PricingPlanLocalDataSource& plans, const QString& actorUserId) {
   if (!plans.isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
 }
 
@@ -66,7 +66,7 @@ Future<PricingPlan> PricingPlanRepositoryImpl::createPlan(const CreatePricingPla
       *db_, kPrefix, [plans = plans_, audit = audit_, clock = clock_, params](AppDatabase& d) {
         return withDatabaseErrors([&] {
           return d.transaction([&] {
-            requireAdmin(*plans, params.actorUserId);
+            requirePlanAdmin(*plans, params.actorUserId);
             requireActiveActivity(d, params.activityId);
             const DateTime now = DateTime::fromQDateTime(clock->now());
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -78,7 +78,7 @@ Future<PricingPlan> PricingPlanRepositoryImpl::createPlan(const CreatePricingPla
             row.roundingIncrementMinutes = params.roundingIncrementMinutes;
             row.activityId = params.activityId;
             const PricingPlanModel stored = plans->insert(row);
-            audit->write(d, AuditAction::create, id, kEntity, params.actorUserId, std::nullopt,
+            audit->write(d, AuditAction::create, id, kPlanEntity, params.actorUserId, std::nullopt,
                          PricingPlanModelMapper::auditValues(stored));
             return PricingPlanModelMapper::toEntity(stored);
           });
@@ -91,7 +91,7 @@ Future<PricingPlan> PricingPlanRepositoryImpl::updatePlan(const UpdatePricingPla
       *db_, kPrefix, [plans = plans_, audit = audit_, clock = clock_, params](AppDatabase& d) {
         return withDatabaseErrors([&] {
           return d.transaction([&] {
-            requireAdmin(*plans, params.actorUserId);
+            requirePlanAdmin(*plans, params.actorUserId);
             const PricingPlanModel stored = plans->getPlanById(params.id);
             if (params.activityId) requireActiveActivity(d, params.activityId);
 
@@ -120,7 +120,7 @@ Future<PricingPlan> PricingPlanRepositoryImpl::updatePlan(const UpdatePricingPla
             row.syncedAt = std::optional<DateTime>();
             // The option guard carries a changed rate to the resources whose default this is.
             const PricingPlanModel written = plans->update(row);
-            audit->write(d, AuditAction::update, params.id, kEntity, params.actorUserId,
+            audit->write(d, AuditAction::update, params.id, kPlanEntity, params.actorUserId,
                          PricingPlanModelMapper::auditValues(stored), PricingPlanModelMapper::auditValues(written));
             return PricingPlanModelMapper::toEntity(written);
           });
@@ -132,13 +132,13 @@ Future<void> PricingPlanRepositoryImpl::deletePlan(const QString& id, const QStr
   return runRepositoryOperation<void>(*db_, kPrefix, [plans = plans_, audit = audit_, id, actorUserId](AppDatabase& d) {
     withDatabaseErrors([&] {
       d.transaction([&] {
-        requireAdmin(*plans, actorUserId);
+        requirePlanAdmin(*plans, actorUserId);
         const PricingPlanModel stored = plans->getPlanById(id);
         plans->softDelete(id);
         OrderedJson after = OrderedJson::object();
         after["hourly_rate"] = stored.hourlyRate;
         after["is_active"] = false;
-        audit->write(d, AuditAction::delete_, id, kEntity, actorUserId, PricingPlanModelMapper::auditValues(stored),
+        audit->write(d, AuditAction::delete_, id, kPlanEntity, actorUserId, PricingPlanModelMapper::auditValues(stored),
                      after);
       });
     });

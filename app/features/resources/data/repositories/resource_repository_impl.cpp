@@ -23,7 +23,7 @@ namespace orvanta {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("فشل حفظ المورد");
+const QString kResourcePrefix = QStringLiteral("فشل حفظ المورد");
 const QString kEntity = QStringLiteral("resource");
 
 std::optional<QString> normalizeOptional(const std::optional<QString>& text) {
@@ -33,7 +33,7 @@ std::optional<QString> normalizeOptional(const std::optional<QString>& text) {
   return trimmed;
 }
 
-[[noreturn]] void refuse(const char* message) { throw ValidationException(QString::fromUtf8(message)); }
+[[noreturn]] void refuseResource(const char* message) { throw ValidationException(QString::fromUtf8(message)); }
 
 void requireAdmin(ResourceLocalDataSource& resources, const QString& actorUserId) {
   if (!resources.isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
@@ -55,7 +55,7 @@ bool activityIsActive(AppDatabase& d, const std::optional<QString>& activityId) 
 
 PricingPlanModel activeDefault(PricingPlanLocalDataSource& plans, const QString& planId) {
   PricingPlanModel plan = plans.getPlanById(planId);
-  if (!plan.isActive) refuse("لا يمكن تعيين خطة تعرفة غير نشطة");
+  if (!plan.isActive) refuseResource("لا يمكن تعيين خطة تعرفة غير نشطة");
   return plan;
 }
 
@@ -82,14 +82,14 @@ Future<std::optional<QString>> ResourceRepositoryImpl::importImage(std::optional
                                                                 [store](std::optional<QString> reference) {
                                                                   return reference;
                                                                 }),
-                          kPrefix);
+                          kResourcePrefix);
 }
 
 Future<std::vector<Resource>> ResourceRepositoryImpl::getResources(std::optional<ResourceCategory> category,
                                                                    std::optional<ResourceStatus> status,
                                                                    bool includeDeleted) {
   return runRepositoryOperation<std::vector<Resource>>(
-      *db_, kPrefix, [resources = resources_, category, status, includeDeleted](AppDatabase&) {
+      *db_, kResourcePrefix, [resources = resources_, category, status, includeDeleted](AppDatabase&) {
         std::vector<Resource> list;
         const auto rows = includeDeleted ? resources->getAllResourcesIncludingDeleted() : resources->getResources();
         for (const ResourceModel& row : rows) {
@@ -113,12 +113,12 @@ Future<Resource> ResourceRepositoryImpl::createResource(const CreateResourcePara
   }
   auto run = [resources = resources_, plans = plans_, audit = audit_, clock = clock_, db = db_, params,
               name](std::optional<QString> image) {
-    return runRepositoryOperation<Resource>(*db, kPrefix, [=](AppDatabase& d) {
+    return runRepositoryOperation<Resource>(*db, kResourcePrefix, [=](AppDatabase& d) {
       return withDatabaseErrors([&] {
         return d.transaction([&] {
           requireResourceWriter(d, *resources, params.actorUserId,
                                 params.activityId || params.pricingPlanIds || params.pricingPlanId);
-          if (resources->findByName(name)) refuse("اسم المورد مستخدم بالفعل");
+          if (resources->findByName(name)) refuseResource("اسم المورد مستخدم بالفعل");
 
           int64_t rate = params.hourlyRate.value_or(0);
           std::optional<QString> activity = params.activityId;
@@ -129,8 +129,8 @@ Future<Resource> ResourceRepositoryImpl::createResource(const CreateResourcePara
           }
           std::optional<std::vector<QString>> optionSet = params.pricingPlanIds;
           if (!optionSet && params.pricingPlanId) optionSet = std::vector<QString>{*params.pricingPlanId};
-          if (optionSet && !activity) refuse("اختر نشاطًا للمورد");
-          if (!optionSet && activity && !activityIsActive(d, activity)) refuse("اختر نشاطًا نشطًا للمورد");
+          if (optionSet && !activity) refuseResource("اختر نشاطًا للمورد");
+          if (!optionSet && activity && !activityIsActive(d, activity)) refuseResource("اختر نشاطًا نشطًا للمورد");
 
           const DateTime now = DateTime::fromQDateTime(clock->now());
           const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -164,33 +164,33 @@ Future<Resource> ResourceRepositoryImpl::updateResource(const UpdateResourcePara
   const bool imageGiven = params.imagePath.has_value();
   auto run = [resources = resources_, plans = plans_, audit = audit_, clock = clock_, db = db_, params,
               imageGiven](std::optional<QString> image) {
-    return runRepositoryOperation<Resource>(*db, kPrefix, [=](AppDatabase& d) {
+    return runRepositoryOperation<Resource>(*db, kResourcePrefix, [=](AppDatabase& d) {
       return withDatabaseErrors([&] {
         return d.transaction([&] {
           requireResourceWriter(d, *resources, params.actorUserId,
                                 params.activityId || params.pricingPlanIds || params.pricingPlanId);
           const ResourceModel stored = resources->getResourceById(params.id);
           const QString name = params.name ? params.name->trimmed() : stored.name;
-          if (name.isEmpty()) refuse("اسم المورد مطلوب");
-          if (resources->findByName(name, params.id)) refuse("اسم المورد مستخدم بالفعل");
+          if (name.isEmpty()) refuseResource("اسم المورد مطلوب");
+          if (resources->findByName(name, params.id)) refuseResource("اسم المورد مستخدم بالفعل");
           const ResourceCategory category = params.category.value_or(resourceCategoryFromStored(stored.category));
           const ResourceType type = params.type.value_or(resourceTypeFromStored(stored.type));
-          if (!resourceTypeBelongsTo(type, category)) refuse("نوع المورد لا ينتمي إلى الفئة المحددة");
+          if (!resourceTypeBelongsTo(type, category)) refuseResource("نوع المورد لا ينتمي إلى الفئة المحددة");
           if (params.activityId && params.activityId != stored.activityId && !params.pricingPlanIds) {
-            refuse("تغيير النشاط يتطلب استبدال خيارات التسعير معًا");
+            refuseResource("تغيير النشاط يتطلب استبدال خيارات التسعير معًا");
           }
           const auto links = d.resourcePricingOptionsDao().getForResource(params.id);
           if (params.pricingPlanId && !params.pricingPlanIds &&
               std::none_of(links.begin(), links.end(),
                            [&](const auto& link) { return link.pricingPlanId == *params.pricingPlanId; })) {
-            refuse("الخيار الافتراضي يجب أن يكون ضمن الخيارات الصالحة");
+            refuseResource("الخيار الافتراضي يجب أن يكون ضمن الخيارات الصالحة");
           }
           std::optional<QString> defaultPlan = stored.pricingPlanId;
           int64_t rate = stored.hourlyRate;
           if (params.pricingPlanId) {
             const PricingPlanModel plan = activeDefault(*plans, *params.pricingPlanId);
             if (!params.pricingPlanIds && plan.activityId != stored.activityId) {
-              refuse("لا يمكن تعيين خطة تعرفة غير نشطة");
+              refuseResource("لا يمكن تعيين خطة تعرفة غير نشطة");
             }
             defaultPlan = plan.id;
             rate = plan.hourlyRate;
@@ -210,12 +210,12 @@ Future<Resource> ResourceRepositoryImpl::updateResource(const UpdateResourcePara
           row.syncedAt = std::optional<DateTime>();
 
           if (params.pricingPlanId && !params.pricingPlanIds && !activityIsActive(d, stored.activityId)) {
-            refuse("النشاط مؤرشف أو غير موجود");
+            refuseResource("النشاط مؤرشف أو غير موجود");
           }
           resources->update(row);
           if (params.pricingPlanIds) {
             const std::optional<QString> activity = params.activityId ? params.activityId : stored.activityId;
-            if (!activity) refuse("اختر نشاطًا للمورد");
+            if (!activity) refuseResource("اختر نشاطًا للمورد");
             d.resourcePricingOptionsDao().setActivityOptions(params.id, *activity, *params.pricingPlanIds,
                                                              params.pricingPlanId);
           }
@@ -237,7 +237,7 @@ Future<Resource> ResourceRepositoryImpl::changeStatus(const QString& id, Resourc
     return readyResult<Resource>(ValidationFailure(QStringLiteral("حالة مشغول تدار من خلال الجلسات فقط")));
   }
   return runRepositoryOperation<Resource>(
-      *db_, kPrefix,
+      *db_, kResourcePrefix,
       [resources = resources_, audit = audit_, clock = clock_, id, status, actorUserId, note](AppDatabase& d) {
         return withDatabaseErrors([&] {
           return d.transaction([&] {
@@ -271,7 +271,7 @@ Future<Resource> ResourceRepositoryImpl::changeStatus(const QString& id, Resourc
 
 Future<void> ResourceRepositoryImpl::softDeleteResource(const QString& id, const QString& actorUserId) {
   return runRepositoryOperation<void>(
-      *db_, kPrefix, [resources = resources_, audit = audit_, clock = clock_, id, actorUserId](AppDatabase& d) {
+      *db_, kResourcePrefix, [resources = resources_, audit = audit_, clock = clock_, id, actorUserId](AppDatabase& d) {
         withDatabaseErrors([&] {
           d.transaction([&] {
             requireActorPermissionNow(d, actorUserId, Permission::manageResources);
@@ -289,7 +289,7 @@ Future<void> ResourceRepositoryImpl::softDeleteResource(const QString& id, const
 }
 
 Future<ResourceStatusCounts> ResourceRepositoryImpl::getStatusCounts(std::optional<ResourceCategory> category) {
-  return runRepositoryOperation<ResourceStatusCounts>(*db_, kPrefix, [resources = resources_,
+  return runRepositoryOperation<ResourceStatusCounts>(*db_, kResourcePrefix, [resources = resources_,
                                                                       category](AppDatabase&) {
     std::map<QString, int64_t> byToken;
     if (category) {
@@ -312,7 +312,7 @@ Future<ResourceStatusCounts> ResourceRepositoryImpl::getStatusCounts(std::option
 }
 
 Future<std::vector<PricingPlan>> ResourceRepositoryImpl::getPricingOptions(const QString& resourceId) {
-  return runRepositoryOperation<std::vector<PricingPlan>>(*db_, kPrefix, [resourceId](AppDatabase& d) {
+  return runRepositoryOperation<std::vector<PricingPlan>>(*db_, kResourcePrefix, [resourceId](AppDatabase& d) {
     try {
       std::vector<PricingPlan> options;
       for (const PricingPlanModel& row : d.resourcePricingOptionsDao().getSelectablePlans(resourceId)) {

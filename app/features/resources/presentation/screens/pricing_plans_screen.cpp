@@ -36,14 +36,14 @@ namespace {
 constexpr int kMinimumColumn = 110;
 constexpr int kRoundingColumn = 70;
 constexpr int kPriceColumn = 170;
-constexpr int kStatusColumn = 90;
-constexpr int kActionsColumn = 76;
+constexpr int kPlansStatusColumn = 90;
+constexpr int kPlansActionsColumn = 76;
 
-const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
+const QString kPlansSignInFirst = QStringLiteral("يجب تسجيل الدخول أولاً");
 
-QString money(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)); }
+QString priceText(int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)); }
 
-QWidget* errorLine(const QString& message, std::function<void()> retry, QWidget* parent) {
+QWidget* plansErrorLine(const QString& message, std::function<void()> retry, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
@@ -148,12 +148,12 @@ void PricingPlansScreen::renderOptions() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, 16);
   column->setSpacing(6);
-  if (state.errorMessage) column->addWidget(errorLine(*state.errorMessage, [this] { plans_->load(); }, content));
+  if (state.errorMessage) column->addWidget(plansErrorLine(*state.errorMessage, [this] { plans_->load(); }, content));
   if (activities.loading && activities.activities.empty()) {
     column->addWidget(new LoadingIndicator(QStringLiteral("جارٍ تحميل الأنشطة...")));
   }
   if (activities.errorMessage) {
-    column->addWidget(errorLine(*activities.errorMessage, [this] { activities_->load(); }, content));
+    column->addWidget(plansErrorLine(*activities.errorMessage, [this] { activities_->load(); }, content));
   }
   if (state.status == PricingPlansLoadStatus::success && state.plans.empty()) {
     column->addWidget(
@@ -207,8 +207,8 @@ QWidget* PricingPlansScreen::buildTable(const std::vector<const PricingPlan*>& p
     headLayout->addWidget(tableCell(QStringLiteral("التقريب"), AppTextStyles::captionMuted(), kRoundingColumn, head));
   }
   headLayout->addWidget(tableCell(QStringLiteral("السعر"), AppTextStyles::captionMuted(), kPriceColumn, head));
-  headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
-  headLayout->addSpacing(kActionsColumn);
+  headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kPlansStatusColumn, head));
+  headLayout->addSpacing(kPlansActionsColumn);
   rows->addWidget(head);
   for (const PricingPlan* plan : plans) rows->addWidget(buildRow(*plan));
   return table;
@@ -229,16 +229,17 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
   nameLayout->setSpacing(0);
   nameLayout->addWidget(tableCell(plan.name, AppTextStyles::bodyStrong(), 0, names));
   if (!wide_) {
-    auto* line = tableCell(QStringLiteral("حد أدنى ") + money(plan.minimumCharge) + QStringLiteral(" ج.م • تقريب ") +
-                          formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
-                      AppTextStyles::captionMuted(), 0, names);
+    auto* line =
+        tableCell(QStringLiteral("حد أدنى ") + priceText(plan.minimumCharge) + QStringLiteral(" ج.م • تقريب ") +
+                      formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
+                  AppTextStyles::captionMuted(), 0, names);
     line->setObjectName(QStringLiteral("pricing-second-line"));
     nameLayout->addWidget(line);
   }
   layout->addWidget(names, 1);
   if (wide_) {
-    auto* minimum = tableCell(money(plan.minimumCharge) + QStringLiteral(" ج.م"), AppTextStyles::body().withTabularFigures(),
-                         kMinimumColumn, row);
+    auto* minimum = tableCell(priceText(plan.minimumCharge) + QStringLiteral(" ج.م"),
+                              AppTextStyles::body().withTabularFigures(), kMinimumColumn, row);
     minimum->setObjectName(QStringLiteral("pricing-minimum"));
     layout->addWidget(minimum);
     layout->addWidget(tableCell(formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
@@ -248,7 +249,7 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
   price->setObjectName(QStringLiteral("pricing-price"));
   layout->addWidget(price);
   auto* badgeBox = new QWidget(row);
-  badgeBox->setFixedWidth(kStatusColumn);
+  badgeBox->setFixedWidth(kPlansStatusColumn);
   auto* badgeLayout = new QHBoxLayout(badgeBox);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
   auto* badge = new StatusBadge(plan.isActive ? QStringLiteral("مفعلة") : QStringLiteral("معطلة"),
@@ -283,7 +284,7 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
 void PricingPlansScreen::handleAction(const PricingPlan& plan, const QString& actionKey) {
   const std::optional<QString> actor = actorId();
   if (!actor) {
-    showFailureMessage(this, kSignInFirst);
+    showFailureMessage(this, kPlansSignInFirst);
     return;
   }
   QFuture<std::optional<QString>> outcome;
@@ -300,7 +301,7 @@ void PricingPlansScreen::handleAction(const PricingPlan& plan, const QString& ac
 void PricingPlansScreen::showPlanDialog(const std::optional<PricingPlan>& plan) {
   const std::optional<QString> actor = actorId();
   if (!actor) {
-    showFailureMessage(this, kSignInFirst);
+    showFailureMessage(this, kPlansSignInFirst);
     return;
   }
   QPointer<PricingPlanFormDialog> dialog =

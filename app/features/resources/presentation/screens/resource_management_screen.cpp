@@ -35,7 +35,7 @@ namespace orvanta {
 namespace {
 
 constexpr int kRateColumn = 130;
-constexpr int kTypeColumn = 120;
+constexpr int kResourceTypeColumn = 120;
 constexpr int kStatusColumn = 96;
 constexpr int kActionsColumn = 76;
 
@@ -139,7 +139,8 @@ QWidget* ResourceManagementScreen::buildTable() {
   auto* headLayout = new QHBoxLayout(head);
   headLayout->setContentsMargins(8, 4, 8, 4);
   headLayout->addWidget(tableCell(QStringLiteral("المورد"), AppTextStyles::captionMuted(), 0, head), 1);
-  if (wide_) headLayout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
+  if (wide_)
+    headLayout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kResourceTypeColumn, head));
   headLayout->addWidget(tableCell(QStringLiteral("سعر الساعة"), AppTextStyles::captionMuted(), kRateColumn, head));
   headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
   headLayout->addSpacing(kActionsColumn);
@@ -189,7 +190,7 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
   }
   layout->addWidget(names, 1);
   if (wide_) {
-    auto* type = tableCell(resourceTypeLabel(resource.type), AppTextStyles::body(), kTypeColumn, row);
+    auto* type = tableCell(resourceTypeLabel(resource.type), AppTextStyles::body(), kResourceTypeColumn, row);
     type->setObjectName(QStringLiteral("resource-type-column"));
     layout->addWidget(type);
   }

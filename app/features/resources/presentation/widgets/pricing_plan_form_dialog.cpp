@@ -25,7 +25,7 @@ namespace {
 const QString kSessionPriceRequired = QStringLiteral("أدخل سعر الجلسة أكبر من صفر");
 const QString kInvalidValues = QStringLiteral("قيم التعرفة غير صالحة");
 
-std::optional<int64_t> parseMoney(const QString& text) {
+std::optional<int64_t> parsePrice(const QString& text) {
   const Result<Money> parsed = Money::parse(text);
   if (parsed.isFailure()) return std::nullopt;
   return parsed.value().piastres();
@@ -41,7 +41,7 @@ std::optional<int64_t> parseWholeNumber(const QString& text) {
 }  // namespace
 
 std::optional<int64_t> parsePricingPlanFixedPrice(const QString& text) {
-  const std::optional<int64_t> price = parseMoney(text);
+  const std::optional<int64_t> price = parsePrice(text);
   if (!price || *price <= 0) return std::nullopt;
   return price;
 }
@@ -53,8 +53,8 @@ std::variant<PricingPlanFormAmounts, PricingPlanFormRefusal> readPricingPlanForm
     amounts.fixedPrice = parsePricingPlanFixedPrice(texts.fixedPrice);
     if (!amounts.fixedPrice) return PricingPlanFormRefusal{true, kSessionPriceRequired};
   }
-  const std::optional<int64_t> rate = fixed ? std::optional<int64_t>(0) : parseMoney(texts.hourlyRate);
-  const std::optional<int64_t> minimum = parseMoney(texts.minimumCharge);
+  const std::optional<int64_t> rate = fixed ? std::optional<int64_t>(0) : parsePrice(texts.hourlyRate);
+  const std::optional<int64_t> minimum = parsePrice(texts.minimumCharge);
   const std::optional<int64_t> rounding = parseWholeNumber(texts.roundingMinutes);
   if (!rate || !minimum || !rounding) return PricingPlanFormRefusal{false, kInvalidValues};
   amounts.hourlyRate = *rate;

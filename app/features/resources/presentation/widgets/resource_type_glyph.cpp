@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 36;
-constexpr qreal kRadius = 4;
+constexpr qreal kGlyphRadius = 4;
 
 }  // namespace
 
@@ -57,7 +57,7 @@ ResourceTypeGlyph::ResourceTypeGlyph(ResourceType type, bool muted, std::optiona
     layout->setContentsMargins(1, 1, 1, 1);
     photo_ = new LocalOrNetworkImage(imageReference, resourceTypeIcon(type), 20, 80, this);
     photo_->setObjectName(QStringLiteral("resource-photo-") + *imageReference);
-    photo_->setCornerRadius(kRadius - 1);
+    photo_->setCornerRadius(kGlyphRadius - 1);
     layout->addWidget(photo_);
   }
 }
@@ -72,7 +72,7 @@ void ResourceTypeGlyph::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(AppColors::hairline, 1));
   painter.setBrush(AppColors::surfaceMuted);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kGlyphRadius, kGlyphRadius);
   if (photo_) return;
   const QColor ink = muted_ ? AppColors::textMuted : AppColors::textSecondary;
   const QString label = consoleLabel();

@@ -12,7 +12,7 @@ namespace orvanta {
 namespace {
 
 template <class T, class Work>
-Future<T> guarded(AppDatabase& database, const QString& actorId, Work work) {
+Future<T> guardedHistoryRead(AppDatabase& database, const QString& actorId, Work work) {
   return database.run([actorId, work = std::move(work)](AppDatabase& db) -> Result<T> {
     try {
       requireActorPermissionNow(db, actorId, Permission::viewSalesHistory);
@@ -36,13 +36,13 @@ Future<T> guarded(AppDatabase& database, const QString& actorId, Work work) {
 
 Future<MoneyEventPage> SalesHistoryRepositoryImpl::load(const QString& actorId, const MoneyEventFilters& filters,
                                                         const DateRange& range) {
-  return guarded<MoneyEventPage>(*database_, actorId, [filters, range](AppDatabase& db) {
+  return guardedHistoryRead<MoneyEventPage>(*database_, actorId, [filters, range](AppDatabase& db) {
     return MoneyEventProjection(db).load(range.start, range.end, filters);
   });
 }
 
 Future<MoneyEventDetail> SalesHistoryRepositoryImpl::getDetail(const QString& actorId, const QString& id) {
-  return guarded<MoneyEventDetail>(*database_, actorId, [id](AppDatabase& db) {
+  return guardedHistoryRead<MoneyEventDetail>(*database_, actorId, [id](AppDatabase& db) {
     std::optional<MoneyEventDetail> detail = MoneyEventProjection(db).getDetail(id);
     if (!detail) throw NotFoundException(QStringLiteral("لم يتم العثور على العملية"));
     return *detail;

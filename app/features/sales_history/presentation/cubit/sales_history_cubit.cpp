@@ -13,7 +13,7 @@ bool samePage(const std::optional<MoneyEventPage>& a, const std::optional<MoneyE
   return a->events() == b->events() && a->totals() == b->totals() && a->details() == b->details();
 }
 
-QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+QFuture<void> historyDone() { return QtFuture::makeReadyFuture(); }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ QFuture<void> SalesHistoryCubit::load(const QString& actorId) {
 }
 
 QFuture<void> SalesHistoryCubit::reload() {
-  if (!actorId_ || isClosed()) return done();
+  if (!actorId_ || isClosed()) return historyDone();
   ++detailRequest_;
   const uint64_t request = ++pageRequest_;
   const SalesHistoryState current = state();
@@ -91,7 +91,7 @@ QFuture<void> SalesHistoryCubit::setCustomRange(const DateRange& range) {
 }
 
 QFuture<void> SalesHistoryCubit::lookupDetail(const QString& eventId) {
-  if (!actorId_ || isClosed()) return done();
+  if (!actorId_ || isClosed()) return historyDone();
   const uint64_t request = ++detailRequest_;
   SalesHistoryState loading = state();
   loading.isDetailLoading = true;

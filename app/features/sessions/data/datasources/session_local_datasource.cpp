@@ -25,14 +25,13 @@
 #include "core/utils/logger.h"
 #include "features/customers/domain/entities/customer_membership.h"
 #include "features/customers/domain/services/credit_guard.h"
+#include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/membership_ledger.h"
 #include "features/resources/data/models/resource_model_mapper.h"
 #include "features/sessions/data/models/session_model_mapper.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
 #include "features/users/domain/entities/user_role.h"
-
-#include <QUuid>
 
 #include <algorithm>
 
@@ -53,8 +52,6 @@ struct LockedPrice {
 namespace {
 
 const QString kSessionNotFound = QStringLiteral("الجلسة غير موجودة");
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -308,7 +305,7 @@ Session SessionLocalDataSource::startSession(const StartSessionParams& p) const 
       name = customer->name;
     } else if (phone) {
       // A customer found by phone keeps its stored name; the session carries that name.
-      const CustomerModel customer = db_.customersDao().upsertSessionCustomer(newUuid(), typedName, phone);
+      const CustomerModel customer = db_.customersDao().upsertSessionCustomer(newUuidV4(), typedName, phone);
       customerId = customer.id;
       name = customer.name;
     }
@@ -343,7 +340,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
       throw DatabaseException(QStringLiteral("المورد غير متاح"), QStringLiteral("RESOURCE_NOT_AVAILABLE"));
     }
     const DateTime now = nowLocal();
-    const QString id = newUuid();
+    const QString id = newUuidV4();
     std::optional<CustomerMembership> membership;
     if (customerId) membership = MembershipLedger(db_).activeFor(*customerId, now);
 
@@ -629,7 +626,7 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
 
     // The settlement row.
     const DateTime stamp = nowLocal();
-    const QString settlementId = newUuid();
+    const QString settlementId = newUuidV4();
     const std::optional<ShiftModel> shift = db_.shiftsDao().getCurrentOpenShift();
     const QString& method = p.paymentMethod;
     if (method == QLatin1String("mixed")) {

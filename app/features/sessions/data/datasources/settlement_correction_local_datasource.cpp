@@ -4,6 +4,7 @@
 #include "core/database/daos/cafeteria_order_items_dao.h"
 #include "core/database/daos/cafeteria_orders_dao.h"
 #include "core/database/daos/customers_dao.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/daos/shifts_dao.h"
 #include "core/database/daos/transaction_items_dao.h"
@@ -18,6 +19,7 @@
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "features/customers/domain/services/credit_guard.h"
+#include "features/customers/domain/services/customer_audit.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 #include "features/sessions/domain/entities/settlement_allocations.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
@@ -25,7 +27,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QUuid>
 
 #include <algorithm>
 #include <map>
@@ -34,15 +35,13 @@ namespace orvanta {
 
 namespace {
 
-const QString kNotFound = QStringLiteral("لا توجد تسوية مسجلة لهذه الجلسة يمكن تصحيحها");
+const QString kNoSettlement = QStringLiteral("لا توجد تسوية مسجلة لهذه الجلسة يمكن تصحيحها");
 const QString kUnreadable = QStringLiteral("تعذرت قراءة تفاصيل هذه التسوية، فلا يمكن تصحيحها من هنا");
 const QString kCreditNotePrefix = QStringLiteral("settlement-credit-note:");
 const QString kReversalPrefix = QStringLiteral("settlement-reversal:");
 constexpr size_t kIdSlice = 500;
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+int64_t correctionMagnitude(int64_t v) { return v < 0 ? -v : v; }
 
 bool isKitchenOpen(const QString& status) {
   return status == QLatin1String("pending") || status == QLatin1String("preparing") || status == QLatin1String("ready");
@@ -58,12 +57,6 @@ std::optional<QString> noteToken(const std::optional<QString>& notes, const QStr
   return std::nullopt;
 }
 
-std::string placeholders(size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
 // Calls `read` with each slice of at most kIdSlice of `values`: the slice's arguments (after
 // `leading`) and the list of as many placeholders.
 template <class Read>
@@ -73,7 +66,7 @@ void forEachSlice(const std::vector<QString>& values, Read read, const SqlArgs& 
     SqlArgs args = leading;
     args.insert(args.end(), values.begin() + static_cast<std::ptrdiff_t>(from),
                 values.begin() + static_cast<std::ptrdiff_t>(from + count));
-    read(args, "(" + placeholders(count) + ")");
+    read(args, "(" + dao::placeholders(count) + ")");
   }
 }
 
@@ -306,7 +299,7 @@ std::vector<StateRead> readStates(AppDatabase& db, const std::vector<QString>& s
     read.sessionId = sessionId;
     const auto found = settlements.find(sessionId);
     if (found == settlements.end()) {
-      read.failure = std::make_exception_ptr(ConflictException(kNotFound, QStringLiteral("SETTLEMENT_NOT_FOUND")));
+      read.failure = std::make_exception_ptr(ConflictException(kNoSettlement, QStringLiteral("SETTLEMENT_NOT_FOUND")));
       continue;
     }
     const SettlementSnapshotRead snapshot = SettlementAllocations::readNotes(found->notes, found->id);
@@ -358,11 +351,11 @@ SettlementCorrection correctionOf(const TransactionModel& row, const std::vector
                                                                                   : SettlementCorrectionKind::creditNote;
   c.settlementId = row.originalSaleId.value_or(QString());
   c.sessionId = row.sessionId.value_or(QString());
-  c.amount = magnitude(row.amount);
-  c.tax = magnitude(row.tax);
+  c.amount = correctionMagnitude(row.amount);
+  c.tax = correctionMagnitude(row.tax);
   for (const TransactionModel* other : companions) {
-    c.amount += magnitude(other->amount);
-    c.tax += magnitude(other->tax);
+    c.amount += correctionMagnitude(other->amount);
+    c.tax += correctionMagnitude(other->tax);
   }
   c.paymentMethod = mixed ? QString(PaymentMethod::mixed) : row.paymentMethod;
   c.reason = noteToken(row.notes, QStringLiteral("reason")).value_or(QString());
@@ -382,8 +375,8 @@ SettlementCorrectionSummary summaryOf(const QString& sessionId, const Settlement
   s.paymentMethod = state.settlement.paymentMethod;
   std::map<QString, std::vector<std::pair<int64_t, const TransactionModel*>>> groups;
   for (const TransactionModel& row : state.rows) {
-    s.correctedAmount += magnitude(row.amount);
-    s.correctedTax += magnitude(row.tax);
+    s.correctedAmount += correctionMagnitude(row.amount);
+    s.correctedTax += correctionMagnitude(row.tax);
     if (!state.mixed) continue;
     if (const std::optional<QString> base = tenderPartBaseKey(row.idempotencyKey)) {
       groups[*base].emplace_back(*tenderPartOrdinal(row.idempotencyKey), &row);
@@ -424,7 +417,7 @@ struct Entry {
   LineValuation value;
 };
 
-struct Plan {
+struct CorrectionPlan {
   int64_t amount = 0;
   int64_t tax = 0;
   std::vector<Entry> credited;
@@ -445,7 +438,7 @@ std::vector<std::pair<QString, int64_t>> byRef(const std::vector<CreditNoteLine>
   return out;
 }
 
-const CorrectableLine& lineOf(const std::vector<CorrectableLine>& lines, const QString& ref) {
+const CorrectableLine& correctableLineOf(const std::vector<CorrectableLine>& lines, const QString& ref) {
   for (const CorrectableLine& line : lines) {
     if (line.ref == ref) return line;
   }
@@ -475,7 +468,7 @@ SettlementCorrectionLocalDataSource::SettlementCorrectionLocalDataSource(
 
 std::optional<int64_t> SettlementCorrectionLocalDataSource::reversalCost(const CorrectableLine& line, int64_t units) {
   if (!line.totalCostSnapshot || !line.costBasis || line.quantity < 1) return std::nullopt;
-  const __int128 s = magnitude(*line.totalCostSnapshot);
+  const __int128 s = correctionMagnitude(*line.totalCostSnapshot);
   const __int128 r = line.restockedQuantity;
   const __int128 q = line.quantity;
   return -static_cast<int64_t>(s * (r + units) / q - s * r / q);
@@ -579,13 +572,13 @@ SettlementCorrection SettlementCorrectionLocalDataSource::reverseSettlement(
 
 namespace {
 
-Plan plan(const SettlementCorrectionLocalDataSource::Request& request, const SettlementCorrectionSummary& summary,
-          const std::vector<CorrectableLine>& lines) {
-  Plan p;
+CorrectionPlan plan(const SettlementCorrectionLocalDataSource::Request& request,
+                    const SettlementCorrectionSummary& summary, const std::vector<CorrectableLine>& lines) {
+  CorrectionPlan p;
   const int64_t taxLeft = summary.tax - summary.correctedTax;
   if (request.kind == SettlementCorrectionKind::reversal) {
     for (const auto& [ref, units] : byRef(request.returnedLines)) {
-      const CorrectableLine& line = lineOf(lines, ref);
+      const CorrectableLine& line = correctableLineOf(lines, ref);
       if (!line.restockable) {
         throw ConflictException(line.name + QStringLiteral(" تم تسليمه ولا يعود للمخزون"),
                                 QStringLiteral("RETURNED_LINE_NOT_ELIGIBLE"));
@@ -602,7 +595,7 @@ Plan plan(const SettlementCorrectionLocalDataSource::Request& request, const Set
   if (request.lines) {
     int64_t taxSum = 0;
     for (const auto& [ref, units] : byRef(*request.lines)) {
-      const CorrectableLine& line = lineOf(lines, ref);
+      const CorrectableLine& line = correctableLineOf(lines, ref);
       if (units > line.quantity - line.creditedQuantity) {
         throw ConflictException(QStringLiteral("الكمية المطلوبة لـ ") + line.name + QStringLiteral(" أكبر من المتاح"), kExceeds);
       }
@@ -632,13 +625,13 @@ struct CorrectionRow {
   QString idempotencyKey;
 };
 
-std::vector<CorrectionRow> rowsOf(const Plan& p, const QString& correctionId, const QString& key,
+std::vector<CorrectionRow> rowsOf(const CorrectionPlan& p, const QString& correctionId, const QString& key,
                                   const std::vector<RefundPartRow>& parts, const QString& method,
                                   const std::optional<OnAccountCorrectionSplit>& split) {
   std::vector<CorrectionRow> rows;
   if (!parts.empty()) {
     for (const RefundPartRow& part : parts) {
-      rows.push_back({rows.empty() ? correctionId : newUuid(), part.amount, part.tax, part.method,
+      rows.push_back({rows.empty() ? correctionId : newUuidV4(), part.amount, part.tax, part.method,
                       tenderPartIdempotencyKey(key, part.ordinal)});
     }
     return rows;
@@ -653,7 +646,7 @@ std::vector<CorrectionRow> rowsOf(const Plan& p, const QString& correctionId, co
     }
     if (split->moneyPart > 0) {
       const bool afterDebt = !rows.empty();
-      rows.push_back({afterDebt ? newUuid() : correctionId, split->moneyPart, afterDebt ? p.tax - debtTax : p.tax,
+      rows.push_back({afterDebt ? newUuidV4() : correctionId, split->moneyPart, afterDebt ? p.tax - debtTax : p.tax,
                       QString(PaymentMethod::cash), afterDebt ? onAccountRefundIdempotencyKey(key) : key});
     }
     return rows;
@@ -724,7 +717,7 @@ SettlementCorrection SettlementCorrectionLocalDataSource::correct(const Request&
                                 QStringLiteral("SETTLEMENT_NOTHING_LEFT"));
       }
     }
-    const Plan p = plan(request, summary, state.lines);
+    const CorrectionPlan p = plan(request, summary, state.lines);
 
     std::optional<OnAccountCorrectionSplit> split;
     if (settlement.paymentMethod == PaymentMethod::onAccount) {
@@ -739,7 +732,7 @@ SettlementCorrection SettlementCorrectionLocalDataSource::correct(const Request&
       throw DatabaseException(QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية"), QStringLiteral("NO_OPEN_SHIFT"));
     }
 
-    const QString correctionId = newUuid();
+    const QString correctionId = newUuidV4();
     const DateTime now = clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now();
     std::vector<const Entry*> toStock;
     std::vector<const Entry*> unrestocked;
@@ -785,7 +778,7 @@ SettlementCorrection SettlementCorrectionLocalDataSource::correct(const Request&
       std::vector<QString> itemIds;
       std::vector<std::optional<int64_t>> costs;
       for (const Entry* e : toStock) {
-        itemIds.push_back(newUuid());
+        itemIds.push_back(newUuidV4());
         costs.push_back(reversalCost(e->line, e->units));
         batch.lines.push_back({itemIds.back(), e->line.productId, e->units, false,
                                costs.back() ? std::optional<int64_t>(-*costs.back()) : std::nullopt, e->line.costBasis});

@@ -16,7 +16,7 @@ namespace orvanta {
 
 namespace {
 
-Failure voidFailure(const std::exception_ptr& error) {
+Failure tabVoidFailure(const std::exception_ptr& error) {
   return commandFailure(error, QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"),
                         QStringLiteral("Unexpected error voiding session charge"));
 }
@@ -46,7 +46,7 @@ Future<void> SessionTabRepositoryImpl::voidSessionCharge(const QString& employee
         } catch (const std::logic_error&) {
           throw;
         } catch (...) {
-          return Result<void>(voidFailure(std::current_exception()));
+          return Result<void>(tabVoidFailure(std::current_exception()));
         }
       });
   QObject* owner = context_.get();

@@ -72,7 +72,7 @@ QString requiredText(const QJsonObject& object, const char* key) {
   return value.toString();
 }
 
-std::optional<QString> optionalText(const QJsonObject& object, const char* key) {
+std::optional<QString> optionalTextAt(const QJsonObject& object, const char* key) {
   const QJsonValue value = object.value(QLatin1String(key));
   if (value.isUndefined() || value.isNull()) return std::nullopt;
   if (!value.isString()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
@@ -93,11 +93,11 @@ SettlementLineSnapshot lineFromJson(const QJsonValue& value) {
   const QJsonValue restockable = json.value(QLatin1String("restockable"));
   if (!restockable.isBool()) throw SnapshotFormatError("\"restockable\" is not a boolean");
   line.restockable = restockable.toBool();
-  line.cafeteriaOrderId = optionalText(json, "cafeteria_order_id");
+  line.cafeteriaOrderId = optionalTextAt(json, "cafeteria_order_id");
   return line;
 }
 
-SettlementAllocations decode(const QJsonDocument& document) {
+SettlementAllocations decodeAllocations(const QJsonDocument& document) {
   if (!document.isObject()) throw SnapshotFormatError("the snapshot is not an object");
   const QJsonObject json = document.object();
   SettlementAllocations result;
@@ -109,9 +109,9 @@ SettlementAllocations decode(const QJsonDocument& document) {
   result.loyaltyDiscount = requiredInteger(json, "loyalty_discount");
   result.memberDiscount = integerOrZero(json, "member_discount");
   result.memberDiscountPercent = integerOrZero(json, "member_discount_percent");
-  result.membershipId = optionalText(json, "membership_id");
-  result.loyaltyEarnEntryId = optionalText(json, "loyalty_earn_entry_id");
-  result.loyaltyRedeemEntryId = optionalText(json, "loyalty_redeem_entry_id");
+  result.membershipId = optionalTextAt(json, "membership_id");
+  result.loyaltyEarnEntryId = optionalTextAt(json, "loyalty_earn_entry_id");
+  result.loyaltyRedeemEntryId = optionalTextAt(json, "loyalty_redeem_entry_id");
   const QJsonValue usages = json.value(QLatin1String("package_usage_entry_ids"));
   if (!usages.isArray()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
   for (const QJsonValue& id : usages.toArray()) {
@@ -165,7 +165,7 @@ SettlementSnapshotRead SettlementAllocations::readNotes(const std::optional<QStr
     problem = "not valid JSON: " + error.errorString().toStdString();
   } else {
     try {
-      return {SettlementSnapshotState::present, decode(json)};
+      return {SettlementSnapshotState::present, decodeAllocations(json)};
     } catch (const SnapshotFormatError& failure) {
       problem = failure.what();
     }

@@ -11,7 +11,7 @@ const QString kIncomplete = QStringLiteral("بيانات التصحيح غير �
 const QString kAmountOrLines = QStringLiteral("حدد مبلغ الإشعار أو بنوده، وليس الاثنين معاً");
 const QString kAmountPositive = QStringLiteral("مبلغ الإشعار يجب أن يكون موجباً");
 
-Future<SettlementCorrectionResult> refuse(const QString& message, const char* code = "VALIDATION_ERROR") {
+Future<SettlementCorrectionResult> refuseCorrection(const QString& message, const char* code = "VALIDATION_ERROR") {
   return readyResult(Result<SettlementCorrectionResult>(ValidationFailure(message, QString::fromLatin1(code))));
 }
 
@@ -19,24 +19,24 @@ Future<SettlementCorrectionResult> refuse(const QString& message, const char* co
 
 Future<SettlementCorrectionResult> IssueSettlementCreditNote::call(const IssueSettlementCreditNoteParams& p) const {
   const QString reason = p.reason.trimmed();
-  if (reason.isEmpty()) return refuse(kReasonRequired, "VOID_REASON_REQUIRED");
+  if (reason.isEmpty()) return refuseCorrection(kReasonRequired, "VOID_REASON_REQUIRED");
   const QString sessionId = p.sessionId.trimmed();
   const QString actorId = p.actorId.trimmed();
   const QString requestId = p.requestId.trimmed();
-  if (sessionId.isEmpty() || actorId.isEmpty() || requestId.isEmpty()) return refuse(kIncomplete);
+  if (sessionId.isEmpty() || actorId.isEmpty() || requestId.isEmpty()) return refuseCorrection(kIncomplete);
   std::optional<std::vector<CreditNoteLine>> lines = p.lines;
   if (lines && lines->empty()) lines.reset();
-  if (p.amount.has_value() == lines.has_value()) return refuse(kAmountOrLines);
-  if (p.amount && *p.amount < 1) return refuse(kAmountPositive);
+  if (p.amount.has_value() == lines.has_value()) return refuseCorrection(kAmountOrLines);
+  if (p.amount && *p.amount < 1) return refuseCorrection(kAmountPositive);
   return repository_->issueCreditNote(actorId, p.refundAllocation, p.amount, lines, reason, requestId, sessionId);
 }
 
 Future<SettlementCorrectionResult> ReverseSettlement::call(const ReverseSettlementParams& p) const {
   const QString reason = p.reason.trimmed();
-  if (reason.isEmpty()) return refuse(kReasonRequired, "VOID_REASON_REQUIRED");
+  if (reason.isEmpty()) return refuseCorrection(kReasonRequired, "VOID_REASON_REQUIRED");
   const QString sessionId = p.sessionId.trimmed();
   const QString actorId = p.actorId.trimmed();
-  if (sessionId.isEmpty() || actorId.isEmpty()) return refuse(kIncomplete);
+  if (sessionId.isEmpty() || actorId.isEmpty()) return refuseCorrection(kIncomplete);
   return repository_->reverseSettlement(actorId, p.refundAllocation, reason, p.returnedLines, sessionId);
 }
 

@@ -39,10 +39,8 @@ namespace orvanta {
 namespace {
 
 inline constexpr AppIcon kControllerOff{0xe500};  // videogame_asset_off
-inline constexpr AppIcon kMoreVert{0xe5d4};
 inline constexpr AppIcon kPause{0xe034};
 inline constexpr AppIcon kPlay{0xe037};
-inline constexpr AppIcon kHistory{0xe889};
 inline constexpr int kTileHeight = 164;
 inline constexpr int kBoardMargin = 20;  // each side: the board's width is the body's less 40
 
@@ -102,7 +100,7 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::option
 
   QList<QWidget*> actions;
   if (user_ && PermissionChecker().hasPermission(user_->role, Permission::reverseSettlement, {.userId = user_->id})) {
-    auto* history = new AppIconButton(kHistory, QStringLiteral("سجل الجلسات المنتهية"));
+    auto* history = new AppIconButton(AppIcons::history, QStringLiteral("سجل الجلسات المنتهية"));
     history->setObjectName(QStringLiteral("sessions-history"));
     connect(history, &QAbstractButton::clicked, this, [this] { openHistory(); });
     actions << history;
@@ -472,7 +470,7 @@ void SessionsLoadedBody::rebuild() {
 }
 
 QWidget* SessionsLoadedBody::buildOverflow(const Session& session, const QString& resourceId, QWidget* parent) {
-  auto* more = new AppIconButton(kMoreVert, QStringLiteral("خيارات أخرى"), parent, 18);
+  auto* more = new AppIconButton(AppIcons::moreVert, QStringLiteral("خيارات أخرى"), parent, 18);
   more->setFixedSize(28, 28);
   more->setObjectName(QStringLiteral("session-options-") + resourceId);
   auto* menu = new QMenu(more);

@@ -34,8 +34,6 @@ using PartialBy = SettlementCorrectionForm::PartialBy;
 using dialog_parts::column;
 using dialog_parts::wrapping;
 
-QString money(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }
-
 QString linesText(const std::vector<SettlementCorrectionForm::CountedLine>& lines) {
   QStringList parts;
   for (const auto& c : lines) parts << c.line.name + QStringLiteral(" × ") + QString::number(c.count);
@@ -337,8 +335,8 @@ void SettlementCorrectionDialog::renderPreview() {
     layout->addWidget(text, 1);
     previewRows_->addWidget(row);
   };
-  addRow(QStringLiteral("المبلغ المردود"), money(form_.amount()));
-  addRow(QStringLiteral("منه ضريبة"), money(form_.tax()));
+  addRow(QStringLiteral("المبلغ المردود"), formatPiastresWithCurrency(form_.amount()));
+  addRow(QStringLiteral("منه ضريبة"), formatPiastresWithCurrency(form_.tax()));
   addRow(QStringLiteral("طريقة الرد"), settlementMethodLabel(form_.summary.paymentMethod));
   addRow(QStringLiteral("درج النقدية"), form_.drawerAffected() ? QStringLiteral("يخرج المبلغ من درج الوردية الحالية")
                                                                : QStringLiteral("لا يتأثر درج النقدية"));
@@ -351,7 +349,7 @@ void SettlementCorrectionDialog::renderPreview() {
     if (!delivered.empty()) addRow(QStringLiteral("لا يعود للمخزون (تم تسليمه)"), linesText(delivered));
   }
   const std::optional<int64_t> left = form_.remainingAfter();
-  addRow(QStringLiteral("المتبقي بعد التصحيح"), left ? money(*left) : QStringLiteral("—"));
+  addRow(QStringLiteral("المتبقي بعد التصحيح"), left ? formatPiastresWithCurrency(*left) : QStringLiteral("—"));
 }
 
 void SettlementCorrectionDialog::confirm() {

@@ -30,7 +30,6 @@ namespace orvanta {
 
 namespace {
 
-inline constexpr AppIcon kPerson{0xe7fd};
 inline constexpr AppIcon kPhone{0xe0cd};
 
 const QString kStartLabel = QStringLiteral("بدء الجلسة");
@@ -56,7 +55,7 @@ StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, 
 
   name_ = new AppTextField(QStringLiteral("start-customer-name"), QStringLiteral("اسم العميل"), content());
   name_->lineEdit()->setPlaceholderText(QStringLiteral("أدخل اسم العميل"));
-  name_->addLeading(new AppIconView(kPerson, 18, AppColors::textMuted));
+  name_->addLeading(new AppIconView(AppIcons::person, 18, AppColors::textMuted));
   connect(name_, &AppTextField::submitted, this, [this] { phone_->lineEdit()->setFocus(); });
   layout->addWidget(name_);
 

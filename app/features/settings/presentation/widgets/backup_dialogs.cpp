@@ -21,7 +21,7 @@ namespace orvanta {
 
 namespace {
 
-QWidget* column(QWidget* parent = nullptr, int spacing = 8) {
+QWidget* backupColumn(QWidget* parent = nullptr, int spacing = 8) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +29,7 @@ QWidget* column(QWidget* parent = nullptr, int spacing = 8) {
   return box;
 }
 
-AppText* wrapping(const QString& text, const TextStyle& style) {
+AppText* backupWrapping(const QString& text, const TextStyle& style) {
   auto* label = new AppText(text, style);
   label->setMaxLines(0);
   return label;
@@ -95,10 +95,10 @@ BackupNotice::BackupNotice(const QColor& color, AppIcon icon, const QString& tit
   auto* iconView = new AppIconView(icon, 20, color, this);
   iconView->setFixedSize(20, 20);
   row->addWidget(iconView, 0, Qt::AlignTop);
-  QWidget* texts = column(this, 2);
-  title_ = wrapping(title, AppTextStyles::bodyStrong());
+  QWidget* texts = backupColumn(this, 2);
+  title_ = backupWrapping(title, AppTextStyles::bodyStrong());
   texts->layout()->addWidget(title_);
-  for (const QString& line : lines) texts->layout()->addWidget(wrapping(line, AppTextStyles::captionMuted()));
+  for (const QString& line : lines) texts->layout()->addWidget(backupWrapping(line, AppTextStyles::captionMuted()));
   row->addWidget(texts, 1);
 }
 
@@ -116,13 +116,13 @@ BackupDetailRow::BackupDetailRow(const QString& label, const QString& value, QWi
   row->setSpacing(12);
   auto* name = new AppText(label, AppTextStyles::body().withColor(AppColors::textMuted));
   row->addWidget(name, 0, Qt::AlignTop);
-  value_ = wrapping(value, AppTextStyles::bodyStrong());
+  value_ = backupWrapping(value, AppTextStyles::bodyStrong());
   value_->setAlignment(Qt::AlignTrailing);
   row->addWidget(value_, 1);
 }
 
 BackupPassphraseDialog::BackupPassphraseDialog(bool wrongPassphrase, QWidget* parent)
-    : AppDialog(QStringLiteral("هذه النسخة محمية بكلمة مرور"), column(), AppDialogSize::sm, parent) {
+    : AppDialog(QStringLiteral("هذه النسخة محمية بكلمة مرور"), backupColumn(), AppDialogSize::sm, parent) {
   setObjectName(QStringLiteral("backup-passphrase-dialog"));
   field_ = new AppTextField(QStringLiteral("backup-passphrase-field"), QStringLiteral("كلمة مرور النسخة الاحتياطية"));
   field_->setObscured(true);
@@ -159,8 +159,8 @@ BackupPassphraseDialog* showBackupPassphraseDialog(QWidget* context, bool wrongP
 }
 
 AppDialog* showBackupProblemDialog(QWidget* context, const QString& message, std::function<void()> done) {
-  QWidget* body = column();
-  body->layout()->addWidget(wrapping(message, AppTextStyles::body()));
+  QWidget* body = backupColumn();
+  body->layout()->addWidget(backupWrapping(message, AppTextStyles::body()));
   auto* dialog = new AppDialog(QStringLiteral("لا يمكن الاستعادة من هذه النسخة"), body, AppDialogSize::sm,
                                context ? context->window() : nullptr);
   dialog->setObjectName(QStringLiteral("backup-problem-dialog"));
@@ -176,12 +176,12 @@ AppDialog* showBackupProblemDialog(QWidget* context, const QString& message, std
 }
 
 RestoreReviewDialog::RestoreReviewDialog(const RestoreCandidate& candidate, bool candidateStale, QWidget* parent)
-    : AppDialog(QStringLiteral("استعادة نسخة احتياطية"), column(nullptr, 12), AppDialogSize::md, parent) {
+    : AppDialog(QStringLiteral("استعادة نسخة احتياطية"), backupColumn(nullptr, 12), AppDialogSize::md, parent) {
   setObjectName(QStringLiteral("restore-review-dialog"));
   QLayout* body = content()->layout();
   const BackupManifest& manifest = candidate.manifest;
 
-  QWidget* facts = column(nullptr, 2);
+  QWidget* facts = backupColumn(nullptr, 2);
   if (const auto name = cafeNameOf(candidate)) {
     facts->layout()->addWidget(detailRow(QStringLiteral("restore-review-cafe-name"), QStringLiteral("اسم المحل"), *name));
   }
@@ -223,16 +223,16 @@ RestoreReviewDialog::RestoreReviewDialog(const RestoreCandidate& candidate, bool
         {QStringLiteral("تبقى العناوين الحالية على هذا الجهاز كما هي ما لم توافق على استخدام عناوين النسخة.")});
     notice->setObjectName(QStringLiteral("restore-review-delivery-notice"));
     body->addWidget(notice);
-    QWidget* list = column(nullptr, 2);
+    QWidget* list = backupColumn(nullptr, 2);
     for (const DeliveryPreferenceChange& change : changes) {
       BackupDetailRow* row = detailRow(QStringLiteral("restore-review-delivery-") + change.key, change.label,
                                        change.incoming.isEmpty() ? QStringLiteral("(فارغ)") : change.incoming);
       leftToRight(row);
       list->layout()->addWidget(row);
-      auto* now = wrapping(QStringLiteral("الحالي على هذا الجهاز: ") +
-                               (change.current && !change.current->isEmpty() ? *change.current
-                                                                             : QStringLiteral("غير محدد")),
-                           AppTextStyles::captionMuted());
+      auto* now = backupWrapping(
+          QStringLiteral("الحالي على هذا الجهاز: ") +
+              (change.current && !change.current->isEmpty() ? *change.current : QStringLiteral("غير محدد")),
+          AppTextStyles::captionMuted());
       now->setObjectName(QStringLiteral("restore-review-delivery-current-") + change.key);
       list->layout()->addWidget(now);
     }
@@ -283,10 +283,10 @@ RestoreReviewDialog* showRestoreReviewDialog(QWidget* context, const RestoreCand
 }
 
 RestoreReadyDialog::RestoreReadyDialog(std::shared_ptr<BackupCubit> cubit, QWidget* parent)
-    : AppDialog(QString(), column(), AppDialogSize::sm, parent), cubit_(std::move(cubit)) {
+    : AppDialog(QString(), backupColumn(), AppDialogSize::sm, parent), cubit_(std::move(cubit)) {
   setObjectName(QStringLiteral("restore-ready-dialog"));
   makeUndismissable(this);
-  message_ = wrapping(QString(), AppTextStyles::body());
+  message_ = backupWrapping(QString(), AppTextStyles::body());
   content()->layout()->addWidget(message_);
   relaunch_ = new AppButton(QString(), ButtonKind::filled);
   relaunch_->setObjectName(QStringLiteral("restore-ready-relaunch"));

@@ -24,7 +24,7 @@ namespace {
 
 const QString kPickerTitle = QStringLiteral("اختيار");
 
-AppText* line(const QString& key, const QString& text, const QColor& tone, bool bold = false) {
+AppText* sectionLine(const QString& key, const QString& text, const QColor& tone, bool bold = false) {
   auto* label = new AppText(text, (bold ? AppTextStyles::label() : AppTextStyles::body()).withColor(tone));
   label->setObjectName(key);
   label->setMaxLines(0);
@@ -214,9 +214,9 @@ void BackupSection::render() {
   showAsPath(folderRow);
   column->addWidget(folderRow);
   if (!state.directoryAvailable) {
-    column->addWidget(line(QStringLiteral("backup-directory-unavailable"),
-                           QStringLiteral("هذا المجلد غير متاح الآن. وصّل وحدة التخزين أو اختر مجلدًا آخر."),
-                           BackupTones::error));
+    column->addWidget(sectionLine(QStringLiteral("backup-directory-unavailable"),
+                                  QStringLiteral("هذا المجلد غير متاح الآن. وصّل وحدة التخزين أو اختر مجلدًا آخر."),
+                                  BackupTones::error));
   }
   auto* changeFolder = new AppButton(QStringLiteral("تغيير مجلد النسخ"), ButtonKind::text);
   changeFolder->setObjectName(QStringLiteral("backup-change-directory"));
@@ -234,8 +234,9 @@ void BackupSection::render() {
   autoColumn->setContentsMargins(0, 0, 0, 0);
   autoColumn->setSpacing(0);
   autoColumn->addWidget(new AppText(QStringLiteral("النسخ الاحتياطي التلقائي"), AppTextStyles::bodyStrong()));
-  autoColumn->addWidget(line(QStringLiteral("backup-auto-subtitle"),
-                             autoSubtitle(inputs_.autoBackupEnabled, state.directoryAvailable), AppColors::textMuted));
+  autoColumn->addWidget(sectionLine(QStringLiteral("backup-auto-subtitle"),
+                                    autoSubtitle(inputs_.autoBackupEnabled, state.directoryAvailable),
+                                    AppColors::textMuted));
   autoLayout->addWidget(autoTexts, 1);
   auto* autoSwitch = new AppSwitch;
   autoSwitch->setObjectName(QStringLiteral("backup-auto-switch"));
@@ -247,10 +248,10 @@ void BackupSection::render() {
   autoLayout->addWidget(autoSwitch, 0, Qt::AlignVCenter);
   column->addWidget(autoRow);
   if (state.lastAutoFailureAt) {
-    column->addWidget(line(QStringLiteral("backup-auto-failure"),
-                           QStringLiteral("آخر محاولة نسخ تلقائي لم تنجح (") + backupDateText(*state.lastAutoFailureAt) +
-                               QStringLiteral(")."),
-                           BackupTones::error));
+    column->addWidget(sectionLine(QStringLiteral("backup-auto-failure"),
+                                  QStringLiteral("آخر محاولة نسخ تلقائي لم تنجح (") +
+                                      backupDateText(*state.lastAutoFailureAt) + QStringLiteral(")."),
+                                  BackupTones::error));
   }
   column->addWidget(makeDivider());
 

@@ -30,9 +30,9 @@ constexpr Failing kAttempts{"Failed to update failed login attempts", "فشل ت
                             "UPDATE_ATTEMPTS_ERROR"};
 constexpr Failing kLock{"Failed to lock user", "فشل قفل المستخدم: ", "LOCK_USER_ERROR"};
 constexpr Failing kUnlock{"Failed to unlock user", "فشل فتح المستخدم: ", "UNLOCK_USER_ERROR"};
-constexpr Failing kCreate{"Failed to create user", "فشل إنشاء المستخدم: ", "USER_CREATE_ERROR"};
-constexpr Failing kUpdate{"Failed to update user", "فشل تحديث المستخدم: ", "USER_UPDATE_ERROR"};
-constexpr Failing kDelete{"Failed to delete user", "فشل حذف المستخدم: ", "USER_DELETE_ERROR"};
+constexpr Failing kCreateUser{"Failed to create user", "فشل إنشاء المستخدم: ", "USER_CREATE_ERROR"};
+constexpr Failing kUpdateUser{"Failed to update user", "فشل تحديث المستخدم: ", "USER_UPDATE_ERROR"};
+constexpr Failing kDeleteUser{"Failed to delete user", "فشل حذف المستخدم: ", "USER_DELETE_ERROR"};
 constexpr Failing kPassword{"Failed to change password", "فشل تغيير كلمة المرور: ", "CHANGE_PASSWORD_ERROR"};
 
 // Runs `work`; our own refusals pass unchanged, any other error becomes the operation's
@@ -133,7 +133,7 @@ UserModel UserLocalDataSource::requireStored(const QString& userId) const {
 
 User UserLocalDataSource::createUser(const QString& username, const QString& passwordHash, UserRole role) const {
   const QString name = username.trimmed();
-  return guarded(kCreate, [&] {
+  return guarded(kCreateUser, [&] {
     requireFreeUsername(name, std::nullopt);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const DateTime now = DateTime::now();
@@ -148,7 +148,7 @@ User UserLocalDataSource::createUser(const QString& username, const QString& pas
 }
 
 User UserLocalDataSource::updateUser(const UserUpdate& update) const {
-  return guarded(kUpdate, [&] {
+  return guarded(kUpdateUser, [&] {
     UserModel row = requireStored(update.userId);
     if (update.username) {
       const QString name = update.username->trimmed();
@@ -166,7 +166,7 @@ User UserLocalDataSource::updateUser(const UserUpdate& update) const {
 }
 
 void UserLocalDataSource::deleteUser(const QString& userId) const {
-  guarded(kDelete, [&] {
+  guarded(kDeleteUser, [&] {
     (void)requireStored(userId);
     (void)db_.dao<UsersDao>().softDeleteUser(userId);
   });

@@ -8,7 +8,7 @@ namespace orvanta {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("فشل حفظ صلاحيات المستخدم");
+const QString kGrantsPrefix = QStringLiteral("فشل حفظ صلاحيات المستخدم");
 
 std::optional<Failure> blankUserRefusal(const QString& userId) {
   if (userId.trimmed().isEmpty()) return ValidationFailure(QStringLiteral("معرّف المستخدم مطلوب"));
@@ -19,7 +19,7 @@ std::optional<Failure> blankUserRefusal(const QString& userId) {
 
 Future<std::vector<UserPermissionGrant>> UserPermissionGrantsRepositoryImpl::getGrantsForUser(const QString& userId) {
   if (auto refusal = blankUserRefusal(userId)) return readyResult<std::vector<UserPermissionGrant>>(*refusal);
-  return runRepositoryOperation<std::vector<UserPermissionGrant>>(*db_, kPrefix, [userId](AppDatabase& d) {
+  return runRepositoryOperation<std::vector<UserPermissionGrant>>(*db_, kGrantsPrefix, [userId](AppDatabase& d) {
     return UserPermissionGrantsLocalDataSource(d).getForUser(userId);
   });
 }
@@ -27,7 +27,7 @@ Future<std::vector<UserPermissionGrant>> UserPermissionGrantsRepositoryImpl::get
 Future<void> UserPermissionGrantsRepositoryImpl::saveOverrides(const PermissionOverrideEdits& overrides,
                                                                const QString& userId) {
   if (auto refusal = blankUserRefusal(userId)) return readyResult<void>(*refusal);
-  return runRepositoryOperation<void>(*db_, kPrefix, [overrides, userId](AppDatabase& d) {
+  return runRepositoryOperation<void>(*db_, kGrantsPrefix, [overrides, userId](AppDatabase& d) {
     UserPermissionGrantsLocalDataSource(d).saveOverrides(overrides, userId);
   });
 }

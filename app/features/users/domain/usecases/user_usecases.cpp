@@ -7,7 +7,7 @@ namespace orvanta {
 namespace {
 
 template <class T>
-Future<T> refuse(const QString& message) {
+Future<T> refuseUser(const QString& message) {
   return readyResult<T>(ValidationFailure(message));
 }
 
@@ -29,8 +29,8 @@ std::optional<Failure> newAccountRefusal(const QString& username, const QString&
 }
 
 Future<User> AuthenticateUser::call(const AuthenticateUserParams& params) {
-  if (params.username.isEmpty()) return refuse<User>(QStringLiteral("اسم المستخدم مطلوب"));
-  if (params.password.isEmpty()) return refuse<User>(QStringLiteral("كلمة المرور مطلوبة"));
+  if (params.username.isEmpty()) return refuseUser<User>(QStringLiteral("اسم المستخدم مطلوب"));
+  if (params.password.isEmpty()) return refuseUser<User>(QStringLiteral("كلمة المرور مطلوبة"));
   return repository_->authenticateUser(params.username, params.password);
 }
 

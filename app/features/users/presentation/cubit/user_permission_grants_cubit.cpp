@@ -14,10 +14,10 @@ namespace orvanta {
 namespace {
 
 // A promise that answers a result future once, and ok() if nothing answered it.
-struct Answer {
+struct GrantsAnswer {
   std::shared_ptr<QPromise<Result<void>>> promise = std::make_shared<QPromise<Result<void>>>();
 
-  Answer() { promise->start(); }
+  GrantsAnswer() { promise->start(); }
   void finish(Result<void> result) const {
     if (promise->future().isFinished()) return;
     promise->addResult(std::move(result));
@@ -32,7 +32,7 @@ UserPermissionGrantsCubit::UserPermissionGrantsCubit(std::shared_ptr<UserPermiss
     : repository_(std::move(repository)), authorizer_(std::move(authorizer)) {}
 
 QFuture<Result<void>> UserPermissionGrantsCubit::load(const QString& userId) {
-  Answer answer;
+  GrantsAnswer answer;
   (void)watch(repository_->getGrantsForUser(userId), [this, answer](Result<std::vector<UserPermissionGrant>> result) {
     if (result.isFailure()) return answer.finish(result.failure());
     PermissionGrants stored;
@@ -46,7 +46,7 @@ QFuture<Result<void>> UserPermissionGrantsCubit::load(const QString& userId) {
 QFuture<Result<void>> UserPermissionGrantsCubit::save(const std::optional<QString>& actorUserId,
                                                       const PermissionOverrideEdits& overrides,
                                                       const QString& userId) {
-  Answer answer;
+  GrantsAnswer answer;
   auto allowed = resultFromFuture(authorizer_->require(actorUserId, Permission::updateUser),
                                   QStringLiteral("فشل التحقق من الصلاحية"));
   (void)watch(allowed, [this, answer, overrides, userId](Result<void> check) {

@@ -1,5 +1,6 @@
 #include "features/users/presentation/screens/users_screen.h"
 
+#include "core/theme/app_icons.h"
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -34,10 +35,9 @@ namespace orvanta {
 namespace {
 
 constexpr int kRoleColumn = 110;
-constexpr int kStatusColumn = 100;
+constexpr int kUsersStatusColumn = 100;
 constexpr int kLoginColumn = 150;
-constexpr int kActionsColumn = 104;
-constexpr AppIcon kEdit{0xe3c9};
+constexpr int kUsersActionsColumn = 104;
 constexpr AppIcon kMore{0xe5d4};
 constexpr AppIcon kPeople{0xe7fb};
 
@@ -223,10 +223,10 @@ QWidget* UsersScreen::buildList() {
   headLayout->addWidget(tableCell(QStringLiteral("المستخدم"), AppTextStyles::captionMuted(), 0, head), 1);
   if (wide_) {
     headLayout->addWidget(tableCell(QStringLiteral("الدور"), AppTextStyles::captionMuted(), kRoleColumn, head));
-    headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
+    headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kUsersStatusColumn, head));
     headLayout->addWidget(tableCell(QStringLiteral("آخر دخول"), AppTextStyles::captionMuted(), kLoginColumn, head));
   }
-  headLayout->addSpacing(kActionsColumn);
+  headLayout->addSpacing(kUsersActionsColumn);
   rows->addWidget(head);
 
   for (const User& user : cubit_->state().filteredUsers) {
@@ -284,7 +284,7 @@ QWidget* UsersScreen::buildRow(const User& user) {
 
   if (wide_) {
     layout->addWidget(badgeCell(roleBadge(user.role), kRoleColumn, row));
-    layout->addWidget(badgeCell(statusBadge(user), kStatusColumn, row));
+    layout->addWidget(badgeCell(statusBadge(user), kUsersStatusColumn, row));
     QWidget* login = user.lastLoginAt
                          ? static_cast<QWidget*>(new AppDateText(user.lastLoginAt->toLocal(), AppDateKind::dateTime,
                                                                  false, AppTextStyles::body(), row))
@@ -295,12 +295,12 @@ QWidget* UsersScreen::buildRow(const User& user) {
   }
 
   auto* actions = new QWidget(row);
-  actions->setFixedWidth(kActionsColumn);
+  actions->setFixedWidth(kUsersActionsColumn);
   auto* actionsLayout = new QHBoxLayout(actions);
   actionsLayout->setContentsMargins(0, 0, 0, 0);
   actionsLayout->setSpacing(4);
   actionsLayout->addStretch(1);
-  auto* edit = new AppIconButton(kEdit, QStringLiteral("تعديل"), actions);
+  auto* edit = new AppIconButton(AppIcons::edit, QStringLiteral("تعديل"), actions);
   edit->setObjectName(QStringLiteral("user-edit-") + user.id);
   connect(edit, &QAbstractButton::clicked, this, [this, copy] { openEditDialog(copy); });
   actionsLayout->addWidget(edit);
