@@ -1,23 +1,40 @@
 # Two commands: `make run` builds and starts Orvanta, `make test` builds and runs every test.
-# `make sanitize` builds the data and domain tests again, in Debug with AddressSanitizer and
-# UndefinedBehaviorSanitizer, in their own folder, and runs them; any sanitizer report fails.
+# `make sanitize` builds every test program again, in Debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in its own folder, and runs them; any sanitizer report fails.
+#
+# CI_BUILD=1 (what .ci/run sets) builds the way CI does: a unity build (several sources compiled
+# as one), no full debug information (line tables only under the sanitizers), and the benchmarks
+# left to `make bench`. The programs are the same; a developer's build keeps one object per
+# source, so changing one file recompiles only that file.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
+CI_BUILD ?= 0
+UNITY_BATCH ?= 16
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 # A report ends the program with a failure; LeakSanitizer runs too.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: deps configure build run test sanitize bench clean
+ifeq ($(CI_BUILD),1)
+CI_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
+  -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+SANITIZE_CI_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
+  -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+else
+CI_ARGS :=
+SANITIZE_CI_ARGS :=
+endif
+
+.PHONY: deps configure build run test sanitize-build sanitize bench clean
 
 deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CI_ARGS) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -28,14 +45,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS) \
+sanitize-build: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(SANITIZE_CI_ARGS) $(CMAKE_ARGS) \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" "-DCMAKE_C_FLAGS=$(SANITIZERS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)" >/dev/null
-	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target data_tests -j $(JOBS)
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target test_programs -j $(JOBS)
+
+sanitize: sanitize-build
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -E _NOT_BUILT --output-on-failure -j $(JOBS) --timeout 600
 
-bench: build
+bench: configure
+	@cmake -S . -B $(BUILD_DIR) -DORVANTA_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
