@@ -247,7 +247,7 @@ TEST_F(RestoreCandidateTest, RelaunchStartsThisProgramWithTheFlagOrAnswersFalse)
   EXPECT_TRUE(logs.messages(Logger::kError).contains(QStringLiteral("Could not relaunch after restore was prepared")));
 }
 
-TEST(AppInstanceLockTest, TheLockDescriptorIsNotInheritedByAStartedProgram) {
+TEST(AppInstanceLockInheritance, TheLockDescriptorIsNotInheritedByAStartedProgram) {
   testing::TempDataFolder folder;
   const auto lock = AppInstanceLock::acquire(folder.path(), std::chrono::milliseconds::zero()).result();
   ASSERT_TRUE(lock);

@@ -178,7 +178,7 @@ TEST_F(CashRegisterScreenTest, TheCloseDialogReconcilesAsTheCashierTypesAndNeeds
   showScreen();
   CashRegisterDialog* dialog = screen->showCloseShiftDialog();
   auto* close = static_cast<CloseShiftDialog*>(dialog);
-  EXPECT_EQ(textOf("close-shift-expected", dialog), QStringLiteral("١٠٥٫٠٠ ج.م"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("close-shift-expected", dialog) == QStringLiteral("١٠٥٫٠٠ ج.م"); }));
   EXPECT_EQ(textOf("close-shift-counted", dialog), QStringLiteral("---"));
   EXPECT_EQ(textOf("close-shift-difference", dialog), QStringLiteral("---"));
   EXPECT_TRUE(dialog->primaryButton()->isEnabled());

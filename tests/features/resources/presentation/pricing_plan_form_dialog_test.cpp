@@ -15,6 +15,7 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTest>
 
 namespace orvanta {
@@ -202,8 +203,10 @@ TEST_F(PricingPlanFormTest, EditingShowsStoredAmountsSwitchesModesAndKeepsRefusa
   key<QLineEdit>(dialog, "pricing-plan-name")->setText(QStringLiteral("جلسة"));
   chooseMode(dialog, 0);
   key<QLineEdit>(dialog, "pricing-plan-rate")->setText("12.344");
+  // A saved dialog closes and deletes itself.
+  QPointer<QWidget> open(dialog);
   key<AppButton>(dialog, "pricing-plan-save")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
   const auto stored = testing::await(plans->getPlans(false)).value();
   const auto it = std::find_if(stored.begin(), stored.end(), [&](const PricingPlan& p) { return p.id == fixed.id; });
   ASSERT_NE(it, stored.end());

@@ -311,6 +311,8 @@ TEST_F(CorrectionDialogs, aCreditNoteRefusedForWantOfAShiftIsSentAgainUnderTheSa
   EXPECT_FALSE(answer.has_value());
   testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_no_shift"));
 
+  // The dialog closes itself on success: its request id is read while it is still open.
+  const QString requestId = dialog->form().requestId;
   openShift();
   click(dialog, QStringLiteral("correction-confirm"));
   waitFor([&] { return answer.has_value(); });
@@ -318,8 +320,7 @@ TEST_F(CorrectionDialogs, aCreditNoteRefusedForWantOfAShiftIsSentAgainUnderTheSa
   const std::vector<TransactionModel> rows = returnRows(settlement);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].amount, -1250);
-  EXPECT_EQ(rows[0].idempotencyKey,
-            QStringLiteral("settlement-credit-note:%1:%2").arg(settlement, dialog->form().requestId));
+  EXPECT_EQ(rows[0].idempotencyKey, QStringLiteral("settlement-credit-note:%1:%2").arg(settlement, requestId));
 }
 
 TEST_F(CorrectionDialogs, aMixedSettlementShowsItsSpreadAndAReversalOnlySettlementNoModeChoice) {

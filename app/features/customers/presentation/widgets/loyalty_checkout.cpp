@@ -79,7 +79,7 @@ void LoyaltyRedeemField::refresh() {
                                {QStringLiteral("قيمة النقطة"), pointsMoney(settings_.pointValuePiastres)}});
   strip->setObjectName(QStringLiteral("loyalty-redeem-strip"));
   if (strip_) {
-    layout->replaceWidget(strip_, strip);
+    delete layout->replaceWidget(strip_, strip);
     strip_->deleteLater();
   } else {
     layout->insertWidget(1, strip);

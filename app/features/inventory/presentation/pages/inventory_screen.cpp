@@ -243,7 +243,7 @@ void InventoryScreen::render() {
   }
 
   QWidget* next = buildContent();
-  layout_->replaceWidget(content_, next);
+  delete layout_->replaceWidget(content_, next);
   content_->deleteLater();
   content_ = next;
 }
