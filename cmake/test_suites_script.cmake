@@ -1,4 +1,5 @@
 # Run after a test program is linked: lists its suites and writes the CTest file that registers
+cmake_minimum_required(VERSION 3.25)
 # one test per suite (or per test, for the suites named in TEST_SPLIT).
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(
