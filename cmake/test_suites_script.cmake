@@ -1,6 +1,6 @@
 # Run after a test program is linked: lists its suites and writes the CTest file that registers
-cmake_minimum_required(VERSION 3.25)
 # one test per suite (or per test, for the suites named in TEST_SPLIT).
+cmake_minimum_required(VERSION 3.25)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
