@@ -28,6 +28,7 @@ class CountingScreen : public AppScreen {
     std::vector<int> steps;
     bool ownStepHandler = false;
     FirstLoad firstLoad = FirstLoad::now;
+    int* loadsSeen = nullptr;  // counts the loads outside the screen too
   };
 
   CountingScreen(std::shared_ptr<CounterCubit> cubit, Options options, QWidget* parent = nullptr)
@@ -42,7 +43,12 @@ class CountingScreen : public AppScreen {
         switchByWidth(options.steps);
       }
     }
-    start([this] { ++loads; }, options.firstLoad);
+    start(
+        [this, seen = options.loadsSeen] {
+          ++loads;
+          if (seen) ++*seen;
+        },
+        options.firstLoad);
   }
 
   void render() override {
@@ -92,10 +98,10 @@ TEST(AppScreen, AFirstLoadAfterSetUpRunsOnceTheBuilderIsDoneAndNotForAScreenAlre
 
   int loadsOfTheGone = 0;
   {
-    CountingScreen gone(std::make_shared<CounterCubit>(), {.firstLoad = AppScreen::FirstLoad::afterSetUp});
-    loadsOfTheGone = gone.loads;
+    CountingScreen gone(std::make_shared<CounterCubit>(),
+                        {.firstLoad = AppScreen::FirstLoad::afterSetUp, .loadsSeen = &loadsOfTheGone});
   }
-  QCoreApplication::processEvents();  // what it had queued is dropped with it
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get()));  // what was queued before has run
   EXPECT_EQ(loadsOfTheGone, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "features/sessions/presentation/screens/sessions_screen.h"
 
 #include "core/edition/app_edition.h"
+#include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/widgets/app_button.h"
