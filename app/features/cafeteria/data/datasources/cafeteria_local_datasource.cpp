@@ -14,6 +14,7 @@
 #include "core/database/daos/users_dao.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/logger.h"
 #include "core/utils/ordered_json.h"
