@@ -23,7 +23,7 @@
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
-#include "features/pos/data/datasources/pos_local_datasource.h"
+#include "features/pos/data/datasources/pos_local_data_source.h"
 #include "features/sales_history/data/sales_history_display_data.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
