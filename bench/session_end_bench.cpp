@@ -16,7 +16,7 @@
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/customers/domain/entities/customer_membership.h"
-#include "features/sessions/data/datasources/session_local_datasource.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
 #include "features/sessions/domain/entities/session.h"
 #include "features/sessions/domain/entities/settlement_allocations.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
