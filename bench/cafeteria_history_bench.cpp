@@ -7,7 +7,7 @@
 #include "core/database/cafeteria_settlement.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
-#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
 #include "ratio_runner.h"
 #include "support/lounge_data_generator.h"
 
