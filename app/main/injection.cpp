@@ -9,6 +9,8 @@
 #include "features/pos/data/pos_registration.h"
 #include "features/pos/presentation/di/pos_di.h"
 #include "features/pos/presentation/returns_page.h"
+#include "features/purchasing/data/purchasing_registration.h"
+#include "features/purchasing/presentation/di/purchasing_di.h"
 #include "features/reports/data/reports_registration.h"
 #include "features/sales_history/data/sales_history_registration.h"
 #include "features/sales_history/presentation/sales_history_page.h"
@@ -43,6 +45,8 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerSessionsCoreDependencies(registry);
   registerSessionsPresentationDependencies(registry);
   registerCafeteriaPresentationDependencies(registry);
+  registerPurchasingCoreDependencies(registry);
+  registerPurchasingPresentationDependencies(registry);
   // The state holders of the tab void and settlement correction dialogs.
   registerSessionCorrectionsPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
