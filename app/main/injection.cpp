@@ -16,11 +16,15 @@
 #include "features/customers/presentation/customers_registration.h"
 #include "features/customers/presentation/loyalty_registration.h"
 #include "features/customers/presentation/package_extensions.h"
+#include "features/reservations/data/reservations_registration.h"
+#include "features/reservations/presentation/di/reservations_di.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
 #include "features/sessions/presentation/di/sessions_di.h"
 #include "features/sessions/presentation/sessions_corrections_registration.h"
 #include "features/settings/presentation/backup_registration.h"
+#include "features/tournaments/data/tournaments_registration.h"
+#include "features/tournaments/presentation/di/tournaments_di.h"
 #include "features/users/presentation/users_registration.h"
 
 namespace orvanta {
@@ -43,6 +47,11 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerSessionsCoreDependencies(registry);
   registerSessionsPresentationDependencies(registry);
   registerCafeteriaPresentationDependencies(registry);
+  // Reservations and tournaments: their repositories, use cases and state holders.
+  registerReservationsCoreDependencies(registry);
+  registerReservationsPresentationDependencies(registry);
+  registerTournamentsCoreDependencies(registry);
+  registerTournamentsPresentationDependencies(registry);
   // The state holders of the tab void and settlement correction dialogs.
   registerSessionCorrectionsPresentationDependencies(registry);
   registerCloudBackupDependencies(registry);
