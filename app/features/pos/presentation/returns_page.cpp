@@ -10,7 +10,7 @@
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/returns_cubit.h"
 #include "features/pos/presentation/screens/returns_screen.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {

@@ -14,7 +14,7 @@
 #include "features/resources/data/repositories/pricing_plan_repository_impl.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 #include "features/resources/data/repositories/resource_repository_impl.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include "support/await_future.h"
 #include "support/dao_fixture.h"

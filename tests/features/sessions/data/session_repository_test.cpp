@@ -2,7 +2,7 @@
 
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/reservations_table.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 #include "features/sessions/domain/entities/settlement_allocations.h"
 
 #include "support/log_capture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pos/presentation/cubit/pos_state.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QPointer>

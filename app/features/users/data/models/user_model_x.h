@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/tables/users_table.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 namespace orvanta {
 

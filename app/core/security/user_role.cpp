@@ -1,4 +1,4 @@
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 
 #include "core/utils/date_time.h"
 

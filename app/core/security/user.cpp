@@ -1,4 +1,4 @@
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 namespace orvanta {
 

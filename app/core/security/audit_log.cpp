@@ -1,4 +1,4 @@
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 
 namespace orvanta {
 

@@ -1,4 +1,4 @@
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <QHash>
 
