@@ -3,7 +3,7 @@
 #include "core/database/tables/reservations_table.h"
 #include "core/database/tables/user_permission_grants_table.h"
 #include "features/reservations/data/repositories/reservation_repository_impl.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"
