@@ -9,7 +9,7 @@
 #include "core/utils/logger.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
-#include "features/purchasing/data/datasources/purchasing_local_datasource.h"
+#include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 #include "features/purchasing/data/repositories/purchasing_repository_impl.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"

@@ -27,7 +27,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/database/tables/users_table.h"
 #include "core/database/transaction_kinds.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <malloc.h>
 

@@ -5,7 +5,7 @@
 #include "core/database/tables/user_permission_grants_table.h"
 #include "core/error/result.h"
 #include "features/inventory/stock_engine_fixture.h"
-#include "features/purchasing/data/datasources/purchasing_local_datasource.h"
+#include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 #include "features/purchasing/data/repositories/purchasing_repository_impl.h"
 
 #include "support/fake_clock.h"

@@ -1,7 +1,7 @@
 #include "core/di/service_registry.h"
 #include "core/utils/permission_checker.h"
-#include "features/purchasing/data/purchasing_registration.h"
-#include "features/purchasing/presentation/di/purchasing_di.h"
+#include "features/purchasing/data/purchasing_data_registration.h"
+#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_permissions.h"
 #include "features/purchasing/purchasing_cubits_fixture.h"
 #include "features/users/data/repositories/user_permission_grants_repository_impl.h"
@@ -31,14 +31,16 @@ class PurchasingRegistrationTest : public PurchasingTest {
 };
 
 TEST_F(PurchasingRegistrationTest, registeringTwiceAddsEachTypeOnceAndKeepsWhatWasThere) {
-  registerPurchasingCoreDependencies(registry);
+  registerPurchasingDataDependencies(registry);
   auto repositoryMade = registry.get<PurchasingRepository>();
   auto early = std::make_shared<ListSuppliers>(repositoryMade);
   ServiceRegistry other;
   other.registerSingleton<PurchasingRepository>(repositoryMade);
   other.registerSingleton<ListSuppliers>(early);
+  registerPurchasingDataDependencies(other);
   registerPurchasingPresentationDependencies(other);
   const size_t entries = other.registrationCount();
+  registerPurchasingDataDependencies(other);
   registerPurchasingPresentationDependencies(other);
   EXPECT_EQ(other.registrationCount(), entries);
   EXPECT_EQ(other.get<ListSuppliers>(), early) << "what the core registration made stays";
@@ -65,7 +67,7 @@ TEST_F(PurchasingRegistrationTest, theHoldersActForTheUserSignedInWhenTheyAreMad
   auto auth = std::make_shared<AuthCubit>(std::make_shared<AuthenticateUser>(users), std::make_shared<CheckHasUsers>(users),
                                           std::make_shared<UserPermissionGrantsRepositoryImpl>(db), std::chrono::milliseconds(0));
   registry.registerSingleton<AuthCubit>(auth);
-  registerPurchasingCoreDependencies(registry);
+  registerPurchasingDataDependencies(registry);
   registerPurchasingPresentationDependencies(registry);
   EXPECT_EQ(resolvePurchasingActorId(registry), "system") << "nobody signed in yet";
   await(auth->login(QStringLiteral("cashier"), kSeedPassword));

@@ -5,7 +5,7 @@
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/logger.h"
-#include "features/purchasing/data/datasources/purchasing_local_datasource.h"
+#include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 
 #include <stdexcept>
 

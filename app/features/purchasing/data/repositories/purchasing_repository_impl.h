@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/purchasing/domain/repositories/purchasing_repository.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <memory>
 
