@@ -7,7 +7,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
-#include "features/sessions/domain/entities/bill_package_coverage.h"
+#include "core/database/ledgers/bill_package_coverage.h"
 
 #include <algorithm>
 #include <array>

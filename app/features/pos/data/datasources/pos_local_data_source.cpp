@@ -13,7 +13,7 @@
 #include "features/pos/data/datasources/pos_planner.h"
 #include "features/pos/data/datasources/pos_reader.h"
 #include "features/pos/data/datasources/pos_writer.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 namespace orvanta {
 

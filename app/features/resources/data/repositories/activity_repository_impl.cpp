@@ -5,7 +5,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 
 namespace orvanta {

@@ -14,7 +14,7 @@
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/daos/users_dao.h"
 #include "core/error/exceptions.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 
 namespace orvanta {
 

@@ -13,7 +13,7 @@
 #include "features/sessions/data/datasources/settlement_correction_planner.h"
 #include "features/sessions/data/datasources/settlement_correction_reader.h"
 #include "features/sessions/data/datasources/settlement_correction_writer.h"
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 namespace orvanta {
 

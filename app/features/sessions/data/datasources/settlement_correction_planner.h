@@ -10,7 +10,7 @@
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 #include "features/sessions/data/datasources/session_planner.h"
 #include "features/sessions/data/datasources/settlement_correction_local_data_source.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "features/sessions/domain/entities/settlement_correction.h"
 
 #include <QHash>

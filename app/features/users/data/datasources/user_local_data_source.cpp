@@ -6,7 +6,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
-#include "features/users/data/models/user_model_x.h"
+#include "features/users/data/models/user_model_mapper.h"
 
 namespace orvanta {
 
