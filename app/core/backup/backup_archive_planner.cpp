@@ -12,10 +12,9 @@ namespace lim = backup_limits;
 
 namespace {
 
-[[noreturn]] void fail(const BackupProblem& problem) { throw problem; }
 
 std::vector<BackupMediaEntry> parseEntries(const OrderedJson* value) {
-  if (value == nullptr) fail(BackupProblem::mediaInvalid);
+  if (value == nullptr) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   return parseBackupMediaEntries(*value);
 }
 
@@ -41,12 +40,12 @@ QString BackupArchivePlanner::fileHashPart(const QString& name) {
 }
 
 void BackupArchivePlanner::checkEntry(const BackupMediaEntry& entry, QSet<QString>& seen, int64_t& runningSum) {
-  if (!isBackupMediaName(entry.name) || seen.contains(entry.name)) fail(BackupProblem::mediaInvalid);
-  if (entry.bytes < 1 || entry.bytes > lim::kImageBytes) fail(BackupProblem::mediaInvalid);
-  if (entry.sha256 != fileHashPart(entry.name)) fail(BackupProblem::mediaInvalid);
+  if (!isBackupMediaName(entry.name) || seen.contains(entry.name)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+  if (entry.bytes < 1 || entry.bytes > lim::kImageBytes) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+  if (entry.sha256 != fileHashPart(entry.name)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   seen.insert(entry.name);
   runningSum += entry.bytes;
-  if (runningSum > lim::kMediaBytes) fail(BackupProblem::mediaTooLarge);
+  if (runningSum > lim::kMediaBytes) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
 }
 
 std::vector<BackupMediaEntry> BackupArchivePlanner::describeAll(const BackupMedia& media) {
@@ -62,7 +61,7 @@ std::vector<BackupMediaEntry> BackupArchivePlanner::describeAll(const BackupMedi
 // Steps 4a to 4j.
 BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
   const OrderedJson json = OrderedJson::parse(line.constData(), line.constData() + line.size(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) fail(BackupProblem::manifestMalformed);
+  if (json.is_discarded() || !json.is_object()) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   BackupManifest manifest;
 
   const auto integer = [&](const char* key) -> std::optional<int64_t> {
@@ -83,29 +82,29 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
   const auto payloadBytes = integer("payloadBytes");
   if (!formatVersion || !appVersion || appVersion->isEmpty() || !schemaVersion || !createdAt || !payloadSha256 ||
       payloadSha256->isEmpty() || !payloadBytes) {
-    fail(BackupProblem::manifestMalformed);
+    BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   }
-  if (*payloadBytes < 0) fail(BackupProblem::manifestMalformed);
+  if (*payloadBytes < 0) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   const OrderedJson* rowCounts = findMember(json, "rowCounts");
-  if (rowCounts == nullptr || !rowCounts->is_object()) fail(BackupProblem::manifestMalformed);
+  if (rowCounts == nullptr || !rowCounts->is_object()) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   const auto created = parseIsoDateTime(*createdAt);
-  if (!created) fail(BackupProblem::manifestMalformed);
+  if (!created) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   for (const auto& [table, count] : rowCounts->items()) {
     const auto n = asInteger(count);
-    if (!n || *n < 0) fail(BackupProblem::manifestMalformed);
+    if (!n || *n < 0) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     manifest.rowCounts.emplace_back(QString::fromStdString(table), *n);
   }
   if (const OrderedJson* kind = findMember(json, "kind"); kind != nullptr && !kind->is_null()) {
     const auto parsed = kind->is_string() ? parseBackupKind(QString::fromStdString(kind->get<std::string>())) : std::nullopt;
-    if (!parsed) fail(BackupProblem::manifestMalformed);
+    if (!parsed) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     manifest.kind = *parsed;
   }
   if (const OrderedJson* preferences = findMember(json, "preferences");
       preferences != nullptr && !preferences->is_null()) {
-    if (!preferences->is_object()) fail(BackupProblem::manifestMalformed);
+    if (!preferences->is_object()) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     for (const auto& [key, value] : preferences->items()) {
       const QString name = QString::fromStdString(key);
-      if (value.is_array() || value.is_object()) fail(BackupProblem::manifestMalformed);
+      if (value.is_array() || value.is_object()) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
       if (value.is_null()) continue;
       if (value.is_string()) {
         manifest.preferences.emplace_back(name, QString::fromStdString(value.get<std::string>()));
@@ -119,7 +118,7 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
     }
   }
   if (const OrderedJson* encryption = findMember(json, "encryption"); encryption != nullptr && !encryption->is_null()) {
-    if (!encryption->is_object()) fail(BackupProblem::manifestMalformed);
+    if (!encryption->is_object()) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     const auto field = [&](const char* key) -> std::optional<QString> {
       const OrderedJson* v = findMember(*encryption, key);
       if (v == nullptr || !v->is_string()) return std::nullopt;
@@ -131,14 +130,14 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
     BackupEncryption envelope;
     const auto algorithm = field("algorithm"), kdf = field("kdf"), salt = field("salt"), nonce = field("nonce"),
                mac = field("mac");
-    if (!algorithm || !kdf || !count || *count <= 0 || !salt || !nonce || !mac) fail(BackupProblem::manifestMalformed);
+    if (!algorithm || !kdf || !count || *count <= 0 || !salt || !nonce || !mac) BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     const auto decodedLength = [](const QString& text) -> qsizetype {
       const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
       return decoded ? decoded.decoded.size() : -1;
     };
     if (*count > lim::kMaxIterations || decodedLength(*salt) < lim::kMinSaltBytes ||
         decodedLength(*nonce) != lim::kNonceBytes || decodedLength(*mac) != lim::kTagBytes) {
-      fail(BackupProblem::manifestMalformed);
+      BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
     }
     manifest.encryption = BackupEncryption{*algorithm, *kdf, *count, *salt, *nonce, *mac};
   }
@@ -155,14 +154,14 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
     const auto mediaBytes = mediaBytesValue == nullptr ? std::nullopt : asInteger(*mediaBytesValue);
     if (!mediaCount || !mediaBytes || *mediaCount != static_cast<int64_t>(manifest.mediaEntries.size()) ||
         *mediaBytes != manifest.mediaBytes()) {
-      fail(BackupProblem::mediaInvalid);
+      BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     }
     if (const OrderedJson* missing = findMember(json, "missingMedia"); missing != nullptr && !missing->is_null()) {
-      if (!missing->is_array() || static_cast<int64_t>(missing->size()) > lim::kMissingListed) fail(BackupProblem::mediaInvalid);
+      if (!missing->is_array() || static_cast<int64_t>(missing->size()) > lim::kMissingListed) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
       for (const OrderedJson& item : *missing) {
-        if (!item.is_string()) fail(BackupProblem::mediaInvalid);
+        if (!item.is_string()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
         const QString reference = QString::fromStdString(item.get<std::string>());
-        if (!ManagedMediaStore::isManagedReference(reference)) fail(BackupProblem::mediaInvalid);
+        if (!ManagedMediaStore::isManagedReference(reference)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
         manifest.missingMedia << reference;
       }
     }
@@ -170,7 +169,7 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
     if (const OrderedJson* missingCount = findMember(json, "missingMediaCount");
         missingCount != nullptr && !missingCount->is_null()) {
       const auto n = asInteger(*missingCount);
-      if (!n || *n < manifest.missingMedia.size()) fail(BackupProblem::mediaInvalid);
+      if (!n || *n < manifest.missingMedia.size()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
       manifest.missingMediaCount = *n;
     }
   }
@@ -185,17 +184,17 @@ bool isBackupMediaName(const QString& name) {
 }
 
 std::vector<BackupMediaEntry> parseBackupMediaEntries(const OrderedJson& value) {
-  if (!value.is_array() || static_cast<int64_t>(value.size()) > lim::kMediaEntries) fail(BackupProblem::mediaInvalid);
+  if (!value.is_array() || static_cast<int64_t>(value.size()) > lim::kMediaEntries) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   std::vector<BackupMediaEntry> entries;
   QSet<QString> seen;
   int64_t runningSum = 0;
   for (const OrderedJson& item : value) {
-    if (!item.is_object()) fail(BackupProblem::mediaInvalid);
+    if (!item.is_object()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     const OrderedJson* name = findMember(item, "name");
     const OrderedJson* sha = findMember(item, "sha256");
     const OrderedJson* bytes = findMember(item, "bytes");
     const auto size = bytes == nullptr ? std::nullopt : BackupArchivePlanner::asInteger(*bytes);
-    if (name == nullptr || !name->is_string() || sha == nullptr || !sha->is_string() || !size) fail(BackupProblem::mediaInvalid);
+    if (name == nullptr || !name->is_string() || sha == nullptr || !sha->is_string() || !size) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     BackupMediaEntry entry{QString::fromStdString(name->get<std::string>()), *size,
                            QString::fromStdString(sha->get<std::string>())};
     BackupArchivePlanner::checkEntry(entry, seen, runningSum);
@@ -205,7 +204,7 @@ std::vector<BackupMediaEntry> parseBackupMediaEntries(const OrderedJson& value) 
 }
 
 void checkBackupMediaEntries(const std::vector<BackupMediaEntry>& entries) {
-  if (static_cast<int64_t>(entries.size()) > lim::kMediaEntries) fail(BackupProblem::mediaInvalid);
+  if (static_cast<int64_t>(entries.size()) > lim::kMediaEntries) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   QSet<QString> seen;
   int64_t runningSum = 0;
   for (const BackupMediaEntry& entry : entries) BackupArchivePlanner::checkEntry(entry, seen, runningSum);
@@ -213,7 +212,7 @@ void checkBackupMediaEntries(const std::vector<BackupMediaEntry>& entries) {
 
 BackupMediaEntry describeBackupMedia(const QString& name, const QByteArray& bytes) {
   BackupMediaEntry entry{name, bytes.size(), Sha256::hexOf(bytes)};
-  if (!isBackupMediaName(name) || entry.sha256 != BackupArchivePlanner::fileHashPart(name)) fail(BackupProblem::mediaInvalid);
+  if (!isBackupMediaName(name) || entry.sha256 != BackupArchivePlanner::fileHashPart(name)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   QSet<QString> seen;
   int64_t sum = 0;
   BackupArchivePlanner::checkEntry(entry, seen, sum);

@@ -21,6 +21,9 @@ class BackupArchivePlanner {
 
   static constexpr char kMagic[] = "QRMEDIA3";  // the container's first 8 bytes
 
+  // Throws `problem`: the one way a reader, planner or writer refuses an archive.
+  [[noreturn]] static void fail(BackupProblem problem) { throw problem; }
+
   // A JSON integer that fits in 64 bits; none for anything else.
   [[nodiscard]] static std::optional<int64_t> asInteger(const OrderedJson& value);
   [[nodiscard]] static bool isAscii(const QByteArray& bytes);

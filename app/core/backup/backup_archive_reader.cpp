@@ -47,11 +47,9 @@ namespace {
 
 constexpr char kSqliteHeader[] = "SQLite format 3";
 constexpr size_t kSqliteHeaderLength = 15;
-constexpr size_t kChunk = BackupArchiveReader::kChunk;
 
 using Fd = BackupArchiveReader::File;
 
-[[noreturn]] void fail(const BackupProblem& problem) { throw problem; }
 
 [[noreturn]] void throwErrno(const std::string& what) { BackupArchiveReader::throwErrno(what); }
 
@@ -164,10 +162,10 @@ class ContainerReader {
       position_ += n;
       return;
     }
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(BackupArchiveReader::kChunk);
     int64_t left = n;
     while (left > 0) {
-      const size_t step = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kChunk)));
+      const size_t step = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(BackupArchiveReader::kChunk)));
       readAt(fd_, position_, buffer.data(), step);
       output.append(buffer.data(), step);
       position_ += static_cast<int64_t>(step);
@@ -183,7 +181,7 @@ class ContainerReader {
 
  private:
   void require(int64_t n) const {
-    if (n < 0 || remaining() < n) fail(BackupProblem::mediaInvalid);
+    if (n < 0 || remaining() < n) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   }
 
   const QByteArray* memory_ = nullptr;
@@ -196,28 +194,28 @@ void decodeContainerInto(ContainerReader& reader, const std::vector<BackupMediaE
                          DatabaseOutput& database, BackupMedia& media) {
   const QByteArray magic = reader.take(8);
   if (!BackupArchivePlanner::isAscii(magic)) throw FormatError("container magic is not ASCII");
-  if (magic != QByteArray(BackupArchivePlanner::kMagic, 8)) fail(BackupProblem::mediaInvalid);
+  if (magic != QByteArray(BackupArchivePlanner::kMagic, 8)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   const uint32_t databaseLength = reader.uint32();
   const uint32_t count = reader.uint32();
-  if (databaseLength > lim::kDatabaseBytes || count > lim::kMediaEntries) fail(BackupProblem::mediaTooLarge);
-  if (count != entries.size()) fail(BackupProblem::mediaInvalid);
+  if (databaseLength > lim::kDatabaseBytes || count > lim::kMediaEntries) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
+  if (count != entries.size()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   database.begin();
   reader.copyTo(databaseLength, database);
   QSet<QString> seen;
   for (const BackupMediaEntry& entry : entries) {
     const uint32_t nameLength = reader.uint32();
     const uint32_t imageLength = reader.uint32();
-    if (nameLength > lim::kNameLength || imageLength != static_cast<uint64_t>(entry.bytes)) fail(BackupProblem::mediaInvalid);
+    if (nameLength > lim::kNameLength || imageLength != static_cast<uint64_t>(entry.bytes)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     const QByteArray nameBytes = reader.take(nameLength);
     if (!BackupArchivePlanner::isAscii(nameBytes)) throw FormatError("image name is not ASCII");
     const QString name = QString::fromLatin1(nameBytes);
-    if (name != entry.name || !isBackupMediaName(name) || seen.contains(name)) fail(BackupProblem::mediaInvalid);
+    if (name != entry.name || !isBackupMediaName(name) || seen.contains(name)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     QByteArray image = reader.take(imageLength);
-    if (Sha256::hexOf(image) != entry.sha256) fail(BackupProblem::mediaInvalid);
+    if (Sha256::hexOf(image) != entry.sha256) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     seen.insert(name);
     media.emplace_back(name, std::move(image));
   }
-  if (reader.remaining() != 0) fail(BackupProblem::mediaInvalid);
+  if (reader.remaining() != 0) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
 }
 
 DecodeResult decode(const QString& path, const std::optional<QString>& passphrase, DatabaseOutput& database) {
@@ -250,9 +248,9 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
 
     {
       Sha256 hash;
-      std::vector<char> buffer(kChunk);
+      std::vector<char> buffer(BackupArchiveReader::kChunk);
       for (int64_t offset = payloadStart; offset < fileLength;) {
-        const size_t step = static_cast<size_t>(std::min<int64_t>(fileLength - offset, static_cast<int64_t>(kChunk)));
+        const size_t step = static_cast<size_t>(std::min<int64_t>(fileLength - offset, static_cast<int64_t>(BackupArchiveReader::kChunk)));
         readAt(fd.get(), offset, buffer.data(), step);
         hash.update(buffer.data(), step);
         offset += static_cast<int64_t>(step);
@@ -333,7 +331,7 @@ std::pair<QByteArray, BackupMedia> decodeBackupContainer(const QByteArray& conta
   try {
     decodeContainerInto(reader, entries, database, media);
   } catch (const FormatError&) {
-    fail(BackupProblem::manifestMalformed);
+    BackupArchivePlanner::fail(BackupProblem::manifestMalformed);
   }
   return {database.takeBytes(), std::move(media)};
 }

@@ -15,9 +15,7 @@ namespace lim = backup_limits;
 
 namespace {
 
-constexpr size_t kChunk = BackupArchiveReader::kChunk;
 
-[[noreturn]] void fail(const BackupProblem& problem) { throw problem; }
 
 void appendUint32(const ByteSink& sink, uint32_t value) {
   const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
@@ -52,7 +50,7 @@ QByteArray encodeBackupArchive(const BackupManifest& manifest, const QByteArray&
 }
 
 QByteArray encodeBackupContainer(const QByteArray& database, const BackupMedia& media) {
-  if (database.size() > lim::kDatabaseBytes) fail(BackupProblem::mediaTooLarge);
+  if (database.size() > lim::kDatabaseBytes) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
   (void)BackupArchivePlanner::describeAll(media);
   QByteArray out;
   const ByteSink sink = [&](const char* data, size_t size) { out.append(data, static_cast<qsizetype>(size)); };
@@ -67,7 +65,7 @@ ContainerPlan planBackupContainer(const QString& databaseFile, const BackupMedia
   if (::stat(databaseFile.toLocal8Bit().constData(), &info) != 0) {
     BackupArchiveReader::throwErrno("stat " + databaseFile.toStdString());
   }
-  if (info.st_size > lim::kDatabaseBytes) fail(BackupProblem::mediaTooLarge);
+  if (info.st_size > lim::kDatabaseBytes) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
   return ContainerPlan{databaseFile, info.st_size, &media, BackupArchivePlanner::describeAll(media)};
 }
 
@@ -75,10 +73,10 @@ void streamBackupContainer(const ContainerPlan& plan, const ByteSink& sink) {
   streamContainerHeader(sink, plan.databaseBytes, plan.media->size());
   BackupArchiveReader::File fd(::open(plan.databaseFile.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) BackupArchiveReader::throwErrno("open " + plan.databaseFile.toStdString());
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(BackupArchiveReader::kChunk);
   int64_t offset = 0;
   while (offset < plan.databaseBytes) {
-    const size_t step = static_cast<size_t>(std::min<int64_t>(plan.databaseBytes - offset, static_cast<int64_t>(kChunk)));
+    const size_t step = static_cast<size_t>(std::min<int64_t>(plan.databaseBytes - offset, static_cast<int64_t>(BackupArchiveReader::kChunk)));
     BackupArchiveReader::readAt(fd.get(), offset, buffer.data(), step);
     sink(buffer.data(), step);
     offset += static_cast<int64_t>(step);
