@@ -10,6 +10,7 @@
 #include "features/pos/presentation/di/pos_di.h"
 #include "features/pos/presentation/returns_page.h"
 #include "features/reports/data/reports_registration.h"
+#include "features/reports/presentation/di/reports_di.h"
 #include "features/sales_history/data/sales_history_registration.h"
 #include "features/sales_history/presentation/sales_history_page.h"
 #include "features/inventory/presentation/di/inventory_di.h"
@@ -48,8 +49,10 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerCloudBackupDependencies(registry);
   // The backup section of the settings screen.
   registerBackupSectionDependencies(registry);
-  // The reports read the money ledgers: the accounting repository and its use case.
+  // The reports read the money ledgers: their repositories, exports, delivery settings and use
+  // cases, then the reports screen's state holder.
   registerReportsCoreDependencies(registry);
+  registerReportsPresentationDependencies(registry);
   // The point of sale's writes and reads, and the sales history over the money events.
   registerPosCoreDependencies(registry);
   registerPosPresentationDependencies(registry);
