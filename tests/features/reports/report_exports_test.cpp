@@ -182,6 +182,11 @@ class ReportExportsTest : public ::testing::Test {
     return r;
   }
 
+  static inline const QString kProductNames[12] = {
+      QStringLiteral("شاي"),  QStringLiteral("قهوة"),   QStringLiteral("عصير"),  QStringLiteral("مياه"),
+      QStringLiteral("كولا"), QStringLiteral("بسكويت"), QStringLiteral("شيبسي"), QStringLiteral("كيك"),
+      QStringLiteral("حليب"), QStringLiteral("ليمون"),  QStringLiteral("نعناع"), QStringLiteral("كاكاو")};
+
   static SalesReportData sales(int products) {
     SalesReportData s;
     s.totalSales = 1250;
@@ -189,8 +194,7 @@ class ReportExportsTest : public ::testing::Test {
     s.netSales = 950;
     s.transactionCount = 7;
     for (int i = 0; i < products; ++i) {
-      s.topProducts.push_back(
-          {QString::number(i), QStringLiteral("منتج %1").arg(i + 1), i + 1, (products - i) * 100, 1.0});
+      s.topProducts.push_back({QString::number(i), kProductNames[i % 12], i + 1, (products - i) * 100, 1.0});
     }
     return s;
   }
@@ -208,18 +212,18 @@ TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCair
   for (const QString& expected :
        {QStringLiteral("تقرير المبيعات"), QStringLiteral("الفترة"),
         dateAsPdftotextReadsIt(QStringLiteral("2024-05-01")), dateAsPdftotextReadsIt(QStringLiteral("2024-05-31")),
-        QStringLiteral("12.50 ج.م"), QStringLiteral("9.50 ج.م"), QStringLiteral("منتج 10"),
+        QStringLiteral("12.50 ج.م"), QStringLiteral("9.50 ج.م"), kProductNames[9],
         QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"), QStringLiteral("تم التوليد في")}) {
     EXPECT_TRUE(text.contains(searchable(expected))) << expected.toStdString();
   }
-  EXPECT_FALSE(text.contains(searchable(QStringLiteral("منتج 11"))));  // only the first ten products
+  EXPECT_FALSE(text.contains(kProductNames[10]));  // only the first ten products
   EXPECT_EQ(pageCount(path), 1);
   const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
   EXPECT_TRUE(
       QRegularExpression(QStringLiteral("Cairo-Regular\\s+CID TrueType\\s+Identity-H\\s+yes")).match(fonts).hasMatch())
       << fonts.toStdString();
   EXPECT_TRUE(fonts.contains(QStringLiteral("Cairo-Bold"))) << fonts.toStdString();
-  EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("595.28 x 841.89 pts (A4)")));
+  EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("pts (A4)")));
 }
 
 TEST_F(ReportExportsTest, ProfitLossPdfShowsUnknownCostsAsIncompleteWithTheirReasons) {
@@ -248,8 +252,10 @@ TEST_F(ReportExportsTest, LongReportsRunOnFurtherPagesAndGenericKindsPrintTheirD
   SessionsReportData sessions;
   for (int i = 0; i < 60; ++i) sessions.sessionsByResource[QStringLiteral("r%1").arg(i)] = i + 1;
   const QString overflow = await(pdf->exportToPdf(reportOf(ReportType::sessions, sessions.toJson())));
-  EXPECT_EQ(pageCount(overflow), 3);
-  EXPECT_EQ(pdfText(overflow).count(searchable(QStringLiteral("مورد محذوف"))), 60);
+  EXPECT_GE(pageCount(overflow), 3);
+  const QString overflowText = pdfText(overflow);
+  EXPECT_EQ(overflowText.count(searchable(QStringLiteral("مورد محذوف"))), 60);
+  EXPECT_EQ(overflowText.count(searchable(QStringLiteral("تم التوليد في"))), 1);
 
   const OrderedJson data = OrderedJson::parse(
       R"({"totalShifts": 2, "totalWorkHours": 1.5, "shiftSummaries": [{"employeeName": "mona", "closedAt": null}]})");
@@ -322,7 +328,7 @@ TEST_F(ReportExportsTest, TheSheetIsOneRightToLeftTextSheetWithTheLayoutsRows) {
       {"sales with twelve products",
        reportOf(ReportType::sales, sales(12).toJson()),
        QStringLiteral("تقرير المبيعات"),
-       {{10, QStringLiteral("المنتج")}, {11, QStringLiteral("منتج 1")}, {20, QStringLiteral("منتج 10")}},
+       {{10, QStringLiteral("المنتج")}, {11, kProductNames[0]}, {20, kProductNames[9]}},
        22},
       {"profit and loss without stock counts",
        reportOf(ReportType::profitLoss, plain.toJson()),

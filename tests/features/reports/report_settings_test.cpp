@@ -89,6 +89,12 @@ TEST_F(OwnerSchedulesTest, ARecipientTheTableRefusesFailsTheSyncBeforeTheWhatsAp
 
 // ---- delivery and owner settings ----
 
+// Waits for a save and passes on what it failed with.
+void finish(QFuture<void> save) {
+  await(save);
+  save.waitForFinished();
+}
+
 // An in-memory key store whose writes and deletes can be made to fail.
 class MemoryKeyStore : public SecureStorageChannel {
  public:
@@ -132,7 +138,7 @@ TEST_F(DeliverySettingsTest, AFreshInstallationLoadsEverythingOffAndEmpty) {
 
 TEST_F(DeliverySettingsTest, OwnerSettingsStoreTrimmedTextsRemoveBlanksAndKeepTheHourAsGiven) {
   preferences->setString(QStringLiteral("owner.notifications.email"), QStringLiteral("old@x.eg"));
-  await(owner.save({QStringLiteral("   "), QStringLiteral(" +20100 "), true, 30, 5}));
+  finish(owner.save({QStringLiteral("   "), QStringLiteral(" +20100 "), true, 30, 5}));
   EXPECT_FALSE(preferences->containsKey(QStringLiteral("owner.notifications.email")));
   EXPECT_EQ(owner.load(), (OwnerNotificationSettings{std::nullopt, QStringLiteral("+20100"), true, 30, 5}));
 }
@@ -154,7 +160,7 @@ TEST_F(DeliverySettingsTest, AKeyStoreThatRefusesKeepsTheOnlyCopyUnderItsOldKey)
   // A new key the key store will not take fails the save and still leaves the old copy.
   const EmailDeliverySettings next{true, QStringLiteral(" https://mail.example/send "), QStringLiteral("key-2"),
                                    QStringLiteral("reports@lounge.eg")};
-  EXPECT_THROW(await(delivery.saveEmail(next)), CredentialStoreUnavailable);
+  EXPECT_THROW(finish(delivery.saveEmail(next)), CredentialStoreUnavailable);
   EXPECT_EQ(preferences->getString(kLegacyApiKey), QStringLiteral("key-1"));
   EXPECT_EQ(preferences->getBool(QStringLiteral("reports.delivery.email.enabled")), true);
   EXPECT_EQ(preferences->getString(QStringLiteral("reports.delivery.email.endpointUrl")),
@@ -164,7 +170,7 @@ TEST_F(DeliverySettingsTest, AKeyStoreThatRefusesKeepsTheOnlyCopyUnderItsOldKey)
 }
 
 TEST_F(DeliverySettingsTest, SavingStoresTrimmedCredentialsAndClearingRemovesBothCopiesEvenWhenTheDeleteFails) {
-  await(delivery.saveWhatsApp({true, std::nullopt, QStringLiteral("  token-9 "), QStringLiteral("1234")}));
+  finish(delivery.saveWhatsApp({true, std::nullopt, QStringLiteral("  token-9 "), QStringLiteral("1234")}));
   EXPECT_EQ(keyStore->values[QStringLiteral("vdq_reports_delivery_whatsapp_access_token")], QStringLiteral("token-9"));
   const ReportDeliverySettings loaded = await(delivery.load());
   EXPECT_EQ(loaded.whatsApp,
@@ -173,7 +179,7 @@ TEST_F(DeliverySettingsTest, SavingStoresTrimmedCredentialsAndClearingRemovesBot
   keyStore->values[kApiKeyEntry] = QStringLiteral("key-1");
   preferences->setString(kLegacyApiKey, QStringLiteral("key-0"));
   keyStore->failRemoves = true;
-  await(delivery.saveEmail({false, std::nullopt, QStringLiteral("  "), std::nullopt}));
+  finish(delivery.saveEmail({false, std::nullopt, QStringLiteral("  "), std::nullopt}));
   EXPECT_FALSE(preferences->containsKey(kLegacyApiKey));
   EXPECT_FALSE(preferences->getBool(QStringLiteral("reports.delivery.email.enabled")).value());
 }

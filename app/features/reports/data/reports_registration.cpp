@@ -21,49 +21,49 @@ namespace orvanta {
 namespace {
 
 template <class T, class Step>
-void registerOnce(ServiceRegistry& registry, Step step) {
+void registerReportsType(ServiceRegistry& registry, Step step) {
   if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(std::move(step));
 }
 
 template <class UseCase, class Repository>
-void registerUseCase(ServiceRegistry& registry) {
-  registerOnce<UseCase>(registry, [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<Repository>()); });
+void registerReportUseCase(ServiceRegistry& registry) {
+  registerReportsType<UseCase>(registry, [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<Repository>()); });
 }
 
 }  // namespace
 
 void registerReportUseCases(ServiceRegistry& registry) {
-  registerUseCase<GenerateSessionsReport, ReportsRepository>(registry);
-  registerUseCase<GenerateSalesReport, ReportsRepository>(registry);
-  registerUseCase<GenerateProfitLossReport, ReportsRepository>(registry);
-  registerUseCase<GenerateCashRegisterReport, ReportsRepository>(registry);
-  registerUseCase<GenerateInventoryReport, ReportsRepository>(registry);
-  registerUseCase<GenerateEmployeePerformanceReport, ReportsRepository>(registry);
-  registerUseCase<GenerateAccountingReport, AccountingRepository>(registry);
-  registerUseCase<ExportReportToPDF, ReportsRepository>(registry);
-  registerUseCase<ExportReportToExcel, ReportsRepository>(registry);
+  registerReportUseCase<GenerateSessionsReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateSalesReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateProfitLossReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateCashRegisterReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateInventoryReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateEmployeePerformanceReport, ReportsRepository>(registry);
+  registerReportUseCase<GenerateAccountingReport, AccountingRepository>(registry);
+  registerReportUseCase<ExportReportToPDF, ReportsRepository>(registry);
+  registerReportUseCase<ExportReportToExcel, ReportsRepository>(registry);
 }
 
 void registerReportsCoreDependencies(ServiceRegistry& registry) {
-  registerOnce<AccountingRepository>(registry, [](ServiceRegistry& r) {
+  registerReportsType<AccountingRepository>(registry, [](ServiceRegistry& r) {
     return std::make_shared<AccountingRepositoryImpl>(r.get<AppDatabase>(),
                                                       std::make_shared<const AccountingReportCalculator>());
   });
-  registerOnce<ReportsRepository>(registry, [](ServiceRegistry& r) {
+  registerReportsType<ReportsRepository>(registry, [](ServiceRegistry& r) {
     std::shared_ptr<const Clock> clock = r.get<Clock>();
     return std::make_shared<ReportsRepositoryImpl>(r.get<AppDatabase>(),
                                                    std::make_shared<PdfExportService>(nullptr, clock),
                                                    std::make_shared<ExcelExportService>(nullptr, clock), clock);
   });
-  registerOnce<ScheduledReportRepository>(registry, [](ServiceRegistry& r) {
+  registerReportsType<ScheduledReportRepository>(registry, [](ServiceRegistry& r) {
     return std::make_shared<ScheduledReportRepository>(r.get<AppDatabase>(), ReportScheduleService{});
   });
-  registerOnce<ReportDeliverySettingsRepository>(registry, [](ServiceRegistry& r) {
+  registerReportsType<ReportDeliverySettingsRepository>(registry, [](ServiceRegistry& r) {
     // The process's one key-store service, which outlives the registry.
     std::shared_ptr<SecureStorageService> secure(&SecureStorageService::instance(), [](SecureStorageService*) {});
     return std::make_shared<ReportDeliverySettingsRepository>(r.get<PreferencesStore>(), std::move(secure));
   });
-  registerOnce<OwnerNotificationSettingsRepository>(registry, [](ServiceRegistry& r) {
+  registerReportsType<OwnerNotificationSettingsRepository>(registry, [](ServiceRegistry& r) {
     return std::make_shared<OwnerNotificationSettingsRepository>(r.get<PreferencesStore>());
   });
   registerReportUseCases(registry);

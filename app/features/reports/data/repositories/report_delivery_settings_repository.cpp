@@ -32,7 +32,7 @@ void writeOptionalText(PreferencesStore& preferences, const QString& key, const 
 }
 
 template <class T>
-QFuture<T> readyFuture(T value) {
+QFuture<T> readyDeliveryFuture(T value) {
   return QtFuture::makeReadyFuture(std::move(value));
 }
 
@@ -46,16 +46,16 @@ const CredentialKeys kEmailApiKey{QStringLiteral("reports.delivery.email.apiKey"
 const CredentialKeys kWhatsAppToken{QStringLiteral("reports.delivery.whatsapp.accessToken"),
                                     QStringLiteral("vdq_reports_delivery_whatsapp_access_token")};
 
-QFuture<std::optional<QString>> readCredential(std::shared_ptr<PreferencesStore> preferences,
+QFuture<std::optional<QString>> readDeliveryCredential(std::shared_ptr<PreferencesStore> preferences,
                                                std::shared_ptr<SecureStorageService> secure,
                                                const CredentialKeys& keys) {
   return secure->read(keys.secureEntry)
       .then(QtFuture::Launch::Sync,
             [preferences, secure, keys](std::optional<QString> stored) -> QFuture<std::optional<QString>> {
               const QString trimmed = stored.value_or(QString()).trimmed();
-              if (!trimmed.isEmpty()) return readyFuture(std::optional<QString>(trimmed));
+              if (!trimmed.isEmpty()) return readyDeliveryFuture(std::optional<QString>(trimmed));
               const std::optional<QString> legacy = readOptionalText(*preferences, keys.legacyPreference);
-              if (!legacy) return readyFuture(std::optional<QString>());
+              if (!legacy) return readyDeliveryFuture(std::optional<QString>());
               return secure->write(keys.secureEntry, *legacy)
                   .then(QtFuture::Launch::Sync, [preferences, keys, legacy](bool moved) -> std::optional<QString> {
                     if (!moved) return std::nullopt;
@@ -66,7 +66,7 @@ QFuture<std::optional<QString>> readCredential(std::shared_ptr<PreferencesStore>
       .unwrap();
 }
 
-QFuture<void> writeCredential(std::shared_ptr<PreferencesStore> preferences,
+QFuture<void> writeDeliveryCredential(std::shared_ptr<PreferencesStore> preferences,
                               std::shared_ptr<SecureStorageService> secure, const CredentialKeys& keys,
                               const std::optional<QString>& value) {
   const QString trimmed = value.value_or(QString()).trimmed();
@@ -110,7 +110,7 @@ QFuture<void> saveChannel(std::shared_ptr<PreferencesStore> preferences, std::sh
   } catch (...) {
     return QtFuture::makeExceptionalFuture(std::current_exception());
   }
-  return writeCredential(preferences, secure, keys.credential, credential)
+  return writeDeliveryCredential(preferences, secure, keys.credential, credential)
       .then(QtFuture::Launch::Sync,
             [preferences, keys, sender]() { writeOptionalText(*preferences, keys.sender, sender); });
 }
@@ -127,14 +127,14 @@ QFuture<ReportDeliverySettings> ReportDeliverySettingsRepository::load() const {
   ReportDeliverySettings settings;
   settings.email.enabled = preferences->getBool(kEmailKeys.enabled).value_or(false);
   settings.email.endpointUrl = readOptionalText(*preferences, kEmailKeys.endpointUrl);
-  return readCredential(preferences, secure, kEmailApiKey)
+  return readDeliveryCredential(preferences, secure, kEmailApiKey)
       .then(QtFuture::Launch::Sync,
             [preferences, secure, settings](std::optional<QString> apiKey) mutable {
               settings.email.apiKey = std::move(apiKey);
               settings.email.fromEmail = readOptionalText(*preferences, kEmailKeys.sender);
               settings.whatsApp.enabled = preferences->getBool(kWhatsAppKeys.enabled).value_or(false);
               settings.whatsApp.endpointUrl = readOptionalText(*preferences, kWhatsAppKeys.endpointUrl);
-              return readCredential(preferences, secure, kWhatsAppToken)
+              return readDeliveryCredential(preferences, secure, kWhatsAppToken)
                   .then(QtFuture::Launch::Sync, [preferences, settings](std::optional<QString> token) mutable {
                     settings.whatsApp.accessToken = std::move(token);
                     settings.whatsApp.senderPhoneId = readOptionalText(*preferences, kWhatsAppKeys.sender);

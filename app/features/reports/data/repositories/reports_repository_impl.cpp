@@ -49,7 +49,7 @@ constexpr ReportLog kProfitLossLog{"Generating profit/loss report from ", "Profi
 // database exception keeps its message under "DATABASE_ERROR"; anything else (an engine error, a
 // checked-arithmetic or negative-stock refusal) becomes the report's unexpected failure.
 template <class T, class Read>
-Future<T> generateReport(AppDatabase& db, const ReportLog& log, const DateTime& startDate, const DateTime& endDate,
+Future<T> runReportGeneration(AppDatabase& db, const ReportLog& log, const DateTime& startDate, const DateTime& endDate,
                          Read read) {
   Logger::info(QString::fromUtf8(log.starting) + startDate.toDisplayText() + QStringLiteral(" to ") +
                endDate.toDisplayText());
@@ -95,7 +95,7 @@ Future<QString> exportReport(const Report& report, const char* format, Write wri
   });
 }
 
-DateTime localNowOf(const std::shared_ptr<const Clock>& clock) {
+DateTime reportsNowOf(const std::shared_ptr<const Clock>& clock) {
   return (clock ? DateTime::fromQDateTime(clock->now()) : DateTime::now()).toLocal();
 }
 
@@ -111,14 +111,14 @@ ReportsRepositoryImpl::ReportsRepositoryImpl(std::shared_ptr<AppDatabase> db,
       clock_(std::move(clock)) {}
 
 Future<SalesReportData> ReportsRepositoryImpl::generateSalesReport(const DateTime& startDate, const DateTime& endDate) {
-  return generateReport<SalesReportData>(*db_, kSalesLog, startDate, endDate, [startDate, endDate](AppDatabase& d) {
+  return runReportGeneration<SalesReportData>(*db_, kSalesLog, startDate, endDate, [startDate, endDate](AppDatabase& d) {
     return ReportsLocalDataSource(d).generateSalesReport(startDate, endDate);
   });
 }
 
 Future<SessionsReportData> ReportsRepositoryImpl::generateSessionsReport(const DateTime& startDate,
                                                                          const DateTime& endDate) {
-  return generateReport<SessionsReportData>(
+  return runReportGeneration<SessionsReportData>(
       *db_, kSessionsLog, startDate, endDate, [startDate, endDate](AppDatabase& d) {
         return ReportsLocalDataSource(d).generateSessionsReport(startDate, endDate);
       });
@@ -146,8 +146,8 @@ Report envelopeOf(ReportType type, const DateTime& startDate, const DateTime& en
 
 Future<Report> ReportsRepositoryImpl::generateInventoryReport(const DateTime& startDate, const DateTime& endDate,
                                                               const QString& generatedBy) {
-  std::function<DateTime()> clock = [c = clock_] { return localNowOf(c); };
-  return generateReport<Report>(*db_, kInventoryLog, startDate, endDate, [=](AppDatabase& d) {
+  std::function<DateTime()> clock = [c = clock_] { return reportsNowOf(c); };
+  return runReportGeneration<Report>(*db_, kInventoryLog, startDate, endDate, [=](AppDatabase& d) {
     return envelopeOf(ReportType::inventory, startDate, endDate, generatedBy, clock,
                       ReportsLocalDataSource(d).generateInventoryReport(startDate, endDate));
   });
@@ -155,8 +155,8 @@ Future<Report> ReportsRepositoryImpl::generateInventoryReport(const DateTime& st
 
 Future<Report> ReportsRepositoryImpl::generateCashRegisterReport(const DateTime& startDate, const DateTime& endDate,
                                                                  const QString& generatedBy) {
-  std::function<DateTime()> clock = [c = clock_] { return localNowOf(c); };
-  return generateReport<Report>(*db_, kCashRegisterLog, startDate, endDate, [=](AppDatabase& d) {
+  std::function<DateTime()> clock = [c = clock_] { return reportsNowOf(c); };
+  return runReportGeneration<Report>(*db_, kCashRegisterLog, startDate, endDate, [=](AppDatabase& d) {
     return envelopeOf(ReportType::cashRegister, startDate, endDate, generatedBy, clock,
                       ReportsLocalDataSource(d).generateCashRegisterReport(startDate, endDate, clock()));
   });
@@ -165,8 +165,8 @@ Future<Report> ReportsRepositoryImpl::generateCashRegisterReport(const DateTime&
 Future<Report> ReportsRepositoryImpl::generateEmployeePerformanceReport(const DateTime& startDate,
                                                                         const DateTime& endDate,
                                                                         const QString& generatedBy) {
-  std::function<DateTime()> clock = [c = clock_] { return localNowOf(c); };
-  return generateReport<Report>(*db_, kEmployeeLog, startDate, endDate, [=](AppDatabase& d) {
+  std::function<DateTime()> clock = [c = clock_] { return reportsNowOf(c); };
+  return runReportGeneration<Report>(*db_, kEmployeeLog, startDate, endDate, [=](AppDatabase& d) {
     return envelopeOf(ReportType::employeePerformance, startDate, endDate, generatedBy, clock,
                       ReportsLocalDataSource(d).generateEmployeePerformanceReport(startDate, endDate));
   });
@@ -174,7 +174,7 @@ Future<Report> ReportsRepositoryImpl::generateEmployeePerformanceReport(const Da
 
 Future<ProfitLossReportData> ReportsRepositoryImpl::generateProfitLossReport(const DateTime& startDate,
                                                                              const DateTime& endDate) {
-  return generateReport<ProfitLossReportData>(
+  return runReportGeneration<ProfitLossReportData>(
       *db_, kProfitLossLog, startDate, endDate, [startDate, endDate](AppDatabase& d) {
         return ReportsLocalDataSource(d).generateProfitLossReport(startDate, endDate);
       });

@@ -22,11 +22,9 @@ namespace orvanta {
 
 namespace {
 
-using namespace report_export;
-
 constexpr uint32_t kSheetCaution = 0x8F5500;
 
-QString sheetNameFor(ReportType type) { return QStringLiteral("تقرير ") + titleWord(type); }
+QString sheetNameFor(ReportType type) { return QStringLiteral("تقرير ") + report_export::titleWord(type); }
 
 SheetCellStyle cellStyle(bool bold, std::optional<double> size = std::nullopt, uint32_t rgb = 0x000000,
                          bool italic = false) {
@@ -49,7 +47,7 @@ class SheetBuilder {
   void header(const Report& report) {
     put(0, 0, sheet.name, cellStyle(true, 16));
     height(0, 30);
-    put(1, 0, periodLine(report), cellStyle(false, 12));
+    put(1, 0, report_export::periodLine(report), cellStyle(false, 12));
     height(1, 26);
   }
   void sectionHeader(const QString& title) {
@@ -82,7 +80,7 @@ class SheetBuilder {
   // The footer one empty row below the last row written, then the column widths.
   void finish(const Report& report) {
     const int footer = row + 1;
-    put(footer, 0, footerLine(report), cellStyle(false, 10, 0x000000, true));
+    put(footer, 0, report_export::footerLine(report), cellStyle(false, 10, 0x000000, true));
     height(footer, 24);
     sheet.columnWidths = {38, 34, 22, 22, 22, 22};
   }
@@ -94,7 +92,7 @@ class SheetBuilder {
 
 void reliabilityRows(SheetBuilder& b, const ProfitReliability& reliability, std::optional<int64_t> netProfit) {
   const bool complete = !reliability.isIncomplete();
-  b.keyValue(CostPresentation::netProfitLabel(reliability), moneyText(netProfit),
+  b.keyValue(CostPresentation::netProfitLabel(reliability), report_export::moneyText(netProfit),
              complete ? std::nullopt : std::optional<uint32_t>(kSheetCaution), complete);
   for (const CostReason& reason : CostPresentation::reasonDetails(reliability)) {
     b.keyValue(reason.label, reason.detail, kSheetCaution);
@@ -104,15 +102,15 @@ void reliabilityRows(SheetBuilder& b, const ProfitReliability& reliability, std:
 void sessionsSheet(SheetBuilder& b, const Report& report) {
   const SessionsReportData data = SessionsReportData::fromJson(report.data);
   b.sectionHeader(QStringLiteral("ملخص الجلسات"));
-  b.keyValue(QStringLiteral("إجمالي الجلسات"), countText(data.totalSessions));
-  b.keyValue(QStringLiteral("إجمالي وقت اللعب"), durationText(data.totalPlayTime));
-  b.keyValue(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
-  b.keyValue(QStringLiteral("متوسط مدة الجلسة"), durationText(data.averageSessionDuration));
+  b.keyValue(QStringLiteral("إجمالي الجلسات"), report_export::countText(data.totalSessions));
+  b.keyValue(QStringLiteral("إجمالي وقت اللعب"), report_export::durationText(data.totalPlayTime));
+  b.keyValue(QStringLiteral("إجمالي الإيرادات"), report_export::moneyText(data.totalRevenue));
+  b.keyValue(QStringLiteral("متوسط مدة الجلسة"), report_export::durationText(data.averageSessionDuration));
   if (!data.sessionsByResource.empty()) {
     b.skip();
     b.sectionHeader(QStringLiteral("الجلسات حسب الجهاز"));
     for (const auto& [resource, count] : data.sessionsByResource.entries()) {
-      b.keyValue(data.resourceLabel(resource), countText(count));
+      b.keyValue(data.resourceLabel(resource), report_export::countText(count));
     }
   }
 }
@@ -120,17 +118,17 @@ void sessionsSheet(SheetBuilder& b, const Report& report) {
 void salesSheet(SheetBuilder& b, const Report& report) {
   const SalesReportData data = SalesReportData::fromJson(report.data);
   b.sectionHeader(QStringLiteral("ملخص المبيعات"));
-  b.keyValue(QStringLiteral("إجمالي المبيعات"), moneyText(data.totalSales));
-  b.keyValue(QStringLiteral("إجمالي المرتجعات"), moneyText(data.totalReturns));
-  b.keyValue(QStringLiteral("صافي المبيعات"), moneyText(data.netSales));
-  b.keyValue(QStringLiteral("عدد المعاملات"), countText(data.transactionCount));
+  b.keyValue(QStringLiteral("إجمالي المبيعات"), report_export::moneyText(data.totalSales));
+  b.keyValue(QStringLiteral("إجمالي المرتجعات"), report_export::moneyText(data.totalReturns));
+  b.keyValue(QStringLiteral("صافي المبيعات"), report_export::moneyText(data.netSales));
+  b.keyValue(QStringLiteral("عدد المعاملات"), report_export::countText(data.transactionCount));
   if (!data.topProducts.empty()) {
     b.skip();
     b.sectionHeader(QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"));
     b.tableHeader({QStringLiteral("المنتج"), QStringLiteral("الكمية"), QStringLiteral("الإيرادات")});
     for (size_t i = 0; i < data.topProducts.size() && i < 10; ++i) {
       const TopSellingProduct& p = data.topProducts[i];
-      b.tableRow({p.productName, countText(p.quantitySold), moneyText(p.revenue)});
+      b.tableRow({p.productName, report_export::countText(p.quantitySold), report_export::moneyText(p.revenue)});
     }
   }
 }
@@ -139,19 +137,19 @@ void profitLossSheet(SheetBuilder& b, const Report& report) {
   const ProfitLossReportData data = ProfitLossReportData::fromJson(report.data);
   const ProfitReliability reliability = data.profitReliability();
   b.sectionHeader(QStringLiteral("الإيرادات"));
-  b.keyValue(QStringLiteral("إيرادات الجلسات"), moneyText(data.sessionsRevenue));
-  b.keyValue(QStringLiteral("إيرادات المبيعات"), moneyText(data.salesRevenue));
-  b.keyValue(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
+  b.keyValue(QStringLiteral("إيرادات الجلسات"), report_export::moneyText(data.sessionsRevenue));
+  b.keyValue(QStringLiteral("إيرادات المبيعات"), report_export::moneyText(data.salesRevenue));
+  b.keyValue(QStringLiteral("إجمالي الإيرادات"), report_export::moneyText(data.totalRevenue));
   b.skip();
   b.sectionHeader(QStringLiteral("المصروفات"));
-  b.keyValue(QStringLiteral("تكلفة البضاعة المباعة"), deductionText(data.costOfGoodsSold));
+  b.keyValue(QStringLiteral("تكلفة البضاعة المباعة"), report_export::deductionText(data.costOfGoodsSold));
   b.keyValue(QStringLiteral("أساس التكلفة"),
              CostPresentation::aggregateShortLabel(data.estimatedCostLineCount, data.phaseACostLineCount,
                                                    data.verifiedCostLineCount));
-  b.keyValue(QStringLiteral("مجمل الربح"), moneyText(data.grossProfit));
-  if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), moneyText(data.inventoryGains));
-  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), deductionText(data.inventoryLosses));
-  b.keyValue(QStringLiteral("إجمالي المصروفات"), deductionText(data.totalExpenses));
+  b.keyValue(QStringLiteral("مجمل الربح"), report_export::moneyText(data.grossProfit));
+  if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), report_export::moneyText(data.inventoryGains));
+  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
+  b.keyValue(QStringLiteral("إجمالي المصروفات"), report_export::deductionText(data.totalExpenses));
   b.skip();
   reliabilityRows(b, reliability, data.netProfit);
   b.keyValue(QStringLiteral("هامش الربح"), CostPresentation::profitMarginText(data.profitMargin, reliability));
@@ -162,7 +160,7 @@ void statementRows(SheetBuilder& b, const AccountingStatementSection& section) {
   b.sectionHeader(section.title);
   b.tableHeader({QStringLiteral("البند"), QStringLiteral("المبلغ")});
   for (const AccountingStatementRow& row : section.rows) {
-    const QString amount = row.note ? *row.note : moneyText(row.amount);
+    const QString amount = row.note ? *row.note : report_export::moneyText(row.amount);
     if (row.emphasis == AccountingRowEmphasis::finalTotal) {
       b.tableRow({row.label, amount}, std::nullopt, true);
     } else if (row.emphasis == AccountingRowEmphasis::incomplete) {
@@ -177,7 +175,7 @@ void accountingSheet(SheetBuilder& b, const Report& report) {
   const ManagerialAccountingReport data = ManagerialAccountingReport::fromJson(report.data);
   reliabilityRows(b, data.profitReliability(), data.netProfit());
   b.keyValue(QStringLiteral("صافي التدفق التشغيلي"),
-             moneyText(checkedSubtractSignedInt64(data.cashIn, data.cashOut, QStringLiteral("operating cash flow"))),
+             report_export::moneyText(checkedSubtractSignedInt64(data.cashIn, data.cashOut, QStringLiteral("operating cash flow"))),
              std::nullopt, true);
   b.keyValue(QStringLiteral("أساس التكلفة"),
              CostPresentation::aggregateShortLabel(data.estimatedCostLineCount, data.phaseACostLineCount,
@@ -199,7 +197,7 @@ void genericSheet(SheetBuilder& b, const Report& report) {
   if (!report.data.is_object()) throw ReportFormatError("بيانات التقرير ليست خريطة");
   b.sectionHeader(QStringLiteral("البيانات"));
   for (auto it = report.data.begin(); it != report.data.end(); ++it)
-    b.keyValue(QString::fromStdString(it.key()), mapText(it.value()));
+    b.keyValue(QString::fromStdString(it.key()), report_export::mapText(it.value()));
 }
 
 // The writer's formats, one per distinct style.
@@ -219,7 +217,8 @@ class SheetFormats {
     if (style.bold) format_set_bold(f);
     if (style.italic) format_set_italic(f);
     if (style.fontSize) format_set_font_size(f, *style.fontSize);
-    format_set_font_color(f, static_cast<lxw_color_t>(style.rgb));
+    // 0 is the writer's "no colour"; black is asked for by name.
+    format_set_font_color(f, style.rgb == 0 ? LXW_COLOR_BLACK : static_cast<lxw_color_t>(style.rgb));
     formats_.emplace(key, f);
     return f;
   }
@@ -310,12 +309,12 @@ QFuture<QString> ExcelExportService::exportToExcel(const Report& report) const {
   Logger::info(QStringLiteral("Starting Excel export for report ") + report.id);
   try {
     ReportSheet sheet = sheetOf(report);
-    const QString folder = reportsFolder(documentsFolder_());
+    const QString folder = report_export::reportsFolder(documentsFolder_());
     const DateTime now = (clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now()).toLocal();
-    const QString path = reportFilePath(folder, report.type, now, QStringLiteral("xlsx"));
+    const QString path = report_export::reportFilePath(folder, report.type, now, QStringLiteral("xlsx"));
     return QtConcurrent::run([sheet = std::move(sheet), path]() {
       try {
-        const QString written = writeReportFile(path, encode(sheet));
+        const QString written = report_export::writeReportFile(path, encode(sheet));
         Logger::info(QStringLiteral("Excel export completed: ") + written);
         return written;
       } catch (...) {

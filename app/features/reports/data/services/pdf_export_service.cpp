@@ -25,8 +25,6 @@ namespace orvanta {
 
 namespace {
 
-using namespace report_export;
-
 constexpr uint32_t kPdfCaution = 0x8F5500;
 constexpr uint32_t kStatementGrid = 0x757575;
 constexpr uint32_t kStatementHeaderFill = 0xE0E0E0;
@@ -75,7 +73,7 @@ class PdfLayoutBuilder {
     document.title = title;
     text(title, 24, true);
     gap(10);
-    text(periodLine(report), 12);
+    text(report_export::periodLine(report), 12);
     gap(20);
   }
   std::vector<PdfBlock> footerBlocks(const Report& report) {
@@ -83,7 +81,7 @@ class PdfLayoutBuilder {
     divider.kind = PdfBlock::Kind::divider;
     PdfBlock line;
     line.kind = PdfBlock::Kind::text;
-    line.text = footerLine(report);
+    line.text = report_export::footerLine(report);
     line.style = {10, false, 0x000000};
     return {divider, line};
   }
@@ -91,7 +89,7 @@ class PdfLayoutBuilder {
     PdfBlock b;
     b.kind = PdfBlock::Kind::box;
     b.text = CostPresentation::netProfitLabel(reliability);
-    b.value = moneyText(netProfit);
+    b.value = report_export::moneyText(netProfit);
     if (reliability.isIncomplete()) {
       b.style = b.valueStyle = {size, false, kPdfCaution};
     } else {
@@ -117,7 +115,7 @@ class PdfLayoutBuilder {
     t.rows.push_back(header);
     for (const AccountingStatementRow& row : section.rows) {
       PdfTableRow r;
-      r.cells = {row.label, row.note ? *row.note : moneyText(row.amount)};
+      r.cells = {row.label, row.note ? *row.note : report_export::moneyText(row.amount)};
       if (row.emphasis == AccountingRowEmphasis::finalTotal) {
         r.style.bold = true;
         r.fill = kFinalTotalFill;
@@ -135,16 +133,16 @@ void sessionsLayout(PdfLayoutBuilder& b, const Report& report) {
   b.frameTop(QStringLiteral("تقرير الجلسات"), report);
   b.heading(QStringLiteral("ملخص الجلسات"));
   b.gap(10);
-  b.keyValue(QStringLiteral("إجمالي الجلسات"), countText(data.totalSessions));
-  b.keyValue(QStringLiteral("إجمالي وقت اللعب"), durationText(data.totalPlayTime));
-  b.keyValue(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
-  b.keyValue(QStringLiteral("متوسط مدة الجلسة"), durationText(data.averageSessionDuration));
+  b.keyValue(QStringLiteral("إجمالي الجلسات"), report_export::countText(data.totalSessions));
+  b.keyValue(QStringLiteral("إجمالي وقت اللعب"), report_export::durationText(data.totalPlayTime));
+  b.keyValue(QStringLiteral("إجمالي الإيرادات"), report_export::moneyText(data.totalRevenue));
+  b.keyValue(QStringLiteral("متوسط مدة الجلسة"), report_export::durationText(data.averageSessionDuration));
   b.gap(20);
   if (!data.sessionsByResource.empty()) {
     b.heading(QStringLiteral("الجلسات حسب الجهاز"));
     b.gap(10);
     for (const auto& [resource, count] : data.sessionsByResource.entries()) {
-      b.keyValue(data.resourceLabel(resource), countText(count));
+      b.keyValue(data.resourceLabel(resource), report_export::countText(count));
     }
   }
 }
@@ -154,10 +152,10 @@ void salesLayout(PdfLayoutBuilder& b, const Report& report) {
   b.frameTop(QStringLiteral("تقرير المبيعات"), report);
   b.heading(QStringLiteral("ملخص المبيعات"));
   b.gap(10);
-  b.keyValue(QStringLiteral("إجمالي المبيعات"), moneyText(data.totalSales));
-  b.keyValue(QStringLiteral("إجمالي المرتجعات"), moneyText(data.totalReturns));
-  b.keyValue(QStringLiteral("صافي المبيعات"), moneyText(data.netSales));
-  b.keyValue(QStringLiteral("عدد المعاملات"), countText(data.transactionCount));
+  b.keyValue(QStringLiteral("إجمالي المبيعات"), report_export::moneyText(data.totalSales));
+  b.keyValue(QStringLiteral("إجمالي المرتجعات"), report_export::moneyText(data.totalReturns));
+  b.keyValue(QStringLiteral("صافي المبيعات"), report_export::moneyText(data.netSales));
+  b.keyValue(QStringLiteral("عدد المعاملات"), report_export::countText(data.transactionCount));
   b.gap(20);
   if (!data.topProducts.empty()) {
     b.heading(QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"));
@@ -172,7 +170,7 @@ void salesLayout(PdfLayoutBuilder& b, const Report& report) {
     for (size_t i = 0; i < data.topProducts.size() && i < 10; ++i) {
       const TopSellingProduct& p = data.topProducts[i];
       PdfTableRow row;
-      row.cells = {p.productName, countText(p.quantitySold), moneyText(p.revenue)};
+      row.cells = {p.productName, report_export::countText(p.quantitySold), report_export::moneyText(p.revenue)};
       t.rows.push_back(std::move(row));
     }
     b.table(std::move(t));
@@ -185,20 +183,20 @@ void profitLossLayout(PdfLayoutBuilder& b, const Report& report) {
   b.frameTop(QStringLiteral("تقرير الأرباح والخسائر"), report);
   b.heading(QStringLiteral("الإيرادات"));
   b.gap(10);
-  b.keyValue(QStringLiteral("إيرادات الجلسات"), moneyText(data.sessionsRevenue));
-  b.keyValue(QStringLiteral("إيرادات المبيعات"), moneyText(data.salesRevenue));
-  b.keyValue(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
+  b.keyValue(QStringLiteral("إيرادات الجلسات"), report_export::moneyText(data.sessionsRevenue));
+  b.keyValue(QStringLiteral("إيرادات المبيعات"), report_export::moneyText(data.salesRevenue));
+  b.keyValue(QStringLiteral("إجمالي الإيرادات"), report_export::moneyText(data.totalRevenue));
   b.gap(20);
   b.heading(QStringLiteral("المصروفات"));
   b.gap(10);
-  b.keyValue(QStringLiteral("تكلفة البضاعة المباعة"), deductionText(data.costOfGoodsSold));
+  b.keyValue(QStringLiteral("تكلفة البضاعة المباعة"), report_export::deductionText(data.costOfGoodsSold));
   b.keyValue(QStringLiteral("أساس التكلفة"),
              CostPresentation::aggregateShortLabel(data.estimatedCostLineCount, data.phaseACostLineCount,
                                                    data.verifiedCostLineCount));
-  b.keyValue(QStringLiteral("مجمل الربح"), moneyText(data.grossProfit));
-  if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), moneyText(data.inventoryGains));
-  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), deductionText(data.inventoryLosses));
-  b.keyValue(QStringLiteral("إجمالي المصروفات"), deductionText(data.totalExpenses));
+  b.keyValue(QStringLiteral("مجمل الربح"), report_export::moneyText(data.grossProfit));
+  if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), report_export::moneyText(data.inventoryGains));
+  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
+  b.keyValue(QStringLiteral("إجمالي المصروفات"), report_export::deductionText(data.totalExpenses));
   b.gap(20);
   b.netProfitBox(reliability, data.netProfit, 20);
   b.reasonRows(reliability);
@@ -238,10 +236,10 @@ void accountingLayout(PdfLayoutBuilder& b, const Report& report) {
 
 void genericLayout(PdfLayoutBuilder& b, const Report& report) {
   if (!report.data.is_object()) throw ReportFormatError("بيانات التقرير ليست خريطة");
-  b.frameTop(QStringLiteral("تقرير ") + titleWord(report.type), report);
+  b.frameTop(QStringLiteral("تقرير ") + report_export::titleWord(report.type), report);
   b.heading(QStringLiteral("البيانات"));
   b.gap(10);
-  b.text(mapText(report.data), 12);
+  b.text(report_export::mapText(report.data), 12);
   b.document.body.back().leftToRight = true;
 }
 
@@ -710,13 +708,13 @@ QFuture<QString> PdfExportService::exportToPdf(const Report& report) const {
     // The fonts are registered here, on the calling thread; the pages are drawn on a worker.
     (void)loadPdfFaces(fontsDirectory_);
     ReportPdfDocument document = layoutOf(report);
-    const QString folder = reportsFolder(documentsFolder_());
+    const QString folder = report_export::reportsFolder(documentsFolder_());
     const DateTime now = (clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now()).toLocal();
-    const QString path = reportFilePath(folder, report.type, now, QStringLiteral("pdf"));
+    const QString path = report_export::reportFilePath(folder, report.type, now, QStringLiteral("pdf"));
     PdfExportService self = *this;
     return QtConcurrent::run([self, document = std::move(document), path]() {
       try {
-        const QString written = writeReportFile(path, self.render(document));
+        const QString written = report_export::writeReportFile(path, self.render(document));
         Logger::info(QStringLiteral("PDF export completed: ") + written);
         return written;
       } catch (...) {

@@ -98,7 +98,7 @@ OrderedJson rowsJson(const std::vector<Row>& rows) {
   return list;
 }
 
-OrderedJson jsonOrNull(const std::optional<int64_t>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
+OrderedJson reportJsonOrNull(const std::optional<int64_t>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
 
 int64_t wholeMinutesOf(std::chrono::milliseconds d) {
   return std::chrono::duration_cast<std::chrono::minutes>(d).count();
@@ -234,10 +234,10 @@ OrderedJson ReportShiftSummary::toJson() const {
   j["openedAt"] = openedAt.toIso8601();
   j["closedAt"] = closedAt ? OrderedJson(closedAt->toIso8601()) : OrderedJson(nullptr);
   j["openingBalance"] = openingBalance;
-  j["closingBalance"] = jsonOrNull(closingBalance);
+  j["closingBalance"] = reportJsonOrNull(closingBalance);
   j["expectedBalance"] = expectedBalance;
-  j["actualBalance"] = jsonOrNull(actualBalance);
-  j["discrepancy"] = jsonOrNull(discrepancy);
+  j["actualBalance"] = reportJsonOrNull(actualBalance);
+  j["discrepancy"] = reportJsonOrNull(discrepancy);
   return j;
 }
 
@@ -304,9 +304,9 @@ OrderedJson ProfitLossReportData::toJson() const {
     j["estimatedCostLineCount"] = estimatedCostLineCount;
   }
   j["expensesByCategory"] = amountsJson(expensesByCategory);
-  j["costOfGoodsSold"] = jsonOrNull(costOfGoodsSold);
-  j["grossProfit"] = jsonOrNull(grossProfit);
-  j["netProfit"] = jsonOrNull(netProfit);
+  j["costOfGoodsSold"] = reportJsonOrNull(costOfGoodsSold);
+  j["grossProfit"] = reportJsonOrNull(grossProfit);
+  j["netProfit"] = reportJsonOrNull(netProfit);
   j["profitMargin"] = profitMargin ? OrderedJson(*profitMargin) : OrderedJson(nullptr);
   return j;
 }
