@@ -419,9 +419,9 @@ class PdfPageWriter {
       double total = 0;
       const std::vector<BidiRun> runs = ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text);
       for (const BidiRun& r : runs) total += fm.horizontalAdvance(r.text);
-      double right = align == CellAlign::start ? left + width
-                     : align == CellAlign::end ? left + total
-                                               : left + (width + total) / 2;
+      // The start edge is the right one for right-to-left text, the left one for left-to-right.
+      const bool atRight = (align == CellAlign::start) != ltr;
+      double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
       if (ltr) {
         drawRun(runs.front(), font, right - total, top, total);
       } else {
