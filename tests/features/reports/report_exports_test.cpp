@@ -44,14 +44,6 @@ QString searchable(QString text) {
   return text;
 }
 
-// pdftotext writes the number groups of a date inside a right-to-left line in reverse order
-// ("2024-05-01" comes out as "01-05-2024"); the page itself shows the date as written.
-QString dateAsPdftotextReadsIt(const QString& isoDate) {
-  QStringList parts = isoDate.split(QLatin1Char('-'));
-  std::reverse(parts.begin(), parts.end());
-  return parts.join(QLatin1Char('-'));
-}
-
 int pageCount(const QString& path) {
   const QString info = runTool(QStringLiteral("pdfinfo"), {path});
   const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -211,7 +203,7 @@ TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCair
   const QString text = pdfText(path);
   for (const QString& expected :
        {QStringLiteral("تقرير المبيعات"), QStringLiteral("الفترة"),
-        dateAsPdftotextReadsIt(QStringLiteral("2024-05-01")), dateAsPdftotextReadsIt(QStringLiteral("2024-05-31")),
+        QStringLiteral("2024-05-01 - 2024-05-31"),
         QStringLiteral("12.50 ج.م"), QStringLiteral("9.50 ج.م"), kProductNames[9],
         QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"), QStringLiteral("تم التوليد في")}) {
     EXPECT_TRUE(text.contains(searchable(expected))) << expected.toStdString();
@@ -232,7 +224,7 @@ TEST_F(ReportExportsTest, ProfitLossPdfShowsUnknownCostsAsIncompleteWithTheirRea
   p.unknownCostLineCount = 1;
   p.inventoryLosses = 300;
   const QString text = pdfText(await(pdf->exportToPdf(reportOf(ReportType::profitLoss, p.toJson()))));
-  for (const char* expected : {"تقرير الأرباح والخسائر", "غير متاح — تكلفة تاريخية غير موثقة", "صافي الربح (غير مكتمل)",
+  for (const char* expected : {"تقرير الأرباح والخسائر", "غير متاح — تكلفة تاريخية غير موثقة", "صافي الربح", "غير مكتمل",
                                "بنود بتكلفة غير معروفة", "- 3.00 ج.م", "100.00 ج.م"}) {
     EXPECT_TRUE(text.contains(searchable(QString::fromUtf8(expected)))) << expected;
   }

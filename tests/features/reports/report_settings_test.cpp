@@ -84,6 +84,7 @@ TEST_F(OwnerSchedulesTest, ARecipientTheTableRefusesFailsTheSyncBeforeTheWhatsAp
   const Result<void> r = await(
       repository.syncOwnerDailyReports(true, 23, 0, now, QString(301, QLatin1Char('a')), QStringLiteral("+20100")));
   ASSERT_TRUE(r.isFailure());
+  EXPECT_EQ(r.failure(), ValidationFailure(QStringLiteral("عنوان استلام التقرير أطول من الحد المسموح")));
   EXPECT_TRUE(all().empty());
 }
 

@@ -2,6 +2,7 @@
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
 #include "features/reports/data/reports_registration.h"
+#include "features/reports/data/repositories/scheduled_report_repository.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 #include "features/reports/domain/usecases/report_usecases.h"
 #include "features/reports/presentation/cubit/reports_cubit.h"

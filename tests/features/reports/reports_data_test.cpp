@@ -3,6 +3,7 @@
 #include "core/database/tables/categories_table.h"
 #include "core/database/tables/inventory_movements_table.h"
 #include "core/database/tables/shifts_table.h"
+#include "features/reports/data/datasources/reports_local_datasource.h"
 #include "features/reports/data/repositories/reports_repository_impl.h"
 #include "features/reports/data/services/excel_export_service.h"
 #include "features/reports/data/services/pdf_export_service.h"
@@ -109,7 +110,7 @@ TEST_F(ReportsDataTest, SalesReportKeepsTheTenBestOfTwelveProductsAndZeroSharesW
 
 TEST_F(ReportsDataTest, SessionsReportTakesCompletedSessionsThatEndedInThePeriodWithTheirDevicesLabels) {
   sync([](AppDatabase& d) {
-    d.activities().insert(ActivitiesCompanion::insert(testId(800), "بلياردو", day(8), day(8)));
+    d.activities().insert(ActivitiesCompanion::insert(testId(800), "سنوكر", day(8), day(8)));
     ResourcesCompanion table =
         ResourcesCompanion::insert(testId(801), "  Table 2  ", "billiards", "available", 3000, day(8), day(8));
     table.activityId = testId(800);
@@ -139,7 +140,7 @@ TEST_F(ReportsDataTest, SessionsReportTakesCompletedSessionsThatEndedInThePeriod
   EXPECT_EQ(r.totalPlayTime, std::chrono::seconds(30 * 60 + 61 * 60 + 7199));
   EXPECT_EQ(r.averageSessionDuration, std::chrono::milliseconds((30 * 60 + 61 * 60 + 7199) * 1000 / 3));
   EXPECT_EQ(r.resourceLabel(kResource), QStringLiteral("PS5-1"));
-  EXPECT_EQ(r.resourceLabel(testId(801)), QStringLiteral("Table 2 · بلياردو"));
+  EXPECT_EQ(r.resourceLabel(testId(801)), QStringLiteral("Table 2 · سنوكر"));
 
   EXPECT_EQ(reportResourceLabel(std::nullopt, QStringLiteral(" قديم ")), QStringLiteral("مورد محذوف · قديم"));
   EXPECT_EQ(reportResourceLabel(QStringLiteral("  "), std::nullopt), QStringLiteral("مورد محذوف"));

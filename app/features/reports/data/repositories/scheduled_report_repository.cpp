@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/report_schedules_dao.h"
 #include "core/database/repository_operation.h"
+#include "core/error/exceptions.h"
 
 #include <QUuid>
 
@@ -12,6 +13,7 @@ namespace orvanta {
 
 namespace {
 
+constexpr qsizetype kMaxRecipientLength = 300;
 const QString kScheduleFailurePrefix = QStringLiteral("تعذّر حفظ جدول التقرير اليومي");
 
 struct OwnerChannel {
@@ -74,6 +76,13 @@ Future<void> ScheduledReportRepository::syncOwnerDailyReports(bool enabled, int 
       *db_, kScheduleFailurePrefix,
       [service = scheduleService_, newId = newId_, enabled, hour, minute, now, ownerEmail,
        ownerWhatsApp](AppDatabase& d) {
+        // The table holds at most 300 characters of a recipient; a longer one is refused here,
+        // before either channel is written.
+        for (const QString& recipient : {ownerEmail, ownerWhatsApp}) {
+          if (recipient.trimmed().size() > kMaxRecipientLength) {
+            throw ValidationException(QStringLiteral("عنوان استلام التقرير أطول من الحد المسموح"));
+          }
+        }
         const std::vector<ReportScheduleModel> schedules = d.reportSchedulesDao().getSchedules(500);
         syncOwnerSchedule(d, service, newId, kOwnerEmail, enabled, hour, minute, now, ownerEmail, schedules);
         syncOwnerSchedule(d, service, newId, kOwnerWhatsApp, enabled, hour, minute, now, ownerWhatsApp, schedules);

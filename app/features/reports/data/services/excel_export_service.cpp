@@ -218,7 +218,7 @@ class SheetFormats {
     if (style.italic) format_set_italic(f);
     if (style.fontSize) format_set_font_size(f, *style.fontSize);
     // 0 is the writer's "no colour"; black is asked for by name.
-    format_set_font_color(f, style.rgb == 0 ? LXW_COLOR_BLACK : static_cast<lxw_color_t>(style.rgb));
+    format_set_font_color(f, style.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(style.rgb));
     formats_.emplace(key, f);
     return f;
   }
