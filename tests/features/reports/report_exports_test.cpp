@@ -202,8 +202,7 @@ TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCair
   EXPECT_TRUE(path.endsWith(QStringLiteral(".pdf")));
   const QString text = pdfText(path);
   for (const QString& expected :
-       {QStringLiteral("تقرير المبيعات"), QStringLiteral("الفترة"),
-        QStringLiteral("2024-05-01 - 2024-05-31"),
+       {QStringLiteral("تقرير المبيعات"), QStringLiteral("الفترة"), QStringLiteral("2024-05-01 - 2024-05-31"),
         QStringLiteral("12.50 ج.م"), QStringLiteral("9.50 ج.م"), kProductNames[9],
         QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"), QStringLiteral("تم التوليد في")}) {
     EXPECT_TRUE(text.contains(searchable(expected))) << expected.toStdString();
@@ -224,8 +223,8 @@ TEST_F(ReportExportsTest, ProfitLossPdfShowsUnknownCostsAsIncompleteWithTheirRea
   p.unknownCostLineCount = 1;
   p.inventoryLosses = 300;
   const QString text = pdfText(await(pdf->exportToPdf(reportOf(ReportType::profitLoss, p.toJson()))));
-  for (const char* expected : {"تقرير الأرباح والخسائر", "غير متاح — تكلفة تاريخية غير موثقة", "صافي الربح", "غير مكتمل",
-                               "بنود بتكلفة غير معروفة", "- 3.00 ج.م", "100.00 ج.م"}) {
+  for (const char* expected : {"تقرير الأرباح والخسائر", "غير متاح — تكلفة تاريخية غير موثقة", "صافي الربح",
+                               "غير مكتمل", "بنود بتكلفة غير معروفة", "- 3.00 ج.م", "100.00 ج.م"}) {
     EXPECT_TRUE(text.contains(searchable(QString::fromUtf8(expected)))) << expected;
   }
   EXPECT_FALSE(text.contains(searchable(QStringLiteral("أرباح جرد"))));

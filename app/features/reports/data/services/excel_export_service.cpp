@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrent>
 
 #include <xlsxwriter.h>
 
@@ -148,7 +147,8 @@ void profitLossSheet(SheetBuilder& b, const Report& report) {
                                                    data.verifiedCostLineCount));
   b.keyValue(QStringLiteral("مجمل الربح"), report_export::moneyText(data.grossProfit));
   if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), report_export::moneyText(data.inventoryGains));
-  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
+  if (data.inventoryLosses != 0)
+    b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
   b.keyValue(QStringLiteral("إجمالي المصروفات"), report_export::deductionText(data.totalExpenses));
   b.skip();
   reliabilityRows(b, reliability, data.netProfit);
@@ -175,7 +175,8 @@ void accountingSheet(SheetBuilder& b, const Report& report) {
   const ManagerialAccountingReport data = ManagerialAccountingReport::fromJson(report.data);
   reliabilityRows(b, data.profitReliability(), data.netProfit());
   b.keyValue(QStringLiteral("صافي التدفق التشغيلي"),
-             report_export::moneyText(checkedSubtractSignedInt64(data.cashIn, data.cashOut, QStringLiteral("operating cash flow"))),
+             report_export::moneyText(
+                 checkedSubtractSignedInt64(data.cashIn, data.cashOut, QStringLiteral("operating cash flow"))),
              std::nullopt, true);
   b.keyValue(QStringLiteral("أساس التكلفة"),
              CostPresentation::aggregateShortLabel(data.estimatedCostLineCount, data.phaseACostLineCount,
@@ -218,7 +219,8 @@ class SheetFormats {
     if (style.italic) format_set_italic(f);
     if (style.fontSize) format_set_font_size(f, *style.fontSize);
     // 0 is the writer's "no colour"; black is asked for by name.
-    format_set_font_color(f, style.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(style.rgb));
+    format_set_font_color(
+        f, style.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(style.rgb));
     formats_.emplace(key, f);
     return f;
   }
@@ -306,26 +308,11 @@ QByteArray ExcelExportService::encode(const ReportSheet& sheet) {
 }
 
 QFuture<QString> ExcelExportService::exportToExcel(const Report& report) const {
-  Logger::info(QStringLiteral("Starting Excel export for report ") + report.id);
-  try {
-    ReportSheet sheet = sheetOf(report);
-    const QString folder = report_export::reportsFolder(documentsFolder_());
-    const DateTime now = (clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now()).toLocal();
-    const QString path = report_export::reportFilePath(folder, report.type, now, QStringLiteral("xlsx"));
-    return QtConcurrent::run([sheet = std::move(sheet), path]() {
-      try {
-        const QString written = report_export::writeReportFile(path, encode(sheet));
-        Logger::info(QStringLiteral("Excel export completed: ") + written);
-        return written;
-      } catch (...) {
-        Logger::error(QStringLiteral("Error exporting Excel"), errorText(std::current_exception()));
-        throw;
-      }
-    });
-  } catch (...) {
-    Logger::error(QStringLiteral("Error exporting Excel"), errorText(std::current_exception()));
-    return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
-  }
+  return report_export::exportReportFile(report, QStringLiteral("Excel"), QStringLiteral("xlsx"), documentsFolder_(),
+                                         clock_, [&report]() -> std::function<QByteArray()> {
+                                           ReportSheet sheet = sheetOf(report);
+                                           return [sheet = std::move(sheet)] { return encode(sheet); };
+                                         });
 }
 
 }  // namespace orvanta

@@ -3,6 +3,7 @@
 #include "core/database/ledgers/accounting_statement.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
+#include "core/utils/fonts_directory.h"
 #include "core/utils/logger.h"
 #include "features/reports/data/services/report_export_texts.h"
 #include "features/reports/domain/entities/report_data.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -195,7 +195,8 @@ void profitLossLayout(PdfLayoutBuilder& b, const Report& report) {
                                                    data.verifiedCostLineCount));
   b.keyValue(QStringLiteral("مجمل الربح"), report_export::moneyText(data.grossProfit));
   if (data.inventoryGains != 0) b.keyValue(QStringLiteral("أرباح جرد"), report_export::moneyText(data.inventoryGains));
-  if (data.inventoryLosses != 0) b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
+  if (data.inventoryLosses != 0)
+    b.keyValue(QStringLiteral("خسائر جرد"), report_export::deductionText(data.inventoryLosses));
   b.keyValue(QStringLiteral("إجمالي المصروفات"), report_export::deductionText(data.totalExpenses));
   b.gap(20);
   b.netProfitBox(reliability, data.netProfit, 20);
@@ -279,16 +280,6 @@ PdfFaces loadPdfFaces(const QString& directory) {
   Logger::warning(QStringLiteral("Cairo font not found in '%1'; the PDF uses %2").arg(directory, fallback));
   loaded = PdfFaces{fallback};
   return *loaded;
-}
-
-QString defaultFontsDirectory() {
-  const QByteArray fromEnv = qgetenv("ORVANTA_FONTS_DIR");
-  if (!fromEnv.isEmpty()) return QString::fromLocal8Bit(fromEnv);
-#ifdef ORVANTA_FONTS_DIR
-  return QStringLiteral(ORVANTA_FONTS_DIR);
-#else
-  return {};
-#endif
 }
 
 // ---- the writer ----
@@ -649,11 +640,11 @@ QStringList ReportPdfDocument::texts() const {
 }
 
 PdfExportService::PdfExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock,
-                                   QString fontsDirectory)
+                                   QString fontsFolder)
     : documentsFolder_(documentsFolder ? std::move(documentsFolder)
                                        : std::function<QString()>(report_export::documentsFolder)),
       clock_(std::move(clock)),
-      fontsDirectory_(fontsDirectory.isEmpty() ? defaultFontsDirectory() : std::move(fontsDirectory)) {}
+      fontsDirectory_(fontsFolder.isEmpty() ? fontsDirectory() : std::move(fontsFolder)) {}
 
 ReportPdfDocument PdfExportService::layoutOf(const Report& report) {
   PdfLayoutBuilder b;
@@ -703,29 +694,16 @@ QByteArray PdfExportService::render(const ReportPdfDocument& document) const {
 }
 
 QFuture<QString> PdfExportService::exportToPdf(const Report& report) const {
-  Logger::info(QStringLiteral("Starting PDF export for report ") + report.id);
-  try {
-    // The fonts are registered here, on the calling thread; the pages are drawn on a worker.
-    (void)loadPdfFaces(fontsDirectory_);
-    ReportPdfDocument document = layoutOf(report);
-    const QString folder = report_export::reportsFolder(documentsFolder_());
-    const DateTime now = (clock_ ? DateTime::fromQDateTime(clock_->now()) : DateTime::now()).toLocal();
-    const QString path = report_export::reportFilePath(folder, report.type, now, QStringLiteral("pdf"));
-    PdfExportService self = *this;
-    return QtConcurrent::run([self, document = std::move(document), path]() {
-      try {
-        const QString written = report_export::writeReportFile(path, self.render(document));
-        Logger::info(QStringLiteral("PDF export completed: ") + written);
-        return written;
-      } catch (...) {
-        Logger::error(QStringLiteral("Error exporting PDF"), errorText(std::current_exception()));
-        throw;
-      }
-    });
-  } catch (...) {
-    Logger::error(QStringLiteral("Error exporting PDF"), errorText(std::current_exception()));
-    return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
-  }
+  return report_export::exportReportFile(report, QStringLiteral("PDF"), QStringLiteral("pdf"), documentsFolder_(),
+                                         clock_, [this, &report]() -> std::function<QByteArray()> {
+                                           // The fonts are registered here, on the calling thread;
+                                           // the pages are drawn on a worker.
+                                           (void)loadPdfFaces(fontsDirectory_);
+                                           ReportPdfDocument document = layoutOf(report);
+                                           PdfExportService self = *this;
+                                           return
+                                               [self, document = std::move(document)] { return self.render(document); };
+                                         });
 }
 
 }  // namespace orvanta

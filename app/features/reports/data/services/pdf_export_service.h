@@ -73,10 +73,10 @@ struct ReportPdfDocument {
 // made, fonts that cannot be loaded, a failed write) are logged and fail the returned future.
 class PdfExportService {
  public:
-  // `documentsFolder` is asked at each export; `fontsDirectory` holds the Cairo TTFs (empty: the
+  // `documentsFolder` is asked at each export; `fontsFolder` holds the Cairo TTFs (empty: the
   // build's folder, or $ORVANTA_FONTS_DIR).
   explicit PdfExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {},
-                            QString fontsDirectory = {});
+                            QString fontsFolder = {});
 
   [[nodiscard]] QFuture<QString> exportToPdf(const Report& report) const;
 

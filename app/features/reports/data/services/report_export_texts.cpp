@@ -1,12 +1,16 @@
 #include "features/reports/data/services/report_export_texts.h"
 
 #include "core/edition/app_edition.h"
+#include "core/error/exceptions.h"
 #include "core/utils/atomic_file.h"
+#include "core/utils/clock.h"
+#include "core/utils/logger.h"
 #include "core/utils/money.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrent>
 
 #include <stdexcept>
 
@@ -106,6 +110,32 @@ QString writeReportFile(const QString& path, const QByteArray& bytes) {
   NoReplaceFileWriter writer(path);
   writer.append(bytes);
   return writer.commit();
+}
+
+QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
+                                  const QString& documents, const std::shared_ptr<const Clock>& clock,
+                                  const std::function<std::function<QByteArray()>()>& prepare) {
+  Logger::info(QStringLiteral("Starting ") + format + QStringLiteral(" export for report ") + report.id);
+  const QString errorLine = QStringLiteral("Error exporting ") + format;
+  try {
+    std::function<QByteArray()> encode = prepare();
+    const QString folder = reportsFolder(documents);
+    const DateTime now = (clock ? DateTime::fromQDateTime(clock->now()) : DateTime::now()).toLocal();
+    const QString path = reportFilePath(folder, report.type, now, extension);
+    return QtConcurrent::run([encode = std::move(encode), path, format, errorLine]() {
+      try {
+        const QString written = writeReportFile(path, encode());
+        Logger::info(format + QStringLiteral(" export completed: ") + written);
+        return written;
+      } catch (...) {
+        Logger::error(errorLine, errorText(std::current_exception()));
+        throw;
+      }
+    });
+  } catch (...) {
+    Logger::error(errorLine, errorText(std::current_exception()));
+    return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
+  }
 }
 
 QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }

@@ -5,14 +5,18 @@
 #include "features/reports/domain/entities/report.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvanta {
+
+class Clock;
 
 // The texts both exporters print, and where their files go. Digits are ASCII; amounts are
 // pounds with two decimals and " ج.م".
@@ -50,6 +54,16 @@ namespace report_export {
 // place without replacing anything, so a failed write leaves no file under a report's name.
 // Answers the path written. Throws FileWriteError.
 QString writeReportFile(const QString& path, const QByteArray& bytes);
+
+// One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread (it
+// lays the report out and may throw for a data map its kind cannot read) and answers what makes
+// the file's bytes, which runs on a worker thread; the bytes go to a new name in the reports folder
+// of `documents` (writeReportFile), stamped with the clock's time. Logs "Starting <format> export
+// for report <id>", then "<format> export completed: <path>", or "Error exporting <format>" with
+// the error, which then fails the answered future.
+[[nodiscard]] QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
+                                                const QString& documents, const std::shared_ptr<const Clock>& clock,
+                                                const std::function<std::function<QByteArray()>()>& prepare);
 
 // The user's documents folder.
 [[nodiscard]] QString documentsFolder();
