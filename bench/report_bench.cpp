@@ -13,7 +13,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
 #include "core/utils/logger.h"
-#include "features/reports/data/datasources/reports_local_datasource.h"
+#include "features/reports/data/datasources/reports_local_data_source.h"
 #include "features/reports/data/services/pdf_export_service.h"
 #include "features/reports/data/services/report_export_texts.h"
 #include "ratio_runner.h"

@@ -1,12 +1,12 @@
 #include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
-#include "features/reports/data/reports_registration.h"
+#include "features/reports/data/reports_data_registration.h"
 #include "features/reports/data/repositories/scheduled_report_repository.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 #include "features/reports/domain/usecases/report_usecases.h"
 #include "features/reports/presentation/cubit/reports_cubit.h"
-#include "features/reports/presentation/di/reports_di.h"
+#include "features/reports/presentation/reports_presentation_registration.h"
 
 #include "support/await_future.h"
 #include "support/fake_clock.h"
@@ -269,10 +269,10 @@ TEST(ReportsRegistrationTest, RegistersEachTypeOnceKeepsTheDashboardsUseCaseAndM
   auto dashboards = std::make_shared<GenerateProfitLossReport>(std::make_shared<ScriptedReports>());
   registry.registerSingleton<GenerateProfitLossReport>(dashboards);
 
-  registerReportsCoreDependencies(registry);
+  registerReportsDataDependencies(registry);
   registerReportsPresentationDependencies(registry);
   const std::size_t count = registry.registrationCount();
-  registerReportsCoreDependencies(registry);
+  registerReportsDataDependencies(registry);
   registerReportsPresentationDependencies(registry);
   EXPECT_EQ(registry.registrationCount(), count);
 
