@@ -21,6 +21,7 @@
 #include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/receipts/data/receipts_data_registration.h"
 #include "features/reports/data/reports_data_registration.h"
+#include "features/reports/presentation/reports_presentation_registration.h"
 #include "features/reservations/data/reservations_data_registration.h"
 #include "features/reservations/presentation/reservations_presentation_registration.h"
 #include "features/resources/data/resources_data_registration.h"
@@ -72,6 +73,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReservationsPresentationDependencies(registry);
   registerTournamentsPresentationDependencies(registry);
   registerSettingsPresentationDependencies(registry);
+  registerReportsPresentationDependencies(registry);
   registerPosPresentationDependencies(registry);
   registerSalesHistoryPresentationDependencies(registry);
 }
