@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/security/audit_log.h"
 #include "core/utils/date_time.h"
 #include "core/widgets/app_screen.h"
-#include "features/audit/domain/entities/audit_log.h"
 #include "features/audit/domain/services/audit_log_export.h"
 
 #include <QDate>

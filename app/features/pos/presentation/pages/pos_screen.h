@@ -2,7 +2,7 @@
 
 #include "core/widgets/app_screen.h"
 #include "features/pos/presentation/cubit/pos_state.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -118,8 +118,8 @@ class PosScreen : public AppScreen {
   Layout layout_ = Layout::wide;
 };
 
-// The page of "/pos" in `router`: registers what is missing, takes a new PosCubit from the
-// registry and shows the screen for the signed-in user in the page frame.
+// The page of "/pos" in `router`: takes a new PosCubit from the registry and shows the screen
+// for the signed-in user in the page frame.
 [[nodiscard]] QWidget* buildPosPage(AppRouter& router);
 
 }  // namespace orvanta

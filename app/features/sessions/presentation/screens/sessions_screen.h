@@ -2,7 +2,7 @@
 
 #include "core/widgets/app_screen.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QPointer>
 #include <QWidget>

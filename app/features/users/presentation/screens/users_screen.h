@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/security/user.h"
 #include "core/widgets/app_screen.h"
-#include "features/users/domain/entities/user.h"
 
 #include <functional>
 #include <memory>
