@@ -110,8 +110,36 @@ class ReturnsScreenTest : public testing::PosFixture {
     return bar ? bar->text() : QString();
   }
 
+  // The refund the summary shows, empty while it is being worked out.
+  static QString refundShown(ReturnsScreen& screen) {
+    auto* refund = find<AppText>(&screen, QStringLiteral("returns-refund"));
+    return refund ? refund->text() : QString();
+  }
+
   QString cola, chips;
 };
+
+// The summary shows what the return will write: the lines with their share of the sale's tax (and
+// discount), for a cash sale as for a mixed one.
+TEST_F(ReturnsScreenTest, theRefundShownIsTheAmountTheReturnWritesTaxIncluded) {
+  const Sale sale = ok(repository->processSale(
+      cart({line(cola, 1, 1000, QStringLiteral("كولا")), line(chips, 1, 500, QStringLiteral("شيبسي"))}, 210, PaymentMethodKind::cash)));
+  auto screen = open();
+  screen->cubit().selectSale(sale);
+  ASSERT_TRUE(drawn(*screen));
+  tick(*screen, saleLineKey(sale.items[0]));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("١١٫٤٠ ج.م"); })) << refundShown(*screen).toStdString();
+  tick(*screen, saleLineKey(sale.items[1]));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("١٧٫١٠ ج.م"); })) << refundShown(*screen).toStdString();
+
+  setReason(*screen, QStringLiteral("تالف"));
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  waitIdle(*screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().originalSale; }, 5000));
+  const auto rows = rowsWhere("WHERE type = 'return'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].amount, -1710);
+}
 
 TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBackIntoStock) {
   for (int i = 0; i < 3; ++i) {
@@ -140,8 +168,7 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   EXPECT_EQ(screen->cubit().state().selectedItems.at(key).quantity, 3);
   EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->isEnabled());
   find<AppButton>(screen.get(), QStringLiteral("return-item-less:") + key)->click();
-  ASSERT_TRUE(drawn(*screen));
-  EXPECT_EQ(find<AppText>(screen.get(), QStringLiteral("returns-refund"))->text(), QStringLiteral("٢٠٫٠٠ ج.م"));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("٢٠٫٠٠ ج.م"); })) << refundShown(*screen).toStdString();
 
   // No reason: a notice, and nothing is written.
   find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();

@@ -320,17 +320,15 @@ QWidget* ReturnsScreen::summaryCard() {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::hairline.name()));
     layout->addWidget(divider);
     layout->addWidget(text(QStringLiteral("المبلغ المسترجع"), AppTextStyles::captionMuted()));
-    auto* refund = new LtrText(formatPiastresWithCurrency(s.refundAmount()), AppTextStyles::figureLarge());
-    refund->setObjectName(QStringLiteral("returns-refund"));
-    layout->addWidget(refund);
-    if (s.isMixedOriginal()) {
-      if (!s.quote) {
-        auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
-        pending->setObjectName(QStringLiteral("returns-quote-pending"));
-        layout->addWidget(pending);
-      } else {
-        layout->addWidget(allocationSection());
-      }
+    if (!s.quote) {
+      auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
+      pending->setObjectName(QStringLiteral("returns-quote-pending"));
+      layout->addWidget(pending);
+    } else {
+      auto* refund = new LtrText(formatPiastresWithCurrency(s.quote->refundAmount), AppTextStyles::figureLarge());
+      refund->setObjectName(QStringLiteral("returns-refund"));
+      layout->addWidget(refund);
+      if (s.isMixedOriginal()) layout->addWidget(allocationSection());
     }
     auto* finish = new AppButton(QStringLiteral("إتمام الإرجاع"), ButtonKind::filled);
     finish->setObjectName(QStringLiteral("returns-complete"));
