@@ -5,7 +5,13 @@
 #include "core/theme/app_text_styles.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextOption>
 
 namespace orvanta {
 
@@ -114,6 +120,35 @@ QString makeStyleSheet() {
   return css;
 }
 
+// A text editor lays its paragraphs out in the direction of its widget: an Arabic screen starts
+// every multi-line field on the right, also while it is empty or begins with digits or Latin.
+// One rule for every QPlainTextEdit and QTextEdit the program makes, set as each is polished.
+class EditorDirectionRule : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::LayoutDirectionChange) {
+      if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) apply(plain->document(), plain->layoutDirection());
+      else if (auto* rich = qobject_cast<QTextEdit*>(watched)) apply(rich->document(), rich->layoutDirection());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void apply(QTextDocument* document, Qt::LayoutDirection direction) {
+    if (!document) return;
+    QTextOption option = document->defaultTextOption();
+    // The plain editor's layout takes the alignment as it stands, so the right edge is named as such.
+    const Qt::Alignment alignment = direction == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft;
+    if (option.textDirection() == direction && option.alignment() == alignment) return;
+    option.setTextDirection(direction);
+    option.setAlignment(alignment);
+    document->setDefaultTextOption(option);
+  }
+};
+
 }  // namespace
 
 AppThemeData AppTheme::lightTheme() {
@@ -134,6 +169,11 @@ void AppTheme::install(QApplication& app) {
   QApplication::setPalette(theme.palette);
   QApplication::setFont(theme.font);
   app.setStyleSheet(theme.styleSheet);
+  static QPointer<EditorDirectionRule> editorDirection;
+  if (!editorDirection) {
+    editorDirection = new EditorDirectionRule(&app);
+    app.installEventFilter(editorDirection);
+  }
 }
 
 ControlColors AppTheme::buttonColors(ButtonKind kind, const ControlState& state, bool destructive) {

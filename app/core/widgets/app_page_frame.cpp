@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_drawer.h"
+#include "core/widgets/app_screen.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/nav_drawer_parts.h"
 #include "core/widgets/page_header.h"
@@ -65,10 +66,14 @@ AppPageFrame* AppPageFrame::aroundScreen(AppRouter& router, QWidget* screen) {
   if (header == nullptr) return frame;
   frame->setTitle(header->titleText()->text());
   frame->bar_->hide();
-  if (header->leading() == nullptr) {
-    header->setLeading(frame->menu_);
-  } else {
+  auto* appScreen = qobject_cast<AppScreen*>(screen);
+  if (header->leading() != nullptr || (appScreen && appScreen->leading() != nullptr)) {
     frame->menu_->hide();
+  } else if (appScreen) {
+    // Kept by the screen, so a header it draws anew starts with the menu too.
+    appScreen->setLeading(frame->menu_);
+  } else {
+    header->setLeading(frame->menu_);
   }
   return frame;
 }

@@ -33,7 +33,17 @@ void AppScreen::fillWithCanvas() {
   setPalette(palette);
 }
 
+void AppScreen::setLeading(QWidget* leading) {
+  if (!leading || leading_) return;
+  leading_ = leading;
+  leading->setParent(this);
+  // The header on screen: the one that stays, else the one the last render drew.
+  PageHeader* current = header_ ? header_ : (body_ ? body_->findChild<PageHeader*>() : nullptr);
+  if (current && !current->leading()) current->setLeading(leading);
+}
+
 PageHeader* AppScreen::setHeader(PageHeaderOptions options) {
+  if (!options.leading) options.leading = leading_.data();
   header_ = new PageHeader(std::move(options), this);
   column_->insertWidget(0, header_);
   return header_;

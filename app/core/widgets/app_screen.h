@@ -55,6 +55,12 @@ class AppScreen : public QWidget {
   // How many of the width steps the width has reached at the last resize; -1 before the first.
   [[nodiscard]] int widthStep() const { return widthStep_; }
 
+  // The control at the start of the header: a pushed page's back button, or the menu of the page
+  // frame around the screen. The screen keeps it across the headers it draws anew (they pass
+  // leading() in their options); the header on screen takes it at once.
+  void setLeading(QWidget* leading);
+  [[nodiscard]] QWidget* leading() const { return leading_; }
+
  protected:
   explicit AppScreen(const QString& key, QWidget* parent = nullptr);
 
@@ -103,6 +109,7 @@ class AppScreen : public QWidget {
 
   QVBoxLayout* column_;
   PageHeader* header_ = nullptr;
+  QPointer<QWidget> leading_;
   QWidget* body_ = nullptr;
   std::vector<Followed> holders_;
   std::vector<int> steps_;

@@ -64,10 +64,12 @@ PageHeader::PageHeader(PageHeaderOptions options, QWidget* parent)
     options_.subtitleContent->setParent(header);
     options_.subtitleContent->setFont(AppTextStyles::captionMuted().font());
     column->addWidget(options_.subtitleContent);
-  } else if (!options_.subtitle.isEmpty()) {
+  } else {
+    // Always there, hidden while empty, so a count set later (setSubtitle) shows.
     subtitle_ = new AppText(options_.subtitle, AppTextStyles::captionMuted(), header);
     subtitle_->setObjectName(QStringLiteral("page-header-subtitle"));
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    subtitle_->setVisible(!options_.subtitle.isEmpty());
     column->addWidget(subtitle_);
   }
   row_->addLayout(column, 1);
@@ -115,7 +117,9 @@ void PageHeader::setLeading(QWidget* leading) {
 }
 
 void PageHeader::setSubtitle(const QString& subtitle) {
-  if (subtitle_) subtitle_->setText(subtitle);
+  if (!subtitle_) return;
+  subtitle_->setText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
 }
 
 void PageHeader::changeEvent(QEvent* event) {

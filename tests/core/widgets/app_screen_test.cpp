@@ -25,7 +25,7 @@ class CounterCubit : public Cubit<int> {
 class CountingScreen : public AppScreen {
  public:
   struct Options {
-    std::vector<int> steps;
+    std::vector<int> steps{};
     bool ownStepHandler = false;
     FirstLoad firstLoad = FirstLoad::now;
     int* loadsSeen = nullptr;  // counts the loads outside the screen too

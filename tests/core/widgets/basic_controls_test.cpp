@@ -3,6 +3,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/orvanta_brand.h"
@@ -20,7 +21,9 @@
 #include <QSignalSpy>
 #include <QGlyphRun>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -182,6 +185,47 @@ TEST(PageHeader, SubtitleControlWinsAndManyActionsWrap) {
   EXPECT_TRUE(header.titleText()->isElided());
   EXPECT_LE(header.actionsArea()->width(), 520);
   EXPECT_GT(header.actionsLayout()->rowCountForWidth(header.actionsArea()->width()), 1);
+}
+
+TEST(PageHeader, ASubtitleSetLaterShowsAndAnEmptyOneHides) {
+  PageHeader header({.title = QStringLiteral("الموردون")});
+  showAndSettle(&header, QSize(600, 100));
+  ASSERT_NE(header.subtitleText(), nullptr);
+  EXPECT_FALSE(header.subtitleText()->isVisible());
+  header.setSubtitle(QStringLiteral("١ مورد"));
+  EXPECT_TRUE(header.subtitleText()->isVisible());
+  EXPECT_EQ(header.subtitleText()->text(), QStringLiteral("١ مورد"));
+  header.setSubtitle(QString());
+  EXPECT_FALSE(header.subtitleText()->isVisible());
+}
+
+// Every multi-line field of an Arabic screen starts on the right: empty, and also when its text
+// begins with digits or Latin letters.
+TEST(TextEditors, MultiLineFieldsStartOnTheRight) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&host);
+  auto* area = new AppTextArea(QStringLiteral("reason"), QStringLiteral("السبب"), 2, &host);
+  auto* plain = new QPlainTextEdit(&host);
+  auto* rich = new QTextEdit(&host);
+  column->addWidget(area);
+  column->addWidget(plain);
+  column->addWidget(rich);
+  showAndSettle(&host, QSize(400, 300));
+  const auto startsOnTheRight = [](auto* edit) {
+    QTextCursor start(edit->document());
+    start.movePosition(QTextCursor::Start);
+    return edit->cursorRect(start).x() > edit->viewport()->width() / 2;
+  };
+  for (QPlainTextEdit* edit : {area->textEdit(), plain}) {
+    SCOPED_TRACE(edit == plain ? "plain" : "area");
+    EXPECT_TRUE(startsOnTheRight(edit));
+    edit->setPlainText(QStringLiteral("PS5 لا يعمل"));
+    EXPECT_TRUE(startsOnTheRight(edit));
+  }
+  EXPECT_TRUE(startsOnTheRight(rich));
+  rich->setPlainText(QStringLiteral("12 كرسي"));
+  EXPECT_TRUE(startsOnTheRight(rich));
 }
 
 TEST(ComboBox, TheArrowSitsInsideTheFieldAtItsEnd) {

@@ -5,6 +5,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_drawer.h"
 #include "core/widgets/app_page_frame.h"
+#include "core/widgets/app_screen.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_shell.h"
 #include "core/widgets/keyboard_shortcuts.h"
@@ -234,6 +235,42 @@ TEST_F(ShellTest, AScreenWithItsOwnHeaderTakesTheMenuAtItsStart) {
   std::unique_ptr<AppPageFrame> pushed(AppPageFrame::aroundScreen(*router_, screenWith(back)));
   EXPECT_EQ(pushed->findChild<PageHeader*>()->leading(), back);
   EXPECT_TRUE(pushed->menuButton()->isHidden());
+}
+
+// A screen that draws its header anew with each state, as the cash register and the cafeteria do.
+class RedrawnHeaderScreen : public AppScreen {
+ public:
+  RedrawnHeaderScreen() : AppScreen(QStringLiteral("redrawn-screen")) { start(); }
+  void redraw() { render(); }
+  [[nodiscard]] QWidget* page() const { return body(); }
+
+ private:
+  void render() override {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new PageHeader({.title = QStringLiteral("الصندوق"), .leading = leading()}));
+    column->addStretch();
+    setBody(page);
+  }
+};
+
+TEST_F(ShellTest, AScreenThatRedrawsItsHeaderKeepsTheMenu) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  auto* screen = new RedrawnHeaderScreen;
+  std::unique_ptr<AppPageFrame> frame(AppPageFrame::aroundScreen(*router_, screen));
+  orvanta::testing::showAndSettle(frame.get(), QSize(1366, 768));
+  for (int redraw = 0; redraw < 3; ++redraw) {
+    SCOPED_TRACE(redraw);
+    ASSERT_TRUE(orvanta::testing::waitUntilDrawn(screen));
+    auto* header = screen->page()->findChild<PageHeader*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->leading(), frame->menuButton());
+    EXPECT_TRUE(frame->menuButton()->isVisible());
+    screen->redraw();
+  }
+  ASSERT_TRUE(orvanta::testing::waitUntilDrawn(screen));
+  QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
+  EXPECT_TRUE(frame->isDrawerOpen());
 }
 
 TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {

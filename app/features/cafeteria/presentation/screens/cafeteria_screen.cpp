@@ -79,11 +79,10 @@ void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher) { tabVoidLauncher() =
 CafeteriaScreen::CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent)
     : AppScreen(QStringLiteral("cafeteria-screen"), parent),
       cubit_(std::move(cubit)),
-      inputs_(std::move(inputs)),
-      leading_(inputs_.leading) {
+      inputs_(std::move(inputs)) {
   requestOverride = defaultCreditOverrideRequest();
   fillWithCanvas();
-  if (leading_) leading_->setParent(this);
+  setLeading(inputs_.leading);
   follow(cubit_);
   // The rows are wide when the width inside the page's margins reaches kWideFrom.
   switchByWidth({kWideFrom + 32});
@@ -127,7 +126,7 @@ QWidget* CafeteriaScreen::buildHeader() {
   PageHeaderOptions options;
   options.title = QStringLiteral("الكافتيريا");
   options.icon = AppIcons::localCafe;
-  options.leading = leading_.data();
+  options.leading = leading();
   if (s.view == CafeteriaView::active && !s.isLoading && !s.error) {
     options.subtitle = formatNumber(double(s.activeOrdersCount())) + QStringLiteral(" طلب مفتوح · الإجمالي ") +
                        formatMoney(Money::fromPiastres(s.activeOrdersTotal())) + QStringLiteral(" ج.م");

@@ -87,7 +87,6 @@ class CafeteriaScreen : public AppScreen {
 
   std::shared_ptr<CafeteriaCubit> cubit_;
   Inputs inputs_;
-  QPointer<QWidget> leading_;
   QWidget* page_ = nullptr;  // the page being drawn
   QPointer<AppDialog> linkDialog_;
 };

@@ -40,10 +40,9 @@ CashRegisterScreen::CashRegisterScreen(std::shared_ptr<CashRegisterCubit> cubit,
                                        QWidget* leading, QWidget* parent)
     : AppScreen(QStringLiteral("cash-register-screen"), parent),
       cubit_(std::move(cubit)),
-      userId_(std::move(userId)),
-      leading_(leading) {
+      userId_(std::move(userId)) {
   fillWithCanvas();
-  if (leading_) leading_->setParent(this);
+  setLeading(leading);
   follow(cubit_);
   switchByWidth({kCompactBelow, kSideBySideFrom});
   start([this] { (void)cubit_->loadCashRegisterData(); }, FirstLoad::afterSetUp);
@@ -90,7 +89,7 @@ QWidget* CashRegisterScreen::buildHeader() {
   PageHeaderOptions options;
   options.title = QStringLiteral("الصندوق");
   options.icon = AppIcons::accountBalanceWallet;
-  options.leading = leading_.data();
+  options.leading = leading();
   if (ready && s.hasOpenShift()) {
     options.subtitle = QStringLiteral("مفتوحة منذ ") + formatTime(s.currentShift->openedAt);
   }

@@ -50,7 +50,6 @@ class CashRegisterScreen : public AppScreen {
 
   std::shared_ptr<CashRegisterCubit> cubit_;
   std::optional<QString> userId_;
-  QPointer<QWidget> leading_;
   QWidget* page_ = nullptr;  // the page being drawn
 };
 
