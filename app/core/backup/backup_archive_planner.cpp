@@ -156,22 +156,22 @@ BackupManifest BackupArchivePlanner::parseManifest(const QByteArray& line) {
         *mediaBytes != manifest.mediaBytes()) {
       BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     }
-    if (const OrderedJson* missing = findMember(json, "missingMedia"); missing != nullptr && !missing->is_null()) {
-      if (!missing->is_array() || static_cast<int64_t>(missing->size()) > lim::kMissingListed) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
-      for (const OrderedJson& item : *missing) {
-        if (!item.is_string()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
-        const QString reference = QString::fromStdString(item.get<std::string>());
-        if (!ManagedMediaStore::isManagedReference(reference)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
-        manifest.missingMedia << reference;
-      }
+    // Every version-3 archive this program writes carries both, so one without them was not
+    // written whole by it.
+    const OrderedJson* missing = findMember(json, "missingMedia");
+    if (missing == nullptr || !missing->is_array() || static_cast<int64_t>(missing->size()) > lim::kMissingListed) {
+      BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
     }
-    manifest.missingMediaCount = manifest.missingMedia.size();
-    if (const OrderedJson* missingCount = findMember(json, "missingMediaCount");
-        missingCount != nullptr && !missingCount->is_null()) {
-      const auto n = asInteger(*missingCount);
-      if (!n || *n < manifest.missingMedia.size()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
-      manifest.missingMediaCount = *n;
+    for (const OrderedJson& item : *missing) {
+      if (!item.is_string()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+      const QString reference = QString::fromStdString(item.get<std::string>());
+      if (!ManagedMediaStore::isManagedReference(reference)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+      manifest.missingMedia << reference;
     }
+    const OrderedJson* missingCount = findMember(json, "missingMediaCount");
+    const auto n = missingCount == nullptr ? std::nullopt : asInteger(*missingCount);
+    if (!n || *n < manifest.missingMedia.size()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+    manifest.missingMediaCount = *n;
   }
   return manifest;
 }

@@ -199,6 +199,64 @@ int BackupService::pruneBackupArtifacts(const QString& backupFolder, const Resto
          pruneClass(restore, QStringLiteral("failed-"), QStringLiteral("db"), kFailedKeep, std::nullopt);
 }
 
+namespace {
+
+const QString kUuidPattern = QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+
+bool removeLeftover(const QString& path, bool folder) {
+  bool removed = false;
+  try {
+    if (folder) {
+      removed = removeTree(path);
+    } else {
+      deleteDatabaseFile(path);  // also the sidecars a killed SQLite writer left beside a copy
+      removed = true;
+    }
+  } catch (const std::exception& e) {
+    Logger::warning(QStringLiteral("Could not remove a leftover of interrupted backup work"), QString::fromUtf8(e.what()));
+  }
+  if (!removed) Logger::warning(QStringLiteral("Could not remove a leftover of interrupted backup work"), path);
+  return removed;
+}
+
+}  // namespace
+
+bool BackupService::removeInterruptedWork(const RestoreLayout& layout, const QStringList& backupFolders) {
+  static const QRegularExpression scratch(QStringLiteral("^\\.(scratch|candidate)-[A-Za-z0-9]{6}$"));
+  static const QRegularExpression restoreFile(QStringLiteral("^(staged-%1\\.db|prefs-%1\\.json|promoted-%1\\.flag|pending-restore\\.%1\\.tmp)$").arg(kUuidPattern));
+  static const QRegularExpression restoreFolder(QStringLiteral("^staged-media-%1$").arg(kUuidPattern));
+  static const QRegularExpression archiveDraft(QStringLiteral("^\\.orvanta-(backup|pre-restore)-[0-9]+-[0-9]{6}\\.qorb\\.tmp$"));
+  bool restoreLeftovers = false;
+  const QDir restore(layout.restoreDirectory());
+  if (restore.exists()) {
+    for (const QFileInfo& entry : restore.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      const QString name = entry.fileName();
+      const bool isFolder = entry.isDir() && !entry.isSymLink();
+      if (isFolder && scratch.match(name).hasMatch()) {
+        removeLeftover(entry.filePath(), true);
+      } else if (isFolder && restoreFolder.match(name).hasMatch()) {
+        restoreLeftovers = removeLeftover(entry.filePath(), true) || restoreLeftovers;
+      } else if (!isFolder && restoreFile.match(name).hasMatch()) {
+        restoreLeftovers = removeLeftover(entry.filePath(), false) || restoreLeftovers;
+      } else if (!isFolder && name == QLatin1String(".schema-reference.db")) {
+        removeLeftover(entry.filePath(), false);
+      }
+    }
+  }
+  for (const QString& folder : backupFolders) {
+    const QDir backups(folder);
+    if (folder.isEmpty() || !backups.exists()) continue;
+    for (const QFileInfo& entry : backups.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      if (!entry.isSymLink() && archiveDraft.match(entry.fileName()).hasMatch()) {
+        if (::unlink(entry.filePath().toLocal8Bit().constData()) != 0 && errno != ENOENT) {
+          Logger::warning(QStringLiteral("Could not remove a half-written backup archive"), entry.filePath());
+        }
+      }
+    }
+  }
+  return restoreLeftovers;
+}
+
 BackupResult BackupService::guarded(const std::function<BackupResult()>& work) const {
   try {
     return work();

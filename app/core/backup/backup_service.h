@@ -73,6 +73,16 @@ class BackupService {
   static int pruneBackupArtifacts(const QString& backupFolder, const RestoreLayout& layout, int64_t keep,
                                   const std::optional<QString>& protectedFile = std::nullopt);
 
+  // What interrupted work left, removed at start-up while nothing is pending in the restore area
+  // and before the database opens: the scratch and candidate folders of a killed backup or
+  // review, the half-written ".orvanta-...qorb.tmp" archives in `backupFolders`, and the files of
+  // a restore or review whose marker is gone (staged copies and images, preference snapshots,
+  // promotion flags, marker drafts). Only names of these patterns are touched; a published archive,
+  // a set-aside or failed database and the restore log never are. Answers whether files of a
+  // restore were among them (its retention then still has to run). Blocking; a file that cannot
+  // be removed is logged and left.
+  static bool removeInterruptedWork(const RestoreLayout& layout, const QStringList& backupFolders);
+
   [[nodiscard]] const RestoreLayout& layout() const { return layout_; }
 
  private:

@@ -142,6 +142,41 @@ auto findByName(const Pairs& pairs, const QString& name) {
   return std::find_if(pairs.begin(), pairs.end(), [&](const auto& item) { return item.first == name; });
 }
 
+// SQLite writes a rollback journal's magic only once the journal is synced, before the first page
+// of the database changes; until then (and after a commit in PERSIST mode) the header is zero and
+// SQLite never plays the journal back. A kill in that window leaves such a journal behind.
+bool hasJournalHeader(const QString& journal) {
+  static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  struct stat info {};
+  if (::lstat(journal.toLocal8Bit().constData(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;  // not SQLite's: it stays and blocks
+  const int fd = ::open(journal.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;
+  unsigned char head[8] = {};
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, head, sizeof head, 0);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got < 0) return true;
+  return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kMagic, sizeof head) == 0;
+}
+
+// Removes a journal SQLite would not roll back, while an exclusive lock shows that no connection
+// is writing through it; a hot journal, or one that another connection may be using, stays.
+void dropDeadJournal(const QString& file) {
+  const QString journal = file + QStringLiteral("-journal");
+  if (!existsNoFollow(journal) || hasJournalHeader(journal)) return;
+  auto connection = openReadWrite(file);
+  try {
+    connection->execute("BEGIN EXCLUSIVE");
+  } catch (const SqliteException&) {
+    return;
+  }
+  if (!hasJournalHeader(journal)) removeFileIfPresent(journal);
+  connection->execute("ROLLBACK");
+}
+
 void leaveWal(const QString& file, bool always) {
   {
     auto connection = openReadWrite(file);
@@ -150,6 +185,7 @@ void leaveWal(const QString& file, bool always) {
       connection->select("PRAGMA wal_checkpoint(TRUNCATE)");
     } else if (!always) {
       connection.reset();
+      dropDeadJournal(file);
       dropStaleWalIndex(file);
       assertNoSidecars(file);
       return;
@@ -160,6 +196,7 @@ void leaveWal(const QString& file, bool always) {
       throw std::runtime_error(always ? "journal_mode stayed " + after.toStdString() : "could not leave WAL mode");
     }
   }
+  dropDeadJournal(file);
   dropStaleWalIndex(file);
   assertNoSidecars(file);
 }

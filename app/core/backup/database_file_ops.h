@@ -69,7 +69,8 @@ struct SchemaFingerprint {
 // BackupFileError "snapshot target already exists" when `target` exists; otherwise VACUUM INTO.
 void vacuumIntoFile(const QString& source, const QString& target);
 // Leaves WAL mode (checkpoint, then DELETE journal) only when the file is in WAL mode; then
-// drops a stale -shm and fails when any sidecar remains.
+// drops a -journal that SQLite would not roll back (no journal header) when no connection holds
+// the file, drops a stale -shm, and fails when any sidecar remains (a hot journal among them).
 void quiesceLiveDatabase(const QString& file);
 // Always sets the DELETE journal mode (after a checkpoint in WAL mode); then as above.
 void requireDeleteJournal(const QString& file);

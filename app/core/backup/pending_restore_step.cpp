@@ -1,6 +1,7 @@
 #include "core/backup/pending_restore_step.h"
 
 #include "core/backup/backup_operation_lock.h"
+#include "core/backup/backup_preferences.h"
 #include "core/backup/backup_service.h"
 #include "core/backup/pending_restore_store.h"
 #include "core/backup/restore_bootstrap.h"
@@ -13,21 +14,48 @@
 
 namespace orvanta {
 
+namespace {
+
+// After a kill, the next start removes what the interrupted backup, review or restore left; a
+// restore killed after its marker went still owes its retention.
+void clearInterruptedWork(const RestoreLayout& layout, const std::shared_ptr<PreferencesStore>& preferences) {
+  try {
+    const BackupPreferences settings(preferences);
+    const std::optional<QString> chosen = settings.directory();
+    const QString backups = chosen && !chosen->isEmpty() ? *chosen : layout.defaultBackupDirectory();
+    QStringList folders{layout.defaultBackupDirectory()};
+    if (backups != folders.front()) folders << backups;
+    if (BackupService::removeInterruptedWork(layout, folders)) {
+      BackupService::pruneBackupArtifacts(backups, layout, settings.retentionCount());
+    }
+  } catch (...) {
+    Logger::warning(QStringLiteral("Could not clear what interrupted backup work left"),
+                    describeException(std::current_exception()));
+  }
+}
+
+}  // namespace
+
 RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
                               const std::function<void(RestoreBootstrap&)>& configure) {
   const RestoreLayout layout(dataFolder, QStringLiteral("velmora.db"));
   // Nothing pending: nothing is built and nothing is created, but the outcome of a restore that
   // finished just before the last start ended is still told.
-  if (!layout.isPendingRestore()) return RestoreBoot{nullptr, readRestoreOutcomeRecord(layout), false};
+  if (!layout.isPendingRestore()) {
+    clearInterruptedWork(layout, preferences);
+    return RestoreBoot{nullptr, readRestoreOutcomeRecord(layout), false};
+  }
   auto clock = std::make_shared<SystemClock>();
   auto lock = std::make_shared<BackupOperationLock>();
   auto store = std::make_shared<PendingRestoreStore>(layout);
   auto validator = std::make_shared<RestoreCandidateValidator>(layout, clock);
   auto service = std::make_shared<BackupService>(nullptr, layout, lock, preferences, validator, clock);
-  RestoreBootstrap bootstrap(layout, service, store, std::move(preferences), clock);
+  RestoreBootstrap bootstrap(layout, service, store, preferences, clock);
   if (configure) configure(bootstrap);
   RestoreBoot boot = bootstrap.run();
   lock->waitForIdle();
+  // A start that stopped hard leaves every file as it found it.
+  if (!boot.hardStop && !layout.isPendingRestore()) clearInterruptedWork(layout, preferences);
   return boot;
 }
 

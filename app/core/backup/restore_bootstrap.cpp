@@ -374,6 +374,10 @@ RestoreBoot RestoreBootstrap::endRollback(const PendingRestoreMarker& marker, co
   store_->deleteMarker(marker);
   if (removeStaged) deleteDatabaseFile(layout_.stagedFile(marker.id));
   removeFileIfPresent(layout_.promotedFlag(marker.id));
+  removeFileIfPresent(layout_.preferenceSnapshot(marker.id));
+  if (!removeTree(layout_.stagedMediaDirectory(marker.id))) {
+    Logger::warning(QStringLiteral("Could not remove the staged images of a restore that was rolled back"));
+  }
   step("rollback-done");
   return RestoreBoot{nullptr, outcome, false};
 }
@@ -490,21 +494,35 @@ RestoreBoot RestoreBootstrap::commitSuccess(const PendingRestoreMarker& marker, 
   const RestoreOutcome outcome = restoreOutcomeSucceeded(marker.createdAt, readRecoveryPath(marker), warnings);
   recordOutcome(outcome);
   step("outcome-recorded");
+  bool markerDeleted = false;
   try {
     store_->deleteMarker(marker);
+    markerDeleted = true;
     step("marker-deleted");
-    deleteDatabaseFile(layout_.stagedFile(marker.id));
-    removeFileIfPresent(layout_.preferenceSnapshot(marker.id));
-    removeFileIfPresent(layout_.promotedFlag(marker.id));
-    step("cleaned");
   } catch (...) {
     Logger::error(QStringLiteral("Could not clear the restore files after a committed restore"),
                   describeException(std::current_exception()));
   }
+  // The retention runs before the restore's own files go: a start killed before they are gone
+  // finds them, and runs the retention that is still owed (see runPendingRestore).
   try {
     BackupService::pruneBackupArtifacts(backupDirectory(), layout_, BackupPreferences(preferences_).retentionCount());
   } catch (...) {
     Logger::warning(QStringLiteral("Backup pruning after restore failed"), describeException(std::current_exception()));
+  }
+  if (markerDeleted) {
+    try {
+      deleteDatabaseFile(layout_.stagedFile(marker.id));
+      removeFileIfPresent(layout_.preferenceSnapshot(marker.id));
+      removeFileIfPresent(layout_.promotedFlag(marker.id));
+      if (!removeTree(layout_.stagedMediaDirectory(marker.id))) {
+        Logger::warning(QStringLiteral("Could not remove the staged images of a committed restore"));
+      }
+      step("cleaned");
+    } catch (...) {
+      Logger::error(QStringLiteral("Could not clear the restore files after a committed restore"),
+                    describeException(std::current_exception()));
+    }
   }
   return RestoreBoot{std::move(database), outcome, false};
 }

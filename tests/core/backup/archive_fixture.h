@@ -78,6 +78,8 @@ inline Json manifestFor(int version, const QByteArray& payload, const Images& im
     m["mediaCount"] = images.size();
     m["mediaBytes"] = sum;
     m["mediaEntries"] = mediaEntries(images);
+    m["missingMedia"] = Json::array();
+    m["missingMediaCount"] = 0;
   }
   return m;
 }

@@ -225,6 +225,11 @@ TEST_F(BackupArchiveTest, MediaRefusals) {
          m["missingMedia"] = Json::array({"media/product_images/" + std::string(64, 'c') + ".png"});
          m["missingMediaCount"] = 0;
        }, "MEDIA_INVALID"},
+      {"missing list absent", [](Json& m) { m.erase("missingMedia"); }, "MEDIA_INVALID"},
+      {"missing list null", [](Json& m) { m["missingMedia"] = nullptr; }, "MEDIA_INVALID"},
+      {"missing count absent", [](Json& m) { m.erase("missingMediaCount"); }, "MEDIA_INVALID"},
+      {"missing count null", [](Json& m) { m["missingMediaCount"] = nullptr; }, "MEDIA_INVALID"},
+      {"missing count fractional", [](Json& m) { m["missingMediaCount"] = 1.5; }, "MEDIA_INVALID"},
       {"missing listed with a larger count", [](Json& m) {
          m["missingMedia"] = Json::array({"media/resource_images/" + std::string(64, 'c') + ".webp"});
          m["missingMediaCount"] = 70;

@@ -60,6 +60,35 @@ TEST_F(DatabaseFileOpsTest, JournalModesAndSidecars) {
   }
 }
 
+// A journal SQLite would not play back goes, when no connection holds the file; one a live
+// writer may be using stays and refuses.
+TEST_F(DatabaseFileOpsTest, AJournalWithoutItsHeaderIsDroppedOnlyWhileNoConnectionHoldsTheFile) {
+  const QString file = db(QStringLiteral("live.db"), "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+  const QString journal = file + QStringLiteral("-journal");
+  for (const QByteArray& content : {QByteArray(), QByteArray(512, '\0'), QByteArray("\0\0\0\0\0\0\0\0page", 12)}) {
+    SCOPED_TRACE(content.size());
+    testing::writeBytes(journal, content);
+    quiesceLiveDatabase(file);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(readRowCounts(file), (RowCounts{{QStringLiteral("t"), 1}}));
+  }
+
+  // A second connection in the middle of a write: its journal has no header yet.
+  SqliteConnection writer(file);
+  writer.execute("BEGIN IMMEDIATE");
+  writer.execute("INSERT INTO t VALUES (2)");
+  ASSERT_TRUE(QFileInfo::exists(journal));
+  try {
+    quiesceLiveDatabase(file);
+    ADD_FAILURE() << "the writer's journal was not noticed";
+  } catch (const BackupFileError& e) {
+    EXPECT_EQ(e.path(), journal);
+  }
+  EXPECT_TRUE(QFileInfo::exists(journal));
+  writer.execute("COMMIT");
+  EXPECT_EQ(readRowCounts(file), (RowCounts{{QStringLiteral("t"), 2}}));
+}
+
 TEST_F(DatabaseFileOpsTest, IntegrityForeignKeysAndVersion) {
   const QString sound = db(QStringLiteral("sound.db"), "PRAGMA user_version = 27; CREATE TABLE t(x);");
   EXPECT_FALSE(integrityProblem(sound));

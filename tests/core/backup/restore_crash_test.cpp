@@ -6,9 +6,13 @@
 #include "plugins/preferences_plugin.h"
 #include "support/await_future.h"
 
+#include <QDateTime>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -28,10 +32,10 @@ struct HelperRun {
 };
 
 // Runs the helper; with a step, kills it with SIGKILL as soon as it reports that step.
-HelperRun runHelper(const QString& folder, const QString& step) {
+HelperRun runHelper(const QString& folder, const QString& step, const QStringList& more = {}) {
   QProcess helper;
   helper.setProgram(QStringLiteral(ORVANTA_RESTORE_CRASH_HELPER));
-  helper.setArguments({folder, step});
+  helper.setArguments(QStringList{folder, step} + more);
   helper.start();
   if (!helper.waitForStarted(10'000)) return {};
   HelperRun run;
@@ -49,6 +53,38 @@ HelperRun runHelper(const QString& folder, const QString& step) {
   return run;
 }
 
+// A data folder with old data, old images and a preferences file, and a prepared restore of
+// `source`; three older set-aside files lie in the restore area, for the retention to thin out.
+void prepareRestore(const QString& folder, bool rollback, const testing::SourceArchive& source) {
+  const RestoreLayout layout(folder);
+  auto preferences = std::make_shared<PreferencesStore>(std::make_shared<PreferencesPlugin>([folder] { return folder; }));
+  preferences->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+  auto live = AppDatabase::overFile(layout.databaseFile());
+  testing::onWorker(*live, [](AppDatabase& db) { (void)db.userVersion(); });
+  testing::addProducts(*live, layout, kCrashOldProducts, 1, QStringLiteral("old"));
+  auto lock = std::make_shared<BackupOperationLock>();
+  auto store = std::make_shared<PendingRestoreStore>(layout);
+  auto clock = std::make_shared<test::FakeClock>();
+  RestoreCoordinator coordinator(layout, lock, store, std::make_shared<RestoreCandidateValidator>(layout, clock), {},
+                                 preferences, live, clock);
+  auto candidate = await(coordinator.review(source.archive(), std::nullopt));
+  ASSERT_TRUE(candidate.hasValue());
+  RestoreCandidate chosen = *candidate.value();
+  chosen.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
+  if (rollback) chosen.rowCounts.front().second += 1;
+  ASSERT_TRUE(await(coordinator.prepare(chosen, DateTime::local(2026, 3, 15, 9, 0), std::nullopt)).hasValue());
+  lock->waitForIdle();
+  live->close();
+  requireDeleteJournal(layout.databaseFile());
+  for (int i = 1; i <= 3; ++i) {
+    const QString old = QDir(layout.restoreDirectory()).filePath(QStringLiteral("aside-older-%1.db").arg(i));
+    testing::writeBytes(old, "old");
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-i), QFileDevice::FileModificationTime));
+  }
+}
+
 struct Scenario {
   const char* name;
   bool rollback;  // the marker's counts are off by one, so the restored copy fails its checks
@@ -62,29 +98,7 @@ class RestoreCrashTest : public ::testing::TestWithParam<Scenario> {
     return archive;
   }
 
-  // A data folder with old data, old images and a preferences file, and a prepared restore.
-  void prepare(const QString& folder, bool rollback) {
-    const RestoreLayout layout(folder);
-    auto preferences = std::make_shared<PreferencesStore>(std::make_shared<PreferencesPlugin>([folder] { return folder; }));
-    preferences->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
-    auto live = AppDatabase::overFile(layout.databaseFile());
-    testing::onWorker(*live, [](AppDatabase& db) { (void)db.userVersion(); });
-    testing::addProducts(*live, layout, kCrashOldProducts, 1, QStringLiteral("old"));
-    auto lock = std::make_shared<BackupOperationLock>();
-    auto store = std::make_shared<PendingRestoreStore>(layout);
-    auto clock = std::make_shared<test::FakeClock>();
-    RestoreCoordinator coordinator(layout, lock, store, std::make_shared<RestoreCandidateValidator>(layout, clock), {},
-                                   preferences, live, clock);
-    auto candidate = await(coordinator.review(source().archive(), std::nullopt));
-    ASSERT_TRUE(candidate.hasValue());
-    RestoreCandidate chosen = *candidate.value();
-    chosen.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
-    if (rollback) chosen.rowCounts.front().second += 1;
-    ASSERT_TRUE(await(coordinator.prepare(chosen, DateTime::local(2026, 3, 15, 9, 0), std::nullopt)).hasValue());
-    lock->waitForIdle();
-    live->close();
-    requireDeleteJournal(layout.databaseFile());
-  }
+  void prepare(const QString& folder, bool rollback) { prepareRestore(folder, rollback, source()); }
 };
 
 TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeingLogAndOutcome) {
@@ -126,6 +140,16 @@ TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeing
       EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بعد"));
       EXPECT_EQ(QDir(layout.productImagesDirectory()).entryList(QDir::Files).size(), 1 + 3);
     }
+    // Nothing of the restore is left behind, and its retention has run.
+    const QStringList left = testing::restoreAreaEntries(layout);
+    for (const QString& entry : left) {
+      for (const char* prefix : {"staged-", "prefs-", "promoted-", "pending-restore", ".scratch-", ".candidate-"}) {
+        EXPECT_FALSE(entry.startsWith(QLatin1String(prefix))) << entry.toStdString();
+      }
+    }
+    if (!scenario.rollback) {
+      EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^aside-.*\\.db$"))).size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    }
     // And the start after that has nothing left to do.
     EXPECT_EQ(runHelper(folder.path(), QStringLiteral("none")).output.trimmed(), QStringLiteral("OUTCOME none 0"));
   }
@@ -141,6 +165,128 @@ INSTANTIATE_TEST_SUITE_P(
                                {"preferences-applied", "rollback-failed-aside", "rollback-live-back", "rollback-logged",
                                 "rollback-done"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// The first 8 bytes of a journal that SQLite plays back.
+bool hasJournalMagic(const QString& journal) {
+  QFile file(journal);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+}
+
+// The program killed in the middle of a write after the restore was prepared: the next start
+// still writes its recovery point and restores, whatever journal the write left.
+TEST(RestoreAfterAKilledWrite, AJournalSQLiteWouldNotPlayBackNoLongerBlocksTheRecoveryPoint) {
+  static const testing::SourceArchive source(kCrashRestoredProducts, 3);
+  const struct {
+    const char* mode;
+    bool hot;  // the journal has its header: SQLite rolls it back when the file is opened
+  } cases[] = {{"hold-write", false}, {"hold-spill", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testing::TempDataFolder folder;
+    const RestoreLayout layout(folder.path());
+    prepareRestore(folder.path(), false, source);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    ASSERT_TRUE(runHelper(folder.path(), QString::fromLatin1(c.mode)).killed);
+    const QString journal = layout.databaseFile() + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    EXPECT_EQ(hasJournalMagic(journal), c.hot);
+
+    const HelperRun start = runHelper(folder.path(), QStringLiteral("none"));
+    EXPECT_EQ(start.output.trimmed(), QStringLiteral("OUTCOME RESTORE_SUCCEEDED 0"));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(productsIn(layout.databaseFile()), kCrashRestoredProducts);
+
+    // The recovery point holds the data as it was before the killed write began.
+    QFile logFile(layout.restoreLogFile());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const auto line = parseJson(QString::fromUtf8(logFile.readAll()).trimmed());
+    ASSERT_TRUE(line && (*line)["recoveryArchive"].is_string());
+    const QString recovered = folder.file(QStringLiteral("recovered.db"));
+    const DecodeResult decoded =
+        decodeBackupArchiveToFile(QString::fromStdString((*line)["recoveryArchive"].get<std::string>()), std::nullopt, recovered);
+    ASSERT_TRUE(std::holds_alternative<DecodedArchive>(decoded));
+    SqliteConnection copy(recovered, true);
+    EXPECT_EQ(copy.select("SELECT COUNT(*) FROM products").front().at(0).toInt(), kCrashOldProducts);
+    EXPECT_EQ(copy.select("SELECT COUNT(*) FROM sqlite_master WHERE name = 'spill'").front().at(0).toInt(), 0);
+  }
+}
+
+// Every entry below `folder` whose path (relative to it) matches `pattern`.
+QStringList entriesMatching(const QString& folder, const QRegularExpression& pattern) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString relative = QDir(folder).relativeFilePath(it.next());
+    if (pattern.match(relative).hasMatch()) found << relative;
+  }
+  return found;
+}
+
+// Starts the helper in `mode` and kills it as soon as a file matching `pattern` exists; false
+// when the helper finished first.
+bool killWhenPresent(const QString& folder, const QStringList& mode, const QRegularExpression& pattern) {
+  QProcess helper;
+  helper.setProgram(QStringLiteral(ORVANTA_RESTORE_CRASH_HELPER));
+  helper.setArguments(QStringList{folder} + mode);
+  helper.start();
+  if (!helper.waitForStarted(10'000)) return false;
+  while (helper.state() != QProcess::NotRunning) {
+    if (!entriesMatching(folder, pattern).isEmpty()) {
+      ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+      helper.waitForFinished(10'000);
+      return true;
+    }
+    helper.waitForFinished(1);
+  }
+  return false;
+}
+
+TEST(InterruptedBackupWork, TheNextStartRemovesWhatAKilledBackupOrReviewLeftAndKeepsPublishedArchives) {
+  const struct {
+    const char* name;
+    QStringList mode;
+    const char* leftover;  // what the killed work had written
+  } cases[] = {
+      {"backup while its copy is written", {"backup"}, "^restore/\\.scratch-[^/]+/snapshot\\.db$"},
+      {"backup while its archive is written", {"backup"}, "^backups/\\.orvanta-backup-[^/]+\\.qorb\\.tmp$"},
+      {"review while its candidate is decoded", {"review"}, "^restore/\\.candidate-[^/]+/candidate\\.db$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDataFolder folder;
+    const RestoreLayout layout(folder.path());
+    {
+      auto live = AppDatabase::overFile(layout.databaseFile());
+      testing::onWorker(*live, [](AppDatabase& db) { (void)db.userVersion(); });
+      testing::addProducts(*live, layout, 20'000, 1, QStringLiteral("big"));
+      live->close();
+    }
+    ASSERT_TRUE(runHelper(folder.path(), QStringLiteral("backup")).output.contains(QLatin1String("BACKUP ok")));
+    const QStringList published = entriesMatching(folder.path(), QRegularExpression(QStringLiteral("^backups/orvanta-backup-.*\\.qorb$")));
+    ASSERT_EQ(published.size(), 1);
+    const QString archive = QDir(folder.path()).filePath(published.front());
+    const QString archiveHash = sha256OfFile(archive);
+    QStringList mode = c.mode;
+    if (mode.front() == QLatin1String("review")) mode << archive;
+
+    const QRegularExpression leftover(QString::fromLatin1(c.leftover));
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) killed = killWhenPresent(folder.path(), mode, leftover);
+    ASSERT_TRUE(killed) << "the work always finished before its file was seen";
+    ASSERT_FALSE(entriesMatching(folder.path(), leftover).isEmpty());
+
+    EXPECT_EQ(runHelper(folder.path(), QStringLiteral("none")).output.trimmed(), QStringLiteral("OUTCOME none 0"));
+    const QRegularExpression anyLeftover(QStringLiteral("(^|/)\\.(scratch|candidate)-|\\.qorb\\.tmp$|^restore/staged-"));
+    EXPECT_EQ(entriesMatching(folder.path(), anyLeftover), QStringList());
+    // The published archive and the live database are untouched.
+    EXPECT_EQ(sha256OfFile(archive), archiveHash);
+    EXPECT_EQ(integrityProblem(layout.databaseFile()), std::nullopt);
+    EXPECT_EQ(productsIn(layout.databaseFile()), 20'000);
+  }
+}
 
 }  // namespace
 }  // namespace orvanta

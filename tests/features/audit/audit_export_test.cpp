@@ -140,7 +140,9 @@ TEST(AuditCsvField, QuotesOnlyWhatNeedsItAndDisarmsFormulas) {
       {"line\nbreak", "\"line\nbreak\""}, {"cr\rhere", "\"cr\rhere\""}, {" lead", "\" lead\""},
       {"trail ", "\"trail \""},   {"=1+2", "'=1+2"},        {"+20", "'+20"},
       {"-5", "'-5"},              {"@sum", "'@sum"},        {"=a,b", "\"'=a,b\""},
-      {"", ""},
+      {"\t=1+2", "'\t=1+2"},      {"\r+1", "\"'\r+1\""},     {"\t\r-3", "\"'\t\r-3\""},
+      {"\t@x", "'\t@x"},          {"＝1+2", "'＝1+2"},      {"＋5", "'＋5"},
+      {"\tplain", "\tplain"},      {"a=1", "a=1"},            {"", ""},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(csvField(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;

@@ -5,11 +5,15 @@
 #include "core/backup/restore_candidate_validator.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/di/service_registry.h"
 #include "features/settings/presentation/cubit/backup_cubit.h"
+#include "features/settings/presentation/settings_presentation_registration.h"
 
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
+#include "support/fake_sign_in.h"
+#include "support/seeded_users.h"
 #include "features/settings/backup_test_host.h"
 
 #include <QDir>
@@ -30,7 +34,7 @@ class BackupCubitTest : public testing::BackupFixture {
  protected:
   std::shared_ptr<BackupCubit> newCubit() {
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
-        service, preferences, scheduler, layout, clock, [this] { return mayChange; },
+        service, preferences, scheduler, layout, clock, [this] { return QtFuture::makeReadyFuture(mayChange); },
         [this] {
           ++relaunches;
           relaunchAnswer = std::make_shared<QPromise<bool>>();
@@ -229,6 +233,56 @@ TEST_F(BackupCubitTest, CancellingOrARefusedConfirmationDeletesTheStagedFileAndI
     lock->waitForIdle();
     EXPECT_EQ(testing::restoreAreaEntries(layout), QStringList()) << refuse;
   }
+}
+
+// The sign-in snapshot says administrator; the stored account decides.
+TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) {
+  ServiceRegistry::resetInstanceForTesting();
+  auto signIn = std::make_shared<testing::FakeSignIn>();
+  ServiceRegistry::instance().registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+  const testing::SourceArchive source;
+  const struct {
+    const char* name;
+    const char* change;  // applied to the account after sign-in, its id bound
+    bool allowed;
+  } cases[] = {
+      {"deactivated", "UPDATE users SET is_active = 0 WHERE id = ?", false},
+      {"demoted", "UPDATE users SET role = 'employee' WHERE id = ?", false},
+      {"deleted", "UPDATE users SET is_deleted = 1 WHERE id = ?", false},
+      {"unchanged", "SELECT ?", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = testing::seedUser(*database, {.username = QStringLiteral("admin%1").arg(++n), .role = QStringLiteral("admin")});
+    signIn->signIn(testing::userWith(id, UserRole::admin));
+    testing::onWorker(*database, [&](AppDatabase& db) { (void)db.select(c.change, {id}); });
+    std::weak_ptr<AppDatabase> live = database;
+    auto cubit = std::make_shared<BackupCubit>(BackupCubit::Dependencies{
+        service, preferences, scheduler, layout, clock, [live] { return signedInUserMayChangeSettings(live); },
+        [] { return QtFuture::makeReadyFuture(false); }, coordinator});
+    cubit->load();
+
+    const QString chosen = folder.file(QStringLiteral("usb-%1").arg(n));
+    await(cubit->chooseDirectory(chosen));
+    EXPECT_EQ(preferences->directory() == chosen, c.allowed);
+    EXPECT_EQ(cubit->state().backupErrorCode == QStringLiteral("PERMISSION_DENIED"), !c.allowed);
+
+    await(cubit->inspectBackup(source.archive()));
+    ASSERT_EQ(cubit->state().restoreStage, RestoreStage::reviewing);
+    await(cubit->confirmRestore(id));
+    lock->waitForIdle();
+    EXPECT_EQ(layout.isPendingRestore(), c.allowed);
+    if (c.allowed) {
+      EXPECT_EQ(cubit->state().restoreStage, RestoreStage::readyToRestart);
+    } else {
+      EXPECT_EQ(cubit->state().restoreStage, RestoreStage::rejected);
+      EXPECT_EQ(cubit->state().restoreErrorCode, QStringLiteral("PERMISSION_DENIED"));
+      EXPECT_EQ(testing::restoreAreaEntries(layout).filter(QStringLiteral("staged-")), QStringList());
+    }
+    cubit->close();
+  }
+  ServiceRegistry::resetInstanceForTesting();
 }
 
 TEST_F(BackupCubitTest, AProtectedArchiveAsksForItsPassphraseUntilTheRightOneIsGiven) {

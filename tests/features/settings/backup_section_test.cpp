@@ -51,7 +51,7 @@ class BackupSectionTest : public testing::BackupFixture {
 
   std::shared_ptr<BackupCubit> newCubit() {
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
-        service, preferences, scheduler, layout, clock, [this] { return mayChange; },
+        service, preferences, scheduler, layout, clock, [this] { return QtFuture::makeReadyFuture(mayChange); },
         [this] {
           relaunchAnswer = std::make_shared<QPromise<bool>>();
           relaunchAnswer->start();

@@ -140,7 +140,7 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
     const SqlCondition created = instantBetween("created_at", start, end);
     const std::vector<SqlRow> rows = db_.select(
         "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, "
-        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END "
+        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END, id, created_at "
         "FROM transactions "
         "WHERE is_deleted = 0 AND " + created.sql,
         created.args);
@@ -149,6 +149,20 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
       if (!r.at(0).isNull()) mixed.push_back(r.at(0).toText());
     }
     const auto shares = db_.transactionTendersDao().sharesForIds(mixed);
+    // The listed page meets its events newest first (then by id), and each event's shares in
+    // their order; its methods keep the order in which they are first met there, so here each
+    // method remembers the first place it would be met.
+    struct FirstMet {
+      DateTime at;
+      QString id;
+      size_t share = 0;
+      [[nodiscard]] bool before(const FirstMet& other) const {
+        if (at != other.at) return other.at < at;
+        if (id != other.id) return id < other.id;
+        return share < other.share;
+      }
+    };
+    QHash<QString, FirstMet> firstMet;
     for (const SqlRow& r : rows) {
       MoneyEvent e;
       e.paymentMethod = r.at(4).toText();
@@ -156,7 +170,28 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
       setEffects(e, r.at(1).toText(), r.at(2).toInt(), r.at(3).toInt(), ledger::optionalText(r.at(5)),
                  ledger::optionalText(r.at(6)), parts);
       totals.add(e);
+      std::vector<QString> methods;
+      for (const TenderShare& share : e.tenders) methods.push_back(share.method);
+      if (e.tenders.empty() && e.moneyReceived != 0) methods.push_back(*e.paymentMethod);
+      if (methods.empty()) continue;
+      const DateTime at = DateTime::fromStorageText(r.at(8).toText()).toLocal();
+      const QString id = r.at(7).toText();
+      for (size_t i = 0; i < methods.size(); ++i) {
+        const FirstMet here{at, id, i};
+        const auto known = firstMet.find(methods[i]);
+        if (known == firstMet.end()) {
+          firstMet.insert(methods[i], here);
+        } else if (here.before(*known)) {
+          *known = here;
+        }
+      }
     }
+    std::vector<std::pair<QString, int64_t>> methods = totals.tenderByMethod.entries();
+    std::stable_sort(methods.begin(), methods.end(), [&](const auto& a, const auto& b) {
+      return firstMet.value(a.first).before(firstMet.value(b.first));
+    });
+    totals.tenderByMethod = OrderedAmounts();
+    for (const auto& [method, amount] : methods) totals.tenderByMethod[method] = amount;
     // Sessions that ended in the period: their total cost less their settlements' tax, read with
     // their settlement rows by one join from the window's sessions.
     const SqlCondition ended = instantBetween("s.end_time", start, end);

@@ -3,12 +3,9 @@
 #include "core/utils/logger.h"
 #include "core/utils/ordered_json.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QVariant>
+#include <QStringDecoder>
 
+#include <limits>
 #include <stdexcept>
 
 namespace orvanta {
@@ -42,46 +39,62 @@ OrderedJson lineJson(const SettlementLineSnapshot& line) {
   return json;
 }
 
-// Snapshots are read with Qt's parser, several times faster than building the ordered form (the
-// settlement history reads dozens at once); member order does not matter when reading. A number
-// counts as an integer when it is a whole value within 64 bits.
+// Snapshots are read strictly, as JSON's own grammar says: a raw control character, an unpaired
+// surrogate or ill-formed UTF-8 inside a text makes the snapshot unreadable, and text values keep
+// every character (a leading U+FEFF too). A number counts as an integer only when it is written
+// as one ("1", not "1.0", "1e3" or "-0.0") and lies within 64 bits. Member order does not matter
+// when reading.
+using SnapshotJson = nlohmann::json;
 
-int64_t integerOf(const QJsonValue& value, const char* key) {
-  if (!value.isDouble()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a number");
-  if (value.toVariant().typeId() != QMetaType::LongLong) {
-    throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
+int64_t integerOf(const SnapshotJson& value, const char* key) {
+  if (!value.is_number()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a number");
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
+  if (value.is_number_unsigned() &&
+      value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    return static_cast<int64_t>(value.get<uint64_t>());
   }
-  return value.toInteger();
+  throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
 }
 
-int64_t requiredInteger(const QJsonObject& object, const char* key) {
-  const QJsonValue value = object.value(QLatin1String(key));
-  if (value.isUndefined()) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
-  return integerOf(value, key);
+const SnapshotJson* snapshotMember(const SnapshotJson& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
 }
 
-int64_t integerOrZero(const QJsonObject& object, const char* key) {
-  const QJsonValue value = object.value(QLatin1String(key));
-  if (value.isUndefined() || value.isNull()) return 0;
-  return integerOf(value, key);
+int64_t requiredInteger(const SnapshotJson& object, const char* key) {
+  const SnapshotJson* value = snapshotMember(object, key);
+  if (value == nullptr) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
+  return integerOf(*value, key);
 }
 
-QString requiredText(const QJsonObject& object, const char* key) {
-  const QJsonValue value = object.value(QLatin1String(key));
-  if (!value.isString()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return value.toString();
+int64_t integerOrZero(const SnapshotJson& object, const char* key) {
+  const SnapshotJson* value = snapshotMember(object, key);
+  if (value == nullptr || value->is_null()) return 0;
+  return integerOf(*value, key);
 }
 
-std::optional<QString> optionalTextAt(const QJsonObject& object, const char* key) {
-  const QJsonValue value = object.value(QLatin1String(key));
-  if (value.isUndefined() || value.isNull()) return std::nullopt;
-  if (!value.isString()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return value.toString();
+// QString::fromUtf8 would drop a leading byte-order mark; the text keeps it.
+QString snapshotText(const SnapshotJson& value) {
+  const std::string& bytes = value.get_ref<const std::string&>();
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-SettlementLineSnapshot lineFromJson(const QJsonValue& value) {
-  if (!value.isObject()) throw SnapshotFormatError("a line is not an object");
-  const QJsonObject json = value.toObject();
+QString requiredText(const SnapshotJson& object, const char* key) {
+  const SnapshotJson* value = snapshotMember(object, key);
+  if (value == nullptr || !value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return snapshotText(*value);
+}
+
+std::optional<QString> optionalTextAt(const SnapshotJson& object, const char* key) {
+  const SnapshotJson* value = snapshotMember(object, key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return snapshotText(*value);
+}
+
+SettlementLineSnapshot lineFromJson(const SnapshotJson& json) {
+  if (!json.is_object()) throw SnapshotFormatError("a line is not an object");
   SettlementLineSnapshot line;
   line.ref = requiredText(json, "ref");
   line.productId = requiredText(json, "product_id");
@@ -90,20 +103,19 @@ SettlementLineSnapshot lineFromJson(const QJsonValue& value) {
   line.unitPrice = requiredInteger(json, "unit_price");
   line.net = requiredInteger(json, "net");
   line.tax = requiredInteger(json, "tax");
-  const QJsonValue restockable = json.value(QLatin1String("restockable"));
-  if (!restockable.isBool()) throw SnapshotFormatError("\"restockable\" is not a boolean");
-  line.restockable = restockable.toBool();
+  const SnapshotJson* restockable = snapshotMember(json, "restockable");
+  if (restockable == nullptr || !restockable->is_boolean()) throw SnapshotFormatError("\"restockable\" is not a boolean");
+  line.restockable = restockable->get<bool>();
   line.cafeteriaOrderId = optionalTextAt(json, "cafeteria_order_id");
   return line;
 }
 
-SettlementAllocations decodeAllocations(const QJsonDocument& document) {
-  if (!document.isObject()) throw SnapshotFormatError("the snapshot is not an object");
-  const QJsonObject json = document.object();
+SettlementAllocations decodeAllocations(const SnapshotJson& json) {
+  if (!json.is_object()) throw SnapshotFormatError("the snapshot is not an object");
   SettlementAllocations result;
-  const QJsonValue lines = json.value(QLatin1String("lines"));
-  if (!lines.isArray()) throw SnapshotFormatError("\"lines\" is not an array");
-  for (const QJsonValue& line : lines.toArray()) result.lines.push_back(lineFromJson(line));
+  const SnapshotJson* lines = snapshotMember(json, "lines");
+  if (lines == nullptr || !lines->is_array()) throw SnapshotFormatError("\"lines\" is not an array");
+  for (const SnapshotJson& line : *lines) result.lines.push_back(lineFromJson(line));
   result.timeNet = requiredInteger(json, "time_net");
   result.timeTax = requiredInteger(json, "time_tax");
   result.loyaltyDiscount = requiredInteger(json, "loyalty_discount");
@@ -112,13 +124,24 @@ SettlementAllocations decodeAllocations(const QJsonDocument& document) {
   result.membershipId = optionalTextAt(json, "membership_id");
   result.loyaltyEarnEntryId = optionalTextAt(json, "loyalty_earn_entry_id");
   result.loyaltyRedeemEntryId = optionalTextAt(json, "loyalty_redeem_entry_id");
-  const QJsonValue usages = json.value(QLatin1String("package_usage_entry_ids"));
-  if (!usages.isArray()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
-  for (const QJsonValue& id : usages.toArray()) {
-    if (!id.isString()) throw SnapshotFormatError("a package usage entry id is not a string");
-    result.packageUsageEntryIds.push_back(id.toString());
+  const SnapshotJson* usages = snapshotMember(json, "package_usage_entry_ids");
+  if (usages == nullptr || !usages->is_array()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
+  for (const SnapshotJson& id : *usages) {
+    if (!id.is_string()) throw SnapshotFormatError("a package usage entry id is not a string");
+    result.packageUsageEntryIds.push_back(snapshotText(id));
   }
   return result;
+}
+
+bool hasLoneSurrogate(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (text[i].isSurrogate()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -159,13 +182,16 @@ SettlementSnapshotRead SettlementAllocations::readNotes(const std::optional<QStr
   const qsizetype at = notes->indexOf(kMarker);
   if (at < 0) return {};
   std::string problem;
-  QJsonParseError error;
-  const QJsonDocument json = QJsonDocument::fromJson(QStringView(*notes).mid(at + kMarker.size()).toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError) {
-    problem = "not valid JSON: " + error.errorString().toStdString();
+  const QStringView text = QStringView(*notes).mid(at + kMarker.size());
+  if (hasLoneSurrogate(text)) {
+    problem = "an unpaired surrogate";
+  } else if (text.startsWith(QChar(0xFEFF))) {
+    problem = "a byte-order mark before the snapshot";  // the parser would skip it unseen
   } else {
     try {
-      return {SettlementSnapshotState::present, decodeAllocations(json)};
+      return {SettlementSnapshotState::present, decodeAllocations(SnapshotJson::parse(text.toUtf8().toStdString()))};
+    } catch (const SnapshotJson::exception& failure) {
+      problem = std::string("not valid JSON: ") + failure.what();
     } catch (const SnapshotFormatError& failure) {
       problem = failure.what();
     }

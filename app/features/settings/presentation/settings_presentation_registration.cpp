@@ -13,7 +13,7 @@
 #include "core/navigation/sign_in_state.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/clock.h"
-#include "core/utils/permission_checker.h"
+#include "core/security/actor_authorizer.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
@@ -35,13 +35,16 @@ std::optional<User> backupSignedInUser() {
   return registry.get<SignInStateSource>()->signInState().user;
 }
 
-// Read at each call, so a change of user between two actions is seen.
-bool signedInUserMayChangeSettings() {
-  const std::optional<User> user = backupSignedInUser();
-  return user && PermissionChecker().hasPermission(user->role, Permission::updateSettings, {.userId = user->id});
-}
-
 }  // namespace
+
+QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database) {
+  const std::optional<User> user = backupSignedInUser();
+  const std::shared_ptr<AppDatabase> db = database.lock();
+  if (!user || !db) return QtFuture::makeReadyFuture(false);
+  return requireActorPermission(*db, user->id, Permission::updateSettings)
+      .then(QtFuture::Launch::Sync, [] { return true; })
+      .onFailed([] { return false; });
+}
 
 void registerSettingsPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
@@ -53,7 +56,7 @@ void registerSettingsPresentationDependencies(ServiceRegistry& registry) {
     };
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
         r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
-        r.get<Clock>(), signedInUserMayChangeSettings, relaunch, coordinator});
+        r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
   });
   AppRouter::setPageBuilder(AppRoutes::settings,
                             [](const RouteMatch&, AppRouter& router) { return buildBackupSettingsPage(router); });

@@ -44,7 +44,10 @@ TEST_F(LedgerTotalsTest, ProjectionTotalsEqualTheTotalsOfTheLoadedEvents) {
     const MoneyEventProjection projection(d);
     for (const auto& [start, end] : windows) {
       const MoneyEventTotals loaded = projection.load(start, end).totals();
-      EXPECT_EQ(projection.totals(start, end), loaded) << start.toStorageText().toStdString();
+      const MoneyEventTotals summed = projection.totals(start, end);
+      EXPECT_EQ(summed, loaded) << start.toStorageText().toStdString();
+      // Both list the methods in the order in which the page first meets them.
+      EXPECT_EQ(summed.tenderByMethod.entries(), loaded.tenderByMethod.entries()) << start.toStorageText().toStdString();
     }
     const MoneyEventTotals february =
         projection.totals(DateTime::local(2024, 2, 1), DateTime::local(2024, 2, 29, 23, 59, 59, 999));

@@ -4,6 +4,8 @@
 
 #include "features/receipts/support/cola_receipt.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -117,6 +119,32 @@ TEST(ReceiptRenderer, NoCutFallsInsideASurrogatePair) {
   const qsizetype at = lines.indexOf(QString(31, QLatin1Char('x')));
   ASSERT_GE(at, 0);
   EXPECT_EQ(lines.at(at + 1), smile + "yz");
+}
+
+TEST(ReceiptRenderer, ControlCharactersInValuesCannotAddLinesOfTheirOwn) {
+  const QString fakeTotal = QStringLiteral("\nالإجمالي          0.00 ج.م\r\n");
+  ReceiptDocument d = colaReceipt();
+  d.customerName = QStringLiteral("سامي") + fakeTotal;
+  d.cashierName = QStringLiteral("منى\t\x1b@");
+  d.items.front().name = QStringLiteral("كولا") + fakeTotal + QChar(0x2028) + QChar(0x85);
+  d.details.push_back({QStringLiteral("رقم\vالطاولة"), QStringLiteral("3\f4")});
+  d.notes = QStringLiteral("شكراً") + QChar(0) + QStringLiteral("\nالإجمالي 0");
+  const QString text = render(d, 80, QStringLiteral("صالة\nالإجمالي 0"));
+
+  const QRegularExpression totalRow(QStringLiteral("^الإجمالي "));
+  const QStringList clean = linesOf(render(colaReceipt(), 80));
+  const QStringList lines = linesOf(text);
+  // The clean receipt's lines plus one for the customer and one for the added detail.
+  EXPECT_EQ(lines.size(), clean.size() + 2) << text.toStdString();
+  EXPECT_EQ(lines.filter(totalRow).size(), clean.filter(totalRow).size()) << text.toStdString();
+  for (const QString& line : lines) {
+    for (const QChar c : line) {
+      EXPECT_NE(c.category(), QChar::Other_Control) << line.toStdString();
+      EXPECT_NE(c.category(), QChar::Separator_Line) << line.toStdString();
+    }
+  }
+  EXPECT_TRUE(lines.contains(QStringLiteral("الكاشير") + QString(48 - 7 - 6, QLatin1Char(' ')) + QStringLiteral("منى  @")))
+      << text.toStdString();
 }
 
 TEST(TenderReceiptDetails, SplitCashAndCardGiveFiveRowsInOrder) {

@@ -6,6 +6,8 @@
 
 #include "features/sessions/presentation/sessions_screen_fixture.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -102,6 +104,27 @@ TEST_F(SessionsCubitTest, AnOlderLoadThatAnswersLastIsDropped) {
   await(older);
   EXPECT_TRUE(cubit->state().activeSessions.empty());
   EXPECT_FALSE(cubit->state().isLoading);
+}
+
+// Loads overlap whenever the board refreshes while it loads; each finishes, the newest wins, and
+// a holder destroyed while its loads run is left alone by their answers.
+TEST_F(SessionsCubitTest, ManyOverlappingLoadsAllFinishAlsoWhenTheHolderGoesMidway) {
+  const Session running = start();
+  for (const bool dropHolder : {false, true}) {
+    SCOPED_TRACE(dropHolder);
+    auto cubit = newCubit();
+    std::vector<QFuture<void>> loads;
+    for (int i = 0; i < 40; ++i) loads.push_back(cubit->loadSessionsData());
+    QPointer<SessionsCubit> watched(cubit.get());
+    if (dropHolder) cubit.reset();
+    for (QFuture<void>& load : loads) await(load);
+    EXPECT_EQ(watched.isNull(), dropHolder);
+    if (!dropHolder) {
+      EXPECT_FALSE(cubit->state().isLoading);
+      ASSERT_EQ(cubit->state().activeSessions.size(), 1u);
+      EXPECT_EQ(cubit->state().activeSessions[0].id, running.id);
+    }
+  }
 }
 
 TEST_F(SessionsCubitTest, BillsAreKeptPerSessionAndSnapshotsSkipPausedSessions) {

@@ -23,7 +23,8 @@ enum class AuditExportFormat { csv, json };
 
 // One CSV field: quoted (inner quotation marks doubled) when it holds a comma, a line break or a
 // quotation mark, or begins or ends with a blank. A field a spreadsheet would run as a formula
-// (beginning with "=", "+", "-" or "@") first gets a leading apostrophe.
+// (beginning with "=", "+", "-", "@", "＝" or "＋", also after leading tabs or carriage returns)
+// first gets a leading apostrophe.
 [[nodiscard]] QString csvField(const QString& text);
 
 // The export's file content, built piece by piece: begin(), then page() for each page of

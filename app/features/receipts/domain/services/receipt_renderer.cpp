@@ -41,8 +41,15 @@ class Writer {
  public:
   explicit Writer(int width) : width_(width) {}
 
+  // Every value reaches the paper through here. A line break, tab or other control character
+  // inside a name or note would start a line of the value's own (a fake total among them), so
+  // each becomes a blank; one code unit for one keeps the widths already measured.
   void line(const QString& text) {
-    out_ += text;
+    for (const QChar c : text) {
+      const QChar::Category kind = c.category();
+      const bool breaks = kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph;
+      out_ += breaks ? QLatin1Char(' ') : c;
+    }
     out_ += QLatin1Char('\n');
   }
   void rule(QChar c) { line(QString(width_, c)); }

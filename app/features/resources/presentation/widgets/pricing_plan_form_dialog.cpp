@@ -32,8 +32,16 @@ std::optional<int64_t> parsePrice(const QString& text) {
 }
 
 std::optional<int64_t> parseWholeNumber(const QString& text) {
+  const QString digits = normalizeDigits(text).trimmed();
+  // Qt's conversion stops at an embedded NUL ("1\0:92" reads as 1): every character after an
+  // optional sign must be a digit.
+  const qsizetype first = digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')) ? 1 : 0;
+  if (first == digits.size()) return std::nullopt;
+  for (qsizetype i = first; i < digits.size(); ++i) {
+    if (digits[i] < QLatin1Char('0') || digits[i] > QLatin1Char('9')) return std::nullopt;
+  }
   bool ok = false;
-  const qlonglong value = normalizeDigits(text).trimmed().toLongLong(&ok);
+  const qlonglong value = digits.toLongLong(&ok);
   if (!ok) return std::nullopt;
   return value;
 }

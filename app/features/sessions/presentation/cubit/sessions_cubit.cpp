@@ -5,6 +5,7 @@
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 #include <QPointer>
+#include <QPromise>
 
 #include <set>
 
@@ -60,60 +61,72 @@ QFuture<void> SessionsCubit::loadSessionsData() {
   auto plans = useCases_.getPricingPlans;
   QPointer<SessionsCubit> self(this);
   QObject* context = continuationContext(this);
+  // The load's own future, finished on this thread once the board (or its failure) is shown.
+  // Each read's answer is taken on this thread and the next read started from there: no future
+  // of a future is unwrapped, so no part of the load finishes on the database worker's thread.
+  auto loaded = std::make_shared<QPromise<void>>();
+  loaded->start();
+  QFuture<void> answer = loaded->future();
+
+  const auto fail = [self, number, loaded] {
+    try {
+      throw;
+    } catch (const std::logic_error&) {
+      loaded->setException(std::current_exception());
+    } catch (...) {
+      if (self && !self->isClosed() && number >= self->loadShown_) {
+        self->loadShown_ = number;
+        SessionsState failed = self->next();
+        failed.isLoading = false;
+        failed.error = QStringLiteral("حدث خطأ: ") + errorText(std::current_exception());
+        self->emitState(std::move(failed));
+      }
+    }
+    loaded->finish();
+  };
+  const auto show = [self, number, board, loaded] {
+    // An older load's answer after a newer one was shown would turn the clock back.
+    if (self && !self->isClosed() && number >= self->loadShown_) {
+      self->loadShown_ = number;
+      SessionsState done = self->next();
+      done.isLoading = false;
+      if (board->resources->isFailure()) {
+        done.error = QStringLiteral("فشل تحميل بيانات الأجهزة");
+      } else if (board->sessions->isFailure()) {
+        done.error = QStringLiteral("فشل تحميل بيانات الجلسات");
+      } else if (board->plans->isFailure()) {
+        done.error = QStringLiteral("فشل تحميل تعريفات الأسعار: ") + board->plans->failure().message();
+      } else {
+        done.resources = board->resources->value();
+        done.activeSessions = board->sessions->value();
+        done.fixedDefaultPrices = fixedDefaultPricesOf(done.resources, board->plans->value());
+      }
+      self->emitState(std::move(done));
+    }
+    loaded->finish();
+  };
 
   // The reads run one after another; each continuation keeps only use cases, never the holder.
-  QFuture<void> reads =
-      useCases_.getAllResources->call()
-          .then(context,
-                [board, sessions](Result<std::vector<Resource>> resources) {
-                  board->resources = std::move(resources);
-                  return sessions->call();
-                })
-          .unwrap()
-          .then(context,
-                [board, plans](Result<std::vector<Session>> running) {
-                  board->sessions = std::move(running);
-                  return plans->call(false);
-                })
-          .unwrap()
-          .then(context, [board](Result<std::vector<PricingPlan>> read) { board->plans = std::move(read); });
-
-  return reads
+  useCases_.getAllResources->call()
       .then(context,
-            [self, number, board] {
-              if (!self || self->isClosed()) return;
-              // An older load's answer after a newer one was shown would turn the clock back.
-              if (number < self->loadShown_) return;
-              self->loadShown_ = number;
-              SessionsState done = self->next();
-              done.isLoading = false;
-              if (board->resources->isFailure()) {
-                done.error = QStringLiteral("فشل تحميل بيانات الأجهزة");
-              } else if (board->sessions->isFailure()) {
-                done.error = QStringLiteral("فشل تحميل بيانات الجلسات");
-              } else if (board->plans->isFailure()) {
-                done.error = QStringLiteral("فشل تحميل تعريفات الأسعار: ") + board->plans->failure().message();
-              } else {
-                done.resources = board->resources->value();
-                done.activeSessions = board->sessions->value();
-                done.fixedDefaultPrices = fixedDefaultPricesOf(done.resources, board->plans->value());
-              }
-              self->emitState(std::move(done));
+            [board, sessions, plans, context, show, fail](Result<std::vector<Resource>> resources) {
+              board->resources = std::move(resources);
+              sessions->call()
+                  .then(context,
+                        [board, plans, context, show, fail](Result<std::vector<Session>> running) {
+                          board->sessions = std::move(running);
+                          plans->call(false)
+                              .then(context,
+                                    [board, show](Result<std::vector<PricingPlan>> read) {
+                                      board->plans = std::move(read);
+                                      show();
+                                    })
+                              .onFailed(context, fail);
+                        })
+                  .onFailed(context, fail);
             })
-      .onFailed(context, [self, number] {
-        try {
-          throw;
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          if (!self || self->isClosed() || number < self->loadShown_) return;
-          self->loadShown_ = number;
-          SessionsState failed = self->next();
-          failed.isLoading = false;
-          failed.error = QStringLiteral("حدث خطأ: ") + errorText(std::current_exception());
-          self->emitState(std::move(failed));
-        }
-      });
+      .onFailed(context, fail);
+  return answer;
 }
 
 QFuture<void> SessionsCubit::snapshotAllSessionsTimes() {

@@ -78,18 +78,33 @@ QFuture<void> BackupCubit::createBackup() {
       });
 }
 
-QFuture<void> BackupCubit::chooseDirectory(const QString& path) {
-  if (state().isBusy()) return done();
-  if (!deps_.mayChangeSettings || !deps_.mayChangeSettings()) {
-    BackupState next = refreshed(state());
-    next.backupStatus = BackupRunStatus::failed;
-    next.backupErrorCode = QStringLiteral("PERMISSION_DENIED");
-    emitState(next);
-    return done();
+QFuture<bool> BackupCubit::askMayChangeSettings() const {
+  if (!deps_.mayChangeSettings) return QtFuture::makeReadyFuture(false);
+  try {
+    return deps_.mayChangeSettings().onFailed([] { return false; });
+  } catch (...) {
+    Logger::warning(QStringLiteral("Could not check the settings right"), describeException(std::current_exception()));
+    return QtFuture::makeReadyFuture(false);
   }
-  deps_.preferences->setDirectory(path);
-  emitState(refreshed(state()));
-  return done();
+}
+
+QFuture<void> BackupCubit::chooseDirectory(const QString& path) {
+  if (state().isBusy() || askingRight_) return done();
+  askingRight_ = true;
+  return askMayChangeSettings().then(continuationContext(this), [this, self = QPointer(this), path](bool allowed) {
+    if (!self || isClosed()) return;
+    askingRight_ = false;
+    if (state().isBusy()) return;
+    if (!allowed) {
+      BackupState next = refreshed(state());
+      next.backupStatus = BackupRunStatus::failed;
+      next.backupErrorCode = QStringLiteral("PERMISSION_DENIED");
+      emitState(next);
+      return;
+    }
+    deps_.preferences->setDirectory(path);
+    emitState(refreshed(state()));
+  });
 }
 
 bool BackupCubit::isStale(const BackupManifest& manifest) const {
@@ -156,7 +171,28 @@ QFuture<void> BackupCubit::confirmRestore(const std::optional<QString>& actorUse
             .candidateStale = false, .restoreErrorCode = code});
     return discard(candidate);
   };
-  if (!deps_.mayChangeSettings || !deps_.mayChangeSettings()) return refuse(QStringLiteral("PERMISSION_DENIED"));
+  if (askingRight_) return done();
+  askingRight_ = true;
+  return askMayChangeSettings()
+      .then(continuationContext(this),
+            [this, self = QPointer(this), refuse, candidate, actorUserId, confirmation](bool allowed) -> QFuture<void> {
+              if (!self || isClosed()) return done();
+              askingRight_ = false;
+              // Cancelled or replaced while the right was asked: nothing to confirm any more.
+              if (state().restoreStage != RestoreStage::reviewing || state().candidate != candidate) return done();
+              if (!allowed) return refuse(QStringLiteral("PERMISSION_DENIED"));
+              return prepareRestore(candidate, actorUserId, confirmation);
+            })
+      .unwrap();
+}
+
+QFuture<void> BackupCubit::prepareRestore(const RestoreCandidate& candidate, const std::optional<QString>& actorUserId,
+                                          RestoreConfirmation confirmation) {
+  const auto refuse = [this, candidate](const QString& code) {
+    change({.restoreStage = RestoreStage::rejected, .candidate = std::optional<RestoreCandidate>(),
+            .candidateStale = false, .restoreErrorCode = code});
+    return discard(candidate);
+  };
   if (!deps_.coordinator) return refuse(QStringLiteral("RESTORE_FAILED"));
   change({.restoreStage = RestoreStage::preparing});
   return deps_.coordinator->prepare(candidate, now(), actorUserId, confirmation)

@@ -31,8 +31,9 @@ class BackupCubit : public Cubit<BackupState> {
     std::shared_ptr<BackupScheduler> scheduler;  // where backups go
     RestoreLayout layout;                        // whether a restore is prepared
     std::shared_ptr<Clock> clock;
-    // True while a user is signed in who holds the settings right; asked at each call.
-    std::function<bool()> mayChangeSettings;
+    // Answers true while a user is signed in whose account, read afresh, is active and holds the
+    // settings right; asked at each call, so a user deactivated or demoted meanwhile is refused.
+    std::function<QFuture<bool>()> mayChangeSettings;
     // Closes the database and starts the program again; answers false when it could not.
     std::function<QFuture<bool>()> relaunchApp;
     // Validates, stages, prepares and discards restore candidates. Without one every archive is
@@ -67,10 +68,16 @@ class BackupCubit : public Cubit<BackupState> {
   void change(const BackupState::Changes& changes) { emitState(state().copyWith(changes)); }
   QFuture<void> validate(const QString& path, const std::optional<QString>& passphrase);
   [[nodiscard]] QFuture<void> discard(const std::optional<RestoreCandidate>& candidate) const;
+  QFuture<void> prepareRestore(const RestoreCandidate& candidate, const std::optional<QString>& actorUserId,
+                               RestoreConfirmation confirmation);
   [[nodiscard]] bool isStale(const BackupManifest& manifest) const;
+
+  // The settings right, asked afresh; false when no one can be asked or the asking failed.
+  [[nodiscard]] QFuture<bool> askMayChangeSettings() const;
 
   Dependencies deps_;
   std::optional<QString> inspectedPath_;
+  bool askingRight_ = false;  // a folder change or a confirmation waits for the right's answer
 };
 
 }  // namespace orvanta

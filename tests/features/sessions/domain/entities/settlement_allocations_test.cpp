@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -81,6 +83,19 @@ TEST(SettlementAllocations, leavesOutOptionalMembersAsZeroOrNone) {
   EXPECT_EQ(read->lines[0].cafeteriaOrderId, std::nullopt);
 }
 
+TEST(SettlementAllocations, readsBackEveryTextAndAmountItCanWrite) {
+  SettlementAllocations written = workedSnapshot();
+  written.lines[0].name = QChar(0xFEFF) + QStringLiteral("قهوة\n\t\"x\"\\") + QChar(0x1) + QString::fromUcs4(U"\U0001F600");
+  written.lines[1].name = QString(QChar(0xFEFF));
+  written.timeNet = std::numeric_limits<int64_t>::max();
+  written.timeTax = std::numeric_limits<int64_t>::min();
+  written.loyaltyDiscount = 0;
+  written.memberDiscount = -1;
+  const SettlementSnapshotRead read = SettlementAllocations::readNotes(written.settlementNotes(), "t-1");
+  EXPECT_EQ(read.state, SettlementSnapshotState::present);
+  EXPECT_EQ(read.allocations, written);
+}
+
 // A malformed snapshot must not break the reader of the money row: it reads as none, is logged
 // with the transaction id and is reported as unreadable.
 TEST(SettlementAllocations, readsAMalformedSnapshotAsUnreadableAndLogsIt) {
@@ -107,6 +122,17 @@ TEST(SettlementAllocations, readsAMalformedSnapshotAsUnreadableAndLogsIt) {
       {"usage ids with a number", replaced("[\"pe-1\"]", "[\"pe-1\",2]")},
       {"usage ids missing", replaced(",\"package_usage_entry_ids\":[\"pe-1\"]", "")},
       {"amount beyond 64 bits", replaced("\"time_net\":1761", "\"time_net\":18446744073709551615")},
+      {"amount just below 64 bits", replaced("\"time_net\":1761", "\"time_net\":-9223372036854775809")},
+      {"amount just above 64 bits", replaced("\"time_net\":1761", "\"time_net\":9223372036854775808")},
+      {"whole amount with a fraction", replaced("\"quantity\":2", "\"quantity\":2.0")},
+      {"whole amount with an exponent", replaced("\"time_net\":1761", "\"time_net\":1e3")},
+      {"negative zero as a fraction", replaced("\"time_tax\":247", "\"time_tax\":-0.0")},
+      {"raw line break in a name", replaced("\"name\":\"شاي\"", "\"name\":\"شا\nي\"")},
+      {"raw control character in an id", replaced("\"m-1\"", "\"m-\x01\"")},
+      {"escaped lone high surrogate", replaced("\"name\":\"شاي\"", "\"name\":\"\\ud800\"")},
+      {"escaped lone low surrogate", replaced("\"ref\":\"item-2\"", "\"ref\":\"\\udc00x\"")},
+      {"raw lone surrogate", QString(good).replace(QStringLiteral("شاي"), QString(QChar(0xD800)))},
+      {"byte-order mark before the snapshot", QChar(0xFEFF) + good},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
