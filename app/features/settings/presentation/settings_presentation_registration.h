@@ -6,11 +6,14 @@ namespace orvanta {
 
 class AppRouter;
 class ServiceRegistry;
+struct RouteMatch;
 
-// The backup section's state holder (a new one per section) and, while the settings screen has
-// not landed, the settings page that shows the backup section on its own.
+// The settings screen's state holders (a new one per screen: the settings, the backup section's
+// and the setup checklist's) and the pages of "/settings" and "/setup-wizard". Registers only
+// what the registry does not hold yet.
 void registerSettingsPresentationDependencies(ServiceRegistry& registry);
 
-[[nodiscard]] QWidget* buildBackupSettingsPage(AppRouter& router);
+[[nodiscard]] QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router);
+[[nodiscard]] QWidget* buildSetupWizardPage(AppRouter& router);
 
 }  // namespace orvanta
