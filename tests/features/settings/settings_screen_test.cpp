@@ -276,6 +276,18 @@ TEST_F(SettingsScreenTest, TheChecklistReadsWaitingUntilTheFirstReadAndThenTheDa
   QTest::mouseClick(find(screen.get(), "about-setup-printer"), Qt::LeftButton);
   settle();
   EXPECT_EQ(screen->selected(), Section::printing);
+
+  // The resources rows and the checklist lead to the landed screens.
+  QTest::mouseClick(find<QAbstractButton>(screen.get(), "settings-rail-resources"), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(find(screen.get(), "settings-pricing-plans"), Qt::LeftButton);
+  EXPECT_EQ(router->location(), AppRoutes::pricingPlans);
+  QTest::mouseClick(find(screen.get(), "settings-resource-management"), Qt::LeftButton);
+  EXPECT_EQ(router->location(), AppRoutes::resourceManagement);
+  QTest::mouseClick(find<QAbstractButton>(screen.get(), "settings-rail-about"), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(find(screen.get(), "about-setup-staff"), Qt::LeftButton);
+  EXPECT_EQ(router->location(), AppRoutes::users);
 }
 
 class SetupWizardScreenTest : public testing::SettingsScreensHost {

@@ -21,7 +21,6 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
-#include "core/widgets/nav_drawer_parts.h"
 #include "core/widgets/tappable_row.h"
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 #include "features/reports/domain/entities/report_delivery_settings.h"
@@ -30,6 +29,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,6 +56,56 @@ constexpr AppIcon kDevicesIcon{0xe1b1};
 constexpr AppIcon kReportIcon{0xe85c};
 
 const QString kSaved = QStringLiteral("تم حفظ الإعدادات بنجاح");
+
+// A section of the rail: its icon and label on one line, cut with an ellipsis; the selected one
+// bold on a shaded background, announced as a checked button.
+class SettingsRailItem final : public QAbstractButton {
+ public:
+  SettingsRailItem(AppIcon icon, const QString& label, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
+    setText(label);
+    setAccessibleName(label);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(44);
+  }
+  [[nodiscard]] QSize sizeHint() const override { return {240, 44}; }
+
+ protected:
+  void nextCheckState() override {}  // the screen sets the selection
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(8, 2, -8, -2);
+    if (isChecked() || underMouse()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(isChecked() ? AppColors::surfaceMuted : AppColors::surfaceHover);
+      painter.drawRoundedRect(r, 6, 6);
+    }
+    if (hasFocus()) {
+      painter.setPen(QPen(AppColors::accent, 1.5));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(r, 6, 6);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QColor color = isChecked() ? AppColors::textPrimary : AppColors::textSecondary;
+    const qreal iconSize = 20;
+    const QRectF iconRect(rtl ? r.right() - 10 - iconSize : r.left() + 10, (height() - iconSize) / 2, iconSize, iconSize);
+    AppIcons::paint(painter, iconRect, icon_, color, iconSize);
+    const TextStyle style = AppTextStyles::body().withWeight(isChecked() ? 700 : 500).withColor(color);
+    painter.setFont(style.font());
+    painter.setPen(color);
+    const QRectF textRect = rtl ? QRectF(r.left() + 8, 0, iconRect.left() - 10 - (r.left() + 8), height())
+                                : QRectF(iconRect.right() + 10, 0, r.right() - 8 - iconRect.right() - 10, height());
+    const QString shown = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width()));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+  }
+
+ private:
+  AppIcon icon_;
+};
 
 AppIcon settingsSectionIcon(SettingsScreen::Section section) {
   using S = SettingsScreen::Section;
@@ -408,11 +458,8 @@ void SettingsScreen::placeBlocks(Layout layout) {
   railColumn->setContentsMargins(0, 12, 0, 12);
   railColumn->setSpacing(2);
   for (Section section : visible_) {
-    NavDrawerEntry entry;
-    entry.icon = settingsSectionIcon(section);
-    entry.label = sectionLabel(section);
-    entry.key = QStringLiteral("settings-rail-") + sectionKey(section);
-    auto* item = new DrawerEntryRow(entry, section == selected_, rail);
+    auto* item = new SettingsRailItem(settingsSectionIcon(section), sectionLabel(section), rail);
+    item->setObjectName(QStringLiteral("settings-rail-") + sectionKey(section));
     connect(item, &QAbstractButton::clicked, this, [this, section] {
       selected_ = section;
       render();
@@ -436,21 +483,7 @@ void SettingsScreen::showSelected() {
     return;
   }
   for (auto& [section, block] : blocks_) block->setVisible(section == selected_);
-  // The rail's items are rebuilt so the selected one is drawn as selected.
-  for (auto& [section, item] : rails_) {
-    auto* row = static_cast<DrawerEntryRow*>(item);
-    if (row->isSelected() == (section == selected_)) continue;
-    NavDrawerEntry entry = row->entry();
-    auto* replacement = new DrawerEntryRow(entry, section == selected_, row->parentWidget());
-    connect(replacement, &QAbstractButton::clicked, this, [this, s = section] {
-      selected_ = s;
-      render();
-    });
-    row->parentWidget()->layout()->replaceWidget(row, replacement);
-    row->hide();
-    row->deleteLater();
-    item = replacement;
-  }
+  for (auto& [section, item] : rails_) static_cast<QAbstractButton*>(item)->setChecked(section == selected_);
 }
 
 void SettingsScreen::openSection(Section section) {

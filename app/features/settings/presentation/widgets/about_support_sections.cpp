@@ -67,7 +67,10 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
   QTimer::singleShot(0, this, [this] {
     try {
       const PackageInfo package = readPackageInfo();
-      version_->setText(package.version + QStringLiteral(" (") + package.buildNumber + QLatin1Char(')'));
+      // A build without a build number shows its version alone, not an empty "()".
+      version_->setText(package.buildNumber.isEmpty()
+                            ? package.version
+                            : package.version + QStringLiteral(" (") + package.buildNumber + QLatin1Char(')'));
     } catch (const std::exception&) {
       version_->setText(QStringLiteral("تعذر قراءة الإصدار"));
     }
