@@ -16,6 +16,7 @@
 #include "features/receipts/support/printer_fixture.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
+#include "support/memory_key_store.h"
 #include "support/fake_platform_channels.h"
 #include "support/printers.h"
 #include "support/temp_data_folder.h"
@@ -28,33 +29,6 @@
 
 namespace orvanta {
 namespace {
-
-// A key store whose reads and writes can be made to fail, as a locked keyring does.
-class SettingsKeyStore : public SecureStorageChannel {
- public:
-  std::map<QString, QString> values;
-  bool unavailable = false;
-  int writes = 0;
-  int removes = 0;
-
-  QFuture<std::optional<QString>> read(const QString& key) override {
-    if (unavailable) return QtFuture::makeExceptionalFuture<std::optional<QString>>(std::make_exception_ptr(std::runtime_error("locked")));
-    const auto found = values.find(key);
-    return QtFuture::makeReadyFuture(found == values.end() ? std::optional<QString>() : std::optional(found->second));
-  }
-  QFuture<void> write(const QString& key, const QString& value) override {
-    ++writes;
-    if (unavailable) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("locked")));
-    values[key] = value;
-    return QtFuture::makeReadyFuture();
-  }
-  QFuture<void> remove(const QString& key) override {
-    ++removes;
-    if (unavailable) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("locked")));
-    values.erase(key);
-    return QtFuture::makeReadyFuture();
-  }
-};
 
 class SettingsCubitTest : public ::testing::Test {
  protected:
@@ -97,7 +71,7 @@ class SettingsCubitTest : public ::testing::Test {
   std::shared_ptr<AppDatabase> database;
   std::shared_ptr<testing::InMemoryPreferencesChannel> channel = std::make_shared<testing::InMemoryPreferencesChannel>();
   std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(channel);
-  std::shared_ptr<SettingsKeyStore> keyStore = std::make_shared<SettingsKeyStore>();
+  std::shared_ptr<testing::MemorySecureStorageChannel> keyStore = std::make_shared<testing::MemorySecureStorageChannel>();
   std::shared_ptr<SecureStorageService> secure = std::make_shared<SecureStorageService>(keyStore);
   std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
   std::shared_ptr<PrinterSettingsRepository> printerSettings;
@@ -186,7 +160,7 @@ TEST_F(SettingsCubitTest, ASaveNeverDeletesACredentialTheKeyStoreCouldNotGiveAtL
   EXPECT_EQ(keyStore->removes, 0);
 
   // Once the key store answers again, the next load moves the key and removes the old copy.
-  auto unlocked = std::make_shared<SettingsKeyStore>();
+  auto unlocked = std::make_shared<testing::MemorySecureStorageChannel>();
   secure = std::make_shared<SecureStorageService>(unlocked);
   delivery = std::make_shared<ReportDeliverySettingsRepository>(preferences, secure);
   cubit->close();

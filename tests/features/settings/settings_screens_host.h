@@ -21,6 +21,7 @@
 #include "features/settings/presentation/settings_presentation_registration.h"
 #include "features/users/data/users_data_registration.h"
 
+#include "support/memory_key_store.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/seeded_users.h"
@@ -35,24 +36,6 @@
 
 namespace orvanta::testing {
 
-// A key store that keeps its values in memory.
-class ScreenKeyStore : public SecureStorageChannel {
- public:
-  QFuture<std::optional<QString>> read(const QString& key) override {
-    const auto found = values.find(key);
-    return QtFuture::makeReadyFuture(found == values.end() ? std::optional<QString>() : std::optional(found->second));
-  }
-  QFuture<void> write(const QString& key, const QString& value) override {
-    values[key] = value;
-    return QtFuture::makeReadyFuture();
-  }
-  QFuture<void> remove(const QString& key) override {
-    values.erase(key);
-    return QtFuture::makeReadyFuture();
-  }
-  std::map<QString, QString> values;
-};
-
 // The process registry filled as the program fills it for the settings pages, over a fresh data
 // folder holding one administrator, with a sign-in state the test sets.
 class SettingsScreensHost : public ::testing::Test {
@@ -60,7 +43,7 @@ class SettingsScreensHost : public ::testing::Test {
   void SetUp() override {
     ServiceRegistry::resetInstanceForTesting();
     forgetApplicationSupportForTesting();
-    PlatformChannels::instance().installForTesting(std::make_shared<ScreenKeyStore>());
+    PlatformChannels::instance().installForTesting(std::make_shared<MemorySecureStorageChannel>());
     database = folder.openDatabase();
     adminId = seedUser(*database, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
     ServiceRegistry& registry = ServiceRegistry::instance();
