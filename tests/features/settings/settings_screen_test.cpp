@@ -14,6 +14,7 @@
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/about_support_sections.h"
 
+#include "features/receipts/support/printer_fixture.h"
 #include "features/settings/settings_screens_host.h"
 #include "support/admin_screen_fixture.h"
 #include "support/await_future.h"
@@ -239,6 +240,22 @@ TEST_F(SettingsScreenTest, PrintingOpensFromTheQueryAndItsRowsFollowTheConnectio
   settle();
   auto* scroll = find<QScrollArea>(narrow.get(), "settings-scroll");
   EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
+}
+
+TEST_F(SettingsScreenTest, TheTestPrintButtonPrintsOnTheConfiguredPrinterAndTellsTheOutcome) {
+  signInAs(UserRole::admin);
+  testing::FakeNetworkPrinter printer;
+  preferences->setString(QStringLiteral("receipts.connection"), QStringLiteral("escpos_network"));
+  preferences->setString(QStringLiteral("receipts.printerName"), printer.address());
+  auto screen = open(1366, QStringLiteral("printing"));
+  EXPECT_EQ(find<AppText>(screen.get(), "settings-printer-name-value")->text(), printer.address());
+  QTest::mouseClick(find<AppButton>(screen.get(), "settings-test-print"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return testing::messageBarText(screen.get()) == "تم إرسال إيصال تجربة للطابعة"; }));
+  EXPECT_EQ(MessageBar::current(screen.get())->kind(), MessageKind::success);
+  EXPECT_FALSE(printer.received().front().isEmpty());
+  settle();
+  EXPECT_EQ(find<AppText>(screen.get(), "settings-print-status")->text(), QStringLiteral("تم إرسال إيصال تجربة للطابعة"));
+  testing::saveScreenshot(screen.get(), QStringLiteral("settings_printing_after_test_1366"), QSize(1366, 768));
 }
 
 TEST_F(SettingsScreenTest, SupportCopiesTheReportOnceAndOpensTheMail) {
