@@ -30,6 +30,7 @@
 #include "features/sales_history/presentation/sales_history_presentation_registration.h"
 #include "features/sessions/data/sessions_data_registration.h"
 #include "features/sessions/presentation/sessions_presentation_registration.h"
+#include "features/settings/data/settings_data_registration.h"
 #include "features/settings/presentation/settings_presentation_registration.h"
 #include "features/tournaments/data/tournaments_data_registration.h"
 #include "features/tournaments/presentation/tournaments_presentation_registration.h"
@@ -57,6 +58,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReportsDataDependencies(registry);
   registerPosDataDependencies(registry);
   registerSalesHistoryDataDependencies(registry);
+  registerSettingsDataDependencies(registry);
   // Then their state holders, profile parts and pages; nothing here registers data or domain
   // objects, so what exists does not depend on which pages were opened.
   registerUsersPresentationDependencies(registry);

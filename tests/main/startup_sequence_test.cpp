@@ -6,12 +6,14 @@
 #include "core/edition/app_edition.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/sign_in_state.h"
+#include "core/platform/platform_channels.h"
 #include "core/utils/logger.h"
 #include "main/startup_sequence.h"
 
 #include "support/await_future.h"
 #include "support/fake_platform_channels.h"
 #include "support/log_capture.h"
+#include "support/memory_key_store.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,8 @@ TEST_F(StartupSequenceTest, AFailingPackageExpiryIsLoggedAndStartUpGoesOn) {
 // Everything the screens need is registered at start-up: building the page of every route adds
 // nothing to the registry, whichever page comes first.
 TEST_F(StartupSequenceTest, OpeningEveryPageRegistersNothingMore) {
+  // The host registers every platform channel; the settings page reads the key store.
+  PlatformChannels::instance().installForTesting(std::make_shared<testing::MemorySecureStorageChannel>());
   ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
   ServiceRegistry& registry = ServiceRegistry::instance();
   const std::size_t registered = registry.registrationCount();

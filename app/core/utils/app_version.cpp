@@ -39,6 +39,15 @@ void setPackageInfoReader(PackageInfoReader reader) {
   state().reader = std::move(reader);
 }
 
+PackageInfo readPackageInfo() {
+  PackageInfoReader reader;
+  {
+    std::lock_guard lock(state().mutex);
+    reader = state().reader ? state().reader : PackageInfoReader(buildPackageInfo);
+  }
+  return reader();
+}
+
 void resetAppVersionCacheForTesting() {
   std::lock_guard lock(state().mutex);
   state().cached.reset();

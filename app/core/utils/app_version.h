@@ -16,6 +16,8 @@ struct PackageInfo {
 // the build's own constants before. The reader may throw.
 using PackageInfoReader = std::function<PackageInfo()>;
 void setPackageInfoReader(PackageInfoReader reader);
+// The package's version and build number as the reader answers them now; throws what it throws.
+[[nodiscard]] PackageInfo readPackageInfo();
 
 // "<version>+<build>" ("<version>" without a build number, "1.0.0" without a version). The first
 // answer is kept for the process; a reader that throws gives "1.0.0" and is asked again next time.

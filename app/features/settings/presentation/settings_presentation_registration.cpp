@@ -5,40 +5,92 @@
 #include "core/backup/backup_service.h"
 #include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_layout.h"
-#include "core/database/app_database.h"
 #include "core/config/preferences_store.h"
+#include "core/database/app_database.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/sign_in_state.h"
-#include "core/theme/app_text_styles.h"
 #include "core/utils/clock.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/continuation_context.h"
+#include "core/utils/permission_checker.h"
 #include "core/widgets/app_page_frame.h"
-#include "core/widgets/app_text.h"
-#include "core/widgets/compact_card.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/repositories/printer_settings_repository.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
+#include "features/reports/data/repositories/owner_notification_settings_repository.h"
+#include "features/reports/data/repositories/report_delivery_settings_repository.h"
+#include "features/reports/data/repositories/scheduled_report_repository.h"
+#include "features/settings/data/services/diagnostics.h"
+#include "features/settings/data/services/setup_progress_service.h"
 #include "features/settings/presentation/cubit/backup_cubit.h"
-#include "features/settings/presentation/widgets/backup_section.h"
-
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include "features/settings/presentation/cubit/settings_cubit.h"
+#include "features/settings/presentation/cubit/setup_progress_cubit.h"
+#include "features/settings/presentation/screens/settings_screen.h"
+#include "features/settings/presentation/screens/setup_wizard_screen.h"
 
 namespace orvanta {
 
 namespace {
 
-const QString kEnableAutoBackup = QStringLiteral("enableAutoBackup");
-
-std::optional<User> backupSignedInUser() {
+std::optional<User> settingsSignedInUser() {
   ServiceRegistry& registry = ServiceRegistry::instance();
   if (!registry.isRegistered<SignInStateSource>()) return std::nullopt;
   return registry.get<SignInStateSource>()->signInState().user;
 }
 
+// Read at each call, so a change of user between two actions is seen.
+bool signedInRoleMayChangeSettings() {
+  const std::optional<User> user = settingsSignedInUser();
+  return user && PermissionChecker().hasPermission(user->role, Permission::updateSettings, {.userId = user->id});
+}
+
+// The diagnostics of this installation, for the support section.
+QFuture<QString> collectSettingsReport(const QString& localeTag) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  std::shared_ptr<const Clock> clock = registry.get<Clock>();
+  return registry.get<DiagnosticsCollector>()->collect(localeTag).then(
+      QtFuture::Launch::Sync, [clock](const DiagnosticsSnapshot& snapshot) {
+        return DiagnosticsReport::build(snapshot, DateTime::fromQDateTime(clock->now()));
+      });
+}
+
+// The state holders, each a new one per screen; only those the registry does not hold yet.
+void registerSettingsStateHolders(ServiceRegistry& registry) {
+  if (!registry.isRegistered<SettingsCubit>()) {
+    registry.registerFactory<SettingsCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
+          r.get<PreferencesStore>(), signedInRoleMayChangeSettings, r.get<PrinterSettingsRepository>(),
+          r.get<ReportDeliverySettingsRepository>(), r.get<OwnerNotificationSettingsRepository>(),
+          r.get<ScheduledReportRepository>(), r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
+          r.get<Clock>()});
+    });
+  }
+  if (!registry.isRegistered<BackupCubit>()) {
+    registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
+      std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
+      std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
+      // Closes the open database and starts the program again; on success this process ends.
+      auto relaunch = [coordinator, database] {
+        return QtFuture::makeReadyFuture(coordinator->closeAndRelaunch(database.lock()));
+      };
+      return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
+          r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
+          r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
+    });
+  }
+  if (!registry.isRegistered<SetupProgressCubit>()) {
+    registry.registerFactory<SetupProgressCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(), signedInRoleMayChangeSettings);
+    });
+  }
+}
+
 }  // namespace
 
 QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database) {
-  const std::optional<User> user = backupSignedInUser();
+  const std::optional<User> user = settingsSignedInUser();
   const std::shared_ptr<AppDatabase> db = database.lock();
   if (!user || !db) return QtFuture::makeReadyFuture(false);
   return requireActorPermission(*db, user->id, Permission::updateSettings)
@@ -47,55 +99,30 @@ QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& da
 }
 
 void registerSettingsPresentationDependencies(ServiceRegistry& registry) {
-  registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
-    std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
-    std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
-    // Closes the open database and starts the program again; on success this process ends.
-    auto relaunch = [coordinator, database] {
-      return QtFuture::makeReadyFuture(coordinator->closeAndRelaunch(database.lock()));
-    };
-    return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
-        r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
-        r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
-  });
-  AppRouter::setPageBuilder(AppRoutes::settings,
-                            [](const RouteMatch&, AppRouter& router) { return buildBackupSettingsPage(router); });
+  registerSettingsStateHolders(registry);
+  AppRouter::setPageBuilder(AppRoutes::settings, buildSettingsPage);
+  AppRouter::setPageBuilder(AppRoutes::setupWizard,
+                            [](const RouteMatch&, AppRouter& router) { return buildSetupWizardPage(router); });
 }
 
-QWidget* buildBackupSettingsPage(AppRouter& router) {
+QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  std::shared_ptr<PreferencesStore> preferences = registry.get<PreferencesStore>();
-  BackupSection::Inputs inputs;
-  inputs.autoBackupEnabled = preferences->getBool(kEnableAutoBackup).value_or(true);
-  inputs.signedInUserId = []() -> std::optional<QString> {
-    const std::optional<User> user = backupSignedInUser();
-    return user ? std::optional<QString>(user->id) : std::nullopt;
-  };
-  // The page owns the switch's value: it stores it and hands it back to the section.
-  auto shown = std::make_shared<QPointer<BackupSection>>();
-  inputs.onAutoBackupChanged = [preferences, shown](bool enabled) {
-    preferences->setBool(kEnableAutoBackup, enabled);
-    if (*shown) (*shown)->setAutoBackupEnabled(enabled);
-  };
-  auto* section = new BackupSection(registry.get<BackupCubit>(), std::move(inputs));
-  *shown = section;
+  registerSettingsStateHolders(registry);
+  SettingsScreen::Inputs inputs;
+  inputs.section = match.queryValue(QStringLiteral("section"));
+  inputs.backupCubit = registry.get<BackupCubit>();
+  inputs.setupProgress = registry.get<SetupProgressCubit>();
+  inputs.collectReport = collectSettingsReport;
+  auto* page = AppPageFrame::aroundScreen(router, new SettingsScreen(router, registry.get<SettingsCubit>(), inputs));
+  page->setObjectName(QStringLiteral("page-settings"));
+  return page;
+}
 
-  auto* content = new QWidget;
-  content->setLayoutDirection(Qt::RightToLeft);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 20, 24, 24);
-  column->setSpacing(12);
-  auto* card = new CompactCard(section, QStringLiteral("النسخ الاحتياطي"), QMargins(16, 16, 16, 16));
-  card->setMaximumWidth(760);
-  column->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeading);
-  column->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(content);
-  auto* frame = new AppPageFrame(router, QStringLiteral("الإعدادات"), scroll);
-  frame->setObjectName(QStringLiteral("page-settings"));
-  return frame;
+QWidget* buildSetupWizardPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  auto* page = AppPageFrame::aroundScreen(router, new SetupWizardScreen(router, registry.get<SetupProgressCubit>()));
+  page->setObjectName(QStringLiteral("page-setupWizard"));
+  return page;
 }
 
 }  // namespace orvanta

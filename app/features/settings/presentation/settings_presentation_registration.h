@@ -11,16 +11,19 @@ namespace orvanta {
 class AppDatabase;
 class AppRouter;
 class ServiceRegistry;
+struct RouteMatch;
 
 // Whether the user signed in now may change the settings: the account is read afresh (active, not
 // deleted, its role and overrides as stored now), as every guarded write reads it. False with no
 // one signed in or no database.
 [[nodiscard]] QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database);
 
-// The backup section's state holder (a new one per section) and, while the settings screen has
-// not landed, the settings page that shows the backup section on its own.
+// The settings screen's state holders (a new one per screen: the settings, the backup section's
+// and the setup checklist's) and the pages of "/settings" and "/setup-wizard". Registers only
+// what the registry does not hold yet.
 void registerSettingsPresentationDependencies(ServiceRegistry& registry);
 
-[[nodiscard]] QWidget* buildBackupSettingsPage(AppRouter& router);
+[[nodiscard]] QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router);
+[[nodiscard]] QWidget* buildSetupWizardPage(AppRouter& router);
 
 }  // namespace orvanta

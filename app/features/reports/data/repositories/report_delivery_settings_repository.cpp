@@ -103,12 +103,21 @@ const ChannelKeys kWhatsAppKeys{QStringLiteral("reports.delivery.whatsapp.enable
 
 QFuture<void> saveChannel(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStorageService> secure,
                           const ChannelKeys& keys, bool enabled, const std::optional<QString>& endpointUrl,
-                          const std::optional<QString>& credential, const std::optional<QString>& sender) {
+                          const std::optional<QString>& credential, const std::optional<QString>& sender,
+                          ReportDeliverySettingsRepository::Credential change) {
   try {
     checkedWrite(preferences->setBool(keys.enabled, enabled), keys.enabled);
     writeOptionalText(*preferences, keys.endpointUrl, endpointUrl);
   } catch (...) {
     return QtFuture::makeExceptionalFuture(std::current_exception());
+  }
+  if (change == ReportDeliverySettingsRepository::Credential::keep) {
+    try {
+      writeOptionalText(*preferences, keys.sender, sender);
+      return QtFuture::makeReadyFuture();
+    } catch (...) {
+      return QtFuture::makeExceptionalFuture(std::current_exception());
+    }
   }
   return writeDeliveryCredential(preferences, secure, keys.credential, credential)
       .then(QtFuture::Launch::Sync,
@@ -144,14 +153,16 @@ QFuture<ReportDeliverySettings> ReportDeliverySettingsRepository::load() const {
       .unwrap();
 }
 
-QFuture<void> ReportDeliverySettingsRepository::saveEmail(const EmailDeliverySettings& settings) const {
+QFuture<void> ReportDeliverySettingsRepository::saveEmail(const EmailDeliverySettings& settings,
+                                                          Credential credential) const {
   return saveChannel(preferences_, secureStorage_, kEmailKeys, settings.enabled, settings.endpointUrl, settings.apiKey,
-                     settings.fromEmail);
+                     settings.fromEmail, credential);
 }
 
-QFuture<void> ReportDeliverySettingsRepository::saveWhatsApp(const WhatsAppDeliverySettings& settings) const {
+QFuture<void> ReportDeliverySettingsRepository::saveWhatsApp(const WhatsAppDeliverySettings& settings,
+                                                             Credential credential) const {
   return saveChannel(preferences_, secureStorage_, kWhatsAppKeys, settings.enabled, settings.endpointUrl,
-                     settings.accessToken, settings.senderPhoneId);
+                     settings.accessToken, settings.senderPhoneId, credential);
 }
 
 OwnerNotificationSettingsRepository::OwnerNotificationSettingsRepository(std::shared_ptr<PreferencesStore> preferences)

@@ -23,14 +23,21 @@ class ReportDeliverySettingsRepository {
   ReportDeliverySettingsRepository(std::shared_ptr<PreferencesStore> preferences,
                                    std::shared_ptr<SecureStorageService> secureStorage);
 
+  // Whether a save touches the credential: only when the user edited it, so a credential that
+  // could not be read at load (key store unavailable) is neither deleted nor its old key removed.
+  enum class Credential { write, keep };
+
   [[nodiscard]] QFuture<ReportDeliverySettings> load() const;
   // Each writes its channel's switch, endpoint, credential and sender, in that order. A blank
   // credential deletes the key-store entry (a failed delete is no error) and the old key. A
   // credential the key store refuses fails the save with CredentialStoreUnavailable: the switch
   // and endpoint are saved by then, the old key is kept, the sender is not saved. A preference the
-  // store refuses fails it with PreferenceWriteFailed.
-  [[nodiscard]] QFuture<void> saveEmail(const EmailDeliverySettings& settings) const;
-  [[nodiscard]] QFuture<void> saveWhatsApp(const WhatsAppDeliverySettings& settings) const;
+  // store refuses fails it with PreferenceWriteFailed. With Credential::keep the credential
+  // given is ignored and the key store and the old key are left as they are.
+  [[nodiscard]] QFuture<void> saveEmail(const EmailDeliverySettings& settings,
+                                        Credential credential = Credential::write) const;
+  [[nodiscard]] QFuture<void> saveWhatsApp(const WhatsAppDeliverySettings& settings,
+                                           Credential credential = Credential::write) const;
 
  private:
   std::shared_ptr<PreferencesStore> preferences_;

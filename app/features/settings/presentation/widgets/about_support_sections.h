@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace orvanta {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class DenseListPanel;
+class SetupProgressCubit;
+
+// The last block of the settings page: the application's and the database's versions, what is
+// new, and the venue's setup checklist, whose rows lead to the screen of each step. The checklist
+// is read again when the section is built, when the page asks (after every settings state), when
+// the application comes back to the foreground and after the setup wizard closes.
+class AboutSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Inputs {
+    int databaseVersion = 0;
+    bool canOpenWizard = false;
+    std::function<void()> onSettingsChanged;
+    std::function<void()> onOpenPrinting;
+    std::function<void()> onOpenBackup;
+  };
+
+  AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit> progress, Inputs inputs,
+               QWidget* parent = nullptr);
+  ~AboutSection() override;
+
+  // Reads the checklist again; dropped while a read runs.
+  void refreshProgress();
+  [[nodiscard]] SetupProgressCubit* progress() const { return progress_.get(); }
+
+ private:
+  void renderProgress();
+  void openWizard();
+  void go(const QString& route);
+
+  AppRouter& router_;
+  std::shared_ptr<SetupProgressCubit> progress_;
+  Inputs inputs_;
+  AppText* version_ = nullptr;
+  QWidget* progressPart_ = nullptr;
+  QVBoxLayout* progressLayout_ = nullptr;
+};
+
+// The support contact, a mail to support, and the redacted diagnostics copied to the clipboard.
+class SupportSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  static const QString kSupportEmail;
+  static const QString kSupportPhone;
+
+  // Collects the diagnostics report for a locale's language tag.
+  using CollectReport = std::function<QFuture<QString>(const QString& localeTag)>;
+
+  explicit SupportSection(CollectReport collectReport, QWidget* parent = nullptr);
+
+  [[nodiscard]] bool isCopying() const { return copying_; }
+
+ private:
+  void copyDiagnostics();
+  void openSupportEmail();
+  void setCopying(bool copying);
+
+  CollectReport collectReport_;
+  AppButton* copy_ = nullptr;
+  bool copying_ = false;
+};
+
+}  // namespace orvanta
