@@ -303,9 +303,12 @@ TEST_F(ReservationsScreenTest, StartingTheSessionLinksItAndLeavesOnlyClose) {
   showScreen();
   const Reservation r = screen->dayBookings().front();
   ReservationDetailsDialog* dialog = screen->openDetails(r);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLookingUp(); }));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(find<AppText>(QStringLiteral("reservation-details-resource"))->text().contains(QStringLiteral(" - ")), true);
+  // All three lookups answered: the resource's label stands in place of "جاري التحميل...".
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* resourceText = find<AppText>(QStringLiteral("reservation-details-resource"));
+    return !dialog->isLookingUp() && resourceText && resourceText->text().contains(QStringLiteral(" - "));
+  }));
   press(find<AppButton>(QStringLiteral("reservation-details-start")));
   ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] {
     return dialog->sessionStarted() && !dialog->isLookingUp() &&

@@ -234,6 +234,7 @@ TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving
   ASSERT_NE(amount, nullptr);
   EXPECT_TRUE(amount->text().contains(formatMoney(Money::fromPiastres(1000000)))) << amount->text().toStdString();
   EXPECT_FALSE(dialog->saveButton()->isEnabled());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("tournament_score_prize_final"));
   // A draw is stopped in the dialog.
   setField(dialog, QStringLiteral("score-one"), QStringLiteral("2"));
   setField(dialog, QStringLiteral("score-two"), QStringLiteral("2"));
@@ -243,7 +244,6 @@ TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving
   EXPECT_EQ(MessageBar::current(dialog)->text(), QStringLiteral("لازم يكون فيه فائز في مباراة خروج المغلوب"));
   EXPECT_EQ(MessageBar::current(dialog)->kind(), MessageKind::failure);
   EXPECT_TRUE(dialog->isVisible());
-  testing::saveDialogScreenshot(dialog, QStringLiteral("tournament_score_prize_final"));
   setField(dialog, QStringLiteral("score-one"), QStringLiteral("0"));
   setField(dialog, QStringLiteral("score-two"), QStringLiteral("3"));
   QPointer<ScoreDialog> open(dialog);

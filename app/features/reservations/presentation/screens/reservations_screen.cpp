@@ -216,9 +216,10 @@ QWidget* ReservationsScreen::buildDayPanel(bool scrolls) {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* title = new AppText(QStringLiteral("حجوزات اليوم"), AppTextStyles::sectionTitle(), panel);
-  title->setContentsMargins(16, 12, 16, 12);
-  column->addWidget(title);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setContentsMargins(16, 12, 16, 12);
+  titleRow->addWidget(new AppText(QStringLiteral("حجوزات اليوم"), AppTextStyles::sectionTitle(), panel));
+  column->addLayout(titleRow);
   const std::vector<Reservation> day = dayBookings();
   if (day.empty()) {
     auto* empty = new EmptyState(AppIcons::event, QStringLiteral("لا توجد حجوزات لهذا اليوم"), {}, nullptr, panel);

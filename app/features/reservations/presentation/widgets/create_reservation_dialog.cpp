@@ -392,7 +392,7 @@ void CreateReservationDialog::renderPricing() {
     auto* rate = new AppText(formatMoney(Money::fromPiastres(selected->hourlyRate)) + QStringLiteral(" ج.م/ساعة"),
                              AppTextStyles::captionMuted(), pricingBox_);
     rate->setObjectName(QStringLiteral("reservation-pricing-rate"));
-    pricingLayout_->addWidget(bidiIsolate(rate));
+    pricingLayout_->addWidget(rate);
   }
 }
 

@@ -290,7 +290,7 @@ ReservationCard::ReservationCard(const Reservation& reservation, const std::opti
   auto fact = [&](const QString& text, const TextStyle& style, const char* key = nullptr) {
     auto* t = new AppText(text, style, factsBox);
     if (key) t->setObjectName(QString::fromLatin1(key));
-    flow->addWidget(bidiIsolate(t));
+    flow->addWidget(t);
     facts_ << text;
     return t;
   };

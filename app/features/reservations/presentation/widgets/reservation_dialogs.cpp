@@ -49,7 +49,12 @@ QWidget* detailRow(const QString& label, QWidget* value, int labelWidth, QWidget
   caption->setFixedWidth(labelWidth);
   line->addWidget(caption, 0, Qt::AlignTop);
   value->setParent(row);
-  line->addWidget(value, 1);
+  if (qobject_cast<QAbstractButton*>(value)) {
+    line->addWidget(value, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    line->addStretch(1);
+  } else {
+    line->addWidget(value, 1);
+  }
   return row;
 }
 

@@ -327,7 +327,7 @@ QWidget* TournamentsScreen::buildList() {
     if (t.prize && !t.prize->isEmpty()) {
       auto* prize = new AppText(QStringLiteral("الجائزة: ") + *t.prize, AppTextStyles::captionMuted(), facts);
       prize->setMaximumWidth(260);
-      flow->addWidget(bidiIsolate(prize));
+      flow->addWidget(prize);
     }
     column->addWidget(facts);
     rows->layout()->addWidget(row);
@@ -361,7 +361,7 @@ QWidget* TournamentsScreen::buildSummary() {
                             AppTextStyles::bodyStrong());
   prize->setObjectName(QStringLiteral("tournament-prize-text"));
   prize->setMaxLines(2);
-  line(QStringLiteral("الجائزة"), bidiIsolate(prize));
+  line(QStringLiteral("الجائزة"), prize);
   if (t.entryFee >= 1) {
     auto* fee = new AppMoneyText(Money::fromPiastres(t.entryFee), AppTextStyles::bodyStrong().withTabularFigures());
     fee->setObjectName(QStringLiteral("tournament-entry-fee-text"));
@@ -401,8 +401,10 @@ QWidget* TournamentsScreen::buildParticipants() {
   auto* body = boxColumn(0, 0);
   if (s.participants.empty()) {
     auto* none = new AppText(QStringLiteral("لم يتم تسجيل لاعبين بعد"), AppTextStyles::captionMuted(), body);
-    none->setContentsMargins(14, 12, 14, 12);
-    body->layout()->addWidget(none);
+    auto* padded = new QHBoxLayout;
+    padded->setContentsMargins(14, 12, 14, 12);
+    padded->addWidget(none);
+    static_cast<QVBoxLayout*>(body->layout())->addLayout(padded);
   }
   const bool mayRefund = canRefund();
   const AppLocalizations* texts = AppLocalizations::of(this);
@@ -454,8 +456,10 @@ QWidget* TournamentsScreen::buildBracket() {
     auto* none = new AppText(QStringLiteral("سجل لاعبين على الأقل، ثم اضغط إنشاء الشجرة لبدء المباريات."),
                              AppTextStyles::captionMuted());
     none->setMaxLines(0);
-    none->setContentsMargins(14, 12, 14, 12);
-    body = none;
+    auto* padded = boxColumn(14, 0);
+    none->setParent(padded);
+    padded->layout()->addWidget(none);
+    body = padded;
   } else {
     std::vector<int64_t> order;
     for (const TournamentMatchModel& m : s.matches) {
