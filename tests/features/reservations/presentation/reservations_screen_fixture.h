@@ -38,6 +38,27 @@ inline AppTextField* textFieldOf(QWidget* root, const QString& key) {
   return textFieldOf(root->findChild<QLineEdit*>(key));
 }
 
+// The widget keyed `key` under `window` or in a shown dialog over it.
+template <class W = QWidget>
+W* findShown(QWidget& window, const QString& key) {
+  if (auto* w = window.findChild<W*>(key)) return w;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (top->objectName() == key) {
+      if (auto* w = qobject_cast<W*>(top)) return w;
+    }
+    if (auto* w = top->findChild<W*>(key)) return w;
+  }
+  return nullptr;
+}
+
+// Deletes the dialogs a test left open, before its database goes.
+inline void closeOpenDialogs() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<AppDialog*>(w)) delete dialog;
+  }
+}
+
 // The lounge of the reservation fixture behind the real use cases, and a window to show the
 // reservations screen and its dialogs in.
 class ReservationsScreenFixture : public ReservationFixture {
@@ -50,9 +71,7 @@ class ReservationsScreenFixture : public ReservationFixture {
   }
 
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<AppDialog*>(w)) delete dialog;
-    }
+    closeOpenDialogs();
     ReservationFixture::TearDown();
   }
 
@@ -99,13 +118,7 @@ class ReservationsScreenFixture : public ReservationFixture {
 
   template <class W = QWidget>
   W* find(const QString& key) {
-    if (auto* w = window.findChild<W*>(key)) return w;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      if (auto* w = top->objectName() == key ? qobject_cast<W*>(top) : nullptr) return w;
-      if (auto* w = top->findChild<W*>(key)) return w;
-    }
-    return nullptr;
+    return findShown<W>(window, key);
   }
 
   static void press(QWidget* button) {

@@ -38,9 +38,7 @@ class TournamentsScreenTest : public testing::TournamentFixture {
   }
 
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<AppDialog*>(w)) delete dialog;
-    }
+    testing::closeOpenDialogs();
     TournamentFixture::TearDown();
   }
 
@@ -73,15 +71,7 @@ class TournamentsScreenTest : public testing::TournamentFixture {
 
   template <class W = QWidget>
   W* find(const QString& key) {
-    if (auto* w = window.findChild<W*>(key)) return w;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      if (top->objectName() == key) {
-        if (auto* w = qobject_cast<W*>(top)) return w;
-      }
-      if (auto* w = top->findChild<W*>(key)) return w;
-    }
-    return nullptr;
+    return testing::findShown<W>(window, key);
   }
 
   QString subtitle() { return screen->header()->findChild<AppText*>(QStringLiteral("page-header-subtitle"))->text(); }

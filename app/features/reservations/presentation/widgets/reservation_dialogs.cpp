@@ -94,6 +94,29 @@ void openReservationDialog(AppDialog* dialog, std::function<void(bool)> done) {
   });
 }
 
+namespace {
+
+// A small picker over `parent`: `body`, "تم" that closes with `value()` and "إلغاء"; `chosen` runs
+// with the picked value only while `parent` is still there.
+AppDialog* reservationPicker(QWidget* parent, const QString& title, const QString& key, QWidget* body,
+                             std::function<QVariant()> value, std::function<void(const QVariant&)> chosen) {
+  auto* dialog = new AppDialog(title, body, AppDialogSize::sm, parent);
+  dialog->setObjectName(key);
+  auto* ok = dialogButton(key + QStringLiteral("-ok"), QStringLiteral("تم"), ButtonKind::filled);
+  ok->setOnPressed([dialog, value = std::move(value)] { dialog->closeWith(value()); });
+  auto* cancel = dialogButton(key + QStringLiteral("-cancel"), QStringLiteral("إلغاء"), ButtonKind::outlined);
+  cancel->setOnPressed([dialog] { dialog->dismiss(); });
+  dialog->setActions({ok, cancel});
+  QPointer<QWidget> owner(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->openModal(true, [owner, chosen = std::move(chosen)](std::optional<QVariant> picked) {
+    if (owner && picked) chosen(*picked);
+  });
+  return dialog;
+}
+
+}  // namespace
+
 AppDialog* pickReservationDate(QWidget* parent, const QDate& initial, const QDate& first, const QDate& last,
                                std::function<void(const QDate&)> chosen) {
   auto* calendar = new QCalendarWidget;
@@ -105,20 +128,10 @@ AppDialog* pickReservationDate(QWidget* parent, const QDate& initial, const QDat
   calendar->setDateRange(first, last);
   calendar->setSelectedDate(std::clamp(initial, first, last));
   calendar->setMinimumHeight(260);
-  auto* dialog = new AppDialog(QStringLiteral("اختر تاريخ"), calendar, AppDialogSize::sm, parent);
-  dialog->setObjectName(QStringLiteral("reservation-date-picker"));
-  auto* ok = dialogButton(QStringLiteral("reservation-date-picker-ok"), QStringLiteral("تم"), ButtonKind::filled);
-  ok->setOnPressed([dialog, calendar] { dialog->closeWith(calendar->selectedDate()); });
-  auto* cancel = dialogButton(QStringLiteral("reservation-date-picker-cancel"), QStringLiteral("إلغاء"),
-                              ButtonKind::outlined);
-  cancel->setOnPressed([dialog] { dialog->dismiss(); });
-  dialog->setActions({ok, cancel});
-  QPointer<QWidget> owner(parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->openModal(true, [owner, chosen = std::move(chosen)](std::optional<QVariant> value) {
-    if (owner && value && value->toDate().isValid()) chosen(value->toDate());
-  });
-  return dialog;
+  return reservationPicker(
+      parent, QStringLiteral("اختر تاريخ"), QStringLiteral("reservation-date-picker"), calendar,
+      [calendar] { return QVariant(calendar->selectedDate()); },
+      [chosen = std::move(chosen)](const QVariant& v) { if (v.toDate().isValid()) chosen(v.toDate()); });
 }
 
 AppDialog* pickReservationTime(QWidget* parent, const QTime& initial, std::function<void(const QTime&)> chosen) {
@@ -127,20 +140,10 @@ AppDialog* pickReservationTime(QWidget* parent, const QTime& initial, std::funct
   edit->setDisplayFormat(QStringLiteral("hh:mm AP"));
   edit->setLayoutDirection(Qt::LeftToRight);
   edit->setMinimumHeight(40);
-  auto* dialog = new AppDialog(QStringLiteral("اختر الوقت"), edit, AppDialogSize::sm, parent);
-  dialog->setObjectName(QStringLiteral("reservation-time-picker"));
-  auto* ok = dialogButton(QStringLiteral("reservation-time-picker-ok"), QStringLiteral("تم"), ButtonKind::filled);
-  ok->setOnPressed([dialog, edit] { dialog->closeWith(edit->time()); });
-  auto* cancel = dialogButton(QStringLiteral("reservation-time-picker-cancel"), QStringLiteral("إلغاء"),
-                              ButtonKind::outlined);
-  cancel->setOnPressed([dialog] { dialog->dismiss(); });
-  dialog->setActions({ok, cancel});
-  QPointer<QWidget> owner(parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->openModal(true, [owner, chosen = std::move(chosen)](std::optional<QVariant> value) {
-    if (owner && value && value->toTime().isValid()) chosen(value->toTime());
-  });
-  return dialog;
+  return reservationPicker(
+      parent, QStringLiteral("اختر الوقت"), QStringLiteral("reservation-time-picker"), edit,
+      [edit] { return QVariant(edit->time()); },
+      [chosen = std::move(chosen)](const QVariant& v) { if (v.toTime().isValid()) chosen(v.toTime()); });
 }
 
 // ---- Cancel ----
