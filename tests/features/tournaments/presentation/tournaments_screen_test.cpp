@@ -199,6 +199,12 @@ TEST_F(TournamentsScreenTest, TheBracketShowsItsRoundsByeAndResultButtonsAndAFul
   }
   EXPECT_EQ(byes, 3);
   EXPECT_EQ(buttons, 2);  // the one played first-round match, and the semi-final the byes filled
+  // Only the final asks for the prize's payout.
+  ScoreDialog* firstRound = screen->openResult(s.matches.front());
+  EXPECT_EQ(firstRound->payoutPicker(), nullptr);
+  EXPECT_EQ(firstRound->findChild<AppText*>(QStringLiteral("score-prize-amount")), nullptr);
+  EXPECT_TRUE(firstRound->saveButton()->isEnabled());
+  firstRound->dismiss();
   saveScreenshot(&window, "tournaments_bracket_1366");
   resizeTo(1000);
   EXPECT_EQ(screen->arrangement(), 1);
@@ -302,6 +308,11 @@ TEST_F(TournamentsScreenTest, TheRefundIsOfferedToTheRightHolderAndSaysWhereTheM
     return open.isNull() && find(QStringLiteral("participant-refunded-") + p.id) != nullptr;
   }));
   EXPECT_EQ(moneyRows("return").size(), 1u);
+  // A refunded fee reads as such also for a user without the right.
+  delete screen;
+  showScreen();
+  ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return find(QStringLiteral("participant-refunded-") + p.id); }));
+  EXPECT_EQ(find(QStringLiteral("participant-refund-") + p.id), nullptr);
 }
 
 }  // namespace
