@@ -234,6 +234,10 @@ TEST(ReservationCardTest, TheSecondLineNamesOnlyWhatTheBookingHas) {
     r.reminderStatus = c.reminder;
     ReservationCard card(r, std::nullopt, {}, {}, false);
     EXPECT_EQ(card.facts(), c.facts) << c.source.toStdString();
+    // Arabic facts read right to left, the number before its unit.
+    for (AppText* text : card.findChildren<AppText*>()) {
+      if (text->text() == QStringLiteral("٩٠ دقيقة")) EXPECT_TRUE(text->isRightToLeftText());
+    }
   }
   EXPECT_EQ(reservationStatusPresentation(ReservationStatus::NoShow).label, QStringLiteral("لم يحضر"));
   EXPECT_EQ(reservationStatusPresentation(ReservationStatus::Confirmed).tone, StatusTone::success);
