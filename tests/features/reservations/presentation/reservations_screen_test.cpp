@@ -191,6 +191,7 @@ TEST(ReservationCalendarTest, TheGridHasARowPerStartedWeekAndTheArrowsCrossYearE
   // A redraw with the same selection keeps the browsed month; a selection in another month moves it.
   calendar.setBookings({}, DateTime::local(2026, 12, 5));
   EXPECT_EQ(calendar.displayedMonth(), DateTime::local(2026, 11, 1));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the cells of earlier months
   QTest::mouseClick(calendar.findChild<QWidget*>(QStringLiteral("reservation-calendar-day-9")), Qt::LeftButton);
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen.back(), DateTime::local(2026, 11, 9));

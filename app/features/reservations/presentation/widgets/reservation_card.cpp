@@ -210,8 +210,12 @@ std::vector<int> ReservationCalendar::markedDays() const {
 }
 
 void ReservationCalendar::rebuildGrid() {
+  // A day's own press may have started this redraw: its cell goes once the press is handled.
   while (QLayoutItem* item = gridLayout_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* cell = item->widget()) {
+      cell->hide();
+      cell->deleteLater();
+    }
     delete item;
   }
   title_->setText(formatMonthYear(month_));

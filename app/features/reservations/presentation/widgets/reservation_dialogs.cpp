@@ -491,7 +491,8 @@ void ReservationDetailsDialog::startSession() {
   if (busy_ || sessionStarted_ || lookingUp_ || !context_.user) return;
   busy_ = true;
   startError_.reset();
-  rebuild();
+  // The press came from one of the action buttons that the redraw replaces: redraw after it.
+  QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
   auto cubit = context_.cubit;
   whenAnswered(
       this,
