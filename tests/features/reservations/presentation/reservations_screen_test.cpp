@@ -237,7 +237,9 @@ TEST(ReservationCardTest, TheSecondLineNamesOnlyWhatTheBookingHas) {
     EXPECT_EQ(card.facts(), c.facts) << c.source.toStdString();
     // Arabic facts read right to left, the number before its unit.
     for (AppText* text : card.findChildren<AppText*>()) {
-      if (text->text() == QStringLiteral("٩٠ دقيقة")) EXPECT_TRUE(text->isRightToLeftText());
+      if (text->text() == QStringLiteral("٩٠ دقيقة")) {
+        EXPECT_TRUE(text->isRightToLeftText());
+      }
     }
   }
   EXPECT_EQ(reservationStatusPresentation(ReservationStatus::NoShow).label, QStringLiteral("لم يحضر"));

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -303,8 +304,24 @@ QWidget* TournamentsScreen::buildList() {
     row->setObjectName(QStringLiteral("tournament-row-") + t.id);
     const bool isSelected = selected && selected->id == t.id;
     row->setProperty("selected", isSelected);
-    row->setStyleSheet(isSelected ? QStringLiteral("TappableRow { background: #E9EEF9; }")
-                                  : QStringLiteral("TappableRow:hover { background: #F0EEEA; }"));
+    if (!isSelected) {
+      row->setStyleSheet(QStringLiteral("TappableRow:hover { background: #F0EEEA; }"));
+    } else if (highlighted_ == t.id) {
+      row->setStyleSheet(QStringLiteral("TappableRow { background: #E9EEF9; }"));
+    } else {
+      // A newly selected row fades into its highlight.
+      highlighted_ = t.id;
+      auto* fade = new QVariantAnimation(row);
+      fade->setDuration(200);
+      fade->setStartValue(0.0);
+      fade->setEndValue(1.0);
+      connect(fade, &QVariantAnimation::valueChanged, row, [row](const QVariant& v) {
+        const QColor tint = AppColors::withOpacity(AppColors::infoTint, v.toDouble());
+        row->setStyleSheet(QStringLiteral("TappableRow { background: %1; }").arg(tint.name(QColor::HexArgb)));
+      });
+      row->setStyleSheet(QStringLiteral("TappableRow { background: transparent; }"));
+      fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);

@@ -72,6 +72,7 @@ class TournamentsScreen : public AppScreen {
   QWidget* progress_ = nullptr;
   std::optional<QString> lastError_;
   std::optional<QString> lastMessage_;
+  QString highlighted_;  // the row whose highlight has faded in
 };
 
 // The page of "/tournaments" in `router`: the screen with a new state holder from the registry,
