@@ -304,10 +304,14 @@ QWidget* TournamentsScreen::buildList() {
     row->setObjectName(QStringLiteral("tournament-row-") + t.id);
     const bool isSelected = selected && selected->id == t.id;
     row->setProperty("selected", isSelected);
+    const QString rowKey = row->objectName();
+    auto background = [rowKey](const QString& color) {
+      return QStringLiteral("QFrame#%1 { background: %2; }").arg(rowKey, color);
+    };
     if (!isSelected) {
-      row->setStyleSheet(QStringLiteral("TappableRow:hover { background: #F0EEEA; }"));
+      row->setStyleSheet(QStringLiteral("QFrame#%1:hover { background: #F0EEEA; }").arg(rowKey));
     } else if (highlighted_ == t.id) {
-      row->setStyleSheet(QStringLiteral("TappableRow { background: #E9EEF9; }"));
+      row->setStyleSheet(background(AppColors::infoTint.name()));
     } else {
       // A newly selected row fades into its highlight.
       highlighted_ = t.id;
@@ -315,11 +319,10 @@ QWidget* TournamentsScreen::buildList() {
       fade->setDuration(200);
       fade->setStartValue(0.0);
       fade->setEndValue(1.0);
-      connect(fade, &QVariantAnimation::valueChanged, row, [row](const QVariant& v) {
-        const QColor tint = AppColors::withOpacity(AppColors::infoTint, v.toDouble());
-        row->setStyleSheet(QStringLiteral("TappableRow { background: %1; }").arg(tint.name(QColor::HexArgb)));
+      connect(fade, &QVariantAnimation::valueChanged, row, [row, background](const QVariant& v) {
+        row->setStyleSheet(background(AppColors::withOpacity(AppColors::infoTint, v.toDouble()).name(QColor::HexArgb)));
       });
-      row->setStyleSheet(QStringLiteral("TappableRow { background: transparent; }"));
+      row->setStyleSheet(background(QStringLiteral("transparent")));
       fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     auto* column = new QVBoxLayout(row);
