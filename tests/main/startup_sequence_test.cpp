@@ -4,10 +4,14 @@
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
+#include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/sign_in_state.h"
 #include "core/platform/platform_channels.h"
 #include "core/utils/logger.h"
+#include "features/reservations/presentation/cubit/reservations_cubit.h"
+#include "features/reservations/presentation/screens/reservations_screen.h"
+#include "features/tournaments/presentation/screens/tournaments_screen.h"
 #include "main/startup_sequence.h"
 
 #include "support/await_future.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -121,6 +126,37 @@ TEST_F(StartupSequenceTest, PassesEveryGateInOrderAndFillsTheRegistry) {
   EXPECT_EQ(requireApplicationSupport(), folder_->path());
   // The lock stays held: a second start in this process is refused.
   EXPECT_FALSE(AppInstanceLock::acquire(folder_->path(), 0ms).result());
+}
+
+TEST_F(StartupSequenceTest, TheFilledRegistryBuildsTheBookingAndTournamentPagesAndTheyLoad) {
+  ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>());
+  struct Case {
+    QString path, page;
+  };
+  for (const Case& c : {Case{AppRoutes::reservations, QStringLiteral("page-reservations")},
+                        Case{AppRoutes::tournaments, QStringLiteral("page-tournaments")}}) {
+    RouteMatch match;
+    match.location = c.path;
+    match.path = c.path;
+    std::unique_ptr<QWidget> page(AppRouter::findRoute(c.path)->build(match, router));
+    EXPECT_EQ(page->objectName(), c.page);
+    page->resize(1366, 768);
+    page->show();
+    if (c.path == AppRoutes::reservations) {
+      auto* screen = page->findChild<ReservationsScreen*>();
+      ASSERT_NE(screen, nullptr);
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !screen->cubit().state().isLoading && screen->cubit().state().selectedDate.has_value();
+      }));
+      EXPECT_EQ(screen->cubit().state().error, std::nullopt);
+    } else {
+      auto* screen = page->findChild<TournamentsScreen*>();
+      ASSERT_NE(screen, nullptr);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("tournaments-empty")); }));
+    }
+  }
 }
 
 TEST_F(StartupSequenceTest, OnlyTheExactRelaunchFlagWaitsTwentySeconds) {

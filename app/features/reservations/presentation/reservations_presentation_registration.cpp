@@ -1,9 +1,12 @@
 #include "features/reservations/presentation/reservations_presentation_registration.h"
 
 #include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
 #include "core/utils/clock.h"
 #include "features/reservations/domain/usecases/reservation_usecases.h"
 #include "features/reservations/presentation/cubit/reservations_cubit.h"
+#include "features/reservations/presentation/screens/reservations_screen.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 namespace orvanta {
@@ -19,6 +22,8 @@ void registerReservationsPresentationDependencies(ServiceRegistry& registry) {
       return std::make_shared<ReservationsCubit>(std::move(useCases), std::move(clock));
     });
   }
+  AppRouter::setPageBuilder(AppRoutes::reservations,
+                            [](const RouteMatch&, AppRouter& router) { return buildReservationsPage(router); });
 }
 
 }  // namespace orvanta

@@ -5,7 +5,8 @@ namespace orvanta {
 class ServiceRegistry;
 
 // The reservations' state holder: ReservationsCubit, a new instance at every request, over the
-// use cases the data registrations of reservations and sessions provide.
+// use cases the data registrations of reservations and sessions provide; and the page of
+// "/reservations".
 void registerReservationsPresentationDependencies(ServiceRegistry& registry);
 
 }  // namespace orvanta

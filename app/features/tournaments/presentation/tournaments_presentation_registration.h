@@ -5,7 +5,7 @@ namespace orvanta {
 class ServiceRegistry;
 
 // The tournaments' state holder: TournamentsCubit, a new holder over the tournament repository,
-// in its initial state, at every request.
+// in its initial state, at every request; and the page of "/tournaments".
 void registerTournamentsPresentationDependencies(ServiceRegistry& registry);
 
 }  // namespace orvanta
