@@ -431,6 +431,15 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
   connect(cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
   setActions({confirm, cancel});
   setOnClose([this] { closeWith(false); });
+  // Enter answers: the button that has the focus, else the confirmation.
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QShortcut(QKeySequence(key), this);
+    enter->setContext(Qt::WindowShortcut);
+    connect(enter, &QShortcut::activated, this, [this, confirm] {
+      if (auto* focused = qobject_cast<AppButton*>(focusWidget()); focused && focused->isEnabled()) focused->click();
+      else confirm->click();
+    });
+  }
 }
 
 bool AppConfirmDialog::confirmed() const {

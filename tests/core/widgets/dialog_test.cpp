@@ -291,6 +291,46 @@ TEST(AppDialog, AToolkitModalWindowOpenedOverADialogTakesInput) {
   }
 }
 
+TEST(AppConfirmDialog, OverAFullScreenWindowItTakesClicksAndEnter) {
+  // The customer profile is a window Qt holds modal; its archive question is asked over it.
+  struct Case {
+    const char* name;
+    std::function<void(AppConfirmDialog&)> answer;
+    bool confirmed;
+  };
+  const std::vector<Case> cases{
+      {"enter", [](AppConfirmDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
+      {"enter on cancel", [](AppConfirmDialog& d) {
+         auto* cancel = d.findChild<AppButton*>(QStringLiteral("app-confirm-cancel"));
+         cancel->setFocus();
+         QTest::keyClick(cancel, Qt::Key_Return);
+       }, false},
+      {"confirm button", [](AppConfirmDialog& d) {
+         QTest::mouseClick(d.findChild<AppButton*>(QStringLiteral("app-confirm-confirm")), Qt::LeftButton);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    window.resize(1366, 768);
+    auto* page = new QWidget(&window);
+    window.show();
+    auto* profile = new QDialog(page);
+    profile->resize(window.size());
+    profile->open();
+    ASSERT_EQ(QApplication::activeModalWidget(), profile) << c.name;
+    auto* confirm = new AppConfirmDialog(QStringLiteral("أرشفة العميل؟"), QStringLiteral("تُحفظ الجلسات والمشتريات السابقة."),
+                                         QStringLiteral("أرشفة"), QStringLiteral("إلغاء"), true, page);
+    EXPECT_EQ(confirm->parentWidget(), profile) << c.name;
+    std::optional<std::optional<QVariant>> closed;
+    confirm->openModal(true, [&](std::optional<QVariant> v) { closed = v; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == confirm; })) << c.name;
+    c.answer(*confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.has_value(); }, 2000)) << c.name;
+    EXPECT_EQ(confirm->confirmed(), c.confirmed) << c.name;
+    AppDialog::closeAll();
+  }
+}
+
 TEST(AppDialog, TheFocusReturnsToThePageSoItsKeysWorkWithoutAClick) {
   QStringList visited;
   auto* page = new QWidget;
