@@ -11,10 +11,12 @@
 #include "features/cash_register/presentation/widgets/cash_register_dialogs.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/inventory/presentation/pages/inventory_screen.h"
+#include "features/pos/presentation/pages/pos_screen.h"
 #include "features/resources/domain/entities/pricing_plan.h"
 #include "features/resources/domain/entities/resource.h"
 #include "features/resources/presentation/screens/pricing_plans_screen.h"
 #include "features/resources/presentation/screens/resource_management_screen.h"
+#include "features/sessions/presentation/screens/sessions_screen.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "features/users/presentation/screens/users_screen.h"
 #include "main/harbex_app.h"
@@ -145,6 +147,8 @@ TEST_F(InactivityWithADialogOpen, SigningOutClosesTheDialogOfEveryScreen) {
       row<ResourceManagementScreen>("resources: new resource", resourceManagement,
                                     [](auto& s) { s.showForm(std::nullopt); }),
       row<PricingPlansScreen>("pricing plans: new plan", pricingPlans, [](auto& s) { s.showPlanDialog(std::nullopt); }),
+      row<SessionsScreen>("sessions: settlement history", sessions, [](auto& s) { s.openHistory(); }),
+      row<PosScreen>("point of sale: clear the cart", pos, [](auto& s) { s.requestClearCart(); }),
   };
   start(2000ms);
   for (const ScreenCase& c : cases) {
