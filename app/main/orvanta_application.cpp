@@ -2,6 +2,10 @@
 
 #include "core/utils/logger.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <atomic>
 
 namespace orvanta {
@@ -33,6 +37,20 @@ OrvantaApplication::OrvantaApplication(int& argc, char** argv) : QApplication(ar
   setApplicationName(QStringLiteral("Orvanta"));
   setOrganizationName(QStringLiteral("Orvanta"));
   setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  installQtArabic(*this);
+}
+
+bool OrvantaApplication::installQtArabic(QCoreApplication& app) {
+  // Qt's own windows (file dialogs, the context menus of text fields) speak Arabic too. Without
+  // the translations installed they stay English; nothing else depends on them.
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QLocale(QLocale::Arabic), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
 }
 
 bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {

@@ -17,6 +17,8 @@ class OrvantaApplication : public QApplication {
 
   // Routes the toolkit's critical and fatal messages into the log. Idempotent.
   static void installGlobalErrorHandler();
+  // Loads Qt's Arabic translations (qtbase) into `app`; false when they are not installed.
+  static bool installQtArabic(QCoreApplication& app);
 };
 
 }  // namespace orvanta

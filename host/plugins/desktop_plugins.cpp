@@ -1,5 +1,9 @@
 #include "plugins/desktop_plugins.h"
 
+#include "core/utils/bidi_text.h"
+#include "core/widgets/app_dialog.h"
+
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QSysInfo>
@@ -23,22 +27,54 @@ DeviceInfo DeviceInfoPlugin::deviceInfo() {
   return info;
 }
 
-QFuture<std::optional<QString>> FileSelectionPlugin::pickDirectory(const QString& title,
-                                                                   const QString& initialDirectory) {
-  const QString chosen = QFileDialog::getExistingDirectory(window_, title, initialDirectory);
-  return QtFuture::makeReadyFuture(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
+namespace {
+
+// Qt's own file dialog (its labels come from Qt's Arabic translations), right to left, standing
+// on the top-most open dialog of the program so it takes input above it.
+std::optional<QString> runFileDialog(QWidget* window, const QString& title, const QString& initialDirectory,
+                                     QFileDialog::FileMode mode, const QString& filter) {
+  QFileDialog dialog(AppDialog::hostFor(window), title, initialDirectory, filter);
+  dialog.setObjectName(QStringLiteral("platform-file-dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLayoutDirection(Qt::RightToLeft);
+  dialog.setFileMode(mode);
+  if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The type list shows its patterns as a left-to-right run after the Arabic label; the filter
+  // itself stays as given (the dialog reads its patterns from it).
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    for (int i = 0; i < types->count(); ++i) {
+      const QString text = types->itemText(i);
+      const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+      if (open > 0) types->setItemText(i, text.left(open + 1) + leftToRightIsolate(text.mid(open + 1)));
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+  return chosen.first();
 }
 
-QFuture<std::optional<QString>> FileSelectionPlugin::pickFile(const QString& title, const QStringList& extensions,
+}  // namespace
+
+QString FileSelectionPlugin::typeFilter(const QString& typeLabel, const QStringList& extensions) {
+  if (extensions.isEmpty()) return {};
+  QStringList patterns;
+  for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
+  const QString joined = patterns.join(QLatin1Char(' '));
+  return typeLabel.isEmpty() ? joined : typeLabel + QStringLiteral(" (") + joined + QLatin1Char(')');
+}
+
+QFuture<std::optional<QString>> FileSelectionPlugin::pickDirectory(const QString& title,
+                                                                   const QString& initialDirectory) {
+  return QtFuture::makeReadyFuture(runFileDialog(window_, title, initialDirectory, QFileDialog::Directory, QString()));
+}
+
+QFuture<std::optional<QString>> FileSelectionPlugin::pickFile(const QString& title, const QString& typeLabel,
+                                                              const QStringList& extensions,
                                                               const QString& initialDirectory) {
-  QString filter;
-  if (!extensions.isEmpty()) {
-    QStringList patterns;
-    for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
-    filter = patterns.join(QLatin1Char(' '));
-  }
-  const QString chosen = QFileDialog::getOpenFileName(window_, title, initialDirectory, filter);
-  return QtFuture::makeReadyFuture(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
+  return QtFuture::makeReadyFuture(
+      runFileDialog(window_, title, initialDirectory, QFileDialog::ExistingFile, typeFilter(typeLabel, extensions)));
 }
 
 PackageInfo PackageInfoPlugin::packageInfo() {

@@ -19,15 +19,18 @@ class DeviceInfoPlugin : public DeviceInfoChannel {
   [[nodiscard]] DeviceInfo deviceInfo() override;
 };
 
-// Qt's file dialogs, modal over the program's window.
+// Qt's file dialogs, modal over the program's window, or over its top-most open dialog.
 class FileSelectionPlugin : public FileSelectionChannel {
  public:
   explicit FileSelectionPlugin(QWidget* window) : window_(window) {}
 
   [[nodiscard]] QFuture<std::optional<QString>> pickDirectory(const QString& title,
                                                               const QString& initialDirectory) override;
-  [[nodiscard]] QFuture<std::optional<QString>> pickFile(const QString& title, const QStringList& extensions,
+  [[nodiscard]] QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel,
+                                                         const QStringList& extensions,
                                                          const QString& initialDirectory) override;
+  // "label (*.a *.b)"; the patterns alone without a label; empty without extensions.
+  [[nodiscard]] static QString typeFilter(const QString& typeLabel, const QStringList& extensions);
 
  private:
   QPointer<QWidget> window_;

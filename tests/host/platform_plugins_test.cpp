@@ -1,17 +1,26 @@
 #include "core/error/exceptions.h"
 #include "core/platform/platform_channels.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text.h"
+#include "main/orvanta_application.h"
 #include "plugins/desktop_plugins.h"
 #include "plugins/preferences_plugin.h"
 #include "plugins/register_platform_plugins.h"
 #include "plugins/secure_storage_plugin.h"
 
+#include "support/screenshot.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -48,6 +57,66 @@ TEST(PlatformPlugins, ServicesThisComputerLacksSayUnavailable) {
 
 // This machine runs no Secret Service. The insecure fallback would store the secret in a plain
 // settings file and answer it back; with it off, every call fails instead.
+TEST(FileSelectionPlugin, TheFileDialogStandsOnTheOpenDialogTakesInputAndSpeaksArabic) {
+  const bool arabic = OrvantaApplication::installQtArabic(*QCoreApplication::instance());
+  QTemporaryDir folder;
+  const QString image = folder.filePath(QStringLiteral("cola.png"));
+  {
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QWidget window;
+  window.resize(1366, 768);
+  window.show();
+  // The product form is open when its image is picked.
+  auto* form = new AppDialog(QStringLiteral("إضافة منتج"), new AppText(QStringLiteral("الصورة")), AppDialogSize::md, &window);
+  form->openModal(false);
+
+  FileSelectionPlugin plugin(&window);
+  QFileDialog* seen = nullptr;
+  QStringList filters;
+  QString fileNameLabel;
+  QWidget* standsOn = nullptr;
+  QString shownType;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  QTimer::singleShot(0, [&] {
+    seen = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(seen, nullptr);
+    filters = seen->nameFilters();
+    standsOn = seen->parentWidget();
+    if (auto* types = seen->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) shownType = types->currentText();
+    direction = seen->layoutDirection();
+    fileNameLabel = seen->labelText(QFileDialog::FileName);
+    auto* name = seen->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("cola.png"));
+    orvanta::testing::saveScreenshot(seen, QStringLiteral("file_dialog_over_dialog"), QSize(900, 560));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  QTimer::singleShot(8000, [&] {
+    if (auto* stuck = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) stuck->reject();
+  });
+  const std::optional<QString> chosen =
+      plugin.pickFile(QStringLiteral("صور المنتجات"), QStringLiteral("صور المنتجات"),
+                      {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")},
+                      folder.path())
+          .result();
+  EXPECT_EQ(chosen, std::optional<QString>(image));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("صور المنتجات (*.jpg *.jpeg *.png *.webp)")});
+  if (arabic) {
+    EXPECT_TRUE(fileNameLabel.contains(QChar(0x0627)) || fileNameLabel.contains(QChar(0x0644))) << fileNameLabel.toStdString();
+  }
+  EXPECT_EQ(shownType, QStringLiteral("صور المنتجات ") + QChar(0x2066) + QStringLiteral("(*.jpg *.jpeg *.png *.webp)") +
+                           QChar(0x2069));
+  EXPECT_EQ(standsOn, form);
+  EXPECT_EQ(direction, Qt::RightToLeft);
+  EXPECT_EQ(AppDialog::topMost(), form);
+  form->dismiss();
+  EXPECT_EQ(FileSelectionPlugin::typeFilter(QStringLiteral("Orvanta"), {QStringLiteral("qorb"), QStringLiteral("kwzel")}),
+            QStringLiteral("Orvanta (*.qorb *.kwzel)"));
+  EXPECT_EQ(FileSelectionPlugin::typeFilter(QString(), {}), QString());
+}
+
 TEST(SecureStoragePlugin, WithoutAKeyStoreEveryCallFailsInsteadOfFallingBackToAFile) {
   SecureStoragePlugin storage(QStringLiteral("OrvantaTest"));
   auto outcome = [](auto future) -> QString {

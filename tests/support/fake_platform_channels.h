@@ -44,9 +44,10 @@ class FakeFileSelectionChannel : public FileSelectionChannel {
     lastInitialDirectory = initialDirectory;
     return answer();
   }
-  QFuture<std::optional<QString>> pickFile(const QString& title, const QStringList& extensions,
+  QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel, const QStringList& extensions,
                                            const QString& initialDirectory) override {
     lastTitle = title;
+    lastTypeLabel = typeLabel;
     lastExtensions = extensions;
     lastInitialDirectory = initialDirectory;
     return answer();
@@ -56,6 +57,7 @@ class FakeFileSelectionChannel : public FileSelectionChannel {
   QString error;
   int picks = 0;
   QString lastTitle;
+  QString lastTypeLabel;
   QStringList lastExtensions;
   QString lastInitialDirectory;
 

@@ -1,5 +1,6 @@
 #include "core/navigation/app_router.h"
 
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_shell.h"
 #include "core/widgets/retail_shell.h"
@@ -154,9 +155,29 @@ const RouteDefinition* AppRouter::findRoute(const QString& path) {
   return nullptr;
 }
 
+namespace {
+
+std::optional<QString> routerSignedInId(const SignInStateSource& signIn) {
+  const SignInState state = signIn.signInState();
+  if (!state.user) return std::nullopt;
+  return state.user->id;
+}
+
+}  // namespace
+
 AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* parent)
     : QObject(parent), edition_(edition), signIn_(signIn) {
-  signIn_.subscribe(this, [this] { scheduleRefresh(); });
+  signedInId_ = routerSignedInId(signIn_);
+  signIn_.subscribe(this, [this] {
+    // Another identity (signed out by hand or by inactivity, or a different user): what the last
+    // one had open must not act under the next one, so every dialog closes before anything else.
+    const std::optional<QString> id = routerSignedInId(signIn_);
+    if (id != signedInId_) {
+      signedInId_ = id;
+      AppDialog::closeAll();
+    }
+    scheduleRefresh();
+  });
   stack_.push_back(Entry{resolve(AppRoutes::splash), std::make_shared<QPromise<void>>()});
   stack_.back().closed->start();
 }

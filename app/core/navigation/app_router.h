@@ -122,6 +122,7 @@ class AppRouter : public QObject {
   AppEdition edition_;
   SignInStateSource& signIn_;
   std::vector<Entry> stack_;
+  std::optional<QString> signedInId_;  // whose dialogs may be open
   bool refreshPending_ = false;
   bool userCheckPending_ = false;
 };

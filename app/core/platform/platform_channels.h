@@ -72,8 +72,10 @@ class FileSelectionChannel : public PlatformChannel {
   [[nodiscard]] QString channelName() const final { return name(); }
   [[nodiscard]] virtual QFuture<std::optional<QString>> pickDirectory(const QString& title,
                                                                       const QString& initialDirectory) = 0;
-  // `extensions` without dots ("csv", "qorb"); empty allows every file.
-  [[nodiscard]] virtual QFuture<std::optional<QString>> pickFile(const QString& title, const QStringList& extensions,
+  // One accepted type group, `typeLabel` with `extensions` without dots ("csv", "qorb"); empty
+  // extensions allow every file.
+  [[nodiscard]] virtual QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel,
+                                                                 const QStringList& extensions,
                                                                  const QString& initialDirectory) = 0;
 };
 

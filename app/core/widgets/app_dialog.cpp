@@ -34,6 +34,19 @@ int dialogWidth(AppDialogSize size) {
   return 560;
 }
 
+namespace {
+
+// Whether `widget` is inside `base`'s window or inside a window that stands on it.
+bool dialogStandsOn(const QWidget* widget, const QWidget* base) {
+  if (!widget || !base) return false;
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->window() == base) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Holds input back from every window but the top-most open dialog, the way a modal barrier
 // does, and turns a press outside into a dismissal when allowed. A QDialog's own modality
 // would drop those presses before anyone could see them.
@@ -87,22 +100,45 @@ class AppDialog::Barrier : public QObject {
     if (window == dialog_) return true;
     const Qt::WindowType type = window->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip) return true;
-    for (QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
-      if (w->window() == dialog_) return true;
+    // A window Qt itself holds modal (a file dialog in its own loop) stands above every dialog
+    // of ours and blocks the rest by itself; holding its input back would hang the program.
+    // One beneath this dialog (a profile this dialog stands on) stays held back.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && !dialogStandsOn(dialog_, modal) && dialogStandsOn(window, modal)) {
+      return true;
     }
-    return false;
+    return dialogStandsOn(window, dialog_);
   }
+
+ public:
   static std::vector<Barrier*>& stack() {
     static std::vector<Barrier*> barriers;
     return barriers;
   }
+  [[nodiscard]] AppDialog* dialog() const { return dialog_; }
+
+ private:
   AppDialog* dialog_;
   bool dismissible_;
 };
 
 AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent)
-    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), size_(size), content_(content) {
+    : QDialog(hostFor(parent), Qt::Dialog | Qt::FramelessWindowHint), size_(size), content_(content) {
   setObjectName(QStringLiteral("app-dialog"));
+  opener_ = parent;
+  // The opener gone (its screen replaced, the user signed out), the dialog goes with it.
+  if (parent && parent != parentWidget()) {
+    connect(parent, &QObject::destroyed, this, [this] {
+      dismiss();
+      deleteLater();
+    });
+  }
+  // Standing on another dialog, it closes with it.
+  if (auto* host = qobject_cast<AppDialog*>(parentWidget())) {
+    connect(host, &AppDialog::closedWith, this, [this] {
+      if (barrier_) dismiss();
+    });
+  }
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_DeleteOnClose, false);
   if (parent) setLayoutDirection(parent->layoutDirection());
@@ -177,6 +213,47 @@ void AppDialog::setBottomSheet(bool bottomSheet) {
 
 AppDialog::~AppDialog() { delete barrier_; }
 
+AppDialog* AppDialog::topMost() {
+  const auto& barriers = Barrier::stack();
+  return barriers.empty() ? nullptr : barriers.back()->dialog();
+}
+
+QWidget* AppDialog::hostFor(QWidget* context) {
+  // The highest of our top-most dialog and the window Qt holds modal (a full-screen profile).
+  QWidget* highest = topMost();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && (!highest || !dialogStandsOn(highest, modal))) highest = modal;
+  QWidget* host = context ? context->window() : nullptr;
+  if (highest && !dialogStandsOn(host, highest)) host = highest;
+  return host;
+}
+
+void AppDialog::closeAll() {
+  // Menus and Qt's own modal windows first: they stand above every dialog of ours.
+  for (int guard = 0; guard < 32; ++guard) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+    if (QApplication::activePopupWidget() == popup) popup->hide();
+  }
+  for (int guard = 0; guard < 32; ++guard) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    else modal->close();
+    if (QApplication::activeModalWidget() == modal) modal->hide();
+  }
+  // Forced: a busy dialog's own close handling would refuse.
+  auto& barriers = Barrier::stack();
+  while (!barriers.empty()) {
+    Barrier* top = barriers.back();
+    top->dialog()->dismiss();
+    if (!barriers.empty() && barriers.back() == top) {
+      barriers.pop_back();
+    }
+  }
+}
+
 void AppDialog::setSubtitle(const QString& subtitle) {
   subtitle_->setText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());
@@ -201,7 +278,22 @@ void AppDialog::finish(std::optional<QVariant> value) {
   delete barrier_;
   barrier_ = nullptr;
   QDialog::done(result_ ? QDialog::Accepted : QDialog::Rejected);
+  returnFocus();
   emit closedWith(result_);
+}
+
+void AppDialog::returnFocus() {
+  // Back to what had the focus before, or to the nearest focusable holder of the opener, so the
+  // window's keys (F2, F3, F4) answer again without a click.
+  QWidget* target = focusBefore_;
+  if (target && (!target->isVisible() || target->window() == this)) target = nullptr;
+  for (QWidget* w = opener_; !target && w; w = w->parentWidget()) {
+    if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) target = w;
+  }
+  if (!target) target = parentWidget();
+  if (!target || !target->isVisible()) return;
+  target->window()->activateWindow();
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void AppDialog::closeWith(const QVariant& value) { finish(value); }
@@ -277,8 +369,11 @@ bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
 void AppDialog::placeOver(const QWidget* window) {
   placing_ = true;
   placedOver_ = window;
+  // Over a dialog it keeps its own full size: the area is the program's window beneath.
+  const QWidget* root = window ? window->window() : nullptr;
+  while (root && qobject_cast<const QDialog*>(root) && root->parentWidget()) root = root->parentWidget()->window();
   QRect area;
-  if (window) area = window->window()->geometry();
+  if (root) area = root->geometry();
   else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
   else area = QRect(0, 0, 1280, 800);
   const int width = qMax(120, qMin(dialogWidth(size_), area.width() - 48));
@@ -296,6 +391,7 @@ void AppDialog::placeOver(const QWidget* window) {
 
 void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optional<QVariant>)> done) {
   placeOver(parentWidget());
+  focusBefore_ = QApplication::focusWidget();
   barrier_ = new Barrier(this, barrierDismissible);
   if (done) connect(this, &AppDialog::closedWith, this, [done](std::optional<QVariant> v) { done(std::move(v)); });
   show();
@@ -308,8 +404,7 @@ void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optio
 
 std::optional<QVariant> showAppDialog(QWidget* context, const std::function<AppDialog*(QWidget*)>& builder,
                                       bool barrierDismissible) {
-  QWidget* window = context ? context->window() : nullptr;
-  QPointer<AppDialog> dialog = builder(window);
+  QPointer<AppDialog> dialog = builder(context ? context : AppDialog::hostFor(nullptr));
   if (!dialog) return std::nullopt;
   QEventLoop loop;
   std::optional<QVariant> result;
@@ -336,6 +431,15 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
   connect(cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
   setActions({confirm, cancel});
   setOnClose([this] { closeWith(false); });
+  // Enter answers: the button that has the focus, else the confirmation.
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QShortcut(QKeySequence(key), this);
+    enter->setContext(Qt::WindowShortcut);
+    connect(enter, &QShortcut::activated, this, [this, confirm] {
+      if (auto* focused = qobject_cast<AppButton*>(focusWidget()); focused && focused->isEnabled()) focused->click();
+      else confirm->click();
+    });
+  }
 }
 
 bool AppConfirmDialog::confirmed() const {

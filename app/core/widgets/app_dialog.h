@@ -23,8 +23,14 @@ enum class AppDialogSize { sm, md, lg };
 // The standard dialog: a header with the title (at most two lines, a heading), the optional
 // subtitle and a close button ("إغلاق"); the content, scrolling inside 20 units of margin; and
 // the actions in wrapping rows at the start edge. It is as wide as its size, kept 24 units inside
-// the window. It closes with a value (closeWith) or with none (dismiss: close button, Escape, a
-// click outside when the barrier is dismissible).
+// the program's window. It closes with a value (closeWith) or with none (dismiss: close button,
+// Escape, a click outside when the barrier is dismissible).
+//
+// Lifetime: `parent` is the opener, normally the screen or widget whose state the dialog acts
+// on. The dialog stands on the opener's window, or on the top-most open dialog when one is open
+// (a dialog opened from a dialog stands above it, modal to it, and closes with it), and it is
+// dismissed and deleted when its opener is destroyed, so nothing typed into it can reach a
+// screen that is gone. Signing out dismisses every open dialog (closeAll).
 class AppDialog : public QDialog {
   Q_OBJECT
 
@@ -32,6 +38,15 @@ class AppDialog : public QDialog {
   AppDialog(const QString& title, QWidget* content, AppDialogSize size, QWidget* parent = nullptr);
   // A dialog destroyed while open (its window went first) lifts its input barrier with it.
   ~AppDialog() override;
+
+  // The top-most open dialog, or nullptr: what a dialog, a file dialog or a message opened now
+  // must stand on.
+  [[nodiscard]] static AppDialog* topMost();
+  // Where a window opened from `context` goes: the top-most open dialog, else context's window.
+  [[nodiscard]] static QWidget* hostFor(QWidget* context);
+  // Dismisses every open dialog, the top-most first, and ends the program's other modal windows
+  // (file dialogs) and open menus: nothing typed before a sign-out acts after it.
+  static void closeAll();
 
   void setSubtitle(const QString& subtitle);
   void setActions(const QList<QWidget*>& actions);
@@ -73,7 +88,10 @@ class AppDialog : public QDialog {
 
  private:
   void finish(std::optional<QVariant> value);
+  void returnFocus();
   static QPainterPath sheetOutline(const QRectF& rect);
+  QPointer<QWidget> opener_;
+  QPointer<QWidget> focusBefore_;
   AppDialogSize size_;
   QWidget* content_;
   QScrollArea* scroll_ = nullptr;

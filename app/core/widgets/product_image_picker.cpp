@@ -55,7 +55,7 @@ QFuture<std::optional<QString>> pickProductImagePath() {
   QFuture<std::optional<QString>> chosen;
   try {
     chosen = PlatformChannels::instance().get<FileSelectionChannel>()->pickFile(
-        QStringLiteral("صور المنتجات"),
+        QStringLiteral("صور المنتجات"), QStringLiteral("صور المنتجات"),
         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}, QString());
   } catch (...) {
     return QtFuture::makeExceptionalFuture<std::optional<QString>>(std::current_exception());

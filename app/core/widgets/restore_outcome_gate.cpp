@@ -79,7 +79,7 @@ AppDialog* showRestoreOutcomeDialog(QWidget* parent, const RestoreOutcome& outco
     column->addWidget(path);
   }
 
-  auto* dialog = new AppDialog(look.title, body, AppDialogSize::sm, parent ? parent->window() : nullptr);
+  auto* dialog = new AppDialog(look.title, body, AppDialogSize::sm, parent);
   dialog->setObjectName(QStringLiteral("restore-outcome-dialog"));
   dialog->closeButton()->hide();
   auto* icon = new AppIconView(look.icon, 32, look.tone);

@@ -1,13 +1,18 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/keyboard_shortcuts.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace orvanta {
 namespace {
@@ -128,6 +133,234 @@ TEST(AppDialog, ShowAppConfirmDialogWaitsForTheAnswer) {
   });
   EXPECT_TRUE(showAppConfirmDialog(&window, QStringLiteral("إنهاء الجلسة"), QStringLiteral("سيتم إنهاء الجلسة وحساب الفاتورة."),
                                    QStringLiteral("إنهاء"), true));
+}
+
+// A page the size of the program's window with a button, and a short dialog open over it.
+struct DialogOverDialog {
+  QWidget window;
+  QWidget* page = new QWidget(&window);
+  AppDialog* outer = nullptr;
+  AppButton* outerButton = new AppButton(QStringLiteral("تعديل"), ButtonKind::filled);
+  int outerPresses = 0;
+  DialogOverDialog() {
+    window.resize(1366, 768);
+    page->resize(1366, 768);
+    window.show();
+    outerButton->setOnPressed([this] { ++outerPresses; });
+    outer = new AppDialog(QStringLiteral("ملف العميل"), outerButton, AppDialogSize::sm, page);
+    outer->openModal(false);
+  }
+  ~DialogOverDialog() { AppDialog::closeAll(); }
+};
+
+// A form far taller than the dialog it is opened from.
+QWidget* tallForm(AppButton** submit, QLineEdit** field) {
+  auto* form = new QWidget;
+  form->setMinimumHeight(420);
+  auto* column = new QVBoxLayout(form);
+  *field = new QLineEdit(form);
+  *submit = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled, form);
+  column->addWidget(*field);
+  column->addWidget(*submit);
+  return form;
+}
+
+TEST(AppDialog, ADialogOpenedFromADialogStandsAboveItAtItsOwnSizeAndTakesInput) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(DialogOverDialog&)> openedFrom;
+  };
+  const std::vector<Case> cases{
+      {"the page's window", [](DialogOverDialog& f) { return &f.window; }},
+      {"the page beneath", [](DialogOverDialog& f) { return f.page; }},
+      {"a button of the dialog", [](DialogOverDialog& f) { return static_cast<QWidget*>(f.outerButton); }},
+  };
+  for (const Case& c : cases) {
+    DialogOverDialog f;
+    AppButton* submit = nullptr;
+    QLineEdit* field = nullptr;
+    auto* inner = new AppDialog(QStringLiteral("تعديل العميل"), tallForm(&submit, &field), AppDialogSize::md,
+                                c.openedFrom(f));
+    int submits = 0;
+    submit->setOnPressed([&] { ++submits; });
+    std::optional<std::optional<QVariant>> closed;
+    inner->openModal(false, [&](std::optional<QVariant> v) { closed = v; });
+    QApplication::processEvents();
+
+    EXPECT_EQ(inner->parentWidget(), f.outer) << c.name;
+    EXPECT_EQ(AppDialog::topMost(), inner) << c.name;
+    EXPECT_GE(inner->height(), 420) << c.name;  // not cut to the short dialog beneath
+    EXPECT_GT(inner->height(), f.outer->height()) << c.name;
+    if (&c == &cases.front()) {
+      orvanta::testing::saveScreenshot(inner, QStringLiteral("dialog_over_dialog"), inner->size());
+    }
+    testing::typeText(field, QStringLiteral("سارة"));
+    EXPECT_EQ(field->text(), QStringLiteral("سارة")) << c.name;
+    QTest::mouseClick(submit, Qt::LeftButton);
+    EXPECT_EQ(submits, 1) << c.name;
+    QTest::mouseClick(f.outerButton, Qt::LeftButton);  // the dialog beneath waits
+    EXPECT_EQ(f.outerPresses, 0) << c.name;
+
+    QTest::keyClick(inner, Qt::Key_Escape);
+    ASSERT_TRUE(closed.has_value()) << c.name;
+    EXPECT_EQ(AppDialog::topMost(), f.outer) << c.name;
+    QTest::mouseClick(f.outerButton, Qt::LeftButton);
+    EXPECT_EQ(f.outerPresses, 1) << c.name;
+  }
+}
+
+TEST(AppDialog, ClosingADialogClosesTheOnesStandingOnIt) {
+  DialogOverDialog f;
+  auto* inner = new AppDialog(QStringLiteral("تأكيد"), new AppText(QStringLiteral("أرشفة؟")), AppDialogSize::sm, f.page);
+  bool innerClosed = false;
+  inner->openModal(false, [&](auto) { innerClosed = true; });
+  f.outer->dismiss();
+  EXPECT_TRUE(innerClosed);
+  EXPECT_EQ(AppDialog::topMost(), nullptr);
+}
+
+TEST(AppDialog, AnOpenerThatIsDestroyedTakesItsDialogAlong) {
+  QWidget window;
+  window.resize(900, 600);
+  auto* screen = new QWidget(&window);
+  auto* behind = new AppButton(QStringLiteral("خلف"), ButtonKind::filled, &window);
+  int behindClicks = 0;
+  behind->setOnPressed([&] { ++behindClicks; });
+  window.show();
+  QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("فتح وردية"), new AppText(QStringLiteral("محتوى")),
+                                             AppDialogSize::sm, screen);
+  EXPECT_EQ(dialog->parentWidget(), &window);
+  std::optional<std::optional<QVariant>> closed;
+  dialog->openModal(false, [&](std::optional<QVariant> v) { closed = v; });
+  delete screen;  // the screen replaced, or signed out
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_FALSE(closed->has_value());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
+  QTest::mouseClick(behind, Qt::LeftButton);
+  EXPECT_EQ(behindClicks, 1);
+}
+
+TEST(AppDialog, CloseAllDismissesEveryDialogAndTheToolkitsModalWindows) {
+  DialogOverDialog f;
+  auto* inner = new AppDialog(QStringLiteral("موافقة المدير"), new AppText(QStringLiteral("كلمة المرور")),
+                              AppDialogSize::sm, f.outerButton);
+  inner->setOnClose([] {});  // a busy dialog refuses its own close
+  std::vector<QString> closed;
+  QObject::connect(f.outer, &AppDialog::closedWith, [&](auto) { closed.push_back(QStringLiteral("outer")); });
+  inner->openModal(false, [&](auto) { closed.push_back(QStringLiteral("inner")); });
+  auto* fullScreen = new QDialog(&f.window);  // a profile opened window-modal
+  fullScreen->open();
+  ASSERT_EQ(QApplication::activeModalWidget(), fullScreen);
+
+  AppDialog::closeAll();
+  EXPECT_EQ(closed, (std::vector<QString>{QStringLiteral("inner"), QStringLiteral("outer")}));
+  EXPECT_EQ(AppDialog::topMost(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(fullScreen->isVisible());
+}
+
+TEST(AppDialog, AToolkitModalWindowOpenedOverADialogTakesInput) {
+  // A file dialog runs its own loop, modal: on the top-most dialog, or on the program's window
+  // as a platform service may open it.
+  for (const bool onTheWindow : {false, true}) {
+    DialogOverDialog f;
+    QString typed;
+    QTimer::singleShot(0, [&] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(modal, nullptr);
+      auto* field = modal->findChild<QLineEdit*>();
+      QTest::keyClicks(field, QStringLiteral("receipt.png"));
+      typed = field->text();
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    QDialog picker(onTheWindow ? &f.window : AppDialog::hostFor(&f.window));
+    if (!onTheWindow) {
+      EXPECT_EQ(picker.parentWidget(), f.outer);
+    }
+    new QLineEdit(&picker);
+    auto* open = new QPushButton(QStringLiteral("فتح"), &picker);
+    open->setDefault(true);
+    QObject::connect(open, &QPushButton::clicked, &picker, &QDialog::accept);
+    QTimer::singleShot(5000, &picker, &QDialog::reject);  // a swallowed key must not hang the test
+    EXPECT_EQ(picker.exec(), QDialog::Accepted) << onTheWindow;
+    EXPECT_EQ(typed, QStringLiteral("receipt.png")) << onTheWindow;
+    // Back on the dialog, which takes input again.
+    QTest::mouseClick(f.outerButton, Qt::LeftButton);
+    EXPECT_EQ(f.outerPresses, 1) << onTheWindow;
+  }
+}
+
+TEST(AppConfirmDialog, OverAFullScreenWindowItTakesClicksAndEnter) {
+  // The customer profile is a window Qt holds modal; its archive question is asked over it.
+  struct Case {
+    const char* name;
+    std::function<void(AppConfirmDialog&)> answer;
+    bool confirmed;
+  };
+  const std::vector<Case> cases{
+      {"enter", [](AppConfirmDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
+      {"enter on cancel", [](AppConfirmDialog& d) {
+         auto* cancel = d.findChild<AppButton*>(QStringLiteral("app-confirm-cancel"));
+         cancel->setFocus();
+         QTest::keyClick(cancel, Qt::Key_Return);
+       }, false},
+      {"confirm button", [](AppConfirmDialog& d) {
+         QTest::mouseClick(d.findChild<AppButton*>(QStringLiteral("app-confirm-confirm")), Qt::LeftButton);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    window.resize(1366, 768);
+    auto* page = new QWidget(&window);
+    window.show();
+    auto* profile = new QDialog(page);
+    profile->resize(window.size());
+    profile->open();
+    ASSERT_EQ(QApplication::activeModalWidget(), profile) << c.name;
+    auto* confirm = new AppConfirmDialog(QStringLiteral("أرشفة العميل؟"), QStringLiteral("تُحفظ الجلسات والمشتريات السابقة."),
+                                         QStringLiteral("أرشفة"), QStringLiteral("إلغاء"), true, page);
+    EXPECT_EQ(confirm->parentWidget(), profile) << c.name;
+    std::optional<std::optional<QVariant>> closed;
+    confirm->openModal(true, [&](std::optional<QVariant> v) { closed = v; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == confirm; })) << c.name;
+    c.answer(*confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.has_value(); }, 2000)) << c.name;
+    EXPECT_EQ(confirm->confirmed(), c.confirmed) << c.name;
+    AppDialog::closeAll();
+  }
+}
+
+TEST(AppDialog, TheFocusReturnsToThePageSoItsKeysWorkWithoutAClick) {
+  QStringList visited;
+  auto* page = new QWidget;
+  auto* opener = new AppButton(QStringLiteral("فتح وردية"), ButtonKind::filled, page);
+  new QVBoxLayout(page);
+  page->layout()->addWidget(opener);
+  KeyboardShortcuts shortcuts(page, [&](const QString& r) { visited << r; }, {QStringLiteral("/sessions")});
+  testing::showAndSettle(&shortcuts, QSize(900, 600));
+  shortcuts.activateWindow();
+  opener->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }));
+
+  for (const bool openerRedrawn : {false, true}) {
+    auto* dialog = new AppDialog(QStringLiteral("فتح وردية"), new QLineEdit, AppDialogSize::sm, page);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->openModal(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog; }));
+    if (openerRedrawn) delete opener;  // the screen redrew on the new state
+    dialog->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      QWidget* focused = QApplication::focusWidget();
+      return focused && focused->window() == shortcuts.window();
+    })) << openerRedrawn;
+    if (!openerRedrawn) {
+      EXPECT_EQ(QApplication::focusWidget(), opener);
+    }
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &f2);
+    EXPECT_EQ(visited.size(), openerRedrawn ? 2 : 1) << openerRedrawn;
+  }
 }
 
 }  // namespace

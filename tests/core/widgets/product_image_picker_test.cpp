@@ -44,6 +44,7 @@ TEST_F(PickProductImagePath, AsksForPicturesAndTrimsTheChosenPath) {
     EXPECT_EQ(future.result(), c.expected) << c.chosen.value_or("<none>").toStdString();
   }
   EXPECT_EQ(channel_->lastTitle, QStringLiteral("صور المنتجات"));
+  EXPECT_EQ(channel_->lastTypeLabel, QStringLiteral("صور المنتجات"));
   EXPECT_EQ(channel_->lastExtensions, (QStringList{"jpg", "jpeg", "png", "webp"}));
 }
 

@@ -451,7 +451,7 @@ TEST_F(ProductDialogTest, PickingAnImageFillsTheFieldOnceAtATime) {
   // A second pick while the file dialog is open does nothing.
   class PendingChannel : public FakeFileSelectionChannel {
    public:
-    QFuture<std::optional<QString>> pickFile(const QString&, const QStringList&, const QString&) override {
+    QFuture<std::optional<QString>> pickFile(const QString&, const QString&, const QStringList&, const QString&) override {
       ++picks;
       return promise.future();
     }

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace orvanta {
@@ -283,6 +284,49 @@ TEST_F(CashRegisterScreenTest, WithoutASignedInUserTheDialogsWriteNothing) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); }), 0);
   dialog->closeWith(false);
+}
+
+// The screen replaced while a dialog is open (a navigation, the inactivity sign-out): the dialog
+// goes with it, and one whose state holder went first does nothing when pressed.
+TEST_F(CashRegisterScreenTest, ADialogNeverOutlivesItsScreenOrActsOnAGoneHolder) {
+  struct Case {
+    const char* name;
+    std::function<CashRegisterDialog*(CashRegisterScreen&)> open;
+    std::function<QWidget*(CashRegisterDialog&)> amountField;
+  };
+  const std::vector<Case> cases{
+      {"open shift", [](CashRegisterScreen& s) { return s.showOpenShiftDialog(); },
+       [](CashRegisterDialog& d) -> QWidget* { return static_cast<OpenShiftDialog&>(d).balanceField()->lineEdit(); }},
+      {"expense", [](CashRegisterScreen& s) { return s.showRecordExpenseDialog(); },
+       [](CashRegisterDialog& d) -> QWidget* { return static_cast<RecordExpenseDialog&>(d).amountField()->lineEdit(); }},
+      {"close shift", [](CashRegisterScreen& s) { return s.showCloseShiftDialog(); },
+       [](CashRegisterDialog& d) -> QWidget* { return static_cast<CloseShiftDialog&>(d).actualField()->lineEdit(); }},
+  };
+  openShift(10000);
+  for (const Case& c : cases) {
+    showScreen();
+    QPointer<CashRegisterDialog> dialog = c.open(*screen);
+    ASSERT_FALSE(dialog.isNull()) << c.name;
+    EXPECT_EQ(dialog->parentWidget(), &window) << c.name;
+    typeInto(c.amountField(*dialog), QStringLiteral("50"));
+    delete screen;
+    screen = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << c.name;
+  }
+
+  // Held straight, without a screen: the holder goes, the press does nothing.
+  const int shiftsBefore = sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); });
+  auto cubit = newCubit();
+  OpenShiftDialog dialog(*cubit, user, &window);
+  dialog.openModal(false);
+  typeInto(dialog.balanceField()->lineEdit(), QStringLiteral("75"));
+  cubit.reset();
+  press(dialog.primaryButton());
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.isBusy());
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); }), shiftsBefore);
+  dialog.dismiss();
 }
 
 TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWrapBelow600) {

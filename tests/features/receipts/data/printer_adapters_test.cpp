@@ -8,6 +8,7 @@
 
 #include "features/receipts/support/printer_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent>
 
@@ -155,6 +156,19 @@ TEST(LocalCommandPrinterAdapter, FailuresCarryTheCommandsWordsAndLeaveNoFile) {
   EXPECT_TRUE(lp.arguments().isEmpty());
   EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, true})), QString());
   EXPECT_EQ(lp.arguments(), QStringList{path});
+}
+
+TEST(LocalCommandPrinterAdapter, AHungPrintCommandIsEndedAndItsPrintFails) {
+  PrinterPreferences p;
+  LocalCommandPrinterAdapter adapter(p.settings, std::make_shared<PrintCommandRunner>(std::chrono::milliseconds(300)));
+  const QString path = SystemTempReceiptSpoolFileStore::pathFor(QStringLiteral("hung"), QStringLiteral(".pdf"));
+  FakeLp lp(0, QString(), /*hang=*/true);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  EXPECT_EQ(failureOf(adapter.print({QStringLiteral("hung"), kText, 80, false})), "Printer command exited with code -1");
+  EXPECT_LT(elapsed.elapsed(), 10000);  // the command sleeps a minute
+  EXPECT_EQ(lp.arguments(), QStringList{path});
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(SystemTempReceiptSpoolFileStore, ReplacesAPlantedLinkAndKeepsTheFilePrivate) {

@@ -2,11 +2,13 @@
 
 #include "core/config/preferences_store.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
+#include "features/receipts/domain/services/printer_adapter.h"
 
 #include "support/await_future.h"
 #include "support/fake_platform_channels.h"
 
 #include <QByteArray>
+#include <QPromise>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -17,6 +19,7 @@
 
 #include <list>
 #include <memory>
+#include <mutex>
 
 namespace orvanta::testing {
 
@@ -61,6 +64,36 @@ class FakeNetworkPrinter {
   int closed_ = 0;
 };
 
+// A printer that holds every print until the test releases it, as a network printer that does
+// not answer. Thread-safe: the dispatcher asks from any thread.
+class HeldPrinter final : public PrinterAdapter {
+ public:
+  ~HeldPrinter() override { release(); }
+  QFuture<void> print(const PrinterPrintRequest&) override {
+    std::lock_guard lock(mutex_);
+    QPromise<void>& promise = held_.emplace_back();
+    promise.start();
+    return promise.future();
+  }
+  [[nodiscard]] int holding() {
+    std::lock_guard lock(mutex_);
+    return int(held_.size());
+  }
+  // Every print held so far ends as printed.
+  void release() {
+    std::list<QPromise<void>> done;
+    {
+      std::lock_guard lock(mutex_);
+      done.swap(held_);
+    }
+    for (QPromise<void>& promise : done) promise.finish();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<QPromise<void>> held_;
+};
+
 // A port that nobody listens on.
 inline quint16 closedPort() {
   QTcpServer probe;
@@ -74,16 +107,19 @@ inline quint16 closedPort() {
 // was given (its last argument); `exit` and `stderrText` set how it ends.
 class FakeLp {
  public:
-  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}) : oldPath_(qgetenv("PATH")) {
+  // `hang`: it never ends by itself, as a print queue that does not answer.
+  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}, bool hang = false) : oldPath_(qgetenv("PATH")) {
     QFile script(dir_.filePath(QStringLiteral("lp")));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(QStringLiteral("#!/bin/sh\n"
                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; last=\"$a\"; done\n"
                                 "cp \"$last\" '%2'\n"
                                 "printf '%s' '%3' >&2\n"
+                                "%5"
                                 "exit %4\n")
                      .arg(logPath(), keptPath(), stderrText)
                      .arg(exitCode)
+                     .arg(hang ? QStringLiteral("exec sleep 60\n") : QString())
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

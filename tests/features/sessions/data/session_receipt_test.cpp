@@ -2,6 +2,7 @@
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
+#include "features/receipts/support/printer_fixture.h"
 #include "features/sessions/domain/services/session_receipt_builder.h"
 
 #include "core/database/tables/print_jobs_table.h"
@@ -11,6 +12,8 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace orvanta {
 namespace {
@@ -70,11 +73,37 @@ TEST_F(SessionEndReceipt, aPrinterFailureNeverFailsTheEnd) {
   p.paymentMethod = QStringLiteral("card");
   const Result<Session> r = repository->endSession(p).result();
   ASSERT_TRUE(r.isOk()) << r.failure().toString().toStdString();
-  const auto job = sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_id = ?", {s.id}); });
-  ASSERT_TRUE(job.has_value());
+  std::optional<PrintJobModel> job;
+  // The print goes on after the end answered.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    job = sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_id = ?", {s.id}); });
+    return job && job->status == "failed";
+  }, 10000));
   EXPECT_EQ(job->sourceType, "session");
-  EXPECT_EQ(job->status, "failed");
   EXPECT_TRUE(job->payload.contains(QStringLiteral("وقت اللعب")));
+}
+
+TEST_F(SessionEndReceipt, theEndAnswersWhileThePrinterStillHoldsItsReceipt) {
+  auto prefs = std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>());
+  auto jobs = std::make_shared<PrintJobRepository>(db, std::make_shared<PrinterSettingsRepository>(prefs));
+  auto held = std::make_shared<testing::HeldPrinter>();
+  repository = std::make_shared<SessionRepositoryImpl>(db, audit, taxPolicy, jobs,
+                                                       std::make_shared<ReceiptPrintDispatcher>(jobs, held), clock);
+  const Session s = start();
+  clock->advanceSeconds(61);
+  EndSessionParams p;
+  p.sessionId = s.id;
+  p.employeeId = employee;
+  p.paymentMethod = QStringLiteral("card");
+  QFuture<Result<Session>> ended = repository->endSession(p);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isFinished(); }, 5000)) << "the end waited for the printer";
+  EXPECT_TRUE(ended.result().isOk());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding() == 1; }));
+  held->release();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const auto job = sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_id = ?", {s.id}); });
+    return job && job->status == "printed";
+  }, 10000));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 
+#include "features/receipts/support/printer_fixture.h"
 #include "features/sessions/data/correction_fixture.h"
 #include "support/fake_platform_channels.h"
 
 #include <QtConcurrent/QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace orvanta {
 namespace {
@@ -540,12 +543,6 @@ TEST_F(SettlementCorrections, theUseCasesCheckTheRequestFirst) {
             QStringLiteral("VOID_REASON_REQUIRED"));
 }
 
-// A printer that prints whatever it is given.
-class WorkingPrinter final : public PrinterAdapter {
- public:
-  QFuture<void> print(const PrinterPrintRequest&) override { return QtFuture::makeReadyFuture(); }
-};
-
 class JammedPrinter final : public PrinterAdapter {
  public:
   QFuture<void> print(const PrinterPrintRequest&) override {
@@ -553,24 +550,35 @@ class JammedPrinter final : public PrinterAdapter {
   }
 };
 
-TEST_F(SettlementCorrections, theReceiptCountsAsPrintedOnlyWhenThePrinterSaysSo) {
+TEST_F(SettlementCorrections, theCorrectionAnswersOnceItsReceiptIsQueuedAndThePrintEndsOnItsJob) {
   session = completedSession();
   settlement = seedSettlement(session, 5000, 0, QStringLiteral("card"), std::nullopt);
   auto prefs = std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>());
   auto settings = std::make_shared<PrinterSettingsRepository>(prefs);
   auto jobs = std::make_shared<PrintJobRepository>(db, settings);
+  const auto jobStatus = [&](const QString& correctionId) {
+    const auto job = sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_id = ?", {correctionId}); });
+    return job ? job->status : QString();
+  };
 
+  // A printer that does not answer holds nothing up.
+  auto held = std::make_shared<testing::HeldPrinter>();
+  rebuildRepository(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, held));
+  const SettlementCorrectionResult waiting = creditNote(session, 100);
+  EXPECT_FALSE(waiting.receiptFailed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding() == 1; }));
+  held->release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return jobStatus(waiting.correction.id) == "printed"; }, 10000));
+
+  // A jammed one fails on its job, for a retry from the print queue.
   rebuildRepository(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<JammedPrinter>()));
   const SettlementCorrectionResult jammed = creditNote(session, 100);
-  EXPECT_TRUE(jammed.receiptFailed);
+  EXPECT_FALSE(jammed.receiptFailed);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return jobStatus(jammed.correction.id) == "failed"; }, 10000));
 
-  rebuildRepository(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<WorkingPrinter>()));
-  const SettlementCorrectionResult printed = creditNote(session, 100);
-  EXPECT_FALSE(printed.receiptFailed);
-  const auto job = sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_id = ?", {printed.correction.id}); });
-  ASSERT_TRUE(job.has_value());
-  EXPECT_EQ(job->sourceType, QStringLiteral("settlement_correction"));
-  EXPECT_EQ(job->status, QStringLiteral("printed"));
+  // Without a print queue the receipt cannot even be queued.
+  rebuildRepository(nullptr, nullptr);
+  EXPECT_TRUE(creditNote(session, 100).receiptFailed);
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ void CafeteriaScreen::voidTabOrder(const CafeteriaOrder& order) {
 
 AppDialog* CafeteriaScreen::showCreateOrderDialog() {
   auto* dialog = new CreateOrderDialog(*cubit_, inputs_.user, inputs_.getProducts, inputs_.createOrder,
-                                       taxRateBps(), window());
+                                       taxRateBps(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<CafeteriaScreen> self(this);
   (void)cubit_->loadSessionOptions();
@@ -392,7 +392,7 @@ void CafeteriaScreen::showLinkToSessionDialog(const QString& orderId) {
   QPointer<CafeteriaScreen> self(this);
   cubit_->loadSessionOptions().then(continuationContext(this), [self, orderId] {
     if (!self) return;
-    auto* dialog = new LinkOrderToSessionDialog(*self->cubit_, self->window());
+    auto* dialog = new LinkOrderToSessionDialog(*self->cubit_, self);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     self->linkDialog_ = dialog;
     dialog->openModal(true, [self, orderId](std::optional<QVariant> value) {
@@ -419,7 +419,7 @@ AppDialog* CafeteriaScreen::showCompleteOrderDialog(const QString& orderId) {
   if (it == s.orders.end()) return nullptr;
   // The rate is read now and sent with the confirmation: a rate changed meanwhile is refused.
   const int64_t rate = taxRateBps();
-  auto* dialog = new CompleteOrderDialog(*it, rate, inputs_.user->id, window());
+  auto* dialog = new CompleteOrderDialog(*it, rate, inputs_.user->id, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<CafeteriaScreen> self(this);
   const bool walkIn = dialog->isWalkIn();

@@ -10,12 +10,12 @@
 namespace orvanta {
 
 LinkOrderToSessionDialog::LinkOrderToSessionDialog(CafeteriaCubit& cubit, QWidget* parent)
-    : AppDialog(QStringLiteral("ربط الطلب بجلسة"), new QWidget, AppDialogSize::md, parent), cubit_(cubit) {
+    : AppDialog(QStringLiteral("ربط الطلب بجلسة"), new QWidget, AppDialogSize::md, parent), cubit_(&cubit) {
   setObjectName(QStringLiteral("link-order-dialog"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   QPointer<LinkOrderToSessionDialog> self(this);
-  picker_ = new ActiveSessionPicker(cubit_.state().activeSessions, cubit_.state().resources, std::nullopt,
+  picker_ = new ActiveSessionPicker(cubit.state().activeSessions, cubit.state().resources, std::nullopt,
                                     [self](std::optional<QString> id) {
                                       if (self) self->choose(std::move(id));
                                     });
@@ -33,10 +33,9 @@ LinkOrderToSessionDialog::LinkOrderToSessionDialog(CafeteriaCubit& cubit, QWidge
   });
   setActions({confirm_, cancel});
   confirm_->setEnabled(chosen_.has_value());
-  connect(&cubit_, &CubitSignals::stateChanged, this,
-          [self] {
-            if (self) self->picker_->setSessions(self->cubit_.state().activeSessions, self->cubit_.state().resources);
-          });
+  connect(&cubit, &CubitSignals::stateChanged, this, [self] {
+    if (self && self->cubit_) self->picker_->setSessions(self->cubit_->state().activeSessions, self->cubit_->state().resources);
+  });
 }
 
 void LinkOrderToSessionDialog::choose(std::optional<QString> sessionId) {

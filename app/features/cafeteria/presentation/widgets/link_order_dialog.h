@@ -23,7 +23,7 @@ class LinkOrderToSessionDialog : public AppDialog {
   void choose(std::optional<QString> sessionId);
 
  private:
-  CafeteriaCubit& cubit_;
+  QPointer<CafeteriaCubit> cubit_;  // the screen's holder; not owned
   std::optional<QString> chosen_;
   ActiveSessionPicker* picker_;
   AppButton* confirm_;

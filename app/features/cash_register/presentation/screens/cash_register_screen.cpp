@@ -163,19 +163,19 @@ CashRegisterDialog* CashRegisterScreen::present(CashRegisterDialog* dialog) {
 }
 
 CashRegisterDialog* CashRegisterScreen::showOpenShiftDialog() {
-  return present(new OpenShiftDialog(*cubit_, userId_, window()));
+  return present(new OpenShiftDialog(*cubit_, userId_, this));
 }
 
 CashRegisterDialog* CashRegisterScreen::showRecordExpenseDialog() {
   const auto& shift = cubit_->state().currentShift;
   return present(new RecordExpenseDialog(*cubit_, shift ? std::optional<QString>(shift->id) : std::nullopt, userId_,
-                                         window()));
+                                         this));
 }
 
 CashRegisterDialog* CashRegisterScreen::showCloseShiftDialog() {
   const CashRegisterState& s = cubit_->state();
   if (!s.currentShift) return nullptr;
-  return present(new CloseShiftDialog(*cubit_, *s.currentShift, s.shiftSummary, userId_, window()));
+  return present(new CloseShiftDialog(*cubit_, *s.currentShift, s.shiftSummary, userId_, this));
 }
 
 // ---- The page of the route ----

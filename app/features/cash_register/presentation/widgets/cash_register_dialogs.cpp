@@ -108,7 +108,7 @@ CashRegisterDialog::CashRegisterDialog(const QString& title, QWidget* content, A
                                        const QString& keyPrefix, const QString& primaryLabel,
                                        const QString& busyLabel, QWidget* parent)
     : AppDialog(title, content, size, parent),
-      cubit_(cubit),
+      cubit_(&cubit),
       userId_(std::move(userId)),
       primary_(new AppButton(primaryLabel, ButtonKind::filled, this)),
       cancel_(new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined, this)),
@@ -186,8 +186,8 @@ void OpenShiftDialog::setInputsEnabled(bool enabled) { balance_->setEnabled(enab
 void OpenShiftDialog::submit() {
   if (isBusy()) return;
   const auto amount = checkedAmount(balance_, QStringLiteral("الرجاء إدخال رصيد الافتتاح"), 0, kBalanceTooLow);
-  if (!amount || !requireUser()) return;
-  finish(cubit_.openNewShift(*amount, *userId_), QStringLiteral("تم فتح الوردية بنجاح"));
+  if (!amount || !requireUser() || !cubit_) return;
+  finish(cubit_->openNewShift(*amount, *userId_), QStringLiteral("تم فتح الوردية بنجاح"));
 }
 
 // ---- Close ----
@@ -283,9 +283,9 @@ void CloseShiftDialog::setInputsEnabled(bool enabled) {
 void CloseShiftDialog::submit() {
   if (isBusy() || reasonRequired()) return;
   const auto amount = checkedAmount(actual_, QStringLiteral("الرجاء إدخال الرصيد الفعلي"), 0, kBalanceTooLow);
-  if (!amount || !requireUser()) return;
+  if (!amount || !requireUser() || !cubit_) return;
   const QString note = notes_->toPlainText().trimmed();
-  finish(cubit_.closeCurrentShift(shift_.id, *amount,
+  finish(cubit_->closeCurrentShift(shift_.id, *amount,
                                   note.isEmpty() ? std::nullopt : std::optional<QString>(note), *userId_),
          QStringLiteral("تم إغلاق الوردية بنجاح"));
 }
@@ -348,8 +348,8 @@ void RecordExpenseDialog::submit() {
   const QString description = description_->toPlainText().trimmed();
   descriptionError_->setText(description.isEmpty() ? QStringLiteral("الرجاء إدخال وصف للمصروف") : QString());
   descriptionError_->setVisible(description.isEmpty());
-  if (!amount || description.isEmpty() || !requireUser()) return;
-  finish(cubit_.recordNewExpense(category_->currentText(), *amount, description, *userId_, shiftId_),
+  if (!amount || description.isEmpty() || !requireUser() || !cubit_) return;
+  finish(cubit_->recordNewExpense(category_->currentText(), *amount, description, *userId_, shiftId_),
          QStringLiteral("تم تسجيل المصروف بنجاح"));
 }
 

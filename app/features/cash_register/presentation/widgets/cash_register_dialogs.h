@@ -55,7 +55,8 @@ class CashRegisterDialog : public AppDialog {
   void refreshPrimary();
   [[nodiscard]] virtual bool canSubmit() const { return true; }
 
-  CashRegisterCubit& cubit_;
+  // The screen's holder; a press after it is gone does nothing.
+  QPointer<CashRegisterCubit> cubit_;
   std::optional<QString> userId_;
 
  private:

@@ -135,7 +135,7 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
       if (self && saved && self->form_) self->form_->closeWith(saved->id);
     });
   };
-  form_ = new CustomerFormDialog(std::move(options), window());
+  form_ = new CustomerFormDialog(std::move(options), this);
   render();
   form_->openModal(false, [self, done = std::move(done)](std::optional<QVariant>) {
     if (!self) return;
@@ -149,7 +149,7 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
 void CustomersScreen::archiveCustomer(const QString& customerId, std::function<void(bool)> done) {
   if (!user_) return;
   auto* confirm = new AppConfirmDialog(QStringLiteral("أرشفة العميل؟"), QStringLiteral("تُحفظ الجلسات والمشتريات السابقة."),
-                                       QStringLiteral("أرشفة"), QStringLiteral("إلغاء"), true, window());
+                                       QStringLiteral("أرشفة"), QStringLiteral("إلغاء"), true, this);
   confirm->setObjectName(QStringLiteral("customer-archive-confirm"));
   QPointer<CustomersScreen> self(this);
   confirm->openModal(true, [self, confirm, customerId, done = std::move(done)](std::optional<QVariant> answer) {
@@ -158,7 +158,9 @@ void CustomersScreen::archiveCustomer(const QString& customerId, std::function<v
     (void)self->cubit_->archive({self->user_->id, customerId}).then(continuationContext(self), [self, done](bool archived) {
       if (self && archived) showSuccessMessage(self, QStringLiteral("تمت أرشفة العميل"));
       if (self && !archived && self->cubit_->state().failure) {
-        showFailureMessage(self, QStringLiteral("تعذرت الأرشفة: ") + self->cubit_->state().failure->message());
+        // Shown where the question was asked: in the profile while it is open.
+        QWidget* anchor = self->profile_ && self->profile_->isVisible() ? static_cast<QWidget*>(self->profile_.data()) : self.data();
+        showFailureMessage(anchor, QStringLiteral("تعذرت الأرشفة: ") + self->cubit_->state().failure->message());
       }
       if (done) done(archived);
     });
@@ -176,7 +178,7 @@ void CustomersScreen::showProfile(const QString& customerId) {
   host.archiveCustomer = [self](const QString& id, std::function<void(bool)> done) {
     if (self) self->archiveCustomer(id, std::move(done));
   };
-  profile_ = new CustomerProfileDialog(customerId, user_->id, user_->role, std::move(host), window());
+  profile_ = new CustomerProfileDialog(customerId, user_->id, user_->role, std::move(host), this);
   profile_->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<CustomerProfileDialog> profile = profile_;
   connect(profile_, &QDialog::finished, this, [self, profile] {

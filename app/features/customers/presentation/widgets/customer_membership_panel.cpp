@@ -164,7 +164,7 @@ void CustomerMembershipPanel::render() {
 }
 
 void CustomerMembershipPanel::openGrant() {
-  auto* dialog = new GrantMembershipDialog(cubit_, actorId_, customerId_, window());
+  auto* dialog = new GrantMembershipDialog(cubit_, actorId_, customerId_, this);
   QPointer<CustomerMembershipPanel> self(this);
   dialog->openModal(false, [self, dialog](std::optional<QVariant> result) {
     dialog->deleteLater();
@@ -174,7 +174,7 @@ void CustomerMembershipPanel::openGrant() {
 
 void CustomerMembershipPanel::openRevoke() {
   if (!cubit_->state().active) return;
-  auto* dialog = new RevokeMembershipDialog(cubit_, actorId_, customerId_, *cubit_->state().active, window());
+  auto* dialog = new RevokeMembershipDialog(cubit_, actorId_, customerId_, *cubit_->state().active, this);
   QPointer<CustomerMembershipPanel> self(this);
   dialog->openModal(false, [self, dialog](std::optional<QVariant> result) {
     dialog->deleteLater();

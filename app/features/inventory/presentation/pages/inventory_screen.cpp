@@ -374,19 +374,19 @@ void InventoryScreen::openReloadingOnSave(AppDialog* dialog) {
 void InventoryScreen::openAddProduct() {
   auto* dialog = new AddProductDialog(deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
                                       deps_.getCategories, deps_.addProduct, deps_.declareOpeningStock != nullptr,
-                                      window());
+                                      this);
   openReloadingOnSave(dialog);
 }
 
 void InventoryScreen::openEditProduct(const QString& productId) {
   auto* dialog = new EditProductDialog(productId, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
-                                       deps_.getProducts, deps_.getCategories, deps_.updateProduct, window());
+                                       deps_.getProducts, deps_.getCategories, deps_.updateProduct, this);
   openReloadingOnSave(dialog);
 }
 
 void InventoryScreen::openStockCount(const Product& product) {
   auto* dialog = new StockCountDialog(product, deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
-                                      deps_.performStockCount, window());
+                                      deps_.performStockCount, this);
   openReloadingOnSave(dialog);
 }
 
@@ -394,7 +394,7 @@ void InventoryScreen::openStockCountPicker() {
   const std::vector<Product> products = deps_.cubit->state().products;
   auto* list = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
   list->setFixedHeight(360);
-  auto* dialog = new AppDialog(QStringLiteral("اختر منتجاً للجرد"), list, AppDialogSize::md, window());
+  auto* dialog = new AppDialog(QStringLiteral("اختر منتجاً للجرد"), list, AppDialogSize::md, this);
   dialog->setObjectName(QStringLiteral("stock-count-picker"));
   dialog->setSubtitle(formatNumber(static_cast<double>(products.size())) + QStringLiteral(" منتج"));
   QList<QWidget*> rows;
@@ -424,7 +424,7 @@ void InventoryScreen::openStockCountPicker() {
 
 void InventoryScreen::openCategories() {
   auto* dialog = new ManageCategoriesDialog(
-      {deps_.getCategories, deps_.addCategory, deps_.updateCategory, deps_.deleteCategory}, window());
+      {deps_.getCategories, deps_.addCategory, deps_.updateCategory, deps_.deleteCategory}, this);
   QPointer<InventoryScreen> self(this);
   dialog->openModal(false, [self](std::optional<QVariant>) {
     if (self) self->loadCategories();
@@ -434,7 +434,7 @@ void InventoryScreen::openCategories() {
 void InventoryScreen::openOpeningStock() {
   auto* dialog = new OpeningStockDialog(deps_.cubit->state().products,
                                         deps_.user ? std::optional<QString>(deps_.user->id) : std::nullopt,
-                                        deps_.declareOpeningStock, window());
+                                        deps_.declareOpeningStock, this);
   openReloadingOnSave(dialog);
 }
 

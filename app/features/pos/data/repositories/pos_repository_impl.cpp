@@ -60,7 +60,8 @@ Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, Q
       });
 }
 
-// Queues and prints the receipt of a committed sale or return. Never throws: the sale stays.
+// Queues the receipt of a committed sale or return and sets it printing without waiting for the
+// printer. Never throws: the sale stays.
 void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& sale, const QString& sourceType,
                       const QString& title, const std::optional<std::vector<TenderPart>>& tenderParts) {
   if (!deps.printJobs) return;
@@ -81,7 +82,7 @@ void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& s
     doc.details = tenderReceiptDetails(tenderParts, paymentMethodToken(sale.paymentMethod));
     // One receipt per sale and per return: a replayed request prints nothing more.
     const std::optional<PrintJobModel> job = deps.printJobs->queueReceiptOnce(doc, sale.id, sourceType).result();
-    if (job && deps.dispatcher) (void)deps.dispatcher->dispatchJob(job->id).result();
+    if (job && deps.dispatcher) deps.dispatcher->dispatchInBackground(job->id);
   } catch (const std::exception& e) {
     Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3").arg(sourceType, sale.id, posErrorText(e)));
   } catch (...) {

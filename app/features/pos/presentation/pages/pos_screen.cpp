@@ -396,7 +396,7 @@ void PosScreen::focusBarcodeSoon() {
 }
 
 void PosScreen::requestClearCart(QWidget* over) {
-  QWidget* host = over ? over : window();
+  QWidget* host = over ? over : this;
   auto* confirm = new AppConfirmDialog(QStringLiteral("مسح السلة"),
                                        QStringLiteral("هل أنت متأكد من مسح جميع العناصر من السلة؟"),
                                        QStringLiteral("مسح"), QStringLiteral("إلغاء"), true, host);

@@ -147,7 +147,7 @@ void PosCompactCartBar::rebuild() {
 
 PosCompactCartSheet::PosCompactCartSheet(PosCubit& cubit, std::function<void()> onClear, QWidget* parent)
     : AppDialog(QStringLiteral("السلة"), new QWidget, AppDialogSize::md, parent),
-      cubit_(cubit),
+      cubit_(&cubit),
       onClear_(std::move(onClear)) {
   setObjectName(QStringLiteral("pos-compact-cart-sheet"));
   setLayoutDirection(Qt::RightToLeft);
@@ -164,12 +164,13 @@ PosCompactCartSheet::PosCompactCartSheet(PosCubit& cubit, std::function<void()> 
   body_ = content();
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
-  QObject::connect(&cubit_, &CubitSignals::stateChanged, this, [this] { rebuild(); });
+  QObject::connect(&cubit, &CubitSignals::stateChanged, this, [this] { rebuild(); });
   rebuild();
 }
 
 void PosCompactCartSheet::rebuild() {
-  const PosState& state = cubit_.state();
+  if (!cubit_) return;
+  const PosState& state = cubit_->state();
   if (shownCart_ && *shownCart_ == state.cartItems) return;
   shownCart_ = state.cartItems;
   const PosScreenUtilClamp s = PosScreenUtilClamp::of(parentWidget() ? parentWidget() : this);
@@ -198,8 +199,12 @@ void PosCompactCartSheet::rebuild() {
     clearRow->addStretch(1);
     clearRow->addWidget(clear);
     column->addLayout(clearRow);
-    CartLineActions actions{[this](const QString& id) { cubit_.removeFromCart(id); },
-                            [this](const QString& id, int64_t n) { cubit_.updateCartItemQuantity(id, n); }};
+    CartLineActions actions{[this](const QString& id) {
+                              if (cubit_) cubit_->removeFromCart(id);
+                            },
+                            [this](const QString& id, int64_t n) {
+                              if (cubit_) cubit_->updateCartItemQuantity(id, n);
+                            }};
     for (const SaleItem& line : state.cartItems) {
       column->addWidget(new CartItem(line, QStringLiteral("compact-cart-"), 48, actions));
     }
@@ -219,7 +224,7 @@ void PosCompactCartSheet::rebuild() {
 
 PosCompactCartSheet* showPosCompactCartSheet(QWidget* context, PosCubit& cubit, std::function<void()> onClear,
                                              std::function<void(bool checkout)> done) {
-  auto* sheet = new PosCompactCartSheet(cubit, std::move(onClear), context->window());
+  auto* sheet = new PosCompactCartSheet(cubit, std::move(onClear), context);
   sheet->setMaximumHeight(int(context->window()->height() * 0.82));
   sheet->openModal(true, [done = std::move(done)](std::optional<QVariant> value) {
     if (done) done(value && value->toString() == QStringLiteral("checkout"));

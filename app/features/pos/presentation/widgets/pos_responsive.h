@@ -73,7 +73,7 @@ class PosCompactCartSheet : public AppDialog {
 
  private:
   void rebuild();
-  PosCubit& cubit_;
+  QPointer<PosCubit> cubit_;  // the screen's holder; not owned
   std::function<void()> onClear_;
   QWidget* body_;
   QWidget* lines_ = nullptr;

@@ -465,7 +465,7 @@ void ProcessSaleDialog::runCreditOverride(const QString& failureCode) {
 
 AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser,
                                  std::function<void(std::optional<QVariantMap>)> done) {
-  auto* dialog = new ProcessSaleDialog(std::move(cubit), std::move(currentUser), context ? context->window() : nullptr);
+  auto* dialog = new ProcessSaleDialog(std::move(cubit), std::move(currentUser), context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (!done) return;

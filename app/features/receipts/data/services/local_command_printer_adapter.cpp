@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -38,11 +39,23 @@ PrintCommandResult PrintCommandRunner::run(const QString& executable, const QStr
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(executable, arguments, QIODevice::ReadOnly);
-  if (!process.waitForStarted(-1)) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const int limit = int(limit_.count());
+  if (!process.waitForStarted(limit)) {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(1000);
+    }
     throw std::runtime_error(
         QStringLiteral("Could not start %1: %2").arg(executable, process.errorString()).toStdString());
   }
-  process.waitForFinished(-1);
+  if (!process.waitForFinished(int(qMax<qint64>(0, limit - elapsed.elapsed())))) {
+    // Hung: it is ended, and the job fails like any command that did not exit cleanly.
+    process.kill();
+    process.waitForFinished(1000);
+    return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
+  }
   process.readAllStandardOutput();  // read and ignored
   if (process.exitStatus() != QProcess::NormalExit) return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};

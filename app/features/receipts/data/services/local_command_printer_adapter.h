@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,12 +19,19 @@ struct PrintCommandResult {
   QString stderrText;
 };
 
-// Starts a program directly (no shell) with the process's environment and waits for it to end.
-// Throws when it cannot be started.
+// Starts a program directly (no shell) with the process's environment and waits for it to end,
+// at most `limit`: a command still running then (a hung print queue) is killed and answers exit
+// code -1 with what it wrote to standard error. Throws when it cannot be started.
 class PrintCommandRunner {
  public:
+  static constexpr std::chrono::milliseconds kDefaultLimit{30000};
+
+  explicit PrintCommandRunner(std::chrono::milliseconds limit = kDefaultLimit) : limit_(limit) {}
   virtual ~PrintCommandRunner() = default;
   [[nodiscard]] virtual PrintCommandResult run(const QString& executable, const QStringList& arguments) const;
+
+ private:
+  std::chrono::milliseconds limit_;
 };
 
 // Spool files "tolvenik_<id><extension>" in the system's temporary folder, readable by their

@@ -99,6 +99,24 @@ QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchJob(
   return dispatchWon(jobs_->claimPendingJob(jobId), isManual);
 }
 
+void ReceiptPrintDispatcher::dispatchInBackground(const QString& jobId) const {
+  QFuture<std::optional<PrintDispatchResult>> printing;
+  try {
+    printing = dispatchJob(jobId);
+  } catch (...) {
+    Logger::warning(QStringLiteral("Print job ") + jobId + QStringLiteral(" not started: ") +
+                    errorText(std::current_exception()));
+    return;
+  }
+  // The chain runs on without this handle; only a failure of the claim or the bookkeeping is
+  // left to report.
+  (void)printing.onFailed([jobId] {
+    Logger::warning(QStringLiteral("Print job ") + jobId + QStringLiteral(" not dispatched: ") +
+                    errorText(std::current_exception()));
+    return std::optional<PrintDispatchResult>();
+  });
+}
+
 QFuture<std::optional<PrintDispatchResult>> ReceiptPrintDispatcher::dispatchNext() const {
   return dispatchWon(jobs_->claimNextPendingJob(), false);
 }

@@ -35,6 +35,10 @@ class ReceiptPrintDispatcher {
 
   [[nodiscard]] QFuture<std::optional<PrintDispatchResult>> dispatchJob(const QString& jobId,
                                                                        bool isManual = false) const;
+  // Starts printing the job and returns at once: the outcome is recorded on the job as for
+  // dispatchJob, and nobody waits for the printer. What fails before the printer is reached is
+  // logged. For the receipt of an operation that has already committed.
+  void dispatchInBackground(const QString& jobId) const;
   [[nodiscard]] QFuture<std::optional<PrintDispatchResult>> dispatchNext() const;
   // One job after the other, oldest first, until `maxJobs` or no job can be claimed.
   [[nodiscard]] QFuture<PrintDispatchSummary> dispatchPending(int maxJobs) const;

@@ -290,7 +290,7 @@ void PricingPlansScreen::showPlanDialog(const std::optional<PricingPlan>& plan) 
     return;
   }
   QPointer<PricingPlanFormDialog> dialog =
-      new PricingPlanFormDialog(activities_->state().activities, plans_, *actor, plan, window());
+      new PricingPlanFormDialog(activities_->state().activities, plans_, *actor, plan, this);
   QPointer<PricingPlansScreen> self(this);
   dialog->openModal(false, [self, dialog](const std::optional<QVariant>& saved) {
     if (dialog) dialog->deleteLater();

@@ -263,7 +263,7 @@ void ResourceManagementScreen::showForm(const std::optional<Resource>& resource)
 
 void ResourceManagementScreen::openForm(ResourceFormInputs inputs) {
   const std::optional<Resource> original = inputs.resource;
-  QPointer<ResourceFormDialog> dialog = new ResourceFormDialog(std::move(inputs), form_.pickImage, window());
+  QPointer<ResourceFormDialog> dialog = new ResourceFormDialog(std::move(inputs), form_.pickImage, this);
   QPointer<ResourceManagementScreen> self(this);
   dialog->openModal(true, [self, dialog, original](const std::optional<QVariant>&) {
     if (!dialog) return;

@@ -244,7 +244,7 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
         return SessionLocalDataSource(d, clock, audit).endSession(params, rate);
       });
   // The receipt after the commit, off the worker: it reads and writes the file through its own
-  // requests. Nothing it does can fail the end.
+  // requests, and the end answers once it is queued, not printed. Nothing it does can fail the end.
   return ended.then(QtFuture::Launch::Async, [printJobs = printJobs_, dispatcher = dispatcher_](Result<EndedSession> r) {
     if (r.isFailure()) return Result<Session>(r.failure());
     const EndedSession& e = r.value();
@@ -254,7 +254,7 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
                                   e.paymentMethod, e.tax, e.tenderParts, std::nullopt};
         input.cashierName = printJobs->cashierName(e.session.employeeId).result();
         const PrintJobModel job = printJobs->queueReceipt(buildSessionReceipt(input), e.session.id, QStringLiteral("session")).result();
-        if (dispatcher) (void)dispatcher->dispatchJob(job.id).result();
+        if (dispatcher) dispatcher->dispatchInBackground(job.id);
       } catch (const std::exception& error) {
         Logger::warning(QStringLiteral("Failed to queue session receipt %1: %2").arg(e.session.id, textOf(error)));
       }

@@ -28,15 +28,16 @@ Failure failureOf(const std::exception_ptr& error) {
                         QStringLiteral("Unexpected settlement correction error"));
 }
 
-// True only when the dispatcher reports the job printed; a job it could not claim stays queued.
+// True once the receipt is queued and set printing. The correction does not wait for the printer:
+// how the print ends is recorded on its job (the print queue shows a failed one for a retry).
 bool printReceipt(const std::shared_ptr<PrintJobRepository>& printJobs,
                   const std::shared_ptr<ReceiptPrintDispatcher>& dispatcher, const SettlementCorrection& correction) {
   try {
     if (!printJobs || !dispatcher) return false;
     const ReceiptDocument receipt = SettlementCorrectionReceiptBuilder::build(correction);
     const PrintJobModel job = printJobs->queueReceipt(receipt, correction.id, QStringLiteral("settlement_correction")).result();
-    const std::optional<PrintDispatchResult> outcome = dispatcher->dispatchJob(job.id).result();
-    return outcome && outcome->success;
+    dispatcher->dispatchInBackground(job.id);
+    return true;
   } catch (...) {
     Logger::warning(QStringLiteral("Failed to print settlement correction receipt: ") + errorText(std::current_exception()));
     return false;

@@ -578,7 +578,7 @@ AppDialog* showEndSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit>
                                 std::optional<User> currentUser, std::shared_ptr<const Clock> clock,
                                 std::function<void(bool)> done) {
   auto* dialog = new EndSessionDialog(std::move(cubit), std::move(session), std::move(currentUser), std::move(clock),
-                                      context ? context->window() : nullptr);
+                                      context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (done) done(value && value->toMap().value(QStringLiteral("success")).toBool());

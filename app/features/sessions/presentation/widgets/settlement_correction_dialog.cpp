@@ -385,7 +385,7 @@ SettlementCorrectionDialog* showSettlementCorrectionDialog(
     QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
     std::function<void(std::optional<SettlementCorrectionResult>)> done) {
   std::shared_ptr<SettlementCorrectionCubit> cubit = ServiceRegistry::instance().get<SettlementCorrectionCubit>();
-  auto* dialog = new SettlementCorrectionDialog(cubit, actorId, sessionId, summary, context ? context->window() : nullptr);
+  auto* dialog = new SettlementCorrectionDialog(cubit, actorId, sessionId, summary, context);
   dialog->openModal(false, [dialog, cubit, done = std::move(done)](std::optional<QVariant> value) {
     cubit->close();
     dialog->deleteLater();

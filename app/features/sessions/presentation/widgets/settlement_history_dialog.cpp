@@ -166,7 +166,7 @@ SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, const QSt
   auto cubit = ServiceRegistry::instance().get<SettlementHistoryCubit>();
   (void)cubit->load();
   auto* dialog = new SettlementHistoryDialog(std::move(cubit), actorId, std::move(corrector),
-                                             context ? context->window() : nullptr);
+                                             context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(true);
   return dialog;

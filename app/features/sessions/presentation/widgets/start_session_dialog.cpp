@@ -363,7 +363,7 @@ AppDialog* showStartSessionDialog(QWidget* context, std::shared_ptr<SessionsCubi
                                   CustomerSearch search, std::function<void(bool)> done) {
   auto* dialog = new StartSessionDialog(std::move(cubit), ServiceRegistry::instance().get<SessionPricingCubit>(),
                                         std::move(resources), std::move(currentUser), std::move(initialResourceId),
-                                        std::move(search), context ? context->window() : nullptr);
+                                        std::move(search), context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(true, [done = std::move(done)](std::optional<QVariant> value) {
     if (done) done(value && value->toBool());

@@ -114,7 +114,7 @@ void TabVoidDialog::submit() {
 TabVoidDialog* showTabVoidDialog(QWidget* context, const QString& actorUserId, const BillLine& line,
                                  std::function<void(bool voided)> done) {
   std::shared_ptr<SessionTabCubit> cubit = ServiceRegistry::instance().get<SessionTabCubit>();
-  auto* dialog = new TabVoidDialog(cubit, actorUserId, line, context ? context->window() : nullptr);
+  auto* dialog = new TabVoidDialog(cubit, actorUserId, line, context);
   dialog->openModal(false, [dialog, cubit, done = std::move(done)](std::optional<QVariant> value) {
     cubit->close();
     dialog->deleteLater();

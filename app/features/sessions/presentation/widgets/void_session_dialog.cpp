@@ -110,7 +110,7 @@ void VoidSessionDialog::voidSession() {
 AppDialog* showVoidSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, Session session,
                                  std::optional<User> currentUser, std::function<void(bool)> done) {
   auto* dialog = new VoidSessionDialog(std::move(cubit), std::move(session), std::move(currentUser),
-                                       context ? context->window() : nullptr);
+                                       context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (done) done(value && value->toBool());

@@ -149,7 +149,7 @@ BackupPassphraseDialog::BackupPassphraseDialog(bool wrongPassphrase, QWidget* pa
 
 BackupPassphraseDialog* showBackupPassphraseDialog(QWidget* context, bool wrongPassphrase,
                                                    std::function<void(std::optional<QString>)> done) {
-  auto* dialog = new BackupPassphraseDialog(wrongPassphrase, context ? context->window() : nullptr);
+  auto* dialog = new BackupPassphraseDialog(wrongPassphrase, context);
   dialog->openModal(false, [dialog, done = std::move(done)](std::optional<QVariant> value) {
     dialog->deleteLater();
     if (done) done(value ? std::optional<QString>(value->toString()) : std::nullopt);
@@ -162,7 +162,7 @@ AppDialog* showBackupProblemDialog(QWidget* context, const QString& message, std
   QWidget* body = backupColumn();
   body->layout()->addWidget(backupWrapping(message, AppTextStyles::body()));
   auto* dialog = new AppDialog(QStringLiteral("لا يمكن الاستعادة من هذه النسخة"), body, AppDialogSize::sm,
-                               context ? context->window() : nullptr);
+                               context);
   dialog->setObjectName(QStringLiteral("backup-problem-dialog"));
   auto* ok = new AppButton(QStringLiteral("حسنًا"), ButtonKind::filled);
   ok->setObjectName(QStringLiteral("backup-problem-ok"));
@@ -269,7 +269,7 @@ RestoreReviewDialog::RestoreReviewDialog(const RestoreCandidate& candidate, bool
 
 RestoreReviewDialog* showRestoreReviewDialog(QWidget* context, const RestoreCandidate& candidate, bool candidateStale,
                                              std::function<void(std::optional<RestoreConfirmation>)> done) {
-  auto* dialog = new RestoreReviewDialog(candidate, candidateStale, context ? context->window() : nullptr);
+  auto* dialog = new RestoreReviewDialog(candidate, candidateStale, context);
   dialog->openModal(false, [dialog, done = std::move(done)](std::optional<QVariant> value) {
     dialog->deleteLater();
     if (!done) return;
@@ -322,7 +322,7 @@ void RestoreReadyDialog::render() {
 }
 
 RestoreReadyDialog* showRestoreReadyDialog(QWidget* context, std::shared_ptr<BackupCubit> cubit) {
-  auto* dialog = new RestoreReadyDialog(std::move(cubit), context ? context->window() : nullptr);
+  auto* dialog = new RestoreReadyDialog(std::move(cubit), context);
   dialog->openModal(false, [dialog](std::optional<QVariant>) { dialog->deleteLater(); });
   return dialog;
 }

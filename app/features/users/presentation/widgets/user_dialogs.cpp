@@ -72,7 +72,7 @@ QString passwordRuleMessage(const QString& password, const QString& emptyMessage
 UserFormDialog::UserFormDialog(const QString& title, const QString& key, const QString& submitLabel,
                                UsersCubit& cubit, QWidget* parent)
     : AppDialog(title, formBody(), AppDialogSize::sm, parent),
-      cubit_(cubit),
+      cubit_(&cubit),
       submit_(new AppButton(submitLabel, ButtonKind::filled, this)),
       cancel_(new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined, this)) {
   setObjectName(key);
@@ -97,9 +97,10 @@ void UserFormDialog::setBusy(bool busy) {
 
 void UserFormDialog::send(const std::function<QFuture<bool>()>& request, const QString& success,
                           const QString& fallback) {
+  if (!cubit_) return;
   setBusy(true);
   QPointer<UserFormDialog> self(this);
-  UsersCubit* cubit = &cubit_;
+  QPointer<UsersCubit> cubit = cubit_;
   request().then(continuationContext(this), [self, cubit, success, fallback](bool saved) {
     if (!self) return;
     self->setBusy(false);
@@ -108,7 +109,7 @@ void UserFormDialog::send(const std::function<QFuture<bool>()>& request, const Q
       showSuccessMessage(anchor, success);
       self->closeWith(true);
     } else {
-      showFailureMessage(self, cubit->state().error.value_or(fallback));
+      showFailureMessage(self, cubit ? cubit->state().error.value_or(fallback) : fallback);
     }
   });
 }
@@ -167,7 +168,7 @@ void CreateUserDialog::submit() {
   if (!username_->errorText().isEmpty() || !password_->errorText().isEmpty()) return;
   const QString password = password_->text();
   const UserRole role = static_cast<UserRole>(role_->currentData().toInt());
-  send([this, name, password, role] { return cubit_.createNewUser(name, password, role); },
+  send([this, name, password, role] { return cubit_->createNewUser(name, password, role); },
        QStringLiteral("تم إضافة المستخدم بنجاح"), QStringLiteral("فشل إضافة المستخدم"));
 }
 
@@ -192,7 +193,7 @@ void ResetPasswordDialog::submit() {
   if (!password_->errorText().isEmpty() || !confirmation_->errorText().isEmpty()) return;
   const QString id = user_.id;
   const QString password = password_->text();
-  send([this, id, password] { return cubit_.resetExistingUserPassword(id, password); },
+  send([this, id, password] { return cubit_->resetExistingUserPassword(id, password); },
        QStringLiteral("تمت إعادة تعيين كلمة المرور بنجاح"), QStringLiteral("فشل إعادة تعيين كلمة المرور"));
 }
 
@@ -256,6 +257,7 @@ bool EditUserDialog::isOwnAccount() const { return signedInUser_ && signedInUser
 UserRole EditUserDialog::chosenRole() const { return static_cast<UserRole>(role_->currentData().toInt()); }
 
 void EditUserDialog::submit() {
+  if (!cubit_) return;
   const QString name = username_->text().trimmed();
   username_->setErrorText(usernameRuleMessage(name));
   if (!username_->errorText().isEmpty()) return;
@@ -265,7 +267,7 @@ void EditUserDialog::submit() {
   // Demoting or deactivating the last active administrator would lock everyone out of this
   // screen; the repository refuses it as well.
   const bool losesAdministrator = user_.role == UserRole::admin && user_.isActive && (role != UserRole::admin || !active);
-  if (losesAdministrator && cubit_.otherActiveAdministrators(user_.id) == 0) {
+  if (losesAdministrator && cubit_->otherActiveAdministrators(user_.id) == 0) {
     showFailureMessage(this, QStringLiteral("يجب وجود مسؤول (Admin) واحد على الأقل في النظام"));
     return;
   }
@@ -294,7 +296,7 @@ void EditUserDialog::submit() {
     return;
   }
   cubit_
-      .updateExistingUser(user_.id, active != user_.isActive ? std::optional<bool>(active) : std::nullopt,
+      ->updateExistingUser(user_.id, active != user_.isActive ? std::optional<bool>(active) : std::nullopt,
                           name != user_.username ? std::optional<QString>(name) : std::nullopt,
                           role != user_.role ? std::optional<UserRole>(role) : std::nullopt)
       .then(continuationContext(this), [self, saveOverrides](bool updated) {
@@ -317,8 +319,8 @@ void EditUserDialog::finish(bool saved, const std::optional<QString>& overrideFa
   QString message = QStringLiteral("فشل تحديث البيانات");
   if (overrideFailure) {
     message = *overrideFailure;
-  } else if (accountAttempted && cubit_.state().error) {
-    message = *cubit_.state().error;
+  } else if (accountAttempted && cubit_ && cubit_->state().error) {
+    message = *cubit_->state().error;
   }
   showFailureMessage(this, message);
 }

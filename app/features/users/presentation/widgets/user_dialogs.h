@@ -50,7 +50,7 @@ class UserFormDialog : public AppDialog {
   AppIconButton* addEyeButton(AppTextField* field, QList<AppTextField*> fields);
   [[nodiscard]] QComboBox* roleChoice(const QString& key, UserRole role, QWidget* parent) const;
 
-  UsersCubit& cubit_;
+  QPointer<UsersCubit> cubit_;  // the screen's holder; a press after it is gone does nothing
   AppButton* submit_;
   AppButton* cancel_;
   bool busy_ = false;
