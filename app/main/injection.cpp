@@ -16,6 +16,8 @@
 #include "features/customers/presentation/customers_registration.h"
 #include "features/customers/presentation/loyalty_registration.h"
 #include "features/customers/presentation/package_extensions.h"
+#include "features/data_import/data/data_import_registration.h"
+#include "features/data_import/presentation/data_import_presentation_registration.h"
 #include "features/resources/presentation/di/resources_di.h"
 #include "features/sessions/data/sessions_registration.h"
 #include "features/sessions/presentation/di/sessions_di.h"
@@ -57,6 +59,9 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReturnsPresentation(registry);
   registerSalesHistoryCoreDependencies(registry);
   registerSalesHistoryPresentation(registry);
+  // The CSV import over the inventory, customers and resources registered above.
+  registerDataImportDependencies(registry);
+  registerDataImportPresentation(registry);
 }
 
 }  // namespace orvanta

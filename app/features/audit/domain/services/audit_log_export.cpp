@@ -83,20 +83,6 @@ QString auditExportFileName(const DateTime& localTime, AuditExportFormat format)
          auditExportFormatName(format);
 }
 
-QString csvField(const QString& text) {
-  QString field = text;
-  if (!field.isEmpty() && (field[0] == QLatin1Char('=') || field[0] == QLatin1Char('+') ||
-                           field[0] == QLatin1Char('-') || field[0] == QLatin1Char('@'))) {
-    field.prepend(QLatin1Char('\''));
-  }
-  const bool quoted = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n')) ||
-                      field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('"')) ||
-                      field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));
-  if (!quoted) return field;
-  field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + field + QLatin1Char('"');
-}
-
 QByteArray AuditExportEncoder::begin() {
   empty_ = true;
   if (format_ == AuditExportFormat::json) return QByteArrayLiteral("[");

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The import screen's state holder, a new one per request, reading the signed-in user from the
+// authentication state holder at each commit.
+void registerDataImportPresentation(ServiceRegistry& registry);
+
+}  // namespace orvanta
