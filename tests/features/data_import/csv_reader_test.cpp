@@ -71,7 +71,7 @@ TEST(CsvTableReader, RefusesEmptyFilesAndBytesThatAreNotUtf8) {
   const Case cases[] = {
       {"zero bytes", QByteArray(), kImportEmptyCode},
       {"only a byte-order mark", utf8("\xEF\xBB\xBF"), kImportEmptyCode},
-      {"blank and comma-only lines", utf8("\r\n  \r\n,,,\n;\n"), kImportEmptyCode},
+      {"blank and comma-only lines", utf8("\r\n  \r\n,,,\n , \n"), kImportEmptyCode},
       // "شاي" saved in the Arabic Windows code page.
       {"a single-byte code page", utf8("name\r\n\xD4\xC7\xED\r\n"), kImportNotUtf8Code},
       {"a sequence cut off at the end", utf8("name\n\xD8"), kImportNotUtf8Code},

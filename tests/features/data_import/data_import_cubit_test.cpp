@@ -1,3 +1,5 @@
+#include "features/data_import/data/csv_table_reader.h"
+#include "features/data_import/domain/services/import_report.h"
 #include "features/data_import/presentation/cubit/data_import_cubit.h"
 
 #include "import_fixture.h"

@@ -267,7 +267,7 @@ TEST_F(DataImportRepositoryTest, OnlyAnActiveAdministratorMayCommitAndARefusalWr
       {"an employee holding every right", employee, ImportEntity::products, adminOnly},
       {"an employee holding every right", employee, ImportEntity::customers, adminOnly},
       {"an employee holding every right", employee, ImportEntity::resources, adminOnly},
-      {"an employee without the right", plainEmployee, ImportEntity::products, noRight},
+      {"an employee without the right", plainEmployee, ImportEntity::resources, noRight},
       {"an administrator whose right was taken away", adminWithoutRight, ImportEntity::customers, noRight},
       {"an inactive administrator", inactiveAdmin, ImportEntity::resources, noRight},
       {"an unknown user", newId(), ImportEntity::products, noRight},
@@ -350,7 +350,7 @@ TEST_F(DataImportRepositoryTest, AProductTheInventoryRefusesBecomesAnInvalidRowA
   EXPECT_EQ(r.value().rows[0].number, 3);
   EXPECT_EQ(r.value().rows[0].status, ImportRowStatus::invalid);
   ASSERT_EQ(r.value().rows[0].problems.size(), 1);
-  EXPECT_TRUE(r.value().rows[0].problems[0].contains("refused by the test")) << r.value().rows[0].problems[0];
+  EXPECT_TRUE(r.value().rows[0].problems[0].contains("refused by the test")) << r.value().rows[0].problems[0].toStdString();
   EXPECT_EQ(count("products", "name = 'مرفوض'"), 0);
   EXPECT_EQ(count("inventory_value_events"), 1);
   EXPECT_EQ(count("audit_logs", "entity_type = 'product'"), 2);
@@ -375,7 +375,7 @@ TEST_F(DataImportRepositoryTest, AResourceOrCustomerTheirFeatureRefusesEndsTheIm
   ASSERT_TRUE(customers.isFailure());
   EXPECT_EQ(customers.failure().code(), "UNEXPECTED_ERROR");
   EXPECT_TRUE(customers.failure().message().startsWith("فشل الاستيراد ولم يتم حفظ أي بيانات: "))
-      << customers.failure().message();
+      << customers.failure().message().toStdString();
   EXPECT_EQ(count("customers"), 0);
   EXPECT_EQ(count("audit_logs", "entity_type = 'resource'"), 0);
   EXPECT_TRUE(importAuditRows().empty());

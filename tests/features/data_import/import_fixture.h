@@ -33,15 +33,18 @@ namespace orvanta::testing {
 
 // The import over the real inventory repository (and its stock engine), customers data source
 // and resource repository on a fresh file: an administrator, an employee holding every right the
-// import asks for, the built-in category "عام" and one of "مشروبات", an activity "بلياردو" with
-// the plans "ساعة" and "مسائي" and an activity "بلايستيشن" with a plan "ساعة" of its own.
+// import asks for, the built-in category "عام" and one of "مشروبات", the built-in activity
+// "بلياردو" with the plans "ساعة" and "مسائي", and an activity "بلايستيشن" with a plan "ساعة" of
+// its own.
 class DataImportTest : public DaoTest {
  protected:
   void SetUp() override {
     admin = ::orvanta::testing::seedUser(*db, {.username = "owner", .role = "admin"});
     employee = ::orvanta::testing::seedUser(*db, {.username = "clerk", .role = "employee"});
     drinks = newId();
-    billiards = seedActivity(QStringLiteral("بلياردو"));
+    billiards = sync([](AppDatabase& d) {
+      return d.selectOne("SELECT id FROM activities WHERE name = 'بلياردو'")->at(0).toText();
+    });
     playstation = seedActivity(QStringLiteral("بلايستيشن"));
     billiardsHour = seedNamedPlan(QStringLiteral("ساعة"), 3000, billiards);
     billiardsEvening = seedNamedPlan(QStringLiteral("مسائي"), 4000, billiards);

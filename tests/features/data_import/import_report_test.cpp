@@ -1,3 +1,4 @@
+#include "features/data_import/data/csv_table_reader.h"
 #include "features/data_import/domain/services/import_entity_info.h"
 #include "features/data_import/domain/services/import_report.h"
 
