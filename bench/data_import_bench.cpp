@@ -1,13 +1,19 @@
-// The CSV import of 10,000 products, each with a barcode and opening stock, on a copy of a
-// generated lounge file of 5,000 products: the preview and the commit through the import
-// repository (reader, mapping, snapshot, checks, and per row the inventory repository's
-// addProduct with its stock engine declaration and audit row), against the same rows inserted by
-// hand in one transaction: the file split by hand, the same snapshot read for duplicates, and per
-// row the same category and barcode reads, the product insert, the opening declared through the
-// stock engine (MwaStockWriter), the product's audit row and its read-back, then the import's
-// audit row. Both sides read a new file of fresh rows every time and write to their own copy,
-// made afresh for each repetition, so neither side's rows make the other's reads longer. Timed by
-// the process's CPU clock (the work is all computation on a loaded machine).
+// The CSV import of 10,000 products with opening stock on a copy of the generated lounge file:
+// the preview and the commit through the import repository (reader, mapping, snapshot, checks,
+// and per row the inventory repository's addProduct with its stock engine declaration and audit
+// row), against the same rows inserted by hand in one transaction: the file split by hand, the
+// same snapshot read for duplicates, and per row the same category and barcode reads, the product
+// insert, the opening declared through the stock engine (MwaStockWriter), the product's audit row
+// and its read-back, then the import's audit row.
+//
+// Two files: a cafeteria menu of 10,000 rows without barcodes, and a shop's list of 2,000 rows,
+// every one with a barcode. For the second, both sides spend most of their time in the barcode
+// check addProduct makes: it compares lower(barcode), which no index serves, so it reads the
+// whole products table for every row (at 10,000 rows that alone takes minutes on either side).
+//
+// Both sides read a new file of fresh rows every time and write to their own copy, made afresh
+// for each repetition, so neither side's rows make the other's reads longer. Timed by the
+// process's CPU clock (the work is all computation on a loaded machine).
 
 #include "core/database/app_database.h"
 #include "core/database/sqlite/sqlite_connection.h"
@@ -35,7 +41,8 @@ namespace {
 
 using namespace orvanta;
 
-constexpr int kRows = 10000;
+constexpr int kMenuRows = 10000;
+constexpr int kShopRows = 2000;
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -46,10 +53,9 @@ struct Base {
 
   Base() {
     LoungeDataOptions options;
-    options.products = 5000;
     options.moneyRows = 100000;
     options.customers = 500;
-    db = generatedBenchFile(QStringLiteral("lounge_import_5000.db"), options);
+    db = generatedBenchFile(QStringLiteral("lounge_import_100000.db"), options);
     db->run([this](AppDatabase& d) {
         for (const SqlRow& row : d.select("SELECT name FROM categories WHERE is_deleted = 0 AND is_active = 1 ORDER BY id")) {
           categories << row.at(0).toText();
@@ -65,16 +71,21 @@ struct Base {
   }
 };
 
+enum class Barcodes { none, everyRow };
+
+int rowsOf(Barcodes barcodes) { return barcodes == Barcodes::none ? kMenuRows : kShopRows; }
+
 // A file as a spreadsheet saves it, with rows no earlier file of this run had.
-QByteArray productFile(int run) {
+QByteArray productFile(int run, Barcodes barcodes) {
   const Base& base = Base::instance();
   QString text = QChar(0xFEFF) + QStringLiteral("الاسم,السعر,الفئة,الباركود,الكمية,التكلفة\r\n");
-  for (int i = 0; i < kRows; ++i) {
-    text += QStringLiteral("صنف %1-%2,%3.50,%4,IMP-%1-%2,%5,%6.25\r\n")
+  for (int i = 0; i < rowsOf(barcodes); ++i) {
+    text += QStringLiteral("صنف %1-%2,%3.50,%4,%5,%6,%7.25\r\n")
                 .arg(run)
                 .arg(i)
                 .arg(10 + i % 90)
                 .arg(base.categories[i % base.categories.size()])
+                .arg(barcodes == Barcodes::everyRow ? QStringLiteral("IMP-%1-%2").arg(run).arg(i) : QString())
                 .arg(1 + i % 40)
                 .arg(5 + i % 50);
   }
@@ -108,12 +119,13 @@ struct Repetition {
 
 int nextRun = 0;
 
-void throughTheImport(Repetition& r) {
-  const Result<ImportPreview> preview = r.repository.preview(productFile(++nextRun), std::nullopt, ImportEntity::products).result();
+void throughTheImport(Repetition& r, Barcodes barcodes) {
+  const Result<ImportPreview> preview =
+      r.repository.preview(productFile(++nextRun, barcodes), std::nullopt, ImportEntity::products).result();
   if (preview.isFailure()) qFatal("preview failed: %s", qPrintable(preview.failure().toString()));
   const Result<ImportResult> committed = r.repository.commit(Base::instance().admin, {}, preview.value(), uuid()).result();
   if (committed.isFailure()) qFatal("commit failed: %s", qPrintable(committed.failure().toString()));
-  if (committed.value().insertedCount != kRows) qFatal("inserted %d rows", committed.value().insertedCount);
+  if (committed.value().insertedCount != rowsOf(barcodes)) qFatal("inserted %d rows", committed.value().insertedCount);
 }
 
 // Piastres of "12.50" written by the generator.
@@ -122,11 +134,11 @@ int64_t piastresOf(QStringView text) {
   return text.left(point).toLongLong() * 100 + text.mid(point + 1).toLongLong();
 }
 
-void byHand(Repetition& r) {
-  const QByteArray file = productFile(++nextRun);
+void byHand(Repetition& r, Barcodes barcodes) {
+  const QByteArray file = productFile(++nextRun, barcodes);
   const QString admin = Base::instance().admin;
   r.baseline.db
-      ->run([&file, &admin, writer = r.baseline.writer](AppDatabase& d) {
+      ->run([&file, &admin, rows = rowsOf(barcodes), writer = r.baseline.writer](AppDatabase& d) {
         const QString text = QString::fromUtf8(file.mid(3));
         QList<QStringView> lines = QStringView(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         lines.removeFirst();
@@ -148,8 +160,9 @@ void byHand(Repetition& r) {
             const QList<QStringView> cells = line.split(QLatin1Char(','));
             const QString name = cells[0].toString();
             const QString barcode = cells[3].toString().toUpper();
-            if (keys.contains(QStringLiteral("b:") + barcode)) continue;
-            keys.insert(QStringLiteral("b:") + barcode);
+            const QString key = barcode.isEmpty() ? QStringLiteral("n:") + name.toLower() : QStringLiteral("b:") + barcode;
+            if (keys.contains(key)) continue;
+            keys.insert(key);
             const QString categoryId = categories.value(cells[2].toString().toLower());
             const int64_t price = piastresOf(cells[1]);
             const int64_t quantity = cells[4].toLongLong();
@@ -157,7 +170,8 @@ void byHand(Repetition& r) {
             const QString id = uuid();
             const DateTime now = DateTime::now();
             if (!d.selectOne("SELECT id FROM categories WHERE id = ? AND is_deleted = 0", {categoryId})) qFatal("category");
-            if (!d.select("SELECT id FROM products WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = "
+            if (!barcode.isEmpty() &&
+                !d.select("SELECT id FROM products WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = "
                           "lower(?) AND id <> ?",
                           {barcode, QString()})
                      .empty()) {
@@ -167,7 +181,7 @@ void byHand(Repetition& r) {
                 "INSERT INTO products (id, name, category_id, price, cost_price, barcode, quantity, "
                 "inventory_value_total, inventory_valuation_status, reorder_level, unit, is_active, is_deleted, "
                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 'empty', 10, 'piece', 1, 0, ?, ?)",
-                {id, name, categoryId, price, cost, barcode, now, now});
+                {id, name, categoryId, price, cost, barcode.isEmpty() ? SqlValue() : SqlValue(barcode), now, now});
             StockDeclareOpeningRequest opening;
             opening.productId = id;
             opening.quantity = quantity;
@@ -190,12 +204,12 @@ void byHand(Repetition& r) {
             (void)d.selectOne("SELECT * FROM products WHERE id = ?", {id});
             ++inserted;
           }
-          if (inserted != kRows) qFatal("inserted %d rows by hand", inserted);
+          if (inserted != rows) qFatal("inserted %d rows by hand", inserted);
           d.execute(
               "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, new_value, created_at) "
               "VALUES (?, ?, 'dataImported', 'data_import', ?, ?, ?)",
               {uuid(), admin, uuid(),
-               QStringLiteral(R"({"entity":"products","file_rows":%1,"inserted":%1,"skipped":0,"invalid":0})").arg(kRows),
+               QStringLiteral(R"({"entity":"products","file_rows":%1,"inserted":%1,"skipped":0,"invalid":0})").arg(rows),
                DateTime::now()});
         });
       })
@@ -208,12 +222,18 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   (void)Base::instance();
-  registerRatio(
-      "10,000-product CSV import (preview + commit) / the same rows by hand through the stock engine",
-      [] {
-        auto repetition = std::make_shared<Repetition>();
-        return RatioSides{[repetition] { throughTheImport(*repetition); }, [repetition] { byHand(*repetition); }};
-      },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
+  const auto sides = [](Barcodes barcodes) {
+    return [barcodes] {
+      auto repetition = std::make_shared<Repetition>();
+      return RatioSides{[repetition, barcodes] { throughTheImport(*repetition, barcodes); },
+                        [repetition, barcodes] { byHand(*repetition, barcodes); }};
+    };
+  };
+  registerRatio("10,000-product menu CSV, no barcodes (preview + commit) / by hand through the stock engine",
+                sides(Barcodes::none),
+                RatioOptions{.repetitions = 9, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
+  registerRatio("2,000-product shop CSV, every row a barcode (preview + commit) / by hand through the stock engine",
+                sides(Barcodes::everyRow),
+                RatioOptions{.repetitions = 5, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
   return runRatioBenchmarks(argc, argv);
 }

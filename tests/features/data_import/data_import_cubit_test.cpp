@@ -1,6 +1,9 @@
+#include "core/di/service_registry.h"
 #include "features/data_import/data/csv_table_reader.h"
+#include "features/data_import/data/data_import_registration.h"
 #include "features/data_import/domain/services/import_report.h"
 #include "features/data_import/presentation/cubit/data_import_cubit.h"
+#include "features/data_import/presentation/data_import_presentation_registration.h"
 
 #include "import_fixture.h"
 
@@ -343,6 +346,27 @@ TEST_F(DataImportTest, TheStateHolderTakesAFileThroughToItsSavedReport) {
   EXPECT_EQ(importing.state().phase, DataImportPhase::idle);
   const Result<QString> nothing = await(importing.saveReport(folder.file("reports"), DateTime::local(2026, 3, 14, 9)));
   EXPECT_EQ(nothing.failure().code(), "REPORT_MISSING");
+}
+
+TEST_F(DataImportTest, TheRegistryBuildsTheImportOverTheLandedFeaturesAndANewStateHolderPerScreen) {
+  ServiceRegistry registry;
+  registry.registerSingleton<AppDatabase>(db);
+  registry.registerSingleton<InventoryRepository>(inventory);
+  registry.registerSingleton<CustomersLocalDataSource>(customers);
+  registry.registerSingleton<ResourceRepository>(resources);
+  registerDataImportDependencies(registry);
+  registerDataImportPresentation(registry);
+  EXPECT_EQ(registry.get<DataImportRepository>(), registry.get<DataImportRepository>());
+  const std::shared_ptr<DataImportCubit> cubit = registry.get<DataImportCubit>();
+  EXPECT_NE(cubit, registry.get<DataImportCubit>());
+
+  await(cubit->loadFile(QStringLiteral("a.csv"), QStringLiteral("name,price,category\nقهوة,15,عام\n").toUtf8()));
+  ASSERT_EQ(cubit->state().phase, DataImportPhase::ready);
+  EXPECT_EQ(cubit->state().preview->validCount(), 1);
+  // Nobody is signed in without the authentication state holder.
+  await(cubit->commit());
+  EXPECT_EQ(cubit->state().errorMessage, QString("سجّل الدخول أولاً لإتمام الاستيراد"));
+  EXPECT_EQ(count("products"), 0);
 }
 
 }  // namespace
