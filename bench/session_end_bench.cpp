@@ -17,7 +17,7 @@
 #include "features/customers/domain/entities/customer_membership.h"
 #include "features/sessions/data/datasources/session_local_datasource.h"
 #include "features/sessions/domain/entities/session.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"

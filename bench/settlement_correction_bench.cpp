@@ -25,7 +25,7 @@
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/sessions/data/datasources/session_local_datasource.h"
 #include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
 

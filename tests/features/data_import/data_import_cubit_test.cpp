@@ -1,6 +1,6 @@
 #include "core/di/service_registry.h"
 #include "features/data_import/data/csv_table_reader.h"
-#include "features/data_import/data/data_import_registration.h"
+#include "features/data_import/data/data_import_data_registration.h"
 #include "features/data_import/domain/services/import_report.h"
 #include "features/data_import/presentation/cubit/data_import_cubit.h"
 #include "features/data_import/presentation/data_import_presentation_registration.h"
@@ -354,8 +354,8 @@ TEST_F(DataImportTest, TheRegistryBuildsTheImportOverTheLandedFeaturesAndANewSta
   registry.registerSingleton<InventoryRepository>(inventory);
   registry.registerSingleton<CustomersLocalDataSource>(customers);
   registry.registerSingleton<ResourceRepository>(resources);
-  registerDataImportDependencies(registry);
-  registerDataImportPresentation(registry);
+  registerDataImportDataDependencies(registry);
+  registerDataImportPresentationDependencies(registry);
   EXPECT_EQ(registry.get<DataImportRepository>(), registry.get<DataImportRepository>());
   const std::shared_ptr<DataImportCubit> cubit = registry.get<DataImportCubit>();
   EXPECT_NE(cubit, registry.get<DataImportCubit>());

@@ -6,7 +6,7 @@
 #include "core/database/daos/package_entries_dao.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
-#include "features/sessions/domain/entities/bill_package_coverage.h"
+#include "core/database/ledgers/bill_package_coverage.h"
 
 #include <QUuid>
 

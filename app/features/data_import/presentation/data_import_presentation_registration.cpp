@@ -7,7 +7,7 @@
 
 namespace orvanta {
 
-void registerDataImportPresentation(ServiceRegistry& registry) {
+void registerDataImportPresentationDependencies(ServiceRegistry& registry) {
   if (registry.isRegistered<DataImportCubit>()) return;
   registry.registerFactory<DataImportCubit>([](ServiceRegistry& r) {
     std::shared_ptr<AuthCubit> auth = r.isRegistered<AuthCubit>() ? r.get<AuthCubit>() : nullptr;

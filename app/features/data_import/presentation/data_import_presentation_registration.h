@@ -6,6 +6,6 @@ class ServiceRegistry;
 
 // The import screen's state holder, a new one per request, reading the signed-in user from the
 // authentication state holder at each commit.
-void registerDataImportPresentation(ServiceRegistry& registry);
+void registerDataImportPresentationDependencies(ServiceRegistry& registry);
 
 }  // namespace orvanta

@@ -7,7 +7,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <QSet>
 

@@ -7,8 +7,8 @@
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
 #include "features/sessions/data/repositories/settlement_correction_repository_impl.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_allocations.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"

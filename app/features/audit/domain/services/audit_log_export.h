@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/error/result.h"
+#include "core/security/audit_log.h"
 #include "core/utils/csv_field.h"
-#include "features/audit/domain/entities/audit_log.h"
 
 #include <QByteArray>
 #include <QString>

@@ -16,7 +16,7 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

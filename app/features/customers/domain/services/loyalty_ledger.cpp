@@ -14,7 +14,7 @@
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <cstdlib>
 

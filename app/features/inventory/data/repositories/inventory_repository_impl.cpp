@@ -14,7 +14,7 @@
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <QSet>
 

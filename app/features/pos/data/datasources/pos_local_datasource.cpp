@@ -29,7 +29,7 @@
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 #include "core/database/daos/activities_dao.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 
 #include <QUuid>

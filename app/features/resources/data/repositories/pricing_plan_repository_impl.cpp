@@ -6,7 +6,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "features/resources/data/datasources/database_errors.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/models/pricing_plan_model_mapper.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 

@@ -31,7 +31,7 @@
 #include "features/resources/data/models/resource_model_mapper.h"
 #include "features/sessions/data/models/session_model_mapper.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "features/sessions/domain/entities/session.h"
 #include "features/sessions/domain/entities/session_bill.h"
 #include "features/sessions/domain/entities/session_params.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <QString>
 

@@ -21,9 +21,9 @@
 #include "features/customers/domain/services/credit_guard.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 #include <QHash>
 #include <QSet>

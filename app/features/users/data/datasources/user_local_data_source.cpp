@@ -5,7 +5,7 @@
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
-#include "features/users/data/models/user_model_x.h"
+#include "features/users/data/models/user_model_mapper.h"
 
 #include <QUuid>
 
