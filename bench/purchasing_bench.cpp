@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "core/utils/id_generator.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/purchasing/data/datasources/purchasing_local_data_source.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
                           }).result();
   auto store = std::make_shared<InventoryValuePoolStore>(*db);
   auto source = std::make_shared<const PurchasingLocalDataSource>(
-      *db, std::make_shared<MwaStockWriter>(*db, store), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+      *db, std::make_shared<MwaStockWriter>(*db, store), &newUuidV4,
       std::make_shared<SystemClock>());
   auto repository = std::make_shared<PurchasingRepositoryImpl>(db, source);
 

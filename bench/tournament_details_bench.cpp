@@ -7,13 +7,13 @@
 #include "core/database/app_database.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/logger.h"
+#include "core/utils/id_generator.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/tournaments/data/repositories/tournament_repository.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <cstdio>
 #include <map>
@@ -54,7 +54,7 @@ std::shared_ptr<AppDatabase> tournamentFile() {
       p.name = QStringLiteral("لاعب %1").arg(i);
       p.employeeId = admin;
       p.paymentMethod = PaymentMethodKind::card;
-      p.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      p.requestId = newUuidV4();
       const TournamentParticipantModel player = valueOf(tournaments.registerParticipant(p));
       if (i % 8 == 0) {
         const Result<void> refunded = tournaments.refundEntryFee({admin, player.id, QStringLiteral("انسحب")}).result();

@@ -4,14 +4,13 @@
 #include "core/database/tables/shifts_table.h"
 #include "core/database/tables/user_permission_grants_table.h"
 #include "core/error/result.h"
+#include "core/utils/id_generator.h"
 #include "features/inventory/stock_engine_fixture.h"
 #include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 #include "features/purchasing/data/repositories/purchasing_repository_impl.h"
 
 #include "support/fake_clock.h"
 #include "support/seeded_users.h"
-
-#include <QUuid>
 
 #include <atomic>
 
@@ -53,7 +52,7 @@ class PurchasingTest : public StockEngineTest {
   DateTime now() const { return DateTime::fromQDateTime(clock->now()).toLocal(); }
   void setNow(const DateTime& at) { clock->set(at.toQDateTime()); }
 
-  QString newKey() const { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+  QString newKey() const { return newUuidV4(); }
 
   // A product with no stock yet.
   QString product() { return seedProduct(0, 0, "empty"); }
@@ -88,7 +87,7 @@ class PurchasingTest : public StockEngineTest {
   }
 
   QString openShift() {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = newUuidV4();
     sync([&](AppDatabase& d) { d.shifts().insert(ShiftsCompanion::insert(id, admin, 10000, now(), now(), now())); });
     return id;
   }

@@ -28,16 +28,8 @@ inline constexpr const char* kItemLineCostKindSql =
 std::string settlementCorrectionKeySql(std::string_view column);
 SqlArgs settlementCorrectionKeyArgs();
 
-// The most ids one IN list of a ledger carries.
+// The most ids one IN list of a ledger carries (slices through dao::forEachIdSlice).
 inline constexpr size_t kIdSlice = 200;
-
-// Calls `each(slice)` for consecutive slices of at most kIdSlice ids, in order.
-template <class Each>
-void forSlices(const std::vector<QString>& ids, Each&& each) {
-  for (size_t i = 0; i < ids.size(); i += kIdSlice) {
-    each(std::span<const QString>(ids.data() + i, std::min(kIdSlice, ids.size() - i)));
-  }
-}
 
 // "<column> IN (?, ...)" for a non-empty slice, its values appended to `args`.
 std::string inList(const char* column, std::span<const QString> ids, SqlArgs& args);

@@ -3,6 +3,7 @@
 #include "core/costing/cost_basis.h"
 #include "core/database/app_database.h"
 #include "core/database/instant_range.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/utils/money.h"
 
@@ -173,12 +174,12 @@ QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySessi
   const std::vector<QString> ids = ledger::distinct(sessionIds);
   if (ids.empty()) return costs;
   std::vector<ProductConsumptionLine> lines;
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("t.session_id", slice, args);
     append(lines, transactionLines(db_, in + " AND +t.type = 'session_charge'", args));
   });
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("s.id", slice, args);
     append(lines, sessionCafeteriaLines(db_, in, args));

@@ -3,12 +3,11 @@
 #include "core/database/app_database.h"
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 #include "features/purchasing/data/repositories/purchasing_repository_impl.h"
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
-
-#include <QUuid>
 
 namespace orvanta {
 
@@ -30,7 +29,7 @@ void registerPurchasingDataDependencies(ServiceRegistry& registry) {
       // The data source refers to the database; its deleter keeps the database alive with it.
       std::shared_ptr<const PurchasingLocalDataSource> source(
           new PurchasingLocalDataSource(
-              *db, r.get<StockMutationPort>(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+              *db, r.get<StockMutationPort>(), &newUuidV4,
               r.get<Clock>()),
           [db](const PurchasingLocalDataSource* p) { delete p; });
       return std::make_shared<PurchasingRepositoryImpl>(db, std::move(source));

@@ -1,4 +1,4 @@
-#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
 
 #include "core/database/daos/cafeteria_order_items_dao.h"
 #include "core/database/tables/audit_logs_table.h"

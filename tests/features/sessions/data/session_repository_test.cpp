@@ -1,4 +1,4 @@
-#include "features/sessions/data/datasources/session_local_datasource.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
 
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/reservations_table.h"

@@ -5,15 +5,14 @@
 #include "core/database/daos/shifts_dao.h"
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/drawer_cash_queries.h"
-#include "core/database/tables/audit_logs_table.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
 #include "features/cash_register/data/models/shift_model.h"
-#include "features/customers/domain/services/customer_audit.h"
 
 #include <stdexcept>
 
@@ -93,12 +92,13 @@ void CashRegisterLocalDataSource::createAuditLog(const QString& userId, const QS
                                                  const QString& entityType, const QString& entityId,
                                                  const std::optional<QString>& oldValue, const QString& newValue,
                                                  const DateTime& now) const {
-  AuditLogsCompanion row = AuditLogsCompanion::insert(newUuidV4(), action, entityType, now);
-  row.userId = std::optional<QString>(userId);
-  row.entityId = std::optional<QString>(entityId);
-  row.oldValue = oldValue;
-  row.newValue = std::optional<QString>(newValue);
-  db_.auditLogsDao().insertAuditLog(row);
+  db_.auditLogsDao().writeAuditRow({.action = action,
+                                    .entityType = entityType,
+                                    .entityId = entityId,
+                                    .userId = userId,
+                                    .oldValue = oldValue,
+                                    .newValue = newValue,
+                                    .createdAt = now});
 }
 
 int64_t CashRegisterLocalDataSource::calculateExpectedClosingBalance(const Shift& shift, const DateTime& until) const {

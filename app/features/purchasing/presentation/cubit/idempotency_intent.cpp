@@ -1,12 +1,12 @@
 #include "features/purchasing/presentation/cubit/idempotency_intent.h"
+#include "core/utils/id_generator.h"
 
 #include <QStringList>
-#include <QUuid>
 
 namespace orvanta {
 
 IdempotencyIntent::IdempotencyIntent(KeySource keySource) : keySource_(std::move(keySource)) {
-  if (!keySource_) keySource_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!keySource_) keySource_ = &newUuidV4;
 }
 
 QString IdempotencyIntent::keyFor(const QString& fingerprint) {

@@ -1,6 +1,7 @@
 #include "features/reports/data/datasources/reports_local_data_source.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/daos/transaction_tenders_dao.h"
 #include "core/database/drawer_cash_queries.h"
 #include "core/database/instant_range.h"
@@ -115,7 +116,7 @@ OrderedTexts sessionResourceLabels(AppDatabase& db, const std::vector<SessionMod
                                                                   ? std::optional<QString>()
                                                                   : std::optional<QString>(*activity)));
   }
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("r.id", slice, args);
     for (const SqlRow& r : db.select("SELECT r.id, r.name, a.name FROM resources r LEFT JOIN activities a "

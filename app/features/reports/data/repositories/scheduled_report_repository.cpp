@@ -4,8 +4,7 @@
 #include "core/database/daos/report_schedules_dao.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
-
-#include <QUuid>
+#include "core/utils/id_generator.h"
 
 #include <algorithm>
 
@@ -54,7 +53,7 @@ ScheduledReportRepository::ScheduledReportRepository(std::shared_ptr<AppDatabase
                                                      ReportScheduleService scheduleService,
                                                      std::function<QString()> newId)
     : db_(std::move(db)), scheduleService_(scheduleService), newId_(std::move(newId)) {
-  if (!newId_) newId_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!newId_) newId_ = &newUuidV4;
 }
 
 Future<std::vector<ReportScheduleModel>> ScheduledReportRepository::getSchedules(int limit) const {

@@ -6,10 +6,10 @@
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "core/utils/money.h"
+#include "core/utils/id_generator.h"
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrent>
 
 #include <stdexcept>
@@ -103,7 +103,7 @@ QString reportsFolder(const QString& documents) {
 QString reportFilePath(const QString& folder, ReportType type, const DateTime& now, const QString& extension) {
   const QString stamp = now.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
   return folder + QStringLiteral("/report_") + reportTypeName(type) + QLatin1Char('_') + stamp + QLatin1Char('_') +
-         QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + extension;
+         newUuidV4() + QLatin1Char('.') + extension;
 }
 
 QString writeReportFile(const QString& path, const QByteArray& bytes) {

@@ -7,9 +7,8 @@
 #include "core/database/repository_operation.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "features/reservations/data/models/reservation_mapper.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -114,7 +113,7 @@ std::optional<ReservationModel> writeStatusChange(AppDatabase& d, const AuditLog
 ReservationRepositoryImpl::ReservationRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<AuditLogger> audit,
                                                      std::shared_ptr<const Clock> clock, std::function<QString()> newId)
     : db_(std::move(db)), audit_(std::move(audit)), clock_(std::move(clock)), newId_(std::move(newId)) {
-  if (!newId_) newId_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!newId_) newId_ = &newUuidV4;
 }
 
 // The system's refusals pass on as their failures; any other error becomes a DatabaseFailure

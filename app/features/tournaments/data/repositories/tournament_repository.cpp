@@ -11,9 +11,8 @@
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/ordered_json.h"
+#include "core/utils/id_generator.h"
 #include "features/tournaments/domain/services/prize_amount.h"
-
-#include <QUuid>
 
 #include <set>
 
@@ -230,7 +229,7 @@ void advanceWinner(AppDatabase& d, const TournamentContext& c, const TournamentM
 TournamentRepository::TournamentRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<AuditLogger> audit,
                                            std::shared_ptr<const Clock> clock, std::function<QString()> newId)
     : db_(std::move(db)), audit_(std::move(audit)), clock_(std::move(clock)), newId_(std::move(newId)) {
-  if (!newId_) newId_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!newId_) newId_ = &newUuidV4;
 }
 
 Future<std::vector<TournamentModel>> TournamentRepository::getTournaments() {

@@ -13,8 +13,6 @@ namespace orvanta {
 class AppDatabase;
 class Clock;
 class StockMutationPort;
-struct TransactionItemModel;
-struct TransactionModel;
 
 // The sale and return writes, the return quote and the reads of stored sales, on the database
 // worker. Each write is one database transaction: its money rows, tender parts, lines with their
@@ -40,28 +38,11 @@ class POSLocalDataSource {
   // batches.
   [[nodiscard]] std::vector<Sale> getSalesHistory(const DateTime& start, const DateTime& end) const;
 
-  // One refund component: a sold line, the units returned now and their shares of the line's
-  // discount and tax.
-  struct RefundComponent;
-  struct RefundTotals {
-    int64_t gross = 0;
-    int64_t discount = 0;
-    int64_t tax = 0;
-    [[nodiscard]] int64_t refund() const { return gross - discount + tax; }
-  };
-
  private:
   [[nodiscard]] DateTime now() const;
   [[nodiscard]] Sale writeSale(const ProcessSaleParams& params, const DateTime& moment) const;
   [[nodiscard]] ProcessedReturn writeReturn(const ProcessReturnParams& params, bool allowEmployeeReturns,
                                             const QString& returnId, const DateTime& moment) const;
-  [[nodiscard]] std::vector<RefundComponent> refundsFor(const QString& saleId, const std::vector<SaleItem>& items,
-                                                        int64_t saleAmount) const;
-  [[nodiscard]] Sale saleFromTransaction(const TransactionModel& row,
-                                         const std::vector<TransactionItemModel>& lines) const;
-  [[nodiscard]] std::vector<TransactionItemModel> linesOf(const QString& transactionId) const;
-  [[nodiscard]] std::optional<ProcessedReturn> storedReturn(const TransactionModel& sale, const QString& key) const;
-  void ensureReturnAuthorized(const QString& employeeId, bool allowEmployeeReturns) const;
 
   AppDatabase& db_;
   StockMutationPort& stock_;

@@ -60,21 +60,12 @@ class CafeteriaLocalDataSource {
  private:
   [[nodiscard]] DateTime nowLocal() const;
   [[nodiscard]] CafeteriaOrder getOrderByIdInternal(const QString& orderId) const;
-  [[nodiscard]] CafeteriaOrder toEntity(const CafeteriaOrderModel& row) const;
-  [[nodiscard]] CafeteriaOrder toEntity(const CafeteriaOrderModel& row, std::vector<OrderItem> items) const;
-  // Completed walk-in orders of the window by id, with the method of their sale (by key, else by note).
-  [[nodiscard]] QHash<QString, PaymentMethodKind> walkInSaleMethods(const SqlCondition& window,
-                                                                   qsizetype completedWalkIns) const;
   void requireActiveUser(const QString& userId) const;
   void validateOrderItems(const std::vector<OrderItem>& items) const;
   void ensureSessionIsOpen(const QString& sessionId) const;
-  [[nodiscard]] bool isOpenSession(const std::optional<QString>& sessionId) const;
-  void rejectSettledKitchenChange(OrderStatus current, const CafeteriaOrderModel& order, OrderStatus requested) const;
   void ensureWalkInSale(const std::optional<CreditOverride>& creditOverride, const std::optional<QString>& customerId,
                         const QString& employeeId, const DateTime& now, const CafeteriaOrderModel& order,
                         PaymentMethodKind paymentMethod, std::optional<int64_t> taxRateBps) const;
-  void ensureOrderCanJoinTab(const CafeteriaOrderModel& order) const;
-  [[nodiscard]] CafeteriaOrderModel requireTabOrder(const QString& orderId) const;
   QHash<QString, StockRestoreDisposition> voidTabOrder(const QString& actor, const DateTime& now,
                                                        const CafeteriaOrderModel& order, const QString& reason,
                                                        const std::optional<CafeteriaOrderItemModel>& voidedItem,
