@@ -19,6 +19,7 @@
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/data_import/data/data_import_repository_impl.h"
@@ -33,7 +34,6 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -44,7 +44,7 @@ using namespace orvanta;
 constexpr int kMenuRows = 10000;
 constexpr int kShopRows = 2000;
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString uuid() { return newUuidV4(); }
 
 struct Base {
   std::shared_ptr<AppDatabase> db;
