@@ -9,7 +9,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kMaxNameLength = 200;
+constexpr int kMaxCustomerNameLength = 200;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ ImportSnapshot CustomerImportHandler::readSnapshot(AppDatabase& db) const {
 ImportRowCheck CustomerImportHandler::checkRow(const ImportCells& cells, const ImportSnapshot&) const {
   QStringList problems;
   const QString name = cellText(cells, QStringLiteral("name")).trimmed();
-  checkImportName(name, kMaxNameLength, problems);
+  checkImportName(name, kMaxCustomerNameLength, problems);
   const std::optional<QString> phone = normalizeEgyptianMobile(cellText(cells, QStringLiteral("phone")));
   if (!phone) problems << QStringLiteral("رقم الهاتف غير صالح");
   if (!problems.isEmpty()) return ImportRowCheck::invalid(std::move(problems));

@@ -8,7 +8,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kMaxNameLength = 200;
+constexpr int kMaxProductNameLength = 200;
 constexpr int kMaxBarcodeLength = 100;
 constexpr double kImportedReorderLevel = 10;
 
@@ -52,7 +52,7 @@ ProductImportSnapshot ProductImportHandler::readSnapshot(AppDatabase& db) const 
 ImportRowCheck ProductImportHandler::checkRow(const ImportCells& cells, const ProductImportSnapshot& snapshot) const {
   QStringList problems;
   const QString name = cleanImportName(cellText(cells, QStringLiteral("name")));
-  checkImportName(name, kMaxNameLength, problems);
+  checkImportName(name, kMaxProductNameLength, problems);
 
   const std::optional<int64_t> price = parseImportPiastres(cellText(cells, QStringLiteral("price")));
   if (!price || *price < 1) problems << QStringLiteral("السعر غير صالح");

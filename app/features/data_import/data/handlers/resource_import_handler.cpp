@@ -9,7 +9,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kMaxNameLength = 100;
+constexpr int kMaxResourceNameLength = 100;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ ResourceImportSnapshot ResourceImportHandler::readSnapshot(AppDatabase& db) cons
 ImportRowCheck ResourceImportHandler::checkRow(const ImportCells& cells, const ResourceImportSnapshot& snapshot) const {
   QStringList problems;
   const QString name = cleanImportName(cellText(cells, QStringLiteral("name")));
-  checkImportName(name, kMaxNameLength, problems);
+  checkImportName(name, kMaxResourceNameLength, problems);
 
   const QString activity = cellText(cells, QStringLiteral("activity")).trimmed();
   std::optional<QString> activityId;

@@ -12,9 +12,9 @@ namespace orvanta {
 
 namespace {
 
-const QString kSignInFirst = QStringLiteral("سجّل الدخول أولاً لإتمام الاستيراد");
+const QString kImportSignInFirst = QStringLiteral("سجّل الدخول أولاً لإتمام الاستيراد");
 
-QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+QFuture<void> importStepDone() { return QtFuture::makeReadyFuture(); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void DataImportCubit::emitIdleWithError(const QString& error) {
 }
 
 QFuture<void> DataImportCubit::openFile(const QString& path) {
-  if (state().isBusy() || isClosed()) return done();
+  if (state().isBusy() || isClosed()) return importStepDone();
   const uint64_t generation = ++previewGeneration_;
   bytes_.reset();
   confirmedZeroCostKeys_.clear();
@@ -45,7 +45,7 @@ QFuture<void> DataImportCubit::openFile(const QString& path) {
     return guardResult<QByteArray>(QStringLiteral("تعذر فتح الملف"), [&] { return readImportFile(path); });
   });
   // The preview the file leads to is started inside the handler; its future is handed on here.
-  auto next = std::make_shared<QFuture<void>>(done());
+  auto next = std::make_shared<QFuture<void>>(importStepDone());
   return watch(std::move(read),
                [this, generation, next](Result<QByteArray> bytes) {
                  if (generation != previewGeneration_) return;
@@ -61,7 +61,7 @@ QFuture<void> DataImportCubit::openFile(const QString& path) {
 }
 
 QFuture<void> DataImportCubit::loadFile(const QString& fileName, const QByteArray& bytes) {
-  if (state().isBusy() || isClosed()) return done();
+  if (state().isBusy() || isClosed()) return importStepDone();
   bytes_ = bytes;
   DataImportState next;
   next.entity = state().entity;
@@ -71,17 +71,17 @@ QFuture<void> DataImportCubit::loadFile(const QString& fileName, const QByteArra
 }
 
 QFuture<void> DataImportCubit::selectEntity(ImportEntity entity) {
-  if (state().isBusy() || state().entity == entity || isClosed()) return done();
+  if (state().isBusy() || state().entity == entity || isClosed()) return importStepDone();
   DataImportState next;
   next.entity = entity;
   next.fileName = state().fileName;
   emitState(next);
-  if (!bytes_) return done();
+  if (!bytes_) return importStepDone();
   return runPreview(std::nullopt);
 }
 
 QFuture<void> DataImportCubit::setColumn(const QString& fieldKey, std::optional<int> column) {
-  if (state().phase != DataImportPhase::ready || !state().preview) return done();
+  if (state().phase != DataImportPhase::ready || !state().preview) return importStepDone();
   std::map<QString, int> mapping = state().preview->mapping();
   if (column) {
     mapping[fieldKey] = *column;
@@ -92,7 +92,7 @@ QFuture<void> DataImportCubit::setColumn(const QString& fieldKey, std::optional<
 }
 
 QFuture<void> DataImportCubit::runPreview(std::optional<std::map<QString, int>> mapping) {
-  if (!bytes_ || isClosed()) return done();
+  if (!bytes_ || isClosed()) return importStepDone();
   const uint64_t generation = ++previewGeneration_;
   confirmedZeroCostKeys_.clear();
   DataImportState loading = state();
@@ -139,13 +139,13 @@ void DataImportCubit::confirmZeroCost(bool confirmed) {
 }
 
 QFuture<void> DataImportCubit::commit() {
-  if (!state().canCommit() || isClosed()) return done();
+  if (!state().canCommit() || isClosed()) return importStepDone();
   const std::optional<QString> userId = currentUserId_ ? currentUserId_() : std::nullopt;
   if (!userId || userId->trimmed().isEmpty()) {
     DataImportState next = state();
-    next.errorMessage = kSignInFirst;
+    next.errorMessage = kImportSignInFirst;
     emitState(next);
-    return done();
+    return importStepDone();
   }
   DataImportState committing = state();
   committing.phase = DataImportPhase::committing;
