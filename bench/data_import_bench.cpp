@@ -6,10 +6,10 @@
 // insert, the opening declared through the stock engine (MwaStockWriter), the product's audit row
 // and its read-back, then the import's audit row.
 //
-// Two files: a cafeteria menu of 10,000 rows without barcodes, and a shop's list of 2,000 rows,
-// every one with a barcode. For the second, both sides spend most of their time in the barcode
-// check addProduct makes: it compares lower(barcode), which no index serves, so it reads the
-// whole products table for every row (at 10,000 rows that alone takes minutes on either side).
+// Two files of 10,000 rows: a cafeteria menu without barcodes, and a shop's list with a barcode
+// on every row. For the second, addProduct checks each barcode against the products table; the
+// barcode index laid at open (NOCASE, the same folding as lower()) answers that check, and the
+// baseline makes the same check with the same query.
 //
 // Both sides read a new file of fresh rows every time and write to their own copy, made afresh
 // for each repetition, so neither side's rows make the other's reads longer. Timed by the
@@ -41,8 +41,7 @@ namespace {
 
 using namespace orvanta;
 
-constexpr int kMenuRows = 10000;
-constexpr int kShopRows = 2000;
+constexpr int kRows = 10000;
 
 QString uuid() { return newUuidV4(); }
 
@@ -73,13 +72,12 @@ struct Base {
 
 enum class Barcodes { none, everyRow };
 
-int rowsOf(Barcodes barcodes) { return barcodes == Barcodes::none ? kMenuRows : kShopRows; }
 
 // A file as a spreadsheet saves it, with rows no earlier file of this run had.
 QByteArray productFile(int run, Barcodes barcodes) {
   const Base& base = Base::instance();
   QString text = QChar(0xFEFF) + QStringLiteral("الاسم,السعر,الفئة,الباركود,الكمية,التكلفة\r\n");
-  for (int i = 0; i < rowsOf(barcodes); ++i) {
+  for (int i = 0; i < kRows; ++i) {
     text += QStringLiteral("صنف %1-%2,%3.50,%4,%5,%6,%7.25\r\n")
                 .arg(run)
                 .arg(i)
@@ -125,7 +123,7 @@ void throughTheImport(Repetition& r, Barcodes barcodes) {
   if (preview.isFailure()) qFatal("preview failed: %s", qPrintable(preview.failure().toString()));
   const Result<ImportResult> committed = r.repository.commit(Base::instance().admin, {}, preview.value(), uuid()).result();
   if (committed.isFailure()) qFatal("commit failed: %s", qPrintable(committed.failure().toString()));
-  if (committed.value().insertedCount != rowsOf(barcodes)) qFatal("inserted %d rows", committed.value().insertedCount);
+  if (committed.value().insertedCount != kRows) qFatal("inserted %d rows", committed.value().insertedCount);
 }
 
 // Piastres of "12.50" written by the generator.
@@ -138,7 +136,7 @@ void byHand(Repetition& r, Barcodes barcodes) {
   const QByteArray file = productFile(++nextRun, barcodes);
   const QString admin = Base::instance().admin;
   r.baseline.db
-      ->run([&file, &admin, rows = rowsOf(barcodes), writer = r.baseline.writer](AppDatabase& d) {
+      ->run([&file, &admin, writer = r.baseline.writer](AppDatabase& d) {
         const QString text = QString::fromUtf8(file.mid(3));
         QList<QStringView> lines = QStringView(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         lines.removeFirst();
@@ -171,8 +169,8 @@ void byHand(Repetition& r, Barcodes barcodes) {
             const DateTime now = DateTime::now();
             if (!d.selectOne("SELECT id FROM categories WHERE id = ? AND is_deleted = 0", {categoryId})) qFatal("category");
             if (!barcode.isEmpty() &&
-                !d.select("SELECT id FROM products WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = "
-                          "lower(?) AND id <> ?",
+                !d.select("SELECT id FROM products WHERE is_deleted = 0 AND barcode IS NOT NULL AND barcode = ? "
+                          "COLLATE NOCASE AND id <> ?",
                           {barcode, QString()})
                      .empty()) {
               continue;
@@ -204,12 +202,12 @@ void byHand(Repetition& r, Barcodes barcodes) {
             (void)d.selectOne("SELECT * FROM products WHERE id = ?", {id});
             ++inserted;
           }
-          if (inserted != rows) qFatal("inserted %d rows by hand", inserted);
+          if (inserted != kRows) qFatal("inserted %d rows by hand", inserted);
           d.execute(
               "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, new_value, created_at) "
               "VALUES (?, ?, 'dataImported', 'data_import', ?, ?, ?)",
               {uuid(), admin, uuid(),
-               QStringLiteral(R"({"entity":"products","file_rows":%1,"inserted":%1,"skipped":0,"invalid":0})").arg(rows),
+               QStringLiteral(R"({"entity":"products","file_rows":%1,"inserted":%1,"skipped":0,"invalid":0})").arg(kRows),
                DateTime::now()});
         });
       })
@@ -232,8 +230,8 @@ int main(int argc, char** argv) {
   registerRatio("10,000-product menu CSV, no barcodes (preview + commit) / by hand through the stock engine",
                 sides(Barcodes::none),
                 RatioOptions{.repetitions = 9, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
-  registerRatio("2,000-product shop CSV, every row a barcode (preview + commit) / by hand through the stock engine",
+  registerRatio("10,000-product shop CSV, every row a barcode (preview + commit) / by hand through the stock engine",
                 sides(Barcodes::everyRow),
-                RatioOptions{.repetitions = 5, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
+                RatioOptions{.repetitions = 9, .minSeconds = 0.5, .clock = RatioClock::processCpu, .target = 2.0});
   return runRatioBenchmarks(argc, argv);
 }
