@@ -336,6 +336,21 @@ TEST_F(DataImportScreenTest, WithNobodySignedInTheCommitAsksForASignIn) {
   EXPECT_EQ(count("products"), 0);
 }
 
+TEST_F(DataImportScreenTest, LeavingThePageWithTheConfirmationOpenCommitsNothing) {
+  open();
+  choose(file(QStringLiteral("items.csv"), QStringLiteral("name,price,category\nقهوة,15,عام\n")));
+  QPointer<AppConfirmDialog> confirm = screen->confirmAndCommit();
+  ASSERT_NE(confirm, nullptr);
+  std::weak_ptr<DataImportCubit> holder = cubit;
+  cubit.reset();
+  screen.reset();  // signed out: the router drops the page
+  if (confirm) confirm->closeWith(true);
+  settle([] { return false; });
+  EXPECT_TRUE(confirm.isNull());
+  EXPECT_TRUE(holder.expired());
+  EXPECT_EQ(count("products"), 0);
+}
+
 TEST(ImportRowPresentation, TitlesAndSubtitlesNameTheRow) {
   struct Case {
     const char* name;
