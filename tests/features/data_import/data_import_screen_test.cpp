@@ -412,6 +412,7 @@ TEST_F(DataImportScreenTest, TheRouteShowsTheScreen) {
   std::unique_ptr<QWidget> page(AppRouter::findRoute(AppRoutes::dataImport)->build(RouteMatch{}, router));
   EXPECT_EQ(page->objectName(), "page-dataImport");
   EXPECT_NE(page->findChild<DataImportScreen*>("data-import-screen"), nullptr);
+  saveScreenshot(page.get(), QStringLiteral("data_import_page"), {1366, 768});
   page.reset();
   ServiceRegistry::resetInstanceForTesting();
 }
