@@ -13,6 +13,8 @@
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/package_extensions.h"
+#include "features/data_import/data/data_import_data_registration.h"
+#include "features/data_import/presentation/data_import_presentation_registration.h"
 #include "features/inventory/data/inventory_data_registration.h"
 #include "features/inventory/presentation/inventory_presentation_registration.h"
 #include "features/pos/data/pos_data_registration.h"
@@ -59,6 +61,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerPosDataDependencies(registry);
   registerSalesHistoryDataDependencies(registry);
   registerSettingsDataDependencies(registry);
+  registerDataImportDataDependencies(registry);
   // Then their state holders, profile parts and pages; nothing here registers data or domain
   // objects, so what exists does not depend on which pages were opened.
   registerUsersPresentationDependencies(registry);
@@ -78,6 +81,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReportsPresentationDependencies(registry);
   registerPosPresentationDependencies(registry);
   registerSalesHistoryPresentationDependencies(registry);
+  registerDataImportPresentationDependencies(registry);
 }
 
 }  // namespace orvanta

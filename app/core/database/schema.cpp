@@ -214,6 +214,8 @@ void prepareOnOpen(AppDatabase& db) {
            "CREATE INDEX IF NOT EXISTS idx_transaction_items_original_item ON transaction_items(original_item_id)",
            // The stock engine finds the movements a document already made (its replays).
            "CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference ON inventory_movements(reference_id, reference_type)",
+           // A barcode is looked up and checked for duplicates without regard to ASCII case.
+           "CREATE INDEX IF NOT EXISTS idx_products_barcode_nocase ON products(barcode COLLATE NOCASE)",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_session ON cafeteria_orders(session_id)",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_order_items_order ON cafeteria_order_items(order_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_transaction ON loyalty_entries(transaction_id)",

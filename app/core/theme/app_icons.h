@@ -65,6 +65,10 @@ inline constexpr AppIcon person{0xe7fd};
 inline constexpr AppIcon moreVert{0xe5d4};
 inline constexpr AppIcon history{0xe889};
 inline constexpr AppIcon folderOpen{0xe2c8};
+inline constexpr AppIcon fileUpload{0xe2c6};
+inline constexpr AppIcon contentCopy{0xe14d};
+inline constexpr AppIcon description{0xe873};
+inline constexpr AppIcon save{0xe161};
 
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.

@@ -1,6 +1,7 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 
 #include "core/database/daos/audit_logs_dao.h"
+#include "core/database/daos/products_dao.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
@@ -131,6 +132,58 @@ TEST_F(InventoryRepositoryTest, BarcodesAreNormalisedUniqueUpToCaseAndKeptOnEdit
   EXPECT_EQ(updated.value().reorderLevel, 2);
   EXPECT_EQ(poolOf(withStock.id), (InventoryValuePool{3, 90, S::estimatedOpening}));
   EXPECT_EQ(failureText(repository.updateProduct({newId(), admin, "x", std::nullopt, std::nullopt, 0, 0, 1, "piece"}).result()), "NOT_FOUND: Product not found");
+}
+
+// The duplicate check compares barcodes folding ASCII letters only, as lower() did before the
+// barcode index served it: a stored "café" (written before barcodes were upper-cased) and a new
+// "CAFÉ" are two barcodes, a stored "abc1" and a new "ABC1" are one.
+TEST_F(InventoryRepositoryTest, DuplicateBarcodesAreFoundUpToAsciiCaseThroughTheIndex) {
+  struct Case {
+    const char* stored;
+    const char* typed;
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {"ABC1", "abc1", true},        {"abc1", "ABC1", true},         {"AbC-1x", " aBc-1X\t", true},
+      {"ABC1", "ABC2", false},       {"café", "café", false},        {"CAFÉ", "café", true},
+      {"café", "CAFÉ", false},       {"straße", "STRASSE", false},   {"ΣΊΤΟΣ", "σίτος", true},
+      {"σίτος", "σίτος", false},     {"١٢٣", "123", false},          {"١٢٣", "١٢٣", true},
+      {"باركود-a", "باركود-A", true}, {"ǅ1", "ǆ1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.typed);
+    const QString stored = QString::fromUtf8(c.stored);
+    const QString typed = QString::fromUtf8(c.typed);
+    sql("DELETE FROM audit_logs");
+    sql("DELETE FROM products");
+    const Product holder = added(product());
+    sql("UPDATE products SET barcode = ? WHERE id = ?", {stored, holder.id});
+    // What the check answered before it had an index.
+    const std::optional<QString> normalized = normalizeInventoryBarcode(typed);
+    const bool before = sync([&](AppDatabase& d) {
+      return d.selectOne("SELECT lower(?) = lower(?)", {stored, *normalized})->at(0).toInt() == 1;
+    });
+    EXPECT_EQ(before, c.duplicate);
+
+    AddProductParams next = product();
+    next.name = QStringLiteral("آخر");
+    next.barcode = typed;
+    const Result<Product> r = repository.addProduct(next).result();
+    EXPECT_EQ(failureText(r), c.duplicate ? "VALIDATION_ERROR: الباركود مستخدم بالفعل في منتج آخر" : "");
+    // The scanner's lookup folds alike: it finds the one product that holds the barcode.
+    const auto found = sync([&](AppDatabase& d) { return d.productsDao().getProductByBarcode(*normalized); });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, c.duplicate ? holder.id : r.value().id);
+  }
+  const auto plan = sync([](AppDatabase& d) {
+    return d.select(
+        "EXPLAIN QUERY PLAN SELECT id FROM products WHERE is_deleted = 0 AND barcode IS NOT NULL AND barcode = ? "
+        "COLLATE NOCASE AND id <> ?",
+        {QStringLiteral("X"), QString()});
+  });
+  ASSERT_FALSE(plan.empty());
+  EXPECT_TRUE(plan.front().at(3).toText().contains(QStringLiteral("idx_products_barcode_nocase")))
+      << plan.front().at(3).toText().toStdString();
 }
 
 TEST_F(InventoryRepositoryTest, AStockCountRecordsALossOnceAndRepeatsWithoutWriting) {

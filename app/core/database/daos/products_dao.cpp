@@ -22,10 +22,11 @@ std::optional<ProductModel> ProductsDao::getProductById(const QString& id) {
   return db_.products().lookup("WHERE id = ? AND is_deleted = 0", {id});
 }
 
-// Both sides are folded by the engine's lower(), so the typed text and the stored one are
-// always folded alike.
+// Both sides are compared by the engine's NOCASE collation (ASCII letters only, as its lower()
+// folds them), so the typed text and the stored one are always folded alike, and the barcode
+// index laid at open serves the lookup.
 std::optional<ProductModel> ProductsDao::getProductByBarcode(const QString& barcode) {
-  return db_.products().lookup("WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = lower(?)",
+  return db_.products().lookup("WHERE is_deleted = 0 AND barcode IS NOT NULL AND barcode = ? COLLATE NOCASE",
                                {barcode.trimmed()});
 }
 

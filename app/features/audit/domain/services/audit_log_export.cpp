@@ -83,29 +83,6 @@ QString auditExportFileName(const DateTime& localTime, AuditExportFormat format)
          auditExportFormatName(format);
 }
 
-namespace {
-// Spreadsheets skip leading tabs and carriage returns and read the full-width signs as their
-// ASCII forms, so "\t=1+2" and "＝1+2" open as formulas too.
-bool opensAsFormula(const QString& field) {
-  qsizetype first = 0;
-  while (first < field.size() && (field[first] == QLatin1Char('\t') || field[first] == QLatin1Char('\r'))) ++first;
-  if (first == field.size()) return false;
-  const char16_t c = field[first].unicode();
-  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\uFF1D' || c == u'\uFF0B';
-}
-}  // namespace
-
-QString csvField(const QString& text) {
-  QString field = text;
-  if (opensAsFormula(field)) field.prepend(QLatin1Char('\''));
-  const bool quoted = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n')) ||
-                      field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('"')) ||
-                      field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));
-  if (!quoted) return field;
-  field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + field + QLatin1Char('"');
-}
-
 QByteArray AuditExportEncoder::begin() {
   empty_ = true;
   if (format_ == AuditExportFormat::json) return QByteArrayLiteral("[");

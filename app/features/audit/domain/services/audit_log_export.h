@@ -2,6 +2,7 @@
 
 #include "core/error/result.h"
 #include "core/security/audit_log.h"
+#include "core/utils/csv_field.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,12 +21,6 @@ enum class AuditExportFormat { csv, json };
 
 // "audit_logs_yyyyMMdd_HHmmss.csv" (or ".json") for a local time.
 [[nodiscard]] QString auditExportFileName(const DateTime& localTime, AuditExportFormat format);
-
-// One CSV field: quoted (inner quotation marks doubled) when it holds a comma, a line break or a
-// quotation mark, or begins or ends with a blank. A field a spreadsheet would run as a formula
-// (beginning with "=", "+", "-", "@", "＝" or "＋", also after leading tabs or carriage returns)
-// first gets a leading apostrophe.
-[[nodiscard]] QString csvField(const QString& text);
 
 // The export's file content, built piece by piece: begin(), then page() for each page of
 // entries in order, then end(). UTF-8 without a byte-order mark. CSV rows are separated by CR LF

@@ -128,7 +128,7 @@ void requireLiveCategory(AppDatabase& d, const QString& id) {
 
 void refuseDuplicateBarcode(AppDatabase& d, const QString& barcode, const QString& ownId = {}) {
   const std::vector<ProductModel> holders = d.products().list(
-      "WHERE is_deleted = 0 AND barcode IS NOT NULL AND lower(barcode) = lower(?) AND id <> ?", {barcode, ownId});
+      "WHERE is_deleted = 0 AND barcode IS NOT NULL AND barcode = ? COLLATE NOCASE AND id <> ?", {barcode, ownId});
   if (!holders.empty()) refuseStock("DUPLICATE_BARCODE", "الباركود مستخدم بالفعل في منتج آخر");
 }
 
