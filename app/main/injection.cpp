@@ -13,6 +13,8 @@
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/package_extensions.h"
+#include "features/dashboard/data/dashboard_data_registration.h"
+#include "features/dashboard/presentation/dashboard_presentation_registration.h"
 #include "features/inventory/data/inventory_data_registration.h"
 #include "features/inventory/presentation/inventory_presentation_registration.h"
 #include "features/pos/data/pos_data_registration.h"
@@ -57,6 +59,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReportsDataDependencies(registry);
   registerPosDataDependencies(registry);
   registerSalesHistoryDataDependencies(registry);
+  registerDashboardDataDependencies(registry);
   // Then their state holders, profile parts and pages; nothing here registers data or domain
   // objects, so what exists does not depend on which pages were opened.
   registerUsersPresentationDependencies(registry);
@@ -76,6 +79,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerReportsPresentationDependencies(registry);
   registerPosPresentationDependencies(registry);
   registerSalesHistoryPresentationDependencies(registry);
+  registerDashboardPresentationDependencies(registry);
 }
 
 }  // namespace orvanta
