@@ -415,6 +415,7 @@ TEST_F(DashboardShellTest, TheDashboardIsThePageOfItsRouteInEveryShell) {
   testing::saveScreenshot(view.get(), QStringLiteral("dashboard_shell_admin_1366"), QSize(1366, 768));
   testing::saveScreenshot(view.get(), QStringLiteral("dashboard_shell_admin_390"), QSize(390, 844));
   testing::saveScreenshot(view.get(), QStringLiteral("dashboard_shell_admin_800"), QSize(800, 700));
+  testing::saveScreenshot(view.get(), QStringLiteral("dashboard_shell_admin_640"), QSize(640, 700));
 }
 
 TEST_F(DashboardShellTest, AnEmployeeSeesTheDashboardWithoutMoney) {

@@ -156,7 +156,6 @@ DashboardScreen::DashboardScreen(std::shared_ptr<DashboardCubit> cubit, SignInSt
              .icon = AppIcons::spaceDashboard,
              .actions = {refreshAction(QStringLiteral("dashboard-refresh"), [this] { (void)cubit_->refresh(); }),
                          startSession}});
-  updateSubtitle();
   if (signIn_) {
     signIn_->subscribe(this, [this] {
       updateSubtitle();
@@ -165,7 +164,7 @@ DashboardScreen::DashboardScreen(std::shared_ptr<DashboardCubit> cubit, SignInSt
   }
 
   follow(cubit_);
-  switchByWidth({kStripWrapsBelow, kSideBySideFrom});
+  switchByWidth({kStripInTwosBelow, kStripInThreesBelow, kSideBySideFrom});
   start(
       [this] {
         loadStarted_ = true;
@@ -266,8 +265,9 @@ QWidget* DashboardScreen::buildStrip(QWidget* parent) {
   items.append({QStringLiteral("طلبات كافتيريا"), arabicNumber(s.todaySalesCount), {}, {}});
   items.append({QStringLiteral("مخزون منخفض"), arabicNumber(s.lowStockAlerts), {},
                 s.lowStockAlerts > 0 ? kDarkAmber : QColor()});
-  const std::optional<int> perRow =
-      widthStep() == 0 ? std::optional<int>(2) : std::nullopt;
+  std::optional<int> perRow;
+  if (widthStep() == 0) perRow = 2;
+  if (widthStep() == 1) perRow = 3;
   auto* strip = new StatStrip(items, perRow, parent);
   strip->setObjectName(QStringLiteral("dashboard-stats"));
   return strip;

@@ -32,7 +32,9 @@ class DashboardScreen : public AppScreen {
   Q_OBJECT
 
  public:
-  static constexpr int kStripWrapsBelow = 600;
+  // Below these widths the figure strip breaks into rows of two, then of three.
+  static constexpr int kStripInTwosBelow = 600;
+  static constexpr int kStripInThreesBelow = 760;
   static constexpr int kSideBySideFrom = 1200;
 
   // `signIn` and `clock` may be null (nobody signed in; the system clock). `navigate` switches
@@ -41,7 +43,7 @@ class DashboardScreen : public AppScreen {
                   std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
 
   [[nodiscard]] DashboardCubit& cubit() const { return *cubit_; }
-  [[nodiscard]] bool isSideBySide() const { return widthStep() >= 2; }
+  [[nodiscard]] bool isSideBySide() const { return widthStep() >= 3; }
   // The device panel of the loaded body, or null.
   [[nodiscard]] DeviceOverviewPanel* devicePanel() const;
 
