@@ -13,6 +13,8 @@
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/package_extensions.h"
+#include "features/dashboard/data/dashboard_data_registration.h"
+#include "features/dashboard/presentation/dashboard_presentation_registration.h"
 #include "features/data_import/data/data_import_data_registration.h"
 #include "features/data_import/presentation/data_import_presentation_registration.h"
 #include "features/inventory/data/inventory_data_registration.h"
@@ -62,6 +64,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerSalesHistoryDataDependencies(registry);
   registerSettingsDataDependencies(registry);
   registerDataImportDataDependencies(registry);
+  registerDashboardDataDependencies(registry);
   // Then their state holders, profile parts and pages; nothing here registers data or domain
   // objects, so what exists does not depend on which pages were opened.
   registerUsersPresentationDependencies(registry);
@@ -82,6 +85,7 @@ void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerPosPresentationDependencies(registry);
   registerSalesHistoryPresentationDependencies(registry);
   registerDataImportPresentationDependencies(registry);
+  registerDashboardPresentationDependencies(registry);
 }
 
 }  // namespace orvanta

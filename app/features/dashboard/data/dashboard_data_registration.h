@@ -1,0 +1,12 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The dashboard's own read: CafeteriaOrderDayCount (a DashboardLocalDataSource on the database)
+// and CountCafeteriaOrdersOnDay over it, each only when not registered yet. The other figures
+// come from the use cases the sessions, inventory and reports features register.
+void registerDashboardDataDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta

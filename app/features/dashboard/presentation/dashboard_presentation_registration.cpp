@@ -1,0 +1,36 @@
+#include "features/dashboard/presentation/dashboard_presentation_registration.h"
+
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/sign_in_state.h"
+#include "core/utils/clock.h"
+#include "features/dashboard/domain/usecases/count_cafeteria_orders_on_day.h"
+#include "features/dashboard/presentation/cubit/dashboard_cubit.h"
+#include "features/dashboard/presentation/screens/dashboard_screen.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/reports/domain/usecases/report_usecases.h"
+#include "features/sessions/domain/usecases/session_usecases.h"
+
+namespace orvanta {
+
+void registerDashboardPresentationDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<DashboardCubit>()) {
+    registry.registerFactory<DashboardCubit>([](ServiceRegistry& r) {
+      std::shared_ptr<const Clock> clock;
+      if (r.isRegistered<Clock>()) clock = r.get<Clock>();
+      return std::make_shared<DashboardCubit>(DashboardCubit::Sources{
+          r.get<GetActiveSessions>(), r.get<GetAllResources>(), r.get<CountCafeteriaOrdersOnDay>(),
+          r.get<GetLowStockProducts>(), r.get<GenerateProfitLossReport>(),
+          [&r]() -> std::optional<User> {
+            if (!r.isRegistered<SignInStateSource>()) return std::nullopt;
+            return r.get<SignInStateSource>()->signInState().user;
+          },
+          clock});
+    });
+  }
+  AppRouter::setPageBuilder(AppRoutes::dashboard,
+                            [](const RouteMatch&, AppRouter& router) { return buildDashboardPage(router); });
+}
+
+}  // namespace orvanta
