@@ -684,7 +684,7 @@ TEST(ReportResultsScreenshotTest, RichResultsLookRight) {
       auto* scroll = new QScrollArea(&frame);
       scroll->setWidgetResizable(true);
       scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidget(new ReportResultsView(state, width < 600));
+      scroll->setWidget(new ReportResultsView(state, width < ReportsScreen::kCompactBelow));
       layout->addWidget(scroll);
       saveScreenshot(&frame, QStringLiteral("report_view_%1_%2").arg(QLatin1String(name)).arg(width), {width, 900});
     }

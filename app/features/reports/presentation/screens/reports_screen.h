@@ -30,7 +30,7 @@ class ReportsScreen : public AppScreen {
   Q_OBJECT
 
  public:
-  static constexpr int kCompactBelow = 600;
+  static constexpr int kCompactBelow = 1000;  // headline figures two to a row
   static constexpr int kSuccessMessageMs = 5000;
 
   // `userId` is the signed-in user's (none: generating and exporting do nothing); `leading` the

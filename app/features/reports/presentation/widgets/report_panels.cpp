@@ -70,7 +70,8 @@ ReportPanel::ReportPanel(const QString& title, QWidget* parent) : QFrame(parent)
   title_->setMaxLines(1);
   title_->setHeading(true);
   title_->setToolTip(title);
-  auto* titleBox = new QWidget(this);
+  titleBox_ = new QWidget(this);
+  auto* titleBox = titleBox_;
   auto* titleRow = new QHBoxLayout(titleBox);
   titleRow->setContentsMargins(kReportPanelPadH, kReportPanelPadV, kReportPanelPadH, kReportPanelPadV);
   titleRow->addWidget(title_);
@@ -78,7 +79,7 @@ ReportPanel::ReportPanel(const QString& title, QWidget* parent) : QFrame(parent)
   column_->addWidget(reportPanelDivider(this));
 }
 
-int ReportPanel::headerHeight() const { return 2 * kReportPanelPadV + title_->style().lineHeightPixels() + 1; }
+int ReportPanel::headerHeight() const { return titleBox_->sizeHint().height() + 1; }
 
 int ReportPanel::heightForWidth(int width) const {
   return 2 + headerHeight() + contentHeightForWidth(std::max(0, width - 2));
@@ -258,15 +259,12 @@ ReportBarTrack::ReportBarTrack(double fraction, QWidget* parent)
   chart->setMargins(QMargins());
   chart->setBackgroundRoundness(0);
   chart->setAnimationOptions(QChart::NoAnimation);
-  chart->setPlotAreaBackgroundBrush(AppColors::surfaceMuted);
-  chart->setPlotAreaBackgroundPen(Qt::NoPen);
-  chart->setPlotAreaBackgroundVisible(true);
+  chart->setPlotAreaBackgroundVisible(false);
   auto* values = new QValueAxis;
   values->setRange(0, 1);
-  values->setTickCount(5);  // the start, three quarter lines and the end
   values->setLabelsVisible(false);
   values->setLineVisible(false);
-  values->setGridLineColor(AppColors::outline);
+  values->setGridLineVisible(false);
   values->setReverse(layoutDirection() == Qt::RightToLeft);
   auto* rows = new QBarCategoryAxis;
   rows->setVisible(false);
@@ -277,7 +275,9 @@ ReportBarTrack::ReportBarTrack(double fraction, QWidget* parent)
   auto* view = new QChartView(chart, this);
   view->setObjectName(QStringLiteral("report-bar-chart-view"));
   view->setFrameShape(QFrame::NoFrame);
-  view->setStyleSheet(QStringLiteral("background: transparent"));
+  view->setBackgroundBrush(Qt::NoBrush);
+  view->setAutoFillBackground(false);
+  view->viewport()->setAutoFillBackground(false);
   view->setRenderHint(QPainter::Antialiasing, false);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -297,8 +297,8 @@ void ReportBarTrack::resizeEvent(QResizeEvent* event) {
 #endif
 }
 
+// The track and its quarter lines; the bar over them is the chart's series where Qt Charts draws it.
 void ReportBarTrack::paintEvent(QPaintEvent*) {
-  if (chartView_) return;
   QPainter p(this);
   const QRectF track(rect());
   p.fillRect(track, AppColors::surfaceMuted);
@@ -308,7 +308,7 @@ void ReportBarTrack::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(x, 0), QPointF(x, track.height()));
   }
   const qreal barWidth = track.width() * fraction_;
-  if (barWidth <= 0) return;
+  if (chartView_ || barWidth <= 0) return;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   p.fillRect(QRectF(rtl ? track.width() - barWidth : 0, 0, barWidth, track.height()), AppColors::ink);
 }
@@ -368,17 +368,14 @@ ReportChart::ReportChart(ReportChartContent content, QWidget* parent)
     money->setObjectName(QStringLiteral("report-chart-amount"));
     amountLayout->addWidget(money, 0, Qt::AlignTrailing | Qt::AlignVCenter);
     layout->addWidget(amountBox, 0, Qt::AlignVCenter);
+    rows->addWidget(row);
     tracks_.append(track);
     labels_.append(labelText);
   }
   column()->addWidget(body_);
 }
 
-int ReportChart::contentHeightForWidth(int) const {
-  if (tracks_.isEmpty()) return body_->sizeHint().height();
-  const int n = static_cast<int>(tracks_.size());
-  return 2 * kReportPanelPadV + n * kRowHeight + (n - 1) * 4;
-}
+int ReportChart::contentHeightForWidth(int) const { return body_->sizeHint().height(); }
 
 // ---- ReportNotice
 

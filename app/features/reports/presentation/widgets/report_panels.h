@@ -36,6 +36,7 @@ class ReportPanel : public QFrame {
 
  private:
   AppText* title_;
+  QWidget* titleBox_;
   QVBoxLayout* column_;
 };
 
@@ -87,7 +88,8 @@ class ReportTable : public ReportPanel {
 };
 
 // The bar of one chart row: a light track split into four by three grid lines, and the bar from
-// the track's start edge over `fraction` of it. Drawn by Qt Charts where the program has it.
+// the track's start edge over `fraction` of it, a Qt Charts bar series where the program has Qt
+// Charts.
 class ReportBarTrack : public QWidget {
   Q_OBJECT
 

@@ -51,9 +51,11 @@ QList<QRect> ReportPanelGridLayout::geometriesForWidth(int width) const {
   const int half = (width - kGap) / 2;
   int y = 0;
   int i = 0;
+  // The panels work out their own height for a width (their inner layouts do not know it).
   const auto heightOf = [&](int index, int w) {
     QLayoutItem* item = items_[index];
-    return item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+    if (QWidget* panel = item->widget(); panel && panel->hasHeightForWidth()) return panel->heightForWidth(w);
+    return item->sizeHint().height();
   };
   while (i < items_.size()) {
     if (!twoColumns || wide_[i]) {
