@@ -511,6 +511,9 @@ TEST_F(ReportsScreenTest, OpensOnTheLast30DaysWithNothingGeneratedAndTheExportsD
   EXPECT_FALSE(action(QStringLiteral("reports-export-excel"))->isEnabled());
   EXPECT_TRUE(screen->controls()->actionsBesidePeriod());
   saveScreenshot(page.get(), QStringLiteral("reports_initial_1366"), {1366, 768});
+  page->resize(899, 768);  // the control panel is then narrower than 900
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(screen->controls()->actionsBesidePeriod());
 }
 
 TEST_F(ReportsScreenTest, InsideTheRetailShellTheSessionsKindIsLeftOut) {
@@ -546,6 +549,7 @@ TEST_F(ReportsScreenTest, CustomAfterThisMonthKeepsTheMonthAndAPickedDayIsItsMid
   EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 1));
   EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
   EXPECT_EQ(calendar->maximumDate(), QDate(2024, 3, 20));
+  cubit->setReportType(ReportTypeFilter::sales);  // the controls are drawn anew under the open dialog
   dialog->closeWith(QDate(2024, 3, 5));
   QTRY_COMPARE(screen->startDate(), DateTime::local(2024, 3, 5));
   EXPECT_EQ(screen->endDate(), DateTime::local(2024, 3, 20, 10));

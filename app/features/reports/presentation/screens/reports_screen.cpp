@@ -12,6 +12,7 @@
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/layout_helpers.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/retail_shell.h"
@@ -187,13 +188,7 @@ void ReportsScreen::render() {
   controlsLayout->addWidget(controls_);
   column->addWidget(controlsBox);
 
-  auto* divider = new QFrame(page);
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
-  QPalette palette = divider->palette();
-  palette.setColor(QPalette::Window, AppColors::hairline);
-  divider->setPalette(palette);
-  column->addWidget(divider);
+  column->addWidget(makeDivider(page));
 
   auto* scroll = new QScrollArea(page);
   scroll->setObjectName(QStringLiteral("reports-results"));

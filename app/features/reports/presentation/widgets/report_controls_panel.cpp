@@ -1,6 +1,5 @@
 #include "features/reports/presentation/widgets/report_controls_panel.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
@@ -8,34 +7,17 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/layout_helpers.h"
+#include "features/reports/presentation/widgets/report_panels.h"
 #include "features/reports/presentation/widgets/report_icons.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
-#include <QPainter>
 #include <QScrollBar>
 
 namespace orvanta {
 
 namespace {
-
-QWidget* reportControlsDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, AppColors::hairline);
-  line->setPalette(palette);
-  return line;
-}
-
-void paintReportControlBox(QWidget* widget, qreal radius) {
-  QPainter p(widget);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(AppColors::hairline, 1));
-  p.setBrush(AppColors::surface);
-  p.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
 
 }  // namespace
 
@@ -96,13 +78,7 @@ DateRangePicker::DateRangePicker(std::optional<DateTime> start, std::optional<Da
   startButton_ = button(QStringLiteral("reports-date-start"), QStringLiteral("من"), start_, true);
   endButton_ = button(QStringLiteral("reports-date-end"), QStringLiteral("إلى"), end_, false);
   row->addWidget(startButton_);
-  auto* separator = new QFrame(this);
-  separator->setFixedWidth(1);
-  separator->setAutoFillBackground(true);
-  QPalette palette = separator->palette();
-  palette.setColor(QPalette::Window, AppColors::hairline);
-  separator->setPalette(palette);
-  row->addWidget(separator);
+  row->addWidget(makeDivider(this, Qt::Vertical));
   row->addWidget(endButton_);
 }
 
@@ -131,19 +107,19 @@ AppDialog* DateRangePicker::selectDate(bool start) {
   cancel->setObjectName(QStringLiteral("reports-date-cancel"));
   cancel->setOnPressed([dialog] { dialog->dismiss(); });
   dialog->setActions({cancel});
-  QPointer<DateRangePicker> self(this);
-  dialog->openModal(true, [self, dialog, start](std::optional<QVariant> picked) {
+  // The page redraws its controls on every state, so the answer goes to the callback itself
+  // (which holds its page through a guard), not to this picker.
+  std::function<void(const DateTime&)> callback = start ? onStart_ : onEnd_;
+  dialog->openModal(true, [dialog, callback](std::optional<QVariant> picked) {
     dialog->deleteLater();
-    if (!self || !picked || !picked->canConvert<QDate>()) return;
+    if (!callback || !picked || !picked->canConvert<QDate>()) return;
     const QDate day = picked->toDate();
-    const DateTime midnight = DateTime::local(day.year(), day.month(), day.day());
-    const auto& callback = start ? self->onStart_ : self->onEnd_;
-    if (callback) callback(midnight);
+    callback(DateTime::local(day.year(), day.month(), day.day()));
   });
   return dialog;
 }
 
-void DateRangePicker::paintEvent(QPaintEvent*) { paintReportControlBox(this, 6); }
+void DateRangePicker::paintEvent(QPaintEvent*) { paintReportBox(this, 6); }
 
 // ---- ReportControlsPanel
 
@@ -167,7 +143,7 @@ ReportControlsPanel::ReportControlsPanel(ReportControlsOptions o, QWidget* paren
       AppSegmentedLevel::primary);
   kinds_->setObjectName(QStringLiteral("reports-kind-selector"));
   column->addWidget(new SidewaysStrip(kinds_, this));
-  column->addWidget(reportControlsDivider(this));
+  column->addWidget(makeDivider(this));
 
   period_ = new QWidget(this);
   period_->setObjectName(QStringLiteral("reports-period"));
@@ -239,6 +215,6 @@ void ReportControlsPanel::resizeEvent(QResizeEvent* event) {
   arrange(width() >= kOneRowFrom);
 }
 
-void ReportControlsPanel::paintEvent(QPaintEvent*) { paintReportControlBox(this, 8); }
+void ReportControlsPanel::paintEvent(QPaintEvent*) { paintReportBox(this, 8); }
 
 }  // namespace orvanta

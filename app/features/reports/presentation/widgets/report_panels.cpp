@@ -7,6 +7,7 @@
 #include "core/utils/money.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/layout_helpers.h"
 #include "core/widgets/numeric_text.h"
 #include "features/reports/presentation/widgets/report_icons.h"
 
@@ -40,16 +41,6 @@ constexpr int kReportCellPadV = 8;
 constexpr int kReportCellGap = 8;
 const QString kReportCurrencyEnding = QStringLiteral("ج.م");
 
-QWidget* reportPanelDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, AppColors::hairline);
-  line->setPalette(palette);
-  return line;
-}
-
 TextStyle reportHeadingStyle() { return {12, 600, 1.35, AppColors::textSecondary, false}; }
 TextStyle reportCellStyle() { return TextStyle{14, 400, 1.45, AppColors::textPrimary, false}.withTabularFigures(); }
 
@@ -76,7 +67,7 @@ ReportPanel::ReportPanel(const QString& title, QWidget* parent) : QFrame(parent)
   titleRow->setContentsMargins(kReportPanelPadH, kReportPanelPadV, kReportPanelPadH, kReportPanelPadV);
   titleRow->addWidget(title_);
   column_->addWidget(titleBox);
-  column_->addWidget(reportPanelDivider(this));
+  column_->addWidget(makeDivider(this));
 }
 
 int ReportPanel::headerHeight() const { return titleBox_->sizeHint().height() + 1; }
@@ -88,13 +79,15 @@ int ReportPanel::heightForWidth(int width) const {
 QSize ReportPanel::sizeHint() const { return {360, heightForWidth(360)}; }
 QSize ReportPanel::minimumSizeHint() const { return {120, heightForWidth(360)}; }
 
-void ReportPanel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void paintReportBox(QWidget* widget, qreal radius) {
+  QPainter p(widget);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(AppColors::hairline, 1));
   p.setBrush(AppColors::surface);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  p.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
+
+void ReportPanel::paintEvent(QPaintEvent*) { paintReportBox(this, kRadius); }
 
 // ---- ReportTable
 
@@ -141,7 +134,7 @@ ReportTable::ReportTable(ReportTableContent content, QWidget* parent)
   rows->setSpacing(0);
   rows->addWidget(buildRow(content_.columns, true, -1));
   for (int r = 0; r < content_.rows.size(); ++r) {
-    rows->addWidget(reportPanelDivider(table_));
+    rows->addWidget(makeDivider(table_));
     rows->addWidget(buildRow(content_.rows[r], false, r));
   }
   scroll_->setWidget(table_);

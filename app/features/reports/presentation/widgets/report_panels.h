@@ -12,6 +12,9 @@ namespace orvanta {
 
 class AppText;
 
+// Paints `widget` as a white box with a thin border (#E3E0D9) and rounded corners.
+void paintReportBox(QWidget* widget, qreal radius);
+
 // The white panel every report table and chart stands in: a thin border, rounded corners, a bold
 // one-line title (cut with an ellipsis) and a divider under it. Its height follows its width.
 class ReportPanel : public QFrame {

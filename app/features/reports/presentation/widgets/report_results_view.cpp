@@ -1,12 +1,10 @@
 #include "features/reports/presentation/widgets/report_results_view.h"
 
-#include "core/theme/app_colors.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/stat_strip.h"
 #include "features/reports/presentation/widgets/report_icons.h"
 #include "features/reports/presentation/widgets/report_panels.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,13 +113,7 @@ class ReportInitialView : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppColors::hairline, 1));
-    p.setBrush(AppColors::surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ReportPanel::kRadius, ReportPanel::kRadius);
-  }
+  void paintEvent(QPaintEvent*) override { paintReportBox(this, ReportPanel::kRadius); }
 };
 
 }  // namespace
