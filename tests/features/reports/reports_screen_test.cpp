@@ -1,5 +1,10 @@
 #include "core/database/ledgers/accounting_report_calculator.h"
 #include "core/database/tables/categories_table.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_segmented_control.h"
@@ -9,6 +14,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/stat_strip.h"
+#include "features/reports/data/reports_data_registration.h"
 #include "features/reports/data/repositories/accounting_repository_impl.h"
 #include "features/reports/data/repositories/reports_repository_impl.h"
 #include "features/reports/data/services/excel_export_service.h"
@@ -16,6 +22,7 @@
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 #include "features/reports/domain/usecases/report_usecases.h"
 #include "features/reports/presentation/cubit/reports_cubit.h"
+#include "features/reports/presentation/reports_presentation_registration.h"
 #include "features/reports/presentation/screens/reports_screen.h"
 #include "features/reports/presentation/widgets/report_controls_panel.h"
 #include "features/reports/presentation/widgets/report_page_content.h"
@@ -25,6 +32,7 @@
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
+#include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/temp_data_folder.h"
 
@@ -627,6 +635,46 @@ TEST_F(ReportsScreenTest, WithoutASignedInUserNothingIsGeneratedOrExported) {
   EXPECT_FALSE(cubit->state().sessionsReport.has_value());
   EXPECT_FALSE(await(screen->exportReport(true)));
   EXPECT_TRUE(reportFiles().isEmpty());
+}
+
+TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAndWithoutOneInside) {
+  struct RegistryReset {
+    ~RegistryReset() { ServiceRegistry::resetInstanceForTesting(); }
+  } reset;
+  for (AppEdition edition : {AppEdition::lounge, AppEdition::retail}) {
+    ServiceRegistry::resetInstanceForTesting();
+    ServiceRegistry& r = ServiceRegistry::instance();
+    r.registerSingleton<AppDatabase>(db);
+    r.registerSingleton<Clock>(std::shared_ptr<Clock>(clock));
+    r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
+    auto signIn = std::make_shared<FakeSignIn>();
+    r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+    registerReportsDataDependencies(r);
+    registerReportsPresentationDependencies(r);
+
+    AppRouter router(edition, *signIn);
+    signIn->answerHasUsers(true);
+    signIn->signIn(userWith(kUser, UserRole::admin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != AppRoutes::splash; }));
+    RouterView view(router);
+    showAndSettle(&view, {1366, 768});
+    router.go(AppRoutes::reports);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<ReportsScreen*>() != nullptr; }));
+    auto* screen = view.findChild<ReportsScreen*>();
+    QCoreApplication::processEvents();
+    if (edition == AppEdition::lounge) {
+      auto* frame = view.findChild<AppPageFrame*>(QStringLiteral("page-reports"));
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(screen->header()->leading(), frame->menuButton());  // the side drawer's menu
+      EXPECT_EQ(screen->cubit().state().selectedReportType, ReportTypeFilter::sessions);
+    } else {
+      auto* reportsPage = view.findChild<QWidget*>(QStringLiteral("page-reports"));
+      ASSERT_NE(reportsPage, nullptr);
+      EXPECT_EQ(qobject_cast<AppPageFrame*>(reportsPage), nullptr);  // no frame, so no side drawer
+      EXPECT_EQ(screen->header()->leading(), nullptr);
+      EXPECT_EQ(screen->cubit().state().selectedReportType, ReportTypeFilter::sales);
+    }
+  }
 }
 
 // Every kind generated over the seeded file, at the desktop width and the narrow ones.
