@@ -2,14 +2,19 @@
 
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
 #include "core/utils/clock.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 #include "features/reports/domain/usecases/report_usecases.h"
 #include "features/reports/presentation/cubit/reports_cubit.h"
+#include "features/reports/presentation/screens/reports_screen.h"
 
 namespace orvanta {
 
 void registerReportsPresentationDependencies(ServiceRegistry& registry) {
+  AppRouter::setPageBuilder(AppRoutes::reports,
+                            [](const RouteMatch&, AppRouter& router) { return buildReportsPage(router); });
   if (registry.isRegistered<ReportsCubit>()) return;
   registry.registerFactory<ReportsCubit>([](ServiceRegistry& r) {
     ReportsUseCases useCases{r.get<ExportReportToExcel>(),

@@ -1,0 +1,281 @@
+#include "features/reports/presentation/screens/reports_screen.h"
+
+#include "core/di/service_registry.h"
+#include "core/navigation/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_page_frame.h"
+#include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
+#include "core/widgets/layout_helpers.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/retail_shell.h"
+#include "features/reports/presentation/cubit/reports_cubit.h"
+#include "features/reports/presentation/widgets/report_controls_panel.h"
+#include "features/reports/presentation/widgets/report_results_view.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+#include <QEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+QWidget* reportsSkeletonBlock(int height, QWidget* parent) {
+  auto* block = new QWidget(parent);
+  block->setObjectName(QStringLiteral("reports-skeleton-block"));
+  block->setFixedHeight(height);
+  block->setAutoFillBackground(true);
+  QPalette palette = block->palette();
+  palette.setColor(QPalette::Window, AppColors::surfaceMuted);
+  block->setPalette(palette);
+  return block;
+}
+
+bool reportsHaveAnyResult(const ReportsState& s) {
+  return s.sessionsReport || s.salesReport || s.profitLossReport || s.cashRegisterReport || s.inventoryReport ||
+         s.employeePerformanceReport || s.accountingReport;
+}
+
+}  // namespace
+
+ReportsScreen::ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<QString> userId, QWidget* leading,
+                             std::function<DateTime()> now, QWidget* parent)
+    : AppScreen(QStringLiteral("reports-screen"), parent),
+      cubit_(std::move(cubit)),
+      userId_(std::move(userId)),
+      leading_(leading),
+      now_(now ? std::move(now) : std::function<DateTime()>([] { return DateTime::now(); })) {
+  fillWithCanvas();
+  const DateTime opened = now_();
+  end_ = opened;
+  start_ = datePresetRangeAt(DatePreset::last30Days, opened).value_or(DateRange{opened, opened}).start;
+  setHeader({.title = QStringLiteral("التقارير"), .subtitle = metaText(), .icon = AppIcons::insertChart, .leading = leading});
+  follow(cubit_);
+  switchByWidth({kCompactBelow});
+  start();
+}
+
+bool ReportsScreen::isRetail() const { return RetailShellScope::isRetailOf(this); }
+
+ReportTypeFilter ReportsScreen::effectiveReportType() const {
+  const ReportTypeFilter selected = cubit_->state().selectedReportType;
+  return selected == ReportTypeFilter::sessions && isRetail() ? ReportTypeFilter::sales : selected;
+}
+
+QString ReportsScreen::metaText() const {
+  return reportTypeFilterLabel(effectiveReportType()) + QStringLiteral(" · ") +
+         leftToRightIsolate(formatDate(start_) + QStringLiteral(" – ") + formatDate(end_));
+}
+
+void ReportsScreen::keepRetailKind() {
+  if (isRetail() && cubit_->state().selectedReportType == ReportTypeFilter::sessions) {
+    cubit_->setReportType(ReportTypeFilter::sales);
+  }
+}
+
+void ReportsScreen::changeEvent(QEvent* event) {
+  AppScreen::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) keepRetailKind();
+}
+
+void ReportsScreen::showEvent(QShowEvent* event) {
+  AppScreen::showEvent(event);
+  keepRetailKind();
+}
+
+void ReportsScreen::applyPreset(DatePreset preset) {
+  const DateTime now = now_();
+  preset_ = preset;
+  if (const std::optional<DateRange> range = datePresetRangeAt(preset, now)) {
+    start_ = range->start;
+    end_ = range->end;
+  }
+  render();
+}
+
+void ReportsScreen::setStartDate(const DateTime& date) {
+  start_ = date;
+  render();
+}
+
+void ReportsScreen::setEndDate(const DateTime& date) {
+  end_ = date;
+  render();
+}
+
+void ReportsScreen::generateReport() {
+  if (!userId_) return;
+  const ReportTypeFilter kind = effectiveReportType();
+  if (cubit_->state().selectedReportType != kind) cubit_->setReportType(kind);
+  (void)cubit_->generateSelected(start_, end_, *userId_);
+}
+
+QFuture<bool> ReportsScreen::exportReport(bool pdf) {
+  if (!userId_) return QtFuture::makeReadyFuture(false);
+  const ReportTypeFilter kind = effectiveReportType();
+  if (cubit_->state().selectedReportType != kind) cubit_->setReportType(kind);
+  QFuture<std::optional<QString>> written = pdf ? cubit_->exportToPdf(*userId_) : cubit_->exportToExcel(*userId_);
+  QPointer<ReportsScreen> self(this);
+  return written.then(this, [self, pdf](std::optional<QString> path) {
+    if (!self) return false;
+    if (path) {
+      const QString text = (pdf ? QStringLiteral("تم تصدير التقرير إلى PDF بنجاح في المسار:")
+                                : QStringLiteral("تم تصدير التقرير إلى Excel بنجاح في المسار:")) +
+                           QStringLiteral("\n") + leftToRightIsolate(*path);
+      showSuccessMessage(self, text)->setDuration(kSuccessMessageMs);
+      return true;
+    }
+    showFailureMessage(self, self->cubit_->state().error.value_or(QStringLiteral("فشل تصدير التقرير")));
+    self->cubit_->clearError();
+    return false;
+  });
+}
+
+void ReportsScreen::render() {
+  const ReportsState& s = cubit_->state();
+  header()->setSubtitle(metaText());
+
+  auto* page = new QWidget(this);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* controlsBox = new QWidget(page);
+  auto* controlsLayout = new QVBoxLayout(controlsBox);
+  controlsLayout->setContentsMargins(16, 12, 16, 12);
+  QPointer<ReportsScreen> self(this);
+  ReportControlsOptions options;
+  options.kind = effectiveReportType();
+  options.retail = isRetail();
+  options.onKind = [self](ReportTypeFilter kind) {
+    if (self) self->cubit_->setReportType(kind);
+  };
+  options.preset = preset_;
+  options.onPreset = [self](DatePreset preset) {
+    if (self) self->applyPreset(preset);
+  };
+  options.start = start_;
+  options.end = end_;
+  options.onStart = [self](const DateTime& date) {
+    if (self) self->setStartDate(date);
+  };
+  options.onEnd = [self](const DateTime& date) {
+    if (self) self->setEndDate(date);
+  };
+  options.now = now_;
+  options.isLoading = s.isLoading;
+  options.hasResult = reportsHaveAnyResult(s);
+  options.onGenerate = [self] {
+    if (self) self->generateReport();
+  };
+  options.onExportPdf = [self] {
+    if (self) (void)self->exportReport(true);
+  };
+  options.onExportExcel = [self] {
+    if (self) (void)self->exportReport(false);
+  };
+  controls_ = new ReportControlsPanel(std::move(options), controlsBox);
+  controlsLayout->addWidget(controls_);
+  column->addWidget(controlsBox);
+
+  column->addWidget(makeDivider(page));
+
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(QStringLiteral("reports-results"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* zone = new QWidget;
+  zone->setAutoFillBackground(false);
+  auto* zoneLayout = new QVBoxLayout(zone);
+  zoneLayout->setContentsMargins(16, 16, 16, 16);
+  zoneLayout->setSpacing(0);
+  zoneLayout->addWidget(buildResults(zone));
+  zoneLayout->addStretch(1);
+  scroll->setWidget(zone);
+  column->addWidget(scroll, 1);
+  setBody(page);
+}
+
+QWidget* ReportsScreen::buildResults(QWidget* parent) {
+  const ReportsState& s = cubit_->state();
+  if (s.error) {
+    QPointer<ReportsScreen> self(this);
+    auto* error = new CompactErrorMessage(*s.error, [self] {
+      if (!self) return;
+      self->cubit_->clearError();
+      self->generateReport();
+    }, parent);
+    error->setObjectName(QStringLiteral("reports-error"));
+    return error;
+  }
+  if (s.isLoading) {
+    auto* skeleton = new QWidget(parent);
+    skeleton->setObjectName(QStringLiteral("reports-loading"));
+    auto* layout = new QVBoxLayout(skeleton);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* progress = new QProgressBar(skeleton);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(3);
+    layout->addWidget(progress);
+    auto* caption = new AppText(QStringLiteral("جاري توليد التقرير..."), AppTextStyles::captionMuted(), skeleton);
+    layout->addWidget(caption);
+    layout->addWidget(reportsSkeletonBlock(64, skeleton));
+    layout->addWidget(reportsSkeletonBlock(200, skeleton));
+    return skeleton;
+  }
+  ReportsState shown = s;
+  shown.selectedReportType = effectiveReportType();
+  return new ReportResultsView(shown, widthStep() == 0, parent);
+}
+
+// ---- The page of the route
+
+QWidget* buildReportsPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  std::optional<QString> userId;
+  if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
+  std::function<DateTime()> now;
+  if (registry.isRegistered<Clock>()) {
+    std::shared_ptr<Clock> clock = registry.get<Clock>();
+    now = [clock] { return DateTime::fromQDateTime(clock->now()).toLocal(); };
+  }
+
+  QWidget* leading = nullptr;
+  if (router.canPop()) {
+    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    back->setObjectName(QStringLiteral("reports-back"));
+    back->setAppIcon(AppIcons::chevronRight);
+    back->setOnPressed([&router] { router.pop(); });
+    leading = back;
+  }
+  auto* screen = new ReportsScreen(registry.get<ReportsCubit>(), userId, leading, std::move(now));
+  if (RetailShellScope::isRetailOf(nullptr)) {
+    // The retail shell has its own navigation: no side drawer.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page-reports"));
+    page->setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    return page;
+  }
+  auto* page = AppPageFrame::aroundScreen(router, screen);
+  page->setObjectName(QStringLiteral("page-reports"));
+  return page;
+}
+
+}  // namespace orvanta
