@@ -322,6 +322,7 @@ QWidget* PurchaseInvoiceFormScreen::buildSupplierCard(QWidget* parent) {
   fields->setSpacing(10);
   auto* reference = new AppTextField(QStringLiteral("invoice-reference-field"), QStringLiteral("رقم مرجع الفاتورة"), inner);
   reference->lineEdit()->setPlaceholderText(QStringLiteral("INV-001"));
+  reference->lineEdit()->setLayoutDirection(Qt::LeftToRight);
   reference->lineEdit()->setFixedHeight(controlHeight);
   reference->setText(referenceText_);
   reference->setEnabled(!busy);
@@ -351,6 +352,9 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   search->lineEdit()->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الباركود..."));
   search->lineEdit()->setFixedHeight(controlHeight);
   search->setText(searchQuery_);
+  auto* searchIcon = new AppIconButton(AppIcons::search, QString());
+  searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  search->addLeading(searchIcon);
   connect(search, &AppTextField::textEdited, this, [this](const QString& text) {
     searchQuery_ = text;
     render();
@@ -386,7 +390,7 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
                         : QStringLiteral("تكلفة افتراضية: ") + purchasingMoney(product.costPrice);
     auto* icon = new AppIconButton(AppIcons::add, QStringLiteral("إضافة"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    DenseRowOptions options{.title = product.name, .subtitle = subtitle, .trailing = icon, .titleWidth = 150};
+    DenseRowOptions options{.title = product.name, .subtitle = subtitle, .trailing = icon, .titleWidth = 170};
     if (!busy) options.onTap = [this, product] { addProduct(product); };
     auto* row = new DenseRow(options);
     row->setObjectName(QStringLiteral("pick-product-") + product.id);

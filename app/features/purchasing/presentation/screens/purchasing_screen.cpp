@@ -151,6 +151,8 @@ PurchasingScreen::~PurchasingScreen() {
 
 PurchasingLayoutSize PurchasingScreen::layoutSize() const { return purchasingLayoutSizeFor(width()); }
 
+int PurchasingScreen::rowTitleWidth() const { return std::clamp(width() / 5, 170, 260); }
+
 void PurchasingScreen::setActiveTab(PurchasingHubTab tab) {
   if (tab == activeTab_) return;
   activeTab_ = tab;
@@ -246,7 +248,7 @@ PageHeader* PurchasingScreen::buildHeader(QWidget* parent) {
   tabsScroll->setAutoFillBackground(false);
   auto* tabsBox = new QWidget;
   auto* tabsLayout = new QHBoxLayout(tabsBox);
-  tabsLayout->setContentsMargins(16, 8, 16, 8);
+  tabsLayout->setContentsMargins(16, 4, 16, 4);
   tabsLayout->addWidget(tabs);
   tabsLayout->addStretch(1);
   tabsBox->adjustSize();
@@ -414,7 +416,7 @@ QWidget* PurchasingScreen::buildSuppliersListPanel(QWidget* parent) {
         }
       }
       if (expanded && selectedSupplierId_ == supplier.id) {
-        auto* marker = new AppIconButton(AppIcons::chevronLeft, QString(), actions);
+        auto* marker = new AppIconButton(AppIcons::chevronRight, QString(), actions);
         marker->setObjectName(QStringLiteral("supplier-selected-") + supplier.id);
         marker->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(marker);
@@ -428,7 +430,7 @@ QWidget* PurchasingScreen::buildSuppliersListPanel(QWidget* parent) {
          .trailing = purchasingTrailingFigures(purchasingMoney(balance),
                                                balance > 0 ? AppColors::warning : AppColors::textPrimary),
          .action = actions,
-         .titleWidth = 140,
+         .titleWidth = rowTitleWidth(),
          .onTap = [this, id, expanded] {
            if (expanded) {
              selectSupplierForMasterDetail(id);
@@ -593,7 +595,7 @@ QWidget* PurchasingScreen::buildInvoicesListPanel(QWidget* parent) {
     auto* row = new DenseRow({.title = s.supplierName(invoice.supplierId),
                               .subtitle = subtitle,
                               .trailing = purchaseInvoiceStatusBadge(invoice.status),
-                              .titleWidth = 130,
+                              .titleWidth = rowTitleWidth(),
                               .subtitleMaxLines = 2,
                               .onTap = [this, id, expanded] {
                                 if (expanded) {
@@ -706,7 +708,7 @@ QWidget* PurchasingScreen::buildSummaryTab(QWidget* parent) {
          .statusColor = purchasingOwedColor(entry.outstandingPiastres),
          .trailing = purchasingTrailingFigures(QStringLiteral("المستحق: ") + purchasingMoney(entry.outstandingPiastres),
                                                entry.outstandingPiastres > 0 ? AppColors::warning : AppColors::textPrimary),
-         .titleWidth = 140,
+         .titleWidth = rowTitleWidth(),
          .onTap = [this, id] { openSupplierFullScreen(id); }});
     row->setObjectName(QStringLiteral("summary-row-") + id);
     rows.append(row);

@@ -76,6 +76,8 @@ class PurchasingScreen : public AppScreen {
 
  private:
   void render() override;
+  // The width of a list row's name, so that names of suppliers fit at every width.
+  [[nodiscard]] int rowTitleWidth() const;
   [[nodiscard]] PageHeader* buildHeader(QWidget* parent);
   [[nodiscard]] QWidget* buildBottomBar(QWidget* parent);
   [[nodiscard]] QWidget* buildSuppliersTab(QWidget* parent);
