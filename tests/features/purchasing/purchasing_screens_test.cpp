@@ -738,11 +738,21 @@ TEST_F(PurchasingScreensTest, screensAsACashierSeesThem) {
     auto* statement = showScreen(new SupplierStatementScreen(nile, context()), size.width, size.height);
     waitFor([&] { return statement->cubit().state().statement.has_value(); });
     saveScreenshot(&window, "purchasing-statement-" + size.suffix, QSize(size.width, size.height));
+    // The payment form refused for want of an open shift, as a dialog or a bottom sheet.
+    AppDialog* payment = showSupplierPaymentModal(statement, statement->holder());
+    typeInto(QStringLiteral("supplier-payment-notes-field"), QStringLiteral("إيصال رقم 4471"));
+    press(QStringLiteral("supplier-payment-submit-button"));
+    waitFor([&] { return shown(QStringLiteral("supplier-payment-shift-hint")); });
+    saveScreenshot(payment, "purchasing-payment-modal-" + size.suffix, payment->size());
+    payment->dismiss();
     delete statement;
     auto* detail = showScreen(new PurchaseInvoiceDetailScreen(partial.id, context()), size.width, size.height);
     waitFor([&] { return detail->cubit().state().invoiceById(partial.id).has_value(); });
     saveScreenshot(&window, "purchasing-invoice-detail-" + size.suffix, QSize(size.width, size.height));
     delete detail;
+    AppDialog* supplierForm = showSupplierFormModal(&window, ServiceRegistry::instance().get<SuppliersCubit>(), std::nullopt);
+    saveScreenshot(supplierForm, "purchasing-supplier-form-" + size.suffix, supplierForm->size());
+    supplierForm->dismiss();
     auto* form = showScreen(new PurchaseInvoiceFormScreen(context()), size.width, size.height);
     waitFor([&] { return !form->cubit().state().products.empty(); });
     QTest::mouseClick(find<DenseRow>(QStringLiteral("pick-product-") + cola), Qt::LeftButton);

@@ -65,6 +65,7 @@ class SupplierStatementScreen : public AppScreen {
                           std::shared_ptr<SupplierStatementCubit> provided = nullptr, QWidget* parent = nullptr);
 
   [[nodiscard]] SupplierStatementCubit& cubit() const { return *cubit_; }
+  [[nodiscard]] const std::shared_ptr<SupplierStatementCubit>& holder() const { return cubit_; }
   [[nodiscard]] PurchasingLayoutSize layoutSize() const;
 
  private:
