@@ -471,6 +471,33 @@ TEST_F(PurchasingScreensTest, theHubsLayoutsFollowTheWidthAndTheWideOneSelectsTh
             QStringLiteral("لا يوجد موردون مطابقون للبحث"));
 }
 
+TEST_F(PurchasingScreensTest, theWideInvoicesTabShowsTheNewestInvoiceBesideTheListAndKeepsWhatWasTyped) {
+  signIn(QStringLiteral("admin"));
+  listProducts();
+  const QString nile = supplier(QStringLiteral("النيل"));
+  const PurchaseInvoice older = invoice(nile, {{cola, 5, 100}});
+  const PurchaseInvoice newer = invoice(nile, {{chips, 8, 100}});
+  PurchasingScreen* hub = showHub(1366, QStringLiteral("invoices"));
+  waitFor([&] { return hub->selectedInvoiceId().has_value(); });
+  const QString first = hub->invoices().state().invoices.front().id;
+  EXPECT_EQ(first, newer.id) << "newest first";
+  const QString field = QStringLiteral("receive-qty-") + lineOf(newer, chips).id;
+  waitFor([&] { return shown(QStringLiteral("side-invoice-") + newer.id) && find(field); });
+  typeInto(field, QStringLiteral("٣"));
+  (void)hub->suppliers().load();  // the hub redraws on the suppliers' answer
+  waitFor([&] { return !hub->suppliers().state().isLoading && find(field); });
+  EXPECT_EQ(fieldText(field), QStringLiteral("٣")) << "the side pane of the same invoice stays";
+
+  auto* olderRow = find<DenseRow>(QStringLiteral("invoice-row-") + older.id);
+  ASSERT_NE(olderRow, nullptr);
+  QTest::mouseClick(olderRow, Qt::LeftButton);
+  waitFor([&] { return shown(QStringLiteral("side-invoice-") + older.id); });
+  press(QStringLiteral("invoice-filter-cancelled"));
+  waitFor([&] { return shown(QStringLiteral("invoices-empty")); });
+  EXPECT_EQ(find<EmptyState>(QStringLiteral("invoices-empty"))->messageText()->text(),
+            QStringLiteral("لا توجد فواتير بهذه الحالة"));
+}
+
 TEST_F(PurchasingScreensTest, theTabQueryOpensOnlyAnExactTab) {
   const struct {
     std::optional<QString> query;
