@@ -27,6 +27,10 @@
 #include "features/users/domain/usecases/user_usecases.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+
+#include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -496,6 +500,54 @@ TEST_F(PurchasingScreensTest, theWideInvoicesTabShowsTheNewestInvoiceBesideTheLi
   waitFor([&] { return shown(QStringLiteral("invoices-empty")); });
   EXPECT_EQ(find<EmptyState>(QStringLiteral("invoices-empty"))->messageText()->text(),
             QStringLiteral("لا توجد فواتير بهذه الحالة"));
+}
+
+TEST_F(PurchasingScreensTest, theFourRoutesShowTheScreensInPlaceOfTheirPlaceholders) {
+  const QString adminId = signIn(QStringLiteral("admin"));
+  const QString nile = supplier(QStringLiteral("النيل"));
+  FakeSignIn routerSignIn;
+  AppRouter router(AppEdition::lounge, routerSignIn);
+  routerSignIn.answerHasUsers(true);
+  routerSignIn.signIn(userWith(adminId, UserRole::admin));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != "/" && router.location() != "/login"; }));
+  RouterView view(router);
+  view.resize(1100, 720);
+  view.show();
+
+  router.go(QStringLiteral("/purchasing?tab=summary"));
+  QWidget* hubPage = view.currentPage();
+  ASSERT_NE(hubPage, nullptr);
+  EXPECT_EQ(hubPage->objectName(), "page-purchasing");
+  auto* hub = hubPage->findChild<PurchasingScreen*>();
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(hub->activeTab(), PurchasingHubTab::summary);
+
+  const struct {
+    QString location;
+    QString page;
+    QString screen;
+  } pushed[] = {
+      {QStringLiteral("/purchasing/supplier?id=") + nile, "page-purchasingSupplier", "supplier-statement-screen"},
+      {QStringLiteral("/purchasing/invoice?id=nothing"), "page-purchasingInvoice", "purchase-invoice-detail-screen"},
+      {QStringLiteral("/purchasing/invoice-new"), "page-purchasingInvoiceNew", "purchase-invoice-form-screen"},
+  };
+  for (const auto& p : pushed) {
+    QFuture<void> closed = router.push(p.location);
+    QWidget* page = view.currentPage();
+    ASSERT_NE(page, nullptr) << p.location.toStdString();
+    EXPECT_EQ(page->objectName(), p.page);
+    EXPECT_NE(page->findChild<QWidget*>(p.screen), nullptr) << p.location.toStdString();
+    // Its back button closes it and shows the hub again.
+    QAbstractButton* back = nullptr;
+    for (auto* b : page->findChildren<AppButton*>()) {
+      if (b->objectName().endsWith(QLatin1String("-back"))) back = b;
+    }
+    ASSERT_NE(back, nullptr) << p.location.toStdString();
+    ASSERT_TRUE(waitUntilDrawn(&view, [&] { return back->isVisible() && back->height() > 0; })) << p.location.toStdString();
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isFinished(); })) << p.location.toStdString();
+    EXPECT_EQ(view.currentPage(), hubPage);
+  }
 }
 
 TEST_F(PurchasingScreensTest, theTabQueryOpensOnlyAnExactTab) {
