@@ -1,6 +1,9 @@
 #include "features/purchasing/presentation/purchasing_presentation_registration.h"
 
 #include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/widgets/app_page_frame.h"
 #include "core/utils/clock.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
@@ -8,6 +11,10 @@
 #include "features/purchasing/presentation/cubit/purchases_summary_cubit.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
 #include "features/purchasing/presentation/cubit/suppliers_cubit.h"
+#include "features/purchasing/presentation/screens/purchase_invoice_detail_screen.h"
+#include "features/purchasing/presentation/screens/purchase_invoice_form_screen.h"
+#include "features/purchasing/presentation/screens/purchasing_screen.h"
+#include "features/purchasing/presentation/screens/supplier_statement_screen.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {
@@ -19,7 +26,41 @@ QString resolvePurchasingActorId(ServiceRegistry& registry) {
   return user->id;
 }
 
+namespace {
+
+// A purchasing page in its frame, named like the placeholder it replaces.
+QWidget* framedPurchasingPage(AppRouter& router, QWidget* screen, const QString& name) {
+  AppPageFrame* page = AppPageFrame::aroundScreen(router, screen);
+  page->setObjectName(QStringLiteral("page-") + name);
+  return page;
+}
+
+void registerPurchasingPageBuilders() {
+  AppRouter::setPageBuilder(AppRoutes::purchasing, [](const RouteMatch& match, AppRouter& router) {
+    return framedPurchasingPage(
+        router, new PurchasingScreen({PurchasingNavigation(&router), nullptr}, match.queryValue(QStringLiteral("tab"))),
+        QStringLiteral("purchasing"));
+  });
+  AppRouter::setPageBuilder(AppRoutes::purchasingSupplier, [](const RouteMatch& match, AppRouter& router) {
+    const QString id = match.queryValue(QStringLiteral("id")).value_or(QString());
+    return framedPurchasingPage(router, new SupplierStatementScreen(id, {PurchasingNavigation(&router), nullptr}),
+                                QStringLiteral("purchasingSupplier"));
+  });
+  AppRouter::setPageBuilder(AppRoutes::purchasingInvoice, [](const RouteMatch& match, AppRouter& router) {
+    const QString id = match.queryValue(QStringLiteral("id")).value_or(QString());
+    return framedPurchasingPage(router, new PurchaseInvoiceDetailScreen(id, {PurchasingNavigation(&router), nullptr}),
+                                QStringLiteral("purchasingInvoice"));
+  });
+  AppRouter::setPageBuilder(AppRoutes::purchasingInvoiceNew, [](const RouteMatch&, AppRouter& router) {
+    return framedPurchasingPage(router, new PurchaseInvoiceFormScreen({PurchasingNavigation(&router), nullptr}),
+                                QStringLiteral("purchasingInvoiceNew"));
+  });
+}
+
+}  // namespace
+
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry) {
+  registerPurchasingPageBuilders();
   if (!registry.isRegistered<SuppliersCubit>()) {
     registry.registerFactory<SuppliersCubit>([](ServiceRegistry& r) {
       return std::make_shared<SuppliersCubit>(

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/widgets/app_screen.h"
+#include "features/purchasing/presentation/widgets/purchasing_responsive.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace orvanta {
+
+class SupplierStatementCubit;
+
+// One supplier's statement drawn from its SupplierStatementCubit, redrawn on every state: the
+// loading, error and empty displays; inside the hub (embedded) a header with the name, the
+// active badge and "تسجيل دفعة"; the figures (owed, received, paid) and the entries oldest first
+// with the balance after each, stacked, or beside a supplier card on the expanded page; and in
+// the compact layout a bottom bar with "تسجيل دفعة". It never owns its holder and never loads by
+// itself. Keys: "statement-loading", "statement-error", "statement-empty",
+// "statement-entries", "statement-entry-<id>", "record-supplier-payment-action",
+// "expanded-side-record-payment-button", "statement-supplier-card".
+class SupplierStatementPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  SupplierStatementPane(std::shared_ptr<SupplierStatementCubit> cubit, PurchasingLayoutSize layoutSize,
+                        bool canRecordPayment, bool embedded, std::function<void()> onPaymentRecorded = {},
+                        QWidget* parent = nullptr);
+
+  [[nodiscard]] SupplierStatementCubit& cubit() const { return *cubit_; }
+  // Opens the payment form; runs onPaymentRecorded after a recorded payment.
+  void openPayment();
+
+ private:
+  void rebuild();
+  [[nodiscard]] QWidget* buildEmbeddedHeader(QWidget* parent);
+  [[nodiscard]] QWidget* buildStackedContent(QWidget* parent);
+  [[nodiscard]] QWidget* buildExpandedContent(QWidget* parent);
+  [[nodiscard]] QWidget* buildEntriesPanel(QWidget* parent);
+  [[nodiscard]] QWidget* paymentButton(const QString& key, bool pill, QWidget* parent);
+
+  std::shared_ptr<SupplierStatementCubit> cubit_;
+  PurchasingLayoutSize layoutSize_;
+  bool canRecordPayment_;
+  bool embedded_;
+  std::function<void()> onPaymentRecorded_;
+  QVBoxLayout* layout_;
+  QWidget* content_ = nullptr;
+};
+
+// The page of "/purchasing/supplier?id=<supplier>": a header (back "رجوع", the supplier's name
+// and what is owed, refresh "تحديث", and from the medium layout "تسجيل دفعة" for a user who may
+// pay suppliers) over the statement pane. It works with a holder handed in for the same supplier,
+// else makes one through resolveSupplierStatementCubit, loads it and closes it when it goes.
+// Keys: "supplier-statement-screen", "supplier-statement-back", "supplier-statement-refresh".
+class SupplierStatementScreen : public AppScreen {
+  Q_OBJECT
+
+ public:
+  SupplierStatementScreen(QString supplierId, PurchasingPageContext context,
+                          std::shared_ptr<SupplierStatementCubit> provided = nullptr, QWidget* parent = nullptr);
+
+  [[nodiscard]] SupplierStatementCubit& cubit() const { return *cubit_; }
+  [[nodiscard]] const std::shared_ptr<SupplierStatementCubit>& holder() const { return cubit_; }
+  [[nodiscard]] PurchasingLayoutSize layoutSize() const;
+
+ private:
+  void render() override;
+
+  QString supplierId_;
+  PurchasingPageContext context_;
+  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
+  std::shared_ptr<SupplierStatementCubit> cubit_;
+};
+
+}  // namespace orvanta
