@@ -24,9 +24,9 @@ ifeq ($(CI_BUILD),1)
 UNITY_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
   -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_TEST_COMPILE_OPTIONS=-O0
 CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
-# The sanitizers instrument every load, store and arithmetic step; optimising that code roughly
-# doubles the compile. At -O0 every check stays (nothing is optimised away) and the tests, which
-# spend most of their time in SQLite and Qt, run about as fast.
+# The sanitizers instrument every load, store and arithmetic step, and optimising that code costs
+# about as much again as the instrumentation: -O0 halves the libraries' compile and keeps every
+# check (nothing is optimised away), while the tests spend most of their time in SQLite and Qt.
 SANITIZE_CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
 else
 CI_ARGS :=
