@@ -5,14 +5,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/cafeteria_settlement.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
-#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
 #include "ratio_runner.h"
 #include "support/lounge_data_generator.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -26,8 +26,6 @@ constexpr int64_t kOrders = 9000;
 constexpr int64_t kLinesPerOrder = 3;
 const DateTime kFrom = DateTime::local(2025, 1, 1);
 const DateTime kTo = DateTime::local(2025, 1, 30, 23, 59, 59, 999);
-
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::shared_ptr<AppDatabase> cafeteriaFile() {
   const QString path = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/cafeteria_history_%1.db").arg(kOrders);
@@ -47,7 +45,7 @@ std::shared_ptr<AppDatabase> cafeteriaFile() {
       std::mt19937_64 random(20250130);
       d.transaction([&] {
         for (int64_t n = 0; n < kOrders; ++n) {
-          const QString order = uuid();
+          const QString order = newUuidV4();
           const DateTime at = kFrom.addSeconds(static_cast<int64_t>(random() % (29LL * 86400 + 20 * 3600)));
           const bool walkIn = n % 3 == 0;
           const char* status = n % 10 == 0 ? "cancelled" : "completed";
@@ -73,13 +71,13 @@ std::shared_ptr<AppDatabase> cafeteriaFile() {
             d.execute("INSERT INTO cafeteria_order_items (id, order_id, product_id, product_name, quantity, unit_price, "
                       "total, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                       "'moving_weighted_average_verified', ?)",
-                      {uuid(), order, line.productId, line.productName, line.quantity, line.price,
+                      {newUuidV4(), order, line.productId, line.productName, line.quantity, line.price,
                        line.quantity * line.price, line.quantity * line.price / 2, at.addMicroseconds(int64_t(l))});
           }
           if (walkIn && std::string_view(status) == "completed") {
             d.execute("INSERT INTO transactions (id, type, amount, payment_method, idempotency_key, employee_id, notes, "
                       "created_at, updated_at) VALUES (?, 'sale', ?, 'cash', ?, ?, ?, ?, ?)",
-                      {uuid(), total, cafeteriaWalkInSaleIdempotencyKey(order), employee, cafeteriaWalkInSaleNote(order),
+                      {newUuidV4(), total, cafeteriaWalkInSaleIdempotencyKey(order), employee, cafeteriaWalkInSaleNote(order),
                        at, at});
           }
         }

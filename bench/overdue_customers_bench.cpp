@@ -4,13 +4,13 @@
 // in memory), against the same two reads in hand-written SQL on the same file.
 
 #include "core/database/app_database.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/customers/data/repositories/credit_due_dates_repository_impl.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -50,7 +50,7 @@ std::shared_ptr<AppDatabase> overdueFile() {
             !collection && random() % 3 != 0 ? std::optional(at.addDays(7 + static_cast<int>(random() % 54))) : std::nullopt;
         d.execute("INSERT INTO transactions (id, type, amount, payment_method, customer_id, due_at, employee_id, "
                   "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {QUuid::createUuid().toString(QUuid::WithoutBraces),
+                  {newUuidV4(),
                    collection ? QStringLiteral("debt_collection") : QStringLiteral("sale"), amount,
                    collection ? QStringLiteral("cash") : QStringLiteral("on_account"), customer, due, employee, at, at});
       }

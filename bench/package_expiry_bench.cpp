@@ -6,6 +6,7 @@
 
 #include "core/database/app_database.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "ratio_runner.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -32,8 +32,6 @@ class FixedClock final : public Clock {
   [[nodiscard]] QDateTime now() const override { return kNow.toQDateTime(); }
 };
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 // The generator's lounge, then 100,000 package sales: every hundredth package expired before
 // kNow, the others valid after it or without expiry; a third of them partly used.
 std::shared_ptr<AppDatabase> packagesFile() {
@@ -49,8 +47,8 @@ std::shared_ptr<AppDatabase> packagesFile() {
       std::vector<QString> customers;
       for (const SqlRow& row : d.select("SELECT id FROM customers WHERE is_deleted = 0 ORDER BY id")) customers.push_back(row.at(0).toText());
       const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();
-      const QString plan = uuid();
-      const QString definition = uuid();
+      const QString plan = newUuidV4();
+      const QString definition = newUuidV4();
       std::mt19937_64 random(20250115);
       d.transaction([&] {
         d.execute("INSERT INTO pricing_plans (id, name, hourly_rate, created_at, updated_at) VALUES (?, 'ساعة', 4000, ?, ?)",
@@ -65,11 +63,11 @@ std::shared_ptr<AppDatabase> packagesFile() {
           const std::optional<DateTime> expires =
               due ? std::optional(kNow.addSeconds(-1 - static_cast<int64_t>(random() % 86400)))
                   : (n % 3 == 0 ? std::nullopt : std::optional(kNow.addSeconds(1 + static_cast<int64_t>(random() % (30LL * 86400)))));
-          const QString sale = uuid();
-          const QString package = uuid();
+          const QString sale = newUuidV4();
+          const QString package = newUuidV4();
           d.execute("INSERT INTO transactions (id, type, amount, payment_method, idempotency_key, customer_id, employee_id, "
                     "notes, created_at, updated_at) VALUES (?, 'package_sale', 30000, 'card', ?, ?, ?, 'بيع باقة', ?, ?)",
-                    {sale, QStringLiteral("package-sale:") + uuid(), customer, employee, sold, sold});
+                    {sale, QStringLiteral("package-sale:") + newUuidV4(), customer, employee, sold, sold});
           d.execute("INSERT INTO customer_packages (id, customer_id, definition_id, name_snapshot, pricing_plan_id, "
                     "pricing_option_name_snapshot, total_minutes, price_paid, sale_transaction_id, expires_at, status, "
                     "created_at, updated_at) VALUES (?, ?, ?, 'باقة 10 ساعات', ?, 'ساعة', 600, 30000, ?, ?, 'active', ?, ?)",
@@ -77,7 +75,7 @@ std::shared_ptr<AppDatabase> packagesFile() {
           if (n % 3 == 1 || due) {
             d.execute("INSERT INTO package_entries (id, customer_package_id, kind, minutes, value, employee_id, "
                       "idempotency_key, created_at) VALUES (?, ?, 'usage', 120, 6000, ?, ?, ?)",
-                      {uuid(), package, employee, QStringLiteral("bench-usage:") + package, sold});
+                      {newUuidV4(), package, employee, QStringLiteral("bench-usage:") + package, sold});
           }
         }
       });
@@ -105,7 +103,7 @@ size_t handWritten(AppDatabase& d) {
     if (minutesLeft > 0 || valueLeft > 0) {
       d.execute("INSERT INTO package_entries (id, customer_package_id, kind, minutes, value, idempotency_key, created_at) "
                 "VALUES (?, ?, 'expiry', ?, ?, ?, ?)",
-                {uuid(), id, -minutesLeft, std::max<int64_t>(valueLeft, 0), QStringLiteral("pkg-expiry:") + id, now});
+                {newUuidV4(), id, -minutesLeft, std::max<int64_t>(valueLeft, 0), QStringLiteral("pkg-expiry:") + id, now});
     }
     d.execute("UPDATE customer_packages SET status = 'expired', updated_at = ? WHERE id = ?", {now, id});
     ++written;

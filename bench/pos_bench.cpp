@@ -17,12 +17,13 @@
 #include "core/database/tables/settings_table.h"
 #include "core/utils/date_preset.h"
 #include "core/database/tables/shifts_table.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
-#include "features/pos/data/datasources/pos_local_datasource.h"
+#include "features/pos/data/datasources/pos_local_data_source.h"
 #include "features/sales_history/data/sales_history_display_data.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
@@ -30,7 +31,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +41,6 @@ using namespace orvanta;
 
 constexpr int kSaleLines = 50;
 constexpr int64_t kLinePrice = 1500;
-
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 struct Seeded {
   QTemporaryDir dir{QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-pos-bench-XXXXXX")};
@@ -76,7 +74,7 @@ struct Seeded {
         admin = d.selectOne("SELECT id FROM users WHERE role = 'admin' LIMIT 1")->at(0).toText();
         customer = d.selectOne("SELECT id FROM customers WHERE is_deleted = 0 AND merged_into_id IS NULL LIMIT 1")->at(0).toText();
         const DateTime now = DateTime::now();
-        d.shifts().insert(ShiftsCompanion::insert(uuid(), admin, 0, now, now, now));
+        d.shifts().insert(ShiftsCompanion::insert(newUuidV4(), admin, 0, now, now, now));
         d.execute("DELETE FROM settings WHERE key LIKE 'loyalty_%'");
         for (const auto& [key, value] : {std::pair{loyalty_keys::enabled, QStringLiteral("true")},
                                          std::pair{loyalty_keys::pointsPerUnit, QStringLiteral("1")},
@@ -119,7 +117,7 @@ ProcessSaleParams saleParams(Seeded& s) {
   p.tenderParts = std::vector<TenderPart>{{QStringLiteral("cash"), 25000, 30000}, {QStringLiteral("card"), p.total - 25000, std::nullopt}};
   p.employeeId = s.admin;
   p.customerId = s.customer;
-  p.idempotencyKey = uuid();
+  p.idempotencyKey = newUuidV4();
   return p;
 }
 
@@ -135,7 +133,7 @@ void handWrittenSale() {
   s.db->run([&s, p](AppDatabase& d) {
         d.transaction([&] {
           const DateTime now = DateTime::now();
-          const QString sale = uuid();
+          const QString sale = newUuidV4();
           (void)d.selectOne("SELECT id FROM transactions WHERE idempotency_key = ?", {*p.idempotencyKey});
           (void)d.selectOne("SELECT merged_into_id FROM customers WHERE id = ?", {s.customer});
           const QString shift = d.selectOne("SELECT id FROM shifts WHERE closed_at IS NULL AND is_deleted = 0 "
@@ -151,7 +149,7 @@ void handWrittenSale() {
             const TenderPart& part = (*p.tenderParts)[static_cast<size_t>(ordinal)];
             d.execute("INSERT INTO transaction_tenders (id, transaction_id, ordinal, method, amount, received, change, "
                       "created_at, updated_at, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                      {uuid(), sale, ordinal, part.method, part.amount,
+                      {newUuidV4(), sale, ordinal, part.method, part.amount,
                        part.received ? SqlValue(*part.received) : SqlValue(),
                        part.received ? SqlValue(*part.received - part.amount) : SqlValue(), now, now});
           }
@@ -159,7 +157,7 @@ void handWrittenSale() {
           d.execute("INSERT INTO loyalty_entries (id, customer_id, kind, points, money_basis, rate_points_per_unit, "
                     "rate_unit_piastres, transaction_id, employee_id, idempotency_key, created_at) "
                     "VALUES (?, ?, 'earn', ?, ?, 1, 100, ?, ?, ?, ?)",
-                    {uuid(), s.customer, p.total / 100, p.total, sale, s.admin, QStringLiteral("loyalty-earn:") + sale, now});
+                    {newUuidV4(), s.customer, p.total / 100, p.total, sale, s.admin, QStringLiteral("loyalty-earn:") + sale, now});
           for (const SaleItem& item : p.items) {
             const QString requestId = passiveMovementId(StockDirection::outbound, item.productId, sale, "sale");
             const SqlRow pool = *d.selectOne(
@@ -181,11 +179,11 @@ void handWrittenSale() {
             d.execute("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, "
                       "total, discount, tax, total_cost_snapshot, cost_basis, created_at) "
                       "VALUES (?, ?, ?, ?, 1, ?, ?, 0, 0, ?, 'moving_weighted_average_verified', ?)",
-                      {uuid(), sale, item.productId, item.productName, item.unitPrice, item.total, cogs, now});
+                      {newUuidV4(), sale, item.productId, item.productName, item.unitPrice, item.total, cogs, now});
           }
           d.execute("INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, new_value, created_at) "
                     "VALUES (?, ?, 'process_sale', 'transaction', ?, ?, ?)",
-                    {uuid(), s.admin, sale, QStringLiteral("{\"transaction_id\":\"") + sale + QStringLiteral("\"}"), now});
+                    {newUuidV4(), s.admin, sale, QStringLiteral("{\"transaction_id\":\"") + sale + QStringLiteral("\"}"), now});
         });
       })
       .waitForFinished();
@@ -227,22 +225,22 @@ size_t handWrittenPage() {
                                   "SELECT * FROM package_entries WHERE julianday(created_at) BETWEEN julianday(?) AND julianday(?)"}) {
             rows += d.select(sql, window).size();
           }
-          for (size_t from = 0; from < transactionIds.size(); from += 500) {
-            const size_t count = std::min<size_t>(500, transactionIds.size() - from);
+          dao::forEachIdSlice(transactionIds, dao::kIdsPerSlice, [&](std::span<const QString> slice) {
             SqlArgs args;
-            dao::appendArgs(args, std::span<const QString>(transactionIds.data() + from, count));
-            rows += d.select("SELECT * FROM transaction_tenders WHERE transaction_id IN (" + dao::placeholders(count) + ")", args).size();
-          }
+            dao::appendArgs(args, slice);
+            rows += d.select("SELECT * FROM transaction_tenders WHERE transaction_id IN (" + dao::placeholders(slice.size()) + ")",
+                             args)
+                        .size();
+          });
         });
         rows += d.select("SELECT id, username FROM users").size();
         rows += d.select("SELECT id, name FROM customers").size();
         auto chunks = [&](const std::vector<QString>& ids, const std::string& sql) {
-          for (size_t from = 0; from < ids.size(); from += SalesHistoryDisplayData::kIdsPerQuery) {
-            const size_t count = std::min(SalesHistoryDisplayData::kIdsPerQuery, ids.size() - from);
+          dao::forEachIdSlice(ids, SalesHistoryDisplayData::kIdsPerQuery, [&](std::span<const QString> slice) {
             SqlArgs args;
-            dao::appendArgs(args, std::span<const QString>(ids.data() + from, count));
-            rows += d.select(sql + "(" + dao::placeholders(count) + ")", args).size();
-          }
+            dao::appendArgs(args, slice);
+            rows += d.select(sql + "(" + dao::placeholders(slice.size()) + ")", args).size();
+          });
         };
         chunks(sessionIds, "SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN ");
         chunks(transactionIds, "SELECT id, notes FROM transactions WHERE type = 'session_settlement' AND id IN ");

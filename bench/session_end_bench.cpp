@@ -11,13 +11,14 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/customers/domain/entities/customer_membership.h"
-#include "features/sessions/data/datasources/session_local_datasource.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
 #include "features/sessions/domain/entities/session.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +57,6 @@ class FixedClock final : public Clock {
  private:
   DateTime at_;
 };
-
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 struct Services {
   std::unique_ptr<AuditRepositoryImpl> repository;
@@ -95,12 +93,12 @@ void addRunningSession(AppDatabase& d) {
     }
     d.execute("INSERT INTO customer_memberships (id, customer_id, discount_percent, starts_at, expires_at, created_by, reason, "
               "created_at, updated_at) VALUES (?, ?, 10, ?, ?, ?, 'عضوية', ?, ?)",
-              {uuid(), kCustomer, at, kEnd.addDays(30), kEmployee, at, at});
+              {newUuidV4(), kCustomer, at, kEnd.addDays(30), kEmployee, at, at});
     d.execute("INSERT INTO loyalty_entries (id, customer_id, kind, points, idempotency_key, created_at) "
-              "VALUES (?, ?, 'earn', 1000, ?, ?)", {uuid(), kCustomer, QStringLiteral("bench-earn:") + kCustomer, at});
+              "VALUES (?, ?, 'earn', 1000, ?, ?)", {newUuidV4(), kCustomer, QStringLiteral("bench-earn:") + kCustomer, at});
     d.execute("INSERT INTO package_definitions (id, name, pricing_plan_id, minutes, price, created_at, updated_at) "
               "VALUES (?, 'باقة ساعة', ?, 60, 3000, ?, ?)", {kDefinition, kPlan, at, at});
-    const QString sale = uuid();
+    const QString sale = newUuidV4();
     d.execute("INSERT INTO transactions (id, type, amount, payment_method, customer_id, employee_id, idempotency_key, created_at, "
               "updated_at) VALUES (?, 'package_sale', 3000, 'card', ?, ?, ?, ?, ?)",
               {sale, kCustomer, kEmployee, QStringLiteral("package-sale:") + sale, at, at});
@@ -109,7 +107,7 @@ void addRunningSession(AppDatabase& d) {
               "updated_at) VALUES (?, ?, ?, 'باقة ساعة', ?, 'ساعة', 60, 3000, ?, ?, 'active', ?, ?)",
               {kPackage, kCustomer, kDefinition, kPlan, sale, kEnd.addDays(20), at, at});
     d.execute("INSERT INTO shifts (id, employee_id, opening_balance, opened_at, created_at, updated_at) VALUES (?, ?, 0, ?, ?, ?)",
-              {uuid(), kEmployee, kStart, kStart, kStart});
+              {newUuidV4(), kEmployee, kStart, kStart, kStart});
 
     Services services = servicesOver(d);
     StartSessionParams start;
@@ -122,7 +120,7 @@ void addRunningSession(AppDatabase& d) {
     const auto products = d.select("SELECT id, name, price FROM products WHERE is_deleted = 0 ORDER BY rowid LIMIT 20");
     for (int n = 0; n < 5; ++n) {
       const DateTime when = kStart.addSeconds(600 * (n + 1));
-      const QString charge = uuid();
+      const QString charge = newUuidV4();
       int64_t total = 0;
       for (int i = 0; i < 2; ++i) total += products.at(2 * n + i).at(2).toInt();
       d.execute("INSERT INTO transactions (id, type, amount, tax, payment_method, session_id, customer_id, employee_id, "
@@ -132,9 +130,9 @@ void addRunningSession(AppDatabase& d) {
         const SqlRow& p = products.at(2 * n + i);
         d.execute("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, total, "
                   "total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, 1, ?, ?, ?, 'product_cost_at_consumption', ?)",
-                  {uuid(), charge, p.at(0), p.at(1), p.at(2), p.at(2), p.at(2).toInt() / 2, when});
+                  {newUuidV4(), charge, p.at(0), p.at(1), p.at(2), p.at(2), p.at(2).toInt() / 2, when});
       }
-      const QString order = uuid();
+      const QString order = newUuidV4();
       total = 0;
       for (int i = 0; i < 2; ++i) total += products.at(10 + 2 * n + i).at(2).toInt();
       d.execute("INSERT INTO cafeteria_orders (id, session_id, total, status, employee_id, created_at, updated_at) "
@@ -145,7 +143,7 @@ void addRunningSession(AppDatabase& d) {
         const SqlRow& p = products.at(10 + 2 * n + i);
         d.execute("INSERT INTO cafeteria_order_items (id, order_id, product_id, product_name, quantity, unit_price, total, "
                   "created_at) VALUES (?, ?, ?, ?, 1, ?, ?, ?)",
-                  {uuid(), order, p.at(0), p.at(1), p.at(2), p.at(2), when.addMicroseconds(i)});
+                  {newUuidV4(), order, p.at(0), p.at(1), p.at(2), p.at(2), when.addMicroseconds(i)});
       }
     }
   });
@@ -330,10 +328,10 @@ void endByHand(AppDatabase& d, const QString& sessionId) {
     d.execute("UPDATE resources SET status = 'available', updated_at = ? WHERE id = ?", {now, resource});
     const auto shift = d.selectOne("SELECT id FROM shifts WHERE closed_at IS NULL AND is_deleted = 0 "
                                    "ORDER BY julianday(opened_at) DESC LIMIT 1");
-    const QString settlement = uuid();
-    snapshot.loyaltyRedeemEntryId = uuid();
-    snapshot.loyaltyEarnEntryId = uuid();
-    snapshot.packageUsageEntryIds = {uuid()};
+    const QString settlement = newUuidV4();
+    snapshot.loyaltyRedeemEntryId = newUuidV4();
+    snapshot.loyaltyEarnEntryId = newUuidV4();
+    snapshot.packageUsageEntryIds = {newUuidV4()};
     d.execute("INSERT INTO transactions (id, type, amount, discount, tax, payment_method, idempotency_key, session_id, shift_id, "
               "customer_id, employee_id, notes, created_at, updated_at) "
               "VALUES (?, 'session_settlement', ?, ?, ?, 'cash', ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -361,7 +359,7 @@ void endByHand(AppDatabase& d, const QString& sessionId) {
               {seconds, amount, stamp, now, customer});
     d.execute("INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, new_value, created_at) "
               "VALUES (?, ?, 'update', 'session', ?, ?, ?)",
-              {uuid(), kEmployee, sessionId,
+              {newUuidV4(), kEmployee, sessionId,
                QStringLiteral(R"({"action":"end","total_cost_piastres":%1,"billable_minutes":%2})").arg(amount).arg(minutes),
                now});
     (void)family;

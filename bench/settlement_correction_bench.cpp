@@ -12,6 +12,7 @@
 // INTO), so the shared file is never written and every run starts from the same settlement.
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/tables/products_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
@@ -19,20 +20,20 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
-#include "features/sessions/data/datasources/session_local_datasource.h"
-#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
+#include "features/sessions/data/datasources/settlement_correction_local_data_source.h"
+#include "core/database/ledgers/settlement_allocations.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -45,8 +46,6 @@ constexpr int kHistoryLimit = 50;  // the sessions the settlement history lists
 constexpr int64_t kUnits = 1000000;  // units of every line: room for every repetition's credit
 const QString kSessionId = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000020");
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 // A completed session on the generated file whose card settlement carries 20 tab lines.
 void addCorrectableSession(AppDatabase& d) {
   const DateTime now = DateTime::now();
@@ -55,7 +54,7 @@ void addCorrectableSession(AppDatabase& d) {
   auto session = SessionsCompanion::insert(kSessionId, resource, QStringLiteral("زائر"), now, QStringLiteral("completed"), now, now);
   session.endTime = std::optional<DateTime>(now);
   d.sessions().insert(session);
-  const QString charge = uuid();
+  const QString charge = newUuidV4();
   auto chargeRow = TransactionsCompanion::insert(charge, QStringLiteral("session_charge"), kLines * kUnits * 100,
                                                  QStringLiteral("session_tab"), employee, now, now);
   chargeRow.sessionId = std::optional<QString>(kSessionId);
@@ -63,7 +62,7 @@ void addCorrectableSession(AppDatabase& d) {
   SettlementAllocations snapshot;
   int64_t amount = 0;
   for (const SqlRow& row : d.select("SELECT id, name FROM products WHERE is_deleted = 0 ORDER BY id LIMIT 20")) {
-    const QString item = uuid();
+    const QString item = newUuidV4();
     auto itemRow = TransactionItemsCompanion::insert(item, charge, row.at(0).toText(), row.at(1).toText(), kUnits, 100,
                                                      kUnits * 100, now);
     itemRow.totalCostSnapshot = std::optional<int64_t>(kUnits * 60);
@@ -72,7 +71,7 @@ void addCorrectableSession(AppDatabase& d) {
     snapshot.lines.push_back({item, row.at(0).toText(), row.at(1).toText(), kUnits, 100, kUnits * 100, 0, true, std::nullopt});
     amount += kUnits * 100;
   }
-  auto settlement = TransactionsCompanion::insert(uuid(), QStringLiteral("session_settlement"), amount,
+  auto settlement = TransactionsCompanion::insert(newUuidV4(), QStringLiteral("session_settlement"), amount,
                                                   QStringLiteral("card"), employee, now, now);
   settlement.idempotencyKey = std::optional<QString>(QStringLiteral("session-settlement:") + kSessionId);
   settlement.sessionId = std::optional<QString>(kSessionId);
@@ -179,13 +178,10 @@ void handWrittenSummary() {
                                       "WHERE type = 'return' AND original_sale_id = ?)",
                                       {id});
                        SqlArgs refs;
-                       std::string marks;
-                       for (const auto& line : snapshot->lines) {
-                         refs.push_back(line.ref);
-                         marks += marks.empty() ? "?" : ", ?";
-                       }
-                       const auto costs = d.select(
-                           "SELECT id, total_cost_snapshot, cost_basis FROM transaction_items WHERE id IN (" + marks + ")", refs);
+                       for (const auto& line : snapshot->lines) refs.push_back(line.ref);
+                       const auto costs = d.select("SELECT id, total_cost_snapshot, cost_basis FROM transaction_items WHERE id IN (" +
+                                                       dao::placeholders(refs.size()) + ")",
+                                                   refs);
                        return rows.size() + items.size() + costs.size();
                      })
                        .result();
@@ -212,12 +208,6 @@ size_t history() {
     read += summary.lines.size();
   }
   return sessions.size() + read;
-}
-
-std::string marks(size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
 }
 
 // The same rows by hand, in one worker call: the 50 sessions with their settlement rows; the
@@ -247,7 +237,7 @@ size_t handWrittenHistory() {
           if (method == QLatin1String("on_account") && !row.at(at + 5).isNull()) customers.insert(row.at(at + 5).toText());
         }
         if (settlements.empty()) return n;
-        const std::string in = "(" + marks(settlements.size()) + ")";
+        const std::string in = "(" + dao::placeholders(settlements.size()) + ")";
         n += d.select("SELECT r.id, r.amount, r.tax, r.payment_method, r.idempotency_key, r.notes, r.employee_id, "
                       "r.created_at, r.original_sale_id, u.username FROM transactions r "
                       "LEFT JOIN users u ON u.id = r.employee_id AND u.is_deleted = 0 "
@@ -273,7 +263,7 @@ size_t handWrittenHistory() {
                  .size();
         if (!mixed.empty()) {
           n += d.select("SELECT transaction_id, ordinal, method, amount FROM transaction_tenders WHERE transaction_id IN (" +
-                            marks(mixed.size()) + ") AND is_deleted = 0 ORDER BY transaction_id, ordinal",
+                            dao::placeholders(mixed.size()) + ") AND is_deleted = 0 ORDER BY transaction_id, ordinal",
                         mixed)
                    .size();
         }
@@ -293,7 +283,7 @@ size_t handWrittenHistory() {
 void creditNote() {
   Bench& b = Bench::instance();
   b.db->run([&b](AppDatabase& d) {
-        (void)b.source(d).issueCreditNote(b.admin, std::nullopt, std::nullopt, b.lines, QStringLiteral("تعويض"), uuid(),
+        (void)b.source(d).issueCreditNote(b.admin, std::nullopt, std::nullopt, b.lines, QStringLiteral("تعويض"), newUuidV4(),
                                           kSessionId);
       })
       .waitForFinished();
@@ -318,10 +308,10 @@ void handWrittenCreditNote() {
                          "FROM transactions WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0) GROUP BY "
                          "original_item_id",
                          {settlementId});
-          const QString key = QStringLiteral("settlement-credit-note:") + settlementId + QLatin1Char(':') + uuid();
+          const QString key = QStringLiteral("settlement-credit-note:") + settlementId + QLatin1Char(':') + newUuidV4();
           (void)d.selectOne("SELECT id FROM transactions WHERE idempotency_key = ?", {key});
           const DateTime now = DateTime::now();
-          const QString id = uuid();
+          const QString id = newUuidV4();
           d.execute(
               "INSERT INTO transactions (id, type, amount, discount, tax, payment_method, idempotency_key, session_id, "
               "original_sale_id, employee_id, notes, created_at, updated_at, is_deleted) VALUES (?, 'return', ?, 0, 0, 'card', ?, "
@@ -329,7 +319,7 @@ void handWrittenCreditNote() {
               {id, int64_t{-2000}, key, kSessionId, settlementId, b.admin,
                QStringLiteral("settlement_correction|kind=credit_note|reason=تعويض"), now, now});
           for (const SettlementLineSnapshot& line : snapshot->lines) {
-            const QString item = uuid();
+            const QString item = newUuidV4();
             const SqlRow pool =
                 *d.selectOne("SELECT quantity, inventory_value_total FROM products WHERE id = ?", {line.productId});
             const int64_t before = pool.at(0).toInt();
@@ -350,12 +340,12 @@ void handWrittenCreditNote() {
                 "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, total, "
                 "discount, tax, original_item_id, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, -1, 100, "
                 "-100, 0, 0, ?, -60, 'moving_weighted_average', ?)",
-                {uuid(), id, line.productId, line.name, line.ref, now});
+                {newUuidV4(), id, line.productId, line.name, line.ref, now});
           }
           d.execute(
               "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, old_value, new_value, created_at) "
               "VALUES (?, ?, 'settlementCorrection', 'transaction', ?, NULL, '{\"kind\":\"partial\"}', ?)",
-              {uuid(), b.admin, id, now});
+              {newUuidV4(), b.admin, id, now});
         });
       })
       .waitForFinished();

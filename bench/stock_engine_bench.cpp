@@ -9,6 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
@@ -20,15 +21,12 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
 
 using namespace orvanta;
 
 constexpr int kSaleLines = 100;
-
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The seeded file, made once: every product given a large verified pool.
 struct Seeded {
@@ -96,7 +94,7 @@ void handWrittenAudit(AppDatabase& d, const QString& entity, const QString& acto
   d.execute(
       "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, old_value, new_value, created_at) "
       "VALUES (?, ?, 'inventoryAdjustment', 'product', ?, '{\"quantity\":1}', '{\"quantity\":0}', ?)",
-      {uuid(), actor, entity, DateTime::now()});
+      {newUuidV4(), actor, entity, DateTime::now()});
 }
 
 void engineCount() {
@@ -108,7 +106,7 @@ void engineCount() {
                                .result();
   const Result<InventoryMovement> written =
       s.repository
-          .performStockCount({product, static_cast<double>(quantity - 1), QStringLiteral("bench"), s.admin, uuid(),
+          .performStockCount({product, static_cast<double>(quantity - 1), QStringLiteral("bench"), s.admin, newUuidV4(),
                               std::nullopt, false})
           .result();
   if (written.isFailure()) qFatal("count failed: %s", qPrintable(written.failure().toString()));
@@ -123,7 +121,7 @@ void handWrittenCount() {
       .result();
   s.db->run([product, actor = s.admin](AppDatabase& d) {
         d.transaction([&] {
-          const QString id = uuid();
+          const QString id = newUuidV4();
           handWrittenStep(d, product, id, 1, QStringLiteral("adjustment"), QStringLiteral("inventory_loss"), id, actor);
           handWrittenAudit(d, product, actor);
         });
@@ -140,9 +138,9 @@ std::vector<QString> saleProducts() {
 
 void engineSale() {
   Seeded& s = Seeded::instance();
-  StockLineMutationBatch batch{{}, QStringLiteral("sale"), uuid(), StockDirection::outbound, QStringLiteral("subtraction"),
+  StockLineMutationBatch batch{{}, QStringLiteral("sale"), newUuidV4(), StockDirection::outbound, QStringLiteral("subtraction"),
                                s.admin, QStringLiteral("بيع")};
-  for (const QString& product : saleProducts()) batch.lines.push_back({uuid(), product, 1});
+  for (const QString& product : saleProducts()) batch.lines.push_back({newUuidV4(), product, 1});
   s.db->run([&s, batch](AppDatabase& d) {
         d.transaction([&] {
           applyStockLineMutations(*s.writer, batch);
@@ -154,7 +152,7 @@ void engineSale() {
 
 void handWrittenSale() {
   Seeded& s = Seeded::instance();
-  const QString sale = uuid();
+  const QString sale = newUuidV4();
   s.db->run([&s, sale, products = saleProducts()](AppDatabase& d) {
         d.transaction([&] {
           for (const QString& product : products) {

@@ -2,61 +2,80 @@
 
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
+#include "features/audit/data/audit_data_registration.h"
+#include "features/audit/presentation/audit_presentation_registration.h"
+#include "features/cafeteria/data/cafeteria_data_registration.h"
 #include "features/cafeteria/presentation/cafeteria_presentation_registration.h"
-#include "features/cash_register/presentation/di/cash_register_di.h"
-#include "features/cloud_backup/data/cloud_backup_registration.h"
-#include "features/receipts/data/receipts_registration.h"
-#include "features/pos/data/pos_registration.h"
-#include "features/pos/presentation/di/pos_di.h"
-#include "features/pos/presentation/returns_page.h"
-#include "features/reports/data/reports_registration.h"
-#include "features/sales_history/data/sales_history_registration.h"
-#include "features/sales_history/presentation/sales_history_page.h"
-#include "features/inventory/presentation/di/inventory_di.h"
-#include "features/customers/presentation/customers_registration.h"
-#include "features/customers/presentation/loyalty_registration.h"
+#include "features/cash_register/data/cash_register_data_registration.h"
+#include "features/cash_register/presentation/cash_register_presentation_registration.h"
+#include "features/cloud_backup/data/cloud_backup_data_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
+#include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/package_extensions.h"
-#include "features/resources/presentation/di/resources_di.h"
-#include "features/sessions/data/sessions_registration.h"
-#include "features/sessions/presentation/di/sessions_di.h"
-#include "features/sessions/presentation/sessions_corrections_registration.h"
-#include "features/settings/presentation/backup_registration.h"
-#include "features/users/presentation/users_registration.h"
+#include "features/inventory/data/inventory_data_registration.h"
+#include "features/inventory/presentation/inventory_presentation_registration.h"
+#include "features/pos/data/pos_data_registration.h"
+#include "features/pos/presentation/pos_presentation_registration.h"
+#include "features/purchasing/data/purchasing_data_registration.h"
+#include "features/purchasing/presentation/purchasing_presentation_registration.h"
+#include "features/receipts/data/receipts_data_registration.h"
+#include "features/reports/data/reports_data_registration.h"
+#include "features/reports/presentation/reports_presentation_registration.h"
+#include "features/reservations/data/reservations_data_registration.h"
+#include "features/reservations/presentation/reservations_presentation_registration.h"
+#include "features/resources/data/resources_data_registration.h"
+#include "features/resources/presentation/resources_presentation_registration.h"
+#include "features/sales_history/data/sales_history_data_registration.h"
+#include "features/sales_history/presentation/sales_history_presentation_registration.h"
+#include "features/sessions/data/sessions_data_registration.h"
+#include "features/sessions/presentation/sessions_presentation_registration.h"
+#include "features/settings/presentation/settings_presentation_registration.h"
+#include "features/tournaments/data/tournaments_data_registration.h"
+#include "features/tournaments/presentation/tournaments_presentation_registration.h"
+#include "features/users/data/users_data_registration.h"
+#include "features/users/presentation/users_presentation_registration.h"
 
 namespace orvanta {
 
 void initDependencies(ServiceRegistry& registry, const CoreDependencies& core) {
   registerCoreDependencies(registry, core);
-  // The features' repositories, use cases and state holders follow here in their fixed order.
-  registerUsersCoreDependencies(registry);
-  registerCashRegisterCoreDependencies(registry);
-  registerReceiptsDependencies(registry);
-  registerInventoryCoreDependencies(registry);
-  registerCustomersDependencies(registry);
-  // Loyalty: its repository, use cases, state holder and profile part.
-  registerLoyaltyDependencies(registry);
-  // Prepaid packages: their repositories, hook, state holders and profile part.
-  registerPackageDependencies(registry);
-  // Then the registration routines of resources, sessions, cafeteria and purchasing, in that
-  // order.
-  registerResourcesDependencies(registry);
-  registerSessionsCoreDependencies(registry);
+  // Every feature's repositories, data sources, use cases, hooks and ports, in their fixed order.
+  registerUsersDataDependencies(registry);
+  registerAuditDataDependencies(registry);
+  registerCashRegisterDataDependencies(registry);
+  registerReceiptsDataDependencies(registry);
+  registerInventoryDataDependencies(registry);
+  registerCustomersDataDependencies(registry);
+  registerResourcesDataDependencies(registry);
+  registerSessionsDataDependencies(registry);
+  registerCafeteriaDataDependencies(registry);
+  registerPurchasingDataDependencies(registry);
+  registerReservationsDataDependencies(registry);
+  registerTournamentsDataDependencies(registry);
+  registerCloudBackupDataDependencies(registry);
+  registerReportsDataDependencies(registry);
+  registerPosDataDependencies(registry);
+  registerSalesHistoryDataDependencies(registry);
+  // Then their state holders, profile parts and pages; nothing here registers data or domain
+  // objects, so what exists does not depend on which pages were opened.
+  registerUsersPresentationDependencies(registry);
+  registerAuditPresentationDependencies(registry);
+  registerCashRegisterPresentationDependencies(registry);
+  registerInventoryPresentationDependencies(registry);
+  registerCustomersPresentationDependencies(registry);
+  registerLoyaltyPresentationDependencies(registry);
+  registerPackagePresentationDependencies(registry);
+  registerResourcesPresentationDependencies(registry);
   registerSessionsPresentationDependencies(registry);
   registerCafeteriaPresentationDependencies(registry);
-  // The state holders of the tab void and settlement correction dialogs.
-  registerSessionCorrectionsPresentationDependencies(registry);
-  registerCloudBackupDependencies(registry);
-  // The backup section of the settings screen.
-  registerBackupSectionDependencies(registry);
-  // The reports read the money ledgers: the accounting repository and its use case.
-  registerReportsCoreDependencies(registry);
-  // The point of sale's writes and reads, and the sales history over the money events.
-  registerPosCoreDependencies(registry);
+  registerPurchasingPresentationDependencies(registry);
+  registerReservationsPresentationDependencies(registry);
+  registerTournamentsPresentationDependencies(registry);
+  registerSettingsPresentationDependencies(registry);
+  registerReportsPresentationDependencies(registry);
   registerPosPresentationDependencies(registry);
-  registerPosPage();
-  registerReturnsPresentation(registry);
-  registerSalesHistoryCoreDependencies(registry);
-  registerSalesHistoryPresentation(registry);
+  registerSalesHistoryPresentationDependencies(registry);
 }
 
 }  // namespace orvanta

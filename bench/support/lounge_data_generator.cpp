@@ -14,6 +14,7 @@
 #include "core/database/tables/package_entries_table.h"
 #include "core/database/tables/pricing_plans_table.h"
 #include "core/database/tables/products_table.h"
+#include "core/database/tables/purchase_invoice_lines_table.h"
 #include "core/database/tables/purchase_invoices_table.h"
 #include "core/database/tables/purchase_receipts_table.h"
 #include "core/database/tables/resources_table.h"
@@ -26,7 +27,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/database/tables/users_table.h"
 #include "core/database/transaction_kinds.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <malloc.h>
 
@@ -57,6 +58,7 @@ enum Tag : unsigned {
   kUserTag = 0x1001, kCustomerTag, kCategoryTag, kProductTag, kResourceTag, kPlanTag, kDefinitionTag,
   kShiftTag, kTransactionTag, kItemTag, kTenderTag, kSessionTag, kOrderTag, kOrderItemTag, kLoyaltyTag,
   kPackageTag, kPackageEntryTag, kMovementTag, kSupplierTag, kInvoiceTag, kReceiptTag, kPaymentTag, kAuditTag,
+  kPurchaseSupplierTag, kSeededInvoiceTag, kInvoiceLineTag,
 };
 
 enum class Kind : uint8_t { Session, Sale, Return, Expense, DebtCollection, PackageSale, PackageRefund, Walkin, StockCount, Receipt };
@@ -78,6 +80,7 @@ class Generator {
       schedule();
       for (const Event& e : events_) writeEvent(e);
       audit();
+      purchaseInvoices();
     });
     s_.customers = o_.customers;
     s_.products = o_.products;
@@ -668,6 +671,48 @@ class Generator {
     }
   }
 
+  void purchaseInvoices() {
+    if (o_.purchaseInvoices <= 0) return;
+    constexpr int64_t kSuppliers = 20;
+    const DateTime t0 = o_.start;
+    for (int64_t i = 0; i < kSuppliers; ++i) {
+      db_.suppliers().insert(
+          SuppliersCompanion::insert(idOf(kPurchaseSupplierTag, i), QStringLiteral("مورد %1").arg(i + 1), t0, t0));
+    }
+    static const char* const statuses[] = {"received", "received", "received", "received", "partially_received",
+                                           "partially_received", "open", "open", "open", "cancelled"};
+    for (int64_t n = 0; n < o_.purchaseInvoices; ++n) {
+      const int64_t before = o_.purchaseInvoiceLines * n / o_.purchaseInvoices;
+      const int64_t after = o_.purchaseInvoiceLines * (n + 1) / o_.purchaseInvoices;
+      const int64_t lines = std::clamp<int64_t>(after - before, 1, o_.products);
+      const QLatin1String status(statuses[uniform(0, 9)]);
+      const DateTime t = at(uniform(0, spanMicros_ - 1));
+      const QString invoice = idOf(kSeededInvoiceTag, n);
+      PurchaseInvoicesCompanion header = PurchaseInvoicesCompanion::insert(
+          invoice, idOf(kPurchaseSupplierTag, uniform(0, kSuppliers - 1)), status, QStringLiteral("seeded-invoice:%1").arg(n),
+          employee(), t, t);
+      if (chance(0.7)) header.reference = QStringLiteral("INV-%1").arg(n);
+      db_.purchaseInvoices().insert(header);
+      ++s_.purchaseInvoices;
+      const int64_t first = uniform(0, o_.products - 1);
+      for (int64_t l = 0; l < lines; ++l) {
+        const size_t product = static_cast<size_t>((first + l) % o_.products);
+        // A partly received invoice has its first line partly received.
+        const bool partly = status == QLatin1String("partially_received");
+        const int64_t ordered = uniform(partly && l == 0 ? 2 : 1, 48);
+        int64_t received = 0;
+        if (status == QLatin1String("received")) received = ordered;
+        if (partly) received = l == 0 ? uniform(1, ordered - 1) : uniform(0, ordered);
+        PurchaseInvoiceLinesCompanion line = PurchaseInvoiceLinesCompanion::insert(
+            idOf(kInvoiceLineTag, ++invoiceLineSeq_), invoice, idOf(kProductTag, static_cast<int64_t>(product)), ordered,
+            costs_[product]);
+        line.receivedQty = received;
+        db_.purchaseInvoiceLines().insert(line);
+        ++s_.purchaseInvoiceLines;
+      }
+    }
+  }
+
   AppDatabase& db_;
   const LoungeDataOptions o_;
   std::mt19937_64 rng_;
@@ -679,7 +724,7 @@ class Generator {
   std::vector<PackageRef> packages_;
   int64_t salesTarget_ = 0, salesDone_ = 0, carriedLines_ = 0;
   int64_t transactionSeq_ = 0, itemSeq_ = 0, tenderSeq_ = 0, sessionSeq_ = 0, orderSeq_ = 0, orderItemSeq_ = 0,
-          loyaltySeq_ = 0, packageSeq_ = 0, packageEntrySeq_ = 0, movementSeq_ = 0, receiptSeq_ = 0;
+          loyaltySeq_ = 0, packageSeq_ = 0, packageEntrySeq_ = 0, movementSeq_ = 0, receiptSeq_ = 0, invoiceLineSeq_ = 0;
   LoungeDataSummary s_;
 };
 

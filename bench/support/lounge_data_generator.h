@@ -37,6 +37,12 @@ struct LoungeDataOptions {
   // Walk-in cafeteria orders (no session); -1 gives one per 50 money rows.
   int64_t walkInOrders = -1;
   int64_t auditRows = 0;
+  // Purchase invoices with their lines from 20 more suppliers, written after everything else so
+  // that leaving them at 0 gives the same file as before: open, partly received, received and
+  // cancelled invoices, each product at most once per invoice (`purchaseInvoiceLines` spread
+  // evenly, at least one a invoice, at most `products`).
+  int64_t purchaseInvoices = 0;
+  int64_t purchaseInvoiceLines = 0;
 };
 
 // What was written, by table.
@@ -54,6 +60,8 @@ struct LoungeDataSummary {
   int64_t inventoryValueEvents = 0;
   int64_t purchaseReceipts = 0;
   int64_t supplierPayments = 0;
+  int64_t purchaseInvoices = 0;  // the seeded ones only, not those of the receipts
+  int64_t purchaseInvoiceLines = 0;
   int64_t auditLogs = 0;
   int64_t customers = 0;
   int64_t products = 0;

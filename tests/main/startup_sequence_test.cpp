@@ -4,6 +4,8 @@
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/sign_in_state.h"
 #include "core/utils/logger.h"
 #include "main/startup_sequence.h"
 
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QWidget>
+
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -257,6 +262,24 @@ TEST_F(StartupSequenceTest, AFailingPackageExpiryIsLoggedAndStartUpGoesOn) {
   };
   EXPECT_TRUE(std::holds_alternative<StartupReady>(run()));
   EXPECT_TRUE(loggedError(QStringLiteral("Package expiry at start failed: القرص ممتلئ")));
+}
+
+// Everything the screens need is registered at start-up: building the page of every route adds
+// nothing to the registry, whichever page comes first.
+TEST_F(StartupSequenceTest, OpeningEveryPageRegistersNothingMore) {
+  ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  const std::size_t registered = registry.registrationCount();
+  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>());
+  int built = 0;
+  for (const RouteDefinition& route : AppRouter::routes()) {
+    if (!route.build) continue;
+    std::unique_ptr<QWidget> page(route.build(RouteMatch{route.path, route.path, {}}, router));
+    ASSERT_NE(page, nullptr) << route.path.toStdString();
+    EXPECT_EQ(registry.registrationCount(), registered) << "after building " << route.path.toStdString();
+    ++built;
+  }
+  EXPECT_GT(built, 10);
 }
 
 }  // namespace

@@ -7,16 +7,15 @@
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/date_time.h"
+#include "core/utils/id_generator.h"
 
 #include "support/table_fixture.h"
-
-#include <QUuid>
 
 #include <functional>
 
 namespace orvanta::testing {
 
-inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+inline QString newId() { return newUuidV4(); }
 
 // What an operation threw, as text: "<code>: <message>" for an AppException, "<kind>" for other
 // errors, "" when it returned normally.

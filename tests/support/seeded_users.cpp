@@ -1,10 +1,9 @@
 #include "support/seeded_users.h"
 
 #include "core/database/tables/users_table.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/password_hasher.h"
 #include "support/temp_data_folder.h"
-
-#include <QUuid>
 
 namespace orvanta::testing {
 
@@ -14,7 +13,7 @@ const QString& seedPasswordHash() {
 }
 
 QString seedUser(AppDatabase& db, const SeedUser& user) {
-  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString id = newUuidV4();
   const QString hash = user.passwordHash.value_or(seedPasswordHash());
   onWorker(db, [&](AppDatabase& d) {
     const DateTime now = DateTime::now();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/app_database.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 
 #include <QString>
 

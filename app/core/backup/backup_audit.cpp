@@ -6,18 +6,10 @@
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 
-#include <QUuid>
-
 namespace orvanta {
-
-namespace {
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-
-}  // namespace
 
 BackupAudit::BackupAudit(std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock)
     : database_(std::move(database)), clock_(std::move(clock)) {}
@@ -36,11 +28,12 @@ void BackupAudit::record(AuditAction action, const OrderedJson& details, const s
               db.selectOne("SELECT 1 AS c FROM users WHERE id = ? LIMIT 1", {*userId})) {
             user = *userId;
           }
-          AuditLogsCompanion row = AuditLogsCompanion::insert(newId(), name, QStringLiteral("backup"), now);
-          row.userId = user;
-          row.entityId = entityId;
-          row.newValue = std::optional<QString>(detailsText);
-          db.auditLogsDao().insertAuditLog(row);
+          db.auditLogsDao().writeAuditRow({.action = name,
+                                           .entityType = QStringLiteral("backup"),
+                                           .entityId = entityId,
+                                           .userId = user,
+                                           .newValue = detailsText,
+                                           .createdAt = now});
         })
         .waitForFinished();
   } catch (...) {
@@ -60,7 +53,7 @@ void BackupAudit::recordInFile(const QString& file, const QString& entityId, con
     connection.execute(
         "INSERT INTO audit_logs ( id, user_id, action, entity_type, entity_id, new_value, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {newId(), user, QStringLiteral("preRestoreBackupCreated"), QStringLiteral("backup"), entityId, nullptr,
+        {newUuidV4(), user, QStringLiteral("preRestoreBackupCreated"), QStringLiteral("backup"), entityId, nullptr,
          now.toStorageText()});
   } catch (...) {
     Logger::warning(QStringLiteral("File audit write skipped (preRestoreBackupCreated)"), describeException(std::current_exception()));

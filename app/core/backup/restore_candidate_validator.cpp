@@ -5,11 +5,11 @@
 #include "core/backup/database_file_ops.h"
 #include "core/database/app_database.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <future>
 
@@ -125,7 +125,7 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   report(progress, RestoreValidationStep::decoding);
   const QString restore = layout_.restoreDirectory();
   if (!QDir().mkpath(restore)) throw BackupFileError("could not create folder", restore);
-  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString id = newUuidV4();
   const QString staged = layout_.stagedFile(id);
   if (!layout_.isInsideRestore(staged)) throw BackupProblem::restoreFailed;
 

@@ -435,7 +435,7 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
 
 // Declares the row class, the companion and the table class of one table. What follows COLUMNS
 // is placed inside the companion (its `insert` form with the required columns, and
-// ORVANTA_COMPANION_COPY_WITH where the table's Part gives the companion a `copyWith`).
+// ORVANTA_COMPANION_COPY_WITH for a table whose companion has a `copyWith`).
 #define ORVANTA_DECLARE_TABLE(TableClass, ModelClass, CompanionClass, COLUMNS, ...)            \
   struct TableClass;                                                                           \
   struct CompanionClass;                                                                       \

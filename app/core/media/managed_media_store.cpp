@@ -2,6 +2,7 @@
 
 #include "core/config/data_folder.h"
 #include "core/error/exceptions.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/no_replace_rename.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
-#include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -65,7 +65,7 @@ void writeFileNoReplace(const QString& target, const QByteArray& bytes) {
   const QString folder = info.absolutePath();
   if (!QDir().mkpath(folder)) throw std::system_error(errno ? errno : EIO, std::generic_category(), "mkdir");
   const QString temporary =
-      QDir(folder).filePath(QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
+      QDir(folder).filePath(QLatin1Char('.') + newUuidV4() + QStringLiteral(".tmp"));
   const QByteArray tmp = QFile::encodeName(temporary);
   const QByteArray dst = QFile::encodeName(info.absoluteFilePath());
   struct Cleanup {

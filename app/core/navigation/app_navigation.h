@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/user_role.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/edition/app_edition.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <QFuture>
 #include <QString>

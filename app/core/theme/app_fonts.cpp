@@ -1,5 +1,6 @@
 #include "core/theme/app_fonts.h"
 
+#include "core/utils/fonts_directory.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
@@ -15,15 +16,7 @@ bool attempted = false;
 bool cairo = false;
 }  // namespace
 
-QString AppFonts::defaultDirectory() {
-  const QByteArray fromEnv = qgetenv("ORVANTA_FONTS_DIR");
-  if (!fromEnv.isEmpty()) return QString::fromLocal8Bit(fromEnv);
-#ifdef ORVANTA_FONTS_DIR
-  return QStringLiteral(ORVANTA_FONTS_DIR);
-#else
-  return {};
-#endif
-}
+QString AppFonts::defaultDirectory() { return fontsDirectory(); }
 
 bool AppFonts::load(const QString& directory) {
   QMutexLocker lock(&fontMutex);

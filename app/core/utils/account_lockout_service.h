@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <chrono>
 #include <cstdint>

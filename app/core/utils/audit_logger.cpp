@@ -2,7 +2,7 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
-#include "features/audit/domain/repositories/audit_repository.h"
+#include "core/security/audit_repository.h"
 
 namespace orvanta {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 
 #include <QString>
 

@@ -22,11 +22,43 @@ std::optional<DateRange> datePresetRangeAt(DatePreset preset, const DateTime& no
     case DatePreset::thisMonth:
       return DateRange{localMidnight(QDate(today.year(), today.month(), 1)), end};
     case DatePreset::last30Days:
-      return DateRange{end.addDays(-30), end};
+      return DateRange{end.addSeconds(-30 * 86400), end};
     case DatePreset::custom:
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+QString datePresetLabel(DatePreset preset) {
+  switch (preset) {
+    case DatePreset::today:
+      return QStringLiteral("اليوم");
+    case DatePreset::thisWeek:
+      return QStringLiteral("هذا الأسبوع");
+    case DatePreset::thisMonth:
+      return QStringLiteral("هذا الشهر");
+    case DatePreset::last30Days:
+      return QStringLiteral("آخر ٣٠ يوم");
+    case DatePreset::custom:
+      return QStringLiteral("فترة مخصصة");
+  }
+  return {};
+}
+
+QString datePresetText(DatePreset preset) {
+  switch (preset) {
+    case DatePreset::today:
+      return QStringLiteral("DatePreset.today");
+    case DatePreset::thisWeek:
+      return QStringLiteral("DatePreset.thisWeek");
+    case DatePreset::thisMonth:
+      return QStringLiteral("DatePreset.thisMonth");
+    case DatePreset::last30Days:
+      return QStringLiteral("DatePreset.last30Days");
+    case DatePreset::custom:
+      return QStringLiteral("DatePreset.custom");
+  }
+  return {};
 }
 
 }  // namespace orvanta

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/users/domain/entities/permission.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/permission.h"
+#include "core/security/user_role.h"
 
 #include <QString>
 

@@ -11,6 +11,13 @@ inline void setDirectionalMargins(QLayout* layout, const QWidget* owner, int sta
   else layout->setContentsMargins(start, top, end, bottom);
 }
 
+// Takes `widget` out of its parent's tree at once (so lookups by key find its successor) and
+// deletes it from the event loop, which is safe while one of its children handles an event.
+void discardLater(QWidget* widget);
+
+// Empties a layout of its items, discarding their widgets the same way.
+void clearLayoutLater(QLayout* layout);
+
 // A 1-unit hairline divider, horizontal or vertical.
 QWidget* makeDivider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 

@@ -1,7 +1,7 @@
 #include "core/utils/permission_checker.h"
-#include "features/users/domain/entities/permission.h"
-#include "features/users/domain/entities/user.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/permission.h"
+#include "core/security/user.h"
+#include "core/security/user_role.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "features/cloud_backup/data/cloud_key_store.h"
-#include "features/cloud_backup/data/cloud_remote_datasource.h"
+#include "features/cloud_backup/data/cloud_remote_data_source.h"
 #include "features/cloud_backup/data/cloud_spool.h"
 #include "features/cloud_backup/data/cloud_upload_worker.h"
 #include "core/platform/platform_channels.h"

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/instant_range.h"
+#include "core/utils/id_generator.h"
 
 namespace orvanta {
 
@@ -48,6 +49,17 @@ AuditLogsDao& AppDatabase::auditLogsDao() { return dao<AuditLogsDao>(); }
 AuditLogsDao::AuditLogsDao(AppDatabase& db) : db_(db) {}
 
 int64_t AuditLogsDao::insertAuditLog(const AuditLogsCompanion& row) const { return db_.auditLogs().insert(row).value_or(0); }
+
+QString AuditLogsDao::writeAuditRow(const AuditRow& row) const {
+  const QString id = row.id ? *row.id : newUuidV4();
+  AuditLogsCompanion insert = AuditLogsCompanion::insert(id, row.action, row.entityType, row.createdAt);
+  insert.userId = row.userId;
+  insert.entityId = row.entityId;
+  insert.oldValue = row.oldValue;
+  insert.newValue = row.newValue;
+  insertAuditLog(insert);
+  return id;
+}
 
 std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& search,
                                                         const std::optional<AuditLogCursor>& after, int limit) const {

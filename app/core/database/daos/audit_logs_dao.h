@@ -21,6 +21,20 @@ struct AuditLogSearch {
   std::optional<QString> text = std::nullopt;
 };
 
+// One audit row as every writer of the journal describes it: who (none stands for the system),
+// what, on which entity, the states before and after as JSON texts, and when. Written without an
+// address or a device, not synced.
+struct AuditRow {
+  QString action;
+  QString entityType;
+  std::optional<QString> entityId = std::nullopt;
+  std::optional<QString> userId = std::nullopt;
+  std::optional<QString> oldValue = std::nullopt;
+  std::optional<QString> newValue = std::nullopt;
+  DateTime createdAt;
+  std::optional<QString> id = std::nullopt;  // a new UUID v4 when none
+};
+
 // Where a page of a search stops: the last row it holds. The next page starts after it.
 struct AuditLogCursor {
   DateTime createdAt;
@@ -36,6 +50,9 @@ class AuditLogsDao {
 
   // Engine errors and refused companions pass up unchanged.
   int64_t insertAuditLog(const AuditLogsCompanion& row) const;
+  // Inserts `row` (in the caller's transaction when one is open) and answers its id. Engine
+  // errors and refused rows pass up, so a failed audit row fails the action it records.
+  QString writeAuditRow(const AuditRow& row) const;
   // One page of the matching rows, newest instant first and, within one instant, highest id first,
   // starting after `after` (from the newest when none). Paging by position rather than by count
   // means rows written between two reads neither repeat nor push older ones out of reach.

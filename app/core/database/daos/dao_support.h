@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ const QString& requireId(const Companion& row) {
 
 // The values of `ids` as bound arguments, appended to `args`.
 void appendArgs(SqlArgs& args, std::span<const QString> ids);
+
+// The most ids one IN list carries unless its reader chooses another size.
+inline constexpr size_t kIdsPerSlice = 500;
+
+// Calls `each(slice)` with consecutive slices of at most `size` of `ids`, in order, and never for
+// an empty list; a slice's IN list is "(" + placeholders(slice.size()) + ")" over appendArgs.
+template <class Each>
+void forEachIdSlice(std::span<const QString> ids, size_t size, Each&& each) {
+  for (size_t from = 0; from < ids.size(); from += size) each(ids.subspan(from, std::min(size, ids.size() - from)));
+}
 
 // "<column> IN (?, ...)" over the ids of a merge family (at least one), appended to `args`.
 [[nodiscard]] std::string familyFilter(const std::vector<QString>& family, SqlArgs& args,

@@ -3,11 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/transaction_kinds.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
-
-#include <QUuid>
-
-#include <algorithm>
 
 namespace orvanta {
 
@@ -22,7 +19,7 @@ void TransactionTendersDao::insertParts(const QString& transactionId, const std:
   for (size_t i = 0; i < parts.size(); ++i) {
     const TenderPart& part = parts[i];
     TransactionTendersCompanion row = TransactionTendersCompanion::insert(
-        QUuid::createUuid().toString(QUuid::WithoutBraces), transactionId, static_cast<int64_t>(i), part.method,
+        newUuidV4(), transactionId, static_cast<int64_t>(i), part.method,
         part.amount, at, at);
     row.received = part.received;
     row.change = part.received ? std::optional<int64_t>(checkedSubtractSignedInt64(
@@ -45,15 +42,14 @@ QHash<QString, std::vector<TenderShare>> TransactionTendersDao::sharesFor(
 QHash<QString, std::vector<TenderShare>> TransactionTendersDao::sharesForIds(
     const std::vector<QString>& mixedIds) const {
   QHash<QString, std::vector<TenderShare>> shares;
-  for (size_t start = 0; start < mixedIds.size(); start += kIdSliceSize) {
-    const size_t count = std::min(kIdSliceSize, mixedIds.size() - start);
+  dao::forEachIdSlice(mixedIds, dao::kIdsPerSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
-    dao::appendArgs(args, std::span(mixedIds).subspan(start, count));
+    dao::appendArgs(args, slice);
     const std::vector<TransactionTenderModel> parts = db_.transactionTenders().list(
-        "WHERE is_deleted = 0 AND transaction_id IN (" + dao::placeholders(count) + ") ORDER BY transaction_id, ordinal",
+        "WHERE is_deleted = 0 AND transaction_id IN (" + dao::placeholders(slice.size()) + ") ORDER BY transaction_id, ordinal",
         args);
     for (const TransactionTenderModel& part : parts) shares[part.transactionId].push_back({part.method, part.amount});
-  }
+  });
   return shares;
 }
 

@@ -17,9 +17,6 @@ class AppDatabase;
 // caller's transaction; soft-deleted parts are left out of every read.
 class TransactionTendersDao {
  public:
-  // The most ids one IN list carries.
-  static constexpr size_t kIdSliceSize = 500;
-
   explicit TransactionTendersDao(AppDatabase& db);
 
   // One row per part, ordinals 0, 1, ... in list order, in one batch; call after the split was

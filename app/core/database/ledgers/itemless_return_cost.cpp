@@ -2,6 +2,7 @@
 
 #include "core/costing/cost_basis.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/money_semantics.h"
 #include "core/database/transaction_kinds.h"
@@ -89,7 +90,8 @@ QHash<QString, std::optional<int64_t>> itemlessReturnCosts(AppDatabase& db, cons
   QHash<QString, std::pair<QString, bool>> headByCompanion;
   if (!originals.isEmpty()) {
     std::vector<SqlRow> heads;
-    ledger::forSlices(std::vector<QString>(originals.begin(), originals.end()), [&](std::span<const QString> slice) {
+    const std::vector<QString> originalIds(originals.begin(), originals.end());
+    dao::forEachIdSlice(originalIds, ledger::kIdSlice, [&](std::span<const QString> slice) {
       SqlArgs args;
       const std::string in = ledger::inList("original_sale_id", slice, args);
       auto part = db.select("SELECT id, is_deleted FROM transactions WHERE +type = 'return' "
@@ -105,7 +107,7 @@ QHash<QString, std::optional<int64_t>> itemlessReturnCosts(AppDatabase& db, cons
   }
   QHash<QString, LineFacts> facts;
   if (!lined.empty()) {
-    ledger::forSlices(ledger::distinct(lined), [&](std::span<const QString> slice) {
+    dao::forEachIdSlice(ledger::distinct(lined), ledger::kIdSlice, [&](std::span<const QString> slice) {
       SqlArgs args;
       const std::string in = ledger::inList("transaction_id", slice, args);
       for (const SqlRow& item : db.select("SELECT transaction_id, total_cost_snapshot, cost_basis FROM "

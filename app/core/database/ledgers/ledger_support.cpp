@@ -4,7 +4,25 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace orvanta::ledger {
+
+namespace {
+// The key prefixes isSettlementCorrectionKey looks for.
+constexpr const char* kSettlementReversalPrefix = "settlement-reversal:";
+constexpr const char* kSettlementCreditNotePrefix = "settlement-credit-note:";
+}  // namespace
+
+std::string settlementCorrectionKeySql(std::string_view column) {
+  const std::string c(column);
+  return "(substr(" + c + ", 1, ?) = ? OR substr(" + c + ", 1, ?) = ?)";
+}
+
+SqlArgs settlementCorrectionKeyArgs() {
+  return {SqlValue(int64_t(std::strlen(kSettlementReversalPrefix))), SqlValue(kSettlementReversalPrefix),
+          SqlValue(int64_t(std::strlen(kSettlementCreditNotePrefix))), SqlValue(kSettlementCreditNotePrefix)};
+}
 
 std::string inList(const char* column, std::span<const QString> ids, SqlArgs& args) {
   dao::appendArgs(args, ids);

@@ -8,20 +8,28 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta::ledger {
 
-// The most ids one IN list of a ledger carries.
-inline constexpr size_t kIdSlice = 200;
+// How CostBasis::parse classes the cost of an item line, in SQL over the columns
+// `i.total_cost_snapshot` and `i.cost_basis` of a line aliased `i`: 0 unknown, 1 the product's cost
+// at consumption, 2 a verified average, 3 an estimated one (the legacy text included). Texts
+// compare exactly, as the parse does.
+inline constexpr const char* kItemLineCostKindSql =
+    "CASE WHEN i.total_cost_snapshot IS NULL THEN 0 "
+    "WHEN i.cost_basis = 'product_cost_at_consumption' THEN 1 "
+    "WHEN i.cost_basis = 'moving_weighted_average_verified' THEN 2 "
+    "WHEN i.cost_basis IN ('moving_weighted_average_estimated', 'moving_weighted_average') THEN 3 ELSE 0 END";
 
-// Calls `each(slice)` for consecutive slices of at most kIdSlice ids, in order.
-template <class Each>
-void forSlices(const std::vector<QString>& ids, Each&& each) {
-  for (size_t i = 0; i < ids.size(); i += kIdSlice) {
-    each(std::span<const QString>(ids.data() + i, std::min(kIdSlice, ids.size() - i)));
-  }
-}
+// isSettlementCorrectionKey in SQL over the key column `column` (code's text, never input); its
+// values are settlementCorrectionKeyArgs(), bound in that order where the text stands.
+std::string settlementCorrectionKeySql(std::string_view column);
+SqlArgs settlementCorrectionKeyArgs();
+
+// The most ids one IN list of a ledger carries (slices through dao::forEachIdSlice).
+inline constexpr size_t kIdSlice = 200;
 
 // "<column> IN (?, ...)" for a non-empty slice, its values appended to `args`.
 std::string inList(const char* column, std::span<const QString> ids, SqlArgs& args);

@@ -4,6 +4,7 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/transaction_tenders_dao.h"
 #include "core/database/instant_range.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/revenue_ledger.h"
 #include "core/database/money_semantics.h"
@@ -78,7 +79,7 @@ template <class Row>
 std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* column, const std::string& head,
                               const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
   std::vector<Row> out;
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string clause = head + ledger::inList(column, slice, args);
     auto rows = list(clause, args);
@@ -406,7 +407,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   std::vector<QString> packageIds;
   for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
   QHash<QString, QString> customerOfPackage;
-  ledger::forSlices(ledger::distinct(packageIds), [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ledger::distinct(packageIds), ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("id", slice, args);
     for (const SqlRow& r : db_.select("SELECT id, customer_id FROM customer_packages WHERE " + in, args)) {

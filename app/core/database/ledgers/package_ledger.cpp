@@ -6,9 +6,8 @@
 #include "core/database/daos/package_entries_dao.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
-#include "features/sessions/domain/entities/bill_package_coverage.h"
-
-#include <QUuid>
+#include "core/utils/id_generator.h"
+#include "core/database/ledgers/bill_package_coverage.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +22,6 @@ constexpr std::array<std::pair<CustomerPackageStatus, const char*>, 4> kStatusTe
     {CustomerPackageStatus::expired, "expired"},
     {CustomerPackageStatus::refunded, "refunded"},
 }};
-
-QString newEntryId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 bool isOpen(const CustomerPackageModel& package) {
   const auto status = customer_package_status::fromStorage(package.status);
@@ -144,7 +141,7 @@ std::vector<QString> PackageLedger::applyUsage(const std::vector<BillPackageCove
       ids.push_back(earlier->id);
       continue;
     }
-    const QString id = newEntryId();
+    const QString id = newUuidV4();
     PackageEntriesCompanion usage = PackageEntriesCompanion::insert(id, share.customerPackageId, PackageEntryKind::usage,
                                                                     share.minutes, share.value, key, now);
     usage.sessionId = std::optional<QString>(sessionId);
@@ -190,7 +187,7 @@ CustomerPackageModel PackageLedger::expireIfDue(const CustomerPackageModel& pack
   if ((balance.remainingValue > 0 || balance.remainingMinutes > 0) &&
       !db_.packageEntriesDao().getByIdempotencyKey(key)) {
     db_.packageEntriesDao().insertEntry(PackageEntriesCompanion::insert(
-        newEntryId(), package.id, PackageEntryKind::expiry, -balance.remainingMinutes,
+        newUuidV4(), package.id, PackageEntryKind::expiry, -balance.remainingMinutes,
         std::max<int64_t>(balance.remainingValue, 0), key, now));
   }
   setStatus(package.id, CustomerPackageStatus::expired, now);
@@ -207,7 +204,7 @@ void PackageLedger::reverseUsage(const QString& employeeId, const DateTime& now,
   const CustomerPackageModel package = expireIfDue(requirePackage(usage->customerPackageId), now);
   const QString employee = employeeId.trimmed();
   const std::optional<QString> employeeColumn = employee.isEmpty() ? std::nullopt : std::optional(employee);
-  const QString reversalId = newEntryId();
+  const QString reversalId = newUuidV4();
   PackageEntriesCompanion reversal = PackageEntriesCompanion::insert(
       reversalId, package.id, PackageEntryKind::usageReversal, usage->minutes, -usage->value, key, now);
   reversal.sessionId = usage->sessionId;
@@ -219,7 +216,7 @@ void PackageLedger::reverseUsage(const QString& employeeId, const DateTime& now,
     return;
   }
   PackageEntriesCompanion expiry =
-      PackageEntriesCompanion::insert(newEntryId(), package.id, PackageEntryKind::expiry, -usage->minutes,
+      PackageEntriesCompanion::insert(newUuidV4(), package.id, PackageEntryKind::expiry, -usage->minutes,
                                       usage->value, postTerminalExpiryKey(reversalId), now);
   expiry.sessionId = usage->sessionId;
   expiry.sourceEntryId = std::optional<QString>(reversalId);

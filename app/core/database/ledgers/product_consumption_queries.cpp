@@ -3,6 +3,7 @@
 #include "core/costing/cost_basis.h"
 #include "core/database/app_database.h"
 #include "core/database/instant_range.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/utils/money.h"
 
@@ -28,15 +29,11 @@ ProductConsumptionLine lineOf(const SqlRow& row) {
   return line;
 }
 
-// Lines of counter rows picked by `condition` over t, and of tab charges whose session s it
-// picks: `fromSessions` starts from the sessions (a window over them), otherwise from the rows.
-std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, bool fromSessions, const std::string& condition,
-                                                     const SqlArgs& args) {
+// Lines of counter rows picked by `condition` over t, and of tab charges of settled sessions.
+std::vector<ProductConsumptionLine> transactionLines(AppDatabase& db, const std::string& condition, const SqlArgs& args) {
   const std::string from =
-      fromSessions ? "FROM sessions s CROSS JOIN transactions t ON t.session_id = s.id "
-                     "CROSS JOIN transaction_items i ON i.transaction_id = t.id "
-                   : "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id "
-                     "LEFT JOIN sessions s ON s.id = t.session_id ";
+      "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id "
+      "LEFT JOIN sessions s ON s.id = t.session_id ";
   const std::string sql =
       "SELECT p.id, p.name, p.category_id, i.quantity, i.total - i.discount, i.total_cost_snapshot, i.cost_basis, "
       "t.type, t.session_id " + from + "CROSS JOIN products p ON p.id = i.product_id WHERE " +
@@ -72,6 +69,39 @@ std::vector<ProductConsumptionLine> sessionCafeteriaLines(AppDatabase& db, const
   return lines;
 }
 
+// The period's consumption lines as one statement of three parts: counter lines of the rows
+// created in the period, then the tab charges and the cafeteria items of the sessions settled in
+// it, each part reaching its lines by the parent's index. Columns: product id, name, category,
+// quantity, net total, cost snapshot, cost basis, source (0 counter sale, 1 counter return, 2 tab,
+// 3 cafeteria), session id, cost kind (kItemLineCostKindSql).
+SqlCondition periodLines(const DateTime& start, const DateTime& end) {
+  const SqlCondition created = instantBetween("t.created_at", start, end);
+  const SqlCondition ended = instantBetween("s.end_time", start, end);
+  const std::string kind = ledger::kItemLineCostKindSql;
+  SqlCondition lines;
+  lines.sql =
+      "SELECT p.id AS product_id, p.name AS product_name, p.category_id AS category_id, i.quantity AS quantity, "
+      "i.total - i.discount AS net_total, i.total_cost_snapshot AS cost, i.cost_basis AS basis, "
+      "CASE WHEN t.type = 'return' THEN 1 ELSE 0 END AS source, NULL AS session_id, " + kind + " AS kind "
+      "FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id "
+      "CROSS JOIN products p ON p.id = i.product_id "
+      "WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0 AND " + created.sql +
+      " UNION ALL SELECT p.id, p.name, p.category_id, i.quantity, i.total - i.discount, i.total_cost_snapshot, "
+      "i.cost_basis, 2, t.session_id, " + kind +
+      " FROM sessions s CROSS JOIN transactions t ON t.session_id = s.id "
+      "CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p ON p.id = i.product_id "
+      "WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND " + kSettled + " AND " + ended.sql +
+      " UNION ALL SELECT p.id, p.name, p.category_id, i.quantity, i.total, i.total_cost_snapshot, i.cost_basis, 3, "
+      "o.session_id, " + kind +
+      " FROM sessions s CROSS JOIN cafeteria_orders o ON o.session_id = s.id CROSS JOIN cafeteria_order_items i "
+      "ON i.order_id = o.id CROSS JOIN products p ON p.id = i.product_id "
+      "WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND " + kSettled + " AND " + ended.sql;
+  lines.args = created.args;
+  lines.args.insert(lines.args.end(), ended.args.begin(), ended.args.end());
+  lines.args.insert(lines.args.end(), ended.args.begin(), ended.args.end());
+  return lines;
+}
+
 void append(std::vector<ProductConsumptionLine>& to, std::vector<ProductConsumptionLine> from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -85,13 +115,57 @@ std::optional<int64_t> ProductConsumptionLine::cost() const {
 
 std::vector<ProductConsumptionLine> ProductConsumptionQueries::linesBetween(const DateTime& start,
                                                                             const DateTime& end) const {
-  const SqlCondition created = instantBetween("t.created_at", start, end);
-  const SqlCondition ended = instantBetween("s.end_time", start, end);
-  std::vector<ProductConsumptionLine> lines =
-      transactionLines(db_, false, "+t.type IN ('sale', 'return') AND " + created.sql, created.args);
-  append(lines, transactionLines(db_, true, "+t.type = 'session_charge' AND " + ended.sql, ended.args));
-  append(lines, sessionCafeteriaLines(db_, ended.sql, ended.args));
-  return lines;
+  const SqlCondition lines = periodLines(start, end);
+  std::vector<ProductConsumptionLine> out;
+  for (const SqlRow& row : db_.select(lines.sql, lines.args)) {
+    ProductConsumptionLine line = lineOf(row);
+    switch (row.at(7).toInt()) {
+      case 1:
+        line.source = ProductConsumptionSource::counterReturn;
+        break;
+      case 2:
+        line.source = ProductConsumptionSource::sessionTab;
+        break;
+      case 3:
+        line.source = ProductConsumptionSource::sessionCafeteria;
+        break;
+      default:
+        line.source = ProductConsumptionSource::counterSale;
+    }
+    line.sessionId = ledger::optionalText(row.at(8));
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::vector<ProductConsumptionTotal> ProductConsumptionQueries::totalsByProductBetween(const DateTime& start,
+                                                                                      const DateTime& end) const {
+  const SqlCondition lines = periodLines(start, end);
+  // Name and category are the product row's, the same on every line of the product.
+  const std::string sql =
+      "SELECT product_id, product_name, category_id, SUM(quantity), SUM(net_total), "
+      "SUM(CASE WHEN source != 1 AND kind > 0 THEN cost ELSE 0 END), SUM(source != 1 AND kind = 0), "
+      "SUM(CASE WHEN source = 1 AND kind > 0 THEN abs(cost) ELSE 0 END), SUM(source = 1 AND kind = 0), "
+      "SUM(kind = 1), SUM(kind = 2), SUM(kind = 3) FROM (" +
+      lines.sql + ") GROUP BY product_id";
+  std::vector<ProductConsumptionTotal> totals;
+  for (const SqlRow& r : db_.select(sql, lines.args)) {
+    ProductConsumptionTotal t;
+    t.productId = r.at(0).toText();
+    t.productName = r.at(1).toText();
+    t.categoryId = r.at(2).toText();
+    t.quantity = r.at(3).toInt();
+    t.netTotal = r.at(4).toInt();
+    t.knownCost = r.at(5).toInt();
+    t.unknownCostLines = r.at(6).toInt();
+    t.returnedKnownCost = r.at(7).toInt();
+    t.unknownReturnedCostLines = r.at(8).toInt();
+    t.knownCostLines.phaseAEstimateCount = r.at(9).toInt();
+    t.knownCostLines.verifiedCount = r.at(10).toInt();
+    t.knownCostLines.estimatedCount = r.at(11).toInt();
+    totals.push_back(std::move(t));
+  }
+  return totals;
 }
 
 QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySession(
@@ -100,12 +174,12 @@ QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySessi
   const std::vector<QString> ids = ledger::distinct(sessionIds);
   if (ids.empty()) return costs;
   std::vector<ProductConsumptionLine> lines;
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("t.session_id", slice, args);
-    append(lines, transactionLines(db_, false, in + " AND +t.type = 'session_charge'", args));
+    append(lines, transactionLines(db_, in + " AND +t.type = 'session_charge'", args));
   });
-  ledger::forSlices(ids, [&](std::span<const QString> slice) {
+  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
     const std::string in = ledger::inList("s.id", slice, args);
     append(lines, sessionCafeteriaLines(db_, in, args));

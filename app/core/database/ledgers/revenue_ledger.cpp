@@ -10,7 +10,6 @@
 #include "core/database/transaction_kinds.h"
 #include "core/utils/money.h"
 
-#include <QSet>
 
 namespace orvanta {
 namespace {
@@ -46,7 +45,8 @@ std::vector<SessionModel> RevenueLedger::recognizedSessions(const DateTime& star
   SqlArgs args = ended.args;
   if (customerIds) {
     if (customerIds->empty()) return {};
-    clause += std::string(" AND customer_id") + ledger::kInIdSet;
+    clause += " AND customer_id";
+    clause += ledger::kInIdSet;
     args.push_back(ledger::idSet(*customerIds));
   }
   return db_.sessions().list(clause, args);
@@ -55,10 +55,10 @@ std::vector<SessionModel> RevenueLedger::recognizedSessions(const DateTime& star
 QHash<QString, int64_t> RevenueLedger::settlementTaxBySession(const std::vector<QString>& sessionIds) const {
   QHash<QString, int64_t> taxes;
   if (sessionIds.empty()) return taxes;
-  const auto rows = db_.select(std::string("SELECT session_id, tax FROM transactions WHERE +type = 'session_settlement' "
-                                           "AND is_deleted = 0 AND session_id") +
-                                   ledger::kInIdSet,
-                               {ledger::idSet(sessionIds)});
+  std::string sql = "SELECT session_id, tax FROM transactions WHERE +type = 'session_settlement' AND is_deleted = 0 "
+                    "AND session_id";
+  sql += ledger::kInIdSet;
+  const auto rows = db_.select(sql, {ledger::idSet(sessionIds)});
   for (const SqlRow& r : rows) {
     int64_t& tax = taxes[r.at(0).toText()];
     tax = add(tax, r.at(1).toInt(), "settlement tax");
@@ -74,86 +74,111 @@ int64_t RevenueLedger::packageRevenueBetween(const DateTime& start, const DateTi
   return checkedSignedInt64(sum, QStringLiteral("package revenue"));
 }
 
-LedgerSummary RevenueLedger::between(const DateTime& start, const DateTime& end) const {
-  LedgerSummary s;
+namespace {
+
+// The period's counter rows summed in SQL by what decides their effects: type, the sign of the
+// amount, whether the tax exceeds the amount, whether a return corrects a settlement, an
+// expense's notes and a sale's method. Within one group every row nets the same way, so
+// MoneySemantics applied to the group's summed magnitudes gives the sum of the rows' effects.
+// Groups come in the order of their first row's instant, which orders the keyed maps.
+void sumCounterRows(AppDatabase& db, const DateTime& start, const DateTime& end, LedgerSummary& s) {
   const SqlCondition created = instantBetween("created_at", start, end);
-  const std::vector<TransactionModel> rows =
-      db_.transactions().list("WHERE is_deleted = 0 AND " + created.sql, created.args);
-  std::vector<TransactionModel> returns;
-  for (const TransactionModel& t : rows) {
-    if (t.type == TransactionType::sale) {
-      s.counterRevenue = add(s.counterRevenue, MoneySemantics::netOfTax(t.amount, t.tax), "counter revenue");
-      ++s.saleCount;
-    } else if (t.type == TransactionType::returnType) {
-      const int64_t v = abs64(MoneySemantics::netOfTax(t.amount, t.tax));
-      if (MoneySemantics::isSettlementCorrection(t.type, t.idempotencyKey)) {
-        s.sessionCorrections = add(s.sessionCorrections, v, "session corrections");
-      } else {
-        s.returns = add(s.returns, v, "returns");
-      }
-      returns.push_back(t);
-    } else if (MoneySemantics::isOperatingExpense(t.type, t.notes)) {
-      const QString trimmed = t.notes ? t.notes->trimmed() : QString();
-      const QString category = trimmed.isEmpty() ? QStringLiteral("مصروفات عامة") : trimmed;
-      int64_t& entry = s.expensesByCategory[category];
-      entry = add(entry, abs64(t.amount), "expenses by category");
-      s.operatingExpenses = add(s.operatingExpenses, abs64(t.amount), "operating expenses");
+  SqlArgs args = ledger::settlementCorrectionKeyArgs();
+  args.insert(args.end(), created.args.begin(), created.args.end());
+  const auto groups = db.select(
+      std::string("SELECT type, amount < 0, abs(amount) >= abs(tax), COALESCE(type = 'return' AND ") +
+          ledger::settlementCorrectionKeySql("idempotency_key") +
+          ", 0), CASE WHEN type = 'expense' THEN notes END, CASE WHEN type = 'sale' THEN payment_method END, "
+          "COUNT(*), SUM(abs(amount)), SUM(abs(tax)), MIN(julianday(created_at)) FROM transactions "
+          "WHERE is_deleted = 0 AND +type IN ('sale', 'return', 'expense') AND " +
+          created.sql + " GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 10",
+      args);
+  for (const SqlRow& g : groups) {
+    const QString type = g.at(0).toText();
+    const int64_t magnitude = g.at(7).toInt();
+    const int64_t net = MoneySemantics::netOfTax(g.at(1).toInt() != 0 ? -magnitude : magnitude, g.at(8).toInt());
+    if (type == TransactionType::sale) {
+      s.counterRevenue = add(s.counterRevenue, net, "counter revenue");
+      s.saleCount = add(s.saleCount, g.at(6).toInt(), "sale count");
+      int64_t& byMethod = s.saleCountByPaymentMethod[g.at(5).toText()];
+      byMethod = add(byMethod, g.at(6).toInt(), "sales by method");
+    } else if (type == TransactionType::returnType) {
+      int64_t& target = g.at(3).toInt() != 0 ? s.sessionCorrections : s.returns;
+      target = add(target, abs64(net), "returns");
+    } else {
+      const std::optional<QString> notes = ledger::optionalText(g.at(4));
+      if (!MoneySemantics::isOperatingExpense(type, notes)) continue;
+      const QString trimmed = notes ? notes->trimmed() : QString();
+      int64_t& entry = s.expensesByCategory[trimmed.isEmpty() ? QStringLiteral("مصروفات عامة") : trimmed];
+      entry = add(entry, magnitude, "expenses by category");
+      s.operatingExpenses = add(s.operatingExpenses, magnitude, "operating expenses");
     }
   }
+}
 
-  const std::vector<SessionModel> sessions = recognizedSessions(start, end);
-  std::vector<QString> ids;
-  for (const SessionModel& session : sessions) ids.push_back(session.id);
-  const auto taxes = settlementTaxBySession(ids);
-  for (const SessionModel& session : sessions) {
-    s.sessionRevenue = add(s.sessionRevenue, checkedSubtractSignedInt64(session.totalCost, taxes.value(session.id),
-                                                                        QStringLiteral("session revenue")),
-                           "session revenue");
-  }
-  s.packageRevenue = packageRevenueBetween(start, end);
+// Recognized sessions: their total costs less the tax of their settlement rows.
+int64_t sessionRevenueOf(AppDatabase& db, const DateTime& start, const DateTime& end) {
+  const SqlCondition ended = instantBetween("s.end_time", start, end);
+  const std::string recognized = "+s.status = 'completed' AND s.is_deleted = 0 AND " + ended.sql;
+  const auto cost = db.selectOne("SELECT COALESCE(SUM(s.total_cost), 0) FROM sessions s WHERE " + recognized, ended.args);
+  const auto tax = db.selectOne(
+      "SELECT COALESCE(SUM(x.tax), 0) FROM sessions s CROSS JOIN transactions x ON x.session_id = s.id "
+      "WHERE +x.type = 'session_settlement' AND x.is_deleted = 0 AND " + recognized,
+      ended.args);
+  return checkedSubtractSignedInt64(cost->at(0).toInt(), tax->at(0).toInt(), QStringLiteral("session revenue"));
+}
 
-  s.consumptionLines = ProductConsumptionQueries(db_).linesBetween(start, end);
-  std::optional<int64_t> cost = 0, returned = 0;
-  for (const ProductConsumptionLine& line : s.consumptionLines) {
-    const bool isReturn = line.source == ProductConsumptionSource::counterReturn;
-    std::optional<int64_t>& target = isReturn ? returned : cost;
-    const auto lineCost = line.cost();
-    if (!lineCost) {
-      target.reset();
-    } else if (target) {
-      target = add(*target, isReturn ? abs64(*lineCost) : *lineCost, "cost of goods");
+// Whether every return of the period without item lines has a known cost elsewhere.
+bool itemlessReturnsCostKnown(AppDatabase& db, const DateTime& start, const DateTime& end) {
+  const SqlCondition created = instantBetween("created_at", start, end);
+  const std::vector<TransactionModel> itemless = db.transactions().list(
+      "WHERE is_deleted = 0 AND +type = 'return' AND " + created.sql +
+          " AND NOT EXISTS (SELECT 1 FROM transaction_items i WHERE i.transaction_id = transactions.id)",
+      created.args);
+  if (itemless.empty()) return true;
+  const auto costs = itemlessReturnCosts(db, itemless);
+  for (const TransactionModel& t : itemless) {
+    if (!costs.value(t.id)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LedgerSummary RevenueLedger::between(const DateTime& start, const DateTime& end, LedgerParts parts) const {
+  LedgerSummary s;
+  sumCounterRows(db_, start, end, s);
+  if (parts.sessions) {
+    s.sessionRevenue = sessionRevenueOf(db_, start, end);
+    s.packageRevenue = packageRevenueBetween(start, end);
+  }
+  if (parts.consumption) {
+    s.consumptionByProduct = ProductConsumptionQueries(db_).totalsByProductBetween(start, end);
+    std::optional<int64_t> cost = 0, returned = 0;
+    for (const ProductConsumptionTotal& p : s.consumptionByProduct) {
+      s.unknownCostLines = add(add(s.unknownCostLines, p.unknownCostLines, "unknown cost lines"),
+                               p.unknownReturnedCostLines, "unknown cost lines");
+      s.knownCostLines.phaseAEstimateCount += p.knownCostLines.phaseAEstimateCount;
+      s.knownCostLines.verifiedCount += p.knownCostLines.verifiedCount;
+      s.knownCostLines.estimatedCount += p.knownCostLines.estimatedCount;
+      if (p.unknownCostLines > 0) cost.reset();
+      if (cost) cost = add(*cost, p.knownCost, "cost of goods");
+      if (p.unknownReturnedCostLines > 0) returned.reset();
+      if (returned) returned = add(*returned, p.returnedKnownCost, "returned cost of goods");
+    }
+    if (parts.costOfGoods) {
+      // Returns with lines are in the consumption lines; the others need their cost found elsewhere.
+      if (returned && !itemlessReturnsCostKnown(db_, start, end)) returned.reset();
+      s.costOfGoods = cost;
+      s.returnedCost = returned;
     }
   }
-  if (returned && !returns.empty()) {
-    // Returns with lines are already in the consumption lines; ask about the others.
-    QSet<QString> lined;
-    for (const SqlRow& r : db_.select(std::string("SELECT DISTINCT transaction_id FROM transaction_items WHERE transaction_id") +
-                                          ledger::kInIdSet,
-                                      {ledger::idSet([&] {
-                                        std::vector<QString> returnIds;
-                                        for (const TransactionModel& t : returns) returnIds.push_back(t.id);
-                                        return returnIds;
-                                      }())})) {
-      lined.insert(r.at(0).toText());
-    }
-    std::vector<TransactionModel> itemless;
-    for (const TransactionModel& t : returns) {
-      if (!lined.contains(t.id)) itemless.push_back(t);
-    }
-    const auto costs = itemlessReturnCosts(db_, itemless);
-    for (const TransactionModel& t : itemless) {
-      if (!costs.value(t.id)) {
-        returned.reset();
-        break;
-      }
-    }
+  if (parts.stock) {
+    const InventoryGainLossSummary gainLoss = InventoryGainLossReader(db_).between(start, end);
+    s.inventoryGains = gainLoss.inventoryGains;
+    s.inventoryLosses = gainLoss.inventoryLosses;
+    s.integrityIssueCount = gainLoss.integrityIssueCount;
   }
-  s.costOfGoods = cost;
-  s.returnedCost = returned;
-  const InventoryGainLossSummary gainLoss = InventoryGainLossReader(db_).between(start, end);
-  s.inventoryGains = gainLoss.inventoryGains;
-  s.inventoryLosses = gainLoss.inventoryLosses;
-  s.integrityIssueCount = gainLoss.integrityIssueCount;
   return s;
 }
 

@@ -26,25 +26,40 @@ struct LedgerSummary {
   int64_t inventoryLosses = 0;
   int64_t integrityIssueCount = 0;
   OrderedAmounts expensesByCategory;
-  std::vector<ProductConsumptionLine> consumptionLines;
+  OrderedAmounts saleCountByPaymentMethod;  // "sale" rows by their stored method
+  // The consumption lines of the period (counter sales and returns, tab charges and cafeteria
+  // items of the sessions that ended in it), summed per product, with how their costs are known.
+  std::vector<ProductConsumptionTotal> consumptionByProduct;
+  int64_t unknownCostLines = 0;
+  KnownCostLineCounts knownCostLines;
 
   [[nodiscard]] int64_t netRevenue() const;
   [[nodiscard]] std::optional<int64_t> grossProfit() const;
   [[nodiscard]] std::optional<int64_t> netProfit() const;
-  [[nodiscard]] int64_t unknownCostLineCount() const { return unknownCostLineCountOf(consumptionLines); }
-  [[nodiscard]] KnownCostLineCounts knownCostLineCounts() const { return KnownCostLineCounts::of(consumptionLines); }
+  [[nodiscard]] int64_t unknownCostLineCount() const { return unknownCostLines; }
+  [[nodiscard]] KnownCostLineCounts knownCostLineCounts() const { return knownCostLines; }
 
   friend bool operator==(const LedgerSummary&, const LedgerSummary&) = default;
 };
 
+// What a caller needs of a period's summary; the parts left out stay at 0 (costs absent). The
+// counter rows (sales, returns, expenses) are always summed.
+struct LedgerParts {
+  bool sessions = true;     // session and package revenue
+  bool consumption = true;  // the consumption lines by product, with how their costs are known
+  bool costOfGoods = true;  // the cost of goods and the returned cost (needs the consumption)
+  bool stock = true;        // stock-count gains and losses
+};
+
 // Revenue recognition: counter sales and returns when recorded, a play session once, in full,
 // at its end time (total cost less its settlements' tax), prepaid packages as they are used.
-// Reads only, statement by statement, on the worker.
+// Reads only, statement by statement, on the worker; the sums run in SQL, so a period of many
+// rows is not carried into memory row by row.
 class RevenueLedger {
  public:
   explicit RevenueLedger(AppDatabase& db) : db_(db) {}
 
-  [[nodiscard]] LedgerSummary between(const DateTime& start, const DateTime& end) const;
+  [[nodiscard]] LedgerSummary between(const DateTime& start, const DateTime& end, LedgerParts parts = {}) const;
   // Completed, not deleted sessions that ended in the period (of the given customers when any).
   [[nodiscard]] std::vector<SessionModel> recognizedSessions(
       const DateTime& start, const DateTime& end,

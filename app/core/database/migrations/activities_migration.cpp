@@ -4,6 +4,7 @@
 #include "core/database/migrations/migration_steps.h"
 #include "core/database/schema.h"
 #include "core/database/tables/pricing_plans_table.h"
+#include "core/utils/id_generator.h"
 
 #include <set>
 #include <stdexcept>
@@ -119,7 +120,7 @@ void backfillV19ResourcePricing(AppDatabase& db) {
         throw std::runtime_error("Resource " + use.resourceId.toStdString() + " names the missing activity " +
                                  use.activityId.toStdString());
       }
-      const QString copyId = newRowId();
+      const QString copyId = newUuidV4();
       db.execute(
           "INSERT INTO pricing_plans ( id, name, hourly_rate, minimum_charge, rounding_increment_minutes, "
           "applies_to_category, is_active, created_at, updated_at, synced_at, is_deleted, activity_id ) SELECT ?, ?, "
@@ -136,7 +137,7 @@ void backfillV19ResourcePricing(AppDatabase& db) {
              {kPlayStationActivityId, kOtherActivityId});
 
   for (const SqlRow& resource : db.select("SELECT id, hourly_rate, activity_id FROM resources WHERE pricing_plan_id IS NULL")) {
-    const QString planId = newRowId();
+    const QString planId = newUuidV4();
     const int64_t rate = resource.at(1).toInt();
     PricingPlansCompanion plan = PricingPlansCompanion::insert(planId, legacyRatePlanName(rate), rate, now, now);
     plan.activityId = resource.at(2).isNull() ? std::optional<QString>() : std::optional(resource.at(2).toText());

@@ -5,8 +5,6 @@
 #include "core/database/table.h"
 #include "core/utils/money.h"
 
-#include <QUuid>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -140,8 +138,6 @@ void rebuildTable(AppDatabase& db, const QString& table, const QStringList& newC
 
   for (const std::string& sql : companions) db.execute(sql);
 }
-
-QString newRowId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString poundsToPiastres(const QString& column) {
   return QStringLiteral("CAST(ROUND(") + column + QStringLiteral(" * 100) AS INTEGER)");

@@ -57,9 +57,6 @@ using ColumnExpressions = std::map<QString, QString>;
 void rebuildTable(AppDatabase& db, const QString& table, const QStringList& newColumns = {},
                   const ColumnExpressions& expressions = {});
 
-// A new UUID version 4 text, for the rows a step inserts.
-QString newRowId();
-
 // Pounds held as REAL -> whole piastres, rounding as SQLite's ROUND does (halves away from zero,
 // on the binary product).
 QString poundsToPiastres(const QString& column);

@@ -3,6 +3,7 @@
 #include "core/database/migrations/migration_steps.h"
 #include "core/database/schema.h"
 #include "core/database/tables/pricing_plans_table.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 
 namespace orvanta {
@@ -42,7 +43,7 @@ void seedLegacyPricingPlans(AppDatabase& db) {
   const DateTime now = DateTime::now();
   for (const SqlRow& row : db.select("SELECT DISTINCT hourly_rate FROM resources ORDER BY hourly_rate")) {
     const int64_t rate = row.at(0).toInt();
-    const QString id = newRowId();
+    const QString id = newUuidV4();
     db.pricingPlans().insert(PricingPlansCompanion::insert(id, legacyRatePlanName(rate), rate, now, now));
     db.execute("UPDATE resources SET pricing_plan_id = ? WHERE hourly_rate = ?", {id, row.at(0)});
   }

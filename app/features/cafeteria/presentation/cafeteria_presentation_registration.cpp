@@ -3,33 +3,39 @@
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/services/running_sessions_source.h"
 #include "core/utils/clock.h"
-#include "features/cafeteria/data/cafeteria_registration.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
-#include "features/inventory/domain/repositories/inventory_repository.h"
-#include "features/inventory/domain/usecases/inventory_usecases.h"
-#include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/presentation/widgets/tab_void_dialog.h"
+
+#include <QPromise>
 
 namespace orvanta {
 
 void registerCafeteriaPresentationDependencies(ServiceRegistry& registry) {
-  registerCafeteriaCoreDependencies(registry);
-  if (!registry.isRegistered<GetProducts>()) {
-    registry.registerLazySingleton<GetProducts>(
-        [](ServiceRegistry& r) { return std::make_shared<GetProducts>(r.get<InventoryRepository>()); });
-  }
   if (!registry.isRegistered<CafeteriaCubit>()) {
     registry.registerFactory<CafeteriaCubit>([](ServiceRegistry& r) {
       return std::make_shared<CafeteriaCubit>(
-          CafeteriaCubit::UseCases{r.get<CompleteOrder>(), r.get<GetActiveOrders>(), r.get<GetActiveSessions>(),
-                                   r.get<GetAllResources>(), r.get<GetOrderHistory>(), r.get<LinkOrderToSession>(),
-                                   r.get<UpdateOrderStatus>()},
+          CafeteriaCubit::UseCases{r.get<CompleteOrder>(), r.get<GetActiveOrders>(), r.get<RunningSessionsSource>(),
+                                   r.get<GetOrderHistory>(), r.get<LinkOrderToSession>(), r.get<UpdateOrderStatus>()},
           r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
     });
   }
   AppRouter::setPageBuilder(AppRoutes::cafeteria,
                             [](const RouteMatch&, AppRouter& router) { return buildCafeteriaPage(router); });
+  // The cafeteria screen cancels a tab order through the same dialog as the session bill.
+  setCafeteriaTabVoidLauncher([](QWidget* context, const QString& actorId, const BillLine& line) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    showTabVoidDialog(context, actorId, line, [promise](bool voided) {
+      if (promise->future().isFinished()) return;
+      promise->addResult(voided);
+      promise->finish();
+    });
+    return answer;
+  });
 }
 
 }  // namespace orvanta

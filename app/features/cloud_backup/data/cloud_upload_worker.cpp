@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/cloud_backup/data/cloud_key_store.h"
-#include "features/cloud_backup/data/cloud_remote_datasource.h"
+#include "features/cloud_backup/data/cloud_remote_data_source.h"
 
 #include <QDir>
 #include <QFile>

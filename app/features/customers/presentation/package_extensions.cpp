@@ -1,20 +1,15 @@
 #include "features/customers/presentation/package_extensions.h"
 
-#include "core/database/app_database.h"
 #include "core/di/service_registry.h"
-#include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/message_bar.h"
 #include "features/customers/data/repositories/package_receipt_repository.h"
-#include "features/customers/data/repositories/package_repository_impl.h"
-#include "features/customers/domain/services/package_settlement_correction_hook.h"
+#include "features/customers/domain/repositories/package_repository.h"
 #include "features/customers/presentation/cubit/package_cubits.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
 #include "features/customers/presentation/widgets/package_dialogs.h"
-#include "features/receipts/data/repositories/print_job_repository.h"
-#include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
 
 #include <QPointer>
@@ -123,16 +118,7 @@ class PackagesProfileExtension : public CustomerProfileExtension {
 
 }  // namespace
 
-void registerPackageDependencies(ServiceRegistry& registry) {
-  registry.registerLazySingleton<PackageRepository>(
-      [](ServiceRegistry& r) { return std::make_shared<PackageRepositoryImpl>(r.get<AppDatabase>(), r.get<Clock>()); });
-  registry.registerLazySingleton<PackageReceiptRepository>([](ServiceRegistry& r) {
-    return std::make_shared<PackageReceiptRepository>(r.get<AppDatabase>(), r.get<PrintJobRepository>(),
-                                                      r.get<ReceiptPrintDispatcher>());
-  });
-  registry.registerLazySingleton<PackageSettlementCorrectionHook>([](ServiceRegistry& r) {
-    return std::make_shared<PackageSettlementCorrectionHook>(r.get<AppDatabase>(), r.get<Clock>());
-  });
+void registerPackagePresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<CustomerPackagesCubit>(
       [](ServiceRegistry& r) { return std::make_shared<CustomerPackagesCubit>(r.get<PackageRepository>()); });
   registry.registerFactory<PackageDefinitionsCubit>(

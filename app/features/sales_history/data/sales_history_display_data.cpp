@@ -7,7 +7,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <QSet>
 
@@ -20,12 +20,11 @@ QString historyMoney(int64_t piastres) { return Money::fromPiastres(piastres).fo
 // Runs `each` over `ids` in slices of at most `size`, as one IN list per slice.
 template <class Each>
 void inSlices(const std::vector<QString>& ids, size_t size, Each each) {
-  for (size_t from = 0; from < ids.size(); from += size) {
-    const size_t count = std::min(size, ids.size() - from);
+  dao::forEachIdSlice(ids, size, [&](std::span<const QString> slice) {
     SqlArgs args;
-    dao::appendArgs(args, std::span<const QString>(ids.data() + from, count));
-    each("(" + dao::placeholders(count) + ")", args);
-  }
+    dao::appendArgs(args, slice);
+    each("(" + dao::placeholders(slice.size()) + ")", args);
+  });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "core/database/ledgers/accounting_statement.h"
 #include "core/error/exceptions.h"
 #include "core/di/service_registry.h"
-#include "features/reports/data/reports_registration.h"
+#include "features/reports/data/reports_data_registration.h"
 #include "features/reports/data/repositories/accounting_repository_impl.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 
@@ -151,7 +151,7 @@ TEST_F(AccountingReportTest, TheRegistryHandsTheReportsOneRepositoryOverTheOpenF
   ServiceRegistry::resetInstanceForTesting();
   ServiceRegistry& registry = ServiceRegistry::instance();
   registry.registerSingleton<AppDatabase>(db);
-  registerReportsCoreDependencies(registry);
+  registerReportsDataDependencies(registry);
   const auto repository = registry.get<AccountingRepository>();
   ASSERT_NE(repository, nullptr);
   EXPECT_EQ(registry.get<AccountingRepository>(), repository);

@@ -61,5 +61,41 @@ TEST_F(LoungeDataGeneratorTest, SpreadsTheGivenSaleLinesOverTheSales) {
   });
 }
 
+TEST_F(LoungeDataGeneratorTest, SeededPurchaseInvoicesComeAfterAnUnchangedLounge) {
+  LoungeDataOptions options;
+  options.moneyRows = 1000;
+  options.customers = 20;
+  options.products = 10;
+  options.days = 10;
+  const LoungeDataSummary plain = sync([&](AppDatabase& d) { return generateLoungeData(d, options); });
+  TempDataFolder otherFolder;
+  auto other = otherFolder.openDatabase();
+  options.purchaseInvoices = 300;
+  options.purchaseInvoiceLines = 1400;
+  const LoungeDataSummary seeded = onWorker(*other, [&](AppDatabase& d) { return generateLoungeData(d, options); });
+  EXPECT_EQ(seeded.transactions, plain.transactions);
+  EXPECT_EQ(seeded.transactionItems, plain.transactionItems);
+  EXPECT_EQ(seeded.purchaseReceipts, plain.purchaseReceipts);
+  EXPECT_EQ(seeded.last, plain.last);
+  EXPECT_EQ(seeded.purchaseInvoices, 300);
+  EXPECT_EQ(seeded.purchaseInvoiceLines, 1400);
+  onWorker(*other, [&](AppDatabase& d) {
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM purchase_invoices WHERE idempotency_key LIKE 'seeded-invoice:%'"), 300);
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM purchase_invoice_lines"), 1400);
+    // Each status as its lines say: received in full, partly, or not at all.
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM purchase_invoices i WHERE i.status = 'received' AND EXISTS (SELECT 1 FROM "
+                         "purchase_invoice_lines l WHERE l.invoice_id = i.id AND l.received_qty < l.ordered_qty)"),
+              0);
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM purchase_invoices i WHERE i.status IN ('open', 'cancelled') AND EXISTS "
+                         "(SELECT 1 FROM purchase_invoice_lines l WHERE l.invoice_id = i.id AND l.received_qty > 0)"),
+              0);
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM purchase_invoices i WHERE i.status = 'partially_received' AND NOT EXISTS "
+                         "(SELECT 1 FROM purchase_invoice_lines l WHERE l.invoice_id = i.id AND l.received_qty > 0 AND "
+                         "l.received_qty < l.ordered_qty)"),
+              0);
+    EXPECT_GT(countOf(d, "SELECT COUNT(*) FROM purchase_invoices WHERE status = 'partially_received'"), 0);
+  });
+}
+
 }  // namespace
 }  // namespace orvanta::testing

@@ -1,8 +1,8 @@
-#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
 
 #include "core/database/daos/cafeteria_order_items_dao.h"
 #include "core/database/tables/audit_logs_table.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 

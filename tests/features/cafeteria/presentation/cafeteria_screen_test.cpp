@@ -11,14 +11,18 @@
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "core/di/service_registry.h"
-#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
-#include "features/users/presentation/users_registration.h"
+#include "features/audit/data/audit_data_registration.h"
+#include "features/users/data/users_data_registration.h"
+#include "features/users/presentation/users_presentation_registration.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/sessions/domain/services/active_sessions_source.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
@@ -51,8 +55,8 @@ class CafeteriaScreenTest : public testing::CafeteriaFixture {
   std::shared_ptr<CafeteriaCubit> newCubit() {
     return std::make_shared<CafeteriaCubit>(
         CafeteriaCubit::UseCases{std::make_shared<CompleteOrder>(cafeteria), std::make_shared<GetActiveOrders>(cafeteria),
-                                 std::make_shared<GetActiveSessions>(sessionsRepository),
-                                 std::make_shared<GetAllResources>(sessionsRepository),
+                                 std::make_shared<ActiveSessionsSource>(std::make_shared<GetActiveSessions>(sessionsRepository),
+                                                                        std::make_shared<GetAllResources>(sessionsRepository)),
                                  std::make_shared<GetOrderHistory>(cafeteria),
                                  std::make_shared<LinkOrderToSession>(cafeteria),
                                  std::make_shared<UpdateOrderStatus>(cafeteria)},
@@ -375,8 +379,11 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerUsersCoreDependencies(r);
-    registerCustomersDependencies(r);
+    registerUsersDataDependencies(r);
+    registerAuditDataDependencies(r);
+    registerUsersPresentationDependencies(r);
+    registerCustomersDataDependencies(r);
+    registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
     ServiceRegistry::resetInstanceForTesting();

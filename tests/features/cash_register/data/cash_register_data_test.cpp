@@ -5,7 +5,7 @@
 #include "core/database/tables/shifts_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/services/sync_queue.h"
-#include "features/cash_register/data/datasources/cash_register_local_datasource.h"
+#include "features/cash_register/data/datasources/cash_register_local_data_source.h"
 #include "features/cash_register/data/repositories/cash_register_repository_impl.h"
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 

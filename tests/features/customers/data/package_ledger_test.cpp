@@ -1,6 +1,6 @@
 #include "core/database/ledgers/package_ledger.h"
 #include "features/customers/domain/services/package_settlement_correction_hook.h"
-#include "features/sessions/domain/entities/bill_package_coverage.h"
+#include "core/database/ledgers/bill_package_coverage.h"
 
 #include "../customers_fixture.h"
 

@@ -7,7 +7,8 @@
 #include "features/customers/data/repositories/credit_due_dates_repository_impl.h"
 #include "features/customers/presentation/cubit/credit_cubits.h"
 #include "features/customers/presentation/cubit/customer_membership_cubit.h"
-#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/credit_dialogs.h"
@@ -45,7 +46,8 @@ class CreditScreens : public testing::CustomersTest {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDependencies(r);
+    registerCustomersDataDependencies(r);
+    registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
     CustomerProfileExtensions::clear();

@@ -5,7 +5,8 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/customer_picker.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
-#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
@@ -159,7 +160,8 @@ class CustomersScreens : public testing::CustomersTest {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDependencies(r);
+    registerCustomersDataDependencies(r);
+    registerCustomersPresentationDependencies(r);
   }
   void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
 

@@ -9,8 +9,9 @@
 #include "core/widgets/status_badge.h"
 #include "features/customers/data/repositories/loyalty_repository_impl.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
-#include "features/customers/presentation/customers_registration.h"
-#include "features/customers/presentation/loyalty_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
+#include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
@@ -43,8 +44,9 @@ class LoyaltyScreens : public testing::CustomersTest {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDependencies(r);
-    registerLoyaltyDependencies(r);
+    registerCustomersDataDependencies(r);
+    registerCustomersPresentationDependencies(r);
+    registerLoyaltyPresentationDependencies(r);
     window.resize(1366, 768);
     window.show();
   }

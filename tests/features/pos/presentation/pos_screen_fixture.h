@@ -6,6 +6,7 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
+#include "features/sessions/domain/services/active_sessions_source.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
 #include "features/sessions/data/session_fixture.h"
@@ -57,8 +58,8 @@ class PosScreenFixture : public SessionFixture {
   std::shared_ptr<PosCubit> newCubit(double fraction = 0) {
     return std::make_shared<PosCubit>(
         PosCubit::UseCases{std::make_shared<GetProducts>(inventory), std::make_shared<SearchProducts>(inventory),
-                           std::make_shared<GetActiveSessions>(repository),
-                           std::make_shared<GetAllResources>(repository)},
+                           std::make_shared<ActiveSessionsSource>(std::make_shared<GetActiveSessions>(repository),
+                                                                  std::make_shared<GetAllResources>(repository))},
         fraction);
   }
 

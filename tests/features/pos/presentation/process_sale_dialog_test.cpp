@@ -11,16 +11,17 @@
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/split_tender_controller.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
-#include "features/customers/presentation/customers_registration.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
-#include "features/customers/presentation/loyalty_registration.h"
+#include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 #include "features/pos/data/repositories/pos_repository_impl.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/pages/pos_screen.h"
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 
 #include "features/pos/presentation/pos_screen_fixture.h"
 #include "support/dialog_screenshot.h"
@@ -88,8 +89,9 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
     ServiceRegistry& r = ServiceRegistry::instance();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDependencies(r);
-    registerLoyaltyDependencies(r);
+    registerCustomersDataDependencies(r);
+    registerCustomersPresentationDependencies(r);
+    registerLoyaltyPresentationDependencies(r);
     pos = std::make_shared<RecordingPosRepository>(
         std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, nullptr, nullptr}));
     r.registerSingleton<ProcessSale>(std::make_shared<ProcessSale>(pos));

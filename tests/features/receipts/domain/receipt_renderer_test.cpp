@@ -1,6 +1,6 @@
 #include "features/receipts/domain/services/receipt_renderer.h"
 #include "features/receipts/domain/services/tender_receipt_details.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include "features/receipts/support/cola_receipt.h"
 

@@ -1,4 +1,4 @@
-#include "features/resources/presentation/di/resources_di.h"
+#include "features/resources/data/resources_data_registration.h"
 
 #include "core/di/service_registry.h"
 #include "features/resources/domain/usecases/manage_activities.h"
@@ -21,7 +21,7 @@ TEST(ResourcesRegistration, UseCasesShareOneRepositoryOverTheRegisteredDatabase)
   ServiceRegistry registry;
   registry.registerSingleton<AppDatabase>(db);
   registry.registerSingleton<Clock>(std::make_shared<test::FakeClock>());
-  registerResourcesDependencies(registry);
+  registerResourcesDataDependencies(registry);
   EXPECT_EQ(registry.createdCount(), 2U);  // nothing is made before it is asked for
 
   const QString admin = testing::seedUser(*db, {.username = "admin", .role = "admin"});

@@ -5,10 +5,10 @@
 #include "core/database/tables/transaction_items_table.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
-#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
+#include "features/sessions/data/datasources/settlement_correction_local_data_source.h"
 #include "features/sessions/data/repositories/settlement_correction_repository_impl.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_allocations.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"

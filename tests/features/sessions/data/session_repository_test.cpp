@@ -1,9 +1,9 @@
-#include "features/sessions/data/datasources/session_local_datasource.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
 
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/reservations_table.h"
-#include "features/users/domain/entities/permission.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/security/permission.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include "support/log_capture.h"
 #include "features/sessions/data/session_fixture.h"

@@ -4,19 +4,20 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
-#include "features/cafeteria/data/cafeteria_registration.h"
+#include "features/cafeteria/data/cafeteria_data_registration.h"
 #include "features/sessions/data/repositories/session_tab_repository_impl.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 #include "features/sessions/domain/usecases/void_session_charge.h"
 #include "features/sessions/presentation/cubit/settlement_correction_form.h"
-#include "features/sessions/presentation/sessions_corrections_registration.h"
 #include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 #include "features/sessions/presentation/widgets/tab_void_dialog.h"
 #include "core/widgets/dense_list.h"
-#include "features/resources/presentation/di/resources_di.h"
+#include "features/resources/data/resources_data_registration.h"
+#include "features/resources/presentation/resources_presentation_registration.h"
+#include "features/sessions/data/sessions_data_registration.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
-#include "features/sessions/presentation/di/sessions_di.h"
+#include "features/sessions/presentation/sessions_presentation_registration.h"
 #include "features/sessions/presentation/widgets/end_session_dialog.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "features/sessions/presentation/widgets/settlement_history_dialog.h"
@@ -50,12 +51,12 @@ class CorrectionDialogs : public testing::CorrectionFixture {
     r.registerSingleton<StockMutationPort>(stock);
     r.registerSingleton<TaxPolicy>(taxPolicy);
     r.registerSingleton<SyncQueue>(std::make_shared<SyncQueue>([] { return false; }));
-    registerCafeteriaCoreDependencies(r);
+    registerCafeteriaDataDependencies(r);
     tab = std::make_shared<SessionTabRepositoryImpl>(db, audit, stock, nullptr, clock);
     r.registerSingleton<VoidSessionCharge>(std::make_shared<VoidSessionCharge>(tab));
     r.registerSingleton<ReverseSettlement>(std::make_shared<ReverseSettlement>(corrections));
     r.registerSingleton<IssueSettlementCreditNote>(std::make_shared<IssueSettlementCreditNote>(corrections));
-    registerSessionCorrectionsPresentationDependencies(r);
+    registerSessionsPresentationDependencies(r);
     host.resize(1366, 768);
     host.show();
   }
@@ -364,7 +365,9 @@ class SessionsScreensDialogs : public CorrectionDialogs {
     r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
     r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
     r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
-    registerResourcesDependencies(r);
+    registerResourcesDataDependencies(r);
+    registerResourcesPresentationDependencies(r);
+    registerSessionsDataDependencies(r);
     registerSessionsPresentationDependencies(r);
   }
 };

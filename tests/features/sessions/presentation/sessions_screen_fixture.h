@@ -2,10 +2,12 @@
 
 #include "core/di/service_registry.h"
 #include "core/error/future_result.h"
-#include "features/resources/presentation/di/resources_di.h"
+#include "features/resources/data/resources_data_registration.h"
+#include "features/resources/presentation/resources_presentation_registration.h"
+#include "features/sessions/data/sessions_data_registration.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
-#include "features/sessions/presentation/di/sessions_di.h"
+#include "features/sessions/presentation/sessions_presentation_registration.h"
 
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"
@@ -102,9 +104,11 @@ class SessionsScreenFixture : public SessionFixture {
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     signIn = std::make_shared<FakeSignIn>();
     r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
-    registerResourcesDependencies(r);
+    registerResourcesDataDependencies(r);
+    registerResourcesPresentationDependencies(r);
     steered = std::make_shared<SteeredSessionRepository>(repository);
     r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(steered));
+    registerSessionsDataDependencies(r);
     registerSessionsPresentationDependencies(r);
   }
 

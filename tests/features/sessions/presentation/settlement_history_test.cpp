@@ -7,7 +7,8 @@
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 #include "features/sessions/presentation/cubit/settlement_history_cubit.h"
-#include "features/sessions/presentation/di/sessions_di.h"
+#include "features/sessions/data/sessions_data_registration.h"
+#include "features/sessions/presentation/sessions_presentation_registration.h"
 
 #include "features/sessions/data/correction_fixture.h"
 #include "support/await_future.h"
@@ -32,6 +33,7 @@ class SettlementHistoryTest : public testing::CorrectionFixture {
     r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
     r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
     r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
+    registerSessionsDataDependencies(r);
     registerSessionsPresentationDependencies(r);
     host = std::make_unique<QWidget>();
     testing::showAndSettle(host.get(), {1366, 768});

@@ -84,7 +84,7 @@ TEST_F(AuthScreensTest, TheLoginScreenRequiresBothFieldsAndSignsInWithTheTrimmed
   EXPECT_EQ(*landedAs, QStringLiteral("owner"));
 }
 
-// The banner's box holds its whole wrapped message, and the column is as wide as the Part says.
+// The banner's box holds its whole wrapped message, and the column keeps its fixed width.
 void expectBannerFits(QWidget& screen, const char* state) {
   auto* message = screen.findChild<AppText*>(QStringLiteral("auth-error-message"));
   ASSERT_NE(message, nullptr) << state;

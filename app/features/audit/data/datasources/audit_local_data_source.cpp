@@ -19,16 +19,14 @@ AuditLocalDataSourceImpl::AuditLocalDataSourceImpl(AppDatabase& db) : db_(db) {}
 
 AuditLog AuditLocalDataSourceImpl::createAuditLog(const AuditLog& entry) const {
   try {
-    AuditLogsCompanion row = AuditLogsCompanion::insert(entry.id, auditActionName(entry.action), entry.entityType,
-                                                        entry.timestamp);
-    row.userId = std::optional<QString>(entry.userId);
-    row.entityId = entry.entityId;
-    row.oldValue = jsonOrNull(entry.oldValue);
-    row.newValue = jsonOrNull(entry.newValue);
-    row.ipAddress = std::optional<QString>();
-    row.deviceInfo = std::optional<QString>();
-    row.syncedAt = std::optional<DateTime>();
-    db_.auditLogsDao().insertAuditLog(row);
+    db_.auditLogsDao().writeAuditRow({.action = auditActionName(entry.action),
+                                      .entityType = entry.entityType,
+                                      .entityId = entry.entityId,
+                                      .userId = entry.userId,
+                                      .oldValue = jsonOrNull(entry.oldValue),
+                                      .newValue = jsonOrNull(entry.newValue),
+                                      .createdAt = entry.timestamp,
+                                      .id = entry.id});
     return entry;
   } catch (const std::logic_error&) {
     throw;

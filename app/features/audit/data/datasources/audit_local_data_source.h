@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/daos/audit_logs_dao.h"
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/tables/audit_logs_table.h"
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 
 namespace orvanta {
 

@@ -2,18 +2,12 @@
 
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
-
-#include <QUuid>
+#include "core/utils/id_generator.h"
 
 namespace orvanta {
-namespace {
-
-QString uuidV4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-}  // namespace
 
 AuditRepositoryImpl::AuditRepositoryImpl(AppDatabase& db, IdGenerator newId)
-    : db_(db), dataSource_(db), newId_(newId ? std::move(newId) : IdGenerator(&uuidV4)) {}
+    : db_(db), dataSource_(db), newId_(newId ? std::move(newId) : IdGenerator(&newUuidV4)) {}
 
 Future<AuditLog> AuditRepositoryImpl::logAuditEvent(AuditEvent event) {
   return db_.run([this, event = std::move(event)](AppDatabase&) { return logAuditEventInTransaction(event); });

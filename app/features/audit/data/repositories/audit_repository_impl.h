@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/audit/data/datasources/audit_local_data_source.h"
-#include "features/audit/domain/repositories/audit_repository.h"
+#include "core/security/audit_repository.h"
 
 #include <functional>
 

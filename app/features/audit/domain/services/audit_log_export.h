@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/error/result.h"
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/usecases/usecase.h"
-#include "features/audit/domain/repositories/audit_repository.h"
+#include "core/security/audit_repository.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/cubit.h"
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 #include "features/audit/domain/services/audit_log_export.h"
 #include "features/audit/domain/usecases/audit_usecases.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "features/audit/domain/entities/audit_log.h"
+#include "core/security/audit_log.h"
 #include "features/audit/domain/services/audit_log_export.h"
 
 #include <QDate>

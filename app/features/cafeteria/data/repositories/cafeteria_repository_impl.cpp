@@ -7,7 +7,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 #include "core/utils/tax_policy.h"
-#include "features/cafeteria/data/datasources/cafeteria_local_datasource.h"
+#include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 
 #include <QObject>

@@ -2,8 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/customers/presentation/cubit/cubit_answer.h"
-#include "features/sessions/domain/usecases/session_usecases.h"
-#include "features/sessions/presentation/cubit/session_options_loader.h"
+#include "core/widgets/session_options_loader.h"
 
 #include <QPointer>
 
@@ -88,9 +87,9 @@ QFuture<void> CafeteriaCubit::loadActiveOrders() {
 
 QFuture<void> CafeteriaCubit::loadSessionOptions() {
   return orvanta::loadSessionOptions(
-      this, useCases_.getActiveSessions, useCases_.getAllResources,
+      this, useCases_.runningSessions,
       {[this] { return isClosed(); }, [this](const QString& text) { emitError(text); },
-       [this](std::vector<Session> sessions, std::vector<Resource> resources) {
+       [this](std::vector<RunningSession> sessions, std::vector<ResourceName> resources) {
          CafeteriaState next = state();
          next.activeSessions = std::move(sessions);
          next.resources = std::move(resources);

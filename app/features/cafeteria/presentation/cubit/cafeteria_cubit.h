@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/services/running_sessions_source.h"
 #include "core/state/cubit.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
-#include "features/resources/domain/entities/resource.h"
-#include "features/sessions/domain/entities/session.h"
 
 #include <QFuture>
 
@@ -15,8 +14,6 @@
 namespace orvanta {
 
 class Clock;
-class GetActiveSessions;
-class GetAllResources;
 
 enum class CafeteriaView { active, history };
 
@@ -31,8 +28,8 @@ struct CafeteriaState {
   std::optional<QString> error;
   std::optional<QString> errorCode;  // of the last failed completion
   std::vector<CafeteriaOrder> orders;  // active, oldest first
-  std::vector<Session> activeSessions;
-  std::vector<Resource> resources;
+  std::vector<RunningSession> activeSessions;
+  std::vector<ResourceName> resources;
   std::optional<OrderStatus> selectedStatus;
   CafeteriaView view = CafeteriaView::active;
   CafeteriaHistoryPeriod historyPeriod = CafeteriaHistoryPeriod::today;
@@ -63,8 +60,7 @@ class CafeteriaCubit : public Cubit<CafeteriaState> {
   struct UseCases {
     std::shared_ptr<CompleteOrder> completeOrder;
     std::shared_ptr<GetActiveOrders> getActiveOrders;
-    std::shared_ptr<GetActiveSessions> getActiveSessions;
-    std::shared_ptr<GetAllResources> getAllResources;
+    std::shared_ptr<RunningSessionsSource> runningSessions;
     std::shared_ptr<GetOrderHistory> getOrderHistory;
     std::shared_ptr<LinkOrderToSession> linkOrderToSession;
     std::shared_ptr<UpdateOrderStatus> updateOrderStatus;

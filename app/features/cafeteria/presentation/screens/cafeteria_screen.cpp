@@ -20,7 +20,6 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/numeric_text.h"
 #include "core/widgets/page_header.h"
-#include "features/cafeteria/presentation/cafeteria_presentation_registration.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
@@ -478,7 +477,6 @@ void CafeteriaScreen::completeOrder(const QString& orderId, std::optional<int64_
 
 QWidget* buildCafeteriaPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  registerCafeteriaPresentationDependencies(registry);
   CafeteriaScreen::Inputs inputs;
   if (registry.isRegistered<AuthCubit>()) inputs.user = registry.get<AuthCubit>()->state().user;
   inputs.getProducts = registry.get<GetProducts>();

@@ -5,7 +5,7 @@
 #include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/sessions/domain/entities/session_bill.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QPointer>

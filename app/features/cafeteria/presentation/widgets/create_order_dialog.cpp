@@ -6,6 +6,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -16,14 +17,13 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -329,7 +329,7 @@ void CreateOrderDialog::submit() {
     signature += QStringLiteral("|%1:%2:%3").arg(line.productId).arg(line.quantity).arg(line.unitPrice);
   }
   if (!requestId_ || signature != requestSignature_) {
-    requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    requestId_ = newUuidV4();
     requestSignature_ = signature;
   }
   CreateCafeteriaOrderParams p;

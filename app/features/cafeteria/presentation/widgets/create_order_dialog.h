@@ -3,7 +3,7 @@
 #include "core/widgets/app_dialog.h"
 #include "features/cafeteria/domain/entities/cafeteria_order.h"
 #include "features/inventory/domain/entities/product.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/app_button.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/error/exceptions.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
-#include "features/cash_register/data/datasources/cash_register_local_datasource.h"
+#include "features/cash_register/data/datasources/cash_register_local_data_source.h"
 
 #include <stdexcept>
 

@@ -15,7 +15,6 @@
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/status_badge.h"
 #include "features/cash_register/presentation/cubit/cash_register_cubit.h"
-#include "features/cash_register/presentation/di/cash_register_di.h"
 #include "features/cash_register/presentation/widgets/cash_register_dialogs.h"
 #include "features/cash_register/presentation/widgets/shift_summary_card.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
@@ -210,7 +209,6 @@ CashRegisterDialog* CashRegisterScreen::showCloseShiftDialog() {
 
 QWidget* buildCashRegisterPage(AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  registerCashRegisterPresentationDependencies(registry);
   std::optional<QString> userId;
   if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
 

@@ -9,13 +9,11 @@
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/users_dao.h"
 #include "core/database/ledgers/package_ledger.h"
-#include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/customer_merges_table.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
-
-#include <QUuid>
+#include "core/utils/id_generator.h"
 
 #include <algorithm>
 #include "features/customers/domain/services/customer_audit.h"
@@ -111,7 +109,7 @@ std::optional<CustomerMergeModel> storedMerge(AppDatabase& db, const QString& re
 
 CustomerMergeService::CustomerMergeService(std::shared_ptr<const Clock> clock, std::function<QString()> newId)
     : clock_(std::move(clock)), newId_(std::move(newId)) {
-  if (!newId_) newId_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!newId_) newId_ = [] { return newUuidV4(); };
 }
 
 DateTime CustomerMergeService::now() const {
@@ -213,13 +211,14 @@ CustomerMergeReceipt CustomerMergeService::mergeCustomers(AppDatabase& db, const
     newValue["request_id"] = toStd(request);
     newValue["survivor_id"] = toStd(survivorId);
     newValue["reason"] = toStd(why);
-    AuditLogsCompanion audit =
-        AuditLogsCompanion::insert(newId_(), QStringLiteral("customer_merged"), QStringLiteral("customer"), receipt.mergedAt);
-    audit.userId = std::optional<QString>(actor);
-    audit.entityId = std::optional<QString>(sourceId);
-    audit.oldValue = std::optional<QString>(previewJson);
-    audit.newValue = std::optional<QString>(jsonText(newValue));
-    db.auditLogsDao().insertAuditLog(audit);
+    db.auditLogsDao().writeAuditRow({.action = QStringLiteral("customer_merged"),
+                                     .entityType = QStringLiteral("customer"),
+                                     .entityId = sourceId,
+                                     .userId = actor,
+                                     .oldValue = previewJson,
+                                     .newValue = jsonText(newValue),
+                                     .createdAt = receipt.mergedAt,
+                                     .id = newId_()});
     return receipt;
   });
 }

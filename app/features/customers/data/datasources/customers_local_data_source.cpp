@@ -9,8 +9,8 @@
 #include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 
-#include <QUuid>
 #include "features/customers/domain/services/customer_audit.h"
 
 namespace orvanta {
@@ -119,7 +119,7 @@ std::optional<QString> archiveBlocker(AppDatabase& db, const QString& customerId
 
 CustomersLocalDataSource::CustomersLocalDataSource(std::shared_ptr<const Clock> clock, std::function<QString()> newId)
     : clock_(std::move(clock)), newId_(std::move(newId)) {
-  if (!newId_) newId_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  if (!newId_) newId_ = [] { return newUuidV4(); };
 }
 
 DateTime CustomersLocalDataSource::now() const {

@@ -6,6 +6,7 @@
 #include "core/database/daos/settings_dao.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/id_generator.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"

@@ -20,6 +20,7 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"

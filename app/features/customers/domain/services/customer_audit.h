@@ -23,7 +23,4 @@ void writeCustomerAudit(AppDatabase& db, const QString& userId, const QString& a
 // The local time now: from `clock`, or the system clock when none.
 [[nodiscard]] DateTime localNowOf(const std::shared_ptr<const Clock>& clock);
 
-// A new UUID version 4 text.
-[[nodiscard]] QString newUuidV4();
-
 }  // namespace orvanta

@@ -11,10 +11,10 @@
 #include "core/database/money_semantics.h"
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/ordered_json.h"
-#include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <cstdlib>
 

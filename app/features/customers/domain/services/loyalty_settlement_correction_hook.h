@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 #include <memory>
 

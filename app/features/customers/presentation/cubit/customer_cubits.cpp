@@ -1,10 +1,10 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 
 #include "core/utils/continuation_context.h"
+#include "core/utils/id_generator.h"
 #include "features/customers/presentation/cubit/cubit_answer.h"
 
 #include <QPromise>
-#include <QUuid>
 
 #include <stdexcept>
 
@@ -162,7 +162,7 @@ QFuture<void> CustomerProfileCubit::load(const QString& actorId, const QString& 
 }
 
 CustomerMergeCubit::CustomerMergeCubit(std::shared_ptr<CustomerRepository> repository)
-    : repository_(std::move(repository)), requestId_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    : repository_(std::move(repository)), requestId_(newUuidV4()) {}
 
 QFuture<void> CustomerMergeCubit::loadPreview(const QString& actorId, const QString& sourceId,
                                               const QString& survivorId) {

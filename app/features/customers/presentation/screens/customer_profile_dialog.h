@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/customers/presentation/widgets/customer_profile_view.h"
-#include "features/users/domain/entities/permission.h"
-#include "features/users/domain/entities/user_role.h"
+#include "core/security/permission.h"
+#include "core/security/user_role.h"
 
 #include <QDialog>
 

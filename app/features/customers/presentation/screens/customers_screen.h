@@ -3,8 +3,8 @@
 #include "features/customers/domain/entities/customer.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
-#include "features/users/domain/entities/permission.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/permission.h"
+#include "core/security/user.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "core/widgets/customer_picker_controller.h"
 #include "features/customers/domain/entities/customer_credit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QWidget>
 

@@ -5,13 +5,13 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/digit_normalizer.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/flow_layout.h"
-#include "features/customers/domain/services/customer_audit.h"
 
 #include <QCheckBox>
 

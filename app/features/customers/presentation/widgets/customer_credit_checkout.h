@@ -2,7 +2,7 @@
 
 #include "core/widgets/admin_approval.h"
 #include "features/customers/domain/entities/customer_credit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QWidget>
 

@@ -8,6 +8,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -16,7 +17,6 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
-#include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
 

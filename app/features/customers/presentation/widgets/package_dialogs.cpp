@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/continuation_context.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
@@ -12,7 +13,6 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
 #include "features/customers/domain/entities/package_formats.h"
-#include "features/customers/domain/services/customer_audit.h"
 #include "features/users/domain/usecases/user_usecases.h"
 
 #include <QButtonGroup>

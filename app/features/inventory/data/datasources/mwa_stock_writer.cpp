@@ -146,16 +146,13 @@ struct MwaStockWriter::Prefetch {
 
 namespace {
 
-constexpr size_t kIdsPerQuery = 500;
-
-// `each` over `ids` in slices of at most kIdsPerQuery, with the slice's placeholders and values.
+// `each` over `ids` in slices of at most dao::kIdsPerSlice, with the slice's placeholders and values.
 void forIdSlices(const std::vector<QString>& ids, const std::function<void(const std::string&, const SqlArgs&)>& each) {
-  for (size_t from = 0; from < ids.size(); from += kIdsPerQuery) {
-    const size_t count = std::min(kIdsPerQuery, ids.size() - from);
+  dao::forEachIdSlice(ids, dao::kIdsPerSlice, [&](std::span<const QString> slice) {
     SqlArgs args;
-    dao::appendArgs(args, std::span<const QString>(ids.data() + from, count));
-    each(dao::placeholders(count), args);
-  }
+    dao::appendArgs(args, slice);
+    each(dao::placeholders(slice.size()), args);
+  });
 }
 
 InventoryValuePool poolOf(const ProductModel& product) {

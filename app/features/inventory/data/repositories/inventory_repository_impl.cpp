@@ -9,12 +9,12 @@
 #include "core/media/managed_media_store.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
-#include "features/customers/domain/services/customer_audit.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <QSet>
 

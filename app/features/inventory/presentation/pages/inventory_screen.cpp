@@ -22,7 +22,7 @@
 #include "features/inventory/presentation/widgets/opening_stock_dialog.h"
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

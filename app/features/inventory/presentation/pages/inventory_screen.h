@@ -3,7 +3,7 @@
 #include "features/inventory/domain/usecases/declare_opening_stock.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/inventory/presentation/cubit/inventory_cubit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/digits.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -159,7 +159,7 @@ void StockCountDialog::confirm() {
     showFailureMessage(this, QStringLiteral("يجب تسجيل الدخول أولاً"));
     return;
   }
-  if (!requestId_) requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  if (!requestId_) requestId_ = newUuidV4();
   PerformStockCountParams params;
   params.productId = product_.id;
   params.countedQuantity = tryParseDoubleInput(quantity_->text()).value_or(0);

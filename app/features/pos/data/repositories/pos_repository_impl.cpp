@@ -6,7 +6,7 @@
 #include "core/services/sync_queue.h"
 #include "core/utils/logger.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
-#include "features/pos/data/datasources/pos_local_datasource.h"
+#include "features/pos/data/datasources/pos_local_data_source.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/receipts/domain/services/tender_receipt_details.h"

@@ -1,7 +1,6 @@
 #include "features/pos/presentation/cubit/pos_cubit.h"
 
-#include "features/sessions/domain/usecases/session_usecases.h"
-#include "features/sessions/presentation/cubit/session_options_loader.h"
+#include "core/widgets/session_options_loader.h"
 
 #include <QPointer>
 
@@ -98,9 +97,9 @@ QFuture<void> PosCubit::loadProducts() {
 
 QFuture<void> PosCubit::loadSessionOptions() {
   return orvanta::loadSessionOptions(
-      this, useCases_.getActiveSessions, useCases_.getAllResources,
+      this, useCases_.runningSessions,
       {[this] { return isClosed(); }, [this](const QString& text) { emitError(text); },
-       [this](std::vector<Session> sessions, std::vector<Resource> resources) {
+       [this](std::vector<RunningSession> sessions, std::vector<ResourceName> resources) {
          PosState next = state();
          next.activeSessions = std::move(sessions);
          next.resources = std::move(resources);

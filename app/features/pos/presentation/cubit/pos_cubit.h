@@ -10,9 +10,6 @@
 
 namespace orvanta {
 
-class GetActiveSessions;
-class GetAllResources;
-
 // The point of sale's state holder, shared by the screen and the checkout dialog. It loads the
 // sellable products and the running sessions, narrows the grid by search text, turns scans into
 // cart lines and keeps the cart within each product's stock as last loaded (it never reserves
@@ -23,8 +20,7 @@ class PosCubit : public Cubit<PosState> {
   struct UseCases {
     std::shared_ptr<GetProducts> getProducts;
     std::shared_ptr<SearchProducts> searchProducts;
-    std::shared_ptr<GetActiveSessions> getActiveSessions;
-    std::shared_ptr<GetAllResources> getAllResources;
+    std::shared_ptr<RunningSessionsSource> runningSessions;
   };
 
   // `taxFraction` is fixed for the holder's life (0.14 for 14 %).

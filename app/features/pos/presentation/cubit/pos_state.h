@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/services/running_sessions_source.h"
 #include "features/inventory/domain/entities/product.h"
 #include "features/pos/domain/entities/sale.h"
-#include "features/resources/domain/entities/resource.h"
-#include "features/sessions/domain/entities/session.h"
 
 #include <QString>
 
@@ -26,8 +25,8 @@ struct PosState {
   std::vector<Product> products;
   std::vector<Product> filteredProducts;
   std::vector<SaleItem> cartItems;
-  std::vector<Session> activeSessions;
-  std::vector<Resource> resources;
+  std::vector<RunningSession> activeSessions;
+  std::vector<ResourceName> resources;
   QString searchQuery;
   double taxFraction = 0;
   std::optional<QString> message;  // one-shot: the screen shows it once, then clears it

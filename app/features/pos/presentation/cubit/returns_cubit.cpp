@@ -1,11 +1,10 @@
 #include "features/pos/presentation/cubit/returns_cubit.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "features/pos/domain/repositories/pos_repository.h"
 #include "core/error/exceptions.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <variant>
@@ -140,7 +139,7 @@ void ReturnsCubit::selectSale(const Sale& sale) {
   next.quote.reset();
   next.allocation.clear();
   next.allocationEdited = false;
-  next.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  next.requestId = newUuidV4();
   emitState(next);
 }
 

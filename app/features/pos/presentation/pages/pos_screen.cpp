@@ -19,7 +19,6 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
-#include "features/pos/presentation/di/pos_di.h"
 #include "features/pos/presentation/widgets/pos_responsive.h"
 #include "features/pos/presentation/widgets/pos_widgets.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
@@ -455,7 +454,6 @@ QFuture<void> PosScreen::checkoutFinished(bool success) {
 
 QWidget* buildPosPage(AppRouter& router) {
   ServiceRegistry& r = ServiceRegistry::instance();
-  registerPosPresentationDependencies(r);
   PosScreen::Inputs inputs;
   if (r.isRegistered<AuthCubit>()) inputs.user = r.get<AuthCubit>()->state().user;
   inputs.openReturns = [&router] { return router.push(AppRoutes::returns); };

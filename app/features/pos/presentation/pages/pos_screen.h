@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pos/presentation/cubit/pos_state.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -121,8 +121,8 @@ class PosScreen : public QWidget {
   bool arranged_ = false;
 };
 
-// The page of "/pos" in `router`: registers what is missing, takes a new PosCubit from the
-// registry and shows the screen for the signed-in user in the page frame.
+// The page of "/pos" in `router`: takes a new PosCubit from the registry and shows the screen
+// for the signed-in user in the page frame.
 [[nodiscard]] QWidget* buildPosPage(AppRouter& router);
 
 }  // namespace orvanta

@@ -20,7 +20,7 @@
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
 #include "features/pos/presentation/pages/pos_screen.h"
-#include "features/sessions/presentation/widgets/active_session_picker.h"
+#include "core/widgets/active_session_picker.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "core/widgets/app_dialog.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/pos/presentation/widgets/process_sale_dialog_state.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QVariantMap>
 

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/widgets/process_sale_dialog_state.h"
 
-#include <QUuid>
+#include "core/utils/id_generator.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ void ProcessSaleDialogState::receiveCreditFigures(std::optional<CustomerCreditFi
 }
 
 const QString& ProcessSaleDialogState::requestKey() {
-  if (!idempotencyKey) idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  if (!idempotencyKey) idempotencyKey = newUuidV4();
   return *idempotencyKey;
 }
 

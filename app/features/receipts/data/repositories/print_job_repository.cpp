@@ -2,17 +2,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/print_jobs_dao.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
-
-#include <QUuid>
 
 #include <stdexcept>
 
 namespace orvanta {
 namespace {
-
-QString uuid4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // Worker only.
 void releaseAbandonedOnce(AppDatabase& db, std::atomic<bool>& released) {
@@ -39,7 +36,7 @@ const QString PrintJobRepository::kAbandonedMessage = QStringLiteral("توقفت
 PrintJobRepository::PrintJobRepository(std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<PrinterSettingsRepository> settings,
                                        std::function<QString()> newId)
-    : database_(std::move(database)), settings_(std::move(settings)), newId_(newId ? std::move(newId) : uuid4) {}
+    : database_(std::move(database)), settings_(std::move(settings)), newId_(newId ? std::move(newId) : newUuidV4) {}
 
 namespace {
 

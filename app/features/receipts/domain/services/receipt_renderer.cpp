@@ -1,7 +1,7 @@
 #include "features/receipts/domain/services/receipt_renderer.h"
 
 #include "core/utils/money.h"
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 namespace orvanta {
 namespace {

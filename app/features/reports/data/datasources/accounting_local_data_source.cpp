@@ -13,6 +13,7 @@
 #include "core/database/tables/sessions_table.h"
 #include "core/database/transaction_kinds.h"
 #include "core/utils/money.h"
+#include "features/reports/domain/entities/report.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -114,15 +115,6 @@ struct CostLineTally {
   KnownCostLineCounts known;
 };
 
-// How a line's cost is known, as CostBasis::parse reads its two columns: 0 unknown, 1 the
-// product's cost at consumption, 2 a verified average, 3 an estimated one (the legacy text
-// included). Texts compare exactly, as the parse does.
-constexpr const char* kCostKind =
-    "CASE WHEN i.total_cost_snapshot IS NULL THEN 0 "
-    "WHEN i.cost_basis = 'product_cost_at_consumption' THEN 1 "
-    "WHEN i.cost_basis = 'moving_weighted_average_verified' THEN 2 "
-    "WHEN i.cost_basis IN ('moving_weighted_average_estimated', 'moving_weighted_average') THEN 3 ELSE 0 END";
-
 // Lines (owner, cost, kind, counted) folded by owner in SQL: the known costs summed, the
 // unknown lines counted, and the counted lines by kind. SQLite's SUM fails on an overflow,
 // so a sum is never wrapped.
@@ -163,7 +155,7 @@ CounterLines counterLineCosts(AppDatabase& db, const DateTime& from, const DateT
   // owner 0: summed into the sales' figure; otherwise the transaction's row number.
   const std::string lines = sqlOf(
       {"SELECT CASE WHEN t.type = 'sale' AND NOT ", nearBound("t.created_at"),
-       " THEN 0 ELSE t.rowid END AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, "
+       " THEN 0 ELSE t.rowid END AS owner, i.total_cost_snapshot AS cost, ", ledger::kItemLineCostKindSql, " AS kind, "
        "p.id IS NOT NULL AS counted, COALESCE(t.type = 'sale' AND substr(t.notes, 1, ?) = ?, 0) AS tournament ", lineSource,
        "+t.type IN ('sale', 'return') AND ", created.sql});
   SqlArgs args{SqlValue(from), SqlValue(to), SqlValue(int64_t(tournamentTag.size())), SqlValue(tournamentTag)};
@@ -185,11 +177,11 @@ CounterLines counterLineCosts(AppDatabase& db, const DateTime& from, const DateT
 // existing products), by session; every such line is tallied. Sessions without lines are absent.
 QHash<int64_t, LineCost> sessionLineCosts(AppDatabase& db, const SqlCondition& ended, CostLineTally& tally) {
   const std::string lines = sqlOf(
-      {"SELECT s.rowid AS owner, i.total_cost_snapshot AS cost, ", kCostKind, " AS kind, 1 AS counted "
+      {"SELECT s.rowid AS owner, i.total_cost_snapshot AS cost, ", ledger::kItemLineCostKindSql, " AS kind, 1 AS counted "
        "FROM sessions s CROSS JOIN transactions t ON t.session_id = s.id CROSS JOIN transaction_items i "
        "ON i.transaction_id = t.id CROSS JOIN products p ON p.id = i.product_id "
        "WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND ", kEndedSessions, ended.sql,
-       " UNION ALL SELECT s.rowid, i.total_cost_snapshot, ", kCostKind, ", 1 "
+       " UNION ALL SELECT s.rowid, i.total_cost_snapshot, ", ledger::kItemLineCostKindSql, ", 1 "
        "FROM sessions s CROSS JOIN cafeteria_orders o ON o.session_id = s.id CROSS JOIN cafeteria_order_items i "
        "ON i.order_id = o.id CROSS JOIN products p ON p.id = i.product_id "
        "WHERE o.is_deleted = 0 AND NOT (o.status = 'cancelled') AND ", kEndedSessions, ended.sql});
@@ -234,10 +226,9 @@ QString expenseCategoryFor(const std::optional<QString>& notes) {
 }
 
 ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateTime& start, const DateTime& end) const {
-  const DateTime::Fields s = start.toLocal().fields();
-  const DateTime::Fields e = end.toLocal().fields();
-  const DateTime from = DateTime::local(s.year, s.month, s.day);
-  const DateTime to = DateTime::local(e.year, e.month, e.day, 23, 59, 59, 999);
+  const ReportPeriod period = reportPeriodOf(start, end);
+  const DateTime& from = period.start;
+  const DateTime& to = period.end;
 
   return db_.transaction([&] {
     const SqlCondition created = instantBetween("created_at", from, to);

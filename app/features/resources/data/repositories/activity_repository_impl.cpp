@@ -4,10 +4,9 @@
 #include "core/database/daos/activities_dao.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
+#include "core/utils/id_generator.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
-
-#include <QUuid>
 
 namespace orvanta {
 
@@ -106,7 +105,7 @@ Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std:
         QString entityId;
         bool archived = false;
         if (!stored) {
-          entityId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+          entityId = newUuidV4();
           d.activitiesDao().insertActivity(ActivitiesCompanion::insert(entityId, newName, now, now));
         } else {
           entityId = stored->id;

@@ -5,12 +5,11 @@
 #include "core/database/repository_operation.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "features/resources/data/datasources/database_errors.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/models/pricing_plan_model_mapper.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
-
-#include <QUuid>
 
 namespace orvanta {
 
@@ -69,7 +68,7 @@ Future<PricingPlan> PricingPlanRepositoryImpl::createPlan(const CreatePricingPla
             requirePlanAdmin(*plans, params.actorUserId);
             requireActiveActivity(d, params.activityId);
             const DateTime now = DateTime::fromQDateTime(clock->now());
-            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QString id = newUuidV4();
             PricingPlansCompanion row =
                 PricingPlansCompanion::insert(id, params.name.trimmed(), params.hourlyRate, now, now);
             row.billingMode = pricingBillingModeToken(params.billingMode);

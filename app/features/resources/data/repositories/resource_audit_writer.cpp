@@ -5,8 +5,6 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 
-#include <QUuid>
-
 namespace orvanta {
 
 ResourceAuditWriter::ResourceAuditWriter(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
@@ -15,14 +13,13 @@ void ResourceAuditWriter::write(AppDatabase& db, AuditAction action, const QStri
                                 const QString& entityType, const QString& userId,
                                 const std::optional<OrderedJson>& oldValue,
                                 const std::optional<OrderedJson>& newValue) const {
-  AuditLogsCompanion row = AuditLogsCompanion::insert(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                      auditActionName(action), entityType,
-                                                      DateTime::fromQDateTime(clock_->now()));
-  row.userId = std::optional<QString>(userId);
-  row.entityId = std::optional<QString>(entityId);
-  if (oldValue) row.oldValue = std::optional<QString>(jsonText(*oldValue));
-  if (newValue) row.newValue = std::optional<QString>(jsonText(*newValue));
-  db.auditLogsDao().insertAuditLog(row);
+  db.auditLogsDao().writeAuditRow({.action = auditActionName(action),
+                                   .entityType = entityType,
+                                   .entityId = entityId,
+                                   .userId = userId,
+                                   .oldValue = oldValue ? std::optional<QString>(jsonText(*oldValue)) : std::nullopt,
+                                   .newValue = newValue ? std::optional<QString>(jsonText(*newValue)) : std::nullopt,
+                                   .createdAt = DateTime::fromQDateTime(clock_->now())});
 }
 
 }  // namespace orvanta

@@ -8,14 +8,13 @@
 #include "core/media/managed_media_store.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
+#include "core/utils/id_generator.h"
 #include "features/resources/data/datasources/database_errors.h"
-#include "features/resources/data/datasources/pricing_plan_local_datasource.h"
-#include "features/resources/data/datasources/resource_local_datasource.h"
+#include "features/resources/data/datasources/pricing_plan_local_data_source.h"
+#include "features/resources/data/datasources/resource_local_data_source.h"
 #include "features/resources/data/models/pricing_plan_model_mapper.h"
 #include "features/resources/data/models/resource_model_mapper.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
-
-#include <QUuid>
 
 #include <algorithm>
 
@@ -133,7 +132,7 @@ Future<Resource> ResourceRepositoryImpl::createResource(const CreateResourcePara
           if (!optionSet && activity && !activityIsActive(d, activity)) refuseResource("اختر نشاطًا نشطًا للمورد");
 
           const DateTime now = DateTime::fromQDateTime(clock->now());
-          const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+          const QString id = newUuidV4();
           ResourcesCompanion row = ResourcesCompanion::insert(id, name, resourceTypeName(params.type),
                                                               resourceStatusName(ResourceStatus::Available), rate,
                                                               now, now);

@@ -5,7 +5,7 @@
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/logger.h"
-#include "features/users/domain/entities/permission.h"
+#include "core/security/permission.h"
 
 namespace orvanta {
 

@@ -9,7 +9,7 @@
 #include "core/utils/tax_policy.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
-#include "features/sessions/data/datasources/session_local_datasource.h"
+#include "features/sessions/data/datasources/session_local_data_source.h"
 #include "features/sessions/domain/services/session_receipt_builder.h"
 
 #include <QtConcurrent/QtConcurrent>

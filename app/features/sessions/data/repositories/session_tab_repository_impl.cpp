@@ -7,7 +7,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
-#include "features/sessions/data/datasources/session_tab_local_datasource.h"
+#include "features/sessions/data/datasources/session_tab_local_data_source.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,8 +10,8 @@
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
-#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "features/sessions/data/datasources/settlement_correction_local_data_source.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 #include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "features/sessions/domain/entities/bill_package_coverage.h"
+#include "core/database/ledgers/bill_package_coverage.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include <QString>
 

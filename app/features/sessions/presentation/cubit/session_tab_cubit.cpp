@@ -1,7 +1,6 @@
 #include "features/sessions/presentation/cubit/session_tab_cubit.h"
 
-#include "core/error/future_result.h"
-#include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
+#include "features/sessions/domain/repositories/tab_order_void_port.h"
 #include "features/sessions/domain/usecases/void_session_charge.h"
 
 #include <QPromise>
@@ -9,11 +8,8 @@
 namespace orvanta {
 
 SessionTabCubit::SessionTabCubit(std::shared_ptr<VoidSessionCharge> voidSessionCharge,
-                                 std::shared_ptr<VoidTabOrder> voidTabOrder,
-                                 std::shared_ptr<VoidTabOrderItem> voidTabOrderItem)
-    : voidSessionCharge_(std::move(voidSessionCharge)),
-      voidTabOrder_(std::move(voidTabOrder)),
-      voidTabOrderItem_(std::move(voidTabOrderItem)) {}
+                                 std::shared_ptr<TabOrderVoidPort> tabOrders)
+    : voidSessionCharge_(std::move(voidSessionCharge)), tabOrders_(std::move(tabOrders)) {}
 
 QFuture<bool> SessionTabCubit::voidLine(const QString& actorUserId, const std::optional<QString>& itemId,
                                         const BillLine& line, const QString& reason) {
@@ -22,11 +18,9 @@ QFuture<bool> SessionTabCubit::voidLine(const QString& actorUserId, const std::o
   if (line.source == BillLineSource::posCharge) {
     run = voidSessionCharge_->call({line.sourceId, reason, actorUserId});
   } else if (itemId) {
-    // The replacement order it answers is not needed here.
-    run = thenResult(voidTabOrderItem_->call({line.sourceId, *itemId, reason, actorUserId}),
-                     [](std::optional<CafeteriaOrder>) { return readyResult(Result<void>::ok()); });
+    run = tabOrders_->voidTabOrderItem(line.sourceId, *itemId, reason, actorUserId);
   } else {
-    run = voidTabOrder_->call({line.sourceId, reason, actorUserId});
+    run = tabOrders_->voidTabOrder(line.sourceId, reason, actorUserId);
   }
   auto promise = std::make_shared<QPromise<bool>>();
   promise->start();

@@ -11,9 +11,8 @@
 
 namespace orvanta {
 
+class TabOrderVoidPort;
 class VoidSessionCharge;
-class VoidTabOrder;
-class VoidTabOrderItem;
 
 struct SessionTabState {
   bool isBusy = false;
@@ -23,11 +22,10 @@ struct SessionTabState {
 };
 
 // Takes one line off a running session's tab: a point-of-sale charge through VoidSessionCharge,
-// a whole cafeteria order through VoidTabOrder, one item of it through VoidTabOrderItem.
+// a whole cafeteria order or one item of it through the tab order port.
 class SessionTabCubit : public Cubit<SessionTabState> {
  public:
-  SessionTabCubit(std::shared_ptr<VoidSessionCharge> voidSessionCharge, std::shared_ptr<VoidTabOrder> voidTabOrder,
-                  std::shared_ptr<VoidTabOrderItem> voidTabOrderItem);
+  SessionTabCubit(std::shared_ptr<VoidSessionCharge> voidSessionCharge, std::shared_ptr<TabOrderVoidPort> tabOrders);
 
   // True once voided; false on a refusal, whose message the state then holds.
   QFuture<bool> voidLine(const QString& actorUserId, const std::optional<QString>& itemId, const BillLine& line,
@@ -35,8 +33,7 @@ class SessionTabCubit : public Cubit<SessionTabState> {
 
  private:
   std::shared_ptr<VoidSessionCharge> voidSessionCharge_;
-  std::shared_ptr<VoidTabOrder> voidTabOrder_;
-  std::shared_ptr<VoidTabOrderItem> voidTabOrderItem_;
+  std::shared_ptr<TabOrderVoidPort> tabOrders_;
 };
 
 }  // namespace orvanta

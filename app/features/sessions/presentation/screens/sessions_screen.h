@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,8 +6,8 @@
 #include "features/customers/domain/entities/loyalty.h"
 #include "features/sessions/domain/entities/session.h"
 #include "features/sessions/domain/entities/session_bill.h"
-#include "features/users/domain/entities/permission.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/permission.h"
+#include "core/security/user.h"
 
 #include <memory>
 #include <optional>

@@ -72,21 +72,6 @@ void PanelBox::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-void discardLater(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-void clearLayoutLater(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    discardLater(item->widget());
-    if (QLayout* inner = item->layout()) clearLayoutLater(inner);
-    delete item;
-  }
-}
-
 void setButtonBusy(AppButton* button, bool busy, const QString& label) {
   auto* ring = button->findChild<BusyRing*>(QStringLiteral("button-busy-ring"), Qt::FindDirectChildrenOnly);
   if (!busy) {

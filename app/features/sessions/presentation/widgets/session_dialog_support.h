@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/layout_helpers.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -9,13 +11,6 @@ class QLayout;
 namespace orvanta {
 
 class AppButton;
-
-// Takes `widget` out of its parent's tree at once (so lookups by key find its successor) and
-// deletes it from the event loop, which is safe while one of its children handles an event.
-void discardLater(QWidget* widget);
-
-// Empties a layout of its items, discarding their widgets the same way.
-void clearLayoutLater(QLayout* layout);
 
 // A dialog's body: a column without margins.
 [[nodiscard]] QWidget* dialogColumn(int spacing);

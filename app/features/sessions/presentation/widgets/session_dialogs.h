@@ -3,7 +3,7 @@
 #include "core/widgets/customer_picker_controller.h"
 #include "features/resources/domain/entities/resource.h"
 #include "features/sessions/domain/entities/session.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QVariant>
 

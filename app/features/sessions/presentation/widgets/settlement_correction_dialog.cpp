@@ -1,6 +1,7 @@
 #include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 
 #include "core/di/service_registry.h"
+#include "core/utils/id_generator.h"
 #include "features/sessions/presentation/widgets/dialog_parts.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -85,7 +85,7 @@ SettlementCorrectionDialog::SettlementCorrectionDialog(std::shared_ptr<Settlemen
       sessionId_(std::move(sessionId)) {
   setObjectName(QStringLiteral("settlement-correction-dialog"));
   form_.summary = std::move(summary);
-  form_.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  form_.requestId = newUuidV4();
   auto* body = static_cast<QVBoxLayout*>(content()->layout());
 
   if (!form_.summary.isReversalOnly()) {

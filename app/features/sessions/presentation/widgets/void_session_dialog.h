@@ -2,7 +2,7 @@
 
 #include "core/widgets/app_dialog.h"
 #include "features/sessions/domain/entities/session.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <memory>
 #include <optional>

@@ -4,10 +4,9 @@
 #include "core/database/daos/users_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
+#include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
-#include "features/users/data/models/user_model_x.h"
-
-#include <QUuid>
+#include "features/users/data/models/user_model_mapper.h"
 
 namespace orvanta {
 
@@ -135,7 +134,7 @@ User UserLocalDataSource::createUser(const QString& username, const QString& pas
   const QString name = username.trimmed();
   return guarded(kCreateUser, [&] {
     requireFreeUsername(name, std::nullopt);
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = newUuidV4();
     const DateTime now = DateTime::now();
     UsersCompanion row = UsersCompanion::insert(id, name, passwordHash, userRoleName(role), now, now);
     row.isActive = true;

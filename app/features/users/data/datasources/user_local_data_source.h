@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 #include "features/users/domain/repositories/user_repository.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/navigation/sign_in_state.h"
 #include "core/state/cubit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/cubit.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 
 #include <QFuture>
 #include <QPromise>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
-#include "features/users/domain/entities/user.h"
+#include "core/security/user.h"
 #include "features/users/domain/entities/user_permission_grant.h"
 
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "features/sessions/domain/entities/settlement_allocations.h"
+#include "core/database/ledgers/settlement_allocations.h"
 
 #include "support/log_capture.h"
 
@@ -126,7 +126,7 @@ TEST(SettlementAllocations, readsAMalformedSnapshotAsUnreadableAndLogsIt) {
 }  // namespace
 }  // namespace orvanta
 
-#include "features/sessions/domain/services/settlement_correction_hook.h"
+#include "core/database/ledgers/settlement_correction_hook.h"
 
 namespace orvanta {
 namespace {

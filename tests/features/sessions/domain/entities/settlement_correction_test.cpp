@@ -1,4 +1,4 @@
-#include "features/sessions/data/datasources/settlement_correction_local_datasource.h"
+#include "features/sessions/data/datasources/settlement_correction_local_data_source.h"
 #include "features/sessions/domain/entities/settlement_correction.h"
 #include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace orvanta {
+
+// The folder of the Cairo TTFs that the install step fetches into the build tree: the environment
+// variable ORVANTA_FONTS_DIR when it is set, else the folder the build passed in (empty when none).
+// The screens' typeface and the exported PDF files both load their faces from it.
+[[nodiscard]] QString fontsDirectory();
+
+}  // namespace orvanta

@@ -1,0 +1,68 @@
+#include "features/pos/presentation/pos_presentation_registration.h"
+
+#include "core/config/preferences_store.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/security/user_role.h"
+#include "core/services/running_sessions_source.h"
+#include "core/utils/clock.h"
+#include "core/utils/tax_policy.h"
+#include "core/widgets/app_page_frame.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/pos/domain/repositories/pos_repository.h"
+#include "features/pos/domain/usecases/pos_usecases.h"
+#include "features/pos/presentation/cubit/pos_cubit.h"
+#include "features/pos/presentation/cubit/returns_cubit.h"
+#include "features/pos/presentation/pages/pos_screen.h"
+#include "features/pos/presentation/screens/returns_screen.h"
+#include "features/pos/presentation/widgets/process_sale_dialog.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
+
+namespace orvanta {
+
+namespace {
+
+QWidget* buildReturnsPage(AppRouter& router) {
+  ServiceRegistry& r = ServiceRegistry::instance();
+  ReturnsCubit::Dependencies deps;
+  deps.getSaleById = r.get<GetSaleById>();
+  deps.processReturn = r.get<ProcessReturn>();
+  deps.repository = r.get<POSRepository>();
+  if (r.isRegistered<Clock>()) deps.clock = r.get<Clock>();
+  if (r.isRegistered<AuthCubit>()) {
+    if (const auto& user = r.get<AuthCubit>()->state().user) {
+      deps.userId = user->id;
+      deps.role = userRoleName(user->role);
+    }
+  }
+  if (r.isRegistered<PreferencesStore>()) {
+    deps.allowEmployeeReturns = r.get<PreferencesStore>()->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false);
+  }
+  std::function<void()> back;
+  if (router.canPop()) back = [&router] { router.pop(); };
+  auto* screen = new ReturnsScreen(std::make_shared<ReturnsCubit>(std::move(deps)), std::move(back));
+  QWidget* page = AppPageFrame::aroundScreen(router, screen);
+  page->setObjectName(QStringLiteral("page-returns"));
+  return page;
+}
+
+}  // namespace
+
+void registerPosPresentationDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<PosCubit>()) {
+    registry.registerFactory<PosCubit>([](ServiceRegistry& r) {
+      const double fraction = r.isRegistered<TaxPolicy>() ? r.get<TaxPolicy>()->storedFraction() : 0.0;
+      return std::make_shared<PosCubit>(
+          PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>()}, fraction);
+    });
+  }
+  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) {
+    QWidget* page = buildPosPage(router);
+    if (auto* screen = page->findChild<PosScreen*>()) connectPosCheckout(screen);
+    return page;
+  });
+  AppRouter::setPageBuilder(AppRoutes::returns, [](const RouteMatch&, AppRouter& router) { return buildReturnsPage(router); });
+}
+
+}  // namespace orvanta

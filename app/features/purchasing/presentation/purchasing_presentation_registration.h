@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class ServiceRegistry;
+class SupplierStatementCubit;
+
+// Makes the statement holder of one supplier: the registry's stand-in for a factory that takes a
+// parameter. A new holder at every call, owned by the caller; none as the id gives the empty text.
+struct SupplierStatementCubitFactory {
+  std::function<std::shared_ptr<SupplierStatementCubit>(const std::optional<QString>& supplierId)> create;
+};
+
+// The purchasing state holders, each only when its type is missing, over the use cases of the
+// purchasing and inventory data registrations: a new SuppliersCubit, PurchaseInvoicesCubit and
+// PurchasesSummaryCubit at every request and the SupplierStatementCubitFactory. Each holder acts
+// for the user resolved when it is made. Running it again changes nothing.
+void registerPurchasingPresentationDependencies(ServiceRegistry& registry);
+void registerPurchasingPresentationDependencies();  // on the process-wide registry
+
+// The acting user of a holder made now: the id of the user signed in to the registry's AuthCubit,
+// or "system" when none is registered, nobody is signed in or the id is empty. A holder keeps it
+// for its whole life.
+[[nodiscard]] QString resolvePurchasingActorId(ServiceRegistry& registry);
+
+// A new statement holder for `supplierId` from the process-wide registry; it loads nothing yet.
+[[nodiscard]] std::shared_ptr<SupplierStatementCubit> resolveSupplierStatementCubit(const QString& supplierId);
+
+}  // namespace orvanta

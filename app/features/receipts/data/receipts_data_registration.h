@@ -1,0 +1,12 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The print queue and its printers, each a lazily created single instance: PrinterSettingsRepository,
+// PrinterAdapter (a ConfiguredPrinterAdapter), PrintJobRepository and ReceiptPrintDispatcher.
+// Types already registered are left as they are.
+void registerReceiptsDataDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "core/utils/ordered_json.h"
+#include "features/reports/domain/entities/report.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class Clock;
+
+// The texts both exporters print, and where their files go. Digits are ASCII; amounts are
+// pounds with two decimals and " ج.م".
+namespace report_export {
+
+// "غير متاح — تكلفة تاريخية غير موثقة": an amount that cannot be known.
+[[nodiscard]] QString unknownAmountText();
+// "- 12.50 ج.م" for -1250, "0.00 ج.م" for 0; none gives the unknown text.
+[[nodiscard]] QString moneyText(std::optional<int64_t> piastres);
+// A cost or loss: above zero "- " and its amount; zero or below its negation, without sign.
+[[nodiscard]] QString deductionText(std::optional<int64_t> piastres);
+// "2 ساعة و 5 دقيقة" for 125 minutes (seconds dropped).
+[[nodiscard]] QString durationText(std::chrono::milliseconds duration);
+[[nodiscard]] QString countText(int64_t count);
+// "yyyy-MM-dd" and "yyyy-MM-dd HH:mm" in local time.
+[[nodiscard]] QString dateText(const DateTime& value);
+[[nodiscard]] QString dateTimeText(const DateTime& value);
+// "الفترة: " start " - " end, and "تم التوليد في: " generatedAt.
+[[nodiscard]] QString periodLine(const Report& report);
+[[nodiscard]] QString footerLine(const Report& report);
+// The kind's title word: "الجلسات", "المبيعات", "الأرباح والخسائر", "الصندوق", "المخزون",
+// "أداء الموظفين", "المحاسبة".
+[[nodiscard]] QString titleWord(ReportType type);
+// The data map as one text: "{key: value, ...}", lists "[a, b]", texts without quotes, reals in
+// their shortest form with at least one decimal digit, "null", "true", "false".
+[[nodiscard]] QString mapText(const OrderedJson& value);
+
+// The folder exports go to: `documents` (passed through windowsEditionDirectory) + "/reports",
+// created with its parents. Throws std::runtime_error when it cannot be made.
+[[nodiscard]] QString reportsFolder(const QString& documents);
+// folder/report_<kind>_<yyyyMMdd_HHmmss_zzz>_<uuid v4>.<extension>, the stamp in local time.
+[[nodiscard]] QString reportFilePath(const QString& folder, ReportType type, const DateTime& now,
+                                     const QString& extension);
+// Writes `bytes` as a new file at `path`: under a hidden temporary name, flushed, then moved into
+// place without replacing anything, so a failed write leaves no file under a report's name.
+// Answers the path written. Throws FileWriteError.
+QString writeReportFile(const QString& path, const QByteArray& bytes);
+
+// One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread (it
+// lays the report out and may throw for a data map its kind cannot read) and answers what makes
+// the file's bytes, which runs on a worker thread; the bytes go to a new name in the reports folder
+// of `documents` (writeReportFile), stamped with the clock's time. Logs "Starting <format> export
+// for report <id>", then "<format> export completed: <path>", or "Error exporting <format>" with
+// the error, which then fails the answered future.
+[[nodiscard]] QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
+                                                const QString& documents, const std::shared_ptr<const Clock>& clock,
+                                                const std::function<std::function<QByteArray()>()>& prepare);
+
+// The user's documents folder.
+[[nodiscard]] QString documentsFolder();
+
+}  // namespace report_export
+
+}  // namespace orvanta

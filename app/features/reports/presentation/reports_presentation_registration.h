@@ -1,0 +1,12 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The reports screen's state holder, unless registered yet: ReportsCubit, a new one on every
+// request, over the nine use cases of the data registration, the registry's edition (when one is
+// registered) and its clock.
+void registerReportsPresentationDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta

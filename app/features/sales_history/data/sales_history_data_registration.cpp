@@ -1,0 +1,25 @@
+#include "features/sales_history/data/sales_history_data_registration.h"
+
+#include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "features/sales_history/data/repositories/sales_history_repository_impl.h"
+#include "features/sales_history/domain/usecases/sales_history_usecases.h"
+
+namespace orvanta {
+
+void registerSalesHistoryDataDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<SalesHistoryRepository>()) {
+    registry.registerLazySingleton<SalesHistoryRepository>(
+        [](ServiceRegistry& r) { return std::make_shared<SalesHistoryRepositoryImpl>(r.get<AppDatabase>()); });
+  }
+  if (!registry.isRegistered<LoadSalesHistory>()) {
+    registry.registerLazySingleton<LoadSalesHistory>(
+        [](ServiceRegistry& r) { return std::make_shared<LoadSalesHistory>(r.get<SalesHistoryRepository>()); });
+  }
+  if (!registry.isRegistered<GetSalesHistoryDetail>()) {
+    registry.registerLazySingleton<GetSalesHistoryDetail>(
+        [](ServiceRegistry& r) { return std::make_shared<GetSalesHistoryDetail>(r.get<SalesHistoryRepository>()); });
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,113 @@
+#include "features/sessions/data/sessions_data_registration.h"
+
+#include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "core/utils/audit_logger.h"
+#include "core/utils/clock.h"
+#include "core/services/sync_queue.h"
+#include "core/utils/tax_policy.h"
+#include "features/customers/domain/services/loyalty_settlement_correction_hook.h"
+#include "features/customers/domain/services/package_settlement_correction_hook.h"
+#include "features/inventory/domain/repositories/stock_mutation_port.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
+#include "features/sessions/data/repositories/session_repository_impl.h"
+#include "features/sessions/data/repositories/session_tab_repository_impl.h"
+#include "features/sessions/data/repositories/settlement_correction_repository_impl.h"
+#include "features/sessions/domain/services/active_sessions_source.h"
+#include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/domain/usecases/settlement_correction_usecases.h"
+#include "features/sessions/domain/usecases/void_session_charge.h"
+
+namespace orvanta {
+
+namespace {
+
+template <class UseCase>
+void registerSessionUseCase(ServiceRegistry& registry) {
+  if (registry.isRegistered<UseCase>()) return;
+  registry.registerLazySingleton<UseCase>(
+      [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<SessionRepository>()); });
+}
+
+template <class UseCase>
+void registerCorrectionUseCase(ServiceRegistry& registry) {
+  if (registry.isRegistered<UseCase>()) return;
+  registry.registerLazySingleton<UseCase>(
+      [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<SettlementCorrectionRepository>()); });
+}
+
+// The one ordered list of correction hooks: loyalty first, prepaid packages second.
+struct SettlementCorrectionHooks {
+  std::vector<std::shared_ptr<SettlementCorrectionHook>> hooks;
+};
+
+template <class T>
+std::shared_ptr<T> getIfRegistered(ServiceRegistry& r) {
+  return r.isRegistered<T>() ? r.get<T>() : nullptr;
+}
+
+}  // namespace
+
+void registerSessionsDataDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<TaxPolicy>()) {
+    registry.registerLazySingleton<TaxPolicy>([](ServiceRegistry&) {
+      return std::make_shared<TaxPolicy>([](const QString&) { return std::optional<double>(); });
+    });
+  }
+  if (!registry.isRegistered<SessionRepository>()) {
+    registry.registerLazySingleton<SessionRepository>([](ServiceRegistry& r) {
+      return std::make_shared<SessionRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<TaxPolicy>(),
+                                                     r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
+                                                     r.get<Clock>());
+    });
+  }
+  if (!registry.isRegistered<SettlementCorrectionHooks>()) {
+    registry.registerLazySingleton<SettlementCorrectionHooks>([](ServiceRegistry& r) {
+      auto list = std::make_shared<SettlementCorrectionHooks>();
+      if (auto loyalty = getIfRegistered<LoyaltySettlementCorrectionHook>(r)) list->hooks.push_back(loyalty);
+      if (auto packages = getIfRegistered<PackageSettlementCorrectionHook>(r)) list->hooks.push_back(packages);
+      return list;
+    });
+  }
+  if (!registry.isRegistered<SettlementCorrectionRepository>()) {
+    registry.registerLazySingleton<SettlementCorrectionRepository>([](ServiceRegistry& r) {
+      return std::make_shared<SettlementCorrectionRepositoryImpl>(
+          r.get<AppDatabase>(), r.get<AuditLogger>(), getIfRegistered<StockMutationPort>(r),
+          r.get<SettlementCorrectionHooks>()->hooks, getIfRegistered<SyncQueue>(r), r.get<PrintJobRepository>(),
+          r.get<ReceiptPrintDispatcher>(), r.get<Clock>());
+    });
+  }
+  if (!registry.isRegistered<SessionTabRepository>()) {
+    registry.registerLazySingleton<SessionTabRepository>([](ServiceRegistry& r) {
+      return std::make_shared<SessionTabRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
+                                                        getIfRegistered<StockMutationPort>(r),
+                                                        getIfRegistered<SyncQueue>(r), r.get<Clock>());
+    });
+  }
+  if (!registry.isRegistered<VoidSessionCharge>()) {
+    registry.registerLazySingleton<VoidSessionCharge>(
+        [](ServiceRegistry& r) { return std::make_shared<VoidSessionCharge>(r.get<SessionTabRepository>()); });
+  }
+  registerCorrectionUseCase<GetSettlementCorrectionSummary>(registry);
+  registerCorrectionUseCase<GetSettlementCorrectionSummaries>(registry);
+  registerCorrectionUseCase<IssueSettlementCreditNote>(registry);
+  registerCorrectionUseCase<ReverseSettlement>(registry);
+  registerSessionUseCase<StartSession>(registry);
+  registerSessionUseCase<PauseSession>(registry);
+  registerSessionUseCase<ResumeSession>(registry);
+  registerSessionUseCase<VoidSession>(registry);
+  registerSessionUseCase<EndSession>(registry);
+  registerSessionUseCase<GetSessionBill>(registry);
+  registerSessionUseCase<GetActiveSessions>(registry);
+  registerSessionUseCase<GetAllResources>(registry);
+  registerSessionUseCase<GetSessionHistory>(registry);
+  registerSessionUseCase<GetLatestCompletedSessions>(registry);
+  if (!registry.isRegistered<RunningSessionsSource>()) {
+    registry.registerLazySingleton<RunningSessionsSource>([](ServiceRegistry& r) {
+      return std::make_shared<ActiveSessionsSource>(r.get<GetActiveSessions>(), r.get<GetAllResources>());
+    });
+  }
+}
+
+}  // namespace orvanta

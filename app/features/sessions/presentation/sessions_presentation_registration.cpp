@@ -1,0 +1,87 @@
+#include "features/sessions/presentation/sessions_presentation_registration.h"
+
+#include "core/di/service_registry.h"
+#include "core/navigation/app_route.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/sign_in_state.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_page_frame.h"
+#include "features/resources/domain/usecases/manage_activities.h"
+#include "features/resources/domain/usecases/pricing_plan_usecases.h"
+#include "features/resources/domain/usecases/resource_usecases.h"
+#include "features/sessions/domain/repositories/tab_order_void_port.h"
+#include "features/sessions/domain/usecases/session_usecases.h"
+#include "features/sessions/domain/usecases/settlement_correction_usecases.h"
+#include "features/sessions/domain/usecases/void_session_charge.h"
+#include "features/sessions/presentation/cubit/session_pricing_cubit.h"
+#include "features/sessions/presentation/cubit/session_tab_cubit.h"
+#include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/cubit/settlement_correction_cubit.h"
+#include "features/sessions/presentation/cubit/settlement_history_cubit.h"
+#include "features/sessions/presentation/screens/sessions_screen.h"
+
+namespace orvanta {
+
+namespace {
+
+std::optional<User> signedInUser(ServiceRegistry& registry) {
+  if (!registry.isRegistered<SignInStateSource>()) return std::nullopt;
+  return registry.get<SignInStateSource>()->signInState().user;
+}
+
+QWidget* buildSessionsPage(AppRouter& router) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  // Read once: the board acts for the user who opened it.
+  const std::optional<User> user = signedInUser(registry);
+  std::shared_ptr<const Clock> clock;
+  if (registry.isRegistered<Clock>()) clock = registry.get<Clock>();
+  else clock = std::make_shared<SystemClock>();
+  auto* screen = new SessionsScreen(registry.get<SessionsCubit>(), user, clock, &router);
+  auto* page = AppPageFrame::aroundScreen(router, screen);
+  page->setObjectName(QStringLiteral("page-sessions"));
+  return page;
+}
+
+}  // namespace
+
+void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
+  if (!registry.isRegistered<SessionPricingCubit>()) {
+    registry.registerFactory<SessionPricingCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SessionPricingCubit>(r.get<GetResourcePricingOptions>(), r.get<GetActivities>());
+    });
+  }
+  if (!registry.isRegistered<SettlementHistoryCubit>()) {
+    registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SettlementHistoryCubit>(r.get<GetLatestCompletedSessions>(),
+                                                      r.get<GetSettlementCorrectionSummaries>());
+    });
+  }
+  if (!registry.isRegistered<SessionsCubit>()) {
+    registry.registerFactory<SessionsCubit>([](ServiceRegistry& r) {
+      SessionsCubit::UseCases useCases{r.get<GetAllResources>(), r.get<GetActiveSessions>(), r.get<StartSession>(),
+                                       r.get<PauseSession>(),    r.get<ResumeSession>(),     r.get<VoidSession>(),
+                                       r.get<EndSession>(),      r.get<GetSessionBill>(),    r.get<GetPricingPlans>(),
+                                       r.get<SessionRepository>()};
+      // Pause and resume act for whoever is signed in at that moment.
+      auto actor = [&r]() -> std::optional<QString> {
+        const std::optional<User> user = signedInUser(r);
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+      };
+      return std::make_shared<SessionsCubit>(std::move(useCases), actor);
+    });
+  }
+  if (!registry.isRegistered<SessionTabCubit>()) {
+    registry.registerFactory<SessionTabCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SessionTabCubit>(r.get<VoidSessionCharge>(), r.get<TabOrderVoidPort>());
+    });
+  }
+  if (!registry.isRegistered<SettlementCorrectionCubit>()) {
+    registry.registerFactory<SettlementCorrectionCubit>([](ServiceRegistry& r) {
+      return std::make_shared<SettlementCorrectionCubit>(r.get<ReverseSettlement>(), r.get<IssueSettlementCreditNote>());
+    });
+  }
+  AppRouter::setPageBuilder(AppRoutes::sessions,
+                            [](const RouteMatch&, AppRouter& router) { return buildSessionsPage(router); });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace orvanta {
+
+class ServiceRegistry;
+
+// The tournaments' data side: TournamentRepository as a lazily created single instance over the
+// database, the audit logger and the clock, registered only when missing.
+void registerTournamentsDataDependencies(ServiceRegistry& registry);
+
+}  // namespace orvanta
