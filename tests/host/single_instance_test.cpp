@@ -44,6 +44,7 @@ class Copy {
     if (!QTest::qWaitFor([&] { return screens().contains(screen); }, timeoutMs)) return -1;
     return clock_.elapsed();
   }
+  bool waitForStart(int timeoutMs) { return process_.waitForStarted(timeoutMs); }
   bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
   [[nodiscard]] QString output() { return QString::fromUtf8(process_.readAll()); }
 
@@ -76,7 +77,8 @@ TEST(SingleInstance, ARelaunchWaitsForThePreviousCopyToExit) {
   ASSERT_GE(first.waitForScreen(kFirstScreen, 20000), 0) << first.output().toStdString();
 
   Copy relaunched(data, QStringLiteral("relaunched"), 15000, {QStringLiteral("--orvanta-relaunch")});
-  QTest::qWait(500);
+  ASSERT_TRUE(relaunched.waitForStart(10000));
+  QTest::qWait(500);  // long enough to show a screen; it shows none
   EXPECT_TRUE(relaunched.screens().isEmpty()) << "started while the first copy still ran";
   ASSERT_TRUE(first.waitForExit(20000));
   ASSERT_GE(relaunched.waitForScreen(kFirstScreen, 20000), 0) << relaunched.output().toStdString();

@@ -113,15 +113,12 @@ TEST_F(HarbexAppTest, InactivitySignsOutEvenOnTheSignInScreenAndReturnsThroughTh
   app.show();
   EXPECT_TRUE(app.autoLogoutService().isRunning());
   signIn_->answerHasUsers(true);
-  QTest::qWait(20);
-  ASSERT_EQ(app.router().location(), "/login");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.router().location() == "/login"; }));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return signIn_->logouts == 1; }, 3000));
-  QTest::qWait(20);
-  EXPECT_EQ(app.router().location(), "/");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.router().location() == "/"; }));
   signIn_->answerHasUsers(true);
-  QTest::qWait(20);
-  EXPECT_EQ(app.router().location(), "/login");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.router().location() == "/login"; }));
 }
 
 TEST_F(HarbexAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
@@ -130,11 +127,11 @@ TEST_F(HarbexAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
   app.show();
   AutoLogoutService& service = app.autoLogoutService();
 
-  QTest::qWait(700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.remainingTime() < 1500; }));
   QTest::keyClicks(field, QStringLiteral("6221155"));  // a barcode scanner typing
   EXPECT_GT(service.remainingTime(), 1800);
 
-  QTest::qWait(700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.remainingTime() < 1500; }));
   QTest::mouseMove(field, QPoint(3, 3));
   EXPECT_LT(service.remainingTime(), 1500);
   QTest::mouseClick(field, Qt::LeftButton);
@@ -145,7 +142,7 @@ TEST_F(HarbexAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
   auto app = std::make_unique<HarbexApp>(100ms);
   app->show();
   app.reset();
-  QTest::qWait(300);
+  QTest::qWait(300);  // three countdowns: none signs out
   EXPECT_EQ(signIn_->logouts, 0);
   EXPECT_TRUE(ServiceRegistry::instance().isCreated<SignInStateSource>());
 }

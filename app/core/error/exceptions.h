@@ -8,6 +8,8 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace orvanta {
 
@@ -98,11 +100,19 @@ Failure failureFromException(const std::exception_ptr& error, const QString& une
 // else "unknown error".
 QString errorText(const std::exception_ptr& error);
 
-// Runs `body` and returns its value, or the failure its exception maps to.
-template <class T, class Body>
-Result<T> guardResult(const QString& unexpectedPrefix, Body&& body) {
+// A failure table: what a body threw (never a std::logic_error), as the failure its callers get.
+// It may log, and it rethrows what it does not map.
+template <class MapFailure>
+concept FailureTable = std::is_invocable_r_v<Failure, MapFailure&, const std::exception_ptr&>;
+
+// Runs `body` and returns its value (or the Result it answers with), or the failure `mapFailure`
+// makes of what it threw. Programming errors (std::logic_error) are rethrown, not mapped.
+template <class T, FailureTable MapFailure, class Body>
+Result<T> guardResult(MapFailure& mapFailure, Body&& body) {
   try {
-    if constexpr (std::is_void_v<T>) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Body&>, Result<T>>) {
+      return body();
+    } else if constexpr (std::is_void_v<T>) {
       body();
       return Result<void>::ok();
     } else {
@@ -111,8 +121,17 @@ Result<T> guardResult(const QString& unexpectedPrefix, Body&& body) {
   } catch (const std::logic_error&) {
     throw;
   } catch (...) {
-    return failureFromException(std::current_exception(), unexpectedPrefix);
+    return Result<T>(mapFailure(std::current_exception()));
   }
+}
+
+// Runs `body` and returns its value, or the failure its exception maps to by the usual table.
+template <class T, class Body>
+Result<T> guardResult(const QString& unexpectedPrefix, Body&& body) {
+  auto usual = [&unexpectedPrefix](const std::exception_ptr& error) {
+    return failureFromException(error, unexpectedPrefix);
+  };
+  return guardResult<T>(usual, std::forward<Body>(body));
 }
 
 }  // namespace orvanta

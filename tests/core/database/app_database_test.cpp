@@ -355,6 +355,50 @@ TEST(RepositoryOperation, ReturnsTheValueOrTheMappedFailure) {
   EXPECT_TRUE(engine.failure().message().startsWith("فشل تحميل البيانات: ")) << engine.failure().message().toStdString();
 }
 
+TEST(RepositoryOperation, ARepositorysOwnTableMapsWhatTheBodyThrew) {
+  testing::TempDataFolder folder;
+  auto db = folder.openDatabase();
+  int mapped = 0;
+  const auto table = [&mapped](const std::exception_ptr& error) {
+    ++mapped;
+    try {
+      std::rethrow_exception(error);
+    } catch (const NotFoundException& e) {
+      return NotFoundFailure(e.message());  // the standard code, whatever was thrown
+    } catch (const SqliteException&) {
+      return DatabaseFailure(QStringLiteral("تعذر قراءة الأنشطة"));
+    }
+  };
+
+  const Result<void> missing = runRepositoryOperation<void>(*db, table, [](AppDatabase&) {
+                                 throw NotFoundException("غير موجود", "PRODUCT_NOT_FOUND");
+                               }).result();
+  ASSERT_TRUE(missing.isFailure());
+  EXPECT_EQ(missing.failure(), NotFoundFailure("غير موجود"));
+
+  const Result<int> engine = runRepositoryOperation<int>(*db, table, [](AppDatabase& d) {
+                               d.execute("SELECT * FROM nowhere");
+                               return 0;
+                             }).result();
+  ASSERT_TRUE(engine.isFailure());
+  EXPECT_EQ(engine.failure(), DatabaseFailure("تعذر قراءة الأنشطة"));
+
+  // A body may answer with a failure of its own; it passes untouched, the table unasked.
+  const Result<void> refused = runRepositoryOperation<void>(*db, table, [](AppDatabase&) -> Result<void> {
+                                 return ValidationFailure("لا يمكن حذف فئة بها منتجات");
+                               }).result();
+  ASSERT_TRUE(refused.isFailure());
+  EXPECT_EQ(refused.failure(), ValidationFailure("لا يمكن حذف فئة بها منتجات"));
+  EXPECT_EQ(mapped, 2);
+
+  // Neither a programming error nor what the table does not know becomes a failure.
+  auto bug = runRepositoryOperation<int>(*db, table, [](AppDatabase&) -> int { throw std::logic_error("bug"); });
+  EXPECT_THROW((void)bug.result(), std::logic_error);
+  auto unknown = runRepositoryOperation<int>(*db, table, [](AppDatabase&) -> int { throw ConflictException("c"); });
+  EXPECT_THROW((void)unknown.result(), ConflictException);
+  EXPECT_EQ(mapped, 3);
+}
+
 }  // namespace
 }  // namespace orvanta
 

@@ -1,7 +1,6 @@
 #include "core/error/exceptions.h"
 #include "core/error/failures.h"
 #include "core/error/result.h"
-#include "core/usecases/usecase.h"
 #include "core/utils/app_version.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@ TEST(Failures, CompareByKindMessageAndCode) {
   EXPECT_EQ(ValidationFailure("x"), ValidationFailure("x", "VALIDATION_ERROR"));
   EXPECT_NE(ValidationFailure("x"), ConflictFailure("x", "VALIDATION_ERROR"));
   EXPECT_NE(ValidationFailure("x"), ValidationFailure("x", "EMPTY_PASSWORD"));
-  EXPECT_EQ(NoParams{}, NoParams{});
 }
 
 TEST(Failures, StandardCodesOfEachKind) {

@@ -28,14 +28,16 @@ class AppRouterTest : public ::testing::Test {
   }
   void TearDown() override { AppRouter::setRestrictedAccessAuditor({}); }
 
-  // Lets the router's deferred refreshes and account checks run.
-  static void settle() { QTest::qWait(20); }
+  // Spins the event loop until `done()` holds: the router's refreshes and account checks are
+  // deferred. The checks after it say what did not happen.
+  static void waitUntil(const std::function<bool()>& done) { (void)QTest::qWaitFor(done); }
 
+  // Signs `user` in and waits until the router has checked the accounts and left the start and
+  // login routes.
   void signInAs(const User& user) {
     signIn_.answerHasUsers(true);
-    settle();
     signIn_.signIn(user);
-    settle();
+    waitUntil([&] { return signIn_.checks > 0 && router_->location() != "/" && router_->location() != "/login"; });
   }
 
   FakeSignIn signIn_;
@@ -45,15 +47,15 @@ class AppRouterTest : public ::testing::Test {
 
 TEST_F(AppRouterTest, StartsOnTheStartRouteAndFollowsTheAccountCheck) {
   EXPECT_EQ(router_->location(), "/");
-  settle();
+  waitUntil([&] { return signIn_.checks == 1; });
   EXPECT_EQ(signIn_.checks, 1);
-  settle();
+  QTest::qWait(20);  // a second check would be asked by now
   EXPECT_EQ(signIn_.checks, 1);  // the running check is not started twice
   signIn_.answerHasUsers(false);
-  settle();
+  waitUntil([&] { return router_->location() == "/first-admin-setup"; });
   EXPECT_EQ(router_->location(), "/first-admin-setup");
   signIn_.answerHasUsers(true);
-  settle();
+  waitUntil([&] { return router_->location() == "/login"; });
   EXPECT_EQ(router_->location(), "/login");
 }
 
@@ -65,11 +67,11 @@ TEST_F(AppRouterTest, SignInLandsAndSignOutPassesThroughTheStartToLogin) {
   const int checksBefore = signIn_.checks;
 
   signIn_.logout();
-  settle();
+  waitUntil([&] { return router_->location() == "/" && signIn_.checks == checksBefore + 1; });
   EXPECT_EQ(router_->location(), "/");
   EXPECT_EQ(signIn_.checks, checksBefore + 1);
   signIn_.answerHasUsers(true);
-  settle();
+  waitUntil([&] { return router_->location() == "/login"; });
   EXPECT_EQ(visited_, (QStringList{"/", "/login"}));
 }
 
@@ -159,7 +161,7 @@ TEST_F(AppRouterTest, TheNoAccessPageSignsOut) {
   testing::saveScreenshot(&view, QStringLiteral("no_access_narrow"), QSize(390, 760));
   QTest::mouseClick(logout, Qt::LeftButton);
   EXPECT_EQ(signIn_.logouts, 1);
-  settle();
+  waitUntil([&] { return router_->location() == "/"; });
   EXPECT_EQ(router_->location(), "/");
 }
 

@@ -162,18 +162,18 @@ void useTheSecretService() {
   }
 
   auto plugin = std::make_shared<SecureStoragePlugin>(QStringLiteral("OrvantaTest"));
-  // The name is taken a moment before the login keyring is ready.
-  bool ready = false;
-  for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
-    auto probe = plugin->read(QStringLiteral("vdq_probe"));
-    (void)QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+  // The name is taken a moment before the login keyring is ready: a probe read fails until it is.
+  QFuture<std::optional<QString>> probe = plugin->read(QStringLiteral("vdq_probe"));
+  const bool ready = QTest::qWaitFor([&] {
+    if (!probe.isFinished()) return false;
     try {
       probe.waitForFinished();
-      ready = true;
+      return true;
     } catch (...) {
-      QTest::qWait(100);
+      probe = plugin->read(QStringLiteral("vdq_probe"));
+      return false;
     }
-  }
+  }, 60000);
   if (!ready) {
     daemon.kill();
     daemon.waitForFinished();

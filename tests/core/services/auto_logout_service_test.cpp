@@ -24,7 +24,7 @@ TEST(AutoLogoutService, ExpiresOnceAfterThePeriodAndWaitsForTheNextActivity) {
   AutoLogoutService service([&] { ++expired; }, 150ms);
   service.start();
   EXPECT_TRUE(QTest::qWaitFor([&] { return expired == 1; }, 3000));
-  QTest::qWait(400);
+  QTest::qWait(400);  // more than two periods: no second expiry
   EXPECT_EQ(expired, 1);
   EXPECT_TRUE(service.isRunning());
   EXPECT_FALSE(service.isCountdownPending());
@@ -37,7 +37,7 @@ TEST(AutoLogoutService, ActivityRestartsAFullCountdownWhileASecondStartDoesNot) 
   int expired = 0;
   AutoLogoutService service([&] { ++expired; }, 1000ms);
   service.start();
-  QTest::qWait(600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.remainingTime() < 600; }));
   service.start();  // already running: no restart
   EXPECT_LT(service.remainingTime(), 600);
   service.resetTimer();
@@ -52,7 +52,7 @@ TEST(AutoLogoutService, StoppedItNeitherExpiresNorRestarts) {
   service.stop();
   service.resetTimer();
   EXPECT_FALSE(service.isCountdownPending());
-  QTest::qWait(300);
+  QTest::qWait(300);  // three periods: no expiry
   EXPECT_EQ(expired, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -158,14 +159,26 @@ TEST(ListAndFeedbackScreenshot, RendersTheControlsTogether) {
                                    {QStringLiteral("الجلسات"), QStringLiteral("٤٢")},
                                    {QStringLiteral("العجز"), QStringLiteral("-٥٠٫٠٠"), QStringLiteral("ج.م"), AppColors::danger}}));
   auto* feedback = new QHBoxLayout();
-  feedback->addWidget(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد طلبات بعد"), QStringLiteral("الطلبات"),
-                                     new ActionPill(QStringLiteral("طلب جديد"), [] {}, AppIcons::add)));
-  feedback->addWidget(new ErrorMessage(QStringLiteral("تعذر تحميل البيانات"), [] {}));
-  feedback->addWidget(new LoadingIndicator(QStringLiteral("جاري تحميل البيانات...")));
+  auto* empty = new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد طلبات بعد"), QStringLiteral("الطلبات"),
+                               new ActionPill(QStringLiteral("طلب جديد"), [] {}, AppIcons::add));
+  auto* error = new ErrorMessage(QStringLiteral("تعذر تحميل البيانات"), [] {});
+  auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل البيانات..."));
+  feedback->addWidget(empty);
+  feedback->addWidget(error);
+  feedback->addWidget(loading);
   column->addLayout(feedback);
   column->addWidget(new CompactErrorMessage(QStringLiteral("تعذر حفظ التغييرات، حاول مرة أخرى"), [] {}));
-  saveScreenshot(&page, QStringLiteral("list_status_feedback"), QSize(760, 640));
-  SUCCEED();
+
+  const QString path = saveScreenshot(&page, QStringLiteral("list_status_feedback"), QSize(760, 640));
+  const QImage image(path);
+  ASSERT_FALSE(image.isNull()) << path.toStdString();
+  EXPECT_EQ(image.size(), page.size() * page.devicePixelRatio());
+  // Every control is whole on the page, and the feedback row reads from the right edge.
+  for (QWidget* control : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(page.rect().contains(control->geometry())) << control->metaObject()->className();
+  }
+  EXPECT_GE(empty->geometry().left(), error->geometry().right());
+  EXPECT_GE(error->geometry().left(), loading->geometry().right());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/widgets/status_badge.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,23 @@ class ShellTest : public ::testing::Test {
     router_ = std::make_unique<AppRouter>(edition, signIn_);
     QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
     signIn_.answerHasUsers(true);
-    settle();
     signIn_.signIn(user);
-    settle();
+    waitUntil([&] { return signIn_.checks > 0 && router_->location() != QStringLiteral("/"); });
     view_ = std::make_unique<RouterView>(*router_);
     orvanta::testing::showAndSettle(view_.get(), size);
-    settle();
+    EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return shell<QWidget>() != nullptr; }));
   }
   void TearDown() override {
     view_.reset();
     router_.reset();
     ServiceRegistry::resetInstanceForTesting();
   }
-  static void settle() { QTest::qWait(20); }
+  // Spins the event loop until `done()` holds: sign-in changes reach the router later. The checks
+  // after it say what did not happen.
+  static void waitUntil(const std::function<bool()>& done) { (void)QTest::qWaitFor(done); }
   void go(const QString& location) {
     router_->go(location);
-    settle();
+    EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get())) << location.toStdString();
   }
   template <class T>
   T* shell() const {
@@ -90,8 +92,9 @@ TEST_F(ShellTest, LoungeBarIsCompactBelowSixHundred) {
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("lounge_shell_compact"), QSize(599, 700));
 
   view_->resize(600, 700);
-  settle();
-  EXPECT_EQ(lounge->frame()->objectName(), QStringLiteral("app-shell-admin-false"));
+  EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
+    return lounge->frame()->objectName() == QStringLiteral("app-shell-admin-false");
+  }));
   EXPECT_EQ(itemRoutes().size(), 15);
   EXPECT_FALSE(itemRoutes().contains("__more__"));
   EXPECT_NE(view_->findChild<QWidget*>(QStringLiteral("app-wordmark")), nullptr);
@@ -121,7 +124,7 @@ TEST_F(ShellTest, MoreItemOpensTheDrawerWhoseRowsNavigate) {
   auto* settings = view_->findChild<DrawerEntryRow*>(QStringLiteral("more-/settings"));
   ASSERT_NE(settings, nullptr);
   QTest::mouseClick(settings, Qt::LeftButton);
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/settings") && !lounge->isMoreDrawerOpen(); });
   EXPECT_EQ(router_->location(), QStringLiteral("/settings"));
   EXPECT_FALSE(lounge->isMoreDrawerOpen());
 }
@@ -133,7 +136,7 @@ TEST_F(ShellTest, WideLoungeShellScreenshotAndShortcuts) {
   QWidget* focus = QApplication::focusWidget();
   QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
   QApplication::sendEvent(focus ? focus : shell<AppShell>()->shortcuts(), &f2);
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/sessions"); });
   EXPECT_EQ(router_->location(), QStringLiteral("/sessions"));
 }
 
@@ -150,10 +153,9 @@ TEST_F(ShellTest, EmployeeDrawerLacksAdministratorScreensAndLogoutReachesLogin) 
   EXPECT_EQ(labels.last(), QStringLiteral("تسجيل الخروج"));
   visited_.clear();
   QTest::mouseClick(drawer.findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
-  settle();
   EXPECT_EQ(signIn_.logouts, 1);
   signIn_.answerHasUsers(true);
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/login") && visited_.contains(QStringLiteral("/")); });
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
   EXPECT_TRUE(visited_.contains(QStringLiteral("/")));
   EXPECT_TRUE(drawer.panel()->rows().size() == 1u);  // signed out: only the logout entry
@@ -177,7 +179,9 @@ TEST_F(ShellTest, EveryWorkingPageCarriesTheDrawerWithItsTitleAndSignOut) {
   EXPECT_EQ(drawer.right(), frame->width() - 1);
 
   QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-/pos")), Qt::LeftButton);
-  settle();
+  EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
+    return view_->findChild<AppPageFrame*>(QStringLiteral("page-pos")) != nullptr;
+  }));
   EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
   frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-pos"));
   ASSERT_NE(frame, nullptr);
@@ -190,10 +194,9 @@ TEST_F(ShellTest, EveryWorkingPageCarriesTheDrawerWithItsTitleAndSignOut) {
 
   frame->openDrawer();
   QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
-  settle();
   EXPECT_EQ(signIn_.logouts, 1);
   signIn_.answerHasUsers(true);
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/login"); });
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
 }
 
@@ -225,7 +228,6 @@ TEST_F(ShellTest, AScreenWithItsOwnHeaderTakesTheMenuAtItsStart) {
   QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
   ASSERT_TRUE(frame->isDrawerOpen());
   QTest::mouseClick(frame->drawer()->findChild<DrawerEntryRow*>(QStringLiteral("drawer-logout")), Qt::LeftButton);
-  settle();
   EXPECT_EQ(signIn_.logouts, 1);
 
   auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
@@ -294,7 +296,10 @@ TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {
   EXPECT_EQ(retail->frame()->objectName(), QStringLiteral("retail-shell-admin-wide"));
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_rail"), QSize(800, 640));
   view_->resize(1024, 640);
-  settle();
+  EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
+    QWidget* shown = view_->findChild<QWidget*>(QStringLiteral("retail-navigation-rail"));
+    return shown && shown->property("extended").toBool();
+  }));
   rail = view_->findChild<QWidget*>(QStringLiteral("retail-navigation-rail"));
   EXPECT_TRUE(rail->property("extended").toBool());
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_extended"), QSize(1100, 640));
@@ -324,7 +329,7 @@ TEST_F(ShellTest, RetailMoreSheetNavigatesAndLogsOut) {
   EXPECT_LE(handle->mapTo(sheet, QPoint(0, handle->height())).y(), sheet->titleText()->mapTo(sheet, QPoint()).y());
   orvanta::testing::saveScreenshot(sheet, QStringLiteral("retail_more_sheet"), sheet->size());
   QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-/returns")), Qt::LeftButton);
-  settle();
+  EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return router_->location() == QStringLiteral("/returns"); }));
   EXPECT_EQ(router_->location(), QStringLiteral("/returns"));
   EXPECT_EQ(retailLabels().size(), 6);
   EXPECT_TRUE(view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-more"))->isSelected());
@@ -335,7 +340,7 @@ TEST_F(ShellTest, RetailMoreSheetNavigatesAndLogsOut) {
   ASSERT_TRUE(sheet->isVisible());
   ASSERT_NE(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-logout")), nullptr);
   QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-logout")), Qt::LeftButton);
-  settle();
+  waitUntil([&] { return signIn_.logouts == 1; });
   EXPECT_EQ(signIn_.logouts, 1);
 }
 
@@ -346,13 +351,13 @@ TEST_F(ShellTest, RetailBackGuard) {
   EXPECT_TRUE(retail->handleBackRequest());
   go("/customers");
   EXPECT_FALSE(retail->handleBackRequest());
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/pos"); });
   EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
   go("/purchasing");
   router_->push("/purchasing/invoice?id=1");
-  settle();
+  EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return router_->stack().size() == 2u; }));
   EXPECT_FALSE(shell<RetailShell>()->handleBackRequest());
-  settle();
+  waitUntil([&] { return router_->location() == QStringLiteral("/purchasing"); });
   EXPECT_EQ(router_->location(), QStringLiteral("/purchasing"));
 }
 

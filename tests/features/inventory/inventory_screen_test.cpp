@@ -10,6 +10,7 @@
 
 #include "features/inventory/inventory_widget_helpers.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,11 +99,14 @@ class InventoryScreenTest : public ::testing::Test {
     deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
     deps.performStockCount = std::make_shared<PerformStockCount>(repository);
     deps.declareOpeningStock = std::make_shared<DeclareOpeningStock>(nullptr, nullptr);
+    // The first load starts after the screen is set up.
+    auto loadsAsked = std::make_shared<int>(0);
+    QObject::connect(deps.cubit.get(), &CubitSignals::stateChanged, deps.cubit.get(), [loadsAsked, c = deps.cubit.get()] {
+      if (c->state().isLoading) ++*loadsAsked;
+    });
     auto page = std::make_unique<InventoryScreen>(std::move(deps));
     showAndSettle(page.get(), QSize(1100, 720));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->cubit().state().isLoading && !page->cubit().state().products.empty(); }, 3000) ||
-                repository->products.empty());
-    QTest::qWait(20);
+    EXPECT_TRUE(waitUntilDrawn(page.get(), [&] { return *loadsAsked > 0 && !page->cubit().state().isLoading; }));
     return page;
   }
 };
@@ -175,8 +179,9 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
   emptyAdd->click();
   AddProductDialog* add = openDialog<AddProductDialog>();
   ASSERT_NE(add, nullptr);
+  const QPointer<AddProductDialog> added(add);
   add->dismiss();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return added.isNull() || !added->isVisible(); }));
 
   repository->categories = {{QStringLiteral("c-1"), QStringLiteral("مشروبات")}};
   repository->products = {productOf("p-1", "شاي", 11, 10)};
@@ -187,8 +192,9 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isLoading(); }, 2000));
   EXPECT_EQ(edit->product()->id, "p-1");
+  const QPointer<EditProductDialog> edited(edit);
   edit->dismiss();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edited.isNull() || !edited->isVisible(); }));
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("add-product-action"), nullptr);

@@ -309,9 +309,9 @@ TEST_F(ProductDialogTest, ARefusedAddKeepsTheInputAndNoUserSendsNothing) {
   auto anonymous = addDialog(true, std::nullopt);
   fillValidProduct(anonymous.get());
   anonymous->primaryButton()->click();
-  QTest::qWait(20);
-  EXPECT_TRUE(repository->adds.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messageOver(anonymous.get()).isEmpty(); }));
   EXPECT_EQ(messageOver(anonymous.get()), "يجب تسجيل الدخول أولاً");
+  EXPECT_TRUE(repository->adds.empty());
   EXPECT_FALSE(anonymous->isSaving());
 
   repository->writeFailure = ValidationFailure(QStringLiteral("الباركود مستخدم بالفعل في منتج آخر"));

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 #include "support/seeded_users.h"
 
 #include <QComboBox>
@@ -61,8 +62,9 @@ class SalesHistoryScreenTest : public testing::DaoTest {
       return db->run([events](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
     });
     testing::showAndSettle(screen.get(), QSize(1200, 760));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().page && !screen->displayData().employees.isEmpty(); }, 10000));
-    QTest::qWait(50);
+    EXPECT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+      return cubit->state().page && !screen->displayData().employees.isEmpty();
+    }));
     return screen;
   }
 
@@ -101,13 +103,15 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   QTest::mouseClick(row, Qt::LeftButton);
   auto* dialog = find<AppDialog>(screen.get(), QStringLiteral("history-detail-dialog"));
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().detail.has_value(); }, 5000));
-  QTest::qWait(100);
-  const QString text = [&] {
+  const auto dialogText = [&] {
     QStringList all;
     for (AppText* t : dialog->findChildren<AppText*>()) all << t->text();
     return all.join(QLatin1Char('\n'));
-  }();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return cubit->state().detail.has_value() && dialogText().contains(QStringLiteral("كولا × 4 — 100.00 ج.م"));
+  }, 5000)) << dialogText().toStdString();
+  const QString text = dialogText();
   EXPECT_TRUE(text.contains(QStringLiteral("كولا × 4 — 100.00 ج.م"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("توجد مرتجعات أو تصحيحات مرتبطة")));
   testing::saveDialogScreenshot(dialog, QStringLiteral("sales_history_detail"));

@@ -27,6 +27,7 @@
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -77,17 +78,26 @@ class CafeteriaScreenTest : public testing::CafeteriaFixture {
     inputs.user = user ? user : std::optional<User>(signedIn(employee));
     inputs.createOrder = std::make_shared<CreateCafeteriaOrder>(cafeteria);
     inputs.readTaxRateBps = [this] { return int(taxFraction * 10000 + 0.5); };
-    screen = new CafeteriaScreen(newCubit(), inputs, &window);
+    auto cubit = newCubit();
+    // The first load starts after the screen is set up.
+    QObject::connect(cubit.get(), &CubitSignals::stateChanged, &window, [this, c = cubit.get()] {
+      if (c->state().isLoading) ++loadsAsked;
+    });
+    screen = new CafeteriaScreen(cubit, inputs, &window);
     screen->setGeometry(window.rect());
     screen->show();
-    settle();
+    EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return loadsAsked > 0 && !screen->cubit().state().isLoading; }));
     return screen;
   }
 
-  void settle() {
-    QTest::qWait(30);  // the first load starts after the screen is set up
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().isLoading; }, 10000));
-    QTest::qWait(50);
+  // The status of an active order in the screen's state, once no load is running.
+  std::optional<OrderStatus> shownStatus(const QString& orderId) {
+    const CafeteriaState& s = screen->cubit().state();
+    if (s.isLoading) return std::nullopt;
+    for (const CafeteriaOrder& o : s.orders) {
+      if (o.id == orderId) return o.status;
+    }
+    return std::nullopt;
   }
 
   template <class W>
@@ -110,6 +120,7 @@ class CafeteriaScreenTest : public testing::CafeteriaFixture {
   std::shared_ptr<SessionRepositoryImpl> sessionsRepository;
   QWidget window;
   CafeteriaScreen* screen = nullptr;
+  int loadsAsked = 0;
 };
 
 TEST(CafeteriaState, theHistoryRangeRunsFromMidnightOfTheFirstDayToTheEndOfToday) {
@@ -159,8 +170,10 @@ TEST_F(CafeteriaScreenTest, theCubitKeepsOnlyTheNewestPeriodAndACompletionCode) 
   auto cubit = newCubit();
   cubit->selectHistoryPeriod(CafeteriaHistoryPeriod::last7Days);
   cubit->selectHistoryPeriod(CafeteriaHistoryPeriod::last30Days);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !cubit->state().isHistoryLoading; }, 10000));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !cubit->state().isHistoryLoading && cubit->state().historyOrders.size() == 1;
+  }, 10000));
+  QTest::qWait(100);  // the answer for seven days, asked first, does not replace it
   ASSERT_EQ(cubit->state().historyOrders.size(), 1u);
   EXPECT_EQ(cubit->state().historyOrders[0].id, old.id);
 
@@ -195,10 +208,9 @@ TEST_F(CafeteriaScreenTest, theWideListShowsEachOrderWithItsNextKitchenStep) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(walkIn.id) == "preparing"; }, 10000));
 
   // The ready filter shows the tab order alone; the counts stay.
-  settle();
+  ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return shownStatus(walkIn.id) == OrderStatus::preparing; }));
   press(QStringLiteral("cafeteria-filter-ready"));
-  QTest::qWait(50);
-  EXPECT_EQ(find<QWidget>(QStringLiteral("order-") + walkIn.id), nullptr);
+  EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return find<QWidget>(QStringLiteral("order-") + walkIn.id) == nullptr; }));
   EXPECT_NE(find<QWidget>(QStringLiteral("order-") + tab.id), nullptr);
   EXPECT_EQ(find<QAbstractButton>(QStringLiteral("cafeteria-filter-all"))->text(), QStringLiteral("الكل ٢"));
 }
@@ -209,7 +221,7 @@ TEST_F(CafeteriaScreenTest, aNarrowListDropsTheHeaderRowAndAnEmptyFilterSaysSo) 
   EXPECT_EQ(find<QWidget>(QStringLiteral("cafeteria-orders-header")), nullptr);
   saveScreenshot(&window, QStringLiteral("cafeteria_screen_narrow"));
   press(QStringLiteral("cafeteria-filter-ready"));
-  QTest::qWait(50);
+  EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return find<EmptyState>(QStringLiteral("cafeteria-empty")) != nullptr; }));
   auto* empty = find<EmptyState>(QStringLiteral("cafeteria-empty"));
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->messageText()->text(), QStringLiteral("لا توجد طلبات بهذه الحالة"));
@@ -225,8 +237,8 @@ TEST_F(CafeteriaScreenTest, cancellingATabOrderGoesToTheTabVoidAndNeverSendsASta
   });
   showScreen(1100, signedIn(admin, UserRole::admin));
   screen->updateOrderStatus(tab.id, OrderStatus::cancelled);
-  QTest::qWait(100);
-  ASSERT_TRUE(opened.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }));
+  QTest::qWait(100);  // and no status change follows
   EXPECT_EQ(opened->sourceId, tab.id);
   EXPECT_EQ(opened->total, 2500);
   EXPECT_EQ(statusOf(tab.id), "pending");
@@ -274,8 +286,9 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
   const CafeteriaOrder open = order({line(tea, 2, 500, QStringLiteral("شاي"))});
   showScreen(1100);
   screen->cubit().selectView(CafeteriaView::history);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().isHistoryLoading; }, 10000));
-  QTest::qWait(50);
+  ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] {
+    return !screen->cubit().state().isHistoryLoading && find<QWidget>(QStringLiteral("history-order-") + paid.id);
+  }));
   QWidget* paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
   ASSERT_NE(paidRow, nullptr);
   EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
@@ -285,8 +298,7 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
   // Narrow: the same order as a block with its payment next to the total.
   window.resize(560, 720);
   screen->setGeometry(window.rect());
-  QTest::qWait(50);
-  EXPECT_EQ(find<QWidget>(QStringLiteral("cafeteria-history-header")), nullptr);
+  EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return !find<QWidget>(QStringLiteral("cafeteria-history-header")); }));
   paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
   ASSERT_NE(paidRow, nullptr);
   EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
@@ -353,8 +365,9 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) 
   dialog->addLine(tea, 2);
   dialog->setLinkedToSession(true);
   dialog->submit();  // no session chosen yet
-  QTest::qWait(50);
-  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("create-order-session-error"))->isHidden());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return !dialog->findChild<QWidget*>(QStringLiteral("create-order-session-error"))->isHidden();
+  }));
   EXPECT_EQ(rows("cafeteria_orders"), 0);
   dialog->sessionPicker()->choose(s.id);
   testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_tab_order_dialog"));
@@ -425,8 +438,7 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
   }
 
   static void awaitFigures(CompleteOrderDialog* dialog) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->customerCredit()->figures().has_value(); }, 10000));
-    QTest::qWait(30);
+    ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->customerCredit()->figures().has_value(); }));
   }
 
   static AppSegmentButton* onAccountSegment(CompleteOrderDialog* dialog) {
@@ -497,8 +509,9 @@ TEST_F(CafeteriaCompletionTest, onAccountOpensOnlyForAChosenCustomerWithCreditAn
   EXPECT_EQ(dialog->choice().customerId, karim);
 
   // Cancelled and opened again: no customer, cash.
+  const QPointer<CompleteOrderDialog> cancelled(dialog);
   dialog->dismiss();
-  QTest::qWait(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isNull(); }));
   dialog = openCompletion(walkIn.id);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->customerCredit()->customer(), std::nullopt);
@@ -581,7 +594,6 @@ TEST_F(CafeteriaCompletionTest, aDeclinedApprovalLeavesTheLimitRefusalAndOtherRe
   dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
   dialog->confirmButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && screen->cubit().state().error.has_value(); }, 10000));
-  QTest::qWait(50);
   EXPECT_EQ(askedFor, 11400);
   EXPECT_EQ(screen->cubit().state().errorCode, "CREDIT_LIMIT_EXCEEDED");
   EXPECT_EQ(statusOf(walkIn.id), "ready");
@@ -594,7 +606,7 @@ TEST_F(CafeteriaCompletionTest, aDeclinedApprovalLeavesTheLimitRefusalAndOtherRe
   awaitFigures(dialog);
   dialog->confirmButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().errorCode == "NO_OPEN_SHIFT"; }, 10000));
-  QTest::qWait(50);
+  QTest::qWait(50);  // and nobody is asked
   EXPECT_EQ(asked, 1);
 
   // A session order is only confirmed: no customer, no methods, collected with the bill.

@@ -20,6 +20,7 @@
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,13 +65,18 @@ class CashRegisterScreenTest : public testing::DaoTest {
     return screen;
   }
 
-  // Waits for the load that the screen started.
+  // Waits for the load that the screen started, drawn.
   void settle() {
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] {
       const CashRegisterState& s = screen->cubit().state();
       return !s.isLoading && (s.currentBalance || s.error);
-    }, 10000));
-    QTest::qWait(50);
+    }));
+  }
+
+  // Waits until the screen shows the refusal of the last command.
+  CompactErrorMessage* shownError() {
+    EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return find<CompactErrorMessage>("cash-register-error") != nullptr; }));
+    return find<CompactErrorMessage>("cash-register-error");
   }
 
   void openShift(int64_t balance) {
@@ -159,12 +165,11 @@ TEST_F(CashRegisterScreenTest, ASecondOpenKeepsTheDialogOpenAndTheScreenShowsThe
   typeInto(static_cast<OpenShiftDialog*>(dialog)->balanceField()->lineEdit(), QStringLiteral("50"));
   press(dialog->primaryButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().error.has_value(); }, 10000));
-  QTest::qWait(50);
+  auto* error = shownError();
+  ASSERT_NE(error, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->isBusy());
   EXPECT_TRUE(dialog->primaryButton()->isEnabled());
-  auto* error = find<CompactErrorMessage>("cash-register-error");
-  ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->messageText()->text(),
             QStringLiteral("فشل فتح الوردية: يوجد وردية مفتوحة بالفعل. يجب إغلاق الوردية الحالية أولاً"));
   saveScreenshot(&window, "cash_register_second_open_refused");
@@ -230,9 +235,10 @@ TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissing
   EXPECT_EQ(textOf("close-shift-difference-note", dialog), QStringLiteral("الرصيد مطابق"));
   press(dialog->primaryButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().error.has_value(); }, 10000));
-  QTest::qWait(50);
+  CompactErrorMessage* error = shownError();
+  ASSERT_NE(error, nullptr);
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(find<CompactErrorMessage>("cash-register-error")->messageText()->text(),
+  EXPECT_EQ(error->messageText()->text(),
             QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
   dialog->closeWith(false);
   delete dialog;
@@ -272,8 +278,7 @@ TEST_F(CashRegisterScreenTest, WithoutASignedInUserTheDialogsWriteNothing) {
   CashRegisterDialog* dialog = screen->showOpenShiftDialog();
   typeInto(static_cast<OpenShiftDialog*>(dialog)->balanceField()->lineEdit(), QStringLiteral("10"));
   press(dialog->primaryButton());
-  QTest::qWait(50);
-  ASSERT_NE(MessageBar::current(dialog), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::current(dialog) != nullptr; }));
   EXPECT_EQ(MessageBar::current(dialog)->text(), QStringLiteral("يجب تسجيل الدخول أولاً"));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts")->at(0).toInt(); }), 0);
@@ -304,7 +309,7 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
                         Case{599, false, true, "cash_register_narrow"}}) {
     window.resize(c.width, 760);
     screen->setGeometry(window.rect());
-    QTest::qWait(50);
+    ASSERT_TRUE(testing::waitUntilDrawn(&window)) << c.width;
     EXPECT_EQ(screen->isSideBySide(), c.sideBySide) << c.width;
     const auto [card, list] = placement();
     if (c.sideBySide) {

@@ -21,6 +21,7 @@
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -202,8 +203,11 @@ TEST_F(CreditScreens, TheAgingPanelBadgesChargesByHowCloseTheyAreAndCapsItsList)
 
   for (int i = 0; i < 47; ++i) charge(c, 100, std::nullopt, today.addDays(-1));
   EXPECT_TRUE(await(cubit->load(admin, c)));
-  QTest::qWait(10);
-  EXPECT_EQ(find<AppText>(&panel, QStringLiteral("aging-cap-note"))->text(), QStringLiteral("يظهر أقدم ٥٠ من ٥١ حركة مفتوحة."));
+  const QString capNote = QStringLiteral("يظهر أقدم ٥٠ من ٥١ حركة مفتوحة.");
+  settleUntil([&] {
+    auto* note = find<AppText>(&panel, QStringLiteral("aging-cap-note"));
+    return note && note->text() == capNote;
+  });
   cubit->close();
 }
 
@@ -220,8 +224,10 @@ TEST_F(CreditScreens, TheOverdueChipSwapsTheListForTheOverdueCustomersOfAnAdmini
   auto* chip = screen.listView()->overdueChip();
   ASSERT_TRUE(chip->isVisible());
   QTest::mouseClick(chip, Qt::LeftButton);
-  settleUntil([&] { return screen.listView()->overduePanel() && !screen.overdueCubit()->state().loading; });
-  QTest::qWait(20);
+  ASSERT_TRUE(testing::waitUntilDrawn(&screen, [&] {
+    QWidget* shown = screen.listView()->overduePanel();
+    return shown && !screen.overdueCubit()->state().loading && find<QWidget>(shown, QStringLiteral("overdue-row-") + late);
+  }));
   auto* panel = screen.listView()->overduePanel();
   ASSERT_TRUE(panel);
   EXPECT_FALSE(screen.listView()->searchField()->isEnabled());
@@ -235,8 +241,7 @@ TEST_F(CreditScreens, TheOverdueChipSwapsTheListForTheOverdueCustomersOfAnAdmini
   saveScreenshot(&screen, QStringLiteral("customers_overdue_narrow"), {480, 640});
 
   QTest::mouseClick(screen.listView()->overdueChip(), Qt::LeftButton);
-  QTest::qWait(20);
-  EXPECT_EQ(screen.listView()->overduePanel(), nullptr);
+  settleUntil([&] { return screen.listView()->overduePanel() == nullptr; });
   EXPECT_TRUE(screen.listView()->searchField()->isEnabled());
 }
 
@@ -309,8 +314,10 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   ASSERT_TRUE(cubit->state().active);
   EXPECT_EQ(cubit->state().active->discountPercent, 50);
   EXPECT_EQ(cubit->state().history.size(), 2u);
-  QTest::qWait(20);
-  EXPECT_EQ(find<StatusBadge>(&panel, QStringLiteral("membership-active-badge"))->label(), QStringLiteral("عضو ٥٠٪"));
+  settleUntil([&] {
+    auto* badge = find<StatusBadge>(&panel, QStringLiteral("membership-active-badge"));
+    return badge && badge->label() == QStringLiteral("عضو ٥٠٪");
+  });
   EXPECT_TRUE(find<QWidget>(&panel, QStringLiteral("membership-grant-blocked")));
   saveScreenshot(&panel, QStringLiteral("membership_panel_active"), {640, 520});
 
@@ -323,9 +330,10 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   revoke.save();
   settleUntil([&] { return revoke.resultValue().has_value(); });
   EXPECT_FALSE(cubit->state().active);
-  QTest::qWait(20);
-  EXPECT_EQ(badgeOf(find<QWidget>(&panel, QStringLiteral("membership-row-") + cubit->state().history.front().id)),
-            QStringLiteral("ملغاة"));
+  settleUntil([&] {
+    QWidget* row = find<QWidget>(&panel, QStringLiteral("membership-row-") + cubit->state().history.front().id);
+    return row && badgeOf(row) == QStringLiteral("ملغاة");
+  });
   EXPECT_EQ(membershipRemainingText(now().addSeconds(23 * 3600), now()), QStringLiteral("١ يوم"));
   EXPECT_EQ(membershipRemainingText(now().addSeconds(30 * 3600), now()), QStringLiteral("٢ يوم"));
   EXPECT_EQ(membershipRemainingText(now().addSeconds(30 * 60), now()), QStringLiteral("ينتهي اليوم"));
@@ -344,8 +352,7 @@ TEST_F(CreditScreens, TheCheckoutStripReloadsForANewCustomerAndTheOverrideStarts
   lookup.setCustomerId(b);
   settleUntil([&] { return reported.size() == 2; });
   EXPECT_FALSE(reported[1]->creditEnabled);
-  QTest::qWait(10);
-  EXPECT_TRUE(find<QWidget>(&lookup, QStringLiteral("credit-disabled")));
+  settleUntil([&] { return find<QWidget>(&lookup, QStringLiteral("credit-disabled")) != nullptr; });
 
   EXPECT_TRUE(isCreditLimitFailure(QStringLiteral("CREDIT_LIMIT_EXCEEDED")));
   EXPECT_FALSE(isCreditLimitFailure(QStringLiteral("CREDIT_NOT_ENABLED")));

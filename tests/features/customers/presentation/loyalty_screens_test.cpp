@@ -19,6 +19,7 @@
 #include "../customers_fixture.h"
 #include "support/await_future.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -202,9 +203,11 @@ TEST_F(LoyaltyScreens, TheSettingsSectionShowsTheRulesAndSavesThroughTheDialog) 
   ASSERT_TRUE(dialog);
   dialog->enabledSwitch()->setChecked(true);
   dialog->save();
-  settleUntil([&] { return section->cubit()->state().settings && section->cubit()->state().settings->enabled; });
-  QTest::qWait(20);
-  EXPECT_EQ(section->findChild<StatusBadge*>(QStringLiteral("loyalty-settings-status"))->label(), QStringLiteral("مفعّل"));
+  settleUntil([&] {
+    auto* status = section->findChild<StatusBadge*>(QStringLiteral("loyalty-settings-status"));
+    return status && status->label() == QStringLiteral("مفعّل");
+  });
+  EXPECT_TRUE(section->cubit()->state().settings && section->cubit()->state().settings->enabled);
   delete section;
 }
 
@@ -316,11 +319,12 @@ TEST_F(LoyaltyScreens, TheProfileCarriesThePanelAndAdjustsForAnAdministrator) {
   dialog->pointsField()->setText(QStringLiteral("8"));
   dialog->reasonField()->setText(QStringLiteral("هدية عيد الميلاد"));
   dialog->save();
-  settleUntil([&] {
+  ASSERT_TRUE(testing::waitUntilDrawn(&profile, [&] {
     auto* strip = profile.findChild<StatStrip*>(QStringLiteral("loyalty-balance-strip"));
-    return strip && cellsOf(strip).contains(QStringLiteral("20 نقطة"));
-  });
-  QTest::qWait(200);
+    auto* history = profile.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
+    return strip && cellsOf(strip).contains(QStringLiteral("20 نقطة")) && history && history->rowCount() == 2 &&
+           profile.findChild<LoyaltyAdjustDialog*>() == nullptr;
+  }));
   saveScreenshot(&profile, QStringLiteral("loyalty_customer_profile"), {1000, 760});
 
   CustomerProfileDialog employeeView(customer, employee, UserRole::employee, {}, &window);

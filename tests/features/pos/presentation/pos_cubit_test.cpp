@@ -239,8 +239,7 @@ TEST_F(PosCubitTest, aClosedHolderDropsALateAnswer) {
   cubit->close();
   gate.release();
   await(held);
-  await(load);
-  QTest::qWait(20);
+  await(load);  // finishes once the late answer has been delivered, and dropped
   EXPECT_TRUE(cubit->state().products.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "features/pos/presentation/pos_screen_fixture.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,7 +47,12 @@ class PosScreenTest : public testing::PosScreenFixture {
       ++returnsOpened;
       return QtFuture::makeReadyFuture();
     };
-    screen = new PosScreen(newCubit(0.14), inputs, &window);
+    auto cubit = newCubit(0.14);
+    // The first loads start after the screen is set up.
+    QObject::connect(cubit.get(), &CubitSignals::stateChanged, &window, [this, c = cubit.get()] {
+      if (c->state().isLoading) ++loadsAsked;
+    });
+    screen = new PosScreen(cubit, inputs, &window);
     screen->setGeometry(window.rect());
     screen->show();
     settle();
@@ -56,13 +62,12 @@ class PosScreenTest : public testing::PosScreenFixture {
   void resizeTo(QSize size) {
     window.resize(size);
     screen->setGeometry(window.rect());
-    QTest::qWait(30);
+    EXPECT_TRUE(testing::waitUntilDrawn(&window)) << size.width();
   }
 
+  // Waits until the products the screen asked for are drawn and the focus it gives soon is given.
   void settle() {
-    QTest::qWait(30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().isLoading; }, 10000));
-    QTest::qWait(60);
+    EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return loadsAsked > 0 && !screen->cubit().state().isLoading; }));
   }
 
   template <class W = QWidget>
@@ -77,7 +82,7 @@ class PosScreenTest : public testing::PosScreenFixture {
     ASSERT_NE(button, nullptr) << key.toStdString();
     ASSERT_TRUE(button->isEnabled()) << key.toStdString();
     button->click();
-    QTest::qWait(20);
+    EXPECT_TRUE(testing::waitUntilDrawn(&window)) << key.toStdString();
   }
 
   bool barcodeHasFocus() { return window.focusWidget() == screen->barcodeField(); }
@@ -90,7 +95,7 @@ class PosScreenTest : public testing::PosScreenFixture {
   void enter(QLineEdit* field, const QString& text) {
     field->setText(text);
     QTest::keyClick(field, Qt::Key_Return);
-    QTest::qWait(60);
+    EXPECT_TRUE(testing::waitUntilDrawn(&window)) << text.toStdString();
   }
 
   QString textOf(const QString& key) {
@@ -101,6 +106,7 @@ class PosScreenTest : public testing::PosScreenFixture {
   QWidget window;
   PosScreen* screen = nullptr;
   int returnsOpened = 0;
+  int loadsAsked = 0;
 };
 
 TEST(PosLayout, breakpointsColumnsAndScaledSizesFollowTheAvailableRoom) {
@@ -188,7 +194,6 @@ TEST_F(PosScreenTest, theBarcodeFieldKeepsTheFocusAndScansFillTheCart) {
   press(QStringLiteral("pos-barcode-clear"));
   screen->searchField()->setFocus();
   press(QStringLiteral("product-card-") + cola);
-  QTest::qWait(20);
   EXPECT_TRUE(barcodeHasFocus());
   EXPECT_EQ(screen->cubit().state().quantityInCart(cola), 2);
   EXPECT_EQ(noticeText(), QStringLiteral("تمت إضافة كولا للسلة"));
@@ -250,7 +255,7 @@ TEST_F(PosScreenTest, clearingTheCartAsksFirstAndCheckoutIsLeftToItsOwner) {
   ASSERT_NE(confirm, nullptr);
   EXPECT_FALSE(barcodeHasFocus() && QApplication::focusWidget() == screen->barcodeField());
   confirm->findChild<QAbstractButton*>(QStringLiteral("app-confirm-confirm"))->click();
-  QTest::qWait(30);
+  EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return !screen->cubit().state().hasItems(); }));
   EXPECT_FALSE(screen->cubit().state().hasItems());
   EXPECT_TRUE(barcodeHasFocus());
 
@@ -258,7 +263,7 @@ TEST_F(PosScreenTest, clearingTheCartAsksFirstAndCheckoutIsLeftToItsOwner) {
   sql("UPDATE products SET quantity = 3 WHERE id = ?", {tea});
   screen->searchField()->setFocus();
   await(screen->checkoutFinished(true));
-  QTest::qWait(20);
+  EXPECT_TRUE(testing::waitUntilDrawn(&window));  // the focus goes back once the reload is drawn
   EXPECT_EQ(screen->cubit().state().products[0].quantity, 3);
   EXPECT_TRUE(barcodeHasFocus());
 }
@@ -296,7 +301,6 @@ TEST_F(PosScreenTest, theCompactBarAndSheetFollowTheCart) {
   saveScreenshot(sheet, QStringLiteral("pos_compact_sheet"), sheet->size());
 
   press(QStringLiteral("pos-compact-sheet-checkout-button"));
-  QTest::qWait(30);
   EXPECT_EQ(checkout.count(), 1);
   EXPECT_TRUE(window.findChild<AppDialog*>(QStringLiteral("pos-compact-cart-sheet")) == nullptr ||
               !window.findChild<AppDialog*>(QStringLiteral("pos-compact-cart-sheet"))->isVisible());

@@ -27,6 +27,7 @@
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
     if (!user && signedIn) user = testing::userWith(employee, UserRole::employee);
     auto* dialog = static_cast<ProcessSaleDialog*>(showProcessSaleDialog(
         host.get(), std::move(cubit), user, [this](std::optional<QVariantMap> result) { results.push_back(result); }));
-    QTest::qWait(20);
+    EXPECT_TRUE(testing::waitUntilDrawn(dialog));
     return dialog;
   }
 
@@ -129,7 +130,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
   static void settle(ProcessSaleDialog* dialog) {
     QPointer<ProcessSaleDialog> alive(dialog);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->dialogState().processing; }, 10000));
-    QTest::qWait(10);
+    if (alive) EXPECT_TRUE(testing::waitUntilDrawn(alive));
   }
 
   QString seedCreditCustomer(int64_t limit) {
@@ -277,8 +278,7 @@ TEST_F(ProcessSaleDialogTest, ACreditLimitRefusalAsksTheManagerAndResendsWithThe
   auto cubit = cartOf(5000);
   ProcessSaleDialog* dialog = open(cubit);
   dialog->customerPicker()->select(CustomerPickItem{customer, QStringLiteral("منى سالم"), QStringLiteral("01011112222")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->dialogState().creditFigures.has_value(); }, 10000));
-  QTest::qWait(20);
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->dialogState().creditFigures.has_value(); }));
   dialog->choosePaymentMethod(PaymentMethodKind::onAccount);
   ASSERT_EQ(dialog->dialogState().paymentMethod, PaymentMethodKind::onAccount);
   EXPECT_FALSE(dialog->cashField()->isVisible());
@@ -406,8 +406,10 @@ TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleRelo
   connectPosCheckout(screen);
   screen->setGeometry(host->rect());
   screen->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().products.size() == 1; }, 10000));
-  QTest::qWait(30);
+  ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
+    return screen->cubit().state().products.size() == 1 &&
+           host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea) != nullptr;
+  }));
   host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea)->click();
   host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
   QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());

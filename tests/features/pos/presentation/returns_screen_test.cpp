@@ -11,6 +11,7 @@
 #include "features/pos/pos_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,12 +63,17 @@ class ReturnsScreenTest : public testing::PosFixture {
     deps.clock = clock;
     deps.userId = role == QLatin1String("admin") ? admin : employee;
     deps.role = role;
-    auto screen = std::make_unique<ReturnsScreen>(std::make_shared<ReturnsCubit>(std::move(deps)));
+    auto cubit = std::make_shared<ReturnsCubit>(std::move(deps));
+    // The recent sales are asked for after the screen is set up.
+    auto asked = std::make_shared<bool>(false);
+    QObject::connect(cubit.get(), &CubitSignals::stateChanged, cubit.get(), [asked, c = cubit.get()] {
+      if (c->state().isLoadingRecent) *asked = true;
+    });
+    auto screen = std::make_unique<ReturnsScreen>(cubit);
     testing::showAndSettle(screen.get(), kWindow);
     screen->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().isLoadingRecent; }, 10000));
-    QTest::qWait(20);
+    EXPECT_TRUE(drawn(*screen, [&] { return *asked && !screen->cubit().state().isLoadingRecent; }));
     return screen;
   }
 
@@ -76,16 +82,23 @@ class ReturnsScreenTest : public testing::PosFixture {
     return root->findChild<T*>(key);
   }
 
+  // Waits until `done()` holds and the screen's redraws are on screen: a redraw replaces its rows
+  // (the old ones go later) and gives the focus back once they are shown.
+  template <class Done>
+  [[nodiscard]] static bool drawn(ReturnsScreen& screen, Done done) {
+    return testing::waitUntilDrawn(&screen, done);
+  }
+  [[nodiscard]] static bool drawn(ReturnsScreen& screen) { return testing::waitUntilDrawn(&screen); }
+
   static void waitIdle(ReturnsScreen& screen) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.cubit().state().isLoading; }, 10000));
-    QTest::qWait(20);
+    ASSERT_TRUE(drawn(screen, [&] { return !screen.cubit().state().isLoading; }));
   }
 
   static void tick(ReturnsScreen& screen, const QString& key) {
     auto* box = find<QCheckBox>(&screen, QStringLiteral("return-item-check:") + key);
     ASSERT_NE(box, nullptr);
     box->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(drawn(screen));
   }
 
   static void setReason(ReturnsScreen& screen, const QString& reason) {
@@ -97,8 +110,36 @@ class ReturnsScreenTest : public testing::PosFixture {
     return bar ? bar->text() : QString();
   }
 
+  // The refund the summary shows, empty while it is being worked out.
+  static QString refundShown(ReturnsScreen& screen) {
+    auto* refund = find<AppText>(&screen, QStringLiteral("returns-refund"));
+    return refund ? refund->text() : QString();
+  }
+
   QString cola, chips;
 };
+
+// The summary shows what the return will write: the lines with their share of the sale's tax (and
+// discount), for a cash sale as for a mixed one.
+TEST_F(ReturnsScreenTest, theRefundShownIsTheAmountTheReturnWritesTaxIncluded) {
+  const Sale sale = ok(repository->processSale(
+      cart({line(cola, 1, 1000, QStringLiteral("كولا")), line(chips, 1, 500, QStringLiteral("شيبسي"))}, 210, PaymentMethodKind::cash)));
+  auto screen = open();
+  screen->cubit().selectSale(sale);
+  ASSERT_TRUE(drawn(*screen));
+  tick(*screen, saleLineKey(sale.items[0]));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("١١٫٤٠ ج.م"); })) << refundShown(*screen).toStdString();
+  tick(*screen, saleLineKey(sale.items[1]));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("١٧٫١٠ ج.م"); })) << refundShown(*screen).toStdString();
+
+  setReason(*screen, QStringLiteral("تالف"));
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  waitIdle(*screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->cubit().state().originalSale; }, 5000));
+  const auto rows = rowsWhere("WHERE type = 'return'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].amount, -1710);
+}
 
 TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBackIntoStock) {
   for (int i = 0; i < 3; ++i) {
@@ -113,8 +154,7 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   auto* recent = find<DenseRow>(screen.get(), QStringLiteral("returns-recent:") + sale.id);
   ASSERT_NE(recent, nullptr);
   QTest::mouseClick(recent, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().originalSale.has_value(); }, 5000));
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen, [&] { return screen->cubit().state().originalSale.has_value(); }));
   const std::optional<QString> requestId = screen->cubit().state().requestId;
   ASSERT_TRUE(requestId.has_value());
 
@@ -122,14 +162,13 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   tick(*screen, key);
   EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("return-item-less:") + key)->isEnabled());
   find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen));
   find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen));
   EXPECT_EQ(screen->cubit().state().selectedItems.at(key).quantity, 3);
   EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("return-item-more:") + key)->isEnabled());
   find<AppButton>(screen.get(), QStringLiteral("return-item-less:") + key)->click();
-  QTest::qWait(20);
-  EXPECT_EQ(find<AppText>(screen.get(), QStringLiteral("returns-refund"))->text(), QStringLiteral("٢٠٫٠٠ ج.م"));
+  EXPECT_TRUE(drawn(*screen, [&] { return refundShown(*screen) == QStringLiteral("٢٠٫٠٠ ج.م"); })) << refundShown(*screen).toStdString();
 
   // No reason: a notice, and nothing is written.
   find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
@@ -172,11 +211,10 @@ TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
   tick(*screen, cola);
   tick(*screen, chips);
   // The quote of the first line alone may already show its allocation: wait for the quote of both.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(drawn(*screen, [&] {
     const std::optional<ReturnQuote>& quote = screen->cubit().state().quote;
     return quote && quote->refundAmount == 1500 && find<QWidget>(screen.get(), QStringLiteral("returns-allocation")) != nullptr;
-  }, 10000));
-  QTest::qWait(30);
+  }));
   // 1500 of card and cash 3:1.
   EXPECT_EQ(screen->cubit().state().allocation, (std::map<int64_t, int64_t>{{0, 1125}, {1, 375}}));
   auto* complete = find<AppButton>(screen.get(), QStringLiteral("returns-complete"));
@@ -190,7 +228,7 @@ TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
   card->setFocus();
   card->selectAll();
   testing::typeText(card, QStringLiteral("15"));
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen));
   EXPECT_TRUE(card->hasFocus());
   EXPECT_EQ(screen->cubit().state().allocation.at(0), 1500);
   EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->isEnabled());
@@ -198,7 +236,7 @@ TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
   cash->setFocus();
   cash->selectAll();
   QTest::keyClick(cash, Qt::Key_Backspace);
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen));
   ASSERT_TRUE(find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->isEnabled());
   testing::saveScreenshot(screen.get(), QStringLiteral("returns_flow_mixed_narrow"), QSize(800, 1100));
 
@@ -216,7 +254,7 @@ TEST_F(ReturnsScreenTest, anEmployeeWithoutTheRightIsRefusedOnTheScreen) {
   const Sale sale = ok(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0)));
   auto screen = open(QStringLiteral("employee"));
   screen->cubit().selectSale(sale);
-  QTest::qWait(20);
+  ASSERT_TRUE(drawn(*screen));
   tick(*screen, saleLineKey(sale.items[0]));
   setReason(*screen, QStringLiteral("تالف"));
   find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
@@ -227,8 +265,7 @@ TEST_F(ReturnsScreenTest, anEmployeeWithoutTheRightIsRefusedOnTheScreen) {
   EXPECT_EQ(count("transactions", "type = 'return'"), 0);
   EXPECT_TRUE(screen->cubit().state().originalSale.has_value());
   error->retryButton()->click();
-  QTest::qWait(20);
-  EXPECT_EQ(find<CompactErrorMessage>(screen.get(), QStringLiteral("returns-error")), nullptr);
+  EXPECT_TRUE(drawn(*screen, [&] { return find<CompactErrorMessage>(screen.get(), QStringLiteral("returns-error")) == nullptr; }));
 }
 
 }  // namespace

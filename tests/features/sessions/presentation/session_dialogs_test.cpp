@@ -13,6 +13,7 @@
 #include "features/sessions/presentation/sessions_screen_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,9 @@ class SessionDialogsTest : public testing::SessionsScreenFixture {
 TEST_F(SessionDialogsTest, EnterStartsAWalkInOnTheOnlyOptionOfTheChosenResource) {
   auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
       host.get(), cubit, resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->pricing()->state().selected() != nullptr; }));
-  QTest::qWait(20);
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] {
+    return dialog->pricing()->state().selected() != nullptr && find<AppText>(dialog, "session-pricing-summary");
+  }));
   testing::saveDialogScreenshot(dialog, QStringLiteral("start_session_dialog"));
   EXPECT_EQ(find<QWidget>(dialog, "session-pricing-" + resource), nullptr);  // one option: no drop-down
   EXPECT_NE(find<AppText>(dialog, "session-pricing-summary"), nullptr);
@@ -98,8 +100,7 @@ class EndDialogTest : public SessionDialogsTest {
   EndSessionDialog* open(const Session& session, UserRole role = UserRole::employee) {
     auto* dialog = static_cast<EndSessionDialog*>(
         showEndSessionDialog(host.get(), cubit, session, userOf(role == UserRole::admin ? admin : employee, role), clock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoadingBill(); }));
-    QTest::qWait(20);
+    EXPECT_TRUE(testing::waitUntilDrawn(dialog, [&] { return !dialog->isLoadingBill(); }));
     return dialog;
   }
 };
@@ -118,8 +119,7 @@ TEST_F(EndDialogTest, CashAndSplitPaymentsGateTheEndButton) {
               {QStringLiteral("20"), true},   {QStringLiteral("-5"), false}};
   for (const auto& c : cash) {
     dialog->cashField()->setText(c.received);
-    emit dialog->cashField()->edited(c.received);
-    QTest::qWait(5);
+    emit dialog->cashField()->edited(c.received);  // the dialog redraws at once
     EXPECT_EQ(dialog->endButton()->isEnabled(), c.enabled) << c.received.toStdString();
   }
 
@@ -197,8 +197,7 @@ TEST_F(SessionDialogsTest, AnEmployeePastTheGracePeriodIsToldToAskTheManager) {
   dialog->reasonInput()->setPlainText(QStringLiteral("العميل غادر"));
   EXPECT_TRUE(dialog->confirmButton()->isEnabled());
   dialog->voidSession();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVoiding(); }));
-  QTest::qWait(10);
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] { return !dialog->isVoiding() && !dialog->errorLabel()->text().isEmpty(); }));
   testing::saveDialogScreenshot(dialog, QStringLiteral("void_session_dialog"));
   EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("تجاوزت مهلة الإلغاء. يجب أن يعتمد المدير هذا الإلغاء."));
   EXPECT_EQ(dialog->reasonInput()->toPlainText(), QStringLiteral("العميل غادر"));

@@ -7,11 +7,13 @@
 #include "features/sessions/data/sessions_data_registration.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/screens/sessions_screen.h"
 #include "features/sessions/presentation/sessions_presentation_registration.h"
 
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"
 #include "support/fake_sign_in.h"
+#include "support/settled.h"
 
 #include <QPromise>
 
@@ -121,10 +123,12 @@ class SessionsScreenFixture : public SessionFixture {
 
   std::shared_ptr<SessionsCubit> newCubit() { return ServiceRegistry::instance().get<SessionsCubit>(); }
 
-  // Waits until the holder has finished a load.
-  static void settle(SessionsCubit& cubit) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !cubit.state().isLoading; }, 10000));
-    QTest::qWait(20);
+  // Waits until the board has loaded its resources (or failed to) and drawn them.
+  static void settle(SessionsScreen& screen) {
+    EXPECT_TRUE(waitUntilDrawn(&screen, [&] {
+      const SessionsState& s = screen.cubit()->state();
+      return !s.isLoading && (s.error || !s.resources.empty());
+    }));
   }
 
   std::shared_ptr<FakeSignIn> signIn;

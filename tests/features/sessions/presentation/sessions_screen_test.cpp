@@ -1,6 +1,7 @@
 #include "features/sessions/presentation/screens/sessions_screen.h"
 
 #include "core/edition/app_edition.h"
+#include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/widgets/app_button.h"
@@ -40,9 +41,7 @@ class SessionsScreenTest : public testing::SessionsScreenFixture {
     auto* screen = new SessionsScreen(newCubit(), user, clock, nullptr, window.get());
     layout->addWidget(screen);
     testing::showAndSettle(window.get(), size);
-    settle(*screen->cubit());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadedBody() != nullptr || !screen->cubit()->state().isLoading; }));
-    QTest::qWait(30);
+    settle(*screen);
     return screen;
   }
 
@@ -109,10 +108,10 @@ TEST_F(SessionsScreenTest, TheClockRunsOnlyWhileASessionIsActive) {
   // The pause goes out as the signed-in user and stops the ticker after the reload.
   screen->pause(running.id);
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    return !screen->cubit()->state().activeSessions.empty() &&
-           screen->cubit()->state().activeSessions[0].status == SessionStatus::Paused;
+    const SessionsState& s = screen->cubit()->state();
+    return !s.isLoading && !s.activeSessions.empty() && s.activeSessions[0].status == SessionStatus::Paused &&
+           screen->loadedBody() && !screen->loadedBody()->isTicking();
   }));
-  QTest::qWait(30);
   EXPECT_EQ(steered->pauseActors, std::vector<QString>{employee});
   EXPECT_FALSE(screen->loadedBody()->isTicking());
   screen->resume(running.id);
@@ -132,8 +131,7 @@ TEST_F(SessionsScreenTest, NarrowBoardsListDenseRowsAndTheEmptyBoardOffersNothin
   ok(repository->voidSession(admin, QStringLiteral("تجربة"), running.id));
   sql("UPDATE resources SET is_deleted = 1");
   await(screen->cubit()->refresh());
-  QTest::qWait(30);
-  EXPECT_NE(find("sessions-empty-setup"), nullptr);
+  EXPECT_TRUE(testing::waitUntilDrawn(window.get(), [&] { return find("sessions-empty-setup") != nullptr; }));
   EXPECT_EQ(screen->subtitleText()->text(), QStringLiteral("٠ نشطة · ٠ متاحة"));
   EXPECT_FALSE(find<AppButton>("sessions-start")->isEnabled());
 }
@@ -167,7 +165,7 @@ TEST_F(SessionsScreenTest, RegisteringAgainKeepsEverythingAndTheRouteShowsTheBoa
   AppRouter router(AppEdition::lounge, *signIn);
   signIn->answerHasUsers(true);
   signIn->signIn(userOf(admin, UserRole::admin));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != AppRoutes::splash; }));
   RouterView view(router);
   testing::showAndSettle(&view, {1366, 768});
   router.go(QStringLiteral("/sessions"));
@@ -175,7 +173,7 @@ TEST_F(SessionsScreenTest, RegisteringAgainKeepsEverythingAndTheRouteShowsTheBoa
   EXPECT_NE(view.findChild<AppPageFrame*>(QStringLiteral("page-sessions")), nullptr);
   // An administrator may open the settlement history.
   EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("sessions-history")), nullptr);
-  settle(*view.findChild<SessionsScreen*>()->cubit());
+  settle(*view.findChild<SessionsScreen*>());
 }
 
 }  // namespace

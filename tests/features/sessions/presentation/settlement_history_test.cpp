@@ -14,6 +14,7 @@
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ class SettlementHistoryTest : public testing::CorrectionFixture {
 
   SettlementHistoryDialog* open(SettlementCorrector corrector = {}) {
     auto* dialog = showSettlementHistoryDialog(host.get(), admin, std::move(corrector));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->list() != nullptr; }, 20000));
-    QTest::qWait(20);
+    EXPECT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->list() != nullptr; }, 20000));
     return dialog;
   }
 

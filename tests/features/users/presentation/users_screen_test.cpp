@@ -211,7 +211,6 @@ TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {
   username->setText(QStringLiteral("cashier_one"));
   QTest::mouseClick(create->submitButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !create->isBusy() && !testing::messageBarText(create).isEmpty(); }, 20000));
-  QTest::qWait(50);  // the bar's first paint, for the screenshot
   EXPECT_TRUE(testing::messageBarText(create).startsWith(QStringLiteral("فشل إنشاء المستخدم: "))) << testing::messageBarText(create).toStdString();
   EXPECT_FALSE(create->resultValue());
   testing::saveDialogScreenshot(create, QStringLiteral("users_create_dialog"));

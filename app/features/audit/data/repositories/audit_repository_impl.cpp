@@ -1,6 +1,7 @@
 #include "features/audit/data/repositories/audit_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
 
@@ -62,15 +63,12 @@ AuditLogSearch searchOf(const AuditLogQuery& query) {
   return search;
 }
 
-// Runs a read, turning its errors into the failures of the audit reads.
-template <class T, class Read>
-Result<T> readAuditLogs(Read&& read) {
+// The failures of the audit reads.
+Failure readFailure(const std::exception_ptr& error) {
   try {
-    return read();
+    std::rethrow_exception(error);
   } catch (const CacheException& e) {
     return DatabaseFailure(e.message());
-  } catch (const std::logic_error&) {
-    throw;
   } catch (...) {
     return DatabaseFailure(QStringLiteral("Failed to get audit logs: ") + errorText(std::current_exception()));
   }
@@ -83,23 +81,21 @@ Future<AuditLogPage> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& quer
   const AuditLogSearch search = searchOf(query);
   std::optional<AuditLogCursor> cursor;
   if (after) cursor = AuditLogCursor{after->timestamp, after->id};
-  return db_.run([this, search, cursor](AppDatabase&) -> Result<AuditLogPage> {
-    return readAuditLogs<AuditLogPage>([&] {
-      // The worker runs one request at a time, so the page and its count see the same rows.
-      AuditLogPage page;
-      page.entries = dataSource_.getAuditLogs(search, cursor, AuditLogPage::kSize + 1);
-      page.hasMore = page.entries.size() > static_cast<size_t>(AuditLogPage::kSize);
-      if (page.hasMore) page.entries.pop_back();
-      if (!cursor) page.total = dataSource_.countAuditLogs(search);
-      return page;
-    });
+  return runRepositoryOperation<AuditLogPage>(db_, readFailure, [this, search, cursor](AppDatabase&) {
+    // The worker runs one request at a time, so the page and its count see the same rows.
+    AuditLogPage page;
+    page.entries = dataSource_.getAuditLogs(search, cursor, AuditLogPage::kSize + 1);
+    page.hasMore = page.entries.size() > static_cast<size_t>(AuditLogPage::kSize);
+    if (page.hasMore) page.entries.pop_back();
+    if (!cursor) page.total = dataSource_.countAuditLogs(search);
+    return page;
   });
 }
 
 Future<int64_t> AuditRepositoryImpl::forEachAuditLogPage(const AuditLogQuery& query, AuditLogPageSink sink) {
   const AuditLogSearch search = searchOf(query);
-  return db_.run([this, search, sink = std::move(sink)](AppDatabase&) -> Result<int64_t> {
-    return readAuditLogs<int64_t>([&] { return dataSource_.forEachAuditLogPage(search, AuditLogPage::kSize, sink); });
+  return runRepositoryOperation<int64_t>(db_, readFailure, [this, search, sink = std::move(sink)](AppDatabase&) {
+    return dataSource_.forEachAuditLogPage(search, AuditLogPage::kSize, sink);
   });
 }
 

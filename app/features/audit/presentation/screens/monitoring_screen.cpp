@@ -66,22 +66,16 @@ QWidget* dialogBody() {
 }  // namespace
 
 MonitoringScreen::MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Environment environment, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), environment_(std::move(environment)) {
-  setObjectName(QStringLiteral("monitoring-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
-
+    : AppScreen(QStringLiteral("monitoring-screen"), parent),
+      cubit_(std::move(cubit)),
+      environment_(std::move(environment)) {
   exportButton_ = new AppIconButton(kDownload, QStringLiteral("تصدير السجلات"));
   exportButton_->setObjectName(QStringLiteral("monitoring-export"));
   connect(exportButton_, &QAbstractButton::clicked, this, [this] { openExport(); });
   auto* filters = new AppIconButton(kFilter, QStringLiteral("تصفية"));
   filters->setObjectName(QStringLiteral("monitoring-filters"));
   connect(filters, &QAbstractButton::clicked, this, [this] { openFilters(); });
-  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
-  refresh->setObjectName(QStringLiteral("monitoring-refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { (void)cubit_->loadAuditLogs(); });
+  auto* refresh = refreshAction(QStringLiteral("monitoring-refresh"), [this] { (void)cubit_->loadAuditLogs(); });
 
   toolbar_ = new QWidget;
   auto* bar = new QHBoxLayout(toolbar_);
@@ -118,24 +112,14 @@ MonitoringScreen::MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Envir
   options.subtitle = QStringLiteral(" ");  // the header keeps a subtitle line only when it starts with one
   options.actions = {exportButton_, filters, refresh};
   options.bottom = toolbar_;
-  header_ = new PageHeader(options, this);
-  layout_->addWidget(header_);
+  setHeader(options);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &MonitoringScreen::render);
-  render();
-  (void)cubit_->loadAuditLogs();
-}
-
-MonitoringScreen::~MonitoringScreen() { cubit_->close(); }
-
-void MonitoringScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wide = event->size().width() >= kWideWidth;
-  if (wide != wide_) {
-    wide_ = wide;
+  follow(cubit_);
+  switchByWidth({kWideWidth}, [this] {
     scroll_ = nullptr;  // rebuild the rows in the other layout
     render();
-  }
+  });
+  start([this] { (void)cubit_->loadAuditLogs(); });
 }
 
 QString MonitoringScreen::activeFiltersText() const {
@@ -155,11 +139,11 @@ QString MonitoringScreen::activeFiltersText() const {
 
 void MonitoringScreen::render() {
   const MonitoringState& s = cubit_->state();
-  header_->setSubtitle(s.isLoading || s.error
-                           ? QString()
-                           : QStringLiteral("عرض ") + formatNumber(static_cast<double>(s.filteredLogs.size())) +
-                                 QStringLiteral(" من ") + formatNumber(static_cast<double>(s.totalCount)) +
-                                 QStringLiteral(" سجل"));
+  header()->setSubtitle(s.isLoading || s.error
+                            ? QString()
+                            : QStringLiteral("عرض ") + formatNumber(static_cast<double>(s.filteredLogs.size())) +
+                                  QStringLiteral(" من ") + formatNumber(static_cast<double>(s.totalCount)) +
+                                  QStringLiteral(" سجل"));
   exportButton_->setEnabled(s.totalCount > 0 && !s.isLoading);
   toolbar_->setVisible(!s.error);
   filtersBadge_->setVisible(s.hasFilters());
@@ -175,10 +159,6 @@ void MonitoringScreen::render() {
     return;
   }
   scroll_ = nullptr;
-  if (body_) {
-    layout_->removeWidget(body_);
-    body_->deleteLater();
-  }
   if (s.error) {
     auto* box = new QWidget;
     auto* boxLayout = new QVBoxLayout(box);
@@ -190,15 +170,14 @@ void MonitoringScreen::render() {
     error->setObjectName(QStringLiteral("monitoring-error"));
     boxLayout->addWidget(error);
     boxLayout->addStretch(1);
-    body_ = box;
+    setBody(box);
   } else if (s.isLoading) {
-    body_ = new LoadingIndicator(QStringLiteral("جاري تحميل السجلات..."));
+    setBody(new LoadingIndicator(QStringLiteral("جاري تحميل السجلات...")));
   } else {
-    body_ = new EmptyState(AppIcons::history, QStringLiteral("لا توجد سجلات"));
-    body_->setObjectName(QStringLiteral("monitoring-empty"));
+    auto* empty = new EmptyState(AppIcons::history, QStringLiteral("لا توجد سجلات"));
+    empty->setObjectName(QStringLiteral("monitoring-empty"));
+    setBody(empty);
   }
-  body_->setParent(this);
-  layout_->addWidget(body_, 1);
 }
 
 void MonitoringScreen::renderList() {
@@ -206,10 +185,6 @@ void MonitoringScreen::renderList() {
   const bool appends = scroll_ && shownRows_ <= s.filteredLogs.size() && !s.filteredLogs.empty() &&
                        s.filteredLogs.front().id == firstShownId_;
   if (!appends) {
-    if (body_) {
-      layout_->removeWidget(body_);
-      body_->deleteLater();
-    }
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("monitoring-list"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -228,8 +203,7 @@ void MonitoringScreen::renderList() {
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
       if (bar->maximum() > 0 && value >= bar->maximum() * 0.9) (void)cubit_->loadMore();
     });
-    body_ = scroll_;
-    layout_->addWidget(body_, 1);
+    setBody(scroll_);
   }
   // Rows go in before the stretch at the end (and before the progress row, if any).
   if (progress_) {
@@ -260,7 +234,7 @@ QWidget* MonitoringScreen::buildHeaderRow() {
   layout->setSpacing(10);
   layout->addWidget(tableCell(QStringLiteral("الوقت"), AppTextStyles::captionMuted(), kTimeColumn, head));
   layout->addWidget(tableCell(QStringLiteral("الإجراء"), AppTextStyles::captionMuted(), kActionColumn, head));
-  if (wide_) layout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
+  if (isWide()) layout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
   layout->addWidget(tableCell(QStringLiteral("المستخدم / المعرف"), AppTextStyles::captionMuted(), 0, head), 1);
   layout->addSpacing(36);
   return head;
@@ -290,7 +264,7 @@ QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
   badgeLayout->addStretch(1);
   layout->addWidget(badgeBox);
   QStringList who;
-  if (wide_) {
+  if (isWide()) {
     auto* type = tableCell(entry.entityType, AppTextStyles::body(), kTypeColumn, row, true);
     type->setObjectName(QStringLiteral("audit-type"));
     layout->addWidget(type);

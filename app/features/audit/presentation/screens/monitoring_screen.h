@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/utils/date_time.h"
 #include "core/security/audit_log.h"
+#include "core/utils/date_time.h"
+#include "core/widgets/app_screen.h"
 #include "features/audit/domain/services/audit_log_export.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,6 @@ class AppIconButton;
 class AppText;
 class AppTextField;
 class MonitoringCubit;
-class PageHeader;
 class StatusBadge;
 
 // The audit log: the newest entries first, read a page at a time as the list is scrolled,
@@ -30,7 +29,7 @@ class StatusBadge;
 // Keys: "monitoring-screen", "monitoring-search", "monitoring-export", "monitoring-filters",
 // "monitoring-refresh", "monitoring-active-filters", "monitoring-clear-filters",
 // "audit-row-<id>", "audit-details-<id>", "audit-more-progress".
-class MonitoringScreen : public QWidget {
+class MonitoringScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -42,10 +41,9 @@ class MonitoringScreen : public QWidget {
   };
 
   MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Environment environment, QWidget* parent = nullptr);
-  ~MonitoringScreen() override;
 
   [[nodiscard]] MonitoringCubit& cubit() const { return *cubit_; }
-  [[nodiscard]] bool isWide() const { return wide_; }
+  [[nodiscard]] bool isWide() const { return widthStep() != 0; }
 
   AppDialog* openDetails(const AuditLog& entry);
   AppDialog* openFilters();
@@ -53,11 +51,8 @@ class MonitoringScreen : public QWidget {
   AppDialog* openExport();
   void startExport(AuditExportFormat format);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
   void renderList();
   QWidget* buildRow(const AuditLog& entry);
   QWidget* buildHeaderRow();
@@ -66,21 +61,17 @@ class MonitoringScreen : public QWidget {
 
   std::shared_ptr<MonitoringCubit> cubit_;
   Environment environment_;
-  PageHeader* header_;
   QWidget* toolbar_;
   AppTextField* search_ = nullptr;
   StatusBadge* filtersBadge_ = nullptr;
   QWidget* clearFilters_ = nullptr;
   AppIconButton* exportButton_ = nullptr;
-  QVBoxLayout* layout_;
-  QWidget* body_ = nullptr;
   // The list as shown, kept while further pages are appended so its scroll position stays.
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QWidget* progress_ = nullptr;
   size_t shownRows_ = 0;
   QString firstShownId_;
-  bool wide_ = true;
 };
 
 }  // namespace orvanta

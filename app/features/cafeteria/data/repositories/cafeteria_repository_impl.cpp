@@ -1,6 +1,7 @@
 #include "features/cafeteria/data/repositories/cafeteria_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
@@ -98,22 +99,12 @@ CafeteriaRepositoryImpl::~CafeteriaRepositoryImpl() = default;
 
 template <class T, class Body, class Map>
 Future<T> CafeteriaRepositoryImpl::run(Body body, Map mapping) const {
-  return database_->run([stock = stock_, tax = taxPolicy_, clock = clock_, body = std::move(body),
-                         mapping = std::move(mapping)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      const CafeteriaLocalDataSource source(d, stock, tax, clock);
-      if constexpr (std::is_void_v<T>) {
-        body(source);
-        return Result<void>::ok();
-      } else {
-        return Result<T>(body(source));
-      }
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return Result<T>(mapFailure(std::current_exception(), mapping));
-    }
-  });
+  return runRepositoryOperation<T>(
+      *database_, [mapping = std::move(mapping)](const std::exception_ptr& error) { return mapFailure(error, mapping); },
+      [stock = stock_, tax = taxPolicy_, clock = clock_, body = std::move(body)](AppDatabase& d) mutable {
+        const CafeteriaLocalDataSource source(d, stock, tax, clock);
+        return body(source);
+      });
 }
 
 Future<std::vector<CafeteriaOrder>> CafeteriaRepositoryImpl::getActiveOrders() {

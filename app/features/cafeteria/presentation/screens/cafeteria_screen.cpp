@@ -77,40 +77,25 @@ QWidget* itemsSummary(const CafeteriaOrder& order) {
 void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher) { tabVoidLauncher() = std::move(launcher); }
 
 CafeteriaScreen::CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), inputs_(std::move(inputs)), leading_(inputs_.leading) {
+    : AppScreen(QStringLiteral("cafeteria-screen"), parent),
+      cubit_(std::move(cubit)),
+      inputs_(std::move(inputs)),
+      leading_(inputs_.leading) {
   requestOverride = defaultCreditOverrideRequest();
-  setObjectName(QStringLiteral("cafeteria-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, AppColors::canvas);
-  setPalette(palette);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+  fillWithCanvas();
   if (leading_) leading_->setParent(this);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  render();
-  QTimer::singleShot(0, this, [this] { (void)cubit_->loadActiveOrders(); });
+  follow(cubit_);
+  // The rows are wide when the width inside the page's margins reaches kWideFrom.
+  switchByWidth({kWideFrom + 32});
+  start([this] { (void)cubit_->loadActiveOrders(); }, FirstLoad::afterSetUp);
 }
-
-CafeteriaScreen::~CafeteriaScreen() { cubit_->close(); }
 
 int CafeteriaScreen::taxRateBps() const { return inputs_.readTaxRateBps ? inputs_.readTaxRateBps() : 0; }
 
 bool CafeteriaScreen::isWide() const { return width() - 32 >= kWideFrom; }
 
-void CafeteriaScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (int(isWide()) != renderedWide_) render();
-}
-
 void CafeteriaScreen::render() {
-  renderedWide_ = int(isWide());
-  if (leading_) leading_->setParent(this);
-  if (page_) {
-    page_->hide();
-    page_->deleteLater();
-  }
+  // The page is drawn whole, header and all; the old one goes once the new one is in place.
   page_ = new QWidget(this);
   auto* column = new QVBoxLayout(page_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +119,7 @@ void CafeteriaScreen::render() {
   } else {
     column->addWidget(buildContent(), 1);
   }
-  layout_->addWidget(page_);
+  setBody(page_, 0);
 }
 
 QWidget* CafeteriaScreen::buildHeader() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_screen.h"
 #include "features/cafeteria/domain/entities/cafeteria_order.h"
 #include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
@@ -9,13 +10,10 @@
 
 #include <QFuture>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -40,7 +38,7 @@ void setCafeteriaTabVoidLauncher(TabVoidLauncher launcher);
 // "cafeteria-loading", "cafeteria-error", "cafeteria-empty", "cafeteria-orders-header",
 // "cafeteria-filter-all", "cafeteria-filter-pending", "cafeteria-filter-preparing",
 // "cafeteria-filter-ready", "order-<id>", "order-action-<id>", "order-more-<id>".
-class CafeteriaScreen : public QWidget {
+class CafeteriaScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -56,7 +54,6 @@ class CafeteriaScreen : public QWidget {
   };
 
   CafeteriaScreen(std::shared_ptr<CafeteriaCubit> cubit, Inputs inputs, QWidget* parent = nullptr);
-  ~CafeteriaScreen() override;
 
   [[nodiscard]] CafeteriaCubit& cubit() const { return *cubit_; }
   [[nodiscard]] bool isWide() const;
@@ -72,11 +69,8 @@ class CafeteriaScreen : public QWidget {
   // The manager's approval after a credit-limit refusal; a dialog unless a test replaces it.
   CreditOverrideRequest requestOverride;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
   [[nodiscard]] QWidget* buildHeader();
   [[nodiscard]] QWidget* buildViewToggle();
   [[nodiscard]] QWidget* buildContent();
@@ -94,9 +88,7 @@ class CafeteriaScreen : public QWidget {
   std::shared_ptr<CafeteriaCubit> cubit_;
   Inputs inputs_;
   QPointer<QWidget> leading_;
-  QVBoxLayout* layout_;
-  QWidget* page_ = nullptr;
-  int renderedWide_ = -1;
+  QWidget* page_ = nullptr;  // the page being drawn
   QPointer<AppDialog> linkDialog_;
 };
 

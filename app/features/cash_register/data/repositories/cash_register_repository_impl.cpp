@@ -1,6 +1,7 @@
 #include "features/cash_register/data/repositories/cash_register_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
@@ -50,16 +51,14 @@ CashRegisterRepositoryImpl::~CashRegisterRepositoryImpl() = default;
 
 template <class T, class Body>
 Future<T> CashRegisterRepositoryImpl::run(const char* prefix, const char* code, bool validationPasses, Body body) {
-  return db_->run([clock = clock_, steps = closeSteps_, prefix = QString::fromUtf8(prefix),
-                   code = QString::fromUtf8(code), validationPasses, body = std::move(body)](AppDatabase& d) -> Result<T> {
-    try {
-      return body(CashRegisterLocalDataSource(d, *clock, steps->snapshot()));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return cashRegisterFailure(std::current_exception(), prefix, code, validationPasses);
-    }
-  });
+  return runRepositoryOperation<T>(
+      *db_,
+      [prefix = QString::fromUtf8(prefix), code = QString::fromUtf8(code), validationPasses](const std::exception_ptr& error) {
+        return cashRegisterFailure(error, prefix, code, validationPasses);
+      },
+      [clock = clock_, steps = closeSteps_, body = std::move(body)](AppDatabase& d) -> Result<T> {
+        return body(CashRegisterLocalDataSource(d, *clock, steps->snapshot()));
+      });
 }
 
 template <class T, class IdOf>

@@ -21,20 +21,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
 
 namespace {
-
-enum ScreenMode { narrow = 0, medium = 1, wide = 2 };
-
-int modeFor(int width) {
-  if (width >= CashRegisterScreen::kSideBySideFrom) return wide;
-  if (width >= CashRegisterScreen::kCompactBelow) return medium;
-  return narrow;
-}
 
 ActionPill* drawerPill(const QString& key, const QString& label, AppIcon icon, ActionPillVariant variant,
                        std::function<void()> onPressed) {
@@ -47,46 +38,29 @@ ActionPill* drawerPill(const QString& key, const QString& label, AppIcon icon, A
 
 CashRegisterScreen::CashRegisterScreen(std::shared_ptr<CashRegisterCubit> cubit, std::optional<QString> userId,
                                        QWidget* leading, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), userId_(std::move(userId)), leading_(leading) {
-  setObjectName(QStringLiteral("cash-register-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, AppColors::canvas);
-  setPalette(palette);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+    : AppScreen(QStringLiteral("cash-register-screen"), parent),
+      cubit_(std::move(cubit)),
+      userId_(std::move(userId)),
+      leading_(leading) {
+  fillWithCanvas();
   if (leading_) leading_->setParent(this);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  render();
-  // The first load runs once the screen is set up, and only while it is still there.
-  QTimer::singleShot(0, this, [this] { (void)cubit_->loadCashRegisterData(); });
+  follow(cubit_);
+  switchByWidth({kCompactBelow, kSideBySideFrom});
+  start([this] { (void)cubit_->loadCashRegisterData(); }, FirstLoad::afterSetUp);
 }
-
-CashRegisterScreen::~CashRegisterScreen() { cubit_->close(); }
 
 bool CashRegisterScreen::isSideBySide() const { return width() >= kSideBySideFrom; }
 bool CashRegisterScreen::isCompact() const { return width() < kCompactBelow; }
 
-void CashRegisterScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (modeFor(width()) != renderedMode_) render();
-}
-
 void CashRegisterScreen::render() {
-  renderedMode_ = modeFor(width());
-  if (leading_) leading_->setParent(this);  // keep it out of the page that goes
-  if (page_) {
-    page_->hide();
-    page_->deleteLater();
-  }
+  // The page is drawn whole, header and all; the old one goes once the new one is in place.
   page_ = new QWidget(this);
   auto* column = new QVBoxLayout(page_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(buildHeader());
   column->addWidget(buildContent(), 1);
-  layout_->addWidget(page_);
+  setBody(page_, 0);
 }
 
 QWidget* CashRegisterScreen::buildHeader() {

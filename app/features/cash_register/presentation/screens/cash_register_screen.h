@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -23,7 +22,7 @@ class CashRegisterDialog;
 // "cash-register-expense", "cash-register-close", "cash-register-refresh",
 // "cash-register-loading", "cash-register-error", "cash-register-empty", and the card and list
 // keys of ShiftSummaryCard.
-class CashRegisterScreen : public QWidget {
+class CashRegisterScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -34,7 +33,6 @@ class CashRegisterScreen : public QWidget {
   // `userId` is the signed-in user's; `leading` the page's back or menu control, or none.
   CashRegisterScreen(std::shared_ptr<CashRegisterCubit> cubit, std::optional<QString> userId,
                      QWidget* leading = nullptr, QWidget* parent = nullptr);
-  ~CashRegisterScreen() override;
 
   [[nodiscard]] CashRegisterCubit& cubit() const { return *cubit_; }
   // The dialogs, shown without blocking; the screen refreshes when one answers true.
@@ -44,11 +42,8 @@ class CashRegisterScreen : public QWidget {
   [[nodiscard]] bool isSideBySide() const;
   [[nodiscard]] bool isCompact() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
   [[nodiscard]] QWidget* buildHeader();
   [[nodiscard]] QWidget* buildContent();
   CashRegisterDialog* present(CashRegisterDialog* dialog);
@@ -56,9 +51,7 @@ class CashRegisterScreen : public QWidget {
   std::shared_ptr<CashRegisterCubit> cubit_;
   std::optional<QString> userId_;
   QPointer<QWidget> leading_;
-  QVBoxLayout* layout_;
-  QWidget* page_ = nullptr;
-  int renderedMode_ = -1;
+  QWidget* page_ = nullptr;  // the page being drawn
 };
 
 // The page of "/cash-register" in `router`: the screen with a new state holder from the

@@ -1,6 +1,7 @@
 #include "features/customers/data/repositories/customer_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "features/customers/data/datasources/customer_credit_local_data_source.h"
@@ -40,20 +41,7 @@ Failure customerFailure(const std::exception_ptr& error) {
 // One operation on the worker: `body(db)`, whatever it throws mapped to a failure.
 template <class T, class Body>
 Future<T> runCustomerOperation(AppDatabase& db, Body body) {
-  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        body(d);
-        return Result<void>::ok();
-      } else {
-        return Result<T>(body(d));
-      }
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return customerFailure(std::current_exception());
-    }
-  });
+  return runRepositoryOperation<T>(db, customerFailure, std::move(body));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/customers/data/repositories/loyalty_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/settings_dao.h"
@@ -15,28 +16,29 @@ namespace orvanta {
 
 namespace {
 
+// The loyalty failures of what an operation threw.
+Failure loyaltyFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PermissionException& e) {
+    return PermissionFailure(e.message());
+  } catch (const NotFoundException& e) {
+    return NotFoundFailure(e.message());
+  } catch (const ValidationException& e) {
+    return ValidationFailure(e.message(), e.code());
+  } catch (const DatabaseException& e) {
+    return DatabaseFailure(e.message(), e.code());
+  } catch (const AppException& e) {
+    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + e.toString());
+  } catch (const std::exception& e) {
+    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + QString::fromUtf8(e.what()));
+  }
+}
+
 // Runs one operation on the worker and maps what it throws onto the loyalty failures.
 template <class T, class Body>
 Future<T> runLoyalty(AppDatabase& db, Body body) {
-  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      return Result<T>(body(d));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const PermissionException& e) {
-      return PermissionFailure(e.message());
-    } catch (const NotFoundException& e) {
-      return NotFoundFailure(e.message());
-    } catch (const ValidationException& e) {
-      return ValidationFailure(e.message(), e.code());
-    } catch (const DatabaseException& e) {
-      return DatabaseFailure(e.message(), e.code());
-    } catch (const AppException& e) {
-      return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + e.toString());
-    } catch (const std::exception& e) {
-      return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + QString::fromUtf8(e.what()));
-    }
-  });
+  return runRepositoryOperation<T>(db, loyaltyFailure, std::move(body));
 }
 
 // The surviving customer of the id must exist and not be archived; a merged id passes.

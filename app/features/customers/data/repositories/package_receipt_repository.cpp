@@ -5,6 +5,7 @@
 #include "core/database/daos/customers_dao.h"
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/payment_method.h"
+#include "core/database/repository_operation.h"
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/database/transaction_kinds.h"
@@ -63,23 +64,23 @@ ReceiptDocument purchaseReceipt(AppDatabase& db, const CustomerPackageModel& pac
 }
 
 // Permission, not-found and database refusals keep their message; anything else is one message.
+Failure receiptFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PermissionException& e) {
+    return PermissionFailure(e.message());
+  } catch (const NotFoundException& e) {
+    return NotFoundFailure(e.message());
+  } catch (const DatabaseException& e) {
+    return DatabaseFailure(e.message());
+  } catch (...) {
+    return UnexpectedFailure(QStringLiteral("تعذر تجهيز إيصال الباقة"));
+  }
+}
+
 template <class Body>
 Future<ReceiptDocument> runReceipt(AppDatabase& db, Body body) {
-  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<ReceiptDocument> {
-    try {
-      return body(d);
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const PermissionException& e) {
-      return PermissionFailure(e.message());
-    } catch (const NotFoundException& e) {
-      return NotFoundFailure(e.message());
-    } catch (const DatabaseException& e) {
-      return DatabaseFailure(e.message());
-    } catch (...) {
-      return UnexpectedFailure(QStringLiteral("تعذر تجهيز إيصال الباقة"));
-    }
-  });
+  return runRepositoryOperation<ReceiptDocument>(db, receiptFailure, std::move(body));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/database/daos/categories_dao.h"
 #include "core/database/daos/inventory_movements_dao.h"
 #include "core/database/daos/products_dao.h"
+#include "core/database/repository_operation.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
 #include "core/media/managed_media_store.h"
@@ -80,20 +81,8 @@ Failure inventoryFailure(const std::exception_ptr& error, Op op) {
 
 template <class T, class Body>
 Future<T> operation(AppDatabase& db, Op op, Body body) {
-  return db.run([op, body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        body(d);
-        return Result<void>::ok();
-      } else {
-        return Result<T>(body(d));
-      }
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return inventoryFailure(std::current_exception(), op);
-    }
-  });
+  return runRepositoryOperation<T>(
+      db, [op](const std::exception_ptr& error) { return inventoryFailure(error, op); }, std::move(body));
 }
 
 std::vector<Product> products(const std::vector<ProductModel>& rows) {
@@ -407,18 +396,12 @@ Future<Category> InventoryRepositoryImpl::updateCategory(const UpdateCategoryPar
 }
 
 Future<void> InventoryRepositoryImpl::deleteCategory(const QString& id) {
-  return db_->run([this, id](AppDatabase& d) -> Result<void> {
-    try {
-      if (!d.productsDao().getProductsByCategory(id).empty()) {
-        return ValidationFailure(QStringLiteral("Cannot delete category with existing products"));
-      }
-      d.categoriesDao().deleteCategory(id);
-      return Result<void>::ok();
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return inventoryFailure(std::current_exception(), Op::read);
+  return operation<void>(*db_, Op::read, [id](AppDatabase& d) -> Result<void> {
+    if (!d.productsDao().getProductsByCategory(id).empty()) {
+      return ValidationFailure(QStringLiteral("Cannot delete category with existing products"));
     }
+    d.categoriesDao().deleteCategory(id);
+    return Result<void>::ok();
   });
 }
 

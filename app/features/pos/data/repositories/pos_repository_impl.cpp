@@ -1,6 +1,7 @@
 #include "features/pos/data/repositories/pos_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/error/future_result.h"
 #include "core/services/sync_queue.h"
@@ -22,33 +23,41 @@ QString posErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-// Runs `body` on the worker over a data source; a database exception keeps its message and
-// code, `mapOther` may claim further kinds, and anything else is a DatabaseFailure under
-// `prefix` with `code`. Programming errors are not mapped.
+// The failure of what a sale operation threw: a database exception keeps its message and code,
+// `mapSaleKinds` claims permission, validation and not-found refusals as their own kinds, and
+// anything else is a DatabaseFailure under `prefix` with `code`.
+Failure posFailure(const std::exception_ptr& error, const QString& prefix, const QString& code, bool mapSaleKinds) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseException& e) {
+    return DatabaseFailure(e.message(), e.code());
+  } catch (const PermissionException& e) {
+    if (mapSaleKinds) return PermissionFailure(e.message());
+    return DatabaseFailure(prefix + posErrorText(e), code);
+  } catch (const ValidationException& e) {
+    if (mapSaleKinds) return ValidationFailure(e.message(), e.code());
+    return DatabaseFailure(prefix + posErrorText(e), code);
+  } catch (const NotFoundException& e) {
+    if (mapSaleKinds) return NotFoundFailure(e.message());
+    return DatabaseFailure(prefix + posErrorText(e), code);
+  } catch (const std::exception& e) {
+    return DatabaseFailure(prefix + posErrorText(e), code);
+  }
+}
+
+// Runs `body` on the worker over a data source, failing by posFailure. Programming errors are
+// not mapped.
 template <class T, class Body>
 Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QString prefix, QString code,
                        bool mapSaleKinds = false) {
-  return deps.database->run([body = std::move(body), stock = deps.stock, clock = deps.clock, prefix, code,
-                             mapSaleKinds](AppDatabase& db) -> Result<T> {
-    try {
-      return Result<T>(body(POSLocalDataSource(db, *stock, clock)));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const DatabaseException& e) {
-      return Result<T>(DatabaseFailure(e.message(), e.code()));
-    } catch (const PermissionException& e) {
-      if (mapSaleKinds) return Result<T>(PermissionFailure(e.message()));
-      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
-    } catch (const ValidationException& e) {
-      if (mapSaleKinds) return Result<T>(ValidationFailure(e.message(), e.code()));
-      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
-    } catch (const NotFoundException& e) {
-      if (mapSaleKinds) return Result<T>(NotFoundFailure(e.message()));
-      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
-    } catch (const std::exception& e) {
-      return Result<T>(DatabaseFailure(prefix + posErrorText(e), code));
-    }
-  });
+  return runRepositoryOperation<T>(
+      *deps.database,
+      [prefix = std::move(prefix), code = std::move(code), mapSaleKinds](const std::exception_ptr& error) {
+        return posFailure(error, prefix, code, mapSaleKinds);
+      },
+      [body = std::move(body), stock = deps.stock, clock = deps.clock](AppDatabase& db) {
+        return body(POSLocalDataSource(db, *stock, clock));
+      });
 }
 
 // Queues and prints the receipt of a committed sale or return. Never throws: the sale stays.

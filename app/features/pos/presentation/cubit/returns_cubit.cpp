@@ -182,8 +182,9 @@ QFuture<void> ReturnsCubit::deselectItem(const QString& key) {
   return requote();
 }
 
+// Every return is quoted by the store, so the refund shown is the one the return will write: the
+// lines with their share of the sale's discount and tax.
 QFuture<void> ReturnsCubit::requote() {
-  if (!state().isMixedOriginal()) return returnsDone();
   const uint64_t seq = ++quoteSeq_;
   if (state().selectedItems.empty()) {
     ReturnsState next = state();

@@ -33,6 +33,10 @@ namespace orvanta {
 
 namespace {
 
+// Widths available to the content (inside the padding) from which the layouts change.
+constexpr int kMediumFrom = 600;
+constexpr int kWideFrom = 900;
+constexpr int kWideCartFrom = 1200;
 constexpr int kBarcodeWidth = 260;
 constexpr int kSideBySideSearchFrom = 560;
 constexpr int kNoticeMs = 1000;
@@ -54,18 +58,10 @@ void setFieldHeight(AppTextField* field, int height) {
 }  // namespace
 
 PosScreen::PosScreen(std::shared_ptr<PosCubit> cubit, Inputs inputs, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), inputs_(std::move(inputs)) {
-  setObjectName(QStringLiteral("pos-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, AppColors::canvas);
-  setPalette(palette);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(buildHeader());
+    : AppScreen(QStringLiteral("pos-screen"), parent), cubit_(std::move(cubit)), inputs_(std::move(inputs)) {
+  fillWithCanvas();
+  buildHeader();
+  QVBoxLayout* column = this->column();
 
   loading_ = new LoadingIndicator(QStringLiteral("جاري تحميل المنتجات..."));
   loading_->setObjectName(QStringLiteral("pos-loading"));
@@ -96,46 +92,44 @@ PosScreen::PosScreen(std::shared_ptr<PosCubit> cubit, Inputs inputs, QWidget* pa
   mainLayout_->addWidget(compactBar_);
   column->addWidget(main_, 1);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  render();
-  QPointer<PosScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    (void)self->cubit_->loadProducts();
-    (void)self->cubit_->loadSessionOptions();
-    self->focusBarcodeSoon();
-  });
+  follow(cubit_);
+  switchByWidth({kMediumFrom + 2 * kPadding, kWideFrom + 2 * kPadding, kWideCartFrom + 2 * kPadding},
+                [this] { arrange(); });
+  start(
+      [this] {
+        (void)cubit_->loadProducts();
+        (void)cubit_->loadSessionOptions();
+        focusBarcodeSoon();
+      },
+      FirstLoad::afterSetUp);
 }
 
 PosScreen::~PosScreen() {
   if (SearchFocusHandle* handle = KeyboardShortcuts::searchFocusOf(this)) handle->detach(searchField());
-  cubit_->close();
 }
 
 PosScreen::Layout PosScreen::layoutFor(int availableWidth) {
-  if (availableWidth >= 900) return Layout::wide;
-  if (availableWidth >= 600) return Layout::medium;
+  if (availableWidth >= kWideFrom) return Layout::wide;
+  if (availableWidth >= kMediumFrom) return Layout::medium;
   return Layout::compact;
 }
 
-int PosScreen::cartPanelWidthFor(int availableWidth) { return availableWidth >= 1200 ? 400 : 360; }
+int PosScreen::cartPanelWidthFor(int availableWidth) { return availableWidth >= kWideCartFrom ? 400 : 360; }
 
 QLineEdit* PosScreen::barcodeField() const { return barcode_->lineEdit(); }
 QLineEdit* PosScreen::searchField() const { return search_->lineEdit(); }
 
-QWidget* PosScreen::buildHeader() {
+void PosScreen::buildHeader() {
   PageHeaderOptions options;
   options.title = QStringLiteral("نقطة البيع");
   options.icon = AppIcons::pointOfSale;
   options.leading = inputs_.leading;
   options.subtitle = QStringLiteral(" ");  // the header keeps a subtitle line only when built with one
-  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
-  refresh->setObjectName(QStringLiteral("pos-refresh"));
-  refresh->setFocusPolicy(Qt::NoFocus);
-  connect(refresh, &QAbstractButton::clicked, this, [this] {
+  auto* refresh = refreshAction(QStringLiteral("pos-refresh"), [this] {
     (void)cubit_->refresh();
     focusBarcodeSoon();
   });
+  refresh->setFocusPolicy(Qt::NoFocus);
   options.actions = {refresh};
   if (inputs_.user && inputs_.user->role == UserRole::admin) {
     auto* returns = new ActionPill(
@@ -151,9 +145,7 @@ QWidget* PosScreen::buildHeader() {
     returns->setFocusPolicy(Qt::NoFocus);
     options.actions.append(returns);
   }
-  header_ = new PageHeader(options, this);
-  header_->setObjectName(QStringLiteral("pos-header"));
-  return header_;
+  setHeader(options)->setObjectName(QStringLiteral("pos-header"));
 }
 
 QWidget* PosScreen::buildProductsZone() {
@@ -245,7 +237,6 @@ void PosScreen::arrangeSearchRow() {
 void PosScreen::arrange() {
   const int available = availableWidth();
   layout_ = layoutFor(available);
-  arranged_ = true;
   switch (layout_) {
     case Layout::wide:
       mainLayout_->setDirection(QBoxLayout::LeftToRight);
@@ -285,13 +276,9 @@ void PosScreen::arrange() {
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (!arranged_ || layoutFor(availableWidth()) != layout_ ||
-      (layout_ == Layout::wide && cartPanel_->width() != cartPanelWidthFor(availableWidth()))) {
-    arrange();
-  } else if (layout_ == Layout::compact) {
-    compactBar_->setState(cubit_->state());
-  }
+  const int step = widthStep();
+  AppScreen::resizeEvent(event);  // arranges when the width reaches another step
+  if (widthStep() == step && layout_ == Layout::compact) compactBar_->setState(cubit_->state());
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -311,8 +298,8 @@ QString PosScreen::headerSubtitle() const {
 void PosScreen::render() {
   const PosState& s = cubit_->state();
   const QString subtitle = headerSubtitle();
-  header_->setSubtitle(subtitle);
-  if (header_->subtitleText()) header_->subtitleText()->setVisible(!subtitle.isEmpty());
+  header()->setSubtitle(subtitle);
+  if (header()->subtitleText()) header()->subtitleText()->setVisible(!subtitle.isEmpty());
   loading_->setVisible(s.isLoading);
   error_->setVisible(!s.isLoading && s.error.has_value());
   main_->setVisible(!s.isLoading && !s.error);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
 #include "features/pos/presentation/cubit/pos_state.h"
 #include "core/security/user.h"
 
 #include <QFuture>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,6 @@ namespace orvanta {
 class AppRouter;
 class AppTextField;
 class CartPanel;
-class PageHeader;
 class PosCompactCartBar;
 class PosCompactCartSheet;
 class PosCubit;
@@ -37,7 +36,7 @@ class ProductGrid;
 // Keys: "pos-screen", "pos-header", "pos-refresh", "pos-returns-button", "pos-loading",
 // "pos-error", "pos-products-zone", "pos-search-field", "pos-search-clear", "pos-barcode-field",
 // "pos-barcode-clear", the grid's, the cart panel's and the compact bar's and sheet's keys.
-class PosScreen : public QWidget {
+class PosScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -89,7 +88,7 @@ class PosScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void render();
+  void render() override;
   void arrange();
   void arrangeSearchRow();
   void tapProduct(const Product& product);
@@ -97,12 +96,11 @@ class PosScreen : public QWidget {
   void requestCheckout();
   [[nodiscard]] bool isOnTop() const;
   [[nodiscard]] QString headerSubtitle() const;
-  [[nodiscard]] QWidget* buildHeader();
+  void buildHeader();
   [[nodiscard]] QWidget* buildProductsZone();
 
   std::shared_ptr<PosCubit> cubit_;
   Inputs inputs_;
-  PageHeader* header_ = nullptr;
   QWidget* loading_ = nullptr;
   QWidget* error_ = nullptr;
   std::optional<QString> shownError_;
@@ -118,7 +116,6 @@ class PosScreen : public QWidget {
   PosCompactCartBar* compactBar_ = nullptr;
   QPointer<PosCompactCartSheet> sheet_;
   Layout layout_ = Layout::wide;
-  bool arranged_ = false;
 };
 
 // The page of "/pos" in `router`: takes a new PosCubit from the registry and shows the screen

@@ -73,12 +73,7 @@ QWidget* returnsColumn(QWidget* parent = nullptr) {
 }  // namespace
 
 ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), goBack_(std::move(goBack)) {
-  setObjectName(QStringLiteral("returns-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
+    : AppScreen(QStringLiteral("returns-screen"), parent), cubit_(std::move(cubit)), goBack_(std::move(goBack)) {
   PageHeaderOptions options;
   options.title = QStringLiteral("المرتجعات");
   options.icon = AppIcons::assignmentReturn;
@@ -95,8 +90,7 @@ ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<
     clearFields();
   });
   options.actions = {newSearch_};
-  header_ = new PageHeader(options);
-  root->addWidget(header_);
+  setHeader(options);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -105,7 +99,7 @@ ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<
   content_->setContentsMargins(16, 12, 16, 16);
   content_->setSpacing(12);
   scroll->setWidget(body);
-  root->addWidget(scroll, 1);
+  setBody(scroll);
 
   number_ = new AppTextField(QStringLiteral("returns-sale-number"), QString(), this);
   number_->lineEdit()->setPlaceholderText(QStringLiteral("أدخل رقم الفاتورة الأصلية"));
@@ -115,23 +109,15 @@ ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<
   number_->hide();
   reason_->hide();
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  wide_ = width() >= kTwoColumns;
-  render();
-  QTimer::singleShot(0, this, [self = QPointer(this)] {
-    if (self) (void)self->cubit_->loadRecentSales();
+  follow(cubit_);
+  // Two columns from kTwoColumns on; only an open sale is drawn differently.
+  switchByWidth({kTwoColumns}, [this] {
+    if (cubit_->state().originalSale) render();
   });
+  start([this] { (void)cubit_->loadRecentSales(); }, FirstLoad::afterSetUp);
 }
 
-ReturnsScreen::~ReturnsScreen() { cubit_->close(); }
-
-void ReturnsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wide = width() >= kTwoColumns;
-  if (wide == wide_) return;
-  wide_ = wide;
-  if (cubit_->state().originalSale) render();
-}
+bool ReturnsScreen::isWide() const { return widthStep() == 1; }
 
 void ReturnsScreen::clearFields() {
   number_->setText({});
@@ -140,8 +126,8 @@ void ReturnsScreen::clearFields() {
 
 void ReturnsScreen::render() {
   const ReturnsState& s = cubit_->state();
-  header_->setSubtitle(s.originalSale ? QStringLiteral("فاتورة ") + s.originalSale->id
-                                      : QStringLiteral("ابحث عن فاتورة أو اختر من المبيعات الأخيرة"));
+  header()->setSubtitle(s.originalSale ? QStringLiteral("فاتورة ") + s.originalSale->id
+                                       : QStringLiteral("ابحث عن فاتورة أو اختر من المبيعات الأخيرة"));
   newSearch_->setVisible(s.originalSale.has_value());
   if (!s.originalSale || s.originalSale->id != allocationSaleId_) {
     if (allocation_) allocation_->deleteLater();
@@ -334,17 +320,15 @@ QWidget* ReturnsScreen::summaryCard() {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::hairline.name()));
     layout->addWidget(divider);
     layout->addWidget(text(QStringLiteral("المبلغ المسترجع"), AppTextStyles::captionMuted()));
-    auto* refund = new LtrText(formatPiastresWithCurrency(s.refundAmount()), AppTextStyles::figureLarge());
-    refund->setObjectName(QStringLiteral("returns-refund"));
-    layout->addWidget(refund);
-    if (s.isMixedOriginal()) {
-      if (!s.quote) {
-        auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
-        pending->setObjectName(QStringLiteral("returns-quote-pending"));
-        layout->addWidget(pending);
-      } else {
-        layout->addWidget(allocationSection());
-      }
+    if (!s.quote) {
+      auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
+      pending->setObjectName(QStringLiteral("returns-quote-pending"));
+      layout->addWidget(pending);
+    } else {
+      auto* refund = new LtrText(formatPiastresWithCurrency(s.quote->refundAmount), AppTextStyles::figureLarge());
+      refund->setObjectName(QStringLiteral("returns-refund"));
+      layout->addWidget(refund);
+      if (s.isMixedOriginal()) layout->addWidget(allocationSection());
     }
     auto* finish = new AppButton(QStringLiteral("إتمام الإرجاع"), ButtonKind::filled);
     finish->setObjectName(QStringLiteral("returns-complete"));
@@ -366,14 +350,14 @@ QWidget* ReturnsScreen::returnFlow() {
   QWidget* flow = returnsColumn();
   auto* outer = static_cast<QVBoxLayout*>(flow->layout());
   if (s.error) outer->addWidget(errorBlock());
-  auto* columns = new QBoxLayout(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  auto* columns = new QBoxLayout(isWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   columns->setSpacing(12);
   outer->addLayout(columns);
   auto* main = new QVBoxLayout;
   main->setSpacing(12);
   columns->addLayout(main, 1);
   QVBoxLayout* side = main;
-  if (wide_) {
+  if (isWide()) {
     side = new QVBoxLayout;
     side->setSpacing(12);
     columns->addLayout(side, 0);
@@ -407,13 +391,13 @@ QWidget* ReturnsScreen::returnFlow() {
   reason_->show();
   auto* reasonCard = new CompactCard(reason_, QStringLiteral("سبب الإرجاع"));
   QWidget* summary = summaryCard();
-  if (wide_) {
+  if (isWide()) {
     reasonCard->setFixedWidth(360);
     summary->setFixedWidth(360);
   }
   side->addWidget(reasonCard);
   side->addWidget(summary);
-  if (wide_) {
+  if (isWide()) {
     side->addStretch();
     main->addStretch();
   }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@ namespace orvanta {
 class AppButton;
 class AppTextArea;
 class AppTextField;
-class PageHeader;
 class RefundAllocationSection;
 class ReturnsCubit;
 struct SaleItem;
@@ -21,21 +21,19 @@ struct SaleItem;
 // Finds an earlier counter sale, takes the chosen lines and quantities back with a reason and,
 // for a mixed payment, the refund spread over its parts. Renders the state holder's state; all
 // money, stock and cap rules are the return write's.
-class ReturnsScreen : public QWidget {
+class ReturnsScreen : public AppScreen {
   Q_OBJECT
 
  public:
   // `goBack` pops the screen; none when there is nothing to go back to.
   ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack = {}, QWidget* parent = nullptr);
-  ~ReturnsScreen() override;
 
   [[nodiscard]] ReturnsCubit& cubit() const { return *cubit_; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
+  // Two columns for an open sale.
+  [[nodiscard]] bool isWide() const;
   void clearFields();
   QWidget* selectionView();
   QWidget* returnFlow();
@@ -48,7 +46,6 @@ class ReturnsScreen : public QWidget {
 
   std::shared_ptr<ReturnsCubit> cubit_;
   std::function<void()> goBack_;
-  PageHeader* header_ = nullptr;
   QVBoxLayout* content_ = nullptr;
   AppTextField* number_ = nullptr;
   AppTextArea* reason_ = nullptr;
@@ -56,7 +53,6 @@ class ReturnsScreen : public QWidget {
   // Kept across redraws while one sale is open, so a share being typed keeps its focus.
   QPointer<RefundAllocationSection> allocation_;
   QString allocationSaleId_;
-  bool wide_ = false;
   // The kept field that had the focus when a redraw took it away.
   QPointer<QWidget> refocus_;
 };

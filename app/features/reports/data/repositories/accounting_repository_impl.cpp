@@ -1,6 +1,7 @@
 #include "features/reports/data/repositories/accounting_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/error/future_result.h"
 #include "core/utils/logger.h"
@@ -17,17 +18,16 @@ Future<ManagerialAccountingReport> AccountingRepositoryImpl::generateReport(cons
     return readyResult(Result<ManagerialAccountingReport>(
         ValidationFailure(QStringLiteral("تاريخ النهاية يجب أن يكون بعد تاريخ البداية"))));
   }
-  return db_->run([calculator = calculator_, start, end](AppDatabase& d) -> Result<ManagerialAccountingReport> {
-    try {
-      return AccountingLocalDataSource(d, *calculator).generateReport(start, end);
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      const QString text = errorText(std::current_exception());
-      Logger::error(QStringLiteral("Failed to generate accounting report"), text);
-      return UnexpectedFailure(QStringLiteral("فشل توليد تقرير المحاسبة: ") + text);
-    }
-  });
+  return runRepositoryOperation<ManagerialAccountingReport>(
+      *db_,
+      [](const std::exception_ptr& error) {
+        const QString text = errorText(error);
+        Logger::error(QStringLiteral("Failed to generate accounting report"), text);
+        return UnexpectedFailure(QStringLiteral("فشل توليد تقرير المحاسبة: ") + text);
+      },
+      [calculator = calculator_, start, end](AppDatabase& d) -> Result<ManagerialAccountingReport> {
+        return AccountingLocalDataSource(d, *calculator).generateReport(start, end);
+      });
 }
 
 }  // namespace orvanta

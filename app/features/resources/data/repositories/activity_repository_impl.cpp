@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/activities_dao.h"
+#include "core/database/repository_operation.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
@@ -26,21 +27,22 @@ OrderedJson activityValues(const QString& name, bool archived) {
 }
 
 // Engine errors of the reads and of the writes have their own messages here.
-template <class T, class Body>
-Result<T> guardActivities(const QString& databaseMessage, Body&& body) {
-  try {
-    return Result<T>(body());
-  } catch (const SqliteException&) {
-    return DatabaseFailure(databaseMessage);
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message(), e.code());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message(), e.code());
-  } catch (const DatabaseException&) {
-    return DatabaseFailure(databaseMessage);
-  }
+auto activityFailure(QString databaseMessage) {
+  return [databaseMessage = std::move(databaseMessage)](const std::exception_ptr& error) -> Failure {
+    try {
+      std::rethrow_exception(error);
+    } catch (const SqliteException&) {
+      return DatabaseFailure(databaseMessage);
+    } catch (const ValidationException& e) {
+      return ValidationFailure(e.message(), e.code());
+    } catch (const PermissionException& e) {
+      return PermissionFailure(e.message(), e.code());
+    } catch (const NotFoundException& e) {
+      return NotFoundFailure(e.message(), e.code());
+    } catch (const DatabaseException&) {
+      return DatabaseFailure(databaseMessage);
+    }
+  };
 }
 
 }  // namespace
@@ -52,16 +54,15 @@ ActivityRepositoryImpl::ActivityRepositoryImpl(std::shared_ptr<AppDatabase> db,
     : db_(std::move(db)), plans_(std::move(plans)), audit_(std::move(audit)), clock_(std::move(clock)) {}
 
 Future<std::vector<Activity>> ActivityRepositoryImpl::getActivities(bool activeOnly) {
-  return db_->run([activeOnly](AppDatabase& d) {
-    return guardActivities<std::vector<Activity>>(QStringLiteral("تعذر قراءة الأنشطة"), [&] {
-      const std::vector<ActivityModel> rows =
-          activeOnly ? d.activitiesDao().getActiveActivities()
-                     : d.activities().list("WHERE 1 = 1 ORDER BY sort_order ASC, name ASC");
-      std::vector<Activity> activities;
-      for (const ActivityModel& row : rows) activities.push_back(toActivity(row));
-      return activities;
-    });
-  });
+  return runRepositoryOperation<std::vector<Activity>>(
+      *db_, activityFailure(QStringLiteral("تعذر قراءة الأنشطة")), [activeOnly](AppDatabase& d) {
+        const std::vector<ActivityModel> rows =
+            activeOnly ? d.activitiesDao().getActiveActivities()
+                       : d.activities().list("WHERE 1 = 1 ORDER BY sort_order ASC, name ASC");
+        std::vector<Activity> activities;
+        for (const ActivityModel& row : rows) activities.push_back(toActivity(row));
+        return activities;
+      });
 }
 
 Future<Activity> ActivityRepositoryImpl::createActivity(const QString& name, const QString& actorUserId) {
@@ -79,51 +80,51 @@ Future<Activity> ActivityRepositoryImpl::archiveActivity(const QString& id, cons
 
 Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std::optional<QString> id,
                                                 std::optional<QString> name, bool archive) {
-  return db_->run([plans = plans_, audit = audit_, clock = clock_, actorUserId, id, name, archive](AppDatabase& d) {
-    return guardActivities<Activity>(QStringLiteral("تعذر حفظ النشاط"), [&] {
-      return d.transaction([&] {
-        if (!plans->isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
-        std::optional<ActivityModel> stored;
-        if (id) {
-          stored = d.activitiesDao().getById(*id);
-          if (!stored) throw NotFoundException(QStringLiteral("النشاط غير موجود"));
-        }
-        const QString newName = name ? name->trimmed() : stored->name;
-        if (newName.isEmpty() || newName.size() > kMaxNameLength) {
-          throw ValidationException(QStringLiteral("اسم النشاط مطلوب ولا يتجاوز 100 حرف"));
-        }
-        if (!archive && !(stored && stored->isArchived)) {
-          const QString wanted = newName.toLower();
-          for (const ActivityModel& other : d.activitiesDao().getActiveActivities()) {
-            if (id && other.id == *id) continue;
-            if (other.name.trimmed().toLower() == wanted) {
-              throw ValidationException(QStringLiteral("اسم النشاط مستخدم بالفعل"));
+  return runRepositoryOperation<Activity>(
+      *db_, activityFailure(QStringLiteral("تعذر حفظ النشاط")),
+      [plans = plans_, audit = audit_, clock = clock_, actorUserId, id, name, archive](AppDatabase& d) {
+        return d.transaction([&] {
+          if (!plans->isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
+          std::optional<ActivityModel> stored;
+          if (id) {
+            stored = d.activitiesDao().getById(*id);
+            if (!stored) throw NotFoundException(QStringLiteral("النشاط غير موجود"));
+          }
+          const QString newName = name ? name->trimmed() : stored->name;
+          if (newName.isEmpty() || newName.size() > kMaxNameLength) {
+            throw ValidationException(QStringLiteral("اسم النشاط مطلوب ولا يتجاوز 100 حرف"));
+          }
+          if (!archive && !(stored && stored->isArchived)) {
+            const QString wanted = newName.toLower();
+            for (const ActivityModel& other : d.activitiesDao().getActiveActivities()) {
+              if (id && other.id == *id) continue;
+              if (other.name.trimmed().toLower() == wanted) {
+                throw ValidationException(QStringLiteral("اسم النشاط مستخدم بالفعل"));
+              }
             }
           }
-        }
-        const DateTime now = DateTime::fromQDateTime(clock->now());
-        QString entityId;
-        bool archived = false;
-        if (!stored) {
-          entityId = newUuidV4();
-          d.activitiesDao().insertActivity(ActivitiesCompanion::insert(entityId, newName, now, now));
-        } else {
-          entityId = stored->id;
-          archived = archive || stored->isArchived;
-          ActivitiesCompanion row = stored->toCompanion();
-          row.name = newName;
-          row.isArchived = archived;
-          row.updatedAt = now;
-          d.activitiesDao().updateActivity(row);
-        }
-        std::optional<OrderedJson> before;
-        if (stored) before = activityValues(stored->name, stored->isArchived);
-        audit->write(d, stored ? AuditAction::update : AuditAction::create, entityId, QStringLiteral("activity"),
-                     actorUserId, before, activityValues(newName, archived));
-        return toActivity(*d.activitiesDao().getById(entityId));
+          const DateTime now = DateTime::fromQDateTime(clock->now());
+          QString entityId;
+          bool archived = false;
+          if (!stored) {
+            entityId = newUuidV4();
+            d.activitiesDao().insertActivity(ActivitiesCompanion::insert(entityId, newName, now, now));
+          } else {
+            entityId = stored->id;
+            archived = archive || stored->isArchived;
+            ActivitiesCompanion row = stored->toCompanion();
+            row.name = newName;
+            row.isArchived = archived;
+            row.updatedAt = now;
+            d.activitiesDao().updateActivity(row);
+          }
+          std::optional<OrderedJson> before;
+          if (stored) before = activityValues(stored->name, stored->isArchived);
+          audit->write(d, stored ? AuditAction::update : AuditAction::create, entityId, QStringLiteral("activity"),
+                       actorUserId, before, activityValues(newName, archived));
+          return toActivity(*d.activitiesDao().getById(entityId));
+        });
       });
-    });
-  });
 }
 
 }  // namespace orvanta

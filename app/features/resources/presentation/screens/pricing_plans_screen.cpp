@@ -58,9 +58,10 @@ QWidget* plansErrorLine(const QString& message, std::function<void()> retry, QWi
 
 PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<PricingPlansCubit> plans,
                                        std::shared_ptr<ActivitiesCubit> activities, QWidget* parent)
-    : QWidget(parent), router_(router), plans_(std::move(plans)), activities_(std::move(activities)) {
-  setObjectName(QStringLiteral("pricing-plans-screen"));
-  setLayoutDirection(Qt::RightToLeft);
+    : AppScreen(QStringLiteral("pricing-plans-screen"), parent),
+      router_(router),
+      plans_(std::move(plans)),
+      activities_(std::move(activities)) {
   if (const auto user = actorId(); user && router_) {
     const User signedIn = *router_->signIn().signInState().user;
     const PermissionChecker checker;
@@ -69,9 +70,6 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
         canManagePricing_ && checker.hasPermission(signedIn.role, Permission::manageResources, {.userId = signedIn.id});
   }
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   auto* add = new ActionPill(QStringLiteral("إضافة تعرفة"), [this] { showPlanDialog(std::nullopt); }, AppIcons::add);
   add->setObjectName(QStringLiteral("pricing-add"));
   add->setEnabled(canManagePricing_);
@@ -84,8 +82,7 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
     connect(back, &QAbstractButton::clicked, this, [this] { router_->pop(); });
     options.leading = back;
   }
-  header_ = new PageHeader(options, this);
-  layout->addWidget(header_);
+  setHeader(options);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("pricing-tabs"));
@@ -102,39 +99,27 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
   activitiesScroll->setWidget(
       new ActivitiesPanel(activities_, canManageActivities_ ? actorId() : std::optional<QString>()));
   tabs_->addTab(activitiesScroll, QStringLiteral("الأنشطة"));
-  layout->addWidget(tabs_, 1);
+  setBody(tabs_);
 
-  connect(plans_.get(), &CubitSignals::stateChanged, this, &PricingPlansScreen::renderOptions);
-  connect(activities_.get(), &CubitSignals::stateChanged, this, &PricingPlansScreen::renderOptions);
-  renderOptions();
-  plans_->load();
-  activities_->load();
-}
-
-PricingPlansScreen::~PricingPlansScreen() {
-  plans_->close();
-  activities_->close();
+  follow(plans_);
+  follow(activities_);
+  switchByWidth({kWideWidth});
+  start([this] {
+    plans_->load();
+    activities_->load();
+  });
 }
 
 std::optional<QString> PricingPlansScreen::actorId() const {
   return signedInUserId(router_);
 }
 
-void PricingPlansScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wide = event->size().width() >= kWideWidth;
-  if (wide != wide_) {
-    wide_ = wide;
-    renderOptions();
-  }
-}
-
-void PricingPlansScreen::renderOptions() {
+void PricingPlansScreen::render() {
   const PricingPlansState& state = plans_->state();
   const ActivitiesState& activities = activities_->state();
-  header_->setSubtitle(state.plans.empty()
-                           ? QString()
-                           : formatNumber(static_cast<double>(state.plans.size())) + QStringLiteral(" خطة"));
+  header()->setSubtitle(state.plans.empty()
+                            ? QString()
+                            : formatNumber(static_cast<double>(state.plans.size())) + QStringLiteral(" خطة"));
   if (optionsBody_) {
     optionsLayout_->removeWidget(optionsBody_);
     optionsBody_->deleteLater();
@@ -202,7 +187,7 @@ QWidget* PricingPlansScreen::buildTable(const std::vector<const PricingPlan*>& p
   auto* headLayout = new QHBoxLayout(head);
   headLayout->setContentsMargins(8, 2, 8, 2);
   headLayout->addWidget(tableCell(QStringLiteral("التعرفة"), AppTextStyles::captionMuted(), 0, head), 1);
-  if (wide_) {
+  if (isWide()) {
     headLayout->addWidget(tableCell(QStringLiteral("الحد الأدنى"), AppTextStyles::captionMuted(), kMinimumColumn, head));
     headLayout->addWidget(tableCell(QStringLiteral("التقريب"), AppTextStyles::captionMuted(), kRoundingColumn, head));
   }
@@ -228,7 +213,7 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
   nameLayout->setContentsMargins(0, 0, 0, 0);
   nameLayout->setSpacing(0);
   nameLayout->addWidget(tableCell(plan.name, AppTextStyles::bodyStrong(), 0, names));
-  if (!wide_) {
+  if (!isWide()) {
     auto* line =
         tableCell(QStringLiteral("حد أدنى ") + priceText(plan.minimumCharge) + QStringLiteral(" ج.م • تقريب ") +
                       formatNumber(static_cast<double>(plan.roundingIncrementMinutes)) + QStringLiteral(" د"),
@@ -237,7 +222,7 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
     nameLayout->addWidget(line);
   }
   layout->addWidget(names, 1);
-  if (wide_) {
+  if (isWide()) {
     auto* minimum = tableCell(priceText(plan.minimumCharge) + QStringLiteral(" ج.م"),
                               AppTextStyles::body().withTabularFigures(), kMinimumColumn, row);
     minimum->setObjectName(QStringLiteral("pricing-minimum"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "core/widgets/app_screen.h"
 
 #include <memory>
 #include <optional>
@@ -12,13 +12,12 @@ namespace orvanta {
 
 class ActivitiesCubit;
 class AppRouter;
-class PageHeader;
 class PricingPlansCubit;
 struct PricingPlan;
 
 // Activities and pricing: the pricing options grouped by activity, and the activities. Changing
 // options needs managePricing; the activities tab is editable with manageResources as well.
-class PricingPlansScreen : public QWidget {
+class PricingPlansScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -26,22 +25,18 @@ class PricingPlansScreen : public QWidget {
 
   PricingPlansScreen(AppRouter* router, std::shared_ptr<PricingPlansCubit> plans,
                      std::shared_ptr<ActivitiesCubit> activities, QWidget* parent = nullptr);
-  ~PricingPlansScreen() override;
 
   [[nodiscard]] bool canManagePricing() const { return canManagePricing_; }
   [[nodiscard]] bool canManageActivities() const { return canManageActivities_; }
-  [[nodiscard]] bool isWide() const { return wide_; }
+  [[nodiscard]] bool isWide() const { return widthStep() != 0; }
   [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
   // Runs a row menu entry: "toggle" or "delete".
   void handleAction(const PricingPlan& plan, const QString& actionKey);
   // Opens the option form for a new option (none) or the given one; it saves by itself.
   void showPlanDialog(const std::optional<PricingPlan>& plan);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void renderOptions();
+  void render() override;
   QWidget* buildTable(const std::vector<const PricingPlan*>& plans);
   QWidget* buildRow(const PricingPlan& plan);
   [[nodiscard]] std::optional<QString> actorId() const;
@@ -51,8 +46,6 @@ class PricingPlansScreen : public QWidget {
   std::shared_ptr<ActivitiesCubit> activities_;
   bool canManagePricing_ = false;
   bool canManageActivities_ = false;
-  bool wide_ = true;
-  PageHeader* header_;
   QTabWidget* tabs_;
   QVBoxLayout* optionsLayout_;
   QWidget* optionsBody_ = nullptr;

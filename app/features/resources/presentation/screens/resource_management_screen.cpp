@@ -50,16 +50,10 @@ const QString kSignInFirst = QStringLiteral("يجب تسجيل الدخول أو
 
 ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::shared_ptr<ResourcesCubit> cubit,
                                                    ResourceFormSources form, QWidget* parent)
-    : QWidget(parent), router_(router), cubit_(std::move(cubit)), form_(std::move(form)) {
-  setObjectName(QStringLiteral("resource-management-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
-
-  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
-  refresh->setObjectName(QStringLiteral("resources-refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { cubit_->load(); });
+    : AppScreen(QStringLiteral("resource-management-screen"), parent),
+      router_(router),
+      cubit_(std::move(cubit)),
+      form_(std::move(form)) {
   auto* pricing = new ActionPill(
       QStringLiteral("الأنشطة والتسعير"),
       [this] {
@@ -71,61 +65,43 @@ ResourceManagementScreen::ResourceManagementScreen(AppRouter* router, std::share
   add->setObjectName(QStringLiteral("resources-add"));
   PageHeaderOptions options;
   options.title = QStringLiteral("إدارة الموارد");
-  options.actions = {refresh, pricing, add};
+  options.actions = {refreshAction(QStringLiteral("resources-refresh"), [this] { cubit_->load(); }), pricing, add};
   if (router_ && router_->canPop()) {
     auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
     back->setObjectName(QStringLiteral("resources-back"));
     connect(back, &QAbstractButton::clicked, this, [this] { router_->pop(); });
     options.leading = back;
   }
-  header_ = new PageHeader(options, this);
-  layout_->addWidget(header_);
+  setHeader(options);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &ResourceManagementScreen::render);
-  render();
-  cubit_->load();
+  follow(cubit_);
+  switchByWidth({kWideWidth});
+  start([this] { cubit_->load(); });
 }
-
-ResourceManagementScreen::~ResourceManagementScreen() { cubit_->close(); }
 
 std::optional<QString> ResourceManagementScreen::actorId() const {
   return signedInUserId(router_);
 }
 
-void ResourceManagementScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wide = event->size().width() >= kWideWidth;
-  if (wide != wide_) {
-    wide_ = wide;
-    render();
-  }
-}
-
 void ResourceManagementScreen::render() {
   const ResourcesState& state = cubit_->state();
-  header_->setSubtitle(state.resources.empty()
-                           ? QString()
-                           : formatNumber(static_cast<double>(state.resources.size())) + QStringLiteral(" مورد"));
-  if (body_) {
-    layout_->removeWidget(body_);
-    body_->deleteLater();
-  }
+  header()->setSubtitle(state.resources.empty()
+                            ? QString()
+                            : formatNumber(static_cast<double>(state.resources.size())) + QStringLiteral(" مورد"));
   if (state.resources.empty() && state.status == ResourcesLoadStatus::loading) {
-    body_ = new LoadingIndicator(QStringLiteral("جاري تحميل الموارد..."));
+    setBody(new LoadingIndicator(QStringLiteral("جاري تحميل الموارد...")));
   } else if (state.resources.empty() && state.status == ResourcesLoadStatus::failure) {
-    body_ = new CompactErrorMessage(state.errorMessage.value_or(QStringLiteral("تعذر التحميل")),
-                                    [this] { cubit_->load(); });
+    setBody(new CompactErrorMessage(state.errorMessage.value_or(QStringLiteral("تعذر التحميل")),
+                                    [this] { cubit_->load(); }));
   } else if (state.resources.empty()) {
-    body_ = new EmptyState(AppIcons::sportsEsports, QStringLiteral("لا توجد موارد بعد"));
+    setBody(new EmptyState(AppIcons::sportsEsports, QStringLiteral("لا توجد موارد بعد")));
   } else {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(buildTable());
-    body_ = scroll;
+    setBody(scroll);
   }
-  body_->setParent(this);
-  layout_->addWidget(body_, 1);
 }
 
 QWidget* ResourceManagementScreen::buildTable() {
@@ -139,7 +115,7 @@ QWidget* ResourceManagementScreen::buildTable() {
   auto* headLayout = new QHBoxLayout(head);
   headLayout->setContentsMargins(8, 4, 8, 4);
   headLayout->addWidget(tableCell(QStringLiteral("المورد"), AppTextStyles::captionMuted(), 0, head), 1);
-  if (wide_)
+  if (isWide())
     headLayout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kResourceTypeColumn, head));
   headLayout->addWidget(tableCell(QStringLiteral("سعر الساعة"), AppTextStyles::captionMuted(), kRateColumn, head));
   headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kStatusColumn, head));
@@ -181,7 +157,7 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
   nameLayout->setSpacing(0);
   nameLayout->addWidget(tableCell(resource.name, AppTextStyles::bodyStrong(), 0, names));
   QStringList second;
-  if (!wide_) second << resourceTypeLabel(resource.type);
+  if (!isWide()) second << resourceTypeLabel(resource.type);
   if (resource.zone && !resource.zone->trimmed().isEmpty()) second << *resource.zone;
   if (!second.isEmpty()) {
     auto* line = tableCell(second.join(QStringLiteral(" • ")), AppTextStyles::captionMuted(), 0, names);
@@ -189,7 +165,7 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
     nameLayout->addWidget(line);
   }
   layout->addWidget(names, 1);
-  if (wide_) {
+  if (isWide()) {
     auto* type = tableCell(resourceTypeLabel(resource.type), AppTextStyles::body(), kResourceTypeColumn, row);
     type->setObjectName(QStringLiteral("resource-type-column"));
     layout->addWidget(type);

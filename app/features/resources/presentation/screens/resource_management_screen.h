@@ -1,18 +1,16 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
+
 #include <QFuture>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace orvanta {
 
 class AppRouter;
-class PageHeader;
 class GetActivities;
 class GetPricingPlans;
 class GetResourcePricingOptions;
@@ -32,7 +30,7 @@ struct ResourceFormSources {
 
 // The administrator's list of the venue's resources, grouped by category, with status changes
 // and deletion from each row's menu. The table is wide from 760 logical pixels on.
-class ResourceManagementScreen : public QWidget {
+class ResourceManagementScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -40,21 +38,17 @@ class ResourceManagementScreen : public QWidget {
 
   ResourceManagementScreen(AppRouter* router, std::shared_ptr<ResourcesCubit> cubit, ResourceFormSources form,
                            QWidget* parent = nullptr);
-  ~ResourceManagementScreen() override;
 
   [[nodiscard]] ResourcesCubit& cubit() const { return *cubit_; }
-  [[nodiscard]] bool isWide() const { return wide_; }
+  [[nodiscard]] bool isWide() const { return widthStep() != 0; }
   // Runs a row menu entry: "delete" or "status:" and a status name.
   void handleAction(const Resource& resource, const QString& actionKey);
   // Prepares the form's choices, opens it for a new resource (none) or the given one, and saves
   // what it returns.
   void showForm(const std::optional<Resource>& resource);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
   QWidget* buildTable();
   QWidget* buildRow(const Resource& resource);
   [[nodiscard]] std::optional<QString> actorId() const;
@@ -64,10 +58,6 @@ class ResourceManagementScreen : public QWidget {
   AppRouter* router_;
   std::shared_ptr<ResourcesCubit> cubit_;
   ResourceFormSources form_;
-  PageHeader* header_;
-  QWidget* body_ = nullptr;
-  QVBoxLayout* layout_;
-  bool wide_ = true;
 };
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/ledgers/money_event_projection.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/logger.h"
@@ -11,24 +12,26 @@ namespace orvanta {
 
 namespace {
 
+Failure historyFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PermissionException& e) {
+    return PermissionFailure(e.message());
+  } catch (const NotFoundException& e) {
+    return NotFoundFailure(e.message());
+  } catch (const ValidationException& e) {
+    return ValidationFailure(e.message());
+  } catch (const std::exception& e) {
+    Logger::error(QStringLiteral("Failed to load sales history"), QString::fromUtf8(e.what()));
+    return DatabaseFailure(QStringLiteral("تعذر تحميل سجل المبيعات"));
+  }
+}
+
 template <class T, class Work>
 Future<T> guardedHistoryRead(AppDatabase& database, const QString& actorId, Work work) {
-  return database.run([actorId, work = std::move(work)](AppDatabase& db) -> Result<T> {
-    try {
-      requireActorPermissionNow(db, actorId, Permission::viewSalesHistory);
-      return Result<T>(work(db));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const PermissionException& e) {
-      return Result<T>(PermissionFailure(e.message()));
-    } catch (const NotFoundException& e) {
-      return Result<T>(NotFoundFailure(e.message()));
-    } catch (const ValidationException& e) {
-      return Result<T>(ValidationFailure(e.message()));
-    } catch (const std::exception& e) {
-      Logger::error(QStringLiteral("Failed to load sales history"), QString::fromUtf8(e.what()));
-      return Result<T>(DatabaseFailure(QStringLiteral("تعذر تحميل سجل المبيعات")));
-    }
+  return runRepositoryOperation<T>(database, historyFailure, [actorId, work = std::move(work)](AppDatabase& db) {
+    requireActorPermissionNow(db, actorId, Permission::viewSalesHistory);
+    return work(db);
   });
 }
 

@@ -197,10 +197,11 @@ void pickHistoryRange(QWidget* over, const DateRange& current, std::function<voi
 
 SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit, QString userId, SalesHistoryLookup lookup,
                                        QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), userId_(std::move(userId)), lookup_(std::move(lookup)) {
-  setObjectName(QStringLiteral("sales-history-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  auto* root = new QVBoxLayout(this);
+    : AppScreen(QStringLiteral("sales-history-screen"), parent),
+      cubit_(std::move(cubit)),
+      userId_(std::move(userId)),
+      lookup_(std::move(lookup)) {
+  QVBoxLayout* root = column();
   root->setContentsMargins(16, 12, 16, 12);
   root->setSpacing(10);
 
@@ -292,12 +293,9 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   listLayout_->setContentsMargins(0, 0, 0, 0);
   root->addWidget(list_, 1);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  render();
-  (void)cubit_->load(userId_);
+  follow(cubit_);
+  start([this] { (void)cubit_->load(userId_); });
 }
-
-SalesHistoryScreen::~SalesHistoryScreen() { cubit_->close(); }
 
 bool SalesHistoryScreen::compact() const { return width() < kCompactWidth || (window() && window()->width() < kCompactWidth); }
 

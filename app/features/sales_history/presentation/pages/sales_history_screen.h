@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/utils/date_preset.h"
+#include "core/widgets/app_screen.h"
 #include "features/sales_history/data/sales_history_display_data.h"
 
 #include <QFuture>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -25,18 +25,17 @@ using SalesHistoryLookup = std::function<QFuture<SalesHistoryDisplayData>(std::v
 // The money events of a chosen period with their totals, filters and return badges; a row opens
 // the detail dialog. Read-only. Renders the state holder's state; the display lookup runs after
 // each new page and a failure of it never hides the events.
-class SalesHistoryScreen : public QWidget {
+class SalesHistoryScreen : public AppScreen {
   Q_OBJECT
 
  public:
   SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit, QString userId, SalesHistoryLookup lookup,
                      QWidget* parent = nullptr);
-  ~SalesHistoryScreen() override;
 
   [[nodiscard]] const SalesHistoryDisplayData& displayData() const { return display_; }
 
  private:
-  void render();
+  void render() override;
   void renderFilters();
   void renderList();
   void lookUpPage();

@@ -1,6 +1,7 @@
 #include "features/sessions/data/repositories/session_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
 #include "core/utils/audit_logger.h"
@@ -17,21 +18,6 @@
 namespace orvanta {
 
 namespace {
-
-// Runs `body` on the worker; what it throws becomes the failure `map` chooses. Programming
-// errors are not mapped.
-template <class T, class Body, class Map>
-Future<T> runMapped(AppDatabase& db, Body body, Map map) {
-  return db.run([body = std::move(body), map = std::move(map)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      return Result<T>(body(d));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return Result<T>(map(std::current_exception()));
-    }
-  });
-}
 
 QString textOf(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
@@ -196,39 +182,39 @@ SessionRepositoryImpl::SessionRepositoryImpl(std::shared_ptr<AppDatabase> databa
       clock_(std::move(clock)) {}
 
 Future<Session> SessionRepositoryImpl::startSession(const StartSessionParams& params) {
-  return runMapped<Session>(
+  return runRepositoryOperation<Session>(
       *database_,
+      startFailure,
       [params, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).startSession(params);
-      },
-      startFailure);
+      });
 }
 
 Future<Session> SessionRepositoryImpl::pauseSession(const QString& sessionId, const QString& actorId) {
-  return runMapped<Session>(
+  return runRepositoryOperation<Session>(
       *database_,
+      [](const std::exception_ptr& e) { return runningStateFailure(e, true); },
       [sessionId, actorId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).pauseSession(sessionId, actorId);
-      },
-      [](const std::exception_ptr& e) { return runningStateFailure(e, true); });
+      });
 }
 
 Future<Session> SessionRepositoryImpl::resumeSession(const QString& sessionId, const QString& actorId) {
-  return runMapped<Session>(
+  return runRepositoryOperation<Session>(
       *database_,
+      [](const std::exception_ptr& e) { return runningStateFailure(e, false); },
       [sessionId, actorId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).resumeSession(sessionId, actorId);
-      },
-      [](const std::exception_ptr& e) { return runningStateFailure(e, false); });
+      });
 }
 
 Future<Session> SessionRepositoryImpl::voidSession(const QString& actorId, const QString& reason, const QString& sessionId) {
-  return runMapped<Session>(
+  return runRepositoryOperation<Session>(
       *database_,
+      voidFailure,
       [p = VoidSessionParams{sessionId, actorId, reason}, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).voidSession(p);
-      },
-      voidFailure);
+      });
 }
 
 Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params) {
@@ -251,12 +237,12 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
   const int64_t rate = params.taxRateBps ? *params.taxRateBps : taxPolicy_->rateBps();
   if (rate < 0 || rate > 10000) return refuse(ValidationFailure(QStringLiteral("نسبة الضريبة غير صالحة")));
 
-  Future<EndedSession> ended = runMapped<EndedSession>(
+  Future<EndedSession> ended = runRepositoryOperation<EndedSession>(
       *database_,
+      endFailure,
       [params, rate, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).endSession(params, rate);
-      },
-      endFailure);
+      });
   // The receipt after the commit, off the worker: it reads and writes the file through its own
   // requests. Nothing it does can fail the end.
   return ended.then(QtFuture::Launch::Async, [printJobs = printJobs_, dispatcher = dispatcher_](Result<EndedSession> r) {
@@ -280,16 +266,16 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
 
 Future<SessionBill> SessionRepositoryImpl::getSessionBill(const QString& sessionId) {
   const int64_t rate = taxPolicy_->rateBps();
-  return runMapped<SessionBill>(
+  return runRepositoryOperation<SessionBill>(
       *database_,
+      billFailure,
       [id = sessionId.trimmed(), rate, clock = clock_, audit = audit_](AppDatabase& d) -> SessionBill {
         if (id.isEmpty()) throw ValidationException(QStringLiteral("معرف الجلسة مطلوب"));
         const SessionLocalDataSource source(d, clock, audit);
         const std::optional<Session> session = source.getSessionById(id);
         if (!session) throw NotFoundException(QStringLiteral("الجلسة غير موجودة"));
         return source.buildSessionBill(*session, rate);
-      },
-      billFailure);
+      });
 }
 
 QFuture<bool> SessionRepositoryImpl::snapshotSessionTime(const QString& sessionId) {
@@ -304,44 +290,44 @@ QFuture<bool> SessionRepositoryImpl::snapshotSessionTime(const QString& sessionI
 }
 
 Future<std::vector<Session>> SessionRepositoryImpl::getActiveSessions() {
-  return runMapped<std::vector<Session>>(
+  return runRepositoryOperation<std::vector<Session>>(
       *database_,
-      [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getActiveSessions(); },
-      readFailure(QStringLiteral("فشل قراءة الجلسات النشطة: ")));
+      readFailure(QStringLiteral("فشل قراءة الجلسات النشطة: ")),
+      [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getActiveSessions(); });
 }
 
 Future<std::vector<Resource>> SessionRepositoryImpl::getAllResources() {
-  return runMapped<std::vector<Resource>>(
+  return runRepositoryOperation<std::vector<Resource>>(
       *database_,
-      [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getAllResources(); },
-      readFailure(QStringLiteral("فشل قراءة الأجهزة: ")));
+      readFailure(QStringLiteral("فشل قراءة الأجهزة: ")),
+      [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getAllResources(); });
 }
 
 Future<std::vector<Session>> SessionRepositoryImpl::getSessionHistory(const DateTime& startDate, const DateTime& endDate) {
-  return runMapped<std::vector<Session>>(
+  return runRepositoryOperation<std::vector<Session>>(
       *database_,
+      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")),
       [startDate, endDate, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getSessionHistory(startDate, endDate);
-      },
-      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")));
+      });
 }
 
 Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(int limit) {
-  return runMapped<std::vector<Session>>(
+  return runRepositoryOperation<std::vector<Session>>(
       *database_,
+      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")),
       [limit, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getLatestCompletedSessions(limit);
-      },
-      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")));
+      });
 }
 
 Future<std::optional<Session>> SessionRepositoryImpl::getSessionByReservationId(const QString& reservationId) {
-  return runMapped<std::optional<Session>>(
+  return runRepositoryOperation<std::optional<Session>>(
       *database_,
+      [](const std::exception_ptr&) { return DatabaseFailure(QStringLiteral("فشل تحميل جلسة الحجز")); },
       [reservationId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getSessionByReservationId(reservationId);
-      },
-      [](const std::exception_ptr&) { return DatabaseFailure(QStringLiteral("فشل تحميل جلسة الحجز")); });
+      });
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "features/sessions/data/repositories/session_tab_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "features/sessions/data/repositories/command_failure.h"
 #include "core/services/sync_queue.h"
@@ -38,16 +39,10 @@ SessionTabRepositoryImpl::~SessionTabRepositoryImpl() = default;
 
 Future<void> SessionTabRepositoryImpl::voidSessionCharge(const QString& employeeId, const QString& transactionId,
                                                          const QString& reason) {
-  Future<void> voided = database_->run(
-      [employeeId, transactionId, reason, clock = clock_, audit = audit_, stock = stock_](AppDatabase& d) -> Result<void> {
-        try {
-          SessionTabLocalDataSource(d, clock, audit, stock).voidSessionCharge(employeeId, transactionId, reason);
-          return Result<void>::ok();
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          return Result<void>(tabVoidFailure(std::current_exception()));
-        }
+  Future<void> voided = runRepositoryOperation<void>(
+      *database_, tabVoidFailure,
+      [employeeId, transactionId, reason, clock = clock_, audit = audit_, stock = stock_](AppDatabase& d) {
+        SessionTabLocalDataSource(d, clock, audit, stock).voidSessionCharge(employeeId, transactionId, reason);
       });
   QObject* owner = context_.get();
   return voided.then(continuationContext(owner), [alive = QPointer<QObject>(owner), sync = syncQueue_,

@@ -1,6 +1,7 @@
 #include "features/sessions/data/repositories/settlement_correction_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/error/future_result.h"
 #include "features/sessions/data/repositories/command_failure.h"
@@ -25,19 +26,6 @@ namespace {
 Failure failureOf(const std::exception_ptr& error) {
   return commandFailure(error, QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"),
                         QStringLiteral("Unexpected settlement correction error"));
-}
-
-template <class T, class Body>
-Future<T> onWorker(AppDatabase& db, Body body) {
-  return db.run([body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      return Result<T>(body(d));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      return Result<T>(failureOf(std::current_exception()));
-    }
-  });
 }
 
 // True only when the dispatcher reports the job printed; a job it could not claim stays queued.
@@ -75,24 +63,27 @@ SettlementCorrectionRepositoryImpl::SettlementCorrectionRepositoryImpl(
 SettlementCorrectionRepositoryImpl::~SettlementCorrectionRepositoryImpl() = default;
 
 Future<SettlementCorrectionSummary> SettlementCorrectionRepositoryImpl::getSummary(const QString& sessionId) {
-  return onWorker<SettlementCorrectionSummary>(
-      *database_, [sessionId, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+  return runRepositoryOperation<SettlementCorrectionSummary>(
+      *database_, failureOf,
+      [sessionId, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummary(sessionId);
       });
 }
 
 Future<std::map<QString, SettlementCorrectionSummary>> SettlementCorrectionRepositoryImpl::getSummaries(
     const std::vector<QString>& sessionIds) {
-  return onWorker<std::map<QString, SettlementCorrectionSummary>>(
-      *database_, [sessionIds, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+  return runRepositoryOperation<std::map<QString, SettlementCorrectionSummary>>(
+      *database_, failureOf,
+      [sessionIds, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummaries(sessionIds);
       });
 }
 
 template <class Body>
 Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::run(Body body) {
-  Future<SettlementCorrection> written = onWorker<SettlementCorrection>(
-      *database_, [body = std::move(body), clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
+  Future<SettlementCorrection> written = runRepositoryOperation<SettlementCorrection>(
+      *database_, failureOf,
+      [body = std::move(body), clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return body(SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks));
       });
   QObject* owner = context_.get();

@@ -91,13 +91,11 @@ bool hasPricingLabel(const Session& session) {
 
 SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::optional<User> user,
                                std::shared_ptr<const Clock> clock, AppRouter* router, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), user_(std::move(user)), clock_(std::move(clock)), router_(router) {
-  setObjectName(QStringLiteral("sessions-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
+    : AppScreen(QStringLiteral("sessions-screen"), parent),
+      cubit_(std::move(cubit)),
+      user_(std::move(user)),
+      clock_(std::move(clock)),
+      router_(router) {
   QList<QWidget*> actions;
   if (user_ && PermissionChecker().hasPermission(user_->role, Permission::reverseSettlement, {.userId = user_->id})) {
     auto* history = new AppIconButton(AppIcons::history, QStringLiteral("سجل الجلسات المنتهية"));
@@ -105,10 +103,7 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::option
     connect(history, &QAbstractButton::clicked, this, [this] { openHistory(); });
     actions << history;
   }
-  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
-  refresh->setObjectName(QStringLiteral("sessions-refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { cubit_->refresh(); });
-  actions << refresh;
+  actions << refreshAction(QStringLiteral("sessions-refresh"), [this] { cubit_->refresh(); });
   startPill_ = new ActionPill(QStringLiteral("بدء جلسة"), {}, AppIcons::playCircle);
   startPill_->setObjectName(QStringLiteral("sessions-start"));
   actions << startPill_;
@@ -125,15 +120,13 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::option
   // The counts change with every state, so the header shows a text of the screen's own.
   subtitle_ = new AppText(QString(), AppTextStyles::captionMuted());
   subtitle_->setObjectName(QStringLiteral("sessions-subtitle"));
-  header_ = new PageHeader(
-      {.title = QStringLiteral("الجلسات"), .subtitleContent = subtitle_, .leading = leading, .actions = actions}, this);
-  column->addWidget(header_);
+  setHeader({.title = QStringLiteral("الجلسات"), .subtitleContent = subtitle_, .leading = leading, .actions = actions});
 
   contentLayout_ = new QVBoxLayout;
   contentLayout_->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(contentLayout_, 1);
+  column()->addLayout(contentLayout_, 1);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &SessionsScreen::render);
+  follow(cubit_);
 
   snapshotTimer_ = new QTimer(this);
   snapshotTimer_->setObjectName(QStringLiteral("sessions-snapshot-timer"));
@@ -141,16 +134,10 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::option
   connect(snapshotTimer_, &QTimer::timeout, this, &SessionsScreen::snapshotTick);
   snapshotTimer_->start();
 
-  render();
-  QTimer::singleShot(0, this, [self = QPointer(this)] {
-    if (self) self->cubit_->loadSessionsData();
-  });
+  start([this] { cubit_->loadSessionsData(); }, FirstLoad::afterSetUp);
 }
 
-SessionsScreen::~SessionsScreen() {
-  snapshotTimer_->stop();
-  cubit_->close();
-}
+SessionsScreen::~SessionsScreen() { snapshotTimer_->stop(); }
 
 void SessionsScreen::snapshotTick() {
   cubit_->snapshotAllSessionsTimes().then(continuationContext(this), [self = QPointer(this)] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
 #include "core/security/user.h"
 
@@ -18,14 +19,13 @@ class AppRouter;
 class AppText;
 class ActionPill;
 class Clock;
-class PageHeader;
 class SessionsLoadedBody;
 
 // The lounge's operating board at "/sessions": one tile (wide) or row (narrow) per resource with
 // its live state, and the start, pause, resume, end and void commands. The screen owns its state
 // holder and its two timers: every 30 seconds the running sessions' times are saved and the board
 // reloads; while a session is active the loaded body redraws every second.
-class SessionsScreen : public QWidget {
+class SessionsScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -41,7 +41,6 @@ class SessionsScreen : public QWidget {
   [[nodiscard]] QTimer* snapshotTimer() const { return snapshotTimer_; }
   [[nodiscard]] SessionsLoadedBody* loadedBody() const { return body_; }
   [[nodiscard]] const QString& filterKey() const { return filter_; }
-  [[nodiscard]] PageHeader* header() const { return header_; }
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
 
   // The actions of the board, public for the tests.
@@ -55,7 +54,7 @@ class SessionsScreen : public QWidget {
   void selectFilter(const QString& key);
 
  private:
-  void render();
+  void render() override;
   void renderContent();
   void runToggle(const QString& sessionId, bool pausing);
   void snapshotTick();
@@ -68,7 +67,6 @@ class SessionsScreen : public QWidget {
   QString filter_ = QStringLiteral("all");
   std::optional<QString> lastTapped_;
   QTimer* snapshotTimer_;
-  PageHeader* header_ = nullptr;
   AppText* subtitle_ = nullptr;
   ActionPill* startPill_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;

@@ -76,16 +76,11 @@ StatusBadge* statusBadge(const User& user) {
 
 UsersScreen::UsersScreen(std::shared_ptr<UsersCubit> cubit, std::optional<User> signedInUser, GrantsFactory grants,
                          QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), signedInUser_(std::move(signedInUser)), grants_(std::move(grants)) {
-  setObjectName(QStringLiteral("users-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
-
-  auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
-  refresh->setObjectName(QStringLiteral("users-refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { (void)cubit_->loadUsers(); });
+    : AppScreen(QStringLiteral("users-screen"), parent),
+      cubit_(std::move(cubit)),
+      signedInUser_(std::move(signedInUser)),
+      grants_(std::move(grants)) {
+  auto* refresh = refreshAction(QStringLiteral("users-refresh"), [this] { (void)cubit_->loadUsers(); });
   auto* add = new ActionPill(QStringLiteral("إضافة موظف"), [this] { openCreateDialog(); }, AppIcons::personAdd);
   add->setObjectName(QStringLiteral("users-add"));
   toolbar_ = buildToolbar();
@@ -94,15 +89,12 @@ UsersScreen::UsersScreen(std::shared_ptr<UsersCubit> cubit, std::optional<User> 
   options.subtitle = QStringLiteral(" ");  // the header keeps a subtitle line only when it starts with one
   options.actions = {refresh, add};
   options.bottom = toolbar_;
-  header_ = new PageHeader(options, this);
-  layout_->addWidget(header_);
+  setHeader(options);
 
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &UsersScreen::render);
-  render();
-  (void)cubit_->loadUsers();
+  follow(cubit_);
+  switchByWidth({kWideWidth});
+  start([this] { (void)cubit_->loadUsers(); });
 }
-
-UsersScreen::~UsersScreen() { cubit_->close(); }
 
 bool UsersScreen::isOwn(const User& user) const { return signedInUser_ && signedInUser_->id == user.id; }
 
@@ -149,20 +141,11 @@ QWidget* UsersScreen::buildToolbar() {
   return bar;
 }
 
-void UsersScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wide = event->size().width() >= kWideWidth;
-  if (wide != wide_) {
-    wide_ = wide;
-    render();
-  }
-}
-
 void UsersScreen::render() {
   const UsersState& state = cubit_->state();
-  header_->setSubtitle(state.isLoading || state.error
-                           ? QString()
-                           : formatNumber(static_cast<double>(state.users.size())) + QStringLiteral(" مستخدم"));
+  header()->setSubtitle(state.isLoading || state.error
+                            ? QString()
+                            : formatNumber(static_cast<double>(state.users.size())) + QStringLiteral(" مستخدم"));
   toolbar_->setVisible(!state.error);
   for (const auto& [key, role] : {std::pair{"users-role-all", std::optional<UserRole>()},
                                   std::pair{"users-role-admin", std::optional<UserRole>(UserRole::admin)},
@@ -170,10 +153,6 @@ void UsersScreen::render() {
     if (auto* pill = toolbar_->findChild<ActionPill*>(QString::fromLatin1(key))) {
       pill->setVariant(state.selectedRole == role ? ActionPillVariant::primary : ActionPillVariant::secondary);
     }
-  }
-  if (body_) {
-    layout_->removeWidget(body_);
-    body_->deleteLater();
   }
   if (state.error) {
     auto* error = new CompactErrorMessage(*state.error, [this] {
@@ -186,21 +165,20 @@ void UsersScreen::render() {
     boxLayout->setContentsMargins(16, 16, 16, 16);
     boxLayout->addWidget(error);
     boxLayout->addStretch(1);
-    body_ = box;
+    setBody(box);
   } else if (state.isLoading) {
-    body_ = new LoadingIndicator(QStringLiteral("جاري تحميل قائمة الطاقم..."));
+    setBody(new LoadingIndicator(QStringLiteral("جاري تحميل قائمة الطاقم...")));
   } else if (state.filteredUsers.empty()) {
-    body_ = new EmptyState(kPeople, QStringLiteral("لا يوجد مستخدمين بهذا المعيار"));
-    body_->setObjectName(QStringLiteral("users-empty"));
+    auto* empty = new EmptyState(kPeople, QStringLiteral("لا يوجد مستخدمين بهذا المعيار"));
+    empty->setObjectName(QStringLiteral("users-empty"));
+    setBody(empty);
   } else {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(buildList());
-    body_ = scroll;
+    setBody(scroll);
   }
-  body_->setParent(this);
-  layout_->addWidget(body_, 1);
 }
 
 QWidget* UsersScreen::buildList() {
@@ -221,7 +199,7 @@ QWidget* UsersScreen::buildList() {
   headLayout->setContentsMargins(14, 8, 14, 8);
   headLayout->setSpacing(10);
   headLayout->addWidget(tableCell(QStringLiteral("المستخدم"), AppTextStyles::captionMuted(), 0, head), 1);
-  if (wide_) {
+  if (isWide()) {
     headLayout->addWidget(tableCell(QStringLiteral("الدور"), AppTextStyles::captionMuted(), kRoleColumn, head));
     headLayout->addWidget(tableCell(QStringLiteral("الحالة"), AppTextStyles::captionMuted(), kUsersStatusColumn, head));
     headLayout->addWidget(tableCell(QStringLiteral("آخر دخول"), AppTextStyles::captionMuted(), kLoginColumn, head));
@@ -270,7 +248,7 @@ QWidget* UsersScreen::buildRow(const User& user) {
   }
   nameLayout->addStretch(1);
   identityLayout->addWidget(nameLine);
-  if (!wide_) {
+  if (!isWide()) {
     auto* badges = new QWidget(identity);
     auto* badgesLayout = new QHBoxLayout(badges);
     badgesLayout->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +260,7 @@ QWidget* UsersScreen::buildRow(const User& user) {
   }
   layout->addWidget(identity, 1);
 
-  if (wide_) {
+  if (isWide()) {
     layout->addWidget(badgeCell(roleBadge(user.role), kRoleColumn, row));
     layout->addWidget(badgeCell(statusBadge(user), kUsersStatusColumn, row));
     QWidget* login = user.lastLoginAt

@@ -1,19 +1,15 @@
 #pragma once
 
 #include "core/security/user.h"
-
-#include <QWidget>
+#include "core/widgets/app_screen.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace orvanta {
 
 class AppTextField;
-class PageHeader;
 class UserPermissionGrantsCubit;
 class UsersCubit;
 
@@ -21,7 +17,7 @@ class UsersCubit;
 // account edit, enable or disable, password reset and deletion. The table is wide from 720
 // logical pixels on. Keys: "users-screen", "users-search", "users-role-all" / "-admin" /
 // "-employee", "users-refresh", "users-add", "user-row-<id>", "user-edit-<id>", "user-more-<id>".
-class UsersScreen : public QWidget {
+class UsersScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -30,21 +26,17 @@ class UsersScreen : public QWidget {
 
   UsersScreen(std::shared_ptr<UsersCubit> cubit, std::optional<User> signedInUser, GrantsFactory grants,
               QWidget* parent = nullptr);
-  ~UsersScreen() override;
 
   [[nodiscard]] UsersCubit& cubit() const { return *cubit_; }
-  [[nodiscard]] bool isWide() const { return wide_; }
+  [[nodiscard]] bool isWide() const { return widthStep() != 0; }
 
   // Runs an entry of an account's menu: "toggle", "reset" or "delete".
   void handleAction(const User& user, const QString& actionKey);
   void openCreateDialog();
   void openEditDialog(const User& user);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void render();
+  void render() override;
   QWidget* buildToolbar();
   QWidget* buildList();
   QWidget* buildRow(const User& user);
@@ -55,12 +47,8 @@ class UsersScreen : public QWidget {
   std::shared_ptr<UsersCubit> cubit_;
   std::optional<User> signedInUser_;
   GrantsFactory grants_;
-  PageHeader* header_;
   QWidget* toolbar_;
   AppTextField* search_ = nullptr;
-  QWidget* body_ = nullptr;
-  QVBoxLayout* layout_;
-  bool wide_ = true;
 };
 
 }  // namespace orvanta
