@@ -3,15 +3,17 @@
 # UndefinedBehaviorSanitizer, in its own folder, and runs them; any sanitizer report fails.
 #
 # CI_BUILD=1 (what .ci/run sets) builds the way CI does: a unity build (several sources compiled
-# as one), no full debug information (line tables only under the sanitizers), and the benchmarks
-# left to `make bench`. The programs are the same; a developer's build keeps one object per
-# source, so changing one file recompiles only that file.
+# as one), no full debug information (line tables only under the sanitizers), the sanitizer build
+# without optimisation, and the benchmarks left to `make bench`. The programs are the same; a
+# developer's build keeps one object per source, so changing one file recompiles only that file.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 CI_BUILD ?= 0
-UNITY_BATCH ?= 16
+# Each unity source parses the Qt, JSON and project headers and compiles their inline code again:
+# 32 sources a unit cost about a sixth less than 16 and still keep eight cores busy.
+UNITY_BATCH ?= 32
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 # A report ends the program with a failure; LeakSanitizer runs too.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
@@ -19,11 +21,13 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
 ifeq ($(CI_BUILD),1)
-# Precompiled headers save little in a unity build and cost a load in every small source.
 UNITY_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_TEST_COMPILE_OPTIONS=-O0
+  -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_TEST_COMPILE_OPTIONS=-O0
 CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
-SANITIZE_CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+# The sanitizers instrument every load, store and arithmetic step, and optimising that code costs
+# about as much again as the instrumentation: -O0 halves the libraries' compile and keeps every
+# check (nothing is optimised away), while the tests spend most of their time in SQLite and Qt.
+SANITIZE_CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
 else
 CI_ARGS :=
 SANITIZE_CI_ARGS :=
