@@ -1,5 +1,6 @@
 #include "features/data_import/presentation/cubit/data_import_cubit.h"
 
+#include "core/utils/id_generator.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/data_import/data/csv_table_reader.h"
 #include "features/data_import/domain/repositories/data_import_repository.h"
