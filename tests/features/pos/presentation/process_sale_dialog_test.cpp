@@ -130,7 +130,9 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
   static void settle(ProcessSaleDialog* dialog) {
     QPointer<ProcessSaleDialog> alive(dialog);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->dialogState().processing; }, 10000));
-    if (alive) EXPECT_TRUE(testing::waitUntilDrawn(alive));
+    if (alive) {
+      EXPECT_TRUE(testing::waitUntilDrawn(alive));
+    }
   }
 
   QString seedCreditCustomer(int64_t limit) {

@@ -139,12 +139,15 @@ TEST_F(ReservationsCubitTest, AnOlderLoadNeverReplacesANewerOne) {
   QObject::connect(cubit.get(), &CubitSignals::stateChanged, [&] { published.push_back(cubit->state().selectedDate); });
   const DateTime tomorrow = at(9, 0, 15);
   auto older = cubit->loadReservations(at(9));
+  // A read that is done before its answer is awaited may publish at once; what counts is that
+  // nothing of it shows once the newer load was asked for.
+  const auto askedNewer = static_cast<std::ptrdiff_t>(published.size());
   auto newer = cubit->loadReservations(tomorrow);
   await(older);
   await(newer);
   EXPECT_EQ(cubit->state().selectedDate, tomorrow);
   EXPECT_TRUE(cubit->state().reservations.empty());
-  EXPECT_EQ(std::count(published.begin(), published.end(), std::optional<DateTime>(at(9))), 0);
+  EXPECT_EQ(std::count(published.begin() + askedNewer, published.end(), std::optional<DateTime>(at(9))), 0);
 }
 
 TEST_F(ReservationsCubitTest, EditsAndNoShowsReportTheirRefusalsAndReloadTheSelectedDay) {
