@@ -14,6 +14,7 @@
 #include "core/widgets/painted_label.h"
 #include "core/widgets/screen_scale.h"
 #include "core/widgets/restore_outcome_gate.h"
+#include "core/widgets/sheet_grab_handle.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -348,25 +349,6 @@ void RetailShell::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-namespace {
-
-// The small rounded bar that marks a sheet rising from the bottom edge.
-class GrabHandle : public QWidget {
- public:
-  GrabHandle() { setFixedHeight(12); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppColors::hairline);
-    painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 4, 36, 4), 2, 2);
-  }
-};
-
-}  // namespace
-
 AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
                                 const std::vector<AppNavigationDestination>& more,
                                 std::function<void(const QString&)> onRoute, std::function<void()> onLogout) {
@@ -375,7 +357,7 @@ AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
   sheet->setObjectName(QStringLiteral("retail-more-sheet"));
   sheet->setBottomSheet(true);
   // The grab handle on top of the sheet, above its title.
-  auto* handle = new GrabHandle();
+  auto* handle = new SheetGrabHandle();
   handle->setObjectName(QStringLiteral("retail-more-handle"));
   sheet->setTopAccessory(handle);
   for (const auto& d : more) {

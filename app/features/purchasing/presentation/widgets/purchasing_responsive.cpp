@@ -7,9 +7,9 @@
 #include "core/utils/money.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/screen_scale.h"
+#include "core/widgets/sheet_grab_handle.h"
 
 #include <QEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,21 +19,6 @@
 namespace orvanta {
 
 namespace {
-
-// The short bar on top of a bottom sheet.
-class PurchasingSheetHandle : public QWidget {
- public:
-  PurchasingSheetHandle() { setFixedHeight(12); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppColors::hairline);
-    painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 4, 36, 4), 2, 2);
-  }
-};
 
 // A page laid over its window in place of a route: it follows the window's size.
 class PurchasingOverlayPage : public QObject {
@@ -96,7 +81,7 @@ AppDialog* showPurchasingAdaptiveModal(QWidget* context, const QString& title, c
   if (subtitle) modal->setSubtitle(*subtitle);
   if (sheet) {
     modal->setBottomSheet(true);
-    modal->setTopAccessory(new PurchasingSheetHandle);
+    modal->setTopAccessory(new SheetGrabHandle);
   }
   // The content replaces the placeholder once the modal exists, so it can close it.
   QWidget* body = builder(modal);
