@@ -141,13 +141,14 @@ TEST(ReportPageContentTest, PaymentMethodsAreTranslatedByTheirLowerCasedKeyAndOt
   SalesReportData d;
   d.transactionsByPaymentMethod = {{QStringLiteral("cash"), 3},     {QStringLiteral("eWallet"), 2},
                                    {QStringLiteral("on_account"), 1}, {QStringLiteral("E_WALLET"), 1},
-                                   {QStringLiteral("Mixed"), 4},    {QStringLiteral("unrecorded"), 1}};
+                                   {QStringLiteral("Mixed"), 4},    {QStringLiteral("unrecorded"), 1},
+                                   {QStringLiteral("voucher"), 1}};
   const ReportPageContent page = pageOf(stateWith(ReportTypeFilter::sales, d, &ReportsState::salesReport));
   ASSERT_EQ(page.panels.size(), 1u);
   const auto& table = panelAt<ReportTableContent>(page, 0);
   QStringList labels;
   for (const QStringList& row : table.rows) labels.append(row[0]);
-  EXPECT_EQ(labels, (QStringList{"نقدي", "محفظة إلكترونية", "on_account", "محفظة إلكترونية", "مقسّم", "غير مسجّل"}));
+  EXPECT_EQ(labels, (QStringList{"نقدي", "محفظة إلكترونية", "آجل", "محفظة إلكترونية", "مقسّم", "غير مسجّل", "voucher"}));
   EXPECT_EQ(table.rows[0][1], QStringLiteral("٣"));
 }
 

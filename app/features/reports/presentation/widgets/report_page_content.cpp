@@ -43,6 +43,8 @@ QString paymentMethodLabel(const QString& key) {
   if (lower == u"ewallet" || lower == u"e_wallet") return QStringLiteral("محفظة إلكترونية");
   if (lower == u"mixed") return QStringLiteral("مقسّم");
   if (lower == u"unrecorded") return QStringLiteral("غير مسجّل");
+  // A sale on the customer's account reads as the sales history and the receipts name it.
+  if (lower == u"on_account") return QStringLiteral("آجل");
   return key;
 }
 
