@@ -129,6 +129,8 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   // The opener gone (its screen replaced, the user signed out), the dialog goes with it.
   if (parent && parent != parentWidget()) {
     connect(parent, &QObject::destroyed, this, [this] {
+      // The opener is being taken down and is no longer the object its answer was meant for.
+      disconnect(answer_);
       dismiss();
       deleteLater();
     });
@@ -393,7 +395,9 @@ void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optio
   placeOver(parentWidget());
   focusBefore_ = QApplication::focusWidget();
   barrier_ = new Barrier(this, barrierDismissible);
-  if (done) connect(this, &AppDialog::closedWith, this, [done](std::optional<QVariant> v) { done(std::move(v)); });
+  if (done) {
+    answer_ = connect(this, &AppDialog::closedWith, this, [done](std::optional<QVariant> v) { done(std::move(v)); });
+  }
   show();
   raise();
   activateWindow();

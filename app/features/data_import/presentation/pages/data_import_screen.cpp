@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/date_time.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
@@ -261,7 +262,7 @@ void DataImportScreen::chooseFile() {
   render();
   QPointer<DataImportScreen> self(this);
   chosen
-      .then(this,
+      .then(continuationContext(this),
             [self](const std::optional<QString>& path) {
               if (!self) return;
               self->picking_ = false;
@@ -271,7 +272,7 @@ void DataImportScreen::chooseFile() {
               }
               (void)self->cubit_->openFile(*path);
             })
-      .onFailed(this, [self] {
+      .onFailed(continuationContext(this), [self] {
         if (!self) return;
         self->picking_ = false;
         self->render();
@@ -364,7 +365,7 @@ void DataImportScreen::saveReport() {
     self->render();
   };
   chosen
-      .then(this,
+      .then(continuationContext(this),
             [self, finished](const std::optional<QString>& folder) {
               if (!self) return;
               if (!folder || folder->trimmed().isEmpty()) {
@@ -388,7 +389,7 @@ void DataImportScreen::saveReport() {
                     if (self) showFailureMessage(self, QStringLiteral("تعذر حفظ ملف التقرير"));
                   });
             })
-      .onFailed(this, [self, finished] {
+      .onFailed(continuationContext(this), [self, finished] {
         finished();
         if (self) showFailureMessage(self, QStringLiteral("تعذر فتح نافذة اختيار المجلد"));
       });

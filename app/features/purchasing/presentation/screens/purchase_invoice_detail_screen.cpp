@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -404,7 +405,7 @@ void PurchaseInvoiceDetailPane::submitReceive() {
   localError_.reset();
   refreshBanner();
   QPointer<PurchaseInvoiceDetailPane> self(this);
-  cubit_->receiveGoods(invoiceId_, draft.lines).then(this, [self](std::optional<PurchaseReceipt> receipt) {
+  cubit_->receiveGoods(invoiceId_, draft.lines).then(continuationContext(this), [self](std::optional<PurchaseReceipt> receipt) {
     if (!self || !receipt) return;
     if (self->onInvoiceChanged_) self->onInvoiceChanged_();
     if (self) showSuccessMessage(self, QStringLiteral("تم استلام البضاعة وتحديث المخزون بنجاح"));
@@ -414,7 +415,7 @@ void PurchaseInvoiceDetailPane::submitReceive() {
 void PurchaseInvoiceDetailPane::confirmCancel() {
   if (cubit_->state().isSubmitting) return;
   QPointer<PurchaseInvoiceDetailPane> self(this);
-  cubit_->cancelInvoice(invoiceId_).then(this, [self](bool cancelled) {
+  cubit_->cancelInvoice(invoiceId_).then(continuationContext(this), [self](bool cancelled) {
     if (!self || !cancelled) return;
     if (self->onInvoiceChanged_) self->onInvoiceChanged_();
     if (self) showSuccessMessage(self, QStringLiteral("تم إلغاء فاتورة الشراء"));

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
@@ -523,7 +524,7 @@ void PurchaseInvoiceFormScreen::submitInvoice() {
       ->createInvoice(submission.supplierId, submission.lines,
                       reference.isEmpty() ? std::nullopt : std::optional<QString>(reference),
                       notes.isEmpty() ? std::nullopt : std::optional<QString>(notes))
-      .then(this, [self](bool created) {
+      .then(continuationContext(this), [self](bool created) {
         if (self && created) self->leave();
       });
   render();

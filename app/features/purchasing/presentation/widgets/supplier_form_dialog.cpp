@@ -1,6 +1,7 @@
 #include "features/purchasing/presentation/widgets/supplier_form_dialog.h"
 
 #include "core/theme/app_icons.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -123,7 +124,7 @@ void SupplierFormBody::submit() {
   const std::optional<QString> supplierId = supplier_ ? std::optional<QString>(supplier_->id) : std::nullopt;
   QPointer<SupplierFormBody> self(this);
   cubit_->saveSupplier(name, presentText(notes_->text()), presentText(phone_->text()), supplierId)
-      .then(this, [self](bool saved) {
+      .then(continuationContext(this), [self](bool saved) {
         if (self && saved && self->modal_) self->modal_->closeWith(true);
       });
 }

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
@@ -150,7 +151,7 @@ void SupplierPaymentFormBody::submit() {
   const QString notes = notes_->text().trimmed();
   QPointer<SupplierPaymentFormBody> self(this);
   cubit_->recordPayment(*amount.piastres, method_, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes))
-      .then(this, [self](bool recorded) {
+      .then(continuationContext(this), [self](bool recorded) {
         if (self && recorded && self->modal_) self->modal_->closeWith(true);
       });
 }

@@ -8,6 +8,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
@@ -126,7 +127,7 @@ QFuture<bool> ReportsScreen::exportReport(bool pdf) {
   if (cubit_->state().selectedReportType != kind) cubit_->setReportType(kind);
   QFuture<std::optional<QString>> written = pdf ? cubit_->exportToPdf(*userId_) : cubit_->exportToExcel(*userId_);
   QPointer<ReportsScreen> self(this);
-  return written.then(this, [self, pdf](std::optional<QString> path) {
+  return written.then(continuationContext(this), [self, pdf](std::optional<QString> path) {
     if (!self) return false;
     if (path) {
       const QString text = (pdf ? QStringLiteral("تم تصدير التقرير إلى PDF بنجاح في المسار:")

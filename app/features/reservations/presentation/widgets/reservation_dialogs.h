@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/security/user.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/app_dialog.h"
 #include "features/reservations/domain/entities/reservation.h"
 
@@ -134,7 +135,7 @@ void openReservationDialog(AppDialog* dialog, std::function<void(bool)> done);
 template <class T, class OnValue, class OnError>
 void whenAnswered(QObject* owner, QFuture<T> future, OnValue onValue, OnError onError) {
   QPointer<QObject> alive(owner);
-  future.then(owner, [alive, onValue = std::move(onValue), onError = std::move(onError)](QFuture<T> done) mutable {
+  future.then(continuationContext(owner), [alive, onValue = std::move(onValue), onError = std::move(onError)](QFuture<T> done) mutable {
     if (!alive) return;
     try {
       if constexpr (std::is_void_v<T>) {
