@@ -233,6 +233,9 @@ TEST(AppDialog, AnOpenerThatIsDestroyedTakesItsDialogAlong) {
   std::optional<std::optional<QVariant>> closed;
   dialog->openModal(false, [&](std::optional<QVariant> v) { closed = v; });
   delete screen;  // the screen replaced, or signed out
+  // The answer (none) comes once the opener is gone, so its guards hold.
+  EXPECT_FALSE(closed.has_value());
+  QCoreApplication::sendPostedEvents();
   ASSERT_TRUE(closed.has_value());
   EXPECT_FALSE(closed->has_value());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
