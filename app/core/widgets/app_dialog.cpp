@@ -401,7 +401,9 @@ void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optio
   if (done) {
     answer_ = std::move(done);
     connect(this, &AppDialog::closedWith, this, [this](std::optional<QVariant> v) {
-      if (answer_) answer_(std::move(v));
+      // A copy: the answer may delete the dialog, and this member with it.
+      const std::function<void(std::optional<QVariant>)> answer = answer_;
+      if (answer) answer(std::move(v));
     });
   }
   show();
