@@ -129,12 +129,9 @@ AppDialog::AppDialog(const QString& title, QWidget* content, AppDialogSize size,
   // The opener gone (its screen replaced, the user signed out), the dialog goes with it.
   if (parent && parent != parentWidget()) {
     connect(parent, &QObject::destroyed, this, [this] {
-      // The opener is being taken down and is not yet gone (a QWidget announces it before its
-      // children go), so its guards still let a call through: its answer waits until it is gone.
-      std::function<void(std::optional<QVariant>)> answer = std::move(answer_);
-      answer_ = nullptr;
+      // The opener is being taken down and is no longer the object its answer was meant for.
+      disconnect(answer_);
       dismiss();
-      if (answer) QMetaObject::invokeMethod(qApp, [answer] { answer(std::nullopt); }, Qt::QueuedConnection);
       deleteLater();
     });
   }
@@ -399,12 +396,7 @@ void AppDialog::openModal(bool barrierDismissible, std::function<void(std::optio
   focusBefore_ = QApplication::focusWidget();
   barrier_ = new Barrier(this, barrierDismissible);
   if (done) {
-    answer_ = std::move(done);
-    connect(this, &AppDialog::closedWith, this, [this](std::optional<QVariant> v) {
-      // A copy: the answer may delete the dialog, and this member with it.
-      const std::function<void(std::optional<QVariant>)> answer = answer_;
-      if (answer) answer(std::move(v));
-    });
+    answer_ = connect(this, &AppDialog::closedWith, this, [done](std::optional<QVariant> v) { done(std::move(v)); });
   }
   show();
   raise();

@@ -106,8 +106,8 @@ class AppDialog : public QDialog {
   std::function<void()> onClose_;
   std::optional<QVariant> result_;
   bool finished_ = false;
-  // The answer for whoever opened it (openModal's callback).
-  std::function<void(std::optional<QVariant>)> answer_;
+  // The answer for whoever opened it (openModal's callback), cut when the opener goes.
+  QMetaObject::Connection answer_;
   bool bottomSheet_ = false;
   class Barrier;
   Barrier* barrier_ = nullptr;

@@ -233,11 +233,8 @@ TEST(AppDialog, AnOpenerThatIsDestroyedTakesItsDialogAlong) {
   std::optional<std::optional<QVariant>> closed;
   dialog->openModal(false, [&](std::optional<QVariant> v) { closed = v; });
   delete screen;  // the screen replaced, or signed out
-  // The answer (none) comes once the opener is gone, so its guards hold.
+  // The opener is gone: its answer goes to no one.
   EXPECT_FALSE(closed.has_value());
-  QCoreApplication::sendPostedEvents();
-  ASSERT_TRUE(closed.has_value());
-  EXPECT_FALSE(closed->has_value());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dialog.isNull());
   QTest::mouseClick(behind, Qt::LeftButton);
