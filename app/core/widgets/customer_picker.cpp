@@ -76,6 +76,12 @@ CustomerPicker::CustomerPicker(CustomerSearch search, std::function<void(std::op
 
 void CustomerPicker::setSelected(const std::optional<CustomerPickItem>& selected) { controller_->setSelected(selected); }
 
+void CustomerPicker::setOffersWalkIn(bool offers) {
+  if (offersWalkIn_ == offers) return;
+  offersWalkIn_ = offers;
+  render();
+}
+
 void CustomerPicker::submit() {
   if (controller_->submitNewCustomer(name_->text(), phone_->text(), notes_->text())) {
     name_->setText(QString());
@@ -96,12 +102,14 @@ void CustomerPicker::render() {
   auto selectedBadge = [] { return new StatusBadge(QStringLiteral("محدد"), StatusTone::accent); };
   QList<QWidget*> rows;
   const auto& selectedId = controller_->selectedId();
-  auto* walkIn = new DenseRow({.title = QStringLiteral("زائر"),
-                               .subtitle = QStringLiteral("بدون بيانات عميل"),
-                               .trailing = selectedId ? nullptr : selectedBadge(),
-                               .onTap = [this] { controller_->select(std::nullopt); }});
-  walkIn->setObjectName(QStringLiteral("customer-picker-anonymous"));
-  rows.append(walkIn);
+  if (offersWalkIn_) {
+    auto* walkIn = new DenseRow({.title = QStringLiteral("زائر"),
+                                 .subtitle = QStringLiteral("بدون بيانات عميل"),
+                                 .trailing = selectedId ? nullptr : selectedBadge(),
+                                 .onTap = [this] { controller_->select(std::nullopt); }});
+    walkIn->setObjectName(QStringLiteral("customer-picker-anonymous"));
+    rows.append(walkIn);
+  }
   for (const CustomerPickItem& item : controller_->results()) {
     const bool isSelected = selectedId && *selectedId == item.id;
     auto* row = new DenseRow({.title = item.name,

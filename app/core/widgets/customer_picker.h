@@ -17,7 +17,8 @@ class StatusBadge;
 
 // Search-and-choose for a sale, session, reservation or merge: the search input
 // ("customer-picker-search"), the "محدد: " badge, the optional quick-add form and the results
-// panel "اختيار العميل", which always offers the walk-in row first. The logic is a
+// panel "اختيار العميل", which offers the walk-in row first unless told not to (a merge has no
+// walk-in to pick). The logic is a
 // CustomerPickerController; the view only mirrors it. With `Sizing::fill` the list takes the
 // height left under the header, otherwise it is 280 high.
 class CustomerPicker : public QWidget {
@@ -33,6 +34,9 @@ class CustomerPicker : public QWidget {
 
   [[nodiscard]] CustomerPickerController* controller() const { return controller_; }
   void setSelected(const std::optional<CustomerPickItem>& selected);
+  // Whether the results start with the walk-in row "زائر" (on by default).
+  void setOffersWalkIn(bool offers);
+  [[nodiscard]] bool offersWalkIn() const { return offersWalkIn_; }
   [[nodiscard]] DenseListPanel* resultsPanel() const { return results_; }
   [[nodiscard]] StatusBadge* selectedBadge() const { return badge_; }
 
@@ -48,6 +52,7 @@ class CustomerPicker : public QWidget {
   AppTextField* phone_ = nullptr;
   AppTextField* notes_ = nullptr;
   DenseListPanel* results_;
+  bool offersWalkIn_ = true;
 };
 
 }  // namespace orvanta

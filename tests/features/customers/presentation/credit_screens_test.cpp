@@ -127,6 +127,14 @@ TEST_F(CreditScreens, TheCollectDialogChecksTheAmountAndRepeatsItsRequestAfterAF
   EXPECT_EQ(sent[0].method, PaymentMethodKind::card);
   EXPECT_FALSE(dialog.isBusy());
   saveDialogScreenshot(&dialog, QStringLiteral("collect_debt_failure"));
+  // Beside "كامل المبلغ" the failure wraps to two lines, and both show whole.
+  AppText* note = nullptr;
+  for (auto* text : dialog.amountField()->findChildren<AppText*>()) {
+    if (text->text() == dialog.amountField()->errorText()) note = text;
+  }
+  ASSERT_NE(note, nullptr);
+  EXPECT_GT(note->heightForWidth(note->width()), note->style().lineHeightPixels());
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
   fail = false;
   dialog.submit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.resultValue().has_value(); }, 10000));

@@ -1,9 +1,14 @@
+#include "core/database/customer_phone.h"
 #include "core/di/service_registry.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/customer_picker.h"
+#include "core/widgets/dense_list.h"
+#include "core/widgets/app_text.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
@@ -12,6 +17,7 @@
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "features/customers/presentation/widgets/customer_merge_dialog.h"
+#include "features/customers/presentation/widgets/customer_profile_view.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
 #include "../customers_fixture.h"
@@ -258,6 +264,86 @@ TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCust
   EXPECT_EQ(profile->cubit()->state().summary->customer.id, mona);
 }
 
+TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {
+  seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
+  CustomersScreen screen(user(admin, UserRole::admin));
+  showAndSettle(&screen, {1366, 768});
+  settleUntil([&] { return !screen.cubit()->state().isLoading; });
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* refused = screen.openForm();
+  ASSERT_NE(refused, nullptr);
+  testing::typeText(refused->nameField()->lineEdit(), QStringLiteral("منى أخرى"));
+  testing::typeText(refused->phoneField()->lineEdit(), QStringLiteral("0100"));
+  refused->submit();
+  settleUntil([&] { return !refused->phoneField()->errorText().isEmpty(); });
+  // The refused form stays open with what was typed.
+  EXPECT_EQ(screen.openForm(), refused);
+  EXPECT_EQ(refused->nameField()->text(), QStringLiteral("منى أخرى"));
+  EXPECT_EQ(refused->phoneField()->text(), QStringLiteral("0100"));
+  refused->dismiss();
+  settleUntil([&] { return screen.openForm() == nullptr; });
+  ASSERT_TRUE(screen.cubit()->state().failure.has_value());  // the list still holds the refusal
+
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* fresh = screen.openForm();
+  ASSERT_NE(fresh, nullptr);
+  settleUntil([&] { return fresh->isVisible(); });
+  EXPECT_TRUE(fresh->phoneField()->errorText().isEmpty());
+  EXPECT_FALSE(fresh->openExistingButton()->isVisibleTo(fresh));
+  saveDialogScreenshot(fresh, QStringLiteral("customer_form_fresh_after_refusal"));
+
+  // A save that succeeds after a refusal closes the form with the new customer.
+  testing::typeText(fresh->nameField()->lineEdit(), QStringLiteral("منى أخرى"));
+  testing::typeText(fresh->phoneField()->lineEdit(), QStringLiteral("0101"));
+  fresh->submit();
+  settleUntil([&] { return screen.openForm() == nullptr; });
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers().size(); }), 2U);
+}
+
+// Typing stops at the register's limits, in the form and in the quick-add of a picker, so what
+// reaches the register is always something it accepts.
+TEST_F(CustomersScreens, CustomerFieldsStopAtTheStoredLimits) {
+  const QString longName = QString(250, QChar(0x0645));
+  QString longPhone;
+  for (int i = 0; i < 30; ++i) longPhone += QStringLiteral("٠١-");  // 60 digits with dashes between
+  CustomerFormDialog form({});
+  ConnectedCustomerPicker::Options options;
+  options.actorId = admin;
+  ConnectedCustomerPicker picker(options);
+  showAndSettle(&form);
+  showAndSettle(&picker, {600, 700});
+  struct Fields {
+    const char* where;
+    QLineEdit* name;
+    QLineEdit* phone;
+  };
+  for (const Fields& f : {Fields{"form", form.nameField()->lineEdit(), form.phoneField()->lineEdit()},
+                          Fields{"quick-add", picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name")),
+                                 picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-phone"))}}) {
+    ASSERT_TRUE(f.name && f.phone) << f.where;
+    testing::typeText(f.name, longName);
+    EXPECT_EQ(f.name->text().size(), 200) << f.where;
+    testing::typeText(f.phone, longPhone);
+    EXPECT_EQ(normalizeCustomerPhone(f.phone->text())->size(), 50) << f.where;
+    EXPECT_TRUE(f.phone->text().endsWith(QStringLiteral("-"))) << f.where;  // a separator past the limit is still free
+  }
+
+  // What the form holds at its limits is saved as it was typed.
+  CustomersScreen screen(user(admin, UserRole::admin));
+  showAndSettle(&screen, {1366, 768});
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* open = screen.openForm();
+  ASSERT_NE(open, nullptr);
+  testing::typeText(open->nameField()->lineEdit(), longName);
+  testing::typeText(open->phoneField()->lineEdit(), longPhone);
+  open->submit();
+  settleUntil([&] { return screen.openForm() == nullptr; });
+  const auto saved = sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers(); });
+  ASSERT_EQ(saved.size(), 1U);
+  EXPECT_EQ(saved[0].name, longName.left(200));
+  EXPECT_EQ(saved[0].phone->size(), 50);
+}
+
 TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) {
   const QString c = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
   sql("UPDATE customers SET loyalty_points = 12, notes = 'زبونة دائمة', credit_enabled = 1, credit_limit = 50000 "
@@ -275,6 +361,26 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   // The credit parts load and the view is rebuilt and laid out again.
   settleUntil([&] { return adminView.view()->actionsInHeader(); });
   saveScreenshot(&adminView, QStringLiteral("customer_profile_admin"), {1000, 800});
+  // Stored tokens read as their Arabic labels; the resource id stays one left-to-right run.
+  QStringList titles;
+  QStringList subtitles;
+  for (auto* row : adminView.view()->findChildren<DenseRow*>()) {
+    titles << row->titleText()->text();
+    if (row->subtitleText()) subtitles << row->subtitleText()->text();
+  }
+  EXPECT_TRUE(titles.contains(QStringLiteral("آجل"))) << titles.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(titles.contains(QStringLiteral("بيع نقطة البيع"))) << titles.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(subtitles.contains(QStringLiteral("آجل · ") + formatDate(kCustomerDay)))
+      << subtitles.join(QLatin1Char('|')).toStdString();
+  const auto session = std::find_if(subtitles.begin(), subtitles.end(),
+                                    [](const QString& t) { return t.startsWith(QStringLiteral("مكتملة · ")); });
+  ASSERT_NE(session, subtitles.end()) << subtitles.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(session->contains(leftToRightIsolate(resource)));
+  for (const QString& token : {QStringLiteral("on_account"), QStringLiteral("completed"), QStringLiteral("sale")}) {
+    EXPECT_FALSE((titles + subtitles).join(QLatin1Char('|')).contains(token)) << token.toStdString();
+  }
+  CustomerProfileView lists(adminView.view()->data(), {}, {});
+  saveScreenshot(&lists, QStringLiteral("customer_profile_recent_lists"), {1000, 1500});
 
   CustomerProfileDialog employeeView(c, employee, UserRole::employee, {});
   employeeView.resize(700, 800);
@@ -297,6 +403,9 @@ TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
   const auto offered = await(cubit->searchSurvivors(admin, QString(), source));
   ASSERT_EQ(offered.size(), 1U);
   EXPECT_EQ(offered[0].id, survivor);
+  // The picker lists the survivor alone: a walk-in has no record to merge into.
+  settleUntil([&] { return dialog.findChild<QWidget*>(survivor) != nullptr; });
+  EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("customer-picker-anonymous")), nullptr);
 
   dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد"), QStringLiteral("0122")});
   settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });
@@ -322,6 +431,39 @@ TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
   settleUntil([&] { return cubit->state().status == CustomerMergeStatus::success; });
   EXPECT_EQ(cubit->state().receipt->requestId, requestId);
   EXPECT_TRUE(row(source).isDeleted);
+}
+
+TEST_F(CustomersScreens, TheMergePreviewStacksItsCardsBelow620AndKeepsThemInside) {
+  const QString source = seedCustomer(QStringLiteral("أحمد"), QStringLiteral("0100"));
+  const QString survivor = seedCustomer(QStringLiteral("أحمد محمد عبد الرحمن"), QStringLiteral("0122"));
+  addTransaction(source, "sale", 3000, "on_account");
+  struct Case {
+    int width;
+    bool sideBySide;
+  };
+  // The window's width; the dialog keeps 24 inside it.
+  for (const Case& c : {Case{540, false}, Case{1366, true}}) {
+    QWidget window;
+    showAndSettle(&window, {c.width, 768});
+    auto cubit = ServiceRegistry::instance().get<CustomerMergeCubit>();
+    CustomerMergeDialog dialog(admin, source, cubit);
+    dialog.placeOver(&window);
+    dialog.show();
+    dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد عبد الرحمن"), QStringLiteral("0122")});
+    settleUntil([&] { return dialog.findChild<CustomerMergePreviewPanel*>() != nullptr; });
+    auto* panel = dialog.findChild<CustomerMergePreviewPanel*>();
+    settleUntil([&] { return panel->isSideBySide() == c.sideBySide; });
+    EXPECT_EQ(panel->isSideBySide(), c.sideBySide) << c.width;
+    QCoreApplication::processEvents();
+    // Across, every card stands inside the dialog (down, the content scrolls).
+    for (auto* card : panel->findChildren<DenseListPanel*>()) {
+      const int left = card->mapTo(&dialog, QPoint(0, 0)).x();
+      EXPECT_GE(left, 0) << c.width;
+      EXPECT_LE(left + card->width(), dialog.width()) << c.width;
+    }
+    EXPECT_LE(dialog.width(), c.width - 48) << c.width;
+    saveScreenshot(&dialog, QStringLiteral("customer_merge_preview_%1").arg(c.width), dialog.size());
+  }
 }
 
 TEST_F(CustomersScreens, QuickAddWithATakenPhoneCanSelectTheExistingCustomer) {

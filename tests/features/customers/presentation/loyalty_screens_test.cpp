@@ -116,6 +116,33 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   EXPECT_EQ(withoutMoney.findChild<DenseListPanel*>(), nullptr);
 }
 
+// A UUID whose first group is all digits joins the Arabic around it unless it is isolated where
+// it is drawn; the stored id carries no marks.
+TEST_F(LoyaltyScreens, AnIdInAHistoryLineStaysOneLeftToRightRun) {
+  const QString clerk = QStringLiteral("20260314-abcd-4ef0-8000-0000000000aa");
+  sync([&](AppDatabase& d) {
+    d.users().insert(UsersCompanion::insert(clerk, QStringLiteral("clerk"), QStringLiteral("hash"),
+                                            QStringLiteral("employee"), kCustomerDay, kCustomerDay));
+    auto e = LoyaltyEntriesCompanion::insert(newId(), customer, QStringLiteral("adjust"), 5, newId(), kCustomerDay);
+    e.reason = QStringLiteral("تصحيح رصيد");
+    e.employeeId = clerk;
+    d.loyaltyEntriesDao().insertEntry(e);
+  });
+  auto holder = cubit();
+  EXPECT_TRUE(await(holder->load(admin, customer, true, false)));
+  LoyaltyProfilePanel panel(holder, true, [] {});
+  auto* list = panel.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->rowCount(), 1);
+  const QString subtitle = static_cast<DenseRow*>(list->rows().at(0))->subtitleText()->text();
+  EXPECT_TRUE(subtitle.endsWith(QStringLiteral("الموظف ") + leftToRightIsolate(clerk))) << subtitle.toStdString();
+  EXPECT_EQ(sync([&](AppDatabase& d) {
+              return d.selectOne("SELECT employee_id FROM loyalty_entries WHERE customer_id = ?", {customer})->at(0).toText();
+            }),
+            clerk);
+  saveScreenshot(&panel, QStringLiteral("loyalty_history_id_isolated"), {760, 300});
+}
+
 TEST_F(LoyaltyScreens, TheAdjustDialogChecksItsInputAndRetriesWithOneRequestId) {
   std::vector<LoyaltyAdjustmentRequest> sent;
   auto* dialog = new LoyaltyAdjustDialog([&](const LoyaltyAdjustmentRequest& r) {

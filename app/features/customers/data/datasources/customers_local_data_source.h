@@ -26,8 +26,8 @@ class Clock;
 // errors pass through.
 class CustomersLocalDataSource {
  public:
-  static constexpr int kMaxNameLength = 200;
-  static constexpr int kMaxPhoneLength = 50;
+  static constexpr int kMaxNameLength = kCustomerNameMaxLength;
+  static constexpr int kMaxPhoneLength = kCustomerPhoneMaxDigits;
 
   CustomersLocalDataSource(std::shared_ptr<const Clock> clock,
                            std::function<QString()> newId = {});

@@ -11,6 +11,11 @@ namespace orvanta {
 
 struct CustomerModel;
 
+// The register's limits: a trimmed name of at most this many UTF-16 code units, a phone of at
+// most this many digits once normalised. Forms stop typing at them; the data source refuses past them.
+inline constexpr int kCustomerNameMaxLength = 200;
+inline constexpr int kCustomerPhoneMaxDigits = 50;
+
 // One customer of the register as the screens pass it around. The phone is held in its
 // normalised form (ASCII digits only).
 struct Customer {

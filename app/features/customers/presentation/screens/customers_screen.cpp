@@ -101,13 +101,13 @@ void CustomersScreen::render() {
     if (self) (void)self->cubit_->search(self->user_->id, self->cubit_->state().query);
   });
   if (form_) {
-    form_->setPhoneError(s.failure ? std::optional<QString>(s.failure->message()) : std::nullopt);
+    form_->setPhoneError(formFailure_ ? std::optional<QString>(formFailure_->message()) : std::nullopt);
     form_->setSaving(s.isLoading);
     QPointer<CustomerFormDialog> form = form_;
     form_->setOnCancel(s.isLoading ? std::function<void()>() : [form] {
       if (form) form->dismiss();
     });
-    const auto holder = s.failure ? duplicatePhoneHolderId(*s.failure) : std::nullopt;
+    const auto holder = formFailure_ ? duplicatePhoneHolderId(*formFailure_) : std::nullopt;
     form_->setOnOpenExisting(holder ? [self, form, holder] {
       if (self) self->remembered_ = holder;
       if (form) form->dismiss();
@@ -118,6 +118,7 @@ void CustomersScreen::render() {
 void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, std::function<void()> done) {
   if (!user_ || form_) return;
   remembered_.reset();
+  formFailure_.reset();
   CustomerFormDialog::Options options;
   if (customer) {
     options.initialName = customer->name;
@@ -129,10 +130,16 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
   options.onSubmit = [self, editedId](const CustomerFormData& data) {
     if (!self) return;
     const QString actor = self->user_->id;
+    self->formFailure_.reset();
     auto future = editedId ? self->cubit_->edit({actor, *editedId, data.name.value_or(QString()), data.phone, data.notes})
                            : self->cubit_->create({actor, data.name.value_or(QString()), data.phone, data.notes});
-    (void)future.then(continuationContext(self), [self](std::optional<Customer> saved) {
-      if (self && saved && self->form_) self->form_->closeWith(saved->id);
+    (void)future.then(continuationContext(self), [self, form = QPointer<CustomerFormDialog>(self->form_)](std::optional<Customer> saved) {
+      if (!self || !form || self->form_ != form) return;
+      if (saved) return form->closeWith(saved->id);
+      // The form stays open with what was typed and shows why the register refused it.
+      self->formFailure_ = self->cubit_->state().failure.value_or(
+          UnexpectedFailure(QStringLiteral("تعذر حفظ العميل")));
+      self->render();
     });
   };
   form_ = new CustomerFormDialog(std::move(options), this);
@@ -141,6 +148,7 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
     if (!self) return;
     if (self->form_) self->form_->deleteLater();
     self->form_ = nullptr;
+    self->formFailure_.reset();
     if (done) done();
     if (const auto existing = std::exchange(self->remembered_, std::nullopt)) self->showProfile(*existing);
   });

@@ -5,6 +5,7 @@
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "core/security/permission.h"
 #include "core/security/user.h"
+#include "core/error/failures.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,9 @@ class CustomersScreen : public QWidget {
   QPointer<CustomerFormDialog> form_;
   QPointer<CustomerProfileDialog> profile_;
   std::optional<QString> remembered_;  // the holder of a duplicate phone to open after the form
+  // What the open form's own last save answered: the list's state may still hold a failure of an
+  // earlier search or form, which a fresh form must not show.
+  std::optional<Failure> formFailure_;
 };
 
 }  // namespace orvanta

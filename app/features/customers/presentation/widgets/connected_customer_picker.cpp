@@ -7,7 +7,9 @@
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/message_bar.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
+#include "features/customers/presentation/widgets/customer_form_dialog.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -51,6 +53,10 @@ ConnectedCustomerPicker::ConnectedCustomerPicker(Options options, QWidget* paren
         if (self) self->quickAdd(data);
       },
       selection_, QStringLiteral("العميل"), {}, CustomerPicker::Sizing::fixed, this);
+  // The quick-add form empties itself once it hands its data over, so what the register would
+  // refuse must be stopped while it is typed.
+  limitCustomerFields(picker_->findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name")),
+                      picker_->findChild<QLineEdit*>(QStringLiteral("customer-picker-new-phone")));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(picker_);

@@ -56,6 +56,12 @@ CollectDebtDialog::CollectDebtDialog(int64_t currentDebt, Submit onSubmit, QWidg
   amount_->setKeyboard(AppTextField::Keyboard::decimal);
   connect(amount_, &AppTextField::textEdited, this, [this] { amount_->setErrorText({}); });
   connect(amount_, &AppTextField::submitted, this, [this] { submit(); });
+  // Beside the button the field is narrow and its error wraps to two lines. A field of fixed
+  // height never grows past its one-line size hint, so here it follows its height for width.
+  QSizePolicy followsItsText = amount_->sizePolicy();
+  followsItsText.setVerticalPolicy(QSizePolicy::Preferred);
+  followsItsText.setHeightForWidth(true);
+  amount_->setSizePolicy(followsItsText);
   amountRow->addWidget(amount_, 1);
   full_ = new AppButton(QStringLiteral("كامل المبلغ"), ButtonKind::text);
   full_->setObjectName(QStringLiteral("collect-debt-full"));

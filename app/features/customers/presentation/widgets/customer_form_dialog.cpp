@@ -1,10 +1,13 @@
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 
+#include "core/database/customer_phone.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
+#include "features/customers/domain/entities/customer.h"
 
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -17,7 +20,22 @@ std::optional<QString> trimmedOrNone(const QString& text) {
   return trimmed;
 }
 
+// Refuses an edit that would leave more digits than a stored phone may hold.
+class CustomerPhoneDigitsValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    const auto digits = normalizeCustomerPhone(input);
+    return digits && digits->size() > kCustomerPhoneMaxDigits ? Invalid : Acceptable;
+  }
+};
+
 }  // namespace
+
+void limitCustomerFields(QLineEdit* name, QLineEdit* phone) {
+  if (name) name->setMaxLength(kCustomerNameMaxLength);
+  if (phone) phone->setValidator(new CustomerPhoneDigitsValidator(phone));
+}
 
 CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
     : AppDialog(options.initialName ? QStringLiteral("تعديل العميل") : QStringLiteral("إضافة عميل"), new QWidget,
@@ -40,6 +58,7 @@ CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
   notes_ = new AppTextField(QStringLiteral("customer-form-notes"), QStringLiteral("ملاحظات"));
   notes_->setKeyboard(AppTextField::Keyboard::multiline);
   notes_->setText(options_.initialNotes.value_or(QString()));
+  limitCustomerFields(name_->lineEdit(), phone_->lineEdit());
   layout->addWidget(name_);
   layout->addWidget(phone_);
   layout->addWidget(openExisting_, 0, Qt::AlignLeading);

@@ -6,10 +6,17 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
+
 namespace orvanta {
 
 class AppButton;
 class AppTextField;
+
+// Stops a customer's name field at the register's name limit and its phone field at the phone
+// limit, counted in digits (spaces, dashes and a leading "+" typed around them are free), so a
+// form never holds what the register would refuse. Either field may be null.
+void limitCustomerFields(QLineEdit* name, QLineEdit* phone);
 
 // Adds or edits a customer: name (required), phone, notes. It never closes itself after a save;
 // its host closes it, rebuilding it (setSaving, setPhoneError, setOnOpenExisting) as the list

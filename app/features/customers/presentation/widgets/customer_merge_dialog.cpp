@@ -80,7 +80,6 @@ CustomerMergeDialog::CustomerMergeDialog(QString actorId, QString sourceId, std:
       sourceId_(std::move(sourceId)),
       cubit_(std::move(cubit)) {
   setObjectName(QStringLiteral("customer-merge-dialog"));
-  content()->setMinimumWidth(680);
   layout_ = new QVBoxLayout(content());
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(12);
@@ -106,6 +105,7 @@ CustomerMergeDialog::CustomerMergeDialog(QString actorId, QString sourceId, std:
       },
       {}, std::nullopt, QStringLiteral("اختر العميل الباقي"));
   picker_->setObjectName(QStringLiteral("customer-merge-picker"));
+  picker_->setOffersWalkIn(false);  // a walk-in has no record to keep
   layout_->addWidget(picker_);
 
   chosenRow_ = new QWidget;

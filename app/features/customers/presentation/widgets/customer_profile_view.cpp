@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/numeric_text.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/stat_strip.h"
+#include "features/customers/presentation/widgets/customer_display_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -244,7 +246,8 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   QList<QWidget*> sessionRows;
   for (const auto& s : data_.recentSessions) {
     if (sessionRows.size() == kMaxListRows) break;
-    const QString second = QStringList{s.status, s.resourceId, s.label}.join(QStringLiteral(" · ")) +
+    const QString second = QStringList{customerSessionStatusLabel(s.status), leftToRightIsolate(s.resourceId), s.label}
+                               .join(QStringLiteral(" · ")) +
                            QStringLiteral(" · ") + formatDuration(s.duration);
     sessionRows.push_back(new DenseRow({formatDate(s.startTime), second, {}, nullptr, trailingMoney(s.totalCost)}));
   }
@@ -253,7 +256,7 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   QList<QWidget*> purchaseRows;
   for (const auto& p : data_.recentPurchases) {
     if (purchaseRows.size() == kMaxListRows) break;
-    purchaseRows.push_back(new DenseRow({p.paymentMethod, p.source + QStringLiteral(" · ") + formatDate(p.createdAt),
+    purchaseRows.push_back(new DenseRow({customerPaymentMethodLabel(p.paymentMethod), p.source + QStringLiteral(" · ") + formatDate(p.createdAt),
                                          {}, nullptr, trailingMoney(p.amount)}));
   }
   column->addWidget(listPanel(QStringLiteral("المشتريات الأخيرة"), "customer-profile-purchases", purchaseRows,
@@ -262,7 +265,7 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
     QList<QWidget*> activityRows;
     for (const auto& a : data_.financialActivity) {
       if (activityRows.size() == kMaxListRows) break;
-      activityRows.push_back(new DenseRow({a.type, a.paymentMethod + QStringLiteral(" · ") + formatDate(a.createdAt),
+      activityRows.push_back(new DenseRow({customerTransactionTypeLabel(a.type), customerPaymentMethodLabel(a.paymentMethod) + QStringLiteral(" · ") + formatDate(a.createdAt),
                                            {}, nullptr, trailingMoney(a.amount)}));
     }
     column->addWidget(listPanel(QStringLiteral("النشاط المالي"), "customer-profile-activity", activityRows, kReceipt,

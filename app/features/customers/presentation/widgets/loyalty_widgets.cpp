@@ -74,11 +74,16 @@ QString historySubtitle(const LoyaltyHistoryEntry& e) {
   auto add = [&parts](const QString& prefix, const std::optional<QString>& value) {
     if (value && !value->isEmpty()) parts << prefix + *value;
   };
+  // An id is a Latin run: without its isolate a first group of digits joins the Arabic around it
+  // and the line reads reordered.
+  auto addId = [&add](const QString& prefix, const std::optional<QString>& id) {
+    if (id && !id->isEmpty()) add(prefix, leftToRightIsolate(*id));
+  };
   add(QString(), e.reason);
-  add(QStringLiteral("الموظف "), e.employeeId);
-  add(QStringLiteral("المعاملة "), e.transactionId);
-  add(QStringLiteral("الجلسة "), e.sessionId);
-  add(QStringLiteral("الحركة الأصلية "), e.sourceEntryId);
+  addId(QStringLiteral("الموظف "), e.employeeId);
+  addId(QStringLiteral("المعاملة "), e.transactionId);
+  addId(QStringLiteral("الجلسة "), e.sessionId);
+  addId(QStringLiteral("الحركة الأصلية "), e.sourceEntryId);
   return parts.join(QStringLiteral(" · "));
 }
 

@@ -18,6 +18,7 @@
 #include "features/customers/presentation/widgets/clear_layout.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -82,6 +83,7 @@ PackageDefinitionDialog::PackageDefinitionDialog(std::vector<PackageOptionChoice
     layout->addWidget(note);
   }
   name_ = new AppTextField(QStringLiteral("package-definition-name"), QStringLiteral("اسم الباقة"));
+  name_->lineEdit()->setMaxLength(100);  // the stored name's limit
   layout->addWidget(name_);
   layout->addWidget(new AppText(QStringLiteral("خيار التسعير"), AppTextStyles::label()));
   option_ = new QComboBox;
