@@ -2,7 +2,6 @@
 
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
-#include "core/database/table.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "features/customers/data/datasources/customer_credit_local_data_source.h"
@@ -30,10 +29,6 @@ Failure customerFailure(const std::exception_ptr& error) {
     return DatabaseFailure(e.message(), e.code());
   } catch (const ConflictException& e) {
     return ConflictFailure(e.message(), e.code());
-  } catch (const InvalidDataException&) {
-    // The table's own length checks, behind the register's: its English report is no text for a
-    // cashier.
-    return ValidationFailure(QStringLiteral("تعذر حفظ بيانات العميل: قيمة أطول من الحد المسموح"));
   } catch (const AppException& e) {
     return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: ") + e.toString());
   } catch (const std::exception& e) {
