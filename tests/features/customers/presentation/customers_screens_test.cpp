@@ -489,6 +489,10 @@ TEST_F(CustomersScreens, QuickAddWithATakenPhoneCanSelectTheExistingCustomer) {
       EXPECT_EQ(chosen->phone, QStringLiteral("0100"));
     } else {
       EXPECT_FALSE(chosen.has_value());
+      // The refused customer comes back into the quick-add form to be corrected.
+      EXPECT_TRUE(picker.picker()->controller()->isAddFormOpen());
+      EXPECT_EQ(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name"))->text(), QStringLiteral("منى 2"));
+      EXPECT_EQ(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-phone"))->text(), QStringLiteral("0100"));
     }
   }
   EXPECT_EQ(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers().size(); }), 1U);

@@ -133,7 +133,8 @@ void CustomersScreen::showCustomerForm(const std::optional<Customer>& customer, 
     self->formFailure_.reset();
     auto future = editedId ? self->cubit_->edit({actor, *editedId, data.name.value_or(QString()), data.phone, data.notes})
                            : self->cubit_->create({actor, data.name.value_or(QString()), data.phone, data.notes});
-    (void)future.then(continuationContext(self), [self, form = QPointer<CustomerFormDialog>(self->form_)](std::optional<Customer> saved) {
+    QPointer<CustomerFormDialog> form = self->form_;
+    (void)future.then(continuationContext(self), [self, form](std::optional<Customer> saved) {
       if (!self || !form || self->form_ != form) return;
       if (saved) return form->closeWith(saved->id);
       // The form stays open with what was typed and shows why the register refused it.

@@ -26,6 +26,18 @@ bool askToTakeExisting(QWidget* context, const QString& message) {
   return answer.has_value() && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 
+// The picker empties its form as it hands the data over; a refused customer comes back into it
+// so the cashier corrects it instead of typing it again.
+void reopenQuickAdd(CustomerPicker* picker, const CustomerFormData& data) {
+  if (!picker->controller()->isAddFormOpen()) picker->controller()->toggleAddForm();
+  const std::pair<const char*, std::optional<QString>> fields[] = {{"customer-picker-new-name", data.name},
+                                                                    {"customer-picker-new-phone", data.phone},
+                                                                    {"customer-picker-new-notes", data.notes}};
+  for (const auto& [key, value] : fields) {
+    if (auto* edit = picker->findChild<QLineEdit*>(QString::fromLatin1(key))) edit->setText(value.value_or(QString()));
+  }
+}
+
 }  // namespace
 
 ConnectedCustomerPicker::ConnectedCustomerPicker(Options options, QWidget* parent)
@@ -113,16 +125,17 @@ void ConnectedCustomerPicker::quickAdd(const CustomerFormData& data) {
   CreateCustomerParams params{actor, data.name.value_or(QString()), data.phone, data.notes};
   // The answer is handled from the event loop even when the database has already answered, so
   // the picker stays busy until quickAdd has returned and a second tap is always ignored.
-  const auto handle = [self, actor](std::optional<Customer> created) {
+  const auto handle = [self, actor, data](std::optional<Customer> created) {
     if (!self) return;
-    auto finish = [self](std::optional<Customer> customer) {
+    auto finish = [self, data](std::optional<Customer> customer) {
       if (!self) return;
       self->setBusy(false);
       if (customer) {
         self->select(pick(*customer));
-      } else if (self->cubit_->state().failure) {
-        showFailureMessage(self, self->cubit_->state().failure->message());
+        return;
       }
+      reopenQuickAdd(self->picker_, data);
+      if (self->cubit_->state().failure) showFailureMessage(self, self->cubit_->state().failure->message());
     };
     const auto& failure = self->cubit_->state().failure;
     const auto holder = failure ? duplicatePhoneHolderId(*failure) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/widgets/split_tender_controller.h"
 
+#include <optional>
 #include <utility>
 
 namespace orvanta {
@@ -9,11 +10,11 @@ namespace orvanta {
 namespace {
 
 template <size_t N>
-QString customerTokenLabel(const std::pair<const char*, const char*> (&table)[N], const QString& token) {
+std::optional<QString> customerTokenLabel(const std::pair<const char*, const char*> (&table)[N], const QString& token) {
   for (const auto& [key, label] : table) {
     if (token == QLatin1String(key)) return QString::fromUtf8(label);
   }
-  return token;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -25,7 +26,7 @@ QString customerSessionStatusLabel(const QString& status) {
       {"completed", "مكتملة"},
       {"cancelled", "ملغاة"},
   };
-  return customerTokenLabel(kStatuses, status);
+  return customerTokenLabel(kStatuses, status).value_or(status);
 }
 
 QString customerPaymentMethodLabel(const QString& method) {
@@ -35,8 +36,8 @@ QString customerPaymentMethodLabel(const QString& method) {
       {"session_tab", "حساب جلسة"},
       {"unrecorded", "غير مسجل"},
   };
-  const QString label = customerTokenLabel(kMethods, method);
-  return label == method ? SplitTenderController::methodLabel(method) : label;
+  // cash, card and eWallet read as the tender editor names them.
+  return customerTokenLabel(kMethods, method).value_or(SplitTenderController::methodLabel(method));
 }
 
 QString customerTransactionTypeLabel(const QString& type) {
@@ -50,7 +51,7 @@ QString customerTransactionTypeLabel(const QString& type) {
       {"package_refund", "استرداد باقة"},
       {"expense", "مصروف"},
   };
-  return customerTokenLabel(kTypes, type);
+  return customerTokenLabel(kTypes, type).value_or(type);
 }
 
 }  // namespace orvanta

@@ -256,8 +256,9 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   QList<QWidget*> purchaseRows;
   for (const auto& p : data_.recentPurchases) {
     if (purchaseRows.size() == kMaxListRows) break;
-    purchaseRows.push_back(new DenseRow({customerPaymentMethodLabel(p.paymentMethod), p.source + QStringLiteral(" · ") + formatDate(p.createdAt),
-                                         {}, nullptr, trailingMoney(p.amount)}));
+    purchaseRows.push_back(new DenseRow({customerPaymentMethodLabel(p.paymentMethod),
+                                         p.source + QStringLiteral(" · ") + formatDate(p.createdAt), {}, nullptr,
+                                         trailingMoney(p.amount)}));
   }
   column->addWidget(listPanel(QStringLiteral("المشتريات الأخيرة"), "customer-profile-purchases", purchaseRows,
                               kReceipt, QStringLiteral("لا توجد مشتريات حديثة")));
@@ -265,7 +266,9 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
     QList<QWidget*> activityRows;
     for (const auto& a : data_.financialActivity) {
       if (activityRows.size() == kMaxListRows) break;
-      activityRows.push_back(new DenseRow({customerTransactionTypeLabel(a.type), customerPaymentMethodLabel(a.paymentMethod) + QStringLiteral(" · ") + formatDate(a.createdAt),
+      activityRows.push_back(new DenseRow({customerTransactionTypeLabel(a.type),
+                                           customerPaymentMethodLabel(a.paymentMethod) + QStringLiteral(" · ") +
+                                               formatDate(a.createdAt),
                                            {}, nullptr, trailingMoney(a.amount)}));
     }
     column->addWidget(listPanel(QStringLiteral("النشاط المالي"), "customer-profile-activity", activityRows, kReceipt,
