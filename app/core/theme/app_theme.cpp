@@ -117,6 +117,20 @@ QString makeStyleSheet() {
              "QComboBox::down-arrow { image: url(:/assets/widgets/combo_arrow.png); width: 14px; height: 14px; }\n"
              "QComboBox::down-arrow:disabled { image: url(:/assets/widgets/combo_arrow_disabled.png); }\n")
              .arg(hex(hairline), hex(accent), rgba(withOpacity(accent, 0.25)), hex(textMuted));
+  // Month calendars. Qt fills the navigation bar with the highlight colour (ink) and draws the
+  // month and year in the button text colour, which the QWidget rule above makes dark: the bar
+  // is light here and its buttons use the text colour.
+  css += QStringLiteral(
+             "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; border-bottom: 1px solid %2;"
+             " min-height: 40px; }\n"
+             "QCalendarWidget QToolButton { color: %3; background: transparent; border: none; border-radius: 6px;"
+             " padding: 4px 10px; margin: 2px; font-weight: 700; }\n"
+             "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:pressed { background: %4; }\n"
+             "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }\n"
+             "QCalendarWidget QSpinBox { min-width: 72px; padding: 2px 6px; }\n"
+             "QCalendarWidget QAbstractItemView { background: white; outline: none;"
+             " selection-background-color: %5; selection-color: white; }\n")
+             .arg(hex(surfaceMuted), hex(hairline), hex(textPrimary), hex(surfaceHover), hex(ink));
   return css;
 }
 

@@ -135,12 +135,11 @@ DenseListPanel::DenseListPanel(const QString& title, QWidget* headerTrailing, Si
       titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       row->addWidget(titleText, 1);
       if (headerTrailing) row->addSpacing(8);
-    } else {
-      row->addStretch(1);
     }
     if (headerTrailing) {
       headerTrailing->setParent(header_);
-      row->addWidget(headerTrailing);
+      // Without a title the widget is the whole header (a table's column titles).
+      row->addWidget(headerTrailing, title.isEmpty() ? 1 : 0);
     }
     column->addWidget(header_);
     headerLine_ = makeDivider(this);

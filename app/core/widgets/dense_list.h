@@ -55,9 +55,10 @@ class DenseRow : public QWidget {
   bool pressed_ = false;
 };
 
-// A white bordered panel of rows with an optional header. `Sizing::fill` (a bounded height):
-// the panel fills it and the rows scroll; `Sizing::shrinkWrap` (inside a page that scrolls): the
-// panel is as tall as its rows. Without rows it shows `emptyState`, by default an EmptyState
+// A white bordered panel of rows with an optional header: a title with `headerTrailing` at its
+// end, or, without a title, `headerTrailing` across the whole header (column titles).
+// `Sizing::fill` (a bounded height): the panel fills it and the rows scroll; `Sizing::shrinkWrap`
+// (inside a page that scrolls): the panel is as tall as its rows. Without rows it shows `emptyState`, by default an EmptyState
 // "لا توجد بيانات".
 class DenseListPanel : public QWidget {
   Q_OBJECT

@@ -116,6 +116,27 @@ void PageHeader::setLeading(QWidget* leading) {
   applyMargins();
 }
 
+void PageHeader::setActionsBelowTitle(bool below) {
+  if (!actions_ || below == actionsBelowTitle()) return;
+  if (below) {
+    row_->removeWidget(actions_);
+    actions_->setParent(this);
+    actions_->setContentsMargins(0, 8, 0, 0);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, actions_);
+  } else {
+    layout()->removeWidget(actions_);
+    actions_->setParent(row_->parentWidget());
+    actions_->setContentsMargins(0, 0, 0, 0);
+    row_->addWidget(actions_, 0, Qt::AlignVCenter);
+  }
+  actions_->show();
+  // Wrapped under the title the actions may take several rows: the header is then as tall as
+  // they need at its width, not capped at its one-row height.
+  QSizePolicy policy(QSizePolicy::Preferred, below ? QSizePolicy::Preferred : QSizePolicy::Maximum);
+  policy.setHeightForWidth(below);
+  setSizePolicy(policy);
+}
+
 void PageHeader::setSubtitle(const QString& subtitle) {
   if (!subtitle_) return;
   subtitle_->setText(subtitle);

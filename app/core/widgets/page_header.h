@@ -39,6 +39,9 @@ class PageHeader : public QWidget {
   [[nodiscard]] AppText* titleText() const { return title_; }
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
   [[nodiscard]] QWidget* actionsArea() const { return actions_; }
+  // Narrow screens: the actions leave the title's row and wrap in a group under it.
+  void setActionsBelowTitle(bool below);
+  [[nodiscard]] bool actionsBelowTitle() const { return actions_ && actions_->parentWidget() == this; }
   [[nodiscard]] FlowLayout* actionsLayout() const { return actionsLayout_; }
 
  protected:

@@ -14,6 +14,7 @@
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
 #include "support/admin_screen_fixture.h"
+#include "support/calendar_checks.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
@@ -142,6 +143,38 @@ TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPres
   settle(*screen);
   EXPECT_EQ(find<StatusBadge>(screen.get(), "monitoring-active-filters")->label(),
             "الفلاتر النشطة: التاريخ: ٢٠٢٦/٠١/١٠ - ٢٠٢٦/٠١/١٠");
+  filters->dismiss();
+}
+
+// Places `dialog` over a window `width`×768 and writes its screenshot; the faults of `calendar`
+// there, if any.
+QStringList calendarFaultsOver(AppDialog* dialog, QCalendarWidget* calendar, int width, const QString& name) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  testing::showAndSettle(&host, QSize(width, 768));
+  dialog->placeOver(&host);
+  testing::saveScreenshot(dialog, name, dialog->size());
+  return testing::calendarFaults(calendar, dialog);
+}
+
+TEST_F(MonitoringScreenTest, BothDayPickersShowAReadableMonthAndSixWholeWeeksAtEitherWindowWidth) {
+  auto screen = open(1000);
+  AppDialog* filters = screen->openFilters();
+  for (const char* key : {"audit-filter-start", "audit-filter-end"}) {
+    QTest::mouseClick(find<QAbstractButton>(filters, key), Qt::LeftButton);
+    auto* picker = find<AppDialog>(screen.get(), "audit-day-picker");
+    ASSERT_NE(picker, nullptr) << key;
+    auto* calendar = find<QCalendarWidget>(picker, "audit-day-calendar");
+    // January 2026 fills all six week rows: its 31st, a Saturday, starts the sixth.
+    calendar->setCurrentPage(2026, 1);
+    calendar->setSelectedDate(QDate(2026, 1, 31));
+    for (int width : {1366, 1024}) {
+      const QString name = QStringLiteral("monitoring_%1_calendar_%2").arg(QString::fromLatin1(key).section('-', 2)).arg(width);
+      EXPECT_EQ(calendarFaultsOver(picker, calendar, width, name), QStringList()) << key << " at " << width;
+    }
+    picker->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   filters->dismiss();
 }
 

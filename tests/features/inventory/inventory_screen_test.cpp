@@ -6,9 +6,15 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
 
+#include "core/media/managed_media_store.h"
+#include "core/utils/audit_logger.h"
+#include "features/audit/data/repositories/audit_repository_impl.h"
+#include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
+#include "features/inventory/stock_engine_fixture.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -80,34 +86,40 @@ User staff() {
   return u;
 }
 
+// The screen over `repository`, shown at `size` once its first load has drawn.
+std::unique_ptr<InventoryScreen> openInventory(const std::shared_ptr<InventoryRepository>& repository,
+                                               std::optional<User> user, QSize size = QSize(1100, 720)) {
+  InventoryScreen::Dependencies deps;
+  deps.user = std::move(user);
+  deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
+                                                std::make_shared<GetLowStockProducts>(repository),
+                                                std::make_shared<DeleteProduct>(repository));
+  deps.getProducts = std::make_shared<GetProducts>(repository);
+  deps.getCategories = std::make_shared<GetCategories>(repository);
+  deps.addProduct = std::make_shared<AddProduct>(repository);
+  deps.updateProduct = std::make_shared<UpdateProduct>(repository);
+  deps.addCategory = std::make_shared<AddCategory>(repository);
+  deps.updateCategory = std::make_shared<UpdateCategory>(repository);
+  deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
+  deps.performStockCount = std::make_shared<PerformStockCount>(repository);
+  deps.declareOpeningStock = std::make_shared<DeclareOpeningStock>(nullptr, nullptr);
+  // The first load starts after the screen is set up.
+  auto loadsAsked = std::make_shared<int>(0);
+  QObject::connect(deps.cubit.get(), &CubitSignals::stateChanged, deps.cubit.get(), [loadsAsked, c = deps.cubit.get()] {
+    if (c->state().isLoading) ++*loadsAsked;
+  });
+  auto page = std::make_unique<InventoryScreen>(std::move(deps));
+  showAndSettle(page.get(), size);
+  EXPECT_TRUE(waitUntilDrawn(page.get(), [&] { return *loadsAsked > 0 && !page->cubit().state().isLoading; }));
+  return page;
+}
+
 class InventoryScreenTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeInventoryRepository> repository = std::make_shared<FakeInventoryRepository>();
 
   std::unique_ptr<InventoryScreen> screen(std::optional<User> user = staff()) {
-    InventoryScreen::Dependencies deps;
-    deps.user = std::move(user);
-    deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
-                                                  std::make_shared<GetLowStockProducts>(repository),
-                                                  std::make_shared<DeleteProduct>(repository));
-    deps.getProducts = std::make_shared<GetProducts>(repository);
-    deps.getCategories = std::make_shared<GetCategories>(repository);
-    deps.addProduct = std::make_shared<AddProduct>(repository);
-    deps.updateProduct = std::make_shared<UpdateProduct>(repository);
-    deps.addCategory = std::make_shared<AddCategory>(repository);
-    deps.updateCategory = std::make_shared<UpdateCategory>(repository);
-    deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
-    deps.performStockCount = std::make_shared<PerformStockCount>(repository);
-    deps.declareOpeningStock = std::make_shared<DeclareOpeningStock>(nullptr, nullptr);
-    // The first load starts after the screen is set up.
-    auto loadsAsked = std::make_shared<int>(0);
-    QObject::connect(deps.cubit.get(), &CubitSignals::stateChanged, deps.cubit.get(), [loadsAsked, c = deps.cubit.get()] {
-      if (c->state().isLoading) ++*loadsAsked;
-    });
-    auto page = std::make_unique<InventoryScreen>(std::move(deps));
-    showAndSettle(page.get(), QSize(1100, 720));
-    EXPECT_TRUE(waitUntilDrawn(page.get(), [&] { return *loadsAsked > 0 && !page->cubit().state().isLoading; }));
-    return page;
+    return openInventory(repository, std::move(user));
   }
 };
 
@@ -296,6 +308,112 @@ TEST_F(InventoryScreenTest, WithNothingUnvaluedTheOpeningDialogOnlyExplains) {
   showAndSettle(&dialog);
   EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-empty-banner"), nullptr);
   EXPECT_FALSE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+}
+
+// The visible widget keyed `key` under `root`, or null (a replaced body lingers hidden).
+template <class T = QWidget>
+T* shownChild(QWidget* root, const QString& key) {
+  for (T* w : root->findChildren<T*>(key)) {
+    if (w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+QRect rectIn(QWidget* widget, QWidget* ancestor) { return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size()); }
+
+// The screen over the real repository and a fresh database file.
+class InventoryTableTest : public StockEngineTest {
+ protected:
+  std::shared_ptr<AuditRepositoryImpl> auditRepository = std::make_shared<AuditRepositoryImpl>(*db);
+  std::shared_ptr<InventoryRepositoryImpl> repository = std::make_shared<InventoryRepositoryImpl>(
+      db, std::make_shared<AuditLogger>(*auditRepository), std::make_shared<MwaStockWriter>(*db, store),
+      std::make_shared<ManagedMediaStore>([this] { return folder.path(); }), [] { return kNow; });
+
+  QString seed(const QString& name, int64_t quantity, int64_t reorderLevel, std::optional<QString> barcode) {
+    const QString id = newId();
+    sync([&](AppDatabase& d) {
+      ProductsCompanion row = ProductsCompanion::insert(id, name, kGeneralCategory, 1250, 900, kNow, kNow);
+      row.quantity = quantity;
+      row.inventoryValueTotal = quantity * 900;
+      row.inventoryValuationStatus = quantity > 0 ? QStringLiteral("verified") : QStringLiteral("empty");
+      row.reorderLevel = reorderLevel;
+      row.barcode = barcode;
+      row.unit = QStringLiteral("علبة");
+      d.products().insert(row);
+    });
+    return id;
+  }
+};
+
+TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnderTheName) {
+  const QString tea = seed(QStringLiteral("شاي العروسة بالنعناع المغربي الأصلي - عبوة عائلية كبيرة جداً للمقاهي"), 12, 10,
+                           QStringLiteral("TEA-0042"));
+  const QString water = seed(QStringLiteral("مياه"), 0, 0, std::nullopt);
+  auto page = openInventory(repository, staff(), QSize(1366, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return !page->categories().empty(); }));
+  const QString general = page->categories().front().name;
+
+  QWidget* header = shownChild(page.get(), "inventory-table-header");
+  ASSERT_NE(header, nullptr);
+  QStringList titles;
+  for (AppText* title : header->findChildren<AppText*>()) titles << title->text();
+  EXPECT_EQ(titles, (QStringList{"المنتج", "الفئة", "سعر البيع", "الكمية", "الحالة"}));
+  auto* wide = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_FALSE(wide->isCompact());
+  // Each figure stands under its column title.
+  const std::pair<int, const char*> columns[] = {{1, "product-category-"}, {2, "product-price-"}};
+  for (const auto& [index, key] : columns) {
+    QWidget* cell = shownChild(page.get(), QString::fromLatin1(key) + tea);
+    ASSERT_NE(cell, nullptr) << key;
+    EXPECT_EQ(rectIn(cell, page.get()).right(), rectIn(header->findChildren<AppText*>().at(index), page.get()).right())
+        << key;
+  }
+  EXPECT_EQ(shownChild<AppText>(page.get(), "product-category-" + tea)->text(), general);
+  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(28, 28));
+  saveScreenshot(page.get(), "inventory_table_wide", QSize(1366, 768));
+
+  // 759 units of table width: the compact form, with no column titles.
+  showAndSettle(page.get(), QSize(759 + 2 * InventoryScreen::kMargin, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] {
+    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
+    return row && row->isCompact();
+  }));
+  EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
+  for (const QString& id : {tea, water}) {
+    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + id);
+    const QRect name = rectIn(shownChild(row, "product-name-" + id), row);
+    for (const char* key : {"product-category-", "product-price-", "product-quantity-", "product-stock-badge-"}) {
+      QWidget* fact = shownChild(row, QString::fromLatin1(key) + id);
+      ASSERT_NE(fact, nullptr) << key;
+      EXPECT_GE(rectIn(fact, row).top(), name.bottom()) << key;
+      EXPECT_TRUE(row->rect().contains(rectIn(fact, row))) << key;
+    }
+    EXPECT_TRUE(row->rect().contains(rectIn(shownChild(row, "product-actions-" + id), row)));
+  }
+  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(48, 48));
+  EXPECT_EQ(shownChild(page.get(), "product-count-" + water)->size(), QSize(48, 48));
+  saveScreenshot(page.get(), "inventory_table_compact", QSize(759 + 2 * InventoryScreen::kMargin, 768));
+
+  // A phone's width: the actions wrap under the title and the search field stands above the filters.
+  showAndSettle(page.get(), QSize(420, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get()));
+  auto* pageHeader = page->findChild<PageHeader*>();
+  EXPECT_TRUE(pageHeader->actionsBelowTitle());
+  EXPECT_GE(rectIn(pageHeader->actionsArea(), page.get()).top(), rectIn(pageHeader->titleText(), page.get()).bottom());
+  EXPECT_GT(pageHeader->titleText()->width(), 100);
+  auto* search = page->findChild<QLineEdit*>("inventory-search");
+  EXPECT_GE(rectIn(shownChild(page.get(), "inventory-filter-all"), page.get()).top(), rectIn(search, page.get()).bottom());
+  EXPECT_TRUE(page->rect().contains(rectIn(search, page.get())));
+  saveScreenshot(page.get(), "inventory_table_compact_420", QSize(420, 768));
+
+  // Back above the step the titles return; with every row filtered out only the empty state shows.
+  showAndSettle(page.get(), QSize(1024, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return shownChild(page.get(), "inventory-table-header") != nullptr; }));
+  EXPECT_FALSE(pageHeader->actionsBelowTitle());
+  page->findChild<QLineEdit*>("inventory-search")->setText(QStringLiteral("لا شيء"));
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().empty(); }));
+  EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
 }
 
 }  // namespace

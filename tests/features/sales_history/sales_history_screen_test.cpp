@@ -11,6 +11,7 @@
 #include "features/sales_history/presentation/pages/sales_history_labels.h"
 #include "features/sales_history/presentation/pages/sales_history_screen.h"
 
+#include "support/calendar_checks.h"
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
 #include "support/dialog_screenshot.h"
@@ -121,6 +122,31 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
   methods->setCurrentIndex(methods->findData(QStringLiteral("card")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().page && cubit->state().page->events().size() == 1; }, 5000));
+}
+
+TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWindowWidthAndAppliesTheirDays) {
+  auto screen = open();
+  find<QAbstractButton>(screen.get(), QStringLiteral("history-preset-custom"))->click();
+  auto* picker = find<AppDialog>(screen.get(), QStringLiteral("history-range-picker"));
+  ASSERT_NE(picker, nullptr);
+  auto* first = find<QCalendarWidget>(picker, QStringLiteral("history-range-start"));
+  auto* last = find<QCalendarWidget>(picker, QStringLiteral("history-range-end"));
+  // January 2026 fills all six week rows: its 31st, a Saturday, starts the sixth.
+  first->setSelectedDate(QDate(2026, 1, 31));
+  last->setSelectedDate(QDate(2026, 1, 3));
+  for (int width : {1366, 1024}) {
+    QWidget host;
+    host.setLayoutDirection(Qt::RightToLeft);
+    testing::showAndSettle(&host, QSize(width, 768));
+    picker->placeOver(&host);
+    testing::saveScreenshot(picker, QStringLiteral("sales_history_custom_range_%1").arg(width), picker->size());
+    EXPECT_EQ(testing::calendarFaults(first, picker), QStringList()) << "من at " << width;
+    EXPECT_EQ(testing::calendarFaults(last, picker), QStringList()) << "إلى at " << width;
+  }
+  // The days go in the order they fall, whichever calendar holds the earlier one.
+  find<QAbstractButton>(picker, QStringLiteral("history-range-apply"))->click();
+  const DateRange picked = historyRangeOfDays(QDate(2026, 1, 3), QDate(2026, 1, 31));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().range == picked; }, 5000));
 }
 
 TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
@@ -18,7 +19,6 @@
 #include "features/audit/domain/services/audit_log_text.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -406,12 +406,7 @@ void MonitoringScreen::pickDay(bool start, std::function<void()> refreshButtons)
   const auto dayOf = [](const std::optional<DateTime>& value) {
     return value ? value->toQDateTime().date() : QDate();
   };
-  auto* calendar = new QCalendarWidget;
-  calendar->setObjectName(QStringLiteral("audit-day-calendar"));
-  calendar->setLayoutDirection(Qt::RightToLeft);
-  calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  calendar->setGridVisible(false);
+  auto* calendar = new DayCalendar(QStringLiteral("audit-day-calendar"));
   const QDate lowest = start ? first : (s.startDate ? dayOf(s.startDate) : first);
   calendar->setDateRange(lowest, today);
   const QDate opening = start ? dayOf(s.startDate) : dayOf(s.endDate);

@@ -18,7 +18,7 @@
 #include "features/customers/presentation/cubit/customer_membership_cubit.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
 
-#include <QCalendarWidget>
+#include "core/widgets/day_calendar.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -288,7 +288,7 @@ void GrantMembershipDialog::openDatePicker() {
   picker->setObjectName(QStringLiteral("membership-date-picker"));
   auto* l = new QVBoxLayout(picker->content());
   l->setContentsMargins(0, 0, 0, 0);
-  calendar_ = new QCalendarWidget;
+  calendar_ = new DayCalendar(QStringLiteral("membership-date-calendar"));
   calendar_->setMinimumDate(first);
   calendar_->setMaximumDate(now.addSeconds(3650LL * 24 * 3600).toQDateTime().date());
   calendar_->setSelectedDate(initial);

@@ -26,33 +26,13 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace orvanta {
-
-ProductStockStatus stockStatusOf(const Product& product) {
-  if (product.quantity <= 0) return ProductStockStatus::out;
-  if (product.quantity <= product.reorderLevel) return ProductStockStatus::low;
-  return ProductStockStatus::available;
-}
-
-QString stockStatusLabel(ProductStockStatus status) {
-  switch (status) {
-    case ProductStockStatus::out:
-      return QStringLiteral("نفد");
-    case ProductStockStatus::low:
-      return QStringLiteral("منخفض");
-    case ProductStockStatus::available:
-      return QStringLiteral("متوفر");
-  }
-  return {};
-}
 
 int64_t referenceStockValue(const std::vector<Product>& products) {
   int64_t total = 0;
@@ -65,42 +45,14 @@ int64_t referenceStockValue(const std::vector<Product>& products) {
 
 namespace {
 
-
-StatusTone toneOf(ProductStockStatus status) {
-  switch (status) {
-    case ProductStockStatus::out:
-      return StatusTone::error;
-    case ProductStockStatus::low:
-      return StatusTone::warning;
-    case ProductStockStatus::available:
-      return StatusTone::success;
-  }
-  return StatusTone::neutral;
-}
-
-QColor quantityColor(ProductStockStatus status) {
-  switch (status) {
-    case ProductStockStatus::out:
-      return AppColors::danger;
-    case ProductStockStatus::low:
-      return AppColors::warning;
-    case ProductStockStatus::available:
-      return AppColors::textPrimary;
-  }
-  return AppColors::textPrimary;
-}
-
 QString quantityText(const Product& p) { return formatNumber(p.quantity) + QLatin1Char(' ') + p.unit; }
 
 }  // namespace
 
 InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), deps_(std::move(dependencies)) {
-  setObjectName(QStringLiteral("inventory-screen"));
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(16, 12, 16, 12);
-  layout_->setSpacing(12);
+    : AppScreen(QStringLiteral("inventory-screen"), parent), deps_(std::move(dependencies)) {
+  column()->setContentsMargins(kMargin, 12, kMargin, 12);
+  column()->setSpacing(12);
 
   QList<QWidget*> actions;
   auto* refresh = new AppIconButton(AppIcons::refresh, QStringLiteral("تحديث"));
@@ -133,8 +85,7 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
     actions << purchasing;
   }
   // A blank subtitle makes the header keep a subtitle line that render() fills.
-  header_ = new PageHeader({QStringLiteral("المخزون"), QStringLiteral(" "), nullptr, AppIcons::inventory2, nullptr, actions});
-  layout_->addWidget(header_);
+  setHeader({QStringLiteral("المخزون"), QStringLiteral(" "), nullptr, AppIcons::inventory2, nullptr, actions});
 
   filterBar_ = new QWidget;
   auto* filterLayout = new QHBoxLayout(filterBar_);
@@ -149,22 +100,23 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
   chips_ = new QWidget;
   new FlowLayout(chips_);
   filterLayout->addWidget(chips_, 1);
-  layout_->addWidget(filterBar_);
+  column()->addWidget(filterBar_);
 
-  content_ = new QWidget;
-  layout_->addWidget(content_, 1);
-
-  connect(deps_.cubit.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  render();
-  QPointer<InventoryScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    (void)self->deps_.cubit->loadProducts();
-    self->loadCategories();
-  });
+  follow(deps_.cubit);
+  // The header's and the summary strip's narrow step, the filter bar's one-row step and the
+  // table's compact step (the bar and the table are as wide as the screen less its margins).
+  switchByWidth({kNarrowScreenBelow, kFilterRowFrom + 2 * kMargin, kCompactTableBelow + 2 * kMargin});
+  start(
+      [this] {
+        (void)deps_.cubit->loadProducts();
+        loadCategories();
+      },
+      FirstLoad::afterSetUp);
 }
 
-InventoryScreen::~InventoryScreen() { deps_.cubit->close(); }
+InventoryScreen::~InventoryScreen() = default;
+
+bool InventoryScreen::compactTable() const { return width() - 2 * kMargin < kCompactTableBelow; }
 
 bool InventoryScreen::isStaff() const {
   return deps_.user && (deps_.user->role == UserRole::admin || deps_.user->role == UserRole::employee);
@@ -200,10 +152,20 @@ std::vector<Product> InventoryScreen::visibleProducts() const {
 void InventoryScreen::render() {
   const InventoryState& state = deps_.cubit->state();
   const bool ready = !state.isLoading && !state.error;
-  header_->setSubtitle(ready ? formatNumber(static_cast<double>(state.products.size())) + QStringLiteral(" منتج · ") +
+  header()->setSubtitle(ready ? formatNumber(static_cast<double>(state.products.size())) + QStringLiteral(" منتج · ") +
                                    formatNumber(state.lowStockCount()) + QStringLiteral(" منخفض")
                              : QString());
   filterBar_->setVisible(ready);
+  header()->setActionsBelowTitle(width() < kNarrowScreenBelow);
+  const bool filterRow = width() - 2 * kMargin >= kFilterRowFrom;
+  static_cast<QBoxLayout*>(filterBar_->layout())->setDirection(filterRow ? QBoxLayout::LeftToRight
+                                                                          : QBoxLayout::TopToBottom);
+  if (filterRow) {
+    search_->setFixedWidth(280);
+  } else {
+    search_->setMinimumWidth(0);
+    search_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
   if (countAction_ != nullptr) countAction_->setEnabled(!state.products.empty());
   if (openingAction_ != nullptr) {
     openingAction_->setEnabled(std::any_of(state.products.begin(), state.products.end(), [](const Product& p) {
@@ -242,10 +204,7 @@ void InventoryScreen::render() {
     });
   }
 
-  QWidget* next = buildContent();
-  delete layout_->replaceWidget(content_, next);
-  content_->deleteLater();
-  content_ = next;
+  setBody(buildContent());
 }
 
 QWidget* InventoryScreen::buildContent() {
@@ -274,14 +233,17 @@ QWidget* InventoryScreen::buildContent() {
        {QStringLiteral("قيمة المخزون"), formatMoney(Money::fromPiastres(referenceStockValue(state.products))),
         QStringLiteral("ج.م")},
        {QStringLiteral("الفئات"), formatNumber(static_cast<double>(categories_.size()))}},
-      width() < 600 ? std::optional<int>(2) : std::nullopt);
+      width() < kNarrowScreenBelow ? std::optional<int>(2) : std::nullopt);
   strip->setObjectName(QStringLiteral("inventory-summary"));
   layout->addWidget(strip);
 
-  auto* table = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
+  const std::vector<Product> visible = visibleProducts();
+  // The column header goes with the wide rows only, and not over the empty state.
+  QWidget* columns = !visible.empty() && !compactTable() ? ProductListItem::tableHeader() : nullptr;
+  auto* table = new DenseListPanel({}, columns, DenseListPanel::Sizing::fill);
   table->setObjectName(QStringLiteral("inventory-table"));
   QList<QWidget*> rows;
-  for (const Product& p : visibleProducts()) rows << buildRow(p);
+  for (const Product& p : visible) rows << buildRow(p);
   table->setRows(rows);
   if (rows.isEmpty()) {
     const bool filtered = !state.searchQuery.isEmpty() || selectedCategory_ || state.showLowStockOnly;
@@ -299,56 +261,20 @@ QWidget* InventoryScreen::buildContent() {
 }
 
 QWidget* InventoryScreen::buildRow(const Product& product) {
-  const ProductStockStatus status = stockStatusOf(product);
-  QString categoryName = QStringLiteral("—");
+  std::optional<QString> categoryName;
   for (const Category& c : categories_) {
     if (c.id == product.categoryId) categoryName = c.name;
   }
-  auto* trailing = new QWidget;
-  auto* trailingLayout = new QHBoxLayout(trailing);
-  trailingLayout->setContentsMargins(0, 0, 0, 0);
-  trailingLayout->setSpacing(12);
-  trailingLayout->addWidget(new AppText(categoryName, AppTextStyles::captionMuted()));
-  trailingLayout->addWidget(new AppText(formatMoneyWithCurrency(Money::fromPiastres(product.price))));
-  auto* quantity = new AppText(quantityText(product), AppTextStyles::bodyStrong().withColor(quantityColor(status)));
-  quantity->setObjectName(QStringLiteral("product-quantity-") + product.id);
-  trailingLayout->addWidget(quantity);
-  auto* badge = new StatusBadge(stockStatusLabel(status), toneOf(status));
-  badge->setObjectName(QStringLiteral("product-stock-badge-") + product.id);
-  trailingLayout->addWidget(badge);
-
-  auto* actions = new QWidget;
-  auto* actionsLayout = new QHBoxLayout(actions);
-  actionsLayout->setContentsMargins(0, 0, 0, 0);
-  if (isStaff()) {
-    auto* edit = new AppIconButton(AppIcons::edit, QStringLiteral("تعديل المنتج"));
-    edit->setObjectName(QStringLiteral("product-edit-") + product.id);
-    connect(edit, &QAbstractButton::clicked, this, [this, id = product.id] { openEditProduct(id); });
-    actionsLayout->addWidget(edit);
-  }
-  auto* count = new AppIconButton(AppIcons::inventory2, QStringLiteral("جرد / تعديل المخزون"));
-  count->setObjectName(QStringLiteral("product-count-") + product.id);
-  connect(count, &QAbstractButton::clicked, this, [this, product] { openStockCount(product); });
-  actionsLayout->addWidget(count);
-  if (mayDelete()) {
-    auto* more = new AppIconButton(AppIcons::moreHoriz, QStringLiteral("خيارات أخرى"));
-    more->setObjectName(QStringLiteral("product-more-") + product.id);
-    connect(more, &QAbstractButton::clicked, this, [this, more, product] {
-      QMenu menu(more);
-      QAction* remove = menu.addAction(QStringLiteral("حذف المنتج"));
-      if (menu.exec(more->mapToGlobal(QPoint(0, more->height()))) == remove) confirmDelete(product);
-    });
-    actionsLayout->addWidget(more);
-  }
-  trailingLayout->addWidget(actions);
-
-  const QString code = product.barcode ? *product.barcode : product.id.left(8);
-  std::function<void()> onTap;
-  if (isStaff()) onTap = [this, id = product.id] { openEditProduct(id); };
-  auto* row = new DenseRow({product.name, code, QColor(), new ProductThumbnail(product.name, product.imageUrl, 32), trailing,
-                            nullptr, 220, 1, std::move(onTap)});
-  row->setObjectName(QStringLiteral("product-row-") + product.id);
-  return row;
+  ProductListItem::Options options;
+  options.product = product;
+  options.categoryName = categoryName;
+  options.staff = isStaff();
+  options.mayDelete = mayDelete();
+  options.compact = compactTable();
+  if (options.staff) options.onEdit = [this, id = product.id] { openEditProduct(id); };
+  options.onCount = [this, product] { openStockCount(product); };
+  if (options.mayDelete) options.onDelete = [this, product] { confirmDelete(product); };
+  return new ProductListItem(std::move(options));
 }
 
 void InventoryScreen::confirmDelete(const Product& product) {

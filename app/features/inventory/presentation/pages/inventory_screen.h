@@ -4,32 +4,28 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/inventory/presentation/cubit/inventory_cubit.h"
 #include "core/security/user.h"
+#include "core/widgets/app_screen.h"
+#include "features/inventory/presentation/widgets/product_list_item.h"
 
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace orvanta {
 
 class AppButton;
 class AppDialog;
-class PageHeader;
-
-// Stock status of a product: "نفد" at or below 0, "منخفض" at or below its reorder level,
-// "متوفر" otherwise.
-enum class ProductStockStatus { out, low, available };
-[[nodiscard]] ProductStockStatus stockStatusOf(const Product& product);
-[[nodiscard]] QString stockStatusLabel(ProductStockStatus status);
 
 // quantity × cost price per product, rounded half away from zero, summed.
 [[nodiscard]] int64_t referenceStockValue(const std::vector<Product>& products);
 
-class InventoryScreen : public QWidget {
+// The product list with its summary and filters. The table takes its wide form, a header row and
+// one column per figure, from kCompactTableBelow units of table width on, and its compact form
+// (figures under the name, finger-sized buttons) below that.
+class InventoryScreen : public AppScreen {
   Q_OBJECT
 
  public:
@@ -63,9 +59,16 @@ class InventoryScreen : public QWidget {
   void openStockCountPicker();
   void openOpeningStock();
   void openCategories();
+  // Whether the product table is in its compact form at the screen's current width.
+  [[nodiscard]] bool compactTable() const;
+
+  static constexpr int kCompactTableBelow = 760;
+  static constexpr int kNarrowScreenBelow = 600;
+  static constexpr int kFilterRowFrom = 720;
+  static constexpr int kMargin = 16;
 
  private:
-  void render();
+  void render() override;
   QWidget* buildContent();
   QWidget* buildRow(const Product& product);
   [[nodiscard]] bool isStaff() const;
@@ -77,12 +80,9 @@ class InventoryScreen : public QWidget {
   Dependencies deps_;
   std::vector<Category> categories_;
   std::optional<QString> selectedCategory_;
-  PageHeader* header_ = nullptr;
   QLineEdit* search_ = nullptr;
   QWidget* filterBar_ = nullptr;
   QWidget* chips_ = nullptr;
-  QWidget* content_ = nullptr;
-  QVBoxLayout* layout_ = nullptr;
   AppButton* countAction_ = nullptr;
   AppButton* openingAction_ = nullptr;
 };

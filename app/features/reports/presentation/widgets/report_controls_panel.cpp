@@ -5,6 +5,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_helpers.h"
@@ -12,7 +13,6 @@
 #include "features/reports/presentation/widgets/report_icons.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QScrollBar>
 
 namespace orvanta {
@@ -90,12 +90,7 @@ AppDialog* DateRangePicker::selectDate(bool start) {
   const QDate today = now_().toQDateTime().date();
   const std::optional<DateTime>& current = start ? start_ : end_;
   const QDate shown = current ? current->toQDateTime().date() : today;
-  auto* calendar = new QCalendarWidget;
-  calendar->setObjectName(QStringLiteral("reports-date-calendar"));
-  calendar->setLayoutDirection(Qt::RightToLeft);
-  calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  calendar->setGridVisible(false);
+  auto* calendar = new DayCalendar(QStringLiteral("reports-date-calendar"));
   calendar->setDateRange(QDate(2020, 1, 1), today);
   calendar->setSelectedDate(shown);
 

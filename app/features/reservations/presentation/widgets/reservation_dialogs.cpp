@@ -8,6 +8,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/numeric_text.h"
 #include "core/widgets/status_badge.h"
@@ -19,7 +20,6 @@
 #include "features/sessions/domain/repositories/session_repository.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QTimeEdit>
@@ -119,15 +119,10 @@ AppDialog* reservationPicker(QWidget* parent, const QString& title, const QStrin
 
 AppDialog* pickReservationDate(QWidget* parent, const QDate& initial, const QDate& first, const QDate& last,
                                std::function<void(const QDate&)> chosen) {
-  auto* calendar = new QCalendarWidget;
-  calendar->setObjectName(QStringLiteral("reservation-date-picker-calendar"));
-  calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-  calendar->setLayoutDirection(Qt::RightToLeft);
-  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  auto* calendar = new DayCalendar(QStringLiteral("reservation-date-picker-calendar"));
   calendar->setFirstDayOfWeek(Qt::Sunday);
   calendar->setDateRange(first, last);
   calendar->setSelectedDate(std::clamp(initial, first, last));
-  calendar->setMinimumHeight(260);
   return reservationPicker(
       parent, QStringLiteral("اختر تاريخ"), QStringLiteral("reservation-date-picker"), calendar,
       [calendar] { return QVariant(calendar->selectedDate()); },

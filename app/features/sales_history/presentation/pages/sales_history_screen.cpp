@@ -6,6 +6,7 @@
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
@@ -17,7 +18,6 @@
 #include "features/sales_history/presentation/cubit/sales_history_cubit.h"
 #include "features/sales_history/presentation/pages/sales_history_labels.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -152,27 +152,27 @@ void pickHistoryRange(QWidget* over, const DateRange& current, std::function<voi
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(line(QStringLiteral("اختر فترة سجل المبيعات"), AppTextStyles::captionMuted()));
-  auto* calendars = new QHBoxLayout;
+  // Side by side where the dialog holds both, one under the other where it does not, so the
+  // second calendar is never cut at the dialog's edge.
+  auto* calendars = new QWidget;
+  auto* calendarsLayout = new FlowLayout(calendars, 16, FlowLayout::RowAlignment::center);
   QCalendarWidget* pickers[2] = {nullptr, nullptr};
   const QDate days[2] = {current.start.toQDateTime().toLocalTime().date(), current.end.toQDateTime().toLocalTime().date()};
   const char* keys[2] = {"history-range-start", "history-range-end"};
   const QString titles[2] = {QStringLiteral("من"), QStringLiteral("إلى")};
   for (int i = 0; i < 2; ++i) {
-    auto* column = new QVBoxLayout;
+    auto* columnBox = new QWidget;
+    auto* column = new QVBoxLayout(columnBox);
+    column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(line(titles[i], AppTextStyles::label()));
-    auto* calendar = new QCalendarWidget;
-    calendar->setObjectName(QString::fromLatin1(keys[i]));
-    calendar->setLayoutDirection(Qt::RightToLeft);
-    calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setGridVisible(false);
+    auto* calendar = new DayCalendar(QString::fromLatin1(keys[i]));
     calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(days[i]);
     column->addWidget(calendar);
-    calendars->addLayout(column);
+    calendarsLayout->addWidget(columnBox);
     pickers[i] = calendar;
   }
-  layout->addLayout(calendars);
+  layout->addWidget(calendars);
   auto* dialog = new AppDialog(QStringLiteral("فترة مخصصة"), content, AppDialogSize::lg, over);
   dialog->setObjectName(QStringLiteral("history-range-picker"));
   auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined, dialog);
