@@ -73,8 +73,12 @@ QString makeStyleSheet() {
   css += QStringLiteral(
              "QMenu { background: white; border: 1px solid %1; padding: 4px; }\n"
              "QMenu::item { padding: 6px 12px; border-radius: 4px; }\n"
-             "QMenu::item:selected { background: %2; }\n")
-             .arg(hex(hairline), hex(surfaceHover));
+             "QMenu::item:selected { background: %2; }\n"
+             // AppMenu marks its danger entries as the default item; a disabled entry is grey,
+             // the danger one included.
+             "QMenu::item:default { color: %3; }\n"
+             "QMenu::item:disabled { color: %4; }\n")
+             .arg(hex(hairline), hex(surfaceHover), hex(danger), hex(textMuted));
   css += QStringLiteral(
              "QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
              " padding: 6px 8px; font-weight: 700; }\n"

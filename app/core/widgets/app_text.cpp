@@ -92,9 +92,15 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
 qreal AppText::naturalWidth() const {
   QTextOption option;
   option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
-  QString oneLine = text_;
-  oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return QFontMetricsF(style_.font()).horizontalAdvance(oneLine, option);
+  const QFontMetricsF metrics(style_.font());
+  if (maxLines_ == 1) {
+    QString oneLine = text_;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return metrics.horizontalAdvance(oneLine, option);
+  }
+  qreal widest = 0;
+  for (const QString& line : text_.split(QLatin1Char('\n'))) widest = qMax(widest, metrics.horizontalAdvance(line, option));
+  return widest;
 }
 
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
@@ -102,7 +108,8 @@ std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, 
   if (elided) *elided = false;
   const QFontMetricsF fm(font);
   QString source = text_;
-  if (maxLines_ == 1) source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
+  source.replace(QLatin1Char('\n'), maxLines_ == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
   QTextLayout layout(source, font);
   QTextOption option;
   option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -128,7 +135,7 @@ std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, 
         break;
       }
     }
-    const QString trimmed = part.endsWith(QLatin1Char('\n')) ? part.chopped(1) : part;
+    const QString trimmed = part.endsWith(QChar::LineSeparator) ? part.chopped(1) : part;
     lines.push_back({trimmed, qMin(line.naturalTextWidth(), width)});
     if (last) break;
   }

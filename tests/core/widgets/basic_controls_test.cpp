@@ -1,6 +1,7 @@
 #include "core/theme/app_colors.h"
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QHBoxLayout>
@@ -116,6 +119,24 @@ TEST(AppTextElision, CutsOneLineWithAnEllipsis) {
   EXPECT_TRUE(text.isElided());
   text.resize(2000, 24);
   EXPECT_FALSE(text.isElided());
+}
+
+TEST(AppTextLines, ALineBreakStartsANewLineUnlessTheTextHasOneLine) {
+  const QString text = QStringLiteral("تم تصدير السجلات بنجاح\n/tmp/audit.csv");
+  AppText wrapped(text, AppTextStyles::body());
+  wrapped.setMaxLines(0);
+  const int line = AppTextStyles::body().lineHeightPixels();
+  // Wide enough for the whole text on one line: the break alone makes the second.
+  EXPECT_EQ(wrapped.heightForWidth(2000), 2 * line);
+  EXPECT_LT(wrapped.naturalWidth(), QFontMetricsF(AppTextStyles::body().font()).horizontalAdvance(text));
+  wrapped.setMaxLines(3);
+  EXPECT_EQ(wrapped.heightForWidth(2000), 2 * line);
+
+  AppText single(text, AppTextStyles::body());
+  single.setMaxLines(1);
+  showAndSettle(&single, QSize(2000, line));
+  EXPECT_FALSE(single.isElided());
+  EXPECT_EQ(single.sizeHint().height(), line);
 }
 
 TEST(ActionPill, WithoutAnActionItIsDisabledAndIgnoresTaps) {
@@ -286,6 +307,51 @@ TEST(AppTheme, CheckedIndicatorsShowATickAndARoundDot) {
   EXPECT_GT(qGray(shot.pixel(dot.bottomRight())), 200);
   // Between the dot and the ring there is a light band.
   EXPECT_GT(qGray(shot.pixel(dot.center().x(), dot.top() + 3)), 150);
+}
+
+// The colour nearest to black inside `rect` of `image`: the text's own colour on a light entry.
+QColor darkestIn(const QImage& image, const QRect& rect) {
+  QColor darkest = Qt::white;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < darkest.red() + darkest.green() + darkest.blue()) darkest = c;
+    }
+  }
+  return darkest;
+}
+
+TEST(AppMenu, DisabledEntriesAreGreyAndADangerEntryIsRedOnlyWhileEnabled) {
+  AppMenu menu;
+  QAction* plain = menu.addAction(QStringLiteral("تعديل"));
+  QAction* off = menu.addAction(QStringLiteral("تعطيل"));
+  off->setEnabled(false);
+  menu.addSeparator();
+  QAction* remove = menu.addDangerAction(QStringLiteral("حذف"));
+  QAction* removeOff = menu.addDangerAction(QStringLiteral("حذف الكل"));
+  removeOff->setEnabled(false);
+  EXPECT_TRUE(AppMenu::isDanger(remove));
+  EXPECT_FALSE(AppMenu::isDanger(plain));
+  EXPECT_EQ(menu.layoutDirection(), Qt::RightToLeft);
+  menu.popup(QPoint(0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  const QImage shot(saveScreenshot(&menu, QStringLiteral("app_menu_entries")));
+  ASSERT_FALSE(shot.isNull());
+  const qreal ratio = shot.devicePixelRatio();
+  auto colourOf = [&](QAction* action) {
+    const QRect r = menu.actionGeometry(action);
+    return darkestIn(shot, QRect((r.topLeft() * ratio), r.size() * ratio));
+  };
+  // Glyph edges blend into the background: a channel may be a step off the pen.
+  auto near = [](const QColor& drawn, const QColor& pen) {
+    return std::abs(drawn.red() - pen.red()) <= 3 && std::abs(drawn.green() - pen.green()) <= 3 &&
+           std::abs(drawn.blue() - pen.blue()) <= 3;
+  };
+  EXPECT_TRUE(near(colourOf(plain), AppColors::textPrimary)) << colourOf(plain).name().toStdString();
+  EXPECT_TRUE(near(colourOf(off), AppColors::textMuted)) << colourOf(off).name().toStdString();
+  EXPECT_TRUE(near(colourOf(remove), AppColors::danger)) << colourOf(remove).name().toStdString();
+  EXPECT_TRUE(near(colourOf(removeOff), AppColors::textMuted)) << colourOf(removeOff).name().toStdString();
+  menu.close();
 }
 
 TEST(Brand, MarkAndLogoShowTheirAssets) {

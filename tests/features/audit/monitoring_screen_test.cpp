@@ -211,6 +211,10 @@ TEST_F(MonitoringScreenTest, ExportWritesTheFileAndReportsItsPath) {
     return bar && bar->kind() == MessageKind::success;
   }));
   EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم تصدير السجلات بنجاح\n") + leftToRightIsolate(path));
+  // The path starts a line of its own under the success text.
+  auto* shown = MessageBar::current(screen.get())->findChild<AppText*>(QStringLiteral("message-bar-text"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->heightForWidth(4000), 2 * shown->style().lineHeightPixels());
   EXPECT_TRUE(QFile::exists(path));
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_exported"), QSize(1000, 400));
 }

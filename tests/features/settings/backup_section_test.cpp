@@ -147,6 +147,8 @@ TEST_F(BackupSectionTest, ABackupWithMissingImagesShowsTheSuccessLineThenItsWarn
   EXPECT_EQ(rowValue("backup-last-backup-row"), QStringLiteral("٢٠٢٦/٠٣/١٤ - ١٠:٠٠ (الآن)"));
   EXPECT_TRUE(rowValue("backup-file-name-row").startsWith(QStringLiteral("orvanta-backup-20260314-100000")));
   shoot(QStringLiteral("backup_section_backup_with_warning"));
+  // The notice went and two status lines came: the card grows for them.
+  testing::expectNothingSqueezed(section, "after the backup");
 }
 
 TEST_F(BackupSectionTest, WhileABackupRunsOnlyTheAutomaticSwitchStaysEnabled) {

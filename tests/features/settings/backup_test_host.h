@@ -12,6 +12,7 @@
 #include "core/backup/database_file_ops.h"
 #include "core/backup/restore_fixture.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_text.h"
 
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -27,6 +31,20 @@
 #include <QWidget>
 
 namespace orvanta::testing {
+
+// Every text and button under `root` has the height it needs at its width: nothing is squeezed
+// or cut at the bottom.
+inline void expectNothingSqueezed(QWidget* root, const std::string& where) {
+  int checked = 0;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || (!qobject_cast<AppText*>(w) && !qobject_cast<QAbstractButton*>(w))) continue;
+    const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+    EXPECT_GE(w->height(), needed) << where << ": " << w->metaObject()->className() << " "
+                                   << w->objectName().toStdString();
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << where;
+}
 
 // The real backup objects of one data folder: database, service, preferences, scheduler and the
 // restore coordinator.

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/screens/settings_screen.h"
 #include "features/settings/presentation/screens/setup_wizard_screen.h"
 
+#include "core/backup/backup_preferences.h"
 #include "core/navigation/app_route.h"
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
@@ -15,6 +16,7 @@
 #include "features/settings/presentation/widgets/about_support_sections.h"
 
 #include "features/receipts/support/printer_fixture.h"
+#include "features/settings/backup_test_host.h"
 #include "features/settings/settings_screens_host.h"
 #include "support/admin_screen_fixture.h"
 #include "support/await_future.h"
@@ -112,6 +114,37 @@ TEST_F(SettingsScreenTest, RailFromAThousandWideAndEverySectionShown) {
     scroll->verticalScrollBar()->setValue(block->mapTo(scroll->widget(), QPoint(0, 0)).y());
     settle();
     testing::saveScreenshot(narrow.get(), "settings_" + SettingsScreen::sectionKey(section) + "_760", QSize(760, 768));
+  }
+}
+
+TEST_F(SettingsScreenTest, TheBackupSectionGrowsForItsStatusLinesAtEveryWidth) {
+  signInAs(UserRole::admin);
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  auto backups = registry.get<BackupPreferences>();
+  // A folder that cannot be made (its parent is a file) and a failed automatic backup: every
+  // optional line shows, and the backup asked for fails too.
+  QFile blocker(folder.file(QStringLiteral("unplugged")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  backups->setDirectory(blocker.fileName() + QStringLiteral("/backups"));
+  for (const int width : {1366, 1024, 760}) {
+    backups->recordFailure(DateTime::now(), QStringLiteral("disk"));
+    auto screen = open(width, QStringLiteral("backup"));
+    auto* section = find(screen.get(), "backup-section");
+    ASSERT_NE(section, nullptr);
+    const std::string where = std::to_string(width);
+    EXPECT_NE(find(section, "backup-directory-unavailable"), nullptr) << where;
+    EXPECT_NE(find(section, "backup-auto-failure"), nullptr) << where;
+    QTest::mouseClick(find<AppButton>(section, "backup-create"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return find(screen.get(), "backup-failure-line") || find(screen.get(), "backup-success-line");
+    }, 20000)) << where;
+    settle();
+    auto* scroll = find<QScrollArea>(screen.get(), "settings-scroll");
+    scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    settle();
+    testing::expectNothingSqueezed(find(screen.get(), "backup-section"), where);
+    testing::saveScreenshot(screen.get(), QStringLiteral("settings_backup_status_lines_%1").arg(width), QSize(width, 768));
   }
 }
 

@@ -1,12 +1,16 @@
 #include "core/theme/app_fonts.h"
 #include "features/receipts/data/services/escpos/escpos_encoder.h"
 #include "features/receipts/data/services/escpos/receipt_rasterizer.h"
+#include "features/receipts/data/services/local_command_printer_adapter.h"
 #include "features/receipts/domain/services/receipt_renderer.h"
 
 #include "features/receipts/support/cola_receipt.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,85 @@ TEST(ReceiptRasterizer, ARuleIsThickOnlyWhenItStartsWithEquals) {
     const MonoBitmap b = ReceiptRasterizer().rasterizeNow(QString::fromUtf8(line), 80);
     EXPECT_EQ(b.height, 8 + 24 + 8) << line;
     EXPECT_EQ(fullRules(b), std::vector<int>{thickness}) << line;
+  }
+}
+
+// Each piece starts further left than the one before it: the line reads from the right in the
+// order the text holds.
+void expectReadFromTheRight(const ReceiptLayout& layout, const QString& line, const QStringList& pieces) {
+  std::optional<double> before;
+  for (const QString& piece : pieces) {
+    const std::optional<double> left = layout.leftOf(line, piece);
+    ASSERT_TRUE(left.has_value()) << line.toStdString() << " / " << piece.toStdString();
+    if (before) {
+      EXPECT_LT(*left, *before) << line.toStdString() << ": " << piece.toStdString();
+    }
+    before = left;
+  }
+}
+
+TEST(ReceiptLayout, QuantityRowsAndAmountsReadAsWrittenInArabicLines) {
+  const QString text = QStringLiteral(
+      "Cola\n"
+      "3 x 7.50 ج.م          22.50 ج.م\n"
+      "الإجمالي          -17.10 ج.م\n"
+      "إيصال رقم 12 من 40\n");
+  for (const int mm : {58, 80}) {
+    const ReceiptLayout layout(text, mm);
+    expectReadFromTheRight(layout, QStringLiteral("3 x 7.50 ج.م"), {"3", "x", "7.50", "ج.م"});
+    expectReadFromTheRight(layout, QStringLiteral("22.50 ج.م"), {"22.50", "ج.م"});
+    expectReadFromTheRight(layout, QStringLiteral("إيصال رقم 12 من 40"), {"رقم", "12", "من", "40"});
+    // A negative amount keeps its minus on the left of its digits: "-17.10", never "17.10-".
+    const auto minus = layout.leftOf(QStringLiteral("-17.10 ج.م"), QStringLiteral("-"));
+    const auto digits = layout.leftOf(QStringLiteral("-17.10 ج.م"), QStringLiteral("17.10"));
+    ASSERT_TRUE(minus && digits);
+    EXPECT_LT(*minus, *digits);
+    expectReadFromTheRight(layout, QStringLiteral("-17.10 ج.م"), {"17.10", "ج.م"});
+  }
+}
+
+// A cash return of three sandwiches at 5.00: the refund, its tax share included, is negative.
+ReceiptDocument returnReceipt() {
+  ReceiptDocument d;
+  d.id = QStringLiteral("return-1");
+  d.title = QStringLiteral("Return Receipt");
+  d.createdAt = DateTime::local(2026, 6, 1, 16, 40, 0);
+  d.items = {{QStringLiteral("ساندوتش جبن"), 3, -500, -1500}};
+  d.subtotal = -1500;
+  d.tax = 0;
+  d.total = -1710;
+  d.cashierName = QStringLiteral("admin");
+  return d;
+}
+
+TEST(ReceiptLayout, AReturnReceiptReadsItsNegativeAmountsWithTheMinusInFront) {
+  const QString text = ReceiptRenderer().renderText(returnReceipt(), std::nullopt, 80);
+  ASSERT_TRUE(text.contains(QStringLiteral("3 x -5.00 ج.م"))) << text.toStdString();
+  const ReceiptLayout layout(text, 80);
+  expectReadFromTheRight(layout, QStringLiteral("3 x -5.00 ج.م"), {"3", "x", "-5.00", "ج.م"});
+  EXPECT_LT(*layout.leftOf(QStringLiteral("3 x -5.00 ج.م"), QStringLiteral("-")),
+            *layout.leftOf(QStringLiteral("3 x -5.00 ج.م"), QStringLiteral("5.00")));
+  expectReadFromTheRight(layout, QStringLiteral("-17.10 ج.م"), {"17.10", "ج.م"});
+  EXPECT_LT(*layout.leftOf(QStringLiteral("-17.10 ج.م"), QStringLiteral("-")),
+            *layout.leftOf(QStringLiteral("-17.10 ج.م"), QStringLiteral("17.10")));
+  if (qEnvironmentVariableIsSet("ORVANTA_WRITE_GOLDENS")) {
+    // For looking at: the bitmap and the PDF of the same receipt.
+    toImage(ReceiptRasterizer().rasterizeNow(text, 80)).save(QDir::temp().filePath(QStringLiteral("orvanta_return_80mm.png")));
+    QFile pdf(QDir::temp().filePath(QStringLiteral("orvanta_return_80mm.pdf")));
+    if (pdf.open(QIODevice::WriteOnly)) pdf.write(LocalCommandPrinterAdapter::receiptPdf(text, 80));
+  }
+}
+
+TEST(ReceiptLayout, DrawingMarksStayOutOfLatinLinesAndWordsThatHoldDigits) {
+  for (const auto& [line, drawn] : std::vector<std::pair<QString, QString>>{
+           {QStringLiteral("Pepsi 330"), QStringLiteral("Pepsi 330")},
+           {QStringLiteral("2026-06-01 14:05"), QStringLiteral("2026-06-01 14:05")},
+           {QStringLiteral("فاتورة INV-2024-001"), QStringLiteral("فاتورة INV-2024-001")},
+           {QStringLiteral("-2.00 ج.م"), QChar(0x2066) + QStringLiteral("-2.00") + QChar(0x2069) + QStringLiteral(" ج.م")},
+           {QStringLiteral("باقة (10) ساعات"),
+            QStringLiteral("باقة (") + QChar(0x2066) + QStringLiteral("10") + QChar(0x2069) + QStringLiteral(") ساعات")},
+       }) {
+    EXPECT_EQ(receiptLineForDrawing(line), drawn) << line.toStdString();
   }
 }
 

@@ -1,5 +1,4 @@
 #include "core/database/daos/print_jobs_dao.h"
-#include "core/utils/bidi_text.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/escpos/escpos_encoder.h"
 #include "features/receipts/data/services/escpos_printer_adapter.h"
@@ -11,6 +10,7 @@
 #include "support/dao_fixture.h"
 #include "support/log_capture.h"
 
+#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include <mutex>
@@ -186,9 +186,9 @@ TEST_F(PrintQueueTest, ANetworkPrinterGetsTheJobOrItsMessageStaysOnTheJob) {
   const PrintJobModel other = queue(QStringLiteral("sale-2"));
   EXPECT_EQ(await(d.dispatchJob(other.id)), PrintDispatchResult{false});
   const QString message = job(other.id).errorMessage.value_or(QString());
-  EXPECT_TRUE(message.startsWith(QStringLiteral("الطابعة غير متصلة (%1): ")
-                                     .arg(leftToRightIsolate(QStringLiteral("127.0.0.1:%1").arg(port)))))
-      << message.toStdString();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("الطابعة غير متصلة (127.0.0.1:%1): ").arg(port))) << message.toStdString();
+  // The stored text is the printer's own, without the marks a screen adds where it draws it.
+  EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")))) << message.toStdString();
 }
 
 TEST_F(PrintQueueTest, DispatchPendingPrintsOldestFirstUpToItsMaximum) {

@@ -1,4 +1,3 @@
-#include "core/utils/bidi_text.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/escpos/escpos_encoder.h"
 #include "features/receipts/data/services/escpos/escpos_transport.h"
@@ -77,7 +76,7 @@ TEST(PrinterAddress, ParsesHostsPortsAndBracketedV6) {
       EXPECT_EQ(a.port, c.port) << c.text;
     } catch (const PrinterAdapterException& e) {
       EXPECT_EQ(c.port, 0) << c.text;
-      EXPECT_EQ(e.message(), QStringLiteral("عنوان الطابعة غير صالح: ") + leftToRightIsolate(text.trimmed()));
+      EXPECT_EQ(e.message(), QStringLiteral("عنوان الطابعة غير صالح: ") + text.trimmed());
     }
   }
 }
@@ -96,7 +95,7 @@ TEST(TcpEscPosTransport, AClosedPortSaysThePrinterIsOffline) {
   const quint16 port = testing::closedPort();
   TcpEscPosTransport transport(QStringLiteral("127.0.0.1:%1").arg(port));
   const QString message = failureOf(QtConcurrent::run([&] { transport.send("x", QStringLiteral("j")); }));
-  const QString lead = QStringLiteral("الطابعة غير متصلة (%1): ").arg(leftToRightIsolate(QStringLiteral("127.0.0.1:%1").arg(port)));
+  const QString lead = QStringLiteral("الطابعة غير متصلة (127.0.0.1:%1): ").arg(port);
   EXPECT_TRUE(message.startsWith(lead)) << message.toStdString();
   EXPECT_GT(message.size(), lead.size());
 }

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/security/actor_authorizer.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,9 +148,42 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
   asHelper->handleAction(awaitUser(spare), QStringLiteral("delete"));
   auto* confirm = find<AppDialog>(asHelper.get(), "user-delete-confirm");
   ASSERT_NE(confirm, nullptr);
+  // The question and the warning stand on lines of their own, however wide the dialog.
+  auto* question = qobject_cast<AppText*>(confirm->content());
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->heightForWidth(2000), 2 * question->style().lineHeightPixels());
   testing::saveDialogScreenshot(confirm, QStringLiteral("users_delete_confirm"));
   // Closed before its screen goes: a dialog destroyed while open leaves its input barrier behind.
   confirm->dismiss();
+}
+
+TEST_F(UsersScreenTest, TheRowMenuGreysTheOwnAccountsToggleAndDeleteAndDrawsDeleteAsDanger) {
+  auto screen = open(900);
+  struct Entries {
+    QStringList enabled;
+    QStringList danger;
+  };
+  auto menuOf = [&](const QString& id, const QString& shot) {
+    Entries seen;
+    QTimer::singleShot(0, screen.get(), [&] {
+      auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        if (action->isEnabled()) seen.enabled << action->text();
+        if (AppMenu::isDanger(action)) seen.danger << action->text();
+      }
+      testing::saveScreenshot(menu, shot);
+      menu->close();
+    });
+    QTest::mouseClick(find<QAbstractButton>(screen.get(), "user-more-" + id), Qt::LeftButton);
+    return seen;
+  };
+  const Entries own = menuOf(adminId_, QStringLiteral("users_menu_own_row"));
+  EXPECT_EQ(own.enabled, QStringList{QStringLiteral("إعادة تعيين كلمة المرور")});
+  EXPECT_EQ(own.danger, QStringList{QStringLiteral("حذف")});
+  const Entries other = menuOf(cashierId_, QStringLiteral("users_menu_other_row"));
+  EXPECT_EQ(other.enabled, (QStringList{QStringLiteral("تعطيل"), QStringLiteral("إعادة تعيين كلمة المرور"), QStringLiteral("حذف")}));
 }
 
 TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -304,6 +305,23 @@ void BackupSection::render() {
   }
   column->addStretch(1);
   layout_->addWidget(body_);
+  body_->show();  // counted by the layout at once, not when the queued show comes
+  fitHeightToWidth();
+}
+
+void BackupSection::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitHeightToWidth();
+}
+
+// Lines wrap, and a parent may measure the section at another width than the one it gives it (a
+// card aligned to its start measures at its widest): the section asks for at least the height its
+// rows take at its own width, so a status line that appears pushes the card down instead of
+// squeezing the rows above it.
+void BackupSection::fitHeightToWidth() {
+  if (width() <= 0) return;
+  const int needed = layout_->totalHeightForWidth(width());
+  if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
 }
 
 }  // namespace orvanta

@@ -51,8 +51,12 @@ class BackupSection : public QWidget {
   [[nodiscard]] AppDialog* openDialog() const;
   void setAutoBackupEnabled(bool enabled);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void render();
+  void fitHeightToWidth();
   void onStateChanged();
   void onRestoreStageChanged();
   void pickFolder();

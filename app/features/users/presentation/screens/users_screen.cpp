@@ -8,6 +8,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/feedback.h"
@@ -23,7 +24,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -286,14 +286,14 @@ QWidget* UsersScreen::buildRow(const User& user) {
   more->setObjectName(QStringLiteral("user-more-") + user.id);
   const bool own = isOwn(user);
   connect(more, &QAbstractButton::clicked, this, [this, more, copy, own] {
-    QMenu menu(more);
-    menu.setLayoutDirection(Qt::RightToLeft);
+    AppMenu menu(more);
+    menu.setObjectName(QStringLiteral("user-menu"));
     QAction* toggle = menu.addAction(copy.isActive ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل"));
     toggle->setData(QStringLiteral("toggle"));
     toggle->setEnabled(!own);
     menu.addAction(QStringLiteral("إعادة تعيين كلمة المرور"))->setData(QStringLiteral("reset"));
     menu.addSeparator();
-    QAction* remove = menu.addAction(QStringLiteral("حذف"));
+    QAction* remove = menu.addDangerAction(QStringLiteral("حذف"));
     remove->setData(QStringLiteral("delete"));
     remove->setEnabled(!own);
     if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())))) {

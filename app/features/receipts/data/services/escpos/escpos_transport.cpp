@@ -1,6 +1,5 @@
 #include "features/receipts/data/services/escpos/escpos_transport.h"
 
-#include "core/utils/bidi_text.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
 #include "features/receipts/domain/services/printer_adapter.h"
 
@@ -25,7 +24,7 @@ std::optional<uint16_t> portOf(const QString& text) {
 
 PrinterAddress PrinterAddress::parse(const QString& address) {
   const QString trimmed = address.trimmed();
-  const auto invalid = [&] { return PrinterAdapterException(QStringLiteral("عنوان الطابعة غير صالح: ") + leftToRightIsolate(trimmed)); };
+  const auto invalid = [&] { return PrinterAdapterException(QStringLiteral("عنوان الطابعة غير صالح: ") + trimmed); };
   if (trimmed.startsWith(QLatin1Char('['))) {
     const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
     if (close < 2) throw invalid();
@@ -53,17 +52,18 @@ QString PrinterAddress::text() const {
 TcpEscPosTransport::TcpEscPosTransport(QString address, int timeoutMs)
     : address_(std::move(address)), timeoutMs_(timeoutMs) {}
 
+// The messages are stored on the failed job as they are: direction marks for the address belong to
+// whoever draws them.
 void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
   const PrinterAddress target = PrinterAddress::parse(address_);
   QTcpSocket socket;  // destroyed on every way out
   const auto offline = [&] {
     const QString reason = socket.errorString();
-    return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + leftToRightIsolate(target.text()) + QStringLiteral("): ") +
+    return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + target.text() + QStringLiteral("): ") +
                                    reason);
   };
   const auto timedOut = [&] {
-    return PrinterAdapterException(QStringLiteral("انتهت مهلة الاتصال بالطابعة (") + leftToRightIsolate(target.text()) +
-                                   QLatin1Char(')'));
+    return PrinterAdapterException(QStringLiteral("انتهت مهلة الاتصال بالطابعة (") + target.text() + QLatin1Char(')'));
   };
   socket.connectToHost(target.host, target.port);
   if (!socket.waitForConnected(timeoutMs_)) {

@@ -1,15 +1,18 @@
 #include "features/receipts/data/services/escpos/receipt_rasterizer.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/utils/bidi_text.h"
 #include "features/receipts/domain/services/printer_adapter.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta {
@@ -27,11 +30,42 @@ const QRegularExpression& ruleLine() {
   return pattern;
 }
 
+// A number or amount standing as a word of its own: "3", "7.50", "-17.10", "2026-06-01".
+const QRegularExpression& numberWord() {
+  static const QRegularExpression pattern(QStringLiteral("(?<![^\\s(\\[])-?[0-9]+(?:[.,:/-][0-9]+)*(?![^\\s)\\]\u060C])"));
+  return pattern;
+}
+
+bool holdsArabic(const QString& text) {
+  for (const QChar c : text) {
+    const QChar::Direction d = c.direction();
+    if (d == QChar::DirR || d == QChar::DirAL) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+QString receiptLineForDrawing(const QString& line) {
+  // In a Latin line a number joins the words before it and reads in place ("Pepsi 330").
+  if (!holdsArabic(line)) return line;
+  QString drawn;
+  drawn.reserve(line.size() + 8);
+  qsizetype at = 0;
+  for (auto it = numberWord().globalMatch(line); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    drawn += QStringView(line).mid(at, match.capturedStart() - at);
+    drawn += leftToRightIsolate(match.captured());
+    at = match.capturedEnd();
+  }
+  drawn += QStringView(line).mid(at);
+  return drawn;
+}
 
 struct ReceiptLayout::Op {
   // A text paragraph when `paragraph` is set, else a rule centred on `y`.
   std::unique_ptr<QTextLayout> paragraph;
+  QString source;  // the paragraph's text before drawing marks
   double y = 0;
   int thickness = 0;
 };
@@ -46,7 +80,7 @@ std::unique_ptr<QTextLayout> paragraph(const QString& text, Qt::Alignment alignm
   font.setFamilies({QLatin1String(AppFonts::kFamily), QLatin1String(AppFonts::kFallbackFamily)});
   font.setPixelSize(fontSize);
   font.setWeight(bold ? QFont::Bold : QFont::Medium);
-  auto layout = std::make_unique<QTextLayout>(text, font, device);
+  auto layout = std::make_unique<QTextLayout>(receiptLineForDrawing(text), font, device);
   QTextOption option(alignment | Qt::AlignAbsolute);
   option.setTextDirection(Qt::RightToLeft);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -78,6 +112,7 @@ ReceiptLayout::ReceiptLayout(const QString& text, int paperWidthMm, QPaintDevice
     double h = 0;
     auto op = std::make_unique<Op>();
     op->paragraph = paragraph(t, alignment, fontSize, contentWidth, device, bold, &h);
+    op->source = t;
     op->y = y;
     ops_.push_back(std::move(op));
     return h;
@@ -113,6 +148,21 @@ ReceiptLayout::ReceiptLayout(const QString& text, int paperWidthMm, QPaintDevice
 }
 
 ReceiptLayout::~ReceiptLayout() = default;
+
+std::optional<double> ReceiptLayout::leftOf(const QString& line, const QString& piece) const {
+  for (const auto& op : ops_) {
+    if (!op->paragraph || op->source != line) continue;
+    const qsizetype at = op->paragraph->text().indexOf(piece);
+    if (at < 0 || piece.isEmpty()) return std::nullopt;
+    std::optional<double> left;
+    for (const QGlyphRun& run : op->paragraph->glyphRuns(static_cast<int>(at), static_cast<int>(piece.size()))) {
+      for (const QPointF& p : run.positions()) left = std::min(left.value_or(p.x()), p.x());
+    }
+    if (left) *left += kMargin;
+    return left;
+  }
+  return std::nullopt;
+}
 
 void ReceiptLayout::paint(QPainter& painter) const {
   painter.fillRect(QRect(0, 0, width_, height_), Qt::white);

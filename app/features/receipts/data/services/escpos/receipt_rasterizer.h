@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -40,6 +41,11 @@ class ReceiptLayout {
   // White background, then the operations in order, at the painter's origin.
   void paint(QPainter& painter) const;
 
+  // Where the first occurrence of `piece` inside the paragraph of `line` starts on the left, in
+  // dots; none when no paragraph is `line` or it lacks `piece`. `line` is a label, a value or a
+  // whole line as the text holds it.
+  [[nodiscard]] std::optional<double> leftOf(const QString& line, const QString& piece) const;
+
   [[nodiscard]] static int dotWidthFor(int paperWidthMm) { return paperWidthMm > 58 ? 576 : 384; }
 
  private:
@@ -48,6 +54,12 @@ class ReceiptLayout {
   int height_ = 0;
   std::vector<std::unique_ptr<Op>> ops_;
 };
+
+// `line` as it is drawn: in a line holding Arabic, every number or amount standing as a word of
+// its own ("3", "7.50", "-17.10") becomes a left-to-right island, so "3 x 7.50 ج.م" reads from the
+// right as written and a minus stays on the left of its digits. A Latin line is drawn as it is.
+// The bitmap and the PDF are both drawn through this; the stored text never holds the marks.
+[[nodiscard]] QString receiptLineForDrawing(const QString& line);
 
 // Turns a receipt text into the bitmap the ESC/POS encoder sends. Needs a QGuiApplication.
 class ReceiptRasterizer {
