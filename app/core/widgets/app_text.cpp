@@ -1,5 +1,7 @@
 #include "core/widgets/app_text.h"
 
+#include "core/utils/bidi_numbers.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -92,7 +94,7 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
 qreal AppText::naturalWidth() const {
   QTextOption option;
   option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
-  QString oneLine = text_;
+  QString oneLine = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
   oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return QFontMetricsF(style_.font()).horizontalAdvance(oneLine, option);
 }
@@ -101,7 +103,8 @@ std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, 
   std::vector<Line> lines;
   if (elided) *elided = false;
   const QFontMetricsF fm(font);
-  QString source = text_;
+  // In a right-to-left line a signed number keeps its minus in front of its digits.
+  QString source = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
   if (maxLines_ == 1) source.replace(QLatin1Char('\n'), QLatin1Char(' '));
   QTextLayout layout(source, font);
   QTextOption option;

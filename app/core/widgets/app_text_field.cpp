@@ -2,17 +2,22 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/money_entry.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
+#include <functional>
 
 namespace orvanta {
 
@@ -76,6 +81,30 @@ AppText* noteLine(QWidget* parent) {
   note->setMaxLines(2);
   note->setVisible(false);
   return note;
+}
+
+// Refuses the keystroke (or paste) that takes an amount past kMoneyEntryLimit, and says so.
+class EntryLimitValidator : public QValidator {
+ public:
+  EntryLimitValidator(std::function<void()> onRefused, QObject* parent)
+      : QValidator(parent), onRefused_(std::move(onRefused)) {}
+
+  State validate(QString& input, int&) const override {
+    if (!exceedsEntryLimit(input)) return Acceptable;
+    onRefused_();
+    return Invalid;
+  }
+
+ private:
+  std::function<void()> onRefused_;
+};
+
+// A decimal or phone field's line edit: left to right, at the field's start.
+constexpr const char* kFiguresProperty = "orvantaFigures";
+bool isFigureEdit(const QLineEdit* edit) { return edit->property(kFiguresProperty).toBool(); }
+void alignFigureEdit(QLineEdit* edit, Qt::LayoutDirection fieldDirection) {
+  edit->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                     (fieldDirection == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 const QString kEditorSheet = QStringLiteral(
@@ -153,9 +182,33 @@ void AppTextField::setLabelText(const QString& label) {
 void AppTextField::refreshNote() { showNote(note_, error_, helper_); }
 
 void AppTextField::setKeyboard(Keyboard keyboard) {
+  // Amounts and phone numbers are typed and read left to right ("-1", "+20"), standing at the
+  // field's start like any other text.
+  const bool wasFigures = isFigureEdit(edit_);
+  const bool figures = keyboard == Keyboard::decimal || keyboard == Keyboard::phone;
+  edit_->setProperty(kFiguresProperty, figures);
+  if (figures) {
+    edit_->setLayoutDirection(Qt::LeftToRight);
+    alignFigureEdit(edit_, layoutDirection());
+  } else if (wasFigures) {
+    edit_->setLayoutDirection(layoutDirection());
+    edit_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  }
   switch (keyboard) {
     case Keyboard::decimal:
       edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      if (edit_->validator() == nullptr) {
+        QPointer<AppTextField> self(this);
+        edit_->setValidator(new EntryLimitValidator(
+            [self] {
+              if (self) self->setErrorText(moneyEntryLimitMessage());
+            },
+            this));
+        // The refusal stays until the next accepted edit.
+        connect(this, &AppTextField::textEdited, this, [this] {
+          if (error_ == moneyEntryLimitMessage()) setErrorText({});
+        });
+      }
       break;
     case Keyboard::phone:
       edit_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -190,6 +243,10 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 
 void AppTextField::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) box_->update();
+  if (event->type() == QEvent::LayoutDirectionChange) {
+    if (isFigureEdit(edit_)) alignFigureEdit(edit_, layoutDirection());
+    else if (edit_->testAttribute(Qt::WA_SetLayoutDirection)) edit_->setLayoutDirection(layoutDirection());
+  }
   QWidget::changeEvent(event);
 }
 

@@ -3,10 +3,26 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 
 namespace orvanta {
+
+bool exceedsEntryLimit(const QString& text) {
+  QString probe = text.trimmed();
+  if (probe.endsWith(QLatin1Char('.')) || probe.endsWith(QChar(0x066B))) probe.chop(1);
+  const Result<Money> parsed = Money::parse(probe);
+  if (parsed.isOk()) return !withinMoneyEntryLimit(parsed.value().piastres());
+  // A run of pound digits too long for 64 bits does not parse, and is as far past the limit.
+  qsizetype digits = 0;
+  for (const QChar c : probe) {
+    if (c.isDigit()) ++digits;
+    else if (c == QLatin1Char('.') || c == QChar(0x066B)) break;
+    else if (c != QLatin1Char('-') && c != QLatin1Char('+')) return false;
+  }
+  return digits > 12;
+}
 
 QString currencySuffix() { return QString::fromUtf16(kCurrencySuffix); }
 
