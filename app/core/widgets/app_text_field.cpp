@@ -2,22 +2,17 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_text.h"
-#include "core/widgets/money_entry.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <algorithm>
-#include <functional>
 
 namespace orvanta {
 
@@ -82,22 +77,6 @@ AppText* noteLine(QWidget* parent) {
   note->setVisible(false);
   return note;
 }
-
-// Refuses the keystroke (or paste) that takes an amount past kMoneyEntryLimit, and says so.
-class EntryLimitValidator : public QValidator {
- public:
-  EntryLimitValidator(std::function<void()> onRefused, QObject* parent)
-      : QValidator(parent), onRefused_(std::move(onRefused)) {}
-
-  State validate(QString& input, int&) const override {
-    if (!exceedsEntryLimit(input)) return Acceptable;
-    onRefused_();
-    return Invalid;
-  }
-
- private:
-  std::function<void()> onRefused_;
-};
 
 // A decimal or phone field's line edit: left to right, at the field's start.
 constexpr const char* kFiguresProperty = "orvantaFigures";
@@ -197,18 +176,6 @@ void AppTextField::setKeyboard(Keyboard keyboard) {
   switch (keyboard) {
     case Keyboard::decimal:
       edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-      if (edit_->validator() == nullptr) {
-        QPointer<AppTextField> self(this);
-        edit_->setValidator(new EntryLimitValidator(
-            [self] {
-              if (self) self->setErrorText(moneyEntryLimitMessage());
-            },
-            this));
-        // The refusal stays until the next accepted edit.
-        connect(this, &AppTextField::textEdited, this, [this] {
-          if (error_ == moneyEntryLimitMessage()) setErrorText({});
-        });
-      }
       break;
     case Keyboard::phone:
       edit_->setInputMethodHints(Qt::ImhDialableCharactersOnly);

@@ -19,8 +19,7 @@ class AppTextField : public QWidget {
 
  public:
   // decimal and phone fields are typed and read left to right ("-1" keeps its minus in front) at
-  // the field's start; a decimal field refuses a keystroke that takes its amount past
-  // kMoneyEntryLimit and says so under the box.
+  // the field's start.
   enum class Keyboard { text, decimal, phone, multiline };
 
   AppTextField(const QString& key, const QString& label, QWidget* parent = nullptr);

@@ -7,7 +7,33 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 
+#include <QLineEdit>
+#include <QPointer>
+#include <QValidator>
+
+#include <functional>
+
 namespace orvanta {
+
+namespace {
+
+// Refuses the keystroke (or paste) that takes an amount past kMoneyEntryLimit, and says so.
+class EntryLimitValidator : public QValidator {
+ public:
+  EntryLimitValidator(std::function<void()> onRefused, QObject* parent)
+      : QValidator(parent), onRefused_(std::move(onRefused)) {}
+
+  State validate(QString& input, int&) const override {
+    if (!exceedsEntryLimit(input)) return Acceptable;
+    onRefused_();
+    return Invalid;
+  }
+
+ private:
+  std::function<void()> onRefused_;
+};
+
+}  // namespace
 
 bool exceedsEntryLimit(const QString& text) {
   QString probe = text.trimmed();
@@ -32,7 +58,21 @@ AppTextField* newMoneyField(const QString& key, const QString& label, QWidget* p
   auto* field = new AppTextField(key, label, parent);
   field->setSuffix(currencySuffix());
   field->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(field);
   return field;
+}
+
+void limitToMoneyEntry(AppTextField* field) {
+  QPointer<AppTextField> guard(field);
+  field->lineEdit()->setValidator(new EntryLimitValidator(
+      [guard] {
+        if (guard) guard->setErrorText(moneyEntryLimitMessage());
+      },
+      field));
+  // The refusal stays until the next accepted edit.
+  QObject::connect(field, &AppTextField::textEdited, field, [field] {
+    if (field->errorText() == moneyEntryLimitMessage()) field->setErrorText({});
+  });
 }
 
 void showBalance(AppText* text, Money balance) {

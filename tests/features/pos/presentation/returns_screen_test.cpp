@@ -274,9 +274,12 @@ TEST_F(ReturnsScreenTest, fastTypingInTheAllocationKeepsEveryKeyAndThePagesPlace
   ASSERT_NE(scroll, nullptr);
   auto* card = find<QLineEdit>(screen.get(), QStringLiteral("refund-part-0"));
   ASSERT_NE(card, nullptr);
-  scroll->ensureWidgetVisible(card);
+  // The page is laid out by queued events: scroll once it can reach the field.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    scroll->ensureWidgetVisible(card);
+    return scroll->verticalScrollBar()->value() > 0;
+  })) << "the field should be below the first screenful for this check";
   const int place = scroll->verticalScrollBar()->value();
-  ASSERT_GT(place, 0) << "the field should be below the first screenful for this check";
   card->setFocus();
   card->selectAll();
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->hasFocus(); }));
