@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/bidi_numbers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -77,9 +78,10 @@ void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
   const QFontMetricsF fm(font);
   const qreal available = width() - 2.0 * metrics_.sidePadding;
   const qreal iconPart = icon_.isNull() ? 0 : metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
-  const QString label = fm.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, available - iconPart));
-  const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QString label = fm.elidedText(rtl ? isolateSignedNumbers(text()) : text(), Qt::ElideRight,
+                                      qMax<qreal>(0, available - iconPart));
+  const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
   // Content is centred; the icon comes first in reading order.
   qreal start = (width() - contentWidth) / 2;
   const qreal h = height();

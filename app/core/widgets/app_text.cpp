@@ -1,5 +1,7 @@
 #include "core/widgets/app_text.h"
 
+#include "core/utils/bidi_numbers.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -92,14 +94,16 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
 qreal AppText::naturalWidth() const {
   QTextOption option;
   option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  // In a right-to-left line a signed number keeps its minus in front of its digits.
+  const QString text = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
   const QFontMetricsF metrics(style_.font());
   if (maxLines_ == 1) {
-    QString oneLine = text_;
+    QString oneLine = text;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return metrics.horizontalAdvance(oneLine, option);
   }
   qreal widest = 0;
-  for (const QString& line : text_.split(QLatin1Char('\n'))) widest = qMax(widest, metrics.horizontalAdvance(line, option));
+  for (const QString& line : text.split(QLatin1Char('\n'))) widest = qMax(widest, metrics.horizontalAdvance(line, option));
   return widest;
 }
 
@@ -107,7 +111,8 @@ std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, 
   std::vector<Line> lines;
   if (elided) *elided = false;
   const QFontMetricsF fm(font);
-  QString source = text_;
+  // In a right-to-left line a signed number keeps its minus in front of its digits.
+  QString source = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
   // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
   source.replace(QLatin1Char('\n'), maxLines_ == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
   QTextLayout layout(source, font);

@@ -78,6 +78,14 @@ AppText* noteLine(QWidget* parent) {
   return note;
 }
 
+// A decimal or phone field's line edit: left to right, at the field's start.
+constexpr const char* kFiguresProperty = "orvantaFigures";
+bool isFigureEdit(const QLineEdit* edit) { return edit->property(kFiguresProperty).toBool(); }
+void alignFigureEdit(QLineEdit* edit, Qt::LayoutDirection fieldDirection) {
+  edit->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                     (fieldDirection == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 const QString kEditorSheet = QStringLiteral(
     "background: transparent; border: none; padding: 0;"
     " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A;");
@@ -153,6 +161,18 @@ void AppTextField::setLabelText(const QString& label) {
 void AppTextField::refreshNote() { showNote(note_, error_, helper_); }
 
 void AppTextField::setKeyboard(Keyboard keyboard) {
+  // Amounts and phone numbers are typed and read left to right ("-1", "+20"), standing at the
+  // field's start like any other text.
+  const bool wasFigures = isFigureEdit(edit_);
+  const bool figures = keyboard == Keyboard::decimal || keyboard == Keyboard::phone;
+  edit_->setProperty(kFiguresProperty, figures);
+  if (figures) {
+    edit_->setLayoutDirection(Qt::LeftToRight);
+    alignFigureEdit(edit_, layoutDirection());
+  } else if (wasFigures) {
+    edit_->setLayoutDirection(layoutDirection());
+    edit_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  }
   switch (keyboard) {
     case Keyboard::decimal:
       edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -190,6 +210,10 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 
 void AppTextField::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) box_->update();
+  if (event->type() == QEvent::LayoutDirectionChange) {
+    if (isFigureEdit(edit_)) alignFigureEdit(edit_, layoutDirection());
+    else if (edit_->testAttribute(Qt::WA_SetLayoutDirection)) edit_->setLayoutDirection(layoutDirection());
+  }
   QWidget::changeEvent(event);
 }
 

@@ -23,7 +23,9 @@ MessageBar::MessageBar(QWidget* window, const QString& text, MessageKind kind)
       kind_(kind), timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("message-bar"));
   setLayoutDirection(window->layoutDirection());
-  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  // The bar has no action of its own: a click on it reaches the control under it, so a notice
+  // never takes the bottom navigation or a dialog's lower fields away for its four seconds.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   text_->setObjectName(QStringLiteral("message-bar-text"));
   text_->setMaxLines(3);
   auto* layout = new QHBoxLayout(this);
@@ -87,6 +89,12 @@ void MessageBar::place() {
   int bottom = window->height() - (bottomInset_ >= 0 ? bottomInset_ : kBottomGap);
   const auto* actions = window->findChild<QWidget*>(QStringLiteral("app-dialog-actions"), Qt::FindDirectChildrenOnly);
   if (actions != nullptr && actions->isVisible()) bottom = qMin(bottom, actions->geometry().top() - kMargin / 2);
+  // In a shell it stands above the bottom navigation, which stays in sight.
+  for (const QString& key : {QStringLiteral("app-bottom-navigation-bar"), QStringLiteral("retail-bottom-navigation-bar")}) {
+    const auto* navigation = window->findChild<QWidget*>(key);
+    if (navigation == nullptr || !navigation->isVisible()) continue;
+    bottom = qMin(bottom, navigation->mapTo(window, QPoint(0, 0)).y() - kMargin / 2);
+  }
   setGeometry((window->width() - width) / 2, qMax(0, bottom - height), width, height);
 }
 

@@ -17,7 +17,9 @@ enum class MessageKind { info, success, failure };
 
 // The floating message every screen shows after an action: white text on the kind's colour
 // (ink for information, green for a success, red for a failure), centred at the bottom of the
-// window for four seconds. A new message replaces the one shown. Its key is "message-bar".
+// window for four seconds, above a dialog's action row or a shell's bottom navigation. It takes
+// no click: what is under it stays usable. A new message replaces the one shown. Its key is
+// "message-bar".
 class MessageBar : public QWidget {
   Q_OBJECT
  public:

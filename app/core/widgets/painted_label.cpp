@@ -1,5 +1,7 @@
 #include "core/widgets/painted_label.h"
 
+#include "core/utils/bidi_numbers.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -19,7 +21,8 @@ IconLabelGeometry iconLabelGeometry(const QRectF& row, bool rightToLeft, qreal i
 QRectF drawLeadingText(QPainter& painter, const QRectF& rect, const QString& text) {
   const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
   const int flags = Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine;
-  const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width());
+  const QString shown =
+      QFontMetricsF(painter.font()).elidedText(rtl ? isolateSignedNumbers(text) : text, Qt::ElideRight, rect.width());
   QRectF drawn;
   painter.drawText(rect, flags, shown, &drawn);
   return drawn;

@@ -1,4 +1,5 @@
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_numbers.h"
 
 #include "support/time_zone.h"
 
@@ -80,6 +81,30 @@ TEST(ArabicFormat, DurationsHaveUnboundedHoursAndASignInFront) {
 
 TEST(ArabicFormat, ToArabicDigitsKeepsEverythingButAsciiDigits) {
   EXPECT_EQ(toArabicDigits(QStringLiteral("a-1:2/3.9")), QString::fromUtf8("a-١:٢/٣.٩"));
+}
+
+// Only a minus that signs a number is isolated with it; everything else reads as before.
+TEST(IsolateSignedNumbers, IsolatesEachSignedNumberAndNothingElse) {
+  const QString lri(QChar(0x2066));
+  const QString pdi(QChar(0x2069));
+  struct Case {
+    const char* what;
+    QString text;
+    QString drawn;
+  };
+  const std::vector<Case> cases = {
+      {"a history amount", "-18.64 ج.م", lri + "-18.64" + pdi + " ج.م"},
+      {"Arabic-Indic with grouping", "المقبوض: −١٬٢٣٤٫٥٠ ج.م", "المقبوض: " + lri + "−١٬٢٣٤٫٥٠" + pdi + " ج.م"},
+      {"two amounts", "-1 و -2.50", lri + "-1" + pdi + " و " + lri + "-2.50" + pdi},
+      {"a trailing point is no decimal", "-5.", lri + "-5" + pdi + "."},
+      {"a date", "2024-05-01", "2024-05-01"},
+      {"a range", "١ - ٢", "١ - ٢"},
+      {"a word joined by a hyphen", "شحن-سريع", "شحن-سريع"},
+      {"already isolated", lri + "-3" + pdi, lri + "-3" + pdi},
+      {"no number", "-", "-"},
+      {"a positive amount", "15.00 ج.م", "15.00 ج.م"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isolateSignedNumbers(c.text), c.drawn) << c.what;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "support/screenshot.h"
 
@@ -9,6 +10,8 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace orvanta {
 namespace {
@@ -61,6 +64,41 @@ TEST(MessageBar, InADialogItStandsAboveTheActionButtons) {
   EXPECT_FALSE(bar->geometry().intersects(button));
   EXPECT_GE(bar->geometry().top(), 0);
   saveScreenshot(&dialog, QStringLiteral("message_bar_in_dialog"), dialog.size());
+  dialog.dismiss();
+}
+
+// A failure shown while the cashier corrects the form: the bar stands over the dialog's lowest
+// field, and a click there still reaches the field, which takes the focus and the typing.
+TEST(MessageBar, AClickWhereTheBarStandsReachesTheFieldUnderIt) {
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  showAndSettle(&window, {1366, 768});
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* quantity = new AppTextField(QStringLiteral("count-quantity"), QStringLiteral("الكمية المعدودة"));
+  auto* reason = new AppTextField(QStringLiteral("count-reason"), QStringLiteral("السبب"));
+  column->addWidget(quantity);
+  column->addWidget(reason);
+  AppDialog dialog(QStringLiteral("جرد المخزون"), content, AppDialogSize::sm, &window);
+  auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+  dialog.setActions({save});
+  dialog.openModal(true, [](auto) {});
+  QCoreApplication::processEvents();
+  MessageBar* bar = showFailureMessage(save, QStringLiteral("فشل حفظ الجرد: الكمية المعدودة يجب أن تكون رقماً صحيحاً موجباً أو صفراً، والسبب مطلوب عند وجود فرق في الكمية"));
+  ASSERT_NE(bar, nullptr);
+  QWidget* top = bar->window();
+  QLineEdit* edit = reason->lineEdit();
+  const QRect field(edit->mapTo(top, QPoint(0, 0)), edit->size());
+  const QRect covered = field.intersected(QRect(bar->mapTo(top, QPoint(0, 0)), bar->size()));
+  ASSERT_FALSE(covered.isEmpty()) << "the bar should stand over the lowest field for this check";
+  saveScreenshot(&dialog, QStringLiteral("message_bar_over_field"), dialog.size());
+
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, covered.center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  testing::typeText(edit, QStringLiteral("تالف"));
+  EXPECT_EQ(edit->text(), QStringLiteral("تالف"));
+  EXPECT_NE(MessageBar::current(save), nullptr);
   dialog.dismiss();
 }
 

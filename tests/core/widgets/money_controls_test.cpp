@@ -3,6 +3,8 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/cash_received_field.h"
+#include "core/widgets/money_entry.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/numeric_text.h"
 #include "core/widgets/refund_allocation_section.h"
 #include "core/widgets/split_tender_editor.h"
@@ -13,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace orvanta {
 namespace {
@@ -32,6 +35,59 @@ void type(QWidget& root, const QString& key, const QString& text) {
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   testing::typeText(edit, text);
+}
+
+// The caret's x before and after the first character of what the field shows.
+std::pair<int, int> caretAroundFirst(QLineEdit* edit) {
+  edit->setCursorPosition(0);
+  const int before = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  edit->setCursorPosition(1);
+  const int after = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  return {before, after};
+}
+
+TEST(MoneyField, AMinusTypedInARightToLeftFormStandsLeftOfTheDigitsAtTheFieldsStart) {
+  QWidget form;
+  form.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&form);
+  AppTextField* field = newMoneyField(QStringLiteral("adjust-amount"), QStringLiteral("مبلغ التسوية"), &form);
+  column->addWidget(field);
+  showAndSettle(&form, QSize(360, 120));
+  QLineEdit* edit = byKey<QLineEdit>(form, "adjust-amount");
+  testing::typeText(edit, QStringLiteral("-1"));
+  ASSERT_EQ(edit->text(), QStringLiteral("-1"));
+  const auto [beforeMinus, afterMinus] = caretAroundFirst(edit);
+  EXPECT_LT(beforeMinus, afterMinus) << "the minus is drawn right of the digit";
+  EXPECT_GT(beforeMinus, edit->width() / 2) << "the amount left the field's start";
+  saveScreenshot(&form, QStringLiteral("money_field_negative"), QSize(360, 120));
+}
+
+TEST(MoneyField, RefusesTheKeystrokeThatTakesTheAmountPastWhatTotalsCanCarry) {
+  QWidget form;
+  form.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&form);
+  AppTextField* field = newMoneyField(QStringLiteral("open-balance"), QStringLiteral("رصيد الافتتاح"), &form);
+  column->addWidget(field);
+  showAndSettle(&form, QSize(420, 140));
+  QLineEdit* edit = byKey<QLineEdit>(form, "open-balance");
+
+  testing::typeText(edit, QStringLiteral("92233720368547758"));
+  EXPECT_EQ(edit->text(), QStringLiteral("922337203"));
+  EXPECT_EQ(field->errorText(), moneyEntryLimitMessage());
+  saveScreenshot(&form, QStringLiteral("money_field_entry_limit"), QSize(420, 140));
+  testing::typeText(edit, QStringLiteral(".5"));
+  EXPECT_EQ(edit->text(), QStringLiteral("922337203.5"));
+  EXPECT_EQ(field->errorText(), QString()) << "an accepted edit clears the refusal";
+
+  struct Case {
+    QString text;
+    bool refused;
+  };
+  for (const Case& c : {Case{"1000000000", false}, Case{"-1000000000.00", false}, Case{"1000000000.01", true},
+                        Case{"١٠٠٠٠٠٠٠٠٠٠", true}, Case{"99999999999999999999999", true}, Case{"abc", false},
+                        Case{"8.", false}}) {
+    EXPECT_EQ(exceedsEntryLimit(c.text), c.refused) << c.text.toStdString();
+  }
 }
 
 TEST(CashReceivedField, ShowsErrorsAndTheChangeLineAsTyped) {

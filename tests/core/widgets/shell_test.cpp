@@ -10,6 +10,7 @@
 #include "core/widgets/app_shell.h"
 #include "core/widgets/keyboard_shortcuts.h"
 #include "core/widgets/local_mode_indicator.h"
+#include "core/widgets/message_bar.h"
 #include "core/widgets/nav_drawer_parts.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/retail_shell.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace orvanta {
 namespace {
@@ -100,6 +102,33 @@ TEST_F(ShellTest, LoungeBarIsCompactBelowSixHundred) {
   EXPECT_FALSE(itemRoutes().contains("__more__"));
   EXPECT_NE(view_->findChild<QWidget*>(QStringLiteral("app-wordmark")), nullptr);
   EXPECT_NE(lounge->frame()->findChild<LocalModeIndicator*>(), nullptr);
+}
+
+// A notice stands above the bottom navigation and takes no click: the cashier moves on at once.
+TEST_F(ShellTest, TheBottomNavigationStaysInReachWhileANoticeShows) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(599, 700));
+  go("/dashboard");
+  auto* bar = view_->findChild<QWidget*>(QStringLiteral("app-bottom-navigation-bar"));
+  ASSERT_NE(bar, nullptr);
+  MessageBar* notice = MessageBar::show(shell<AppShell>(), QStringLiteral("تمت إضافة المنتج إلى السلة"));
+  ASSERT_NE(notice, nullptr);
+  QWidget* top = view_->window();
+  const QRect navigation(bar->mapTo(top, QPoint(0, 0)), bar->size());
+  EXPECT_FALSE(QRect(notice->mapTo(top, QPoint(0, 0)), notice->size()).intersects(navigation));
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("lounge_shell_notice"), QSize(599, 700));
+
+  auto* pos = view_->findChild<NavItem*>(QStringLiteral("nav-/pos"));
+  ASSERT_NE(pos, nullptr);
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, pos->mapTo(top, pos->rect().center()));
+  waitUntil([&] { return router_->location() == QStringLiteral("/pos"); });
+  EXPECT_EQ(router_->location(), QStringLiteral("/pos"));
+
+  // Where the notice stands, the page under it answers the click.
+  go("/dashboard");
+  notice = MessageBar::show(shell<AppShell>(), QStringLiteral("تم الحفظ"));
+  ASSERT_NE(notice, nullptr);
+  const QPoint middle = notice->mapTo(top, notice->rect().center());
+  EXPECT_NE(top->childAt(middle), notice);
 }
 
 TEST_F(ShellTest, SelectionFollowsTheLocation) {

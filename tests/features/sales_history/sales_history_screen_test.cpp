@@ -149,6 +149,25 @@ TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWind
   ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().range == picked; }, 5000));
 }
 
+// Returns alone: every figure of the page is negative, and each reads with its minus in front
+// of its digits, in the totals' Arabic lines as in the rows (looked at in the screenshots).
+TEST_F(SalesHistoryScreenTest, aDayOfReturnsReadsItsNegativeAmountsAsWritten) {
+  auto screen = open();
+  auto* kinds = find<QComboBox>(screen.get(), QStringLiteral("history-filter-kind"));
+  ASSERT_NE(kinds, nullptr);
+  kinds->setCurrentIndex(kinds->findData(QStringLiteral("return")));
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+    return cubit->state().page && cubit->state().page->events().size() == 1 && !cubit->state().isLoading;
+  }));
+  QStringList signedLines;
+  for (AppText* text : screen->findChildren<AppText*>()) {
+    if (text->isVisible() && text->text().contains(QStringLiteral("-40.00"))) signedLines << text->text();
+  }
+  EXPECT_TRUE(signedLines.contains(QStringLiteral("المقبوض · نقدي: -40.00 ج.م"))) << signedLines.join(" | ").toStdString();
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns"), QSize(1200, 760));
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns_compact"), QSize(520, 900));
+}
+
 TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {
   const DateRange r = historyRangeOfDays(QDate(2026, 3, 3), QDate(2026, 3, 5));
   EXPECT_EQ(r.start, DateTime::local(2026, 3, 3));

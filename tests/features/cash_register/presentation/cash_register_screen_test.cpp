@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace orvanta {
@@ -219,6 +220,36 @@ TEST_F(CashRegisterScreenTest, TheCloseDialogReconcilesAsTheCashierTypesAndNeeds
   const auto row = sync([](AppDatabase& d) { return d.selectOne("SELECT difference, notes FROM shifts"); });
   EXPECT_EQ(row->at(0).toInt(), -500);
   EXPECT_EQ(row->at(1).toText(), QStringLiteral("عد خاطئ"));
+}
+
+// An opening balance past what a day's totals can add is refused at the door; a drawer that got
+// one anyway (before the limit) cannot add its figures after one sale, and the screen says so in
+// Arabic while keeping its actions, so the shift is never a dead end.
+TEST_F(CashRegisterScreenTest, TotalsThatCannotBeAddedLeaveTheActionsAndAnArabicReason) {
+  const Result<Shift> refused = await(OpenShift(repository).call({user, 9223372036854775800}));
+  ASSERT_TRUE(refused.isFailure());
+  EXPECT_EQ(refused.failure().code(), QStringLiteral("MONEY_ENTRY_TOO_LARGE"));
+  EXPECT_EQ(refused.failure().message(), QStringLiteral("المبلغ أكبر من الحد المسموح (١٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م)"));
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM shifts"); })->at(0).toInt(), 0);
+
+  clock->set(kOpenedAt);
+  ASSERT_TRUE(await(repository->openShift(user, 9223372036854775800)).isOk());
+  clock->set(kOpenedAt.addSecs(3600));
+  addCash("sale", 1500);
+  showScreen();
+  const QString reason = shownError()->messageText()->text();
+  EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << reason.toStdString();
+  EXPECT_TRUE(reason.contains(QStringLiteral("تعذر حساب الإجماليات"))) << reason.toStdString();
+  EXPECT_NE(find<QWidget>("cash-register-expense"), nullptr);
+  auto* close = find<QWidget>("cash-register-close");
+  ASSERT_NE(close, nullptr);
+  saveScreenshot(&window, "cash_register_totals_failed", QSize(1100, 720));
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    auto* dialog = window.findChild<CloseShiftDialog*>();
+    return dialog != nullptr && dialog->isVisible();
+  }));
+  if (auto* dialog = window.findChild<CloseShiftDialog*>()) dialog->dismiss();
 }
 
 TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissingSummaryExpectsZero) {

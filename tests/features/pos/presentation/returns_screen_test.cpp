@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -248,6 +250,51 @@ TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {
   EXPECT_EQ(rows[0].paymentMethod, "card");
   EXPECT_EQ(rows[0].amount, -1500);
   EXPECT_EQ(notice(*screen), QStringLiteral("تم إتمام عملية الإرجاع بنجاح"));
+}
+
+// A cashier types the card's share quickly, far down the page: every key lands in the field and
+// the page stays where it was.
+TEST_F(ReturnsScreenTest, fastTypingInTheAllocationKeepsEveryKeyAndThePagesPlace) {
+  const Sale sale = mixedSale();
+  auto screen = open();
+  screen->resize(800, 560);
+  auto* number = find<QLineEdit>(screen.get(), QStringLiteral("returns-sale-number"));
+  number->setText(sale.id);
+  QTest::keyClick(number, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().originalSale.has_value(); }, 5000));
+  waitIdle(*screen);
+  tick(*screen, saleLineKey(sale.items[0]));
+  tick(*screen, saleLineKey(sale.items[1]));
+  ASSERT_TRUE(drawn(*screen, [&] {
+    const std::optional<ReturnQuote>& quote = screen->cubit().state().quote;
+    return quote && quote->refundAmount == 1500 && find<QWidget>(screen.get(), QStringLiteral("refund-part-0")) != nullptr;
+  }));
+
+  auto* scroll = screen->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  auto* card = find<QLineEdit>(screen.get(), QStringLiteral("refund-part-0"));
+  ASSERT_NE(card, nullptr);
+  // The page is laid out by queued events: scroll once it can reach the field.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    scroll->ensureWidgetVisible(card);
+    return scroll->verticalScrollBar()->value() > 0;
+  })) << "the field should be below the first screenful for this check";
+  const int place = scroll->verticalScrollBar()->value();
+  card->setFocus();
+  card->selectAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->hasFocus(); }));
+  // Each key goes where the keyboard's would: to the widget that has the focus at that moment.
+  for (const char key : std::string("8.25")) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key, Qt::NoModifier, 12);
+  }
+  ASSERT_TRUE(drawn(*screen));
+  EXPECT_EQ(card->text(), QStringLiteral("8.25"));
+  EXPECT_TRUE(card->hasFocus());
+  EXPECT_EQ(screen->cubit().state().allocation.at(0), 825);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), place);
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_allocation_typed"), QSize(800, 560));
 }
 
 TEST_F(ReturnsScreenTest, anEmployeeWithoutTheRightIsRefusedOnTheScreen) {

@@ -1,6 +1,7 @@
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 
 #include "core/error/future_result.h"
+#include "core/utils/money_entry_limit.h"
 
 namespace orvanta {
 
@@ -13,6 +14,7 @@ Future<Shift> OpenShift::call(const OpenShiftParams& params) {
   if (params.openingBalance < 0) {
     return readyResult<Shift>(ValidationFailure(QStringLiteral("رصيد الافتتاح يجب أن يكون موجباً أو صفر")));
   }
+  if (!withinMoneyEntryLimit(params.openingBalance)) return readyResult<Shift>(moneyEntryLimitFailure());
   return repository_->openShift(params.employeeId, params.openingBalance);
 }
 
@@ -20,6 +22,7 @@ Future<Shift> CloseShift::call(const CloseShiftParams& params) {
   if (params.actualBalance < 0) {
     return readyResult<Shift>(ValidationFailure(QStringLiteral("الرصيد الفعلي يجب أن يكون موجباً أو صفر")));
   }
+  if (!withinMoneyEntryLimit(params.actualBalance)) return readyResult<Shift>(moneyEntryLimitFailure());
   auto repository = repository_;
   return thenResult(repository->countOpenSessions(), [repository, params](int64_t count) -> Future<Shift> {
     if (count >= 1) {
@@ -34,6 +37,7 @@ Future<Expense> RecordExpense::call(const RecordExpenseParams& params) {
   if (params.amount < 1) {
     return readyResult<Expense>(ValidationFailure(QStringLiteral("مبلغ المصروف يجب أن يكون أكبر من صفر")));
   }
+  if (!withinMoneyEntryLimit(params.amount)) return readyResult<Expense>(moneyEntryLimitFailure());
   const QString category = params.category.trimmed();
   if (category.isEmpty()) return readyResult<Expense>(ValidationFailure(QStringLiteral("يجب تحديد فئة المصروف")));
   const QString description = params.description.trimmed();

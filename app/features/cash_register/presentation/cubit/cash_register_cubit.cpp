@@ -1,6 +1,7 @@
 #include "features/cash_register/presentation/cubit/cash_register_cubit.h"
 
 #include "core/utils/continuation_context.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 
 #include <QPromise>
@@ -9,7 +10,9 @@ namespace orvanta {
 
 namespace {
 
-QString failed(const char* prefix, const Failure& failure) { return QString::fromUtf8(prefix) + failure.message(); }
+QString failed(const char* prefix, const Failure& failure) {
+  return QString::fromUtf8(prefix) + userFacingMessage(failure);
+}
 
 // A promise shared by the steps of one operation; dropping it unfinished cancels its future.
 template <class T>

@@ -64,7 +64,8 @@ void CashRegisterScreen::render() {
 
 QWidget* CashRegisterScreen::buildHeader() {
   const CashRegisterState& s = cubit_->state();
-  const bool ready = !s.isLoading && !s.error;
+  // A failed load or total still leaves the drawer's actions: the shift must stay closable.
+  const bool ready = !s.isLoading;
   QList<QWidget*> shiftActions;
   if (ready) {
     auto* badge = s.hasOpenShift() ? new StatusBadge(QStringLiteral("وردية مفتوحة"), StatusTone::success, true)
@@ -118,15 +119,17 @@ QWidget* CashRegisterScreen::buildContent() {
     auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل بيانات الصندوق..."), 28, body);
     loading->setObjectName(QStringLiteral("cash-register-loading"));
     layout->addWidget(loading, 1);
-  } else if (s.error) {
+    return body;
+  }
+  if (s.error) {
     auto* error = new CompactErrorMessage(*s.error, [this] {
       cubit_->clearError();
       (void)cubit_->refresh();
     }, body);
     error->setObjectName(QStringLiteral("cash-register-error"));
     layout->addWidget(error);
-    layout->addStretch(1);
-  } else if (s.hasOpenShift()) {
+  }
+  if (s.hasOpenShift()) {
     QWidget* card = s.shiftSummary ? new ShiftSummaryCard(*s.shiftSummary, s.currentBalance) : nullptr;
     QWidget* list = buildShiftActivityList(s.shiftSummary, body);
     if (isSideBySide()) {
@@ -142,6 +145,8 @@ QWidget* CashRegisterScreen::buildContent() {
       if (card) layout->addWidget(card);
       layout->addWidget(list, 1);
     }
+  } else if (s.error) {
+    layout->addStretch(1);
   } else {
     auto* open = drawerPill(QStringLiteral("cash-register-empty-open"), QStringLiteral("فتح وردية"), AppIcons::add,
                             ActionPillVariant::primary, [this] { showOpenShiftDialog(); });

@@ -5,6 +5,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -81,8 +82,11 @@ AppText* figure(QVBoxLayout* into, QWidget* parent, const QString& key, const QS
 AmountInput readAmount(const QString& text, const QString& emptyMessage, int64_t minimum,
                        const QString& tooLowMessage) {
   if (text.trimmed().isEmpty()) return emptyMessage;
-  const Result<Money> parsed = Money::parse(text);
-  if (parsed.isFailure()) return QStringLiteral("رقم غير صالح");
+  const Result<Money> parsed = parseMoneyEntry(text);
+  if (parsed.isFailure()) {
+    return parsed.failure().code() == QLatin1String(kMoneyEntryTooLarge) ? parsed.failure().message()
+                                                                         : QStringLiteral("رقم غير صالح");
+  }
   if (parsed.value().piastres() < minimum) return tooLowMessage;
   return parsed.value().piastres();
 }
@@ -242,7 +246,7 @@ CloseShiftDialog::CloseShiftDialog(CashRegisterCubit& cubit, Shift shift, std::o
 bool CloseShiftDialog::reasonRequired() const {
   const QString typed = actual_->text();
   if (typed.trimmed().isEmpty()) return false;
-  const Result<Money> counted = Money::parse(typed);
+  const Result<Money> counted = parseMoneyEntry(typed);
   const int64_t amount = counted.isOk() ? counted.value().piastres() : 0;
   return amount != expected_ && notes_->toPlainText().trimmed().isEmpty();
 }
@@ -255,9 +259,10 @@ void CloseShiftDialog::redraw() {
     difference_->setStyle(difference_->style().withColor(AppColors::textPrimary));
     differenceNote_->setText({});
   } else {
-    const Result<Money> parsed = Money::parse(typed);
+    const Result<Money> parsed = parseMoneyEntry(typed);
     const int64_t counted = parsed.isOk() ? parsed.value().piastres() : 0;  // not an amount counts as 0
-    const int64_t difference = counted - expected_;
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(counted, expected_, &difference)) difference = 0;
     counted_->setText(formatPiastresWithCurrency(counted));
     difference_->setText(formatPiastresWithCurrency(difference));
     difference_->setStyle(difference_->style().withColor(difference < 0 ? AppColors::danger : AppColors::success));

@@ -124,8 +124,24 @@ void ReturnsScreen::clearFields() {
   reason_->setText({});
 }
 
+bool ReturnsScreen::onlyTheSpreadChanged() const {
+  if (!drawn_ || !allocation_ || !finish_ || !allocation_->isVisible()) return false;
+  const ReturnsState& s = cubit_->state();
+  ReturnsState was = *drawn_;
+  was.allocation = s.allocation;
+  was.allocationEdited = s.allocationEdited;
+  return was == s && !(s.allocation == drawn_->allocation && s.allocationEdited == drawn_->allocationEdited);
+}
+
 void ReturnsScreen::render() {
   const ReturnsState& s = cubit_->state();
+  if (onlyTheSpreadChanged()) {
+    (void)allocationSection();
+    finish_->setEnabled(!cubit_->allocationError());
+    drawn_ = std::make_shared<const ReturnsState>(s);
+    return;
+  }
+  drawn_ = std::make_shared<const ReturnsState>(s);
   header()->setSubtitle(s.originalSale ? QStringLiteral("فاتورة ") + s.originalSale->id
                                        : QStringLiteral("ابحث عن فاتورة أو اختر من المبيعات الأخيرة"));
   newSearch_->setVisible(s.originalSale.has_value());
@@ -336,6 +352,7 @@ QWidget* ReturnsScreen::summaryCard() {
     // (setOnPressed enables the button, so the rule comes after it.)
     finish->setOnPressed([this] { complete(); });
     finish->setEnabled(!s.isMixedOriginal() || !cubit_->allocationError());
+    finish_ = finish;
     layout->addSpacing(6);
     layout->addWidget(finish);
   }

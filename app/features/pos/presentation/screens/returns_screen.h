@@ -16,6 +16,7 @@ class AppTextArea;
 class AppTextField;
 class RefundAllocationSection;
 class ReturnsCubit;
+struct ReturnsState;
 struct SaleItem;
 
 // Finds an earlier counter sale, takes the chosen lines and quantities back with a reason and,
@@ -41,6 +42,8 @@ class ReturnsScreen : public AppScreen {
   QWidget* lineCard(const SaleItem& item);
   QWidget* summaryCard();
   QWidget* allocationSection();
+  // Whether the state differs from the one drawn in the refund spread alone.
+  [[nodiscard]] bool onlyTheSpreadChanged() const;
   void search();
   void complete();
 
@@ -55,6 +58,10 @@ class ReturnsScreen : public AppScreen {
   QString allocationSaleId_;
   // The kept field that had the focus when a redraw took it away.
   QPointer<QWidget> refocus_;
+  // The state on screen and the button its spread enables: an edit of the spread redraws only
+  // these, so the share being typed keeps every key and the page keeps its place.
+  std::shared_ptr<const ReturnsState> drawn_;
+  QPointer<AppButton> finish_;
 };
 
 }  // namespace orvanta

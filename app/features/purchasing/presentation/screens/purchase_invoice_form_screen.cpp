@@ -15,6 +15,7 @@
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/page_header.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
@@ -452,6 +453,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
     auto* cost = new AppTextField(QStringLiteral("invoice-line-cost-") + productId, QStringLiteral("التكلفة (ج.م)"), row);
     cost->setText(line.costText);
     cost->setKeyboard(AppTextField::Keyboard::decimal);
+    limitToMoneyEntry(cost);
     cost->lineEdit()->setLayoutDirection(Qt::LeftToRight);
     cost->lineEdit()->setFixedHeight(controlHeight);
     cost->setFixedWidth(110);

@@ -12,6 +12,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/money_entry.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
@@ -65,6 +66,7 @@ SupplierPaymentFormBody::SupplierPaymentFormBody(std::shared_ptr<SupplierStateme
   amount_->lineEdit()->setPlaceholderText(QStringLiteral("0.00"));
   amount_->setSuffix(QStringLiteral("ج.م"));
   amount_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(amount_);
   amount_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
   amount_->lineEdit()->setFixedHeight(controlHeight);
   const std::optional<SupplierStatement>& statement = cubit_->state().statement;

@@ -14,6 +14,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "features/tournaments/domain/services/prize_amount.h"
 #include "features/tournaments/presentation/cubit/tournaments_cubit.h"
 #include "features/tournaments/presentation/widgets/tournament_payment.h"
@@ -156,6 +157,7 @@ TournamentDialog::TournamentDialog(std::shared_ptr<TournamentsCubit> cubit, QWid
   maxPlayers_->setText(QStringLiteral("8"));
   entryFee_ = tournamentField(QStringLiteral("tournament-entry-fee"), QStringLiteral("الاشتراك"), row);
   entryFee_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(entryFee_);
   entryFee_->setSuffix(QStringLiteral("ج.م"));
   line->addWidget(maxPlayers_, 1, Qt::AlignTop);
   line->addWidget(entryFee_, 1, Qt::AlignTop);
