@@ -5,13 +5,15 @@
 
 namespace orvanta {
 
-// `text` as it is drawn in a right-to-left line: every signed number ("-18.64", "−١٨٫٦٤", with
-// its grouping and decimal marks) in a left-to-right isolate (LRI … PDI), so its minus stays on
-// the left of the digits as written. A minus that joins two figures ("2024-05") or stands alone
-// ("١ - ٢") is no sign and stays as it is. For drawing only: stored and compared texts never
+// `text` as it is drawn in a right-to-left line: every signed number ("-18.64", "−١٨٫٦٤", "+5",
+// with its grouping and decimal marks) in a left-to-right isolate (LRI … PDI), so its sign stays
+// on the left of the digits as written. A sign that joins two figures ("2024-05", "1+2") or stands
+// alone ("١ - ٢") is no sign of a number and stays as it is. For drawing only: stored and compared texts never
 // carry the isolates.
 [[nodiscard]] inline QString isolateSignedNumbers(const QString& text) {
-  const auto isMinus = [](QChar c) { return c == QLatin1Char('-') || c == QChar(0x2212); };
+  const auto isSign = [](QChar c) {
+    return c == QLatin1Char('-') || c == QChar(0x2212) || c == QLatin1Char('+');
+  };
   const auto isFigureMark = [](QChar c) {
     return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QChar(0x066B) || c == QChar(0x066C);
   };
@@ -22,8 +24,8 @@ namespace orvanta {
   QString out;
   qsizetype copied = 0;
   for (qsizetype i = 0; i + 1 < n; ++i) {
-    if (!isMinus(text[i]) || !text[i + 1].isDigit()) continue;
-    if (i > 0 && (text[i - 1].isLetterOrNumber() || opensIsolate(text[i - 1]) || isMinus(text[i - 1]))) continue;
+    if (!isSign(text[i]) || !text[i + 1].isDigit()) continue;
+    if (i > 0 && (text[i - 1].isLetterOrNumber() || opensIsolate(text[i - 1]) || isSign(text[i - 1]))) continue;
     qsizetype end = i + 1;
     while (end < n && (text[end].isDigit() || (isFigureMark(text[end]) && end + 1 < n && text[end + 1].isDigit()))) {
       ++end;

@@ -83,7 +83,7 @@ TEST(ArabicFormat, ToArabicDigitsKeepsEverythingButAsciiDigits) {
   EXPECT_EQ(toArabicDigits(QStringLiteral("a-1:2/3.9")), QString::fromUtf8("a-١:٢/٣.٩"));
 }
 
-// Only a minus that signs a number is isolated with it; everything else reads as before.
+// Only a sign (minus or plus) that signs a number is isolated with it; everything else reads as before.
 TEST(IsolateSignedNumbers, IsolatesEachSignedNumberAndNothingElse) {
   const QString lri(QChar(0x2066));
   const QString pdi(QChar(0x2069));
@@ -103,6 +103,8 @@ TEST(IsolateSignedNumbers, IsolatesEachSignedNumberAndNothingElse) {
       {"already isolated", lri + "-3" + pdi, lri + "-3" + pdi},
       {"no number", "-", "-"},
       {"a positive amount", "15.00 ج.م", "15.00 ج.م"},
+      {"points earned", "تعديل يدوي · +5 نقطة", "تعديل يدوي · " + lri + "+5" + pdi + " نقطة"},
+      {"a sum", "1+2", "1+2"},
   };
   for (const Case& c : cases) EXPECT_EQ(isolateSignedNumbers(c.text), c.drawn) << c.what;
 }
