@@ -7,8 +7,8 @@
 namespace orvanta {
 
 // An error of the storage below the repositories. what() keeps the storage's own English text
-// for diagnostics and never reaches a user: failureFromException turns a refused value into
-// kRefusedValueMessage and anything else into the operation's Arabic prefix.
+// for diagnostics; failureFromException tells a user of a refused value in Arabic instead
+// (the operation's name and kRefusedValueMessage).
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -19,9 +19,9 @@ class StorageError : public std::runtime_error {
   [[nodiscard]] virtual bool refusedValue() const = 0;
 };
 
-// What a user reads when the storage refused a value that no check of the form or the
-// repository caught first.
+// What a user reads, after the operation's name, when the storage refused a value that no check
+// of the form or the repository caught first.
 inline const QString kRefusedValueMessage =
-    QStringLiteral("تعذّر الحفظ: إحدى القيم أطول من المسموح أو غير مقبولة. راجع البيانات ثم أعد المحاولة");
+    QStringLiteral("إحدى القيم أطول من المسموح أو غير مقبولة، راجع البيانات ثم أعد المحاولة");
 
 }  // namespace orvanta
