@@ -95,9 +95,7 @@ Failure failureFromException(const std::exception_ptr& error, const QString& une
     return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + e.message());
   } catch (const StorageError& e) {
     // A refusal's text names the table's fields in English; the user reads Arabic.
-    if (e.refusedValue()) {
-      return ValidationFailure(unexpectedPrefix + QStringLiteral(": ") + kRefusedValueMessage, QStringLiteral("INVALID_DATA"));
-    }
+    if (e.refusedValue()) return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + kRefusedValueMessage);
     return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));

@@ -47,9 +47,9 @@ TEST(Exceptions, RepositoriesMapEachKindToItsFailure) {
       {std::make_exception_ptr(std::runtime_error("disk full")), UnexpectedFailure("فشل تنفيذ عملية العميل: disk full")},
       // Values the storage refused read in Arabic, never as the storage's English dump.
       {std::make_exception_ptr(InvalidDataException("Sorry, ResourcesCompanion(...) cannot be used for that because: ...")),
-       ValidationFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage, "INVALID_DATA")},
+       UnexpectedFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage)},
       {std::make_exception_ptr(SqliteException(275, "CHECK constraint failed: amount >= 0")),
-       ValidationFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage, "INVALID_DATA")},
+       UnexpectedFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage)},
       {std::make_exception_ptr(SqliteException(10, "disk I/O error")),
        UnexpectedFailure("فشل تنفيذ عملية العميل: SqliteException(10): disk I/O error")},
   };

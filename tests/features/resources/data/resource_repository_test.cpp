@@ -91,7 +91,7 @@ TEST_F(ResourceRepository, CreateChecksNamesTypesAndRatesAndAuditsInKeyOrder) {
         .zone = QString(101, QChar(u'م'))},
        nullptr},
   };
-  const QString refused = QStringLiteral("INVALID_DATA: فشل حفظ المورد: ") + kRefusedValueMessage;
+  const QString refused = QStringLiteral("UNEXPECTED_ERROR: فشل حفظ المورد: ") + kRefusedValueMessage;
   for (Case c : cases) {
     if (c.params.actorUserId.isNull()) c.params.actorUserId = admin;
     EXPECT_EQ(outcome(await(resources->createResource(c.params))), c.expected ? QString::fromUtf8(c.expected) : refused)
