@@ -64,6 +64,12 @@ int TableDef::columnIndex(QStringView sqlName) const {
   return -1;
 }
 
+std::optional<int> TableDef::maxTextLength(QStringView sqlName) const {
+  const int index = columnIndex(sqlName);
+  if (index < 0) return std::nullopt;
+  return columns_[static_cast<size_t>(index)].maxLength;
+}
+
 namespace {
 QString quotedList(const std::vector<QString>& names) {
   QStringList quoted;

@@ -21,6 +21,7 @@
 // required on insert exactly when it is not nullable and has no SQL default.
 
 #include "core/database/sqlite/sql_value.h"
+#include "core/error/storage_error.h"
 #include "core/utils/date_time.h"
 
 #include <nlohmann/json.hpp>
@@ -41,9 +42,10 @@ enum class LogicalType { Text, Integer, Real, Boolean, DateTime };
 struct NoCompanion;
 
 // A companion refused before any SQL ran. The message lists every failing field.
-class InvalidDataException : public std::runtime_error {
+class InvalidDataException : public StorageError {
  public:
-  using std::runtime_error::runtime_error;
+  using StorageError::StorageError;
+  [[nodiscard]] bool refusedValue() const override { return true; }
 };
 
 namespace detail {
@@ -162,6 +164,9 @@ class TableDef {
   [[nodiscard]] const std::vector<QString>& customConstraints() const { return constraints_; }
   [[nodiscard]] const std::vector<RowCheck>& rowChecks() const { return rowChecks_; }
   [[nodiscard]] int fieldIndex(QStringView fieldName) const;  // -1 when absent
+  // The longest text the column holds, so a field editing it stops there; none when unbounded
+  // or absent.
+  [[nodiscard]] std::optional<int> maxTextLength(QStringView sqlName) const;
 
   // "CREATE TABLE IF NOT EXISTS "<name>" (...);", under an alias when one is given.
   [[nodiscard]] QString createStatement(const QString& alias = {}) const;

@@ -1,5 +1,7 @@
 #include "core/error/exceptions.h"
 
+#include "core/error/storage_error.h"
+
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -91,6 +93,10 @@ Failure failureFromException(const std::exception_ptr& error, const QString& une
     return EncryptionFailure(e.message(), QStringLiteral("ENCRYPTION_ERROR"));
   } catch (const AppException& e) {
     return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + e.message());
+  } catch (const StorageError& e) {
+    // A refusal's text names the table's fields in English; the user reads Arabic.
+    if (e.refusedValue()) return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + kRefusedValueMessage);
+    return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   } catch (...) {

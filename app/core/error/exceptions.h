@@ -91,9 +91,11 @@ class SchemaDowngradeException : public AppException {
 };
 
 // Maps whatever a repository's body threw onto a failure by the usual table: the exception's
-// message and code kept, an unknown exception becoming an UnexpectedFailure whose message is
-// `unexpectedPrefix`, ": " and the error text. Programming errors (std::logic_error) are
-// rethrown, not mapped.
+// message and code kept; any other exception becoming an UnexpectedFailure whose message is
+// `unexpectedPrefix`, ": " and the error text, or for a value the storage refused
+// (StorageError::refusedValue) `unexpectedPrefix`, ": " and kRefusedValueMessage, so no English
+// text of the storage reaches a user. Programming errors (std::logic_error) are rethrown, not
+// mapped.
 Failure failureFromException(const std::exception_ptr& error, const QString& unexpectedPrefix);
 
 // The text of an error for a message: an AppException's message, a standard exception's what(),

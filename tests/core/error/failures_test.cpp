@@ -1,3 +1,5 @@
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/table.h"
 #include "core/error/exceptions.h"
 #include "core/error/failures.h"
 #include "core/error/result.h"
@@ -43,6 +45,13 @@ TEST(Exceptions, RepositoriesMapEachKindToItsFailure) {
       {std::make_exception_ptr(CacheException("k")), DatabaseFailure("k", "CACHE_ERROR")},
       {std::make_exception_ptr(EncryptionException("e", "PASSWORD_HASH_ERROR")), EncryptionFailure("e", "ENCRYPTION_ERROR")},
       {std::make_exception_ptr(std::runtime_error("disk full")), UnexpectedFailure("فشل تنفيذ عملية العميل: disk full")},
+      // Values the storage refused read in Arabic, never as the storage's English dump.
+      {std::make_exception_ptr(InvalidDataException("Sorry, ResourcesCompanion(...) cannot be used for that because: ...")),
+       UnexpectedFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage)},
+      {std::make_exception_ptr(SqliteException(275, "CHECK constraint failed: amount >= 0")),
+       UnexpectedFailure("فشل تنفيذ عملية العميل: " + kRefusedValueMessage)},
+      {std::make_exception_ptr(SqliteException(10, "disk I/O error")),
+       UnexpectedFailure("فشل تنفيذ عملية العميل: SqliteException(10): disk I/O error")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failureFromException(c.thrown, "فشل تنفيذ عملية العميل"), c.expected) << c.expected.toString().toStdString();

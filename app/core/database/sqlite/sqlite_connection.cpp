@@ -19,7 +19,7 @@ constexpr size_t kStatementCacheLimit = 512;
 }  // namespace
 
 SqliteException::SqliteException(int extendedCode, const std::string& message, std::string sql)
-    : std::runtime_error("SqliteException(" + std::to_string(extendedCode) + "): " + message),
+    : StorageError("SqliteException(" + std::to_string(extendedCode) + "): " + message),
       extendedCode_(extendedCode),
       engineMessage_(message),
       sql_(std::move(sql)) {}

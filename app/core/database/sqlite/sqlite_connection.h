@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/sqlite/sql_value.h"
+#include "core/error/storage_error.h"
 
 #include <QString>
 
@@ -22,9 +23,10 @@ class SqliteConnection;
 
 // An error reported by the SQLite engine. Keeps the primary and extended result codes
 // (2067 is a unique-constraint violation) and the engine's message.
-class SqliteException : public std::runtime_error {
+class SqliteException : public StorageError {
  public:
   SqliteException(int extendedCode, const std::string& message, std::string sql = {});
+  [[nodiscard]] bool refusedValue() const override { return isConstraintViolation(); }
 
   [[nodiscard]] int resultCode() const { return extendedCode_ & 0xff; }
   [[nodiscard]] int extendedCode() const { return extendedCode_; }

@@ -9,10 +9,13 @@
 #include "features/customers/presentation/cubit/package_cubits.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
+#include "features/customers/presentation/widgets/package_definitions_panel.h"
 #include "features/customers/presentation/widgets/package_dialogs.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
+#include "features/resources/presentation/widgets/packages_tab.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -116,6 +119,35 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   std::shared_ptr<CustomerPackagesCubit> cubit_;
 };
 
+// The pricing screen's packages tab: the definitions panel over a holder of its own.
+class PricingPackagesTab : public PackagesTab {
+ public:
+  PricingPackagesTab(const QString& actorId, std::shared_ptr<PackageDefinitionsCubit> cubit) : cubit_(std::move(cubit)) {
+    setObjectName(QStringLiteral("pricing-packages-tab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    panel_ = new PackageDefinitionsPanel(actorId, cubit_, {}, {}, this);
+    layout->addWidget(panel_);
+    layout->addStretch(1);
+    (void)cubit_->load(actorId);
+  }
+
+  void setPlans(std::vector<PricingPlan> plans, std::vector<Activity> activities) override {
+    panel_->setPlans(std::move(plans), std::move(activities));
+  }
+
+ private:
+  std::shared_ptr<PackageDefinitionsCubit> cubit_;
+  PackageDefinitionsPanel* panel_;
+};
+
+class PricingPackagesTabSource : public PackagesTabSource {
+ public:
+  PackagesTab* create(const QString& actorId) override {
+    return new PricingPackagesTab(actorId, ServiceRegistry::instance().get<PackageDefinitionsCubit>());
+  }
+};
+
 }  // namespace
 
 void registerPackagePresentationDependencies(ServiceRegistry& registry) {
@@ -123,6 +155,9 @@ void registerPackagePresentationDependencies(ServiceRegistry& registry) {
       [](ServiceRegistry& r) { return std::make_shared<CustomerPackagesCubit>(r.get<PackageRepository>()); });
   registry.registerFactory<PackageDefinitionsCubit>(
       [](ServiceRegistry& r) { return std::make_shared<PackageDefinitionsCubit>(r.get<PackageRepository>()); });
+  if (!registry.isRegistered<PackagesTabSource>()) {
+    registry.registerSingleton<PackagesTabSource>(std::make_shared<PricingPackagesTabSource>());
+  }
   CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::packages,
                                                [] { return std::make_unique<PackagesProfileExtension>(); });
 }

@@ -12,6 +12,7 @@
 #include "features/resources/presentation/cubit/resources_cubit.h"
 #include "features/resources/presentation/screens/pricing_plans_screen.h"
 #include "features/resources/presentation/screens/resource_management_screen.h"
+#include "features/resources/presentation/widgets/packages_tab.h"
 
 namespace orvanta {
 
@@ -31,8 +32,9 @@ void registerResourcesPresentationDependencies(ServiceRegistry& registry) {
 
   AppRouter::setPageBuilder(AppRoutes::pricingPlans, [](const RouteMatch&, AppRouter& router) -> QWidget* {
     ServiceRegistry& r = ServiceRegistry::instance();
-    auto* page =
-        AppPageFrame::aroundScreen(router, new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>()));
+    auto packages = r.isRegistered<PackagesTabSource>() ? r.get<PackagesTabSource>() : nullptr;
+    auto* page = AppPageFrame::aroundScreen(
+        router, new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>(), std::move(packages)));
     page->setObjectName(QStringLiteral("page-pricingPlans"));
     return page;
   });

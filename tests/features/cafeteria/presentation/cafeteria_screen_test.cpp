@@ -241,6 +241,11 @@ TEST_F(CafeteriaScreenTest, cancellingATabOrderGoesToTheTabVoidAndNeverSendsASta
   QTest::qWait(100);  // and no status change follows
   EXPECT_EQ(opened->sourceId, tab.id);
   EXPECT_EQ(opened->total, 2500);
+  // The void names the order as the session's bill does.
+  EXPECT_EQ(opened->label, QStringLiteral("طلب كافتيريا ") + tab.id);
+  const SessionBill bill = ok(repository->getSessionBill(s.id));
+  ASSERT_EQ(bill.lines.size(), 1u);
+  EXPECT_EQ(bill.lines[0].label, opened->label);
   EXPECT_EQ(statusOf(tab.id), "pending");
   setCafeteriaTabVoidLauncher({});
 }

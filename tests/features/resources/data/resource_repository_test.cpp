@@ -85,12 +85,19 @@ TEST_F(ResourceRepository, CreateChecksNamesTypesAndRatesAndAuditsInKeyOrder) {
       {{.name = QStringLiteral("VR 3"), .type = ResourceType::Vr, .category = ResourceCategory::Gaming,
         .actorUserId = QStringLiteral("")},
        "PERMISSION_DENIED: ليس لديك صلاحية للقيام بهذا الإجراء"},
+      // Past the stored lengths: refused in Arabic, not with the storage's own text.
+      {{.name = QString(304, QChar(u'ب')), .type = ResourceType::Chess, .category = ResourceCategory::Tables}, nullptr},
+      {{.name = QStringLiteral("VR 4"), .type = ResourceType::Vr, .category = ResourceCategory::Gaming,
+        .zone = QString(101, QChar(u'م'))},
+       nullptr},
   };
+  const QString refused = QStringLiteral("UNEXPECTED_ERROR: فشل حفظ المورد: ") + kRefusedValueMessage;
   for (Case c : cases) {
     if (c.params.actorUserId.isNull()) c.params.actorUserId = admin;
-    EXPECT_EQ(outcome(await(resources->createResource(c.params))), QString::fromUtf8(c.expected))
+    EXPECT_EQ(outcome(await(resources->createResource(c.params))), c.expected ? QString::fromUtf8(c.expected) : refused)
         << c.params.name.toStdString();
   }
+  EXPECT_EQ(sync([&](AppDatabase& d) { return d.resources().list("WHERE name LIKE 'VR%'", {}).size(); }), 0U);
   // A deleted resource frees its name; vr may stand under custom.
   ASSERT_TRUE(await(resources->softDeleteResource(table.id, admin)).isOk());
   create({.name = QStringLiteral("TABLE 1"), .type = ResourceType::Vr, .category = ResourceCategory::Custom});

@@ -222,6 +222,27 @@ TEST_F(PricingPlanFormTest, EditingShowsStoredAmountsSwitchesModesAndKeepsRefusa
   EXPECT_TRUE(it->isActive);
 }
 
+TEST_F(PricingPlanFormTest, AHundredCharacterActivityStaysInsideTheFormAndNamesStopAtTheStoredLimit) {
+  const Activity wide = testing::await(activities->createActivity(QString(100, QChar(u'ن')), admin)).value();
+  openScreen();
+  screen->resize(1366, 768);
+  key<AppButton>(screen.get(), "pricing-add")->click();
+  PricingPlanFormDialog* dialog = openedDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto* activity = key<QComboBox>(dialog, "pricing-plan-activity");
+  activity->setCurrentIndex(activity->findData(wide.id));
+  auto* name = key<QLineEdit>(dialog, "pricing-plan-name");
+  name->setText(QString(250, QChar(u'س')));
+  EXPECT_EQ(name->text().size(), 100);
+  QTest::qWait(0);
+  testing::saveScreenshot(dialog, QStringLiteral("pricing_plan_form_long_activity"));
+  const QRect inside = dialog->rect();
+  for (QWidget* field : {static_cast<QWidget*>(activity), static_cast<QWidget*>(name),
+                         static_cast<QWidget*>(key<QLineEdit>(dialog, "pricing-plan-rate"))}) {
+    EXPECT_TRUE(inside.contains(QRect(field->mapTo(dialog, QPoint(0, 0)), field->size()))) << field->objectName().toStdString();
+  }
+}
+
 TEST_F(PricingPlanFormTest, AnOptionOfAnArchivedActivityOpensWithoutOneAndCannotBeSavedUntilChosen) {
   const Activity old = testing::await(activities->createActivity(QStringLiteral("قديم"), admin)).value();
   const PricingPlan plan = testing::await(plans->createPlan(

@@ -8,12 +8,19 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
+#include "core/database/tables/package_definitions_table.h"
+#include "core/di/service_registry.h"
+#include "features/customers/data/repositories/package_repository_impl.h"
+#include "features/customers/presentation/package_extensions.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
+#include "features/resources/presentation/widgets/packages_tab.h"
 
 #include "features/resources/data/resources_test_fixture.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -25,18 +32,19 @@ namespace {
 class PricingPlansScreenTest : public testing::ResourcesTest {
  protected:
   void TearDown() override {
+    ServiceRegistry::resetInstanceForTesting();
     PermissionChecker::forgetGrants(admin);
     testing::ResourcesTest::TearDown();
   }
 
-  std::unique_ptr<PricingPlansScreen> open(int width) {
+  std::unique_ptr<PricingPlansScreen> open(int width, std::shared_ptr<PackagesTabSource> packages = nullptr) {
     plansCubit = std::make_shared<PricingPlansCubit>(
         std::make_shared<GetPricingPlans>(plans), std::make_shared<CreatePricingPlan>(plans),
         std::make_shared<UpdatePricingPlan>(plans), std::make_shared<DeletePricingPlan>(plans));
     activitiesCubit = std::make_shared<ActivitiesCubit>(
         std::make_shared<GetActivities>(activities), std::make_shared<CreateActivity>(activities),
         std::make_shared<RenameActivity>(activities), std::make_shared<ArchiveActivity>(activities));
-    auto screen = std::make_unique<PricingPlansScreen>(router.get(), plansCubit, activitiesCubit);
+    auto screen = std::make_unique<PricingPlansScreen>(router.get(), plansCubit, activitiesCubit, std::move(packages));
     testing::showAndSettle(screen.get(), QSize(width, 640));
     EXPECT_TRUE(QTest::qWaitFor([&] {
       return plansCubit->state().status == PricingPlansLoadStatus::success && !activitiesCubit->state().loading;
@@ -136,6 +144,54 @@ TEST_F(PricingPlansScreenTest, ToggleSendsOnlyTheActiveFlagAndArchiveKeepsTheOpt
     return bar && bar->text() == "تم التحديث";
   }));
   EXPECT_EQ(plansCubit->state().plans[0].id, id);
+}
+
+// The packages tab as the application registers it: the customers' package screens over the
+// same file.
+TEST_F(PricingPlansScreenTest, AHolderOfManagePackagesDefinesAPackageInItsTabAndNoOneElseSeesTheTab) {
+  ServiceRegistry::resetInstanceForTesting();
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  registry.registerSingleton<PackageRepository>(std::make_shared<PackageRepositoryImpl>(db, clock));
+  registerPackagePresentationDependencies(registry);
+  const QString consoles = seedActivity(QStringLiteral("بلايستيشن"));
+  const QString plan = seedPlan(2000, consoles);
+
+  signInAdmin({{Permission::managePackages, false}});
+  {
+    auto screen = open(900, registry.get<PackagesTabSource>());
+    EXPECT_EQ(screen->tabs()->count(), 2);
+    EXPECT_EQ(screen->findChild<QWidget*>("pricing-tab-packages"), nullptr);
+  }
+
+  signInAdmin();
+  auto screen = open(1366, registry.get<PackagesTabSource>());
+  ASSERT_EQ(screen->tabs()->count(), 3);
+  EXPECT_EQ(screen->tabs()->tabText(2), QStringLiteral("الباقات"));
+  screen->tabs()->setCurrentIndex(2);
+  auto* add = screen->findChild<QAbstractButton*>("package-definition-add");
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }));
+  testing::saveScreenshot(screen.get(), QStringLiteral("pricing_packages_tab"), QSize(1366, 768));
+  add->click();
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QWidget*>("package-definition-dialog")) != nullptr; }));
+  auto* option = dialog->findChild<QComboBox*>("package-definition-option");
+  ASSERT_EQ(option->count(), 2);  // none, and the one active option
+  option->setCurrentIndex(1);
+  dialog->findChild<QLineEdit*>("package-definition-name")->setText(QStringLiteral("باقة عشر ساعات"));
+  dialog->findChild<QLineEdit*>("package-definition-hours")->setText(QStringLiteral("10"));
+  dialog->findChild<QLineEdit*>("package-definition-price")->setText(QStringLiteral("150"));
+  dialog->findChild<QAbstractButton*>("package-definition-save")->click();
+
+  std::vector<PackageDefinitionModel> stored;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    stored = sync([&](AppDatabase& d) { return d.packageDefinitions().list("WHERE name = ?", {QStringLiteral("باقة عشر ساعات")}); });
+    return !stored.empty();
+  }));
+  EXPECT_EQ(stored[0].pricingPlanId, plan);
+  EXPECT_EQ(stored[0].minutes, 600);
+  EXPECT_EQ(stored[0].price, 15000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget*>("package-definition-" + stored[0].id) != nullptr; }));
 }
 
 class ActivitiesCubitTest : public testing::ResourcesTest {};

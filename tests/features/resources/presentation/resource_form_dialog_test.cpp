@@ -425,9 +425,57 @@ TEST_F(ResourceFormSaveTest, WithoutASignedInUserAFilledFormWritesNothing) {
   key<QComboBox>(form, "resource-activity")->setCurrentIndex(0);
   key<QCheckBox>(form, "resource-option-" + hourly.id)->setChecked(true);
   key<AppButton>(form, "resource-form-save")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !lastMessage().isEmpty(); }));
-  EXPECT_EQ(lastMessage(), "يجب تسجيل الدخول أولاً");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->model().errorText() == QStringLiteral("يجب تسجيل الدخول أولاً"); }));
+  EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(testing::await(resources->getResources(std::nullopt, std::nullopt, true)).value().empty());
+}
+
+// Whether `widget` lies wholly inside `dialog`.
+bool formHoldsField(QWidget* dialog, QWidget* widget) {
+  return dialog->rect().contains(QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size()));
+}
+
+TEST_F(ResourceFormSaveTest, LongNamesStayInsideTheFormAndARefusedSaveKeepsWhatWasTyped) {
+  const QString longName = QString(100, QChar(u'ن'));
+  const Activity wide = testing::await(activities->createActivity(longName, admin)).value();
+  const PricingPlan longPlan =
+      testing::await(plans->createPlan({.name = QString(100, QChar(u'خ')), .hourlyRate = 3000, .actorUserId = admin,
+                                        .activityId = wide.id}))
+          .value();
+  create({.name = QStringLiteral("طاولة بلياردو"), .type = ResourceType::Billiard, .category = ResourceCategory::Tables});
+  cubit->load();
+  signIn.signIn(testing::userWith(admin, UserRole::admin));
+  screen->window()->resize(1366, 768);
+
+  screen->showForm(std::nullopt);
+  ResourceFormDialog* form = openedForm();
+  ASSERT_NE(form, nullptr);
+  auto* name = key<QLineEdit>(form, "resource-name");
+  name->setText(QString(304, QChar(u'م')));
+  EXPECT_EQ(name->text().size(), 100);  // the stored limit
+  auto* activity = key<QComboBox>(form, "resource-activity");
+  activity->setCurrentIndex(activity->findData(wide.id));
+  auto* option = key<QCheckBox>(form, "resource-option-" + longPlan.id);
+  ASSERT_NE(option, nullptr);
+  option->setChecked(true);
+  QTest::qWait(0);
+  testing::saveScreenshot(form, QStringLiteral("resource_form_long_names"));
+  for (QWidget* field : {static_cast<QWidget*>(name), static_cast<QWidget*>(activity), static_cast<QWidget*>(option)}) {
+    EXPECT_TRUE(formHoldsField(form, field)) << field->objectName().toStdString();
+  }
+
+  name->setText(QStringLiteral("طاولة بلياردو"));
+  key<AppButton>(form, "resource-form-save")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->model().errorText() == QStringLiteral("اسم المورد مستخدم بالفعل"); }));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(name->text(), QStringLiteral("طاولة بلياردو"));
+  EXPECT_TRUE(option->isChecked());
+  EXPECT_EQ(key<AppText>(form, "resource-form-error")->text(), QStringLiteral("اسم المورد مستخدم بالفعل"));
+
+  name->setText(QStringLiteral("طاولة ٢"));
+  key<AppButton>(form, "resource-form-save")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastMessage() == QStringLiteral("تم الحفظ بنجاح"); }));
+  EXPECT_EQ(testing::await(resources->getResources(std::nullopt, std::nullopt, false)).value().size(), 2u);
 }
 
 }  // namespace

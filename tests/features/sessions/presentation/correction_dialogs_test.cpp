@@ -118,7 +118,7 @@ TEST_F(CorrectionDialogs, aCafeteriaOrderOfSeveralItemsOffersTheWholeOrderOrOneI
   const QString session = start().id;
   const QString order = seedCafeteriaOrder(session, {1000, 500, 700});
   const auto items = sync([&](AppDatabase& d) { return d.cafeteriaOrderItemsDao().getItemsByOrderId(order); });
-  BillLine line{QStringLiteral("طلب كافيتريا"), 1, 2200, 2200, BillLineSource::cafeteriaOrder, order, {}};
+  BillLine line = cafeteriaOrderBillLine(order, 2200);
   for (const auto& item : items) line.items.push_back({item.id, item.productName, item.quantity, item.total});
 
   std::optional<bool> answer;

@@ -94,6 +94,35 @@ TEST_F(SessionsScreenTest, GridTilesShowRunningPausedAndFreeResourcesWithTheirCo
   EXPECT_NE(find("session-tile-" + broken), nullptr);
 }
 
+TEST_F(SessionsScreenTest, RunningAndIdleTilesDrawTheWholeNameAndTheTypesArabicLabel) {
+  sql("UPDATE resources SET name = 'طاولة بلياردو', type = 'billiard', category = 'tables' WHERE id = ?", {resource});
+  const QString idle = seedResource(2500);
+  sql("UPDATE resources SET name = 'طاولة بلياردو', type = 'billiard', category = 'tables', zone = 'الدور الأول' "
+      "WHERE id = ?", {idle});
+  const QString console = seedResource(2500);
+  sql("UPDATE resources SET name = 'جهاز بلايستيشن خمسة في غرفة كبار الزوار الجديدة', type = 'ps5' WHERE id = ?", {console});
+  start(QStringLiteral("أحمد علي"));
+
+  // The running tile's overflow button leaves its name less room than the idle tile's.
+  for (const int width : {1366, 1024}) {
+    openBoard({width, 768});
+    testing::saveScreenshot(window.get(), QStringLiteral("sessions_board_billiard_%1").arg(width), {width, 768});
+    for (const QString& id : {resource, idle, console}) {
+      // Every line of the tile keeps its full height: a squeezed line loses its lower strokes
+      // ("طاولة بلياردو" reads "طاولة بلياده").
+      for (AppText* line : find("session-tile-" + id)->findChildren<AppText*>()) {
+        EXPECT_GE(line->height(), line->sizeHint().height()) << width << " " << line->text().toStdString();
+      }
+      auto* name = find("session-tile-" + id)->findChild<AppText*>("session-tile-name");
+      ASSERT_NE(name, nullptr);
+      EXPECT_FALSE(name->isElided()) << width << " " << name->text().toStdString();
+    }
+    auto* detail = find("session-tile-" + idle)->findChild<AppText*>("session-tile-detail");
+    EXPECT_EQ(detail->text(), QStringLiteral("بلياردو • الدور الأول"));
+    EXPECT_EQ(find("session-tile-" + console)->findChild<AppText*>("session-tile-detail")->text(), QStringLiteral("PS5"));
+  }
+}
+
 TEST_F(SessionsScreenTest, TheClockRunsOnlyWhileASessionIsActive) {
   const Session running = start();
   SessionsScreen* screen = openBoard({1366, 768});

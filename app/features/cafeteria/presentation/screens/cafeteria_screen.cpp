@@ -358,13 +358,7 @@ void CafeteriaScreen::voidTabOrder(const CafeteriaOrder& order) {
     showFailureMessage(this, QStringLiteral("ليس لديك صلاحية للقيام بهذا الإجراء"));
     return;
   }
-  BillLine line;
-  line.label = QStringLiteral("طلب كافتيريا");
-  line.quantity = 1;
-  line.unitPrice = order.total;
-  line.total = order.total;
-  line.source = BillLineSource::cafeteriaOrder;
-  line.sourceId = order.id;
+  const BillLine line = cafeteriaOrderBillLine(order.id, order.total);
   QPointer<CafeteriaScreen> self(this);
   auto done = [self](bool voided) {
     if (self && voided) (void)self->cubit_->refresh();

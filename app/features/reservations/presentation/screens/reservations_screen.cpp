@@ -19,6 +19,7 @@
 #include "features/reservations/presentation/widgets/create_reservation_dialog.h"
 #include "features/reservations/presentation/widgets/reservation_card.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/sessions/domain/repositories/session_repository.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/session_pricing_cubit.h"
@@ -162,7 +163,7 @@ void ReservationsScreen::loadResourceLabels() {
       [this](const Result<std::vector<Resource>>& result) {
         if (result.isFailure()) return;
         labels_.clear();
-        for (const Resource& r : result.value()) labels_[r.id] = r.name + QStringLiteral(" - ") + r.type;
+        for (const Resource& r : result.value()) labels_[r.id] = r.name + QStringLiteral(" - ") + resourceTypeLabel(r.type);
         render();
       },
       [](const QString&) {});

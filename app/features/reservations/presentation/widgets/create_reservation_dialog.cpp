@@ -15,6 +15,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/reservations/presentation/cubit/reservations_cubit.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/sessions/presentation/cubit/session_pricing_cubit.h"
 
 #include <QComboBox>
@@ -137,7 +138,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
     resource_->setObjectName(QStringLiteral("reservation-resource"));
     resource_->setMinimumHeight(38);
     resource_->addItem(QStringLiteral("اختر المورد"), QString());
-    for (const Resource& r : resources_) resource_->addItem(r.name + QStringLiteral(" - ") + r.type, r.id);
+    for (const Resource& r : resources_) resource_->addItem(r.name + QStringLiteral(" - ") + resourceTypeLabel(r.type), r.id);
     const int at = resourceId_ ? resource_->findData(*resourceId_) : 0;
     resource_->setCurrentIndex(at < 0 ? 0 : at);
     connect(resource_, &QComboBox::activated, this, [this](int index) {

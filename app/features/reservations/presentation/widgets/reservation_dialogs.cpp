@@ -17,6 +17,7 @@
 #include "features/reservations/presentation/widgets/create_reservation_dialog.h"
 #include "features/reservations/presentation/widgets/reservation_card.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/sessions/domain/repositories/session_repository.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 
@@ -227,7 +228,7 @@ void ReservationDetailsDialog::loadResourceName() {
         resourceText_ = QStringLiteral("مورد غير معروف");
         if (result.isOk()) {
           for (const Resource& r : result.value()) {
-            if (r.id == reservation_.resourceId) resourceText_ = r.name + QStringLiteral(" - ") + r.type;
+            if (r.id == reservation_.resourceId) resourceText_ = r.name + QStringLiteral(" - ") + resourceTypeLabel(r.type);
           }
         }
         rebuild();

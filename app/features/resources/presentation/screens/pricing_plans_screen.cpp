@@ -17,6 +17,7 @@
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
 #include "features/resources/presentation/screens/resource_labels.h"
 #include "features/resources/presentation/widgets/activities_panel.h"
+#include "features/resources/presentation/widgets/packages_tab.h"
 #include "features/resources/presentation/widgets/pricing_plan_form_dialog.h"
 
 #include <QHBoxLayout>
@@ -57,7 +58,8 @@ QWidget* plansErrorLine(const QString& message, std::function<void()> retry, QWi
 }  // namespace
 
 PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<PricingPlansCubit> plans,
-                                       std::shared_ptr<ActivitiesCubit> activities, QWidget* parent)
+                                       std::shared_ptr<ActivitiesCubit> activities,
+                                       std::shared_ptr<PackagesTabSource> packages, QWidget* parent)
     : AppScreen(QStringLiteral("pricing-plans-screen"), parent),
       router_(router),
       plans_(std::move(plans)),
@@ -68,6 +70,9 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
     canManagePricing_ = checker.hasPermission(signedIn.role, Permission::managePricing, {.userId = signedIn.id});
     canManageActivities_ =
         canManagePricing_ && checker.hasPermission(signedIn.role, Permission::manageResources, {.userId = signedIn.id});
+    if (checker.hasPermission(signedIn.role, Permission::managePackages, {.userId = signedIn.id})) {
+      packageActor_ = signedIn.id;
+    }
   }
 
   auto* add = new ActionPill(QStringLiteral("إضافة تعرفة"), [this] { showPlanDialog(std::nullopt); }, AppIcons::add);
@@ -99,6 +104,15 @@ PricingPlansScreen::PricingPlansScreen(AppRouter* router, std::shared_ptr<Pricin
   activitiesScroll->setWidget(
       new ActivitiesPanel(activities_, canManageActivities_ ? actorId() : std::optional<QString>()));
   tabs_->addTab(activitiesScroll, QStringLiteral("الأنشطة"));
+  if (packageActor_ && packages) {
+    auto* packagesScroll = new QScrollArea;
+    packagesScroll->setObjectName(QStringLiteral("pricing-tab-packages"));
+    packagesScroll->setFrameShape(QFrame::NoFrame);
+    packagesScroll->setWidgetResizable(true);
+    packagesTab_ = packages->create(*packageActor_);
+    packagesScroll->setWidget(packagesTab_);
+    tabs_->addTab(packagesScroll, QStringLiteral("الباقات"));
+  }
   setBody(tabs_);
 
   follow(plans_);
@@ -117,6 +131,7 @@ std::optional<QString> PricingPlansScreen::actorId() const {
 void PricingPlansScreen::render() {
   const PricingPlansState& state = plans_->state();
   const ActivitiesState& activities = activities_->state();
+  if (packagesTab_) packagesTab_->setPlans(state.plans, activities.activities);
   header()->setSubtitle(state.plans.empty()
                             ? QString()
                             : formatNumber(static_cast<double>(state.plans.size())) + QStringLiteral(" خطة"));

@@ -265,20 +265,23 @@ void ResourceManagementScreen::openForm(ResourceFormInputs inputs) {
   const std::optional<Resource> original = inputs.resource;
   QPointer<ResourceFormDialog> dialog = new ResourceFormDialog(std::move(inputs), form_.pickImage, this);
   QPointer<ResourceManagementScreen> self(this);
-  dialog->openModal(true, [self, dialog, original](const std::optional<QVariant>&) {
+  // The form stays open while the save runs, so a refusal shows in it over what was typed.
+  dialog->setSaver([self, original](const ResourceFormValue& value) {
+    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>(kSignInFirst));
+    return self->saveForm(original, value);
+  });
+  dialog->openModal(true, [self, dialog](const std::optional<QVariant>&) {
     if (!dialog) return;
-    const std::optional<ResourceFormValue> value = dialog->formValue();
+    const bool saved = dialog->formValue().has_value();
     dialog->deleteLater();
-    if (self && value) self->saveForm(original, *value);
+    if (self && saved) showSuccessMessage(self, QStringLiteral("تم الحفظ بنجاح"));
   });
 }
 
-void ResourceManagementScreen::saveForm(const std::optional<Resource>& original, const ResourceFormValue& value) {
+QFuture<std::optional<QString>> ResourceManagementScreen::saveForm(const std::optional<Resource>& original,
+                                                                   const ResourceFormValue& value) {
   const std::optional<QString> actor = actorId();
-  if (!actor) {
-    showFailureMessage(this, kSignInFirst);
-    return;
-  }
+  if (!actor) return QtFuture::makeReadyFuture(std::optional<QString>(kSignInFirst));
   QFuture<std::optional<QString>> outcome;
   if (!original) {
     outcome = cubit_->create(value, *actor);
@@ -296,7 +299,7 @@ void ResourceManagementScreen::saveForm(const std::optional<Resource>& original,
                         })
                   .unwrap();
   }
-  reportRowActionOutcome(this, outcome, QStringLiteral("تم الحفظ بنجاح"));
+  return outcome;
 }
 
 }  // namespace orvanta

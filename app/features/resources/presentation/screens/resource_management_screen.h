@@ -53,7 +53,8 @@ class ResourceManagementScreen : public AppScreen {
   QWidget* buildRow(const Resource& resource);
   [[nodiscard]] std::optional<QString> actorId() const;
   void openForm(ResourceFormInputs inputs);
-  void saveForm(const std::optional<Resource>& original, const ResourceFormValue& value);
+  // Saves the form's value; answers none, or the refusal's message.
+  QFuture<std::optional<QString>> saveForm(const std::optional<Resource>& original, const ResourceFormValue& value);
 
   AppRouter* router_;
   std::shared_ptr<ResourcesCubit> cubit_;

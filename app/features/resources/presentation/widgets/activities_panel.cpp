@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/activities_panel.h"
 
+#include "core/database/tables/activities_table.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/continuation_context.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
+#include "features/resources/presentation/widgets/resource_screen_support.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,8 +23,6 @@
 namespace orvanta {
 
 namespace {
-
-constexpr int kMaxNameLength = 100;
 
 // The add or rename dialog: it saves by itself and closes after the list has reloaded; a
 // refusal stays in the dialog under the field.
@@ -38,7 +38,7 @@ class ActivityDialog : public AppDialog {
     auto* body = new QVBoxLayout(content());
     body->setContentsMargins(0, 0, 0, 0);
     name_ = new AppTextField(QStringLiteral("activity-name"), QStringLiteral("اسم النشاط"), content());
-    name_->lineEdit()->setMaxLength(kMaxNameLength);
+    limitToStoredLength(name_, Activities::definition(), u"name");
     if (activity_) name_->setText(activity_->name);
     body->addWidget(name_);
     save_ = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);

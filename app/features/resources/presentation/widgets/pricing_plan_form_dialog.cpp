@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/pricing_plan_form_dialog.h"
 
+#include "core/database/tables/pricing_plans_table.h"
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -90,6 +91,7 @@ PricingPlanFormDialog::PricingPlanFormDialog(std::vector<Activity> activities, s
   connect(activity_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
 
   name_ = new AppTextField(QStringLiteral("pricing-plan-name"), QStringLiteral("اسم التعرفة"), content());
+  limitToStoredLength(name_, PricingPlans::definition(), u"name");
   body->addWidget(name_);
 
   mode_ = plan_ ? plan_->billingMode : PricingBillingMode::Hourly;

@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/resource_form_dialog.h"
 
+#include "core/database/tables/resources_table.h"
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -7,6 +8,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_choice.h"
 #include "core/widgets/product_image_picker.h"
 #include "features/resources/presentation/screens/resource_labels.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
@@ -185,6 +187,7 @@ ResourceFormDialog::ResourceFormDialog(ResourceFormInputs inputs, ImagePicker pi
   body->setSpacing(12);
 
   name_ = new AppTextField(QStringLiteral("resource-name"), QStringLiteral("اسم المورد"), content());
+  limitToStoredLength(name_, Resources::definition(), u"name");
   if (model_.inputs().resource) name_->setText(model_.inputs().resource->name);
   body->addWidget(name_);
 
@@ -237,6 +240,7 @@ ResourceFormDialog::ResourceFormDialog(ResourceFormInputs inputs, ImagePicker pi
   });
 
   zone_ = new AppTextField(QStringLiteral("resource-zone"), QStringLiteral("المنطقة"), content());
+  limitToStoredLength(zone_, Resources::definition(), u"zone");
   if (model_.inputs().resource) zone_->setText(model_.inputs().resource->zone.value_or(QString()));
   body->addWidget(zone_);
 
@@ -282,13 +286,18 @@ ResourceFormDialog::ResourceFormDialog(ResourceFormInputs inputs, ImagePicker pi
   error_->setMaxLines(0);
   body->addWidget(error_);
 
-  auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
-  save->setObjectName(QStringLiteral("resource-form-save"));
-  save->setOnPressed([this] { submit(); });
+  save_ = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+  save_->setObjectName(QStringLiteral("resource-form-save"));
+  save_->setOnPressed([this] { submit(); });
   auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel->setObjectName(QStringLiteral("resource-form-cancel"));
-  cancel->setOnPressed([this] { dismiss(); });
-  setActions({save, cancel});
+  cancel->setOnPressed([this] {
+    if (!saving_) dismiss();
+  });
+  setOnClose([this] {
+    if (!saving_) dismiss();
+  });
+  setActions({save_, cancel});
 
   refreshImage();
   refreshTypes();
@@ -315,13 +324,37 @@ void ResourceFormDialog::pickImage() {
 }
 
 void ResourceFormDialog::submit() {
+  if (saving_) return;
   auto outcome = model_.submit(name_->text(), zone_->text());
-  if (auto* value = std::get_if<ResourceFormValue>(&outcome)) {
+  auto* value = std::get_if<ResourceFormValue>(&outcome);
+  if (!value) {
+    refreshError();
+    return;
+  }
+  if (!saver_) {
     value_ = std::move(*value);
     closeWith(true);
     return;
   }
-  refreshError();
+  setSaving(true);
+  QPointer<ResourceFormDialog> self(this);
+  saver_(*value).then(continuationContext(this), [self, saved = *value](const std::optional<QString>& refusal) {
+    if (!self) return;
+    self->setSaving(false);
+    if (refusal) {
+      self->model_.saveRefused(*refusal);
+      self->refreshError();
+      return;
+    }
+    self->value_ = saved;
+    self->closeWith(true);
+  });
+}
+
+void ResourceFormDialog::setSaving(bool saving) {
+  saving_ = saving;
+  save_->setEnabled(!saving);
+  content()->setEnabled(!saving);
 }
 
 void ResourceFormDialog::refreshImage() {
@@ -364,7 +397,7 @@ void ResourceFormDialog::rebuildOptions() {
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* tick = new QCheckBox(plan->name, row);
+    auto* tick = new ElidedCheckBox(plan->name, row);
     tick->setObjectName(QStringLiteral("resource-option-") + plan->id);
     tick->setChecked(model_.isTicked(plan->id));
     const QString id = plan->id;
@@ -374,6 +407,7 @@ void ResourceFormDialog::rebuildOptions() {
     });
     column->addWidget(tick);
     auto* subtitle = new AppText(pricingPlanPriceText(*plan), AppTextStyles::captionMuted(), row);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     subtitle->setContentsMargins(26, 0, 26, 0);
     column->addWidget(subtitle);
     optionsLayout_->addWidget(row);

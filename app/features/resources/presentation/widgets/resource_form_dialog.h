@@ -55,6 +55,8 @@ class ResourceFormModel {
 
   // The value to save, or the first check's message (kept as the error text).
   std::variant<ResourceFormValue, QString> submit(const QString& name, const QString& zone);
+  // The store refused the submitted value: its message becomes the error text.
+  void saveRefused(const QString& message) { error_ = message; }
 
   [[nodiscard]] const ResourceFormInputs& inputs() const { return inputs_; }
   [[nodiscard]] bool isEditing() const { return inputs_.resource.has_value(); }
@@ -97,15 +99,21 @@ class ResourceFormModel {
 // The types a resource of `category` may have, in the enum order.
 [[nodiscard]] std::vector<ResourceType> resourceTypesOf(ResourceCategory category);
 
-// The dialog that collects one resource's fields for adding or editing. It saves nothing: it
-// closes with true and formValue() set after a successful submit, or with no result.
+// The dialog that collects one resource's fields for adding or editing. It writes nothing
+// itself: it closes with true and formValue() set after a successful submit, or with no result.
+// With a saver, a submitted value is handed to it first and the dialog closes only once the
+// saver answers none; a refusal's message shows in the form, which keeps what was typed.
 class ResourceFormDialog : public AppDialog {
   Q_OBJECT
 
  public:
   using ImagePicker = std::function<QFuture<std::optional<QString>>()>;
+  using Saver = std::function<QFuture<std::optional<QString>>(const ResourceFormValue&)>;
 
   ResourceFormDialog(ResourceFormInputs inputs, ImagePicker picker, QWidget* parent = nullptr);
+
+  void setSaver(Saver saver) { saver_ = std::move(saver); }
+  [[nodiscard]] bool isSaving() const { return saving_; }
 
   [[nodiscard]] const std::optional<ResourceFormValue>& formValue() const { return value_; }
   [[nodiscard]] const ResourceFormModel& model() const { return model_; }
@@ -118,9 +126,13 @@ class ResourceFormDialog : public AppDialog {
   void rebuildOptions();
   void refreshDefault();
   void refreshError();
+  void setSaving(bool saving);
 
   ResourceFormModel model_;
   ImagePicker pickImage_;
+  Saver saver_;
+  bool saving_ = false;
+  AppButton* save_;
   std::optional<ResourceFormValue> value_;
   AppTextField* name_;
   AppTextField* zone_;

@@ -3,9 +3,12 @@
 #include "core/navigation/app_router.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_choice.h"
 #include "core/widgets/message_bar.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,12 +27,16 @@ QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* pare
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   column->addWidget(new AppText(label, AppTextStyles::label(), box));
-  auto* combo = new QComboBox(box);
+  auto* combo = new ElidedComboBox(box);
   combo->setObjectName(key);
   combo->setMinimumHeight(38);
   column->addWidget(combo);
   into->addWidget(box);
   return combo;
+}
+
+void limitToStoredLength(AppTextField* field, const TableDef& table, QStringView column) {
+  if (const std::optional<int> limit = table.maxTextLength(column)) field->lineEdit()->setMaxLength(*limit);
 }
 
 void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome, const QString& success) {

@@ -17,6 +17,8 @@ class QLayout;
 namespace orvanta {
 
 class AppRouter;
+class AppTextField;
+class TableDef;
 
 // What the resources screens share: the signed-in user's id and the snack bar after a row action.
 
@@ -52,8 +54,13 @@ QFuture<std::optional<QString>> reloadedOnSuccess(Holder* holder, QFuture<Result
 
 std::optional<QString> signedInUserId(AppRouter* router);
 
-// A drop-down keyed `key` under its label, added to `into`.
+// A drop-down keyed `key` under its label, added to `into`. A long item is elided in it rather
+// than widening the form.
 QComboBox* labelledCombo(const QString& key, const QString& label, QWidget* parent, QLayout* into);
+
+// Stops `field` at the length the column `column` of `table` stores, so a name never reaches the
+// store longer than it can hold.
+void limitToStoredLength(AppTextField* field, const TableDef& table, QStringView column);
 
 // The success text in green for none, else the message in red, while `screen` is still open.
 void reportRowActionOutcome(QWidget* screen, QFuture<std::optional<QString>> outcome,

@@ -169,11 +169,7 @@ SessionBill SessionPlanner::bill(
   int64_t chargeTax = 0;
   int64_t cafeteriaTotal = 0;
   for (const auto& [order, items] : orders) {
-    BillLine line;
-    line.label = QStringLiteral("طلب كافتيريا ") + order.id;
-    line.unitPrice = line.total = order.total;
-    line.source = BillLineSource::cafeteriaOrder;
-    line.sourceId = order.id;
+    BillLine line = cafeteriaOrderBillLine(order.id, order.total);
     for (const CafeteriaOrderItemModel& item : items) line.items.push_back({item.id, item.productName, item.quantity, item.total});
     cafeteriaTotal += order.total;
     bill.lines.push_back(std::move(line));

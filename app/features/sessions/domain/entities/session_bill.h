@@ -35,6 +35,19 @@ struct BillLine {
   friend bool operator==(const BillLine&, const BillLine&) = default;
 };
 
+// The tab line of a cafeteria order, labelled "طلب كافتيريا " and the order's id, with its items
+// left to the caller. The bill and the cafeteria's void both name the order this way, so a
+// cashier reads the same line on either screen.
+[[nodiscard]] inline BillLine cafeteriaOrderBillLine(const QString& orderId, int64_t total) {
+  BillLine line;
+  line.label = QStringLiteral("طلب كافتيريا ") + orderId;
+  line.quantity = 1;
+  line.unitPrice = line.total = total;
+  line.source = BillLineSource::cafeteriaOrder;
+  line.sourceId = orderId;
+  return line;
+}
+
 // What a running or ended session owes, in piastres. Always
 // total = max(0, timeCost + linesTotal + tax − memberDiscount − discount).
 struct SessionBill {

@@ -16,6 +16,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
@@ -23,6 +24,7 @@
 #include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 #include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -484,8 +486,10 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
   tile->setMinimumWidth(250);
   tile->setCursor(Qt::PointingHandCursor);
   auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
+  // A running tile holds six rows; with these gaps they fit the tile's height, so no row (the
+  // name first of all) is squeezed below its line and drawn with its lower strokes cut off.
+  column->setContentsMargins(12, 7, 12, 7);
+  column->setSpacing(2);
 
   // Header.
   auto* head = new QHBoxLayout;
@@ -505,7 +509,7 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
   if (session && hasPricingLabel(*session)) {
     second = joinPresent({session->activityName, session->pricingOptionName}, QStringLiteral(" · "));
   } else {
-    second = resource.type;
+    second = resourceTypeLabel(resource.type);
     if (resource.zone && !resource.zone->isEmpty()) second += QStringLiteral(" • ") + *resource.zone;
   }
   auto* secondLine = new AppText(second, AppTextStyles::captionMuted(), tile);
@@ -589,6 +593,10 @@ QWidget* SessionsLoadedBody::buildTile(const Resource& resource, const Session* 
     foot->addStretch(1);
   }
   column->addLayout(foot);
+
+  // Taller only when the rows cannot fit at all (a larger text scale): cut lines read as other
+  // words in Arabic.
+  tile->setFixedHeight(std::max(kTileHeight, column->minimumSize().height()));
 
   // A tap anywhere outside the buttons.
   auto* tap = new TapFilter(tile, [this, resource] { screen_->handleResourceTap(resource); });

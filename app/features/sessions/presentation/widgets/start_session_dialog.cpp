@@ -14,6 +14,7 @@
 #include "core/widgets/status_badge.h"
 #include "features/customers/domain/usecases/membership_usecases.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
+#include "features/resources/presentation/screens/resource_labels.h"
 #include "features/sessions/presentation/cubit/session_pricing_cubit.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
@@ -112,8 +113,8 @@ StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, 
       radio->setAutoExclusive(false);
       connect(radio, &QRadioButton::clicked, this, [this, id = resource.id] { chooseResource(id); });
       row->addWidget(radio);
-      auto* type = new AppText(resource.type, AppTextStyles::captionMuted(), tile);
-      type->setTextDirection(AppText::Direction::leftToRight);
+      auto* type = new AppText(resourceTypeLabel(resource.type), AppTextStyles::captionMuted(), tile);
+      type->setObjectName(QStringLiteral("start-resource-type-") + resource.id);
       row->addWidget(type);
       row->addStretch(1);
       layout->addWidget(tile);
