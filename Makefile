@@ -15,6 +15,15 @@ CI_BUILD ?= 0
 # 32 sources a unit cost about a sixth less than 16 and still keep eight cores busy.
 UNITY_BATCH ?= 32
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# The sanitizer build uses Clang: it instruments and compiles the unoptimised code in less than
+# half GCC's time, with the same AddressSanitizer and a wider UndefinedBehaviorSanitizer.
+SANITIZE_CC ?= clang
+SANITIZE_CXX ?= clang++
+# The programs load the sanitizer runtime as a shared library (found where Clang keeps it): each
+# test program then links in a second and without gold's warnings about the runtime's symbols.
+# Expanded when the recipe runs, after `deps` has installed Clang.
+SANITIZER_LINK = $(SANITIZERS) -shared-libsan \
+  -Wl,-rpath,$(shell dirname "$$($(SANITIZE_CXX) -print-file-name=libclang_rt.asan-x86_64.so)")
 # A report ends the program with a failure; LeakSanitizer runs too.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -51,9 +60,12 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
 sanitize-build: deps
+	@if [ -f $(SANITIZE_DIR)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*$(SANITIZE_CXX)$$" $(SANITIZE_DIR)/CMakeCache.txt; then \
+	  echo "$(SANITIZE_DIR) was configured with another compiler: configuring it afresh"; rm -rf $(SANITIZE_DIR); fi
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(SANITIZE_CI_ARGS) $(CMAKE_ARGS) \
+	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" "-DCMAKE_C_FLAGS=$(SANITIZERS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)" >/dev/null
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZER_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZER_LINK)" >/dev/null
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target test_programs -j $(JOBS)
 
 sanitize: sanitize-build

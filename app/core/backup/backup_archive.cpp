@@ -65,7 +65,7 @@ OrderedJson BackupManifest::toJson() const {
   json["kind"] = backupKindName(kind);
   OrderedJson prefs = OrderedJson::object();
   for (const auto& [key, value] : preferences) {
-    std::visit([&](const auto& v) { prefs[key.toStdString()] = v; }, value);
+    std::visit([&prefs, name = key.toStdString()](const auto& v) { prefs[name] = v; }, value);
   }
   json["preferences"] = prefs;
   if (encryption) json["encryption"] = encryption->toJson();

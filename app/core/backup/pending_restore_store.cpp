@@ -71,7 +71,7 @@ OrderedJson PendingRestoreMarker::toJson() const {
   json["kind"] = backupKindName(kind);
   OrderedJson prefs = OrderedJson::object();
   for (const auto& [key, value] : preferences) {
-    std::visit([&](const auto& v) { prefs[key.toStdString()] = v; }, value);
+    std::visit([&prefs, name = key.toStdString()](const auto& v) { prefs[name] = v; }, value);
   }
   json["preferences"] = prefs;
   json["requestingUserId"] = requestingUserId ? OrderedJson(*requestingUserId) : OrderedJson(nullptr);

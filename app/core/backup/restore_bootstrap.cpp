@@ -58,7 +58,7 @@ OrderedJson snapshotJson(const BusinessPreferenceSnapshot& snapshot) {
     if (!value) {
       json[key.toStdString()] = nullptr;
     } else {
-      std::visit([&](const auto& v) { json[key.toStdString()] = v; }, *value);
+      std::visit([&json, name = key.toStdString()](const auto& v) { json[name] = v; }, *value);
     }
   }
   return json;

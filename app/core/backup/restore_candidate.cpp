@@ -23,7 +23,7 @@ std::vector<DeliverySettingChange> deliveryChangesOf(const BusinessPreferenceMap
   std::vector<DeliverySettingChange> changes;
   for (const auto& [key, now] : current) {
     if (!deliveryRoutingKeys().contains(key)) continue;
-    const auto found = std::find_if(incoming.begin(), incoming.end(), [&](const auto& entry) { return entry.first == key; });
+    const auto found = std::find_if(incoming.begin(), incoming.end(), [&wanted = key](const auto& entry) { return entry.first == wanted; });
     if (found == incoming.end()) continue;
     if (now && *now == found->second) continue;
     changes.push_back(DeliverySettingChange{key, now, found->second});

@@ -39,7 +39,7 @@ BusinessPreferenceMap confirmedPreferences(const RestoreCandidate& candidate, co
   const std::vector<DeliverySettingChange> changes = deliveryChangesOf(candidate.preferences, current);
   BusinessPreferenceMap kept;
   for (const auto& [key, value] : candidate.preferences) {
-    const auto change = std::find_if(changes.begin(), changes.end(), [&](const auto& c) { return c.key == key; });
+    const auto change = std::find_if(changes.begin(), changes.end(), [&wanted = key](const auto& c) { return c.key == wanted; });
     if (change != changes.end()) {
       const bool listed = std::find(candidate.deliveryChanges.begin(), candidate.deliveryChanges.end(), *change) !=
                           candidate.deliveryChanges.end();

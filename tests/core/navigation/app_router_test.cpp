@@ -32,12 +32,12 @@ class AppRouterTest : public ::testing::Test {
   // deferred. The checks after it say what did not happen.
   static void waitUntil(const std::function<bool()>& done) { (void)QTest::qWaitFor(done); }
 
-  // Signs `user` in and waits until the router has checked the accounts and left the start and
-  // login routes.
+  // Signs `user` in (the accounts already known, so the router asks for no check) and waits until
+  // the router has left the start and login routes.
   void signInAs(const User& user) {
     signIn_.answerHasUsers(true);
     signIn_.signIn(user);
-    waitUntil([&] { return signIn_.checks > 0 && router_->location() != "/" && router_->location() != "/login"; });
+    waitUntil([&] { return router_->location() != "/" && router_->location() != "/login"; });
   }
 
   FakeSignIn signIn_;

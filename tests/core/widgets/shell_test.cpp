@@ -41,7 +41,7 @@ class ShellTest : public ::testing::Test {
     QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
     signIn_.answerHasUsers(true);
     signIn_.signIn(user);
-    waitUntil([&] { return signIn_.checks > 0 && router_->location() != QStringLiteral("/"); });
+    waitUntil([&] { return router_->location() != QStringLiteral("/"); });
     view_ = std::make_unique<RouterView>(*router_);
     orvanta::testing::showAndSettle(view_.get(), size);
     EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return shell<QWidget>() != nullptr; }));

@@ -529,7 +529,7 @@ QWidget* PurchasingScreen::buildInvoicesTab(QWidget* parent) {
       {PurchaseInvoiceStatus::received, QStringLiteral("مستلمة بالكامل")},
       {PurchaseInvoiceStatus::cancelled, QStringLiteral("ملغاة")}};
   for (const auto& [status, label] : pills) {
-    auto* pill = new ActionPill(label, [this, status] { (void)invoices_->setStatusFilter(status); }, {},
+    auto* pill = new ActionPill(label, [this, wanted = status] { (void)invoices_->setStatusFilter(wanted); }, {},
                                 s.statusFilter == status ? ActionPillVariant::primary : ActionPillVariant::secondary,
                                 filters);
     pill->setObjectName(QStringLiteral("invoice-filter-") +
