@@ -102,6 +102,10 @@ TEST_F(SessionDialogsTest, LongNamesStayInsideTheDialogAndAStoreRefusalReadsInAr
   EXPECT_GE(tile->mapTo(dialog, QPoint(0, 0)).x(), 0);
   EXPECT_TRUE(tile->text().endsWith(QStringLiteral("…")));
   EXPECT_EQ(tile->toolTip(), longResource);
+  auto* type = find<AppText>(dialog, "start-resource-type-" + resource);
+  ASSERT_NE(type, nullptr);
+  EXPECT_FALSE(type->isElided());
+  EXPECT_GT(type->width(), 0);
 
   // The walk-in name stops at the session row's stored limit (pasted as one edit).
   const QString typed = QString(250, QChar(0x0645));

@@ -159,6 +159,7 @@ StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, 
       row->addWidget(radio);
       auto* type = new AppText(resourceTypeLabel(resource.type), AppTextStyles::captionMuted(), tile);
       type->setObjectName(QStringLiteral("start-resource-type-") + resource.id);
+      type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // the name gives way, not the type
       row->addWidget(type);
       row->addStretch(1);
       layout->addWidget(tile);
