@@ -4,6 +4,8 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/elided_choice.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/data/repositories/package_repository_impl.h"
 #include "features/customers/domain/entities/package_formats.h"
@@ -14,6 +16,7 @@
 #include "core/widgets/app_text_field.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
@@ -276,6 +279,34 @@ TEST_F(PackageScreens, TheDefinitionDialogReadsHoursMinutesPriceAndValidity) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(dialog->errorText(), QStringLiteral("تعذر الحفظ"));
   saveDialogScreenshot(dialog, QStringLiteral("package_definition_dialog_refused"));
+  delete dialog;
+}
+
+TEST_F(PackageScreens, TheDefinitionDialogCutsALongOptionAndRefusesAHugePrice) {
+  const QString label = QString(100, QChar(0x0628)) + QStringLiteral(" · ") + QString(100, QChar(0x0633));
+  auto* dialog = new PackageDefinitionDialog({{plan, label}}, std::nullopt, [](const PackageDefinitionInput&) {
+    return QtFuture::makeReadyFuture(std::optional<QString>());
+  }, &window);
+  showAndSettle(&window, QSize(1366, 768));
+  dialog->placeOver(&window);
+  dialog->show();
+  auto* option = dialog->findChild<ElidedComboBox*>(QStringLiteral("package-definition-option"));
+  ASSERT_NE(option, nullptr);
+  option->setCurrentIndex(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return option->isVisible() && option->width() > 0; }));
+  EXPECT_LE(dialog->width(), window.width());
+  EXPECT_LE(option->mapTo(dialog, QPoint(option->width(), 0)).x(), dialog->width());
+  EXPECT_GE(option->mapTo(dialog, QPoint(0, 0)).x(), 0);
+  EXPECT_TRUE(option->shownText().endsWith(QStringLiteral("…")));
+  EXPECT_EQ(option->toolTip(), label);
+
+  auto* price = dialog->findChild<AppTextField*>(QStringLiteral("package-definition-price-field"));
+  ASSERT_NE(price, nullptr);
+  price->lineEdit()->setFocus();
+  QTest::keyClicks(price->lineEdit(), QStringLiteral("92233720368547758"));
+  EXPECT_EQ(price->text(), QStringLiteral("922337203"));
+  EXPECT_EQ(price->errorText(), moneyEntryLimitMessage());
+  saveDialogScreenshot(dialog, QStringLiteral("package_definition_dialog_long_option"));
   delete dialog;
 }
 

@@ -1,3 +1,4 @@
+#include "core/error/storage_error.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 
 namespace orvanta {
@@ -84,6 +86,56 @@ TEST_F(SessionDialogsTest, EnterWithoutAResourceAsksForOneAndAOneLetterNameIsRef
             QStringLiteral("اسم العميل يجب أن يكون حرفين على الأقل"));
   EXPECT_TRUE(steered->starts.empty());
   dialog->dismiss();
+}
+
+TEST_F(SessionDialogsTest, LongNamesStayInsideTheDialogAndAStoreRefusalReadsInArabicWithTheFormKept) {
+  const QString longResource = QString(300, QChar(0x0637));
+  sql("UPDATE resources SET name = ? WHERE id = ?", {longResource, resource});
+  await(cubit->loadSessionsData());
+  auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
+      host.get(), cubit, resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->pricing()->state().selected() != nullptr; }));
+  auto* tile = find<QRadioButton>(dialog, "start-resource-" + resource);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_LE(dialog->width(), host->width());
+  EXPECT_LE(tile->mapTo(dialog, QPoint(tile->width(), 0)).x(), dialog->width());
+  EXPECT_GE(tile->mapTo(dialog, QPoint(0, 0)).x(), 0);
+  EXPECT_TRUE(tile->text().endsWith(QStringLiteral("…")));
+  EXPECT_EQ(tile->toolTip(), longResource);
+  auto* type = find<AppText>(dialog, "start-resource-type-" + resource);
+  ASSERT_NE(type, nullptr);
+  EXPECT_FALSE(type->isElided());
+  EXPECT_GT(type->width(), 0);
+
+  // The walk-in name stops at the session row's stored limit (pasted as one edit).
+  const QString typed = QString(250, QChar(0x0645));
+  dialog->nameField()->lineEdit()->insert(typed);
+  EXPECT_EQ(dialog->nameField()->text(), typed.left(200));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("start_session_dialog_long_names"));
+
+  sql("CREATE TRIGGER refuse_session_rows BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'refused'); END", {});
+  dialog->startSession();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSubmitting() && MessageBar::current(dialog) != nullptr; }));
+  const QString shown = MessageBar::current(dialog)->text();
+  EXPECT_TRUE(shown.contains(kRefusedValueMessage)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("refused")));
+  EXPECT_FALSE(shown.contains(QStringLiteral("Sorry")));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->nameField()->text(), typed.left(200));
+  EXPECT_TRUE(cubit->state().activeSessions.empty());
+  dialog->dismiss();
+
+  // A name past the column's limit that reaches the store some other way reads the same.
+  sql("DROP TRIGGER refuse_session_rows", {});
+  StartSessionParams params;
+  params.resourceId = resource;
+  params.customerName = typed;
+  params.pricingPlanId = plan;
+  params.employeeId = employee;
+  EXPECT_FALSE(await(cubit->startSession(params)));
+  const QString error = cubit->state().error.value_or(QString());
+  EXPECT_TRUE(error.contains(kRefusedValueMessage)) << error.toStdString();
+  EXPECT_FALSE(error.contains(QStringLiteral("Sorry")));
 }
 
 class EndDialogTest : public SessionDialogsTest {

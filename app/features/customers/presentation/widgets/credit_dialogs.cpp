@@ -12,6 +12,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/money_entry.h"
 
 #include <QCheckBox>
 
@@ -54,6 +55,7 @@ CollectDebtDialog::CollectDebtDialog(int64_t currentDebt, Submit onSubmit, QWidg
   amount_ = new AppTextField(QStringLiteral("collect-debt-amount"), QStringLiteral("المبلغ"));
   amount_->setSuffix(QStringLiteral("ج.م"));
   amount_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(amount_);
   connect(amount_, &AppTextField::textEdited, this, [this] { amount_->setErrorText({}); });
   connect(amount_, &AppTextField::submitted, this, [this] { submit(); });
   // Beside the button the field is narrow and its error wraps to two lines. A field of fixed
@@ -151,6 +153,7 @@ CreditSettingsDialog::CreditSettingsDialog(bool enabled, int64_t limit, SaveCred
   limit_ = new AppTextField(QStringLiteral("credit-limit"), QStringLiteral("حد الآجل"));
   limit_->setSuffix(QStringLiteral("ج.م"));
   limit_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(limit_);
   limit_->setText(Money::fromPiastres(limit).format());
   layout->addWidget(limit_);
 

@@ -15,6 +15,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
@@ -228,11 +229,13 @@ LoyaltySettingsDialog::LoyaltySettingsDialog(const LoyaltySettings& settings, Sa
   unit_ = new AppTextField(QStringLiteral("loyalty-settings-unit"), QStringLiteral("لكل مبلغ مدفوع"));
   unit_->setSuffix(QStringLiteral("ج.م"));
   unit_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(unit_);
   unit_->setText(Money::fromPiastres(settings.unitPiastres).format());
   layout->addWidget(unit_);
   pointValue_ = new AppTextField(QStringLiteral("loyalty-settings-point-value"), QStringLiteral("قيمة النقطة عند الاستبدال"));
   pointValue_->setSuffix(QStringLiteral("ج.م"));
   pointValue_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(pointValue_);
   pointValue_->setText(Money::fromPiastres(settings.pointValuePiastres).format());
   layout->addWidget(pointValue_);
   std::tie(save_, cancel_) = saveAndCancel(this, QStringLiteral("loyalty-settings"), [this] { save(); }, &saving_);

@@ -10,8 +10,10 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/elided_choice.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/domain/entities/package_formats.h"
 #include "features/customers/presentation/cubit/package_cubits.h"
@@ -86,7 +88,7 @@ PackageDefinitionDialog::PackageDefinitionDialog(std::vector<PackageOptionChoice
   name_->lineEdit()->setMaxLength(100);  // the stored name's limit
   layout->addWidget(name_);
   layout->addWidget(new AppText(QStringLiteral("خيار التسعير"), AppTextStyles::label()));
-  option_ = new QComboBox;
+  option_ = new ElidedComboBox;
   option_->setObjectName(QStringLiteral("package-definition-option"));
   option_->addItem(QString(), QString());
   for (const auto& choice : options_) option_->addItem(choice.label, choice.id);
@@ -100,6 +102,7 @@ PackageDefinitionDialog::PackageDefinitionDialog(std::vector<PackageOptionChoice
   price_ = new AppTextField(QStringLiteral("package-definition-price"), QStringLiteral("السعر"));
   price_->setSuffix(QStringLiteral("ج.م"));
   price_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(price_);
   layout->addWidget(price_);
   validity_ = new AppTextField(QStringLiteral("package-definition-validity"), QStringLiteral("مدة الصلاحية (أيام)"));
   validity_->setHelperText(QStringLiteral("اتركه فارغاً لباقة بلا انتهاء"));

@@ -10,6 +10,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
 #include "features/inventory/presentation/widgets/product_form_rules.h"
 
@@ -72,6 +73,7 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     costMode_->addItem(QStringLiteral("التكلفة الإجمالية"));
     cost_ = new AppTextField(QStringLiteral("opening-stock-cost-field"), QStringLiteral("تكلفة الوحدة الافتتاحية *"));
     cost_->setKeyboard(AppTextField::Keyboard::decimal);
+    limitToMoneyEntry(cost_);
     cost_->setSuffix(QStringLiteral("ج.م"));
     layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("طريقة إدخال التكلفة *"), costMode_), cost_));
 

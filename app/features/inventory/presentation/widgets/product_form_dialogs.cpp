@@ -15,6 +15,7 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/product_image_picker.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
 #include "features/inventory/presentation/widgets/product_form_rules.h"
@@ -38,6 +39,7 @@ constexpr AppIcon kInfoOutline{0xe88e};    // info_outline
 AppTextField* moneyField(const QString& key, const QString& label) {
   auto* field = new AppTextField(key, label);
   field->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(field);
   field->setSuffix(QStringLiteral("ج.م"));
   return field;
 }

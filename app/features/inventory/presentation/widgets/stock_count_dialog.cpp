@@ -12,6 +12,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
 #include "features/inventory/presentation/widgets/product_form_rules.h"
 
@@ -54,6 +55,7 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
   layout->addWidget(effect_);
   cost_ = new AppTextField(QStringLiteral("stock-count-total-cost"), QStringLiteral("التكلفة الإجمالية للزيادة *"));
   cost_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(cost_);
   cost_->setSuffix(QStringLiteral("ج.م"));
   layout->addWidget(cost_);
   zeroConfirm_ = new QCheckBox(QStringLiteral("أؤكد أن تكلفة الزيادة صفر"));

@@ -13,6 +13,7 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/money_entry.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/reservations/presentation/cubit/reservations_cubit.h"
 #include "features/resources/presentation/screens/resource_labels.h"
@@ -204,6 +205,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
   deposit_ = new AppTextField(QStringLiteral("reservation-deposit"), QStringLiteral("العربون"), depositRow);
   deposit_->lineEdit()->setPlaceholderText(QStringLiteral("0.00"));
   deposit_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(deposit_);
   if (editing_ && editing_->depositAmount != 0) deposit_->setText(Money::fromPiastres(editing_->depositAmount).format());
   depositStatus_ = tokenBox(QStringLiteral("reservation-deposit-status"), kDepositStatuses, std::size(kDepositStatuses),
                             editing_ ? editing_->depositStatus : QStringLiteral("none"));

@@ -10,6 +10,7 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/money_entry.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 
@@ -108,13 +109,16 @@ PricingPlanFormDialog::PricingPlanFormDialog(std::vector<Activity> activities, s
 
   rate_ = new AppTextField(QStringLiteral("pricing-plan-rate"), QStringLiteral("السعر بالساعة (ج.م)"), content());
   rate_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(rate_);
   body->addWidget(rate_);
   fixedPrice_ = new AppTextField(QStringLiteral("pricing-plan-fixed-price"), QStringLiteral("سعر الجلسة (ج.م)"), content());
   fixedPrice_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(fixedPrice_);
   fixedPrice_->setHelperText(QStringLiteral("يُحسب سعر ثابت مهما كانت المدة"));
   body->addWidget(fixedPrice_);
   minimum_ = new AppTextField(QStringLiteral("pricing-plan-minimum"), QStringLiteral("الحد الأدنى (ج.م)"), content());
   minimum_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(minimum_);
   body->addWidget(minimum_);
   rounding_ = new AppTextField(QStringLiteral("pricing-plan-rounding"), QStringLiteral("التقريب بالدقائق"), content());
   rounding_->setKeyboard(AppTextField::Keyboard::decimal);

@@ -4,6 +4,7 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
+#include "core/error/storage_error.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
@@ -222,7 +223,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
     return SessionModelMapper::toEntity(*stored);
   } catch (const AppException&) {
     throw;
-  } catch (const SqliteException&) {
+  } catch (const StorageError&) {
     throw;
   } catch (const std::logic_error&) {
     throw;

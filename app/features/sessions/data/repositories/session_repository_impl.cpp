@@ -4,6 +4,7 @@
 #include "core/database/repository_operation.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
+#include "core/error/storage_error.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
@@ -52,7 +53,12 @@ Failure startFailure(const std::exception_ptr& error) {
         (m.find("idx_sessions_reservation") != std::string::npos || m.find("sessions.reservation_id") != std::string::npos)) {
       return ConflictFailure(QStringLiteral("تم بدء جلسة لهذا الحجز بالفعل"));
     }
+    if (e.refusedValue()) return DatabaseFailure(kRefusedValueMessage);
     return DatabaseFailure(QStringLiteral("فشل إنشاء الجلسة"));
+  } catch (const StorageError& e) {
+    // A value the table refused before SQLite saw it: its text names the fields in English.
+    Logger::error(QStringLiteral("Storage refused starting session"), QString::fromUtf8(e.what()));
+    return DatabaseFailure(e.refusedValue() ? kRefusedValueMessage : QStringLiteral("فشل إنشاء الجلسة"));
   } catch (const DatabaseException& e) {
     Logger::error(QStringLiteral("Database error starting session"), e.message());
     if (e.code() == QLatin1String("AUDIT_LOG_FAILED")) {

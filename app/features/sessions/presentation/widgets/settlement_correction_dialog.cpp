@@ -12,6 +12,7 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/money_entry.h"
 #include "core/widgets/refund_allocation_section.h"
 #include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
 #include "features/sessions/presentation/cubit/settlement_correction_cubit.h"
@@ -131,6 +132,7 @@ SettlementCorrectionDialog::SettlementCorrectionDialog(std::shared_ptr<Settlemen
   partialPart_->layout()->setAlignment(partialBy_, Qt::AlignLeading);
   amountField_ = new AppTextField(QStringLiteral("correction-amount"), QStringLiteral("مبلغ الإشعار (ج.م)"));
   amountField_->setKeyboard(AppTextField::Keyboard::decimal);
+  limitToMoneyEntry(amountField_);
   partialPart_->layout()->addWidget(amountField_);
   creditLines_ = column(nullptr, 8);
   const auto creditable = form_.creditableRows();

@@ -1,5 +1,6 @@
 #include "features/sessions/presentation/widgets/start_session_dialog.h"
 
+#include "core/database/tables/sessions_table.h"
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_choice.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
@@ -25,6 +27,8 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -34,6 +38,42 @@ namespace {
 inline constexpr AppIcon kPhone{0xe0cd};
 
 const QString kStartLabel = QStringLiteral("بدء الجلسة");
+
+// A resource's radio tile: a stored name of up to a few hundred characters is cut with an
+// ellipsis at the width the dialog gives it (the whole name in its tooltip), so it never widens
+// the dialog past the window.
+class StartResourceRadio : public QRadioButton {
+ public:
+  StartResourceRadio(const QString& name, QWidget* parent) : QRadioButton(name, parent), name_(name) {
+    setToolTip(name);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  [[nodiscard]] QSize minimumSizeHint() const override {
+    return {indicatorWidth() + fontMetrics().horizontalAdvance(QStringLiteral("…")), QRadioButton::minimumSizeHint().height()};
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    const int full = indicatorWidth() + fontMetrics().horizontalAdvance(name_) + 4;
+    return {full, QRadioButton::sizeHint().height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QRadioButton::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(name_, Qt::ElideRight, qMax(0, width() - indicatorWidth() - 4));
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  [[nodiscard]] int indicatorWidth() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, this) +
+           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, this);
+  }
+
+  QString name_;
+};
 
 AppText* heading(const QString& text, QWidget* parent) {
   auto* title = new AppText(text, AppTextStyles::sectionTitle(), parent);
@@ -56,6 +96,10 @@ StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, 
 
   name_ = new AppTextField(QStringLiteral("start-customer-name"), QStringLiteral("اسم العميل"), content());
   name_->lineEdit()->setPlaceholderText(QStringLiteral("أدخل اسم العميل"));
+  // The walk-in name is kept on the session row.
+  if (const std::optional<int> limit = Sessions::definition().maxTextLength(u"customer_name")) {
+    name_->lineEdit()->setMaxLength(*limit);
+  }
   name_->addLeading(new AppIconView(AppIcons::person, 18, AppColors::textMuted));
   connect(name_, &AppTextField::submitted, this, [this] { phone_->lineEdit()->setFocus(); });
   layout->addWidget(name_);
@@ -108,13 +152,14 @@ StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, 
       auto* row = new QHBoxLayout(tile);
       row->setContentsMargins(4, 0, 4, 0);
       row->setSpacing(8);
-      auto* radio = new QRadioButton(resource.name, tile);
+      auto* radio = new StartResourceRadio(resource.name, tile);
       radio->setObjectName(QStringLiteral("start-resource-") + resource.id);
       radio->setAutoExclusive(false);
       connect(radio, &QRadioButton::clicked, this, [this, id = resource.id] { chooseResource(id); });
       row->addWidget(radio);
       auto* type = new AppText(resourceTypeLabel(resource.type), AppTextStyles::captionMuted(), tile);
       type->setObjectName(QStringLiteral("start-resource-type-") + resource.id);
+      type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // the name gives way, not the type
       row->addWidget(type);
       row->addStretch(1);
       layout->addWidget(tile);
@@ -267,7 +312,7 @@ void StartSessionDialog::renderPricing() {
   }
   if (pricing.options.size() >= 2) {
     pricingLayout_->addWidget(new AppText(QStringLiteral("خيار التسعير"), AppTextStyles::label(), pricingSection_));
-    auto* combo = new QComboBox(pricingSection_);
+    auto* combo = new ElidedComboBox(pricingSection_);
     combo->setObjectName(QStringLiteral("session-pricing-") + selectedResourceId_.value_or(QString()));
     combo->setAccessibleName(QStringLiteral("خيار التسعير"));
     for (const PricingPlan& option : pricing.options) combo->addItem(option.name, option.id);
@@ -290,6 +335,9 @@ void StartSessionDialog::renderPricing() {
     }
     auto* summary = new AppText(parts.join(QStringLiteral(" · ")), AppTextStyles::bodyStrong(), pricingSection_);
     summary->setObjectName(QStringLiteral("session-pricing-summary"));
+    // Names of any length: cut at the dialog's width, never widening it.
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setToolTip(summary->text());
     pricingLayout_->addWidget(summary);
     if (selected->billingMode == PricingBillingMode::Fixed) {
       auto* price = new AppText(QStringLiteral("سعر ثابت: ") + moneyText(selected->fixedPrice.value_or(0)),
