@@ -1,5 +1,5 @@
 # Two commands: `make run` builds and starts Orvanta, `make test` builds and runs every test.
-# `make sanitize` builds every test program again, in Debug with AddressSanitizer and
+# `make sanitize` builds every test program again with Clang, in Debug with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in its own folder, and runs them; any sanitizer report fails.
 #
 # CI_BUILD=1 (what .ci/run sets) builds the way CI does: a unity build (several sources compiled
