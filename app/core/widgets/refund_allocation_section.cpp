@@ -70,7 +70,7 @@ RefundAllocationSection* RefundAllocationSection::bind(RefundAllocationControlle
   auto* section = new RefundAllocationSection(
       configurationOf(), [controller](int64_t ordinal, int64_t amount) { controller->setAmount(ordinal, amount); },
       [controller] { controller->reset(); }, parent);
-  connect(controller, &RefundAllocationController::changed, section, [section, controller, configurationOf] {
+  connect(controller, &RefundAllocationController::changed, section, [section, configurationOf] {
     Configuration next = configurationOf();
     next.enabled = section->configuration().enabled;
     section->setConfiguration(std::move(next));

@@ -200,7 +200,7 @@ TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
   screen->openEditDialog(awaitUser(cashierId_));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
   auto* dialog = find<EditUserDialog>(screen.get(), "edit-user-dialog");
-  auto* editor = find<UserPermissionGrants>(dialog, "user-permission-grants");
+  auto* editor = find<UserPermissionGrantsEditor>(dialog, "user-permission-grants");
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(find<AppText>(editor, "grant-default-viewCustomers")->text(), "افتراضي الدور: ممنوح");

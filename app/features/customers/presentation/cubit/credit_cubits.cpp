@@ -65,6 +65,7 @@ QFuture<std::optional<T>> CustomerCreditCubit::save(Future<T> call, bool storeFi
   emitState(saving);
   CubitAnswer<std::optional<T>> answer;
   (void)watch(call, [this, answer, storeFigures](Result<T> result) {
+    (void)storeFigures;  // read only by the answers that carry figures
     CustomerCreditState next = state();
     next.isSaving = false;
     if (result.isFailure()) {

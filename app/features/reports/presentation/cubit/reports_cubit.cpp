@@ -159,6 +159,7 @@ QFuture<bool> ReportsCubit::start(ReportTypeFilter kind, const DateTime& startDa
   using Future = std::invoke_result_t<Call>;
   using T = std::decay_t<decltype(std::declval<Future>().result().value())>;
   return generate<T>(kind, callSafely<T>(call), startDate, endDate, [kind](ReportsState& s, T value) {
+    (void)kind;  // read only by the report kinds that share one data type
     if constexpr (std::is_same_v<T, SessionsReportData>) {
       s.sessionsReport = std::move(value);
     } else if constexpr (std::is_same_v<T, SalesReportData>) {

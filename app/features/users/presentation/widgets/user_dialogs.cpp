@@ -241,7 +241,7 @@ EditUserDialog::EditUserDialog(const User& user, std::optional<User> signedInUse
     content()->layout()->addWidget(note);
   }
 
-  grants_ = new UserPermissionGrants(
+  grants_ = new UserPermissionGrantsEditor(
       user.role, overrides_,
       [this](PermissionOverrideEdits next) {
         overrides_ = std::move(next);

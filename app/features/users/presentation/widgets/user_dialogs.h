@@ -18,7 +18,7 @@ class AppButton;
 class AppIconButton;
 class AppText;
 class AppTextField;
-class UserPermissionGrants;
+class UserPermissionGrantsEditor;
 class UsersCubit;
 
 // The three account dialogs of the users screen. Each borrows the screen's UsersCubit, sends its
@@ -115,7 +115,7 @@ class EditUserDialog : public UserFormDialog {
   AppTextField* username_;
   QComboBox* role_;
   QCheckBox* active_;
-  UserPermissionGrants* grants_ = nullptr;
+  UserPermissionGrantsEditor* grants_ = nullptr;
 };
 
 }  // namespace orvanta

@@ -37,7 +37,7 @@ const std::array<Permission, 12>& customerPermissionOverrides() {
   return rights;
 }
 
-UserPermissionGrants::UserPermissionGrants(UserRole role, PermissionOverrideEdits overrides,
+UserPermissionGrantsEditor::UserPermissionGrantsEditor(UserRole role, PermissionOverrideEdits overrides,
                                            std::function<void(PermissionOverrideEdits)> onChanged,
                                            bool canManageUsers, QWidget* parent)
     : QWidget(parent), role_(role), overrides_(std::move(overrides)), onChanged_(std::move(onChanged)) {
@@ -94,17 +94,17 @@ UserPermissionGrants::UserPermissionGrants(UserRole role, PermissionOverrideEdit
   refresh();
 }
 
-void UserPermissionGrants::setRole(UserRole role) {
+void UserPermissionGrantsEditor::setRole(UserRole role) {
   role_ = role;
   refresh();
 }
 
-void UserPermissionGrants::setOverrides(PermissionOverrideEdits overrides) {
+void UserPermissionGrantsEditor::setOverrides(PermissionOverrideEdits overrides) {
   overrides_ = std::move(overrides);
   refresh();
 }
 
-void UserPermissionGrants::refresh() {
+void UserPermissionGrantsEditor::refresh() {
   const PermissionChecker checker;
   const auto& rights = customerPermissionOverrides();
   for (size_t i = 0; i < choices_.size(); ++i) {

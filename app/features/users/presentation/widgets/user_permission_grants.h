@@ -22,11 +22,11 @@ class AppText;
 // choice hands the whole new map of the twelve rights to `onChanged`, and the owner passes the
 // map back with setOverrides. Shows nothing when the signed-in user may not manage users.
 // Each row's choice is keyed "grant-<right name>".
-class UserPermissionGrants : public QWidget {
+class UserPermissionGrantsEditor : public QWidget {
   Q_OBJECT
 
  public:
-  UserPermissionGrants(UserRole role, PermissionOverrideEdits overrides,
+  UserPermissionGrantsEditor(UserRole role, PermissionOverrideEdits overrides,
                        std::function<void(PermissionOverrideEdits)> onChanged, bool canManageUsers,
                        QWidget* parent = nullptr);
 
