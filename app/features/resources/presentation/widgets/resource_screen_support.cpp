@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/resource_screen_support.h"
 
+#include "core/database/table.h"
 #include "core/navigation/app_router.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_text.h"
