@@ -96,7 +96,7 @@ TEST(CashReceivedField, ShowsErrorsAndTheChangeLineAsTyped) {
     QString error;
     QString change;  // empty: no change line
   };
-  for (const Case& c : {Case{"", "", ""}, Case{"12.5", "", "2.50 ج.م"}, Case{"9", "المبلغ المستلم أقل من الفاتورة", ""},
+  for (const Case& c : {Case{"", "", ""}, Case{"12.5", "", "٢٫٥٠ ج.م"}, Case{"9", "المبلغ المستلم أقل من الفاتورة", ""},
                         Case{"abc", "اكتب مبلغاً صحيحاً", ""}, Case{"-1", "اكتب مبلغاً صحيحاً", ""}}) {
     CashReceivedField field;
     field.setDue(Money::fromPiastres(1000));
@@ -209,7 +209,7 @@ TEST(RefundAllocationSection, ShowsFiguresAndReportsEdits) {
   EXPECT_EQ(byKey<QLineEdit>(section, "refund-part-0")->text(), QStringLiteral("7.00"));
   EXPECT_EQ(byKey<QLineEdit>(section, "refund-part-1")->text(), QStringLiteral("3.00"));
   EXPECT_EQ(byKey<AppText>(section, "refund-part-figures-1")->text(),
-            QStringLiteral("المدفوع 5.00 ج.م · المسترد 2.00 ج.م · المتبقي 3.00 ج.م"));
+            QStringLiteral("المدفوع ٥٫٠٠ ج.م · المسترد ٢٫٠٠ ج.م · المتبقي ٣٫٠٠ ج.م"));
   auto* left = byKey<AppText>(section, "refund-allocation-left");
   EXPECT_EQ(left->text(), QStringLiteral("0.00 ج.م"));
   EXPECT_EQ(left->style().color, AppColors::success);

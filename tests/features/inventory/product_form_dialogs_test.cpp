@@ -150,9 +150,10 @@ TEST(ProductFormRulesTest, OpeningValueNeedsExactlyOneAmount) {
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("0")));
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("abc")));
   EXPECT_TRUE(isPositiveOpeningQuantity(QStringLiteral("٥")));
-  EXPECT_EQ(decimalFieldText(10), "10.0");
+  EXPECT_EQ(decimalFieldText(10), "10");
   EXPECT_EQ(decimalFieldText(2.5), "2.5");
-  EXPECT_EQ(decimalFieldText(0), "0.0");
+  EXPECT_EQ(decimalFieldText(0), "0");
+  EXPECT_EQ(decimalFieldText(1000000), "1000000");
 }
 
 class ProductDialogTest : public ::testing::Test {

@@ -271,7 +271,7 @@ TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissing
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(error->messageText()->text(),
-            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد ١ جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
   dialog->closeWith(false);
   delete dialog;
 }
