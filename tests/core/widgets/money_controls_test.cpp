@@ -151,6 +151,23 @@ TEST(NumericTexts, MoneyAndDateForms) {
   EXPECT_EQ(count.textDirection(), AppText::Direction::leftToRight);
 }
 
+// Short of room an amount is drawn smaller, never cut through its digits; past the smallest
+// size it is cut and its whole reading is its tooltip.
+TEST(NumericTexts, AnAmountShortOfRoomShrinksBeforeItIsCut) {
+  AppMoneyText money(Money::fromPiastres(-123456789012));
+  const int natural = money.sizeHint().width();
+  showAndSettle(&money, QSize(natural, 30));
+  EXPECT_DOUBLE_EQ(money.fitScale(), 1.0);
+  EXPECT_TRUE(money.toolTip().isEmpty());
+  money.resize(natural * 3 / 4, 30);
+  QTRY_VERIFY(money.fitScale() < 1.0);
+  EXPECT_GE(money.fitScale(), AppMoneyText::kSmallestScale);
+  EXPECT_TRUE(money.toolTip().isEmpty());
+  money.resize(natural / 3, 30);
+  QTRY_COMPARE(money.toolTip(), money.text());
+  EXPECT_FALSE(money.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST(SplitTenderEditor, TypingUpdatesTheRemainingAndTheMessage) {
   SplitTenderController controller;
   SplitTenderEditor editor(&controller, 1000);
