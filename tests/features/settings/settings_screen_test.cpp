@@ -218,6 +218,11 @@ TEST_F(SettingsScreenTest, TheTaxDialogReadsArabicDigitsAndChecksTheRange) {
       testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog"));
       shot = true;
     }
+    // A typed minus stands before the digit, as typed ("-1", never "1-").
+    if (c.typed == QLatin1String("-1")) {
+      EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+      testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog_negative"));
+    }
     if (!c.saved) {
       dialog->dismiss();
       settle();
