@@ -269,7 +269,7 @@ TEST(ReportPageContentTest, AccountingTaxDuePayablesAndValuation) {
   EXPECT_EQ(page.headline[4].value, money(-300));
   EXPECT_EQ(panelAt<InventoryValuationNoticeContent>(page, 0), (InventoryValuationNoticeContent{2, 7}));
   EXPECT_EQ(report_view::inventoryValuationNoticeText(2, 7),
-            QStringLiteral("تقييم المخزون غير مكتمل: 2 منتج بكمية 7 لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
+            QStringLiteral("تقييم المخزون غير مكتمل: ٢ منتج بكمية ٧ لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
   const auto& balance = panelAt<ReportTableContent>(page, 2);
   EXPECT_EQ(balance.title, QStringLiteral("الميزانية المبسطة"));
   EXPECT_TRUE(balance.rows.contains(QStringList({"الالتزامات الضريبية", money(0)})));
