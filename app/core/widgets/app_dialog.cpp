@@ -50,7 +50,9 @@ bool dialogStandsOn(const QWidget* widget, const QWidget* base) {
 class WindowFollower : public QObject {
  public:
   static void follow(AppDialog* dialog, QWidget* window) {
-    auto* follower = dialog->findChild<WindowFollower*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the class has no meta-object of its own to be found by.
+    auto* follower = static_cast<WindowFollower*>(
+        dialog->findChild<QObject*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly));
     if (!follower) follower = new WindowFollower(dialog);
     if (follower->window_ == window) return;
     if (follower->window_) follower->window_->removeEventFilter(follower);
@@ -72,7 +74,8 @@ class WindowFollower : public QObject {
   }
 
  private:
-  explicit WindowFollower(AppDialog* dialog) : QObject(dialog) {}
+  explicit WindowFollower(AppDialog* dialog) : QObject(dialog) { setObjectName(QString::fromLatin1(kObjectName)); }
+  static constexpr const char* kObjectName = "app-dialog-window-follower";
   QPointer<QWidget> window_;
   bool queued_ = false;
 };
