@@ -3,6 +3,7 @@
 #include "core/utils/arabic_format.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -10,7 +11,10 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QTreeView>
+#include <QUrl>
 
 namespace orvanta {
 
@@ -96,6 +100,22 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   dialog.setProxyModel(new FileDialogDisplayModel(&dialog));
   const QWidget* root = window ? window->window() : nullptr;
   dialog.resize(fileDialogSize(root ? root->size() : QSize()));
+  // Folder paths and file names read left to right inside the Arabic dialog ("/home/…", not "home/…/").
+  for (const char* name : {"lookInCombo", "fileNameEdit"}) {
+    if (auto* field = dialog.findChild<QWidget*>(QString::fromLatin1(name))) field->setLayoutDirection(Qt::LeftToRight);
+  }
+  // The places list: the home and documents folders and the folder it opened on, wide enough for
+  // their names (Qt's own "Computer" entry would stay English).
+  QList<QUrl> places{QUrl::fromLocalFile(QDir::homePath())};
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) places << QUrl::fromLocalFile(documents);
+  const QUrl opened = QUrl::fromLocalFile(dialog.directory().absolutePath());
+  if (!places.contains(opened)) places << opened;
+  dialog.setSidebarUrls(places);
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2) {
+    const int side = qMin(200, dialog.width() / 4);
+    splitter->setSizes({side, qMax(0, dialog.width() - side)});
+  }
   if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* header = tree->header();
     header->setStretchLastSection(false);

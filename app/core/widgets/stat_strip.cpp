@@ -25,12 +25,12 @@ class CaptionPlacer : public QObject {
 
   static constexpr const char* kObjectName = "stat-caption-placer";
 
-  // Puts the caption for a cell `width` wide.
-  void place(int width) {
+  // Puts the caption for a cell `width` wide; true when it moved.
+  bool place(int width) {
     const QMargins margins = column_->contentsMargins();
     const qreal room = width - margins.left() - margins.right();
     const bool fits = value_->naturalWidth() + line_->spacing() + caption_->naturalWidth() <= room;
-    if (fits == beside_) return;
+    if (fits == beside_) return false;
     beside_ = fits;
     if (fits) {
       column_->removeWidget(caption_);
@@ -39,8 +39,10 @@ class CaptionPlacer : public QObject {
     } else {
       line_->removeWidget(caption_);
       line_->addStretch(1);
-      column_->addWidget(caption_);
+      column_->insertWidget(column_->indexOf(line_) + 1, caption_);
     }
+    column_->invalidate();
+    return true;
   }
 
  private:
@@ -83,6 +85,8 @@ QWidget* makeCell(const StatStripItem& item, QWidget* parent) {
   } else {
     line->addStretch(1);
   }
+  // Cells of a row are as tall as the tallest; each keeps its figures at the top.
+  column->addStretch(1);
   return cell;
 }
 
@@ -150,14 +154,25 @@ void StatStrip::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Cells share their row's width equally, less the 1-unit dividers between them.
   const int rowWidth = scrolls_ ? contentWidth() : width() - 2;
+  bool moved = false;
   for (const QList<QWidget*>& row : rows_) {
     const int n = static_cast<int>(row.size());
     if (n == 0) continue;
     const int cellWidth = (rowWidth - (n - 1)) / n;
     for (QWidget* cell : row) {
       QObject* placer = cell->findChild<QObject*>(QString::fromLatin1(CaptionPlacer::kObjectName), Qt::FindDirectChildrenOnly);
-      if (placer) static_cast<CaptionPlacer*>(placer)->place(cellWidth);
+      if (placer && static_cast<CaptionPlacer*>(placer)->place(cellWidth)) {
+        moved = true;
+        cell->updateGeometry();
+      }
     }
+  }
+  if (moved) {
+    // The strip's height follows: lay it out again now, and tell whatever holds it.
+    if (content_ && content_->layout()) content_->layout()->activate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
   }
   if (!content_) return;
   const int w = contentWidth();
