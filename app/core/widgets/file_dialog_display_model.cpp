@@ -2,6 +2,7 @@
 
 #include "core/utils/arabic_format.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -101,8 +102,15 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   const QWidget* root = window ? window->window() : nullptr;
   dialog.resize(fileDialogSize(root ? root->size() : QSize()));
   // Folder paths and file names read left to right inside the Arabic dialog ("/home/…", not "home/…/").
-  for (const char* name : {"lookInCombo", "fileNameEdit"}) {
-    if (auto* field = dialog.findChild<QWidget*>(QString::fromLatin1(name))) field->setLayoutDirection(Qt::LeftToRight);
+  if (auto* name = dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))) name->setLayoutDirection(Qt::LeftToRight);
+  if (auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+    lookIn->setLayoutDirection(Qt::LeftToRight);
+  }
+  // A folder dialog lists folders only: its type row would offer nothing but Qt's own word.
+  if (folders) {
+    for (const char* name : {"fileTypeLabel", "fileTypeCombo"}) {
+      if (auto* part = dialog.findChild<QWidget*>(QString::fromLatin1(name))) part->hide();
+    }
   }
   // The places list: the home and documents folders and the folder it opened on, wide enough for
   // their names (Qt's own "Computer" entry would stay English).
