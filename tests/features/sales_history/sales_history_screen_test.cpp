@@ -131,9 +131,10 @@ TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWind
   ASSERT_NE(picker, nullptr);
   auto* first = find<QCalendarWidget>(picker, QStringLiteral("history-range-start"));
   auto* last = find<QCalendarWidget>(picker, QStringLiteral("history-range-end"));
-  // May 2026 fills all six week rows of a week that starts on Sunday: its 31st starts the sixth.
-  first->setSelectedDate(QDate(2026, 5, 31));
-  last->setSelectedDate(QDate(2026, 5, 2));
+  // August 2025 fills all six week rows of a week that starts on Sunday: its 31st starts the sixth.
+  first->setSelectedDate(QDate(2025, 8, 31));
+  last->setSelectedDate(QDate(2025, 8, 2));
+  ASSERT_EQ(first->selectedDate(), QDate(2025, 8, 31)) << "a day the picker offers";
   for (int width : {1366, 1024}) {
     QWidget host;
     host.setLayoutDirection(Qt::RightToLeft);
@@ -145,7 +146,7 @@ TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWind
   }
   // The days go in the order they fall, whichever calendar holds the earlier one.
   find<QAbstractButton>(picker, QStringLiteral("history-range-apply"))->click();
-  const DateRange picked = historyRangeOfDays(QDate(2026, 5, 2), QDate(2026, 5, 31));
+  const DateRange picked = historyRangeOfDays(QDate(2025, 8, 2), QDate(2025, 8, 31));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().range == picked; }, 5000));
 }
 
