@@ -2,6 +2,7 @@
 
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/file_dialog_display_model.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -29,17 +30,17 @@ DeviceInfo DeviceInfoPlugin::deviceInfo() {
 
 namespace {
 
-// Qt's own file dialog (its labels come from Qt's Arabic translations), right to left, standing
-// on the top-most open dialog of the program so it takes input above it.
+// Qt's own file dialog in the program's Arabic (prepareFileDialog), standing on the top-most open
+// dialog of the program so it takes input above it.
 std::optional<QString> runFileDialog(QWidget* window, const QString& title, const QString& initialDirectory,
                                      QFileDialog::FileMode mode, const QString& filter) {
   QFileDialog dialog(AppDialog::hostFor(window), title, initialDirectory, filter);
   dialog.setObjectName(QStringLiteral("platform-file-dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLayoutDirection(Qt::RightToLeft);
   dialog.setFileMode(mode);
   if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  prepareFileDialog(dialog, window);
   // The type list shows its patterns as a left-to-right run after the Arabic label; the filter
   // itself stays as given (the dialog reads its patterns from it).
   if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {

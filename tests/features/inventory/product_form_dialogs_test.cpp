@@ -150,9 +150,10 @@ TEST(ProductFormRulesTest, OpeningValueNeedsExactlyOneAmount) {
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("0")));
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("abc")));
   EXPECT_TRUE(isPositiveOpeningQuantity(QStringLiteral("٥")));
-  EXPECT_EQ(decimalFieldText(10), "10.0");
+  EXPECT_EQ(decimalFieldText(10), "10");
   EXPECT_EQ(decimalFieldText(2.5), "2.5");
-  EXPECT_EQ(decimalFieldText(0), "0.0");
+  EXPECT_EQ(decimalFieldText(0), "0");
+  EXPECT_EQ(decimalFieldText(1000000), "1000000");
 }
 
 class ProductDialogTest : public ::testing::Test {
@@ -358,7 +359,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
   ASSERT_FALSE(dialog->isLoading());
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-cost-field")->text(), "12.50");
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-price-field")->text(), "20.00");
-  EXPECT_EQ(dialog->findChild<QLineEdit*>("product-reorder-level-field")->text(), "10.0");
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("product-reorder-level-field")->text(), "10");
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-category-field")->currentData().toString(), kSnacks.id);
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-unit-field")->currentText(), "علبة");
   EXPECT_EQ(dialog->findChild<AppText*>("product-current-quantity")->text(), "٢٤ علبة");

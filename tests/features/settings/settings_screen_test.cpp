@@ -11,6 +11,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/stat_strip.h"
+#include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/cubit/settings_cubit.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/about_support_sections.h"
@@ -217,6 +218,11 @@ TEST_F(SettingsScreenTest, TheTaxDialogReadsArabicDigitsAndChecksTheRange) {
     if (!shot) {
       testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog"));
       shot = true;
+    }
+    // A typed minus stands before the digit, as typed ("-1", never "1-").
+    if (c.typed == QLatin1String("-1")) {
+      EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+      testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog_negative"));
     }
     if (!c.saved) {
       dialog->dismiss();

@@ -330,7 +330,7 @@ TEST_F(ProcessSaleDialogTest, LoyaltyPointsLowerTheAmountDueButTheRequestCarries
   EXPECT_EQ(dialog->amountDue(), 7000);
   auto* discount = dialog->findChild<QWidget*>(QStringLiteral("sale-bill-loyalty"));
   ASSERT_NE(discount, nullptr);
-  EXPECT_EQ(discount->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text(), QStringLiteral("- ٣٠٫٠٠ ج.م"));
+  EXPECT_EQ(discount->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text(), QStringLiteral("-٣٠٫٠٠ ج.م"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty"));
 
   dialog->choosePaymentMethod(PaymentMethodKind::card);

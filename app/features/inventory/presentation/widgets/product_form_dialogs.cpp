@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,7 +93,8 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
   reorderLevel_ = countField(QStringLiteral("product-reorder-level-field"), QStringLiteral("حد الطلب *"));
 
   image_ = new AppTextField(QStringLiteral("product-image-field"), QStringLiteral("رابط أو مسار الصورة"));
-  image_->lineEdit()->setPlaceholderText(QStringLiteral("C:\\products\\cola.png"));
+  // The hint is a path of this computer's own form (a file in the user's home folder).
+  image_->lineEdit()->setPlaceholderText(QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("cola.png"))));
   image_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
   folder_ = new AppIconButton(AppIcons::folderOpen, QStringLiteral("اختيار صورة"));
   folder_->setObjectName(QStringLiteral("product-image-pick"));

@@ -67,11 +67,9 @@ bool isPositiveOpeningQuantity(const QString& quantityText) {
 }
 
 QString decimalFieldText(double value) {
-  QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-  if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
-    text += QStringLiteral(".0");
-  }
-  return text;
+  // Fixed notation: a large count must not come back as "1e+06", which the field would refuse.
+  if (std::isfinite(value) && std::fabs(value) < 1e15) return QString::number(value, 'f', QLocale::FloatingPointShortest);
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace orvanta

@@ -36,8 +36,8 @@ struct OpeningValueInput {
 // True when the quantity text reads as a number above zero (the opening section is asked for).
 [[nodiscard]] bool isPositiveOpeningQuantity(const QString& quantityText);
 
-// A stored count as the edit form shows it: the shortest decimal text, always with a fraction
-// part ("10.0", "2.5").
+// A stored count as the edit form shows it: the shortest decimal text, a whole count without a
+// fraction part ("10", "2.5").
 [[nodiscard]] QString decimalFieldText(double value);
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/arabic_plural.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
@@ -225,7 +226,8 @@ QWidget* ReturnsScreen::selectionView() {
     DenseRowOptions options;
     options.title = formatPiastresWithCurrency(sale.total);
     options.subtitle = formatDate(sale.createdAt) + QStringLiteral(" • ") + formatTime(sale.createdAt) + QStringLiteral(" • ") +
-                       toArabicDigits(QString::number(sale.items.size())) + QStringLiteral(" منتجات");
+                       toArabicDigits(QString::number(sale.items.size())) + QLatin1Char(' ') +
+                       countedNoun(static_cast<int64_t>(sale.items.size()), QStringLiteral("منتج"), QStringLiteral("منتجات"));
     options.titleWidth = 150;
     auto* trailing = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing);

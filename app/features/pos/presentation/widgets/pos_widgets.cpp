@@ -212,7 +212,8 @@ SummaryLine::SummaryLine(const QString& label, const QString& value, bool large)
 }
 
 SummaryLine* SummaryLine::money(const QString& label, int64_t amount, bool negative, bool large) {
-  const QString shown = (negative ? QStringLiteral("- ") : QString()) + posMoneyText(std::llabs(amount));
+  // A deduction reads as a negative amount, its minus before the digits as every amount's.
+  const QString shown = posMoneyText(negative ? -std::llabs(amount) : amount);
   return new SummaryLine(label, shown, large);
 }
 

@@ -324,7 +324,7 @@ void ProcessSaleDialog::renderBill() {
       addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(pos.tax()), false);
     if (discount > 0) {
       addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"),
-             QStringLiteral("- ") + formatPiastresWithCurrency(discount), false);
+             formatPiastresWithCurrency(-discount), false);
     }
   }
   addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(amountDue()),

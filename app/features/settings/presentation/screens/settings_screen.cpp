@@ -8,6 +8,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digits.h"
 #include "core/utils/permission_checker.h"
@@ -587,7 +588,11 @@ QWidget* SettingsScreen::printingRows() {
   switch (state.printerConnection) {
     case PrinterConnection::driver: connectionText = QStringLiteral("نص عبر طابعة النظام"); break;
     case PrinterConnection::escPosSpooler: connectionText = QStringLiteral("ESC/POS عبر طابعة النظام"); break;
-    case PrinterConnection::escPosNetwork: connectionText = QStringLiteral("ESC/POS إلى IP:منفذ"); break;
+    case PrinterConnection::escPosNetwork:
+      // "IP:منفذ" is one left-to-right form (address, colon, port); without its isolate the colon
+      // and the Arabic word turn around it.
+      connectionText = QStringLiteral("ESC/POS إلى ") + leftToRightIsolate(QStringLiteral("IP:منفذ"));
+      break;
   }
   auto* connection = new AppSegmentedControl(
       {AppSegment::of(static_cast<int>(PrinterConnection::driver), QStringLiteral("النظام")),
