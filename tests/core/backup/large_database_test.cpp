@@ -56,6 +56,8 @@ constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr int64_t kGiB = int64_t{1} << 30;
 // What a backup, review or start-up restore of the large file may add to the resident memory.
 constexpr int64_t kMemoryBound = 200 * kMiB;
+// A review or preparation of a few GiB takes minutes on a loaded machine.
+constexpr int kWaitMs = 15 * 60 * 1000;
 
 // A folder under /dev/shm, or else under the temporary folder, with `needed` bytes free; none
 // when neither has them.
@@ -184,12 +186,12 @@ TEST(LargeDatabaseTest, ADatabaseAbove2GiBIsBackedUpReviewedAndRestoredInBounded
     std::optional<RestoreAttempt<RestoreCandidate>> candidate;
     {
       const PeakMemory peak;
-      candidate = await(coordinator.review(archive, std::nullopt));
+      candidate = await(coordinator.review(archive, std::nullopt), kWaitMs);
       EXPECT_WITHIN_MEMORY_BOUND(peak, "the review");
     }
     ASSERT_TRUE(candidate->hasValue()) << candidate->problem()->code().toStdString();
     QFile::remove(archive);
-    const auto marker = await(coordinator.prepare(*candidate->value(), DateTime::local(2026, 3, 15, 9, 0), std::nullopt));
+    const auto marker = await(coordinator.prepare(*candidate->value(), DateTime::local(2026, 3, 15, 9, 0), std::nullopt), kWaitMs);
     ASSERT_TRUE(marker.hasValue()) << marker.problem()->code().toStdString();
     lock->waitForIdle();
   }
