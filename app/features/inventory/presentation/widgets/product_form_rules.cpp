@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 
 namespace orvanta {
 
@@ -72,6 +73,18 @@ QString decimalFieldText(double value) {
     text += QStringLiteral(".0");
   }
   return text;
+}
+
+QString productUnitLabel(const QString& stored) {
+  static const std::map<QString, QString> labels = {
+      {QStringLiteral("piece"), QStringLiteral("قطعة")}, {QStringLiteral("pieces"), QStringLiteral("قطعة")},
+      {QStringLiteral("pcs"), QStringLiteral("قطعة")},   {QStringLiteral("box"), QStringLiteral("علبة")},
+      {QStringLiteral("kg"), QStringLiteral("كيلو")},    {QStringLiteral("kilo"), QStringLiteral("كيلو")},
+      {QStringLiteral("liter"), QStringLiteral("لتر")},  {QStringLiteral("litre"), QStringLiteral("لتر")},
+      {QStringLiteral("meter"), QStringLiteral("متر")},  {QStringLiteral("metre"), QStringLiteral("متر")},
+  };
+  const auto found = labels.find(stored.trimmed().toLower());
+  return found != labels.end() ? found->second : stored;
 }
 
 }  // namespace orvanta
