@@ -103,6 +103,27 @@ TEST_F(PricingPlansScreenTest, GroupsOptionsByActivityAndListsArchivedOnesApart)
   testing::saveScreenshot(narrow.get(), QStringLiteral("pricing_activities_tab"), QSize(759, 520));
 }
 
+// A fresh file holds the built-in activities and no option: the empty tab asks for an option,
+// and for an activity only when none is left.
+TEST_F(PricingPlansScreenTest, TheEmptyOptionsTabSaysWhatIsReallyMissing) {
+  signInAdmin();
+  auto seeded = open(1024);
+  ASSERT_FALSE(activitiesCubit->state().activities.empty());
+  auto* empty = seeded->findChild<QWidget*>("pricing-empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_NE(empty->findChild<AppText*>()->text().indexOf(QStringLiteral("إضافة تعرفة")), -1);
+  EXPECT_EQ(empty->findChild<AppText*>()->text().indexOf(QStringLiteral("أضف نشاطًا")), -1);
+  testing::saveScreenshot(seeded.get(), QStringLiteral("pricing_plans_empty_with_activities_1024"), QSize(1024, 640));
+
+  for (const Activity& a : testing::await(activities->getActivities(true)).value()) {
+    ASSERT_TRUE(testing::await(activities->archiveActivity(a.id, admin)).isOk());
+  }
+  auto bare = open(1024);
+  ASSERT_NE(bare->findChild<QWidget*>("pricing-empty"), nullptr);
+  EXPECT_EQ(bare->findChild<QWidget*>("pricing-empty")->findChild<AppText*>()->text(),
+            QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره"));
+}
+
 TEST_F(PricingPlansScreenTest, RightsGateTheChangesAndTheActivitiesTab) {
   struct Case {
     PermissionGrants grants;
