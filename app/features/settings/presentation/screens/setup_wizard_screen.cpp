@@ -28,6 +28,24 @@ QString wizardNameCheck(const QString& text) {
   return isPlaceholderLoungeName(text) ? QStringLiteral("أدخل اسم الصالة") : QString();
 }
 
+// A step row is as tall with its "فتح" button as without it, so rows keep their height when a
+// step is done.
+int stepRowHeight() {
+  static const int height = [] {
+    AppButton probe(QStringLiteral("فتح"), ButtonKind::text);
+    return probe.sizeHint().height() + 16;
+  }();
+  return height;
+}
+
+// Disables `button` without the page scrolling away: a disabled control hands its focus to the
+// next one in the chain, and the scrolling page would jump to wherever that one stands. The focus
+// goes to `keeper` (outside the scrolling part) instead.
+void setEnabledKeepingPlace(QWidget* button, bool enabled, QWidget* keeper) {
+  if (!enabled && button->hasFocus()) keeper->setFocus(Qt::OtherFocusReason);
+  button->setEnabled(enabled);
+}
+
 QString wizardStepRoute(SetupStep step) {
   switch (step) {
     case SetupStep::resources: return AppRoutes::resourceManagement;
@@ -161,7 +179,6 @@ void SetupWizardScreen::render() {
 
   errorLine_->setVisible(state.errorMessage.has_value());
   errorText_->setText(state.errorMessage.value_or(QString()));
-  retry_->setEnabled(!state.isBusy);
 
   QList<QWidget*> required;
   QList<QWidget*> optionalRows;
@@ -169,14 +186,16 @@ void SetupWizardScreen::render() {
     const SetupStep step = kSetupSteps[size_t(i)];
     const bool showOpen = !snapshot || !snapshot->isDone(step);
     QWidget* row = setupStepRow(QStringLiteral("setup"), [this, i] { openStep(i); }, snapshot, showOpen, step);
+    row->setMinimumHeight(stepRowHeight());
     (isSetupStepRequired(step) ? required : optionalRows).append(row);
   }
   required_->setRows(required);
   optional_->setRows(optionalRows);
 
-  saveName_->setEnabled(!state.isBusy);
-  finish_->setEnabled(!state.isBusy && !state.errorMessage && snapshot && snapshot->requiredComplete());
-  skip_->setEnabled(!state.isBusy);
+  setEnabledKeepingPlace(retry_, !state.isBusy, this);
+  setEnabledKeepingPlace(saveName_, !state.isBusy, this);
+  setEnabledKeepingPlace(finish_, !state.isBusy && !state.errorMessage && snapshot && snapshot->requiredComplete(), this);
+  setEnabledKeepingPlace(skip_, !state.isBusy, this);
 }
 
 void SetupWizardScreen::openStep(int index) {
