@@ -1,6 +1,7 @@
 #include "core/backup/app_instance_lock.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
@@ -104,7 +105,9 @@ class FirstHour : public ::testing::Test {
     auto* page = visible<AppPageFrame>(key);
     if (!page) return nullptr;
     EXPECT_NE(page->backButton(), nullptr) << key.toStdString();
-    if (page->backButton()) EXPECT_TRUE(page->backButton()->isVisible()) << key.toStdString();
+    if (page->backButton()) {
+      EXPECT_TRUE(page->backButton()->isVisible()) << key.toStdString();
+    }
     EXPECT_FALSE(page->menuButton()->isVisible()) << key.toStdString();
     return page;
   }

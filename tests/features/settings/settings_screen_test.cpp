@@ -11,6 +11,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/stat_strip.h"
+#include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/cubit/settings_cubit.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/about_support_sections.h"
