@@ -122,7 +122,10 @@ QFuture<bool> UrlLauncherPlugin::launch(const QUrl& url) {
                      answerOnce(status == QProcess::NormalExit && exitCode == 0);
                      process->deleteLater();
                    });
-  QTimer::singleShot(settle_, process, [answerOnce] { answerOnce(true); });
+  const std::chrono::milliseconds settle = settle_;
+  QObject::connect(process, &QProcess::started, process, [process, answerOnce, settle] {
+    QTimer::singleShot(settle, process, [answerOnce] { answerOnce(true); });
+  });
   process->start();
   return answer;
 }

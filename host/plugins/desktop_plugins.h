@@ -57,8 +57,8 @@ class PackageInfoPlugin : public PackageInfoChannel {
 // The desktop's programs for web addresses and mail links. The opener (xdg-open) is started with
 // the address as its one argument, never through a shell, and is left running on its own: the
 // answer is false when it cannot start or exits with a failure (no program takes the address, as
-// on a computer without a mail program), true when it exits cleanly or is still running after
-// `settle` (it waits on the program it opened).
+// on a computer without a mail program), true when it exits cleanly or is still running
+// `settle` after it started (it waits on the program it opened).
 class UrlLauncherPlugin : public UrlLauncherChannel {
  public:
   explicit UrlLauncherPlugin(QString opener = QStringLiteral("xdg-open"),

@@ -68,7 +68,7 @@ QString fakeOpener(const QTemporaryDir& dir, const QString& name, const QString&
 
 bool launchAnswer(UrlLauncherPlugin& launcher, const QUrl& url) {
   QFuture<bool> answer = launcher.launch(url);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
   return answer.isFinished() && answer.result();
 }
 
@@ -76,26 +76,30 @@ TEST(UrlLauncherPlugin, TellsWhetherTheOpenerTookTheAddress) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QUrl mail(QStringLiteral("mailto:support@orvanta.app?subject=%D8%AF%D8%B9%D9%85%20Orvanta&body=a;b%20c"));
+  using std::chrono::milliseconds;
   const struct {
     const char* name;
     QString body;
+    milliseconds settle;
     bool opened;
   } openers[] = {
-      {"opens", QStringLiteral("exit 0"), true},
-      {"no-mail-program", QStringLiteral("exit 3"), false},
-      {"killed", QStringLiteral("kill -9 $$"), false},
+      {"opens", QStringLiteral("exit 0"), milliseconds(20000), true},
+      {"no-mail-program", QStringLiteral("exit 3"), milliseconds(20000), false},
+      {"killed", QStringLiteral("kill -9 $$"), milliseconds(20000), false},
       // Still running once the settle time is over: it waits on the program it opened.
-      {"stays-open", QStringLiteral("sleep 2"), true},
+      {"stays-open", QStringLiteral("sleep 2; touch \"$0.done\""), milliseconds(300), true},
   };
   for (const auto& row : openers) {
     SCOPED_TRACE(row.name);
-    UrlLauncherPlugin launcher(fakeOpener(dir, QString::fromLatin1(row.name), row.body), std::chrono::milliseconds(300));
+    UrlLauncherPlugin launcher(fakeOpener(dir, QString::fromLatin1(row.name), row.body), row.settle);
     EXPECT_EQ(launchAnswer(launcher, mail), row.opened);
     QFile argument(dir.filePath(QString::fromLatin1(row.name) + ".arg"));
     ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
     // The address arrives whole as one argument; nothing in it reaches a shell.
     EXPECT_EQ(QString::fromUtf8(argument.readAll()), mail.toString(QUrl::FullyEncoded));
   }
+  // The opener left running ends on its own, not killed by the answer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("stays-open.done"))); }, 20000));
 
   UrlLauncherPlugin missing(dir.filePath(QStringLiteral("no-such-opener")));
   EXPECT_FALSE(launchAnswer(missing, mail));

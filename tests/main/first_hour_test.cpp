@@ -138,7 +138,7 @@ TEST_F(LoungeFirstHour, TheWizardsStepsComeBackToTheWizardWhichReadsItsProgressA
   testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_pushed_inventory_1366"));
   execute("INSERT INTO products (id, name, category_id, price, cost_price, created_at, updated_at) "
           "VALUES (?, 'قهوة', (SELECT id FROM categories LIMIT 1), 100, 50, ?, ?)",
-          {testing::testId(3), QStringLiteral("2026-03-14T10:00:00.000"), QStringLiteral("2026-03-14T10:00:00.000")});
+          {testing::testId(3), QStringLiteral("2026-03-14T10:00:00.000 +02:00"), QStringLiteral("2026-03-14T10:00:00.000 +02:00")});
   QTest::mouseClick(inventory->backButton(), Qt::LeftButton);
   waitFor(AppRoutes::setupWizard);
   EXPECT_TRUE(stepReads(QStringLiteral("products"), QStringLiteral("مكتمل")));
