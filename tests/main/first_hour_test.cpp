@@ -156,18 +156,23 @@ TEST_F(LoungeFirstHour, TheWizardsStepsComeBackToTheWizardWhichReadsItsProgressA
   ASSERT_NE(users->findChild<PageHeader*>(), nullptr);
   EXPECT_EQ(users->findChild<PageHeader*>()->leading(), users->backButton());
   testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_pushed_users_1024"), QSize(1024, 768));
+  users->setFocus();  // Escape in the search field would only end the typing there
   QTest::keyClick(users, Qt::Key_Escape);
   waitFor(AppRoutes::setupWizard);
 
   QTest::mouseClick(visible<AppButton>(QStringLiteral("setup-resources-open")), Qt::LeftButton);
   waitFor(AppRoutes::resourceManagement);
   ASSERT_NE(visible(QStringLiteral("page-resourceManagement")), nullptr);
-  QTest::keyClick(visible(QStringLiteral("resource-management-screen")), Qt::Key_Left, Qt::AltModifier);
+  QWidget* resources = visible(QStringLiteral("resource-management-screen"));
+  resources->setFocus();
+  QTest::keyClick(resources, Qt::Key_Left, Qt::AltModifier);
   waitFor(AppRoutes::setupWizard);
 
   // On the wizard itself nothing is left to close: the keys leave the owner where he is.
-  QTest::keyClick(visible(QStringLiteral("setup-wizard-screen")), Qt::Key_Escape);
-  QTest::keyClick(visible(QStringLiteral("setup-wizard-screen")), Qt::Key_Left, Qt::AltModifier);
+  QWidget* wizard = visible(QStringLiteral("setup-wizard-screen"));
+  wizard->setFocus();
+  QTest::keyClick(wizard, Qt::Key_Escape);
+  QTest::keyClick(wizard, Qt::Key_Left, Qt::AltModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(location(), AppRoutes::setupWizard);
 }

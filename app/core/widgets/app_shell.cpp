@@ -154,7 +154,8 @@ bool AppShell::handleBackRequest() {
 }
 
 void AppShell::keyPressEvent(QKeyEvent* event) {
-  if ((KeyboardShortcuts::isBackKey(*event) || KeyboardShortcuts::isCloseKey(*event)) && handleBackRequest()) {
+  const bool back = KeyboardShortcuts::isBackKey(*event) || KeyboardShortcuts::isCloseKey(*event, window()->focusWidget());
+  if (back && handleBackRequest()) {
     event->accept();
     return;
   }

@@ -51,8 +51,8 @@ class NavItem : public QAbstractButton {
 // The lounge shell around every working page: the bottom navigation bar with the destinations
 // the user may open (all of them from 600 units wide; four primary ones and "المزيد" below), the
 // "more" drawer of narrow windows, the local-data indicator, and the F2–F5 shortcuts. A page
-// pushed over another closes again with Escape, Alt+Left or the mouse's back button, as with its
-// back arrow. Signed out, the page is shown alone. It keeps no state: the selection follows the
+// pushed over another closes again with Alt+Left, the mouse's back button or Escape (outside a
+// text field), as with its back arrow. Signed out, the page is shown alone. It keeps no state: the selection follows the
 // router.
 class AppShell : public QWidget {
   Q_OBJECT

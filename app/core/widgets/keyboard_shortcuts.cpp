@@ -1,6 +1,10 @@
 #include "core/widgets/keyboard_shortcuts.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <array>
@@ -93,8 +97,11 @@ bool KeyboardShortcuts::isBackKey(const QKeyEvent& event) {
   return event.key() == Qt::Key_Back || (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
 }
 
-bool KeyboardShortcuts::isCloseKey(const QKeyEvent& event) {
-  return event.key() == Qt::Key_Escape && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+bool KeyboardShortcuts::isCloseKey(const QKeyEvent& event, const QWidget* focused) {
+  if (event.key() != Qt::Key_Escape || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const bool typing = qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QAbstractSpinBox*>(focused) ||
+                      qobject_cast<const QTextEdit*>(focused) || qobject_cast<const QPlainTextEdit*>(focused);
+  return !typing;
 }
 
 void KeyboardShortcuts::keyPressEvent(QKeyEvent* event) {

@@ -59,8 +59,9 @@ class KeyboardShortcuts : public QWidget {
   [[nodiscard]] static int keyForRoute(const QString& route);
   // The system's back request from the keyboard: the Back key or Alt+Left.
   [[nodiscard]] static bool isBackKey(const QKeyEvent& event);
-  // Escape pressed alone: closes a page pushed over another.
-  [[nodiscard]] static bool isCloseKey(const QKeyEvent& event);
+  // Escape pressed alone while `focused` is no text entry: closes a page pushed over another. In
+  // a field it only ends the typing, so a slip of the key never throws a half-typed page away.
+  [[nodiscard]] static bool isCloseKey(const QKeyEvent& event, const QWidget* focused);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -343,7 +343,7 @@ void RetailShell::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // Escape only closes a pushed page; on a page of its own it leaves the user where he is.
-  if (KeyboardShortcuts::isCloseKey(*event) && router_.canPop()) {
+  if (KeyboardShortcuts::isCloseKey(*event, window()->focusWidget()) && router_.canPop()) {
     router_.pop();
     event->accept();
     return;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -324,6 +325,7 @@ TEST_F(ShellTest, RetailPagesCarryTheFrameWithoutTheSideDrawer) {
     return view_->findChild<AppPageFrame*>(QStringLiteral("page-returns")) != nullptr;
   }));
   auto* pushed = view_->findChild<AppPageFrame*>(QStringLiteral("page-returns"));
+  pushed->setFocus();
   ASSERT_NE(pushed->backButton(), nullptr);
   EXPECT_TRUE(pushed->backButton()->isVisible());
   EXPECT_FALSE(pushed->menuButton()->isVisible());
@@ -332,7 +334,9 @@ TEST_F(ShellTest, RetailPagesCarryTheFrameWithoutTheSideDrawer) {
   QTest::keyClick(pushed, Qt::Key_Escape);
   waitUntil([&] { return router_->location() == QStringLiteral("/customers"); });
   EXPECT_EQ(router_->location(), QStringLiteral("/customers"));
-  QTest::keyClick(view_->findChild<AppPageFrame*>(QStringLiteral("page-customers")), Qt::Key_Escape);
+  auto* customers = view_->findChild<AppPageFrame*>(QStringLiteral("page-customers"));
+  customers->setFocus();
+  QTest::keyClick(customers, Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_EQ(router_->location(), QStringLiteral("/customers"));
 }
@@ -366,6 +370,7 @@ TEST_F(ShellTest, APushedPageShowsTheBackArrowAndClosesByKeyToo) {
     SCOPED_TRACE(c.how);
     AppPageFrame* frame = pushed("/inventory", "page-inventory");
     ASSERT_NE(frame, nullptr);
+    frame->setFocus();
     ASSERT_NE(frame->backButton(), nullptr);
     EXPECT_TRUE(frame->backButton()->isVisible());
     EXPECT_FALSE(frame->menuButton()->isVisible());
@@ -379,10 +384,24 @@ TEST_F(ShellTest, APushedPageShowsTheBackArrowAndClosesByKeyToo) {
     EXPECT_EQ(router_->location(), QStringLiteral("/dashboard"));
     EXPECT_FALSE(router_->canPop());
   }
+  // Escape in a text field ends the typing there and leaves the pushed page as it is.
+  AppPageFrame* typing = pushed("/inventory", "page-inventory");
+  ASSERT_NE(typing, nullptr);
+  auto* field = new QLineEdit(typing->body());
+  field->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router_->location(), QStringLiteral("/inventory"));
+  QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+  waitUntil([&] { return router_->location() == QStringLiteral("/dashboard"); });
+  EXPECT_EQ(router_->location(), QStringLiteral("/dashboard"));
+
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("page_frame_root_1366"), QSize(1366, 768));
   auto* root = view_->findChild<AppPageFrame*>(QStringLiteral("page-dashboard"));
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->backButton(), nullptr);
+  root->setFocus();
   QTest::keyClick(root, Qt::Key_Escape);
   QTest::keyClick(root, Qt::Key_Left, Qt::AltModifier);
   QCoreApplication::processEvents();
