@@ -5,6 +5,7 @@
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
+#include "core/platform/platform_channels.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_page_frame.h"
@@ -18,6 +19,7 @@
 
 #include "support/await_future.h"
 #include "support/fake_platform_channels.h"
+#include "support/memory_key_store.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 #include "support/table_fixture.h"
@@ -42,6 +44,8 @@ class FirstHour : public ::testing::Test {
     folder_ = std::make_unique<testing::TempDataFolder>();
     ServiceRegistry::resetInstanceForTesting();
     forgetApplicationSupportForTesting();
+    // The settings save writes the delivery credentials through the key store.
+    PlatformChannels::instance().installForTesting(std::make_shared<testing::MemorySecureStorageChannel>());
     StartupGates gates = StartupGates::standard();
     gates.resolveDataFolder = [this] { return folder_->path(); };
     gates.resolveEdition = [edition] { return edition; };

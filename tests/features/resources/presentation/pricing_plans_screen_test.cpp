@@ -6,6 +6,7 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
 #include "core/database/tables/package_definitions_table.h"
@@ -111,16 +112,18 @@ TEST_F(PricingPlansScreenTest, TheEmptyOptionsTabSaysWhatIsReallyMissing) {
   ASSERT_FALSE(activitiesCubit->state().activities.empty());
   auto* empty = seeded->findChild<QWidget*>("pricing-empty");
   ASSERT_NE(empty, nullptr);
-  EXPECT_NE(empty->findChild<AppText*>()->text().indexOf(QStringLiteral("إضافة تعرفة")), -1);
-  EXPECT_EQ(empty->findChild<AppText*>()->text().indexOf(QStringLiteral("أضف نشاطًا")), -1);
+  const QString asked = static_cast<EmptyState*>(empty)->messageText()->text();
+  EXPECT_TRUE(asked.contains(QStringLiteral("إضافة تعرفة"))) << asked.toStdString();
+  EXPECT_FALSE(asked.contains(QStringLiteral("أضف نشاطًا"))) << asked.toStdString();
   testing::saveScreenshot(seeded.get(), QStringLiteral("pricing_plans_empty_with_activities_1024"), QSize(1024, 640));
 
-  for (const Activity& a : testing::await(activities->getActivities(true)).value()) {
+  const std::vector<Activity> seededActivities = testing::await(activities->getActivities(true)).value();
+  for (const Activity& a : seededActivities) {
     ASSERT_TRUE(testing::await(activities->archiveActivity(a.id, admin)).isOk());
   }
   auto bare = open(1024);
   ASSERT_NE(bare->findChild<QWidget*>("pricing-empty"), nullptr);
-  EXPECT_EQ(bare->findChild<QWidget*>("pricing-empty")->findChild<AppText*>()->text(),
+  EXPECT_EQ(static_cast<EmptyState*>(bare->findChild<QWidget*>("pricing-empty"))->messageText()->text(),
             QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره"));
 }
 
