@@ -14,10 +14,14 @@
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/setup_step_row.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -140,11 +144,11 @@ SetupWizardScreen::SetupWizardScreen(AppRouter& router, std::shared_ptr<SetupPro
   column->addWidget(actions);
   column->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(content);
-  setBody(scroll);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(content);
+  setBody(scroll_);
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) (void)progress_->refresh();
@@ -154,6 +158,18 @@ SetupWizardScreen::SetupWizardScreen(AppRouter& router, std::shared_ptr<SetupPro
 }
 
 void SetupWizardScreen::render() {
+  // The rows and the counter are built anew; while the old ones go, the page is briefly shorter
+  // and its scroll position would be cut. The owner stays where he scrolled.
+  if (scroll_ && !keptScroll_) {
+    keptScroll_ = scroll_->verticalScrollBar()->value();
+    QPointer<SetupWizardScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self || !self->keptScroll_) return;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      self->scroll_->verticalScrollBar()->setValue(*self->keptScroll_);
+      self->keptScroll_.reset();
+    });
+  }
   const SetupProgressState& state = progress_->state();
   const std::optional<SetupProgressSnapshot>& snapshot = state.snapshot;
   if (snapshot && !nameFilled_) {
