@@ -139,7 +139,7 @@ TEST_F(LoungeFirstHour, TheWizardsStepsComeBackToTheWizardWhichReadsItsProgressA
   waitFor(AppRoutes::inventory);
   AppPageFrame* inventory = pushedPage(QStringLiteral("page-inventory"));
   ASSERT_NE(inventory, nullptr);
-  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_pushed_inventory_1366"));
+  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_pushed_inventory_1366"), QSize(1366, 768));
   execute("INSERT INTO products (id, name, category_id, price, cost_price, created_at, updated_at) "
           "VALUES (?, 'قهوة', (SELECT id FROM categories LIMIT 1), 100, 50, ?, ?)",
           {testing::testId(3), QStringLiteral("2026-03-14T10:00:00.000 +02:00"), QStringLiteral("2026-03-14T10:00:00.000 +02:00")});
@@ -209,7 +209,7 @@ TEST_F(ShopFirstHour, TheShopIsNamedInTheGeneralSettingsAndItsReceiptsCarryTheNa
           << text->text().toStdString();
     }
   }
-  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_shop_about_1366"));
+  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_shop_about_1366"), QSize(1366, 768));
 
   // The checklist's name row leads to the general section, where the name is set.
   QTest::mouseClick(visible(QStringLiteral("about-setup-name")), Qt::LeftButton);
@@ -233,7 +233,7 @@ TEST_F(ShopFirstHour, TheShopIsNamedInTheGeneralSettingsAndItsReceiptsCarryTheNa
     auto* status = app_->findChild<AppText*>(QStringLiteral("about-setup-name-status"));
     return status && status->text() == QStringLiteral("مكتمل");
   }, 10000));
-  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_shop_named_1366"));
+  testing::saveScreenshot(app_.get(), QStringLiteral("first_hour_shop_named_1366"), QSize(1366, 768));
 
   ReceiptDocument receipt;
   receipt.id = QStringLiteral("sale-1");

@@ -724,7 +724,12 @@ void SettingsScreen::editBusinessName() {
         return isPlaceholderLoungeName(text) ? QStringLiteral("أدخل اسم المتجر") : QString();
       },
       [self](const QString& text) {
-        if (self) self->report(self->cubit_->updateBusinessName(text));
+        if (!self) return;
+        // The checklist's name row follows the stored name.
+        self->report(self->cubit_->updateBusinessName(text).then(continuationContext(self), [self](bool saved) {
+          if (saved && self && self->about_) self->about_->refreshAfterChange();
+          return saved;
+        }));
       });
 }
 

@@ -125,6 +125,14 @@ AboutSection::~AboutSection() { progress_->close(); }
 
 void AboutSection::refreshProgress() { (void)progress_->refresh(); }
 
+void AboutSection::refreshAfterChange() {
+  if (progress_->state().isBusy) {
+    readAgain_ = true;
+    return;
+  }
+  refreshProgress();
+}
+
 void AboutSection::go(const QString& route) { router_.go(route); }
 
 void AboutSection::openWizard() {
@@ -137,6 +145,10 @@ void AboutSection::openWizard() {
 }
 
 void AboutSection::renderProgress() {
+  if (readAgain_ && !progress_->state().isBusy) {
+    readAgain_ = false;
+    QTimer::singleShot(0, this, [this] { refreshProgress(); });
+  }
   while (QLayoutItem* item = progressLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();

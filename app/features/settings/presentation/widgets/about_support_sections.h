@@ -44,6 +44,9 @@ class AboutSection : public QWidget {
 
   // Reads the checklist again; dropped while a read runs.
   void refreshProgress();
+  // Reads it again after a change of its data: once the read that runs now (which may have
+  // started before the change was written) has answered.
+  void refreshAfterChange();
   [[nodiscard]] SetupProgressCubit* progress() const { return progress_.get(); }
 
  private:
@@ -57,6 +60,7 @@ class AboutSection : public QWidget {
   AppText* version_ = nullptr;
   QWidget* progressPart_ = nullptr;
   QVBoxLayout* progressLayout_ = nullptr;
+  bool readAgain_ = false;
 };
 
 // The support contact, a mail to support, and the redacted diagnostics copied to the clipboard.
