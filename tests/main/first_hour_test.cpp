@@ -13,6 +13,7 @@
 #include "core/widgets/page_header.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/domain/entities/receipt.h"
+#include "features/settings/presentation/screens/settings_screen.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "main/harbex_app.h"
 #include "main/startup_sequence.h"
@@ -198,7 +199,10 @@ TEST_F(ShopFirstHour, TheShopIsNamedInTheGeneralSettingsAndItsReceiptsCarryTheNa
   EXPECT_EQ(app_->findChild<QWidget*>(QStringLiteral("settings-pricing-plans")), nullptr);
   EXPECT_EQ(visible<AppText>(QStringLiteral("settings-auto-print-subtitle"))->text(), QStringLiteral("بعد البيع"));
 
-  QTest::mouseClick(visible(QStringLiteral("settings-rail-about")), Qt::LeftButton);
+  auto* settings = visible<SettingsScreen>(QStringLiteral("settings-screen"));
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->hasLoaded(); }, 10000));
+  settings->openSection(SettingsScreen::Section::about);
   ASSERT_NE(visible(QStringLiteral("about-setup-name")), nullptr);
   for (const char* absent : {"about-setup-open", "about-setup-resources", "about-setup-pricing"}) {
     EXPECT_EQ(app_->findChild<QWidget*>(QString::fromLatin1(absent)), nullptr) << absent;

@@ -46,7 +46,8 @@ int stepRowHeight() {
 // next one in the chain, and the scrolling page would jump to wherever that one stands. The focus
 // goes to `keeper` (outside the scrolling part) instead.
 void setEnabledKeepingPlace(QWidget* button, bool enabled, QWidget* keeper) {
-  if (!enabled && button->hasFocus()) keeper->setFocus(Qt::OtherFocusReason);
+  // The window's focus widget, also while the window is not the active one.
+  if (!enabled && button->window()->focusWidget() == button) keeper->setFocus(Qt::OtherFocusReason);
   button->setEnabled(enabled);
 }
 
