@@ -14,14 +14,10 @@
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/setup_step_row.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -40,15 +36,6 @@ int stepRowHeight() {
     return probe.sizeHint().height() + 16;
   }();
   return height;
-}
-
-// Disables `button` without the page scrolling away: a disabled control hands its focus to the
-// next one in the chain, and the scrolling page would jump to wherever that one stands. The focus
-// goes to `keeper` (outside the scrolling part) instead.
-void setEnabledKeepingPlace(QWidget* button, bool enabled, QWidget* keeper) {
-  // The window's focus widget, also while the window is not the active one.
-  if (!enabled && button->window()->focusWidget() == button) keeper->setFocus(Qt::OtherFocusReason);
-  button->setEnabled(enabled);
 }
 
 QString wizardStepRoute(SetupStep step) {
@@ -145,11 +132,11 @@ SetupWizardScreen::SetupWizardScreen(AppRouter& router, std::shared_ptr<SetupPro
   column->addWidget(actions);
   column->addStretch(1);
 
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setWidget(content);
-  setBody(scroll_);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  setBody(scroll);
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) (void)progress_->refresh();
@@ -159,18 +146,6 @@ SetupWizardScreen::SetupWizardScreen(AppRouter& router, std::shared_ptr<SetupPro
 }
 
 void SetupWizardScreen::render() {
-  // The rows and the counter are built anew; while the old ones go, the page is briefly shorter
-  // and its scroll position would be cut. The owner stays where he scrolled.
-  if (scroll_ && !keptScroll_) {
-    keptScroll_ = scroll_->verticalScrollBar()->value();
-    QPointer<SetupWizardScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (!self || !self->keptScroll_) return;
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      self->scroll_->verticalScrollBar()->setValue(*self->keptScroll_);
-      self->keptScroll_.reset();
-    });
-  }
   const SetupProgressState& state = progress_->state();
   const std::optional<SetupProgressSnapshot>& snapshot = state.snapshot;
   if (snapshot && !nameFilled_) {
@@ -209,10 +184,10 @@ void SetupWizardScreen::render() {
   required_->setRows(required);
   optional_->setRows(optionalRows);
 
-  setEnabledKeepingPlace(retry_, !state.isBusy, this);
-  setEnabledKeepingPlace(saveName_, !state.isBusy, this);
-  setEnabledKeepingPlace(finish_, !state.isBusy && !state.errorMessage && snapshot && snapshot->requiredComplete(), this);
-  setEnabledKeepingPlace(skip_, !state.isBusy, this);
+  retry_->setEnabled(!state.isBusy);
+  saveName_->setEnabled(!state.isBusy);
+  finish_->setEnabled(!state.isBusy && !state.errorMessage && snapshot && snapshot->requiredComplete());
+  skip_->setEnabled(!state.isBusy);
 }
 
 void SetupWizardScreen::openStep(int index) {

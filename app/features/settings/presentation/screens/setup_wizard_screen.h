@@ -3,9 +3,7 @@
 #include "core/widgets/app_screen.h"
 
 #include <memory>
-#include <optional>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -37,8 +35,6 @@ class SetupWizardScreen : public AppScreen {
 
   AppRouter& router_;
   std::shared_ptr<SetupProgressCubit> progress_;
-  QScrollArea* scroll_ = nullptr;
-  std::optional<int> keptScroll_;  // where the owner had scrolled, while a redraw settles
   QWidget* stats_ = nullptr;
   QVBoxLayout* statsHost_ = nullptr;
   QWidget* errorLine_ = nullptr;
