@@ -5,9 +5,13 @@
 #include "core/widgets/file_dialog_display_model.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
+#include <QProcess>
+#include <QPromise>
 #include <QSysInfo>
+#include <QTimer>
+
+#include <memory>
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION ""
@@ -88,8 +92,43 @@ bool UrlLauncherPlugin::canLaunch(const QUrl& url) {
   return url.isValid() && schemes.contains(url.scheme().toLower());
 }
 
+UrlLauncherPlugin::UrlLauncherPlugin(QString opener, std::chrono::milliseconds settle)
+    : opener_(std::move(opener)), settle_(settle) {}
+
 QFuture<bool> UrlLauncherPlugin::launch(const QUrl& url) {
-  return QtFuture::makeReadyFuture(canLaunch(url) && QDesktopServices::openUrl(url));
+  if (!canLaunch(url)) return QtFuture::makeReadyFuture(false);
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  QFuture<bool> answer = promise->future();
+  auto answerOnce = [promise](bool opened) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(opened);
+    promise->finish();
+  };
+  // Without a parent and deleted only once it has ended: a QProcess destroyed while its program
+  // runs kills it, and the opener may wait on the mail program for as long as that stays open.
+  auto* process = new QProcess;
+  process->setProgram(opener_);
+  process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, answerOnce](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    answerOnce(false);
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, answerOnce](int exitCode, QProcess::ExitStatus status) {
+                     answerOnce(status == QProcess::NormalExit && exitCode == 0);
+                     process->deleteLater();
+                   });
+  const std::chrono::milliseconds settle = settle_;
+  QObject::connect(process, &QProcess::started, process, [process, answerOnce, settle] {
+    QTimer::singleShot(settle, process, [answerOnce] { answerOnce(true); });
+  });
+  process->start();
+  return answer;
 }
 
 }  // namespace orvanta
