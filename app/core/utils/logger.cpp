@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(hostLog, "orvanta.host", QtDebugMsg)
 Q_LOGGING_CATEGORY(coreLog, "orvanta.core", QtDebugMsg)
 
 const QLoggingCategory& categoryNamed(const char* name) {
-  for (const auto* category : {&dbLog, &backupLog, &uiLog, &dataLog, &domainLog, &hostLog}) {
+  for (auto category : {&dbLog, &backupLog, &uiLog, &dataLog, &domainLog, &hostLog}) {
     if (qstrcmp(category().categoryName(), name) == 0) return category();
   }
   return coreLog();
