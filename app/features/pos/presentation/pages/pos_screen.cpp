@@ -21,6 +21,7 @@
 #include "features/pos/presentation/cubit/pos_cubit.h"
 #include "features/pos/presentation/widgets/pos_responsive.h"
 #include "features/pos/presentation/widgets/pos_widgets.h"
+#include "features/pos/presentation/widgets/process_sale_dialog.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QApplication>
@@ -429,6 +430,7 @@ void PosScreen::openCompactCart() {
 void PosScreen::requestCheckout() {
   if (!cubit_->state().hasItems()) return;
   emit checkoutRequested();
+  if (inputs_.openCheckout) inputs_.openCheckout(*this);
 }
 
 QFuture<void> PosScreen::checkoutFinished(bool success) {
@@ -439,11 +441,19 @@ QFuture<void> PosScreen::checkoutFinished(bool success) {
   });
 }
 
+void openPosCheckout(PosScreen& screen) {
+  QPointer<PosScreen> self(&screen);
+  showProcessSaleDialog(&screen, screen.sharedCubit(), screen.user(), [self](std::optional<CompletedCheckout> done) {
+    if (self) (void)self->checkoutFinished(done.has_value());
+  });
+}
+
 QWidget* buildPosPage(AppRouter& router) {
   ServiceRegistry& r = ServiceRegistry::instance();
   PosScreen::Inputs inputs;
   if (r.isRegistered<AuthCubit>()) inputs.user = r.get<AuthCubit>()->state().user;
   inputs.openReturns = [&router] { return router.push(AppRoutes::returns); };
+  inputs.openCheckout = openPosCheckout;
   auto* screen = new PosScreen(r.get<PosCubit>(), std::move(inputs));
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-pos"));

@@ -1,6 +1,5 @@
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -17,9 +16,7 @@
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
-#include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
-#include "features/pos/presentation/pages/pos_screen.h"
 #include "core/widgets/active_session_picker.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 
@@ -118,8 +115,6 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
       cubit_(std::move(cubit)),
       currentUser_(std::move(currentUser)) {
   setObjectName(QStringLiteral("process-sale-dialog"));
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (registry.isRegistered<ProcessSale>()) processSale_ = registry.get<ProcessSale>();
   retail_ = RetailShellScope::isRetailOf(parent);
   splitController_ = new SplitTenderController(this);
   auto* layout = static_cast<QVBoxLayout*>(content()->layout());
@@ -237,7 +232,9 @@ CheckoutCart ProcessSaleDialog::cart() const {
 
 ConnectedCustomerPicker* ProcessSaleDialog::customerPicker() const { return customer_->picker(); }
 
-int64_t ProcessSaleDialog::amountDue() const { return state_.amountDue(cubit_->state().total()); }
+CheckoutQuote ProcessSaleDialog::quote() const {
+  return cubit_->quoteCheckout(state_.loyaltyDiscount(cubit_->state().total()));
+}
 
 bool ProcessSaleDialog::canConfirm() const {
   const int64_t due = amountDue();
@@ -303,8 +300,8 @@ void ProcessSaleDialog::renderLoyalty() {
 void ProcessSaleDialog::renderBill() {
   auto* layout = billBox_->layout();
   clearLayoutLater(layout);
-  const PosState& pos = cubit_->state();
-  const int64_t discount = state_.loyaltyDiscount(pos.total());
+  // The figures the sale stores: redeemed points come off net and tax in proportion.
+  const CheckoutQuote bill = quote();
   auto addRow = [&](const QString& key, const QString& label, const QString& amount, bool large) {
     auto* row = new QWidget(billBox_);
     row->setObjectName(key);
@@ -317,17 +314,17 @@ void ProcessSaleDialog::renderBill() {
     h->addWidget(value);
     layout->addWidget(row);
   };
-  if (pos.tax() > 0 || discount > 0) {
+  if (bill.tax > 0 || bill.discount > 0) {
     addRow(QStringLiteral("sale-bill-subtotal"), QStringLiteral("المجموع الفرعي"),
-           formatPiastresWithCurrency(pos.subtotal()), false);
-    if (pos.tax() > 0)
-      addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(pos.tax()), false);
-    if (discount > 0) {
+           formatPiastresWithCurrency(bill.subtotal), false);
+    if (bill.tax > 0)
+      addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(bill.tax), false);
+    if (bill.discount > 0) {
       addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"),
-             QStringLiteral("- ") + formatPiastresWithCurrency(discount), false);
+             QStringLiteral("- ") + formatPiastresWithCurrency(bill.discount), false);
     }
   }
-  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(amountDue()),
+  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(bill.total),
          true);
 }
 
@@ -406,24 +403,18 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
     stopProcessing();
     return;
   }
-  if (!processSale_) {
-    showFailureMessage(this, QStringLiteral("حدث خطأ: ") + QStringLiteral("خدمة البيع غير متاحة"));
-    stopProcessing();
-    return;
-  }
   state_.requestKey();
   const int64_t due = amountDue();
   const ProcessSaleParams params =
       state_.request(cart(), currentUser_->id, notes_->text(), splitController_->evaluate(due).parts,
                      std::move(creditOverride));
-  const PaymentMethodKind method = params.paymentMethod;
 
   QPointer<ProcessSaleDialog> self(this);
   QWidget* anchor = parentWidget();
   QPointer<QWidget> notice(anchor ? anchor : this);
-  processSale_->call(params)
+  cubit_->checkout(params)
       .then(continuationContext(this),
-            [self, method, notice](Result<Sale> result) {
+            [self, notice](Result<CompletedCheckout> result) {
               if (!self) return;
               if (result.isFailure()) {
                 const Failure failure = result.failure();
@@ -432,18 +423,17 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
                   self->runCreditOverride(failure.code());
                   return;
                 }
-                showFailureMessage(self, failure.message());
+                showFailureMessage(self, failure.is(FailureKind::Unexpected) ? QStringLiteral("حدث خطأ: ") + failure.message()
+                                                                              : failure.message());
                 self->stopProcessing();
                 return;
               }
-              const Sale sale = std::move(result).value();
-              self->cubit_->clearCart();
-              self->closeWith(QVariantMap{{QStringLiteral("success"), true},
-                                          {QStringLiteral("sale"), QVariant::fromValue(sale)},
-                                          {QStringLiteral("paymentMethod"), QVariant::fromValue(method)}});
+              const CompletedCheckout completed = std::move(result).value();
+              self->closeWith(QVariant::fromValue(completed));
               if (notice) {
                 showSuccessMessage(notice, QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ") +
-                                               formatMoney(Money::fromPiastres(sale.total)) + QStringLiteral(" ج.م"));
+                                               formatMoney(Money::fromPiastres(completed.sale.total)) +
+                                               QStringLiteral(" ج.م"));
               }
             })
       .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->stopProcessing(); }));
@@ -464,25 +454,16 @@ void ProcessSaleDialog::runCreditOverride(const QString& failureCode) {
 }
 
 AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser,
-                                 std::function<void(std::optional<QVariantMap>)> done) {
+                                 std::function<void(std::optional<CompletedCheckout>)> done) {
   auto* dialog = new ProcessSaleDialog(std::move(cubit), std::move(currentUser), context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (!done) return;
-    if (value && value->toMap().value(QStringLiteral("success")).toBool()) done(value->toMap());
+    if (value && value->metaType() == QMetaType::fromType<CompletedCheckout>()) done(value->value<CompletedCheckout>());
     else done(std::nullopt);
   });
   dialog->setFocus(Qt::OtherFocusReason);
   return dialog;
-}
-
-void connectPosCheckout(PosScreen* screen) {
-  QObject::connect(screen, &PosScreen::checkoutRequested, screen, [self = QPointer(screen)] {
-    if (!self) return;
-    showProcessSaleDialog(self, self->sharedCubit(), self->user(), [self](std::optional<QVariantMap> result) {
-      if (self) (void)self->checkoutFinished(result.has_value());
-    });
-  });
 }
 
 }  // namespace orvanta
