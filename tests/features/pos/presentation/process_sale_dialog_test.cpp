@@ -204,7 +204,7 @@ TEST_F(ProcessSaleDialogTest, TheConfirmButtonFollowsTheCashTheSplitAndTheReques
   EXPECT_FALSE(dialog->confirmButton()->isEnabled());  // 2.00 remains
   split->setAmountText(1, QStringLiteral("17"));
   EXPECT_TRUE(dialog->confirmButton()->isEnabled());
-  auto* scroll = dialog->findChild<QScrollArea*>();
+  QScrollArea* scroll = dialog->sections();
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_split"));
 

@@ -109,13 +109,16 @@ PosScreen::~PosScreen() {
   if (SearchFocusHandle* handle = KeyboardShortcuts::searchFocusOf(this)) handle->detach(searchField());
 }
 
-PosScreen::Layout PosScreen::layoutFor(int availableWidth) {
+PosScreen::Layout PosScreen::layoutFor(int availableWidth, int height) {
   if (availableWidth >= kWideFrom) return Layout::wide;
-  if (availableWidth >= kMediumFrom) return Layout::medium;
+  if (availableWidth >= kMediumFrom) return height >= kStackedFromHeight ? Layout::medium : Layout::wide;
   return Layout::compact;
 }
 
-int PosScreen::cartPanelWidthFor(int availableWidth) { return availableWidth >= kWideCartFrom ? 400 : 360; }
+int PosScreen::cartPanelWidthFor(int availableWidth) {
+  if (availableWidth >= kWideCartFrom) return 400;
+  return availableWidth >= kWideFrom ? 360 : 320;
+}
 
 QLineEdit* PosScreen::barcodeField() const { return barcode_->lineEdit(); }
 QLineEdit* PosScreen::searchField() const { return search_->lineEdit(); }
@@ -237,7 +240,7 @@ void PosScreen::arrangeSearchRow() {
 
 void PosScreen::arrange() {
   const int available = availableWidth();
-  layout_ = layoutFor(available);
+  layout_ = layoutFor(available, height());
   switch (layout_) {
     case Layout::wide:
       mainLayout_->setDirection(QBoxLayout::LeftToRight);
@@ -279,7 +282,15 @@ void PosScreen::arrange() {
 void PosScreen::resizeEvent(QResizeEvent* event) {
   const int step = widthStep();
   AppScreen::resizeEvent(event);  // arranges when the width reaches another step
-  if (widthStep() == step && layout_ == Layout::compact) compactBar_->setState(cubit_->state());
+  if (widthStep() != step) return;
+  // The height decides between stacking and the cart beside the products at a medium width.
+  const int available = availableWidth();
+  const Layout wanted = layoutFor(available, height());
+  if (wanted != layout_ || (wanted == Layout::wide && cartPanel_->minimumWidth() != cartPanelWidthFor(available))) {
+    arrange();
+  } else if (layout_ == Layout::compact) {
+    compactBar_->setState(cubit_->state());
+  }
 }
 
 void PosScreen::showEvent(QShowEvent* event) {

@@ -59,9 +59,15 @@ class PosScreen : public AppScreen {
   [[nodiscard]] std::shared_ptr<PosCubit> sharedCubit() const { return cubit_; }
   [[nodiscard]] const std::optional<User>& user() const { return inputs_.user; }
 
-  // The layout for the width available to the content: wide from 900, medium from 600.
-  [[nodiscard]] static Layout layoutFor(int availableWidth);
-  // 400 from 1200, else 360 (wide layout only).
+  // The screen height from which the medium form stacks the cart under the products: its two
+  // fifths of the height then hold a few cart lines with their steppers.
+  static constexpr int kStackedFromHeight = 1300;
+
+  // The layout for the width available to the content and the screen's height: wide from 900,
+  // medium from 600, compact below. A medium width on a screen too short to stack (every
+  // landscape window) keeps the cart beside the products, as the wide layout does.
+  [[nodiscard]] static Layout layoutFor(int availableWidth, int height = kStackedFromHeight);
+  // 400 from 1200, 360 from 900, else 320 (the cart beside the products only).
   [[nodiscard]] static int cartPanelWidthFor(int availableWidth);
   [[nodiscard]] Layout currentLayout() const { return layout_; }
   [[nodiscard]] int availableWidth() const { return width() - 2 * kPadding; }

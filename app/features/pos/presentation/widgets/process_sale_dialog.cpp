@@ -24,7 +24,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -45,6 +48,41 @@ QWidget* saleColumn(QWidget* parent, int spacing = 8) {
   layout->setSpacing(spacing);
   return box;
 }
+
+// The sections under the bill (key "sale-sections"). The dialog asks for their whole height; in a
+// window too short for it they scroll on their own, so the bill with the amount due stays in view
+// above the cash received, the split parts or the method being chosen.
+class SaleSections : public QScrollArea {
+ public:
+  static constexpr int kLeastShown = 160;
+
+  SaleSections(QWidget* body, QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("sale-sections"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    setWidget(body);
+    body->installEventFilter(this);
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    QWidget* body = widget();
+    const int width = std::max(viewport()->width(), body->minimumSizeHint().width());
+    const int height = body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+    return {body->sizeHint().width(), height};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, std::min(kLeastShown, sizeHint().height())}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A section shown or hidden changes the height the dialog asks for.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -117,21 +155,26 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   setObjectName(QStringLiteral("process-sale-dialog"));
   retail_ = RetailShellScope::isRetailOf(parent);
   splitController_ = new SplitTenderController(this);
-  auto* layout = static_cast<QVBoxLayout*>(content()->layout());
+  auto* column = static_cast<QVBoxLayout*>(content()->layout());
   QPointer<ProcessSaleDialog> self(this);
 
-  // 1. The bill.
+  // 1. The bill, which stays in view; everything under it scrolls when the window is short.
   billBox_ = new PanelBox(AppColors::hairline, AppColors::canvas, content());
   billBox_->setObjectName(QStringLiteral("sale-bill"));
+  billBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* billLayout = new QVBoxLayout(billBox_);
   billLayout->setContentsMargins(14, 10, 14, 10);
   billLayout->setSpacing(4);
-  layout->addWidget(billBox_);
+  column->addWidget(billBox_);
+  QWidget* sectionsBody = dialogColumn(12);
+  auto* layout = static_cast<QVBoxLayout*>(sectionsBody->layout());
+  sections_ = new SaleSections(sectionsBody, content());
+  column->addWidget(sections_, 1);
 
   // 2, 3, 4. The customer with the on-account figures, and the loyalty points.
   CheckoutCustomerCredit::Options customerOptions;
   customerOptions.actorId = currentUser_ ? std::optional<QString>(currentUser_->id) : std::nullopt;
-  customer_ = new CheckoutCustomerCredit(std::move(customerOptions), content());
+  customer_ = new CheckoutCustomerCredit(std::move(customerOptions), sectionsBody);
   customer_->setObjectName(QStringLiteral("sale-customer"));
   connect(customer_, &CheckoutCustomerCredit::customerChanged, this, [this] {
     state_.selectCustomer(customer_->customer());
@@ -144,12 +187,12 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
     render();
   });
   layout->addWidget(customer_);
-  loyaltyHolder_ = saleColumn(content());
+  loyaltyHolder_ = saleColumn(sectionsBody);
   layout->addWidget(loyaltyHolder_);
 
   // 5. A running session's tab, outside the retail edition.
   if (!retail_) {
-    sessionSection_ = saleColumn(content());
+    sessionSection_ = saleColumn(sectionsBody);
     sessionSection_->setObjectName(QStringLiteral("sale-session-section"));
     sessionSection_->layout()->addWidget(saleHeading(QStringLiteral("إضافة إلى حساب جلسة"), sessionSection_));
     const PosState& pos = cubit_->state();
@@ -170,7 +213,7 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   }
 
   // 6, 7. The payment.
-  paymentSection_ = saleColumn(content());
+  paymentSection_ = saleColumn(sectionsBody);
   paymentSection_->setObjectName(QStringLiteral("sale-payment-section"));
   auto* payment = static_cast<QVBoxLayout*>(paymentSection_->layout());
   payment->addWidget(saleHeading(QStringLiteral("طريقة الدفع"), paymentSection_));
@@ -196,8 +239,8 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   layout->addWidget(paymentSection_);
 
   // 8. Notes.
-  layout->addWidget(saleHeading(QStringLiteral("ملاحظات"), content()));
-  notes_ = new AppTextArea(QStringLiteral("sale-notes"), QString(), 2, content());
+  layout->addWidget(saleHeading(QStringLiteral("ملاحظات"), sectionsBody));
+  notes_ = new AppTextArea(QStringLiteral("sale-notes"), QString(), 2, sectionsBody);
   notes_->textEdit()->setPlaceholderText(QStringLiteral("أضف ملاحظات للبيع..."));
   notes_->textEdit()->installEventFilter(this);
   layout->addWidget(notes_);

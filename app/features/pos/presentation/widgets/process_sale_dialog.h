@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
+
 namespace orvanta {
 
 class ActiveSessionPicker;
@@ -53,6 +55,8 @@ class ProcessSaleDialog : public AppDialog {
   [[nodiscard]] ConnectedCustomerPicker* customerPicker() const;
   [[nodiscard]] ActiveSessionPicker* sessionPicker() const { return sessionPicker_; }
   [[nodiscard]] LoyaltyCheckout* loyalty() const { return loyalty_; }
+  // Everything under the bill; it scrolls alone when the window is short.
+  [[nodiscard]] QScrollArea* sections() const { return sections_; }
 
   void choosePaymentMethod(PaymentMethodKind method);
   void setSplitMode(bool on);
@@ -84,6 +88,7 @@ class ProcessSaleDialog : public AppDialog {
 
   SplitTenderController* splitController_;
   QWidget* billBox_;
+  QScrollArea* sections_;
   CheckoutCustomerCredit* customer_;
   QWidget* loyaltyHolder_;
   LoyaltyCheckout* loyalty_ = nullptr;
