@@ -33,8 +33,9 @@ CheckoutQuote PosState::checkoutQuote(int64_t pointsValue) const {
   const CheckoutQuote unreduced{subtotal(), 0, cartTax, cartTotal};
   const std::optional<InvoiceQuote> cart = SaleQuote::ofCart(lines, cartTax, cartTotal);
   if (!cart) return unreduced;  // a cart the write refuses as it stands
+  const int64_t points = std::clamp<int64_t>(pointsValue, 0, std::max<int64_t>(cartTotal, 0));
   try {
-    const InvoiceQuote sold = SaleQuote::withPoints(*cart, lines, std::clamp<int64_t>(pointsValue, 0, std::max<int64_t>(cartTotal, 0)));
+    const InvoiceQuote sold = SaleQuote::withPoints(*cart, lines, points);
     return {sold.subtotal, sold.discount, sold.tax, sold.total};
   } catch (const std::invalid_argument&) {
     return unreduced;  // lines that cannot carry the discount; the write refuses them too
