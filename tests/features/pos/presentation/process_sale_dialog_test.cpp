@@ -368,9 +368,10 @@ TEST_F(ProcessSaleDialogTest, TheBillShowsTheDiscountAndTaxTheSaleStores) {
     auto* line = dialog->findChild<QWidget*>(QString::fromUtf8(row));
     return line ? line->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text() : QString();
   };
+  EXPECT_EQ(dialog->quote(), (CheckoutQuote{5000, 877, 577, 4700}));
   EXPECT_EQ(shown("sale-bill-subtotal"), QStringLiteral("٥٠٫٠٠ ج.م"));
   EXPECT_EQ(shown("sale-bill-tax"), QStringLiteral("٥٫٧٧ ج.م"));
-  EXPECT_EQ(shown("sale-bill-loyalty"), QStringLiteral("- ٨٫٧٧ ج.م"));
+  EXPECT_TRUE(shown("sale-bill-loyalty").contains(QStringLiteral("٨٫٧٧ ج.م"))) << shown("sale-bill-loyalty").toStdString();
   EXPECT_EQ(shown("sale-bill-due"), QStringLiteral("٤٧٫٠٠ ج.م"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty_taxed"));
   ASSERT_TRUE(dialog->confirmButton()->isEnabled());

@@ -345,6 +345,7 @@ void ProcessSaleDialog::renderBill() {
   clearLayoutLater(layout);
   // The figures the sale stores: redeemed points come off net and tax in proportion.
   const CheckoutQuote bill = quote();
+  const int64_t discount = bill.discount;
   auto addRow = [&](const QString& key, const QString& label, const QString& amount, bool large) {
     auto* row = new QWidget(billBox_);
     row->setObjectName(key);
@@ -357,14 +358,14 @@ void ProcessSaleDialog::renderBill() {
     h->addWidget(value);
     layout->addWidget(row);
   };
-  if (bill.tax > 0 || bill.discount > 0) {
+  if (bill.tax > 0 || discount > 0) {
     addRow(QStringLiteral("sale-bill-subtotal"), QStringLiteral("المجموع الفرعي"),
            formatPiastresWithCurrency(bill.subtotal), false);
     if (bill.tax > 0)
       addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(bill.tax), false);
-    if (bill.discount > 0) {
+    if (discount > 0) {
       addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"),
-             QStringLiteral("- ") + formatPiastresWithCurrency(bill.discount), false);
+             QStringLiteral("- ") + formatPiastresWithCurrency(discount), false);
     }
   }
   addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(bill.total),
