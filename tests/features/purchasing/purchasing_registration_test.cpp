@@ -10,6 +10,7 @@
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 
 namespace orvanta::testing {
 namespace {
@@ -30,20 +31,18 @@ class PurchasingRegistrationTest : public PurchasingTest {
   ServiceRegistry registry;
 };
 
-TEST_F(PurchasingRegistrationTest, registeringTwiceAddsEachTypeOnceAndKeepsWhatWasThere) {
+TEST_F(PurchasingRegistrationTest, registeringTwiceIsRefusedAndEachTypeIsRegisteredOnce) {
   registerPurchasingDataDependencies(registry);
   auto repositoryMade = registry.get<PurchasingRepository>();
-  auto early = std::make_shared<ListSuppliers>(repositoryMade);
   ServiceRegistry other;
-  other.registerSingleton<PurchasingRepository>(repositoryMade);
-  other.registerSingleton<ListSuppliers>(early);
   registerPurchasingDataDependencies(other);
   registerPurchasingPresentationDependencies(other);
+  RegistryScope scope(RegistryScope::Start::asItIs, other);
+  scope.replace<PurchasingRepository>(repositoryMade);
   const size_t entries = other.registrationCount();
-  registerPurchasingDataDependencies(other);
-  registerPurchasingPresentationDependencies(other);
+  EXPECT_THROW(registerPurchasingDataDependencies(other), std::logic_error);
+  EXPECT_THROW(registerPurchasingPresentationDependencies(other), std::logic_error);
   EXPECT_EQ(other.registrationCount(), entries);
-  EXPECT_EQ(other.get<ListSuppliers>(), early) << "what the core registration made stays";
   EXPECT_TRUE(other.isRegistered<RecordSupplierPayment>());
   EXPECT_FALSE(other.isRegistered<GetProducts>()) << "no inventory repository to build it on";
   EXPECT_THROW((void)other.get<PurchaseInvoicesCubit>(), std::logic_error);

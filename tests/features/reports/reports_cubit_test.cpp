@@ -11,6 +11,7 @@
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
+#include "support/registry_scope.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -258,7 +259,7 @@ TEST_F(ReportsCubitTest, AnswersArrivingAfterTheHolderClosedChangeNothing) {
   EXPECT_FALSE(cubit.state().salesReport);
 }
 
-TEST(ReportsRegistrationTest, RegistersEachTypeOnceKeepsTheDashboardsUseCaseAndMakesANewHolderPerRequest) {
+TEST(ReportsRegistrationTest, RegistersEachTypeOnceRefusesASecondRunAndMakesANewHolderPerRequest) {
   TempDataFolder folder;
   ServiceRegistry registry;
   registry.registerSingleton<AppDatabase>(folder.openDatabase());
@@ -267,13 +268,14 @@ TEST(ReportsRegistrationTest, RegistersEachTypeOnceKeepsTheDashboardsUseCaseAndM
   registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
   auto dashboards = std::make_shared<GenerateProfitLossReport>(std::make_shared<ScriptedReports>());
-  registry.registerSingleton<GenerateProfitLossReport>(dashboards);
 
   registerReportsDataDependencies(registry);
   registerReportsPresentationDependencies(registry);
+  RegistryScope scope(RegistryScope::Start::asItIs, registry);
+  scope.replace<GenerateProfitLossReport>(dashboards);
   const std::size_t count = registry.registrationCount();
-  registerReportsDataDependencies(registry);
-  registerReportsPresentationDependencies(registry);
+  EXPECT_THROW(registerReportsDataDependencies(registry), std::logic_error);
+  EXPECT_THROW(registerReportsPresentationDependencies(registry), std::logic_error);
   EXPECT_EQ(registry.registrationCount(), count);
 
   EXPECT_EQ(registry.get<GenerateProfitLossReport>(), dashboards);

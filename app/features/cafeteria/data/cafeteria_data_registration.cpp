@@ -17,7 +17,6 @@ namespace {
 
 template <class UseCase>
 void registerCafeteriaUseCase(ServiceRegistry& registry) {
-  if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<CafeteriaRepository>()); });
 }
@@ -25,16 +24,12 @@ void registerCafeteriaUseCase(ServiceRegistry& registry) {
 }  // namespace
 
 void registerCafeteriaDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<CafeteriaRepository>()) {
-    registry.registerLazySingleton<CafeteriaRepository>([](ServiceRegistry& r) {
-      return std::make_shared<CafeteriaRepositoryImpl>(r.get<AppDatabase>(), r.get<StockMutationPort>(),
-                                                       r.get<TaxPolicy>(), r.get<SyncQueue>(), r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<CafeteriaSyncStrategy>()) {
-    registry.registerLazySingleton<CafeteriaSyncStrategy>(
-        [](ServiceRegistry&) { return std::make_shared<CafeteriaSyncStrategy>(); });
-  }
+  registry.registerLazySingleton<CafeteriaRepository>([](ServiceRegistry& r) {
+    return std::make_shared<CafeteriaRepositoryImpl>(r.get<AppDatabase>(), r.get<StockMutationPort>(),
+                                                     r.get<TaxPolicy>(), r.get<SyncQueue>(), r.get<Clock>());
+  });
+  registry.registerLazySingleton<CafeteriaSyncStrategy>(
+      [](ServiceRegistry&) { return std::make_shared<CafeteriaSyncStrategy>(); });
   registerCafeteriaUseCase<GetActiveOrders>(registry);
   registerCafeteriaUseCase<GetOrderHistory>(registry);
   registerCafeteriaUseCase<CreateCafeteriaOrder>(registry);
@@ -43,11 +38,9 @@ void registerCafeteriaDataDependencies(ServiceRegistry& registry) {
   registerCafeteriaUseCase<LinkOrderToSession>(registry);
   registerCafeteriaUseCase<VoidTabOrder>(registry);
   registerCafeteriaUseCase<VoidTabOrderItem>(registry);
-  if (!registry.isRegistered<TabOrderVoidPort>()) {
-    registry.registerLazySingleton<TabOrderVoidPort>([](ServiceRegistry& r) {
-      return std::make_shared<CafeteriaTabOrderVoids>(r.get<VoidTabOrder>(), r.get<VoidTabOrderItem>());
-    });
-  }
+  registry.registerLazySingleton<TabOrderVoidPort>([](ServiceRegistry& r) {
+    return std::make_shared<CafeteriaTabOrderVoids>(r.get<VoidTabOrder>(), r.get<VoidTabOrderItem>());
+  });
 }
 
 }  // namespace orvanta

@@ -8,14 +8,10 @@
 namespace orvanta {
 
 void registerDashboardDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<CafeteriaOrderDayCount>()) {
-    registry.registerLazySingleton<CafeteriaOrderDayCount>(
-        [](ServiceRegistry& r) { return std::make_shared<DashboardLocalDataSource>(r.get<AppDatabase>()); });
-  }
-  if (!registry.isRegistered<CountCafeteriaOrdersOnDay>()) {
-    registry.registerLazySingleton<CountCafeteriaOrdersOnDay>(
-        [](ServiceRegistry& r) { return std::make_shared<CountCafeteriaOrdersOnDay>(r.get<CafeteriaOrderDayCount>()); });
-  }
+  registry.registerLazySingleton<CafeteriaOrderDayCount>(
+      [](ServiceRegistry& r) { return std::make_shared<DashboardLocalDataSource>(r.get<AppDatabase>()); });
+  registry.registerLazySingleton<CountCafeteriaOrdersOnDay>(
+      [](ServiceRegistry& r) { return std::make_shared<CountCafeteriaOrdersOnDay>(r.get<CafeteriaOrderDayCount>()); });
 }
 
 }  // namespace orvanta

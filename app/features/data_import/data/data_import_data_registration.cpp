@@ -14,7 +14,6 @@
 namespace orvanta {
 
 void registerDataImportDataDependencies(ServiceRegistry& registry) {
-  if (registry.isRegistered<DataImportRepository>()) return;
   registry.registerLazySingleton<DataImportRepository>([](ServiceRegistry& r) {
     const std::vector<std::shared_ptr<const ImportEntityHandler>> handlers = {
         std::make_shared<ProductImportHandler>(r.get<InventoryRepository>()),

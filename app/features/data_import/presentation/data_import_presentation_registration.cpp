@@ -11,7 +11,6 @@
 namespace orvanta {
 
 void registerDataImportPresentationDependencies(ServiceRegistry& registry) {
-  if (registry.isRegistered<DataImportCubit>()) return;
   registry.registerFactory<DataImportCubit>([](ServiceRegistry& r) {
     std::shared_ptr<AuthCubit> auth = r.isRegistered<AuthCubit>() ? r.get<AuthCubit>() : nullptr;
     DataImportCubit::CurrentUserId currentUserId = [auth]() -> std::optional<QString> {

@@ -16,36 +16,27 @@ namespace {
 
 template <class T>
 void overRepositoryOnce(ServiceRegistry& registry) {
-  if (registry.isRegistered<T>()) return;
   registry.registerLazySingleton<T>([](ServiceRegistry& r) { return std::make_shared<T>(r.get<InventoryRepository>()); });
 }
 
 }  // namespace
 
 void registerInventoryDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<InventoryValuePoolStore>()) {
-    registry.registerLazySingleton<InventoryValuePoolStore>([](ServiceRegistry& r) {
-      auto db = r.get<AppDatabase>();
-      return std::shared_ptr<InventoryValuePoolStore>(new InventoryValuePoolStore(*db),
-                                                      [db](InventoryValuePoolStore* p) { delete p; });
-    });
-  }
-  if (!registry.isRegistered<StockMutationPort>()) {
-    registry.registerLazySingleton<StockMutationPort>([](ServiceRegistry& r) {
-      auto db = r.get<AppDatabase>();
-      return std::shared_ptr<StockMutationPort>(new MwaStockWriter(*db, r.get<InventoryValuePoolStore>()),
-                                                [db](StockMutationPort* p) { delete p; });
-    });
-  }
-  if (!registry.isRegistered<ManagedMediaStore>()) {
-    registry.registerLazySingleton<ManagedMediaStore>([](ServiceRegistry&) { return std::make_shared<ManagedMediaStore>(); });
-  }
-  if (!registry.isRegistered<InventoryRepository>()) {
-    registry.registerLazySingleton<InventoryRepository>([](ServiceRegistry& r) {
-      return std::make_shared<InventoryRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
-                                                       r.get<StockMutationPort>(), r.get<ManagedMediaStore>());
-    });
-  }
+  registry.registerLazySingleton<InventoryValuePoolStore>([](ServiceRegistry& r) {
+    auto db = r.get<AppDatabase>();
+    return std::shared_ptr<InventoryValuePoolStore>(new InventoryValuePoolStore(*db),
+                                                    [db](InventoryValuePoolStore* p) { delete p; });
+  });
+  registry.registerLazySingleton<StockMutationPort>([](ServiceRegistry& r) {
+    auto db = r.get<AppDatabase>();
+    return std::shared_ptr<StockMutationPort>(new MwaStockWriter(*db, r.get<InventoryValuePoolStore>()),
+                                              [db](StockMutationPort* p) { delete p; });
+  });
+  registry.registerLazySingleton<ManagedMediaStore>([](ServiceRegistry&) { return std::make_shared<ManagedMediaStore>(); });
+  registry.registerLazySingleton<InventoryRepository>([](ServiceRegistry& r) {
+    return std::make_shared<InventoryRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
+                                                     r.get<StockMutationPort>(), r.get<ManagedMediaStore>());
+  });
   overRepositoryOnce<GetProducts>(registry);
   overRepositoryOnce<SearchProducts>(registry);
   overRepositoryOnce<GetLowStockProducts>(registry);
@@ -57,11 +48,9 @@ void registerInventoryDataDependencies(ServiceRegistry& registry) {
   overRepositoryOnce<UpdateCategory>(registry);
   overRepositoryOnce<DeleteCategory>(registry);
   overRepositoryOnce<PerformStockCount>(registry);
-  if (!registry.isRegistered<DeclareOpeningStock>()) {
-    registry.registerLazySingleton<DeclareOpeningStock>([](ServiceRegistry& r) {
-      return std::make_shared<DeclareOpeningStock>(r.get<AppDatabase>(), r.get<StockMutationPort>());
-    });
-  }
+  registry.registerLazySingleton<DeclareOpeningStock>([](ServiceRegistry& r) {
+    return std::make_shared<DeclareOpeningStock>(r.get<AppDatabase>(), r.get<StockMutationPort>());
+  });
 }
 
 }  // namespace orvanta

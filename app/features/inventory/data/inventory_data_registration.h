@@ -6,10 +6,9 @@ class ServiceRegistry;
 
 // The stock engine, the inventory repository and its use cases, each once, as lazy single
 // instances: InventoryValuePoolStore, MwaStockWriter under StockMutationPort, the
-// ManagedMediaStore when missing, InventoryRepositoryImpl under InventoryRepository; the product,
+// ManagedMediaStore, InventoryRepositoryImpl under InventoryRepository; the product,
 // category and stock count use cases (SearchProducts for the point of sale among them) over the
-// repository; and DeclareOpeningStock over the stock engine. Types already registered are left as
-// they are.
+// repository; and DeclareOpeningStock over the stock engine.
 void registerInventoryDataDependencies(ServiceRegistry& registry);
 
 }  // namespace orvanta

@@ -14,33 +14,25 @@
 namespace orvanta {
 
 void registerPosDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<POSRepository>()) {
-    registry.registerLazySingleton<POSRepository>([](ServiceRegistry& r) {
-      POSRepositoryImpl::Dependencies deps;
-      deps.database = r.get<AppDatabase>();
-      deps.stock = r.get<StockMutationPort>();
-      deps.clock = r.get<Clock>();
-      deps.syncQueue = r.get<SyncQueue>();
-      deps.printJobs = r.get<PrintJobRepository>();
-      deps.dispatcher = r.get<ReceiptPrintDispatcher>();
-      return std::make_shared<POSRepositoryImpl>(std::move(deps));
-    });
-  }
-  if (!registry.isRegistered<ProcessSale>()) {
-    registry.registerLazySingleton<ProcessSale>([](ServiceRegistry& r) { return std::make_shared<ProcessSale>(r.get<POSRepository>()); });
-  }
-  if (!registry.isRegistered<ProcessReturn>()) {
-    registry.registerLazySingleton<ProcessReturn>([](ServiceRegistry& r) {
-      std::shared_ptr<PreferencesStore> prefs = r.get<PreferencesStore>();
-      return std::make_shared<ProcessReturn>(
-          r.get<POSRepository>(),
-          [prefs] { return prefs->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false); },
-          r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<GetSaleById>()) {
-    registry.registerLazySingleton<GetSaleById>([](ServiceRegistry& r) { return std::make_shared<GetSaleById>(r.get<POSRepository>()); });
-  }
+  registry.registerLazySingleton<POSRepository>([](ServiceRegistry& r) {
+    POSRepositoryImpl::Dependencies deps;
+    deps.database = r.get<AppDatabase>();
+    deps.stock = r.get<StockMutationPort>();
+    deps.clock = r.get<Clock>();
+    deps.syncQueue = r.get<SyncQueue>();
+    deps.printJobs = r.get<PrintJobRepository>();
+    deps.dispatcher = r.get<ReceiptPrintDispatcher>();
+    return std::make_shared<POSRepositoryImpl>(std::move(deps));
+  });
+  registry.registerLazySingleton<ProcessSale>([](ServiceRegistry& r) { return std::make_shared<ProcessSale>(r.get<POSRepository>()); });
+  registry.registerLazySingleton<ProcessReturn>([](ServiceRegistry& r) {
+    std::shared_ptr<PreferencesStore> prefs = r.get<PreferencesStore>();
+    return std::make_shared<ProcessReturn>(
+        r.get<POSRepository>(),
+        [prefs] { return prefs->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false); },
+        r.get<Clock>());
+  });
+  registry.registerLazySingleton<GetSaleById>([](ServiceRegistry& r) { return std::make_shared<GetSaleById>(r.get<POSRepository>()); });
 }
 
 }  // namespace orvanta

@@ -49,16 +49,14 @@ QWidget* buildReturnsPage(AppRouter& router) {
 }  // namespace
 
 void registerPosPresentationDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<PosCubit>()) {
-    registry.registerFactory<PosCubit>([](ServiceRegistry& r) {
-      const double fraction = r.isRegistered<TaxPolicy>() ? r.get<TaxPolicy>()->storedFraction() : 0.0;
-      std::shared_ptr<ProcessSale> processSale = r.isRegistered<ProcessSale>() ? r.get<ProcessSale>() : nullptr;
-      return std::make_shared<PosCubit>(
-          PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>(),
-                             std::move(processSale)},
-          fraction);
-    });
-  }
+  registry.registerFactory<PosCubit>([](ServiceRegistry& r) {
+    const double fraction = r.isRegistered<TaxPolicy>() ? r.get<TaxPolicy>()->storedFraction() : 0.0;
+    std::shared_ptr<ProcessSale> processSale = r.isRegistered<ProcessSale>() ? r.get<ProcessSale>() : nullptr;
+    return std::make_shared<PosCubit>(
+        PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>(),
+                           std::move(processSale)},
+        fraction);
+  });
   AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) { return buildPosPage(router); });
   AppRouter::setPageBuilder(AppRoutes::returns, [](const RouteMatch&, AppRouter& router) { return buildReturnsPage(router); });
 }

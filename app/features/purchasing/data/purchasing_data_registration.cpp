@@ -15,7 +15,6 @@ namespace {
 
 template <class UseCase>
 void registerPurchasingUseCase(ServiceRegistry& registry) {
-  if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<PurchasingRepository>()); });
 }
@@ -23,23 +22,20 @@ void registerPurchasingUseCase(ServiceRegistry& registry) {
 }  // namespace
 
 void registerPurchasingDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<PurchasingRepository>()) {
-    registry.registerLazySingleton<PurchasingRepository>([](ServiceRegistry& r) {
-      std::shared_ptr<AppDatabase> db = r.get<AppDatabase>();
-      // The data source refers to the database; its deleter keeps the database alive with it.
-      std::shared_ptr<const PurchasingLocalDataSource> source(
-          new PurchasingLocalDataSource(
-              *db, r.get<StockMutationPort>(), &newUuidV4,
-              r.get<Clock>()),
-          [db](const PurchasingLocalDataSource* p) { delete p; });
-      return std::make_shared<PurchasingRepositoryImpl>(db, std::move(source));
-    });
-  }
+  registry.registerLazySingleton<PurchasingRepository>([](ServiceRegistry& r) {
+    std::shared_ptr<AppDatabase> db = r.get<AppDatabase>();
+    // The data source refers to the database; its deleter keeps the database alive with it.
+    std::shared_ptr<const PurchasingLocalDataSource> source(
+        new PurchasingLocalDataSource(
+            *db, r.get<StockMutationPort>(), &newUuidV4,
+            r.get<Clock>()),
+        [db](const PurchasingLocalDataSource* p) { delete p; });
+    return std::make_shared<PurchasingRepositoryImpl>(db, std::move(source));
+  });
   registerPurchasingUseCases(registry);
 }
 
 void registerPurchasingUseCases(ServiceRegistry& registry) {
-  if (!registry.isRegistered<PurchasingRepository>()) return;
   registerPurchasingUseCase<CreateSupplier>(registry);
   registerPurchasingUseCase<UpdateSupplier>(registry);
   registerPurchasingUseCase<DeactivateSupplier>(registry);

@@ -4,7 +4,7 @@ namespace orvanta {
 
 class ServiceRegistry;
 
-// Purchasing's data side, each a lazily created single instance and only when not registered yet:
+// Purchasing's data side, each a lazily created single instance:
 // PurchasingRepository (a PurchasingRepositoryImpl over a PurchasingLocalDataSource given the
 // database, the registered StockMutationPort, UUID v4 ids and the registered Clock), then its ten
 // use cases in the order CreateSupplier, UpdateSupplier, DeactivateSupplier, ListSuppliers,
@@ -12,7 +12,7 @@ class ServiceRegistry;
 // GetSupplierStatement, ListPurchaseInvoices.
 void registerPurchasingDataDependencies(ServiceRegistry& registry);
 
-// The ten use cases alone, each when missing and only while a PurchasingRepository is registered.
+// The ten use cases alone, over the registered PurchasingRepository.
 void registerPurchasingUseCases(ServiceRegistry& registry);
 
 }  // namespace orvanta

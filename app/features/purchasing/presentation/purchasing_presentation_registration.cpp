@@ -61,39 +61,31 @@ void registerPurchasingPageBuilders() {
 
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry) {
   registerPurchasingPageBuilders();
-  if (!registry.isRegistered<SuppliersCubit>()) {
-    registry.registerFactory<SuppliersCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SuppliersCubit>(
-          resolvePurchasingActorId(r), SuppliersCubit::UseCases{r.get<ListSuppliers>(), r.get<CreateSupplier>(),
-                                                                r.get<UpdateSupplier>(), r.get<DeactivateSupplier>()});
-    });
-  }
-  if (!registry.isRegistered<PurchaseInvoicesCubit>()) {
-    registry.registerFactory<PurchaseInvoicesCubit>([](ServiceRegistry& r) {
-      return std::make_shared<PurchaseInvoicesCubit>(
-          resolvePurchasingActorId(r),
-          PurchaseInvoicesCubit::UseCases{r.get<ListPurchaseInvoices>(), r.get<ListSuppliers>(), r.get<GetProducts>(),
-                                          r.get<CreatePurchaseInvoice>(), r.get<ReceivePurchaseGoods>(),
-                                          r.get<CancelPurchaseInvoice>()});
-    });
-  }
-  if (!registry.isRegistered<PurchasesSummaryCubit>()) {
-    registry.registerFactory<PurchasesSummaryCubit>([](ServiceRegistry& r) {
-      return std::make_shared<PurchasesSummaryCubit>(resolvePurchasingActorId(r), r.get<ListSuppliers>(),
-                                                     r.get<GetSupplierStatement>(), r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<SupplierStatementCubitFactory>()) {
-    registry.registerLazySingleton<SupplierStatementCubitFactory>([](ServiceRegistry& r) {
-      auto factory = std::make_shared<SupplierStatementCubitFactory>();
-      // The registry owns the factory, so it outlives every call.
-      factory->create = [&r](const std::optional<QString>& supplierId) {
-        return std::make_shared<SupplierStatementCubit>(resolvePurchasingActorId(r), supplierId.value_or(QString()),
-                                                        r.get<GetSupplierStatement>(), r.get<RecordSupplierPayment>());
-      };
-      return factory;
-    });
-  }
+  registry.registerFactory<SuppliersCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SuppliersCubit>(
+        resolvePurchasingActorId(r), SuppliersCubit::UseCases{r.get<ListSuppliers>(), r.get<CreateSupplier>(),
+                                                              r.get<UpdateSupplier>(), r.get<DeactivateSupplier>()});
+  });
+  registry.registerFactory<PurchaseInvoicesCubit>([](ServiceRegistry& r) {
+    return std::make_shared<PurchaseInvoicesCubit>(
+        resolvePurchasingActorId(r),
+        PurchaseInvoicesCubit::UseCases{r.get<ListPurchaseInvoices>(), r.get<ListSuppliers>(), r.get<GetProducts>(),
+                                        r.get<CreatePurchaseInvoice>(), r.get<ReceivePurchaseGoods>(),
+                                        r.get<CancelPurchaseInvoice>()});
+  });
+  registry.registerFactory<PurchasesSummaryCubit>([](ServiceRegistry& r) {
+    return std::make_shared<PurchasesSummaryCubit>(resolvePurchasingActorId(r), r.get<ListSuppliers>(),
+                                                   r.get<GetSupplierStatement>(), r.get<Clock>());
+  });
+  registry.registerLazySingleton<SupplierStatementCubitFactory>([](ServiceRegistry& r) {
+    auto factory = std::make_shared<SupplierStatementCubitFactory>();
+    // The registry owns the factory, so it outlives every call.
+    factory->create = [&r](const std::optional<QString>& supplierId) {
+      return std::make_shared<SupplierStatementCubit>(resolvePurchasingActorId(r), supplierId.value_or(QString()),
+                                                      r.get<GetSupplierStatement>(), r.get<RecordSupplierPayment>());
+    };
+    return factory;
+  });
 }
 
 void registerPurchasingPresentationDependencies() { registerPurchasingPresentationDependencies(ServiceRegistry::instance()); }

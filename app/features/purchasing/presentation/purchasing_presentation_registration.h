@@ -17,11 +17,11 @@ struct SupplierStatementCubitFactory {
   std::function<std::shared_ptr<SupplierStatementCubit>(const std::optional<QString>& supplierId)> create;
 };
 
-// The purchasing state holders, each only when its type is missing, over the use cases of the
+// The purchasing state holders, over the use cases of the
 // purchasing and inventory data registrations: a new SuppliersCubit, PurchaseInvoicesCubit and
 // PurchasesSummaryCubit at every request and the SupplierStatementCubitFactory, and the pages of
 // "/purchasing", "/purchasing/supplier", "/purchasing/invoice" and "/purchasing/invoice-new". Each
-// holder acts for the user resolved when it is made. Running it again changes nothing.
+// holder acts for the user resolved when it is made.
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry);
 void registerPurchasingPresentationDependencies();  // on the process-wide registry
 

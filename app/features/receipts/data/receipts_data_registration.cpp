@@ -12,27 +12,19 @@
 namespace orvanta {
 
 void registerReceiptsDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<PrinterSettingsRepository>()) {
-    registry.registerLazySingleton<PrinterSettingsRepository>(
-        [](ServiceRegistry& r) { return std::make_shared<PrinterSettingsRepository>(r.get<PreferencesStore>()); });
-  }
-  if (!registry.isRegistered<PrinterAdapter>()) {
-    registry.registerLazySingleton<PrinterAdapter>([](ServiceRegistry& r) {
-      auto settings = r.get<PrinterSettingsRepository>();
-      return std::make_shared<ConfiguredPrinterAdapter>(settings, std::make_shared<LocalCommandPrinterAdapter>(settings),
-                                                        std::make_shared<EscPosPrinterAdapter>(settings));
-    });
-  }
-  if (!registry.isRegistered<PrintJobRepository>()) {
-    registry.registerLazySingleton<PrintJobRepository>([](ServiceRegistry& r) {
-      return std::make_shared<PrintJobRepository>(r.get<AppDatabase>(), r.get<PrinterSettingsRepository>());
-    });
-  }
-  if (!registry.isRegistered<ReceiptPrintDispatcher>()) {
-    registry.registerLazySingleton<ReceiptPrintDispatcher>([](ServiceRegistry& r) {
-      return std::make_shared<ReceiptPrintDispatcher>(r.get<PrintJobRepository>(), r.get<PrinterAdapter>());
-    });
-  }
+  registry.registerLazySingleton<PrinterSettingsRepository>(
+      [](ServiceRegistry& r) { return std::make_shared<PrinterSettingsRepository>(r.get<PreferencesStore>()); });
+  registry.registerLazySingleton<PrinterAdapter>([](ServiceRegistry& r) {
+    auto settings = r.get<PrinterSettingsRepository>();
+    return std::make_shared<ConfiguredPrinterAdapter>(settings, std::make_shared<LocalCommandPrinterAdapter>(settings),
+                                                      std::make_shared<EscPosPrinterAdapter>(settings));
+  });
+  registry.registerLazySingleton<PrintJobRepository>([](ServiceRegistry& r) {
+    return std::make_shared<PrintJobRepository>(r.get<AppDatabase>(), r.get<PrinterSettingsRepository>());
+  });
+  registry.registerLazySingleton<ReceiptPrintDispatcher>([](ServiceRegistry& r) {
+    return std::make_shared<ReceiptPrintDispatcher>(r.get<PrintJobRepository>(), r.get<PrinterAdapter>());
+  });
 }
 
 }  // namespace orvanta

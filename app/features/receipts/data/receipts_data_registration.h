@@ -6,7 +6,6 @@ class ServiceRegistry;
 
 // The print queue and its printers, each a lazily created single instance: PrinterSettingsRepository,
 // PrinterAdapter (a ConfiguredPrinterAdapter), PrintJobRepository and ReceiptPrintDispatcher.
-// Types already registered are left as they are.
 void registerReceiptsDataDependencies(ServiceRegistry& registry);
 
 }  // namespace orvanta

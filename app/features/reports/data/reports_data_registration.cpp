@@ -22,7 +22,7 @@ namespace {
 
 template <class T, class Step>
 void registerReportsType(ServiceRegistry& registry, Step step) {
-  if (!registry.isRegistered<T>()) registry.registerLazySingleton<T>(std::move(step));
+  registry.registerLazySingleton<T>(std::move(step));
 }
 
 template <class UseCase, class Repository>

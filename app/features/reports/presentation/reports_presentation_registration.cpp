@@ -15,7 +15,6 @@ namespace orvanta {
 void registerReportsPresentationDependencies(ServiceRegistry& registry) {
   AppRouter::setPageBuilder(AppRoutes::reports,
                             [](const RouteMatch&, AppRouter& router) { return buildReportsPage(router); });
-  if (registry.isRegistered<ReportsCubit>()) return;
   registry.registerFactory<ReportsCubit>([](ServiceRegistry& r) {
     ReportsUseCases useCases{r.get<ExportReportToExcel>(),
                              r.get<ExportReportToPDF>(),

@@ -13,7 +13,6 @@ namespace {
 
 template <class UseCase>
 void registerReservationUseCase(ServiceRegistry& registry) {
-  if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<ReservationRepository>()); });
 }
@@ -21,11 +20,9 @@ void registerReservationUseCase(ServiceRegistry& registry) {
 }  // namespace
 
 void registerReservationsDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<ReservationRepository>()) {
-    registry.registerLazySingleton<ReservationRepository>([](ServiceRegistry& r) {
-      return std::make_shared<ReservationRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<Clock>());
-    });
-  }
+  registry.registerLazySingleton<ReservationRepository>([](ServiceRegistry& r) {
+    return std::make_shared<ReservationRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<Clock>());
+  });
   registerReservationUseCase<GetReservations>(registry);
   registerReservationUseCase<CreateReservation>(registry);
   registerReservationUseCase<CancelReservation>(registry);

@@ -8,18 +8,12 @@
 namespace orvanta {
 
 void registerSalesHistoryDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SalesHistoryRepository>()) {
-    registry.registerLazySingleton<SalesHistoryRepository>(
-        [](ServiceRegistry& r) { return std::make_shared<SalesHistoryRepositoryImpl>(r.get<AppDatabase>()); });
-  }
-  if (!registry.isRegistered<LoadSalesHistory>()) {
-    registry.registerLazySingleton<LoadSalesHistory>(
-        [](ServiceRegistry& r) { return std::make_shared<LoadSalesHistory>(r.get<SalesHistoryRepository>()); });
-  }
-  if (!registry.isRegistered<GetSalesHistoryDetail>()) {
-    registry.registerLazySingleton<GetSalesHistoryDetail>(
-        [](ServiceRegistry& r) { return std::make_shared<GetSalesHistoryDetail>(r.get<SalesHistoryRepository>()); });
-  }
+  registry.registerLazySingleton<SalesHistoryRepository>(
+      [](ServiceRegistry& r) { return std::make_shared<SalesHistoryRepositoryImpl>(r.get<AppDatabase>()); });
+  registry.registerLazySingleton<LoadSalesHistory>(
+      [](ServiceRegistry& r) { return std::make_shared<LoadSalesHistory>(r.get<SalesHistoryRepository>()); });
+  registry.registerLazySingleton<GetSalesHistoryDetail>(
+      [](ServiceRegistry& r) { return std::make_shared<GetSalesHistoryDetail>(r.get<SalesHistoryRepository>()); });
 }
 
 }  // namespace orvanta

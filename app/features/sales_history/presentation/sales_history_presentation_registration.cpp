@@ -37,12 +37,10 @@ QWidget* buildSalesHistoryPage(AppRouter& router) {
 }  // namespace
 
 void registerSalesHistoryPresentationDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SalesHistoryCubit>()) {
-    registry.registerFactory<SalesHistoryCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SalesHistoryCubit>(r.get<LoadSalesHistory>(), r.get<GetSalesHistoryDetail>(),
-                                                 r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
-    });
-  }
+  registry.registerFactory<SalesHistoryCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SalesHistoryCubit>(r.get<LoadSalesHistory>(), r.get<GetSalesHistoryDetail>(),
+                                               r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
+  });
   AppRouter::setPageBuilder(AppRoutes::salesHistory,
                             [](const RouteMatch&, AppRouter& router) { return buildSalesHistoryPage(router); });
 }

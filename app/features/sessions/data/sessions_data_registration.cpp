@@ -25,14 +25,12 @@ namespace {
 
 template <class UseCase>
 void registerSessionUseCase(ServiceRegistry& registry) {
-  if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<SessionRepository>()); });
 }
 
 template <class UseCase>
 void registerCorrectionUseCase(ServiceRegistry& registry) {
-  if (registry.isRegistered<UseCase>()) return;
   registry.registerLazySingleton<UseCase>(
       [](ServiceRegistry& r) { return std::make_shared<UseCase>(r.get<SettlementCorrectionRepository>()); });
 }
@@ -50,45 +48,30 @@ std::shared_ptr<T> getIfRegistered(ServiceRegistry& r) {
 }  // namespace
 
 void registerSessionsDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<TaxPolicy>()) {
-    registry.registerLazySingleton<TaxPolicy>([](ServiceRegistry&) {
-      return std::make_shared<TaxPolicy>([](const QString&) { return std::optional<double>(); });
-    });
-  }
-  if (!registry.isRegistered<SessionRepository>()) {
-    registry.registerLazySingleton<SessionRepository>([](ServiceRegistry& r) {
-      return std::make_shared<SessionRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<TaxPolicy>(),
-                                                     r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
-                                                     r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<SettlementCorrectionHooks>()) {
-    registry.registerLazySingleton<SettlementCorrectionHooks>([](ServiceRegistry& r) {
-      auto list = std::make_shared<SettlementCorrectionHooks>();
-      if (auto loyalty = getIfRegistered<LoyaltySettlementCorrectionHook>(r)) list->hooks.push_back(loyalty);
-      if (auto packages = getIfRegistered<PackageSettlementCorrectionHook>(r)) list->hooks.push_back(packages);
-      return list;
-    });
-  }
-  if (!registry.isRegistered<SettlementCorrectionRepository>()) {
-    registry.registerLazySingleton<SettlementCorrectionRepository>([](ServiceRegistry& r) {
-      return std::make_shared<SettlementCorrectionRepositoryImpl>(
-          r.get<AppDatabase>(), r.get<AuditLogger>(), getIfRegistered<StockMutationPort>(r),
-          r.get<SettlementCorrectionHooks>()->hooks, getIfRegistered<SyncQueue>(r), r.get<PrintJobRepository>(),
-          r.get<ReceiptPrintDispatcher>(), r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<SessionTabRepository>()) {
-    registry.registerLazySingleton<SessionTabRepository>([](ServiceRegistry& r) {
-      return std::make_shared<SessionTabRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
-                                                        getIfRegistered<StockMutationPort>(r),
-                                                        getIfRegistered<SyncQueue>(r), r.get<Clock>());
-    });
-  }
-  if (!registry.isRegistered<VoidSessionCharge>()) {
-    registry.registerLazySingleton<VoidSessionCharge>(
-        [](ServiceRegistry& r) { return std::make_shared<VoidSessionCharge>(r.get<SessionTabRepository>()); });
-  }
+  registry.registerLazySingleton<SessionRepository>([](ServiceRegistry& r) {
+    return std::make_shared<SessionRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<TaxPolicy>(),
+                                                   r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
+                                                   r.get<Clock>());
+  });
+  registry.registerLazySingleton<SettlementCorrectionHooks>([](ServiceRegistry& r) {
+    auto list = std::make_shared<SettlementCorrectionHooks>();
+    if (auto loyalty = getIfRegistered<LoyaltySettlementCorrectionHook>(r)) list->hooks.push_back(loyalty);
+    if (auto packages = getIfRegistered<PackageSettlementCorrectionHook>(r)) list->hooks.push_back(packages);
+    return list;
+  });
+  registry.registerLazySingleton<SettlementCorrectionRepository>([](ServiceRegistry& r) {
+    return std::make_shared<SettlementCorrectionRepositoryImpl>(
+        r.get<AppDatabase>(), r.get<AuditLogger>(), getIfRegistered<StockMutationPort>(r),
+        r.get<SettlementCorrectionHooks>()->hooks, getIfRegistered<SyncQueue>(r), r.get<PrintJobRepository>(),
+        r.get<ReceiptPrintDispatcher>(), r.get<Clock>());
+  });
+  registry.registerLazySingleton<SessionTabRepository>([](ServiceRegistry& r) {
+    return std::make_shared<SessionTabRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
+                                                      getIfRegistered<StockMutationPort>(r),
+                                                      getIfRegistered<SyncQueue>(r), r.get<Clock>());
+  });
+  registry.registerLazySingleton<VoidSessionCharge>(
+      [](ServiceRegistry& r) { return std::make_shared<VoidSessionCharge>(r.get<SessionTabRepository>()); });
   registerCorrectionUseCase<GetSettlementCorrectionSummary>(registry);
   registerCorrectionUseCase<GetSettlementCorrectionSummaries>(registry);
   registerCorrectionUseCase<IssueSettlementCreditNote>(registry);
@@ -103,11 +86,9 @@ void registerSessionsDataDependencies(ServiceRegistry& registry) {
   registerSessionUseCase<GetAllResources>(registry);
   registerSessionUseCase<GetSessionHistory>(registry);
   registerSessionUseCase<GetLatestCompletedSessions>(registry);
-  if (!registry.isRegistered<RunningSessionsSource>()) {
-    registry.registerLazySingleton<RunningSessionsSource>([](ServiceRegistry& r) {
-      return std::make_shared<ActiveSessionsSource>(r.get<GetActiveSessions>(), r.get<GetAllResources>());
-    });
-  }
+  registry.registerLazySingleton<RunningSessionsSource>([](ServiceRegistry& r) {
+    return std::make_shared<ActiveSessionsSource>(r.get<GetActiveSessions>(), r.get<GetAllResources>());
+  });
 }
 
 }  // namespace orvanta

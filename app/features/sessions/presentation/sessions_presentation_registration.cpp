@@ -45,41 +45,31 @@ QWidget* buildSessionsPage(AppRouter& router) {
 }  // namespace
 
 void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SessionPricingCubit>()) {
-    registry.registerFactory<SessionPricingCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SessionPricingCubit>(r.get<GetResourcePricingOptions>(), r.get<GetActivities>());
-    });
-  }
-  if (!registry.isRegistered<SettlementHistoryCubit>()) {
-    registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SettlementHistoryCubit>(r.get<GetLatestCompletedSessions>(),
-                                                      r.get<GetSettlementCorrectionSummaries>());
-    });
-  }
-  if (!registry.isRegistered<SessionsCubit>()) {
-    registry.registerFactory<SessionsCubit>([](ServiceRegistry& r) {
-      SessionsCubit::UseCases useCases{r.get<GetAllResources>(), r.get<GetActiveSessions>(), r.get<StartSession>(),
-                                       r.get<PauseSession>(),    r.get<ResumeSession>(),     r.get<VoidSession>(),
-                                       r.get<EndSession>(),      r.get<GetSessionBill>(),    r.get<GetPricingPlans>(),
-                                       r.get<SessionRepository>()};
-      // Pause and resume act for whoever is signed in at that moment.
-      auto actor = [&r]() -> std::optional<QString> {
-        const std::optional<User> user = signedInUser(r);
-        return user ? std::optional<QString>(user->id) : std::nullopt;
-      };
-      return std::make_shared<SessionsCubit>(std::move(useCases), actor);
-    });
-  }
-  if (!registry.isRegistered<SessionTabCubit>()) {
-    registry.registerFactory<SessionTabCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SessionTabCubit>(r.get<VoidSessionCharge>(), r.get<TabOrderVoidPort>());
-    });
-  }
-  if (!registry.isRegistered<SettlementCorrectionCubit>()) {
-    registry.registerFactory<SettlementCorrectionCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SettlementCorrectionCubit>(r.get<ReverseSettlement>(), r.get<IssueSettlementCreditNote>());
-    });
-  }
+  registry.registerFactory<SessionPricingCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SessionPricingCubit>(r.get<GetResourcePricingOptions>(), r.get<GetActivities>());
+  });
+  registry.registerFactory<SettlementHistoryCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SettlementHistoryCubit>(r.get<GetLatestCompletedSessions>(),
+                                                    r.get<GetSettlementCorrectionSummaries>());
+  });
+  registry.registerFactory<SessionsCubit>([](ServiceRegistry& r) {
+    SessionsCubit::UseCases useCases{r.get<GetAllResources>(), r.get<GetActiveSessions>(), r.get<StartSession>(),
+                                     r.get<PauseSession>(),    r.get<ResumeSession>(),     r.get<VoidSession>(),
+                                     r.get<EndSession>(),      r.get<GetSessionBill>(),    r.get<GetPricingPlans>(),
+                                     r.get<SessionRepository>()};
+    // Pause and resume act for whoever is signed in at that moment.
+    auto actor = [&r]() -> std::optional<QString> {
+      const std::optional<User> user = signedInUser(r);
+      return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    return std::make_shared<SessionsCubit>(std::move(useCases), actor);
+  });
+  registry.registerFactory<SessionTabCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SessionTabCubit>(r.get<VoidSessionCharge>(), r.get<TabOrderVoidPort>());
+  });
+  registry.registerFactory<SettlementCorrectionCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SettlementCorrectionCubit>(r.get<ReverseSettlement>(), r.get<IssueSettlementCreditNote>());
+  });
   AppRouter::setPageBuilder(AppRoutes::sessions,
                             [](const RouteMatch&, AppRouter& router) { return buildSessionsPage(router); });
 }

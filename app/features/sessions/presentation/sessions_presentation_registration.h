@@ -4,8 +4,7 @@ namespace orvanta {
 
 class ServiceRegistry;
 
-// The sessions screens' state holders, each registered only when the registry has none yet (so
-// calling it again registers nothing), and the page of "/sessions". The state holders are new at
+// The sessions screens' state holders and the page of "/sessions". The state holders are new at
 // every request: those of the board and its dialogs, and SessionTabCubit (over VoidSessionCharge
 // and the tab order port the cafeteria registers) and SettlementCorrectionCubit of the tab void
 // and settlement correction dialogs.

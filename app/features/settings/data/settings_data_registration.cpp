@@ -11,17 +11,13 @@
 namespace orvanta {
 
 void registerSettingsDataDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SetupProgressService>()) {
-    registry.registerLazySingleton<SetupProgressService>([](ServiceRegistry& r) {
-      return std::make_shared<SetupProgressService>(r.get<AppDatabase>(), r.get<PreferencesStore>(),
-                                                    r.get<PrinterSettingsRepository>(), r.get<BackupPreferences>());
-    });
-  }
-  if (!registry.isRegistered<DiagnosticsCollector>()) {
-    registry.registerLazySingleton<DiagnosticsCollector>([](ServiceRegistry& r) {
-      return std::make_shared<DiagnosticsCollector>(r.get<AppDatabase>(), r.get<BackupPreferences>());
-    });
-  }
+  registry.registerLazySingleton<SetupProgressService>([](ServiceRegistry& r) {
+    return std::make_shared<SetupProgressService>(r.get<AppDatabase>(), r.get<PreferencesStore>(),
+                                                  r.get<PrinterSettingsRepository>(), r.get<BackupPreferences>());
+  });
+  registry.registerLazySingleton<DiagnosticsCollector>([](ServiceRegistry& r) {
+    return std::make_shared<DiagnosticsCollector>(r.get<AppDatabase>(), r.get<BackupPreferences>());
+  });
 }
 
 }  // namespace orvanta

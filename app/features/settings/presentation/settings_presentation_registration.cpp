@@ -56,35 +56,29 @@ QFuture<QString> collectSettingsReport(const QString& localeTag) {
       });
 }
 
-// The state holders, each a new one per screen; only those the registry does not hold yet.
+// The state holders, each a new one per screen.
 void registerSettingsStateHolders(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SettingsCubit>()) {
-    registry.registerFactory<SettingsCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
-          r.get<PreferencesStore>(), signedInRoleMayChangeSettings, r.get<PrinterSettingsRepository>(),
-          r.get<ReportDeliverySettingsRepository>(), r.get<OwnerNotificationSettingsRepository>(),
-          r.get<ScheduledReportRepository>(), r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
-          r.get<Clock>()});
-    });
-  }
-  if (!registry.isRegistered<BackupCubit>()) {
-    registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
-      std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
-      std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
-      // Closes the open database and starts the program again; on success this process ends.
-      auto relaunch = [coordinator, database] {
-        return QtFuture::makeReadyFuture(coordinator->closeAndRelaunch(database.lock()));
-      };
-      return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
-          r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
-          r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
-    });
-  }
-  if (!registry.isRegistered<SetupProgressCubit>()) {
-    registry.registerFactory<SetupProgressCubit>([](ServiceRegistry& r) {
-      return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(), signedInRoleMayChangeSettings);
-    });
-  }
+  registry.registerFactory<SettingsCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
+        r.get<PreferencesStore>(), signedInRoleMayChangeSettings, r.get<PrinterSettingsRepository>(),
+        r.get<ReportDeliverySettingsRepository>(), r.get<OwnerNotificationSettingsRepository>(),
+        r.get<ScheduledReportRepository>(), r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
+        r.get<Clock>()});
+  });
+  registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
+    std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
+    std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
+    // Closes the open database and starts the program again; on success this process ends.
+    auto relaunch = [coordinator, database] {
+      return QtFuture::makeReadyFuture(coordinator->closeAndRelaunch(database.lock()));
+    };
+    return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
+        r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
+        r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
+  });
+  registry.registerFactory<SetupProgressCubit>([](ServiceRegistry& r) {
+    return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(), signedInRoleMayChangeSettings);
+  });
 }
 
 }  // namespace
@@ -107,7 +101,6 @@ void registerSettingsPresentationDependencies(ServiceRegistry& registry) {
 
 QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router) {
   ServiceRegistry& registry = ServiceRegistry::instance();
-  registerSettingsStateHolders(registry);
   SettingsScreen::Inputs inputs;
   inputs.section = match.queryValue(QStringLiteral("section"));
   inputs.backupCubit = registry.get<BackupCubit>();

@@ -19,8 +19,8 @@ struct RouteMatch;
 [[nodiscard]] QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database);
 
 // The settings screen's state holders (a new one per screen: the settings, the backup section's
-// and the setup checklist's) and the pages of "/settings" and "/setup-wizard". Registers only
-// what the registry does not hold yet.
+// and the setup checklist's) and the pages of "/settings" and "/setup-wizard". Called once, from
+// the composition root.
 void registerSettingsPresentationDependencies(ServiceRegistry& registry);
 
 [[nodiscard]] QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router);

@@ -9,7 +9,6 @@
 namespace orvanta {
 
 void registerTournamentsDataDependencies(ServiceRegistry& registry) {
-  if (registry.isRegistered<TournamentRepository>()) return;
   registry.registerLazySingleton<TournamentRepository>([](ServiceRegistry& r) {
     return std::make_shared<TournamentRepository>(r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<Clock>());
   });

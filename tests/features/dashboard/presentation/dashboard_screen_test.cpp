@@ -21,6 +21,7 @@
 
 #include "features/dashboard/presentation/dashboard_fixture.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -338,24 +341,24 @@ class DashboardShellTest : public DashboardScreenTest {
   void SetUp() override {
     DashboardScreenTest::SetUp();
     seedDay();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
+    registerDashboardPresentationDependencies(r);
     auto report = std::make_shared<GenerateProfitLossReport>(
         std::make_shared<ReportsRepositoryImpl>(db, nullptr, nullptr, clock));
-    r.registerFactory<DashboardCubit>([this, report](ServiceRegistry&) {
+    registry_->replaceFactory<DashboardCubit>([this, report](ServiceRegistry&) {
       return std::make_shared<DashboardCubit>(DashboardCubit::Sources{
           std::make_shared<GetActiveSessions>(sessions), std::make_shared<GetAllResources>(sessions),
           std::make_shared<CountCafeteriaOrdersOnDay>(dayCount), std::make_shared<GetLowStockProducts>(inventory),
           report, [this] { return fake.signInState().user; }, clock});
     });
-    registerDashboardPresentationDependencies(r);
   }
   void TearDown() override {
     view.reset();
     router.reset();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     DashboardScreenTest::TearDown();
   }
 
@@ -397,6 +400,7 @@ class DashboardShellTest : public DashboardScreenTest {
     }));
   }
 
+  std::optional<testing::RegistryScope> registry_;
   std::unique_ptr<AppRouter> router;
   std::unique_ptr<RouterView> view;
 };

@@ -17,6 +17,7 @@
 
 #include "features/pos/presentation/pos_screen_fixture.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -43,22 +46,23 @@ class PosSmallScreensTest : public testing::PosScreenFixture {
   void TearDown() override {
     view_.reset();
     router_.reset();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     PosScreenFixture::TearDown();
   }
 
   void openPos(AppEdition edition, QSize size) {
     view_.reset();
     router_.reset();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.reset();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerCustomersDataDependencies(r);
     registerCustomersPresentationDependencies(r);
-    r.registerFactory<PosCubit>([this](ServiceRegistry&) { return newCubit(0.14); });
     registerPosPresentationDependencies(r);
+    registry_->replaceFactory<PosCubit>([this](ServiceRegistry&) { return newCubit(0.14); });
     router_ = std::make_unique<AppRouter>(edition, signIn_);
     signIn_.answerHasUsers(true);
     signIn_.signIn(testing::userWith(admin, UserRole::admin));
@@ -83,6 +87,7 @@ class PosSmallScreensTest : public testing::PosScreenFixture {
   }
 
   testing::FakeSignIn signIn_;
+  std::optional<testing::RegistryScope> registry_;
   std::unique_ptr<AppRouter> router_;
   std::unique_ptr<RouterView> view_;
 };

@@ -25,6 +25,7 @@
 #include "features/sessions/data/correction_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -35,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace orvanta {
 namespace {
 
@@ -44,23 +47,26 @@ class CorrectionDialogs : public testing::CorrectionFixture {
  protected:
   void SetUp() override {
     CorrectionFixture::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     r.registerSingleton<StockMutationPort>(stock);
     r.registerSingleton<TaxPolicy>(taxPolicy);
     r.registerSingleton<SyncQueue>(std::make_shared<SyncQueue>([] { return false; }));
+    registerSessionsDataDependencies(r);
     registerCafeteriaDataDependencies(r);
-    tab = std::make_shared<SessionTabRepositoryImpl>(db, audit, stock, nullptr, clock);
-    r.registerSingleton<VoidSessionCharge>(std::make_shared<VoidSessionCharge>(tab));
-    r.registerSingleton<ReverseSettlement>(std::make_shared<ReverseSettlement>(corrections));
-    r.registerSingleton<IssueSettlementCreditNote>(std::make_shared<IssueSettlementCreditNote>(corrections));
     registerSessionsPresentationDependencies(r);
+    tab = std::make_shared<SessionTabRepositoryImpl>(db, audit, stock, nullptr, clock);
+    registry_->replace<VoidSessionCharge>(std::make_shared<VoidSessionCharge>(tab));
+    registry_->replace<ReverseSettlement>(std::make_shared<ReverseSettlement>(corrections));
+    registry_->replace<IssueSettlementCreditNote>(std::make_shared<IssueSettlementCreditNote>(corrections));
     host.resize(1366, 768);
     host.show();
   }
-  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+  void TearDown() override { registry_.reset(); }
+
+  std::optional<testing::RegistryScope> registry_;
 
   template <class T = QWidget>
   static T* find(QWidget* root, const QString& key) {
@@ -361,14 +367,11 @@ class SessionsScreensDialogs : public CorrectionDialogs {
  protected:
   void SetUp() override {
     CorrectionDialogs::SetUp();
-    ServiceRegistry& r = ServiceRegistry::instance();
-    r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
-    r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
-    r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
-    registerResourcesDataDependencies(r);
-    registerResourcesPresentationDependencies(r);
-    registerSessionsDataDependencies(r);
-    registerSessionsPresentationDependencies(r);
+    registerResourcesDataDependencies(registry_->registry());
+    registerResourcesPresentationDependencies(registry_->registry());
+    registry_->replace<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
+    registry_->replace<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
+    registry_->replace<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
   }
 };
 

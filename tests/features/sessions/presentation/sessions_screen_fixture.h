@@ -13,9 +13,12 @@
 #include "features/sessions/data/session_fixture.h"
 #include "support/await_future.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/settled.h"
 
 #include <QPromise>
+
+#include <optional>
 
 #include <deque>
 
@@ -100,26 +103,28 @@ class SessionsScreenFixture : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     signIn = std::make_shared<FakeSignIn>();
     r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
     registerResourcesDataDependencies(r);
     registerResourcesPresentationDependencies(r);
-    steered = std::make_shared<SteeredSessionRepository>(repository);
-    r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(steered));
     registerSessionsDataDependencies(r);
     registerSessionsPresentationDependencies(r);
+    steered = std::make_shared<SteeredSessionRepository>(repository);
+    registry_->replace<SessionRepository>(std::static_pointer_cast<SessionRepository>(steered));
   }
 
   void TearDown() override {
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     SessionFixture::TearDown();
   }
 
   User userOf(const QString& id, UserRole role) { return userWith(id, role); }
+
+  std::optional<testing::RegistryScope> registry_;
 
   std::shared_ptr<SessionsCubit> newCubit() { return ServiceRegistry::instance().get<SessionsCubit>(); }
 

@@ -180,11 +180,11 @@ TEST_F(SessionsScreenTest, TappingAFreeResourceOpensTheStartDialogForIt) {
   (void)screen;
 }
 
-TEST_F(SessionsScreenTest, RegisteringAgainKeepsEverythingAndTheRouteShowsTheBoard) {
+TEST_F(SessionsScreenTest, RegisteringAgainIsRefusedAndTheRouteShowsTheBoard) {
   ServiceRegistry& registry = ServiceRegistry::instance();
   const std::size_t registered = registry.registrationCount();
   auto useCase = registry.get<StartSession>();
-  registerSessionsPresentationDependencies(registry);
+  EXPECT_THROW(registerSessionsPresentationDependencies(registry), std::logic_error);
   EXPECT_EQ(registry.registrationCount(), registered);
   EXPECT_EQ(registry.get<StartSession>(), useCase);
   EXPECT_NE(registry.get<SessionPricingCubit>(), registry.get<SessionPricingCubit>());

@@ -13,10 +13,13 @@
 #include "features/sessions/data/correction_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAbstractButton>
 
@@ -27,19 +30,21 @@ class SettlementHistoryTest : public testing::CorrectionFixture {
  protected:
   void SetUp() override {
     CorrectionFixture::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    r.registerSingleton<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
-    r.registerSingleton<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
-    r.registerSingleton<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
     registerSessionsDataDependencies(r);
     registerSessionsPresentationDependencies(r);
+    registry_->replace<SessionRepository>(std::static_pointer_cast<SessionRepository>(repository));
+    registry_->replace<GetSettlementCorrectionSummary>(std::make_shared<GetSettlementCorrectionSummary>(corrections));
+    registry_->replace<GetSettlementCorrectionSummaries>(std::make_shared<GetSettlementCorrectionSummaries>(corrections));
     host = std::make_unique<QWidget>();
     testing::showAndSettle(host.get(), {1366, 768});
   }
-  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+  void TearDown() override { registry_.reset(); }
+
+  std::optional<testing::RegistryScope> registry_;
 
   // A completed card settlement of `amount`, ended `minutes` after the clock's start.
   QString settled(int64_t amount, int minutes, const QString& name) {
