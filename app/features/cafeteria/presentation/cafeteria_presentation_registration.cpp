@@ -5,25 +5,33 @@
 #include "core/navigation/app_router.h"
 #include "core/services/running_sessions_source.h"
 #include "core/utils/clock.h"
+#include "core/utils/tax_policy.h"
+#include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
+#include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/sessions/presentation/widgets/tab_void_dialog.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QPromise>
 
 namespace orvanta {
 
 void registerCafeteriaPresentationDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<CafeteriaCubit>()) {
-    registry.registerFactory<CafeteriaCubit>([](ServiceRegistry& r) {
-      return std::make_shared<CafeteriaCubit>(
-          CafeteriaCubit::UseCases{r.get<CompleteOrder>(), r.get<GetActiveOrders>(), r.get<RunningSessionsSource>(),
-                                   r.get<GetOrderHistory>(), r.get<LinkOrderToSession>(), r.get<UpdateOrderStatus>()},
-          r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
-    });
-  }
-  AppRouter::setPageBuilder(AppRoutes::cafeteria,
-                            [](const RouteMatch&, AppRouter& router) { return buildCafeteriaPage(router); });
+  registry.registerFactory<CafeteriaCubit>([](ServiceRegistry& r) {
+    return std::make_shared<CafeteriaCubit>(
+        CafeteriaCubit::UseCases{r.get<CompleteOrder>(), r.get<GetActiveOrders>(), r.get<RunningSessionsSource>(),
+                                 r.get<GetOrderHistory>(), r.get<LinkOrderToSession>(), r.get<UpdateOrderStatus>()},
+        r.get<Clock>());
+  });
+  AppRouter::setPageBuilder(AppRoutes::cafeteria, [&registry](const RouteMatch&, AppRouter& router) {
+    CafeteriaScreen::Inputs inputs;
+    inputs.user = registry.get<AuthCubit>()->state().user;
+    inputs.getProducts = registry.get<GetProducts>();
+    inputs.createOrder = registry.get<CreateCafeteriaOrder>();
+    inputs.readTaxRateBps = [policy = registry.get<TaxPolicy>()] { return policy->rateBps(); };
+    return buildCafeteriaPage(router, registry.get<CafeteriaCubit>(), std::move(inputs));
+  });
   // The cafeteria screen cancels a tab order through the same dialog as the session bill.
   setCafeteriaTabVoidLauncher([](QWidget* context, const QString& actorId, const BillLine& line) {
     auto promise = std::make_shared<QPromise<bool>>();

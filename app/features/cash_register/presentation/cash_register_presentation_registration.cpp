@@ -6,6 +6,7 @@
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 #include "features/cash_register/presentation/cubit/cash_register_cubit.h"
 #include "features/cash_register/presentation/screens/cash_register_screen.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {
 
@@ -15,8 +16,9 @@ void registerCashRegisterPresentationDependencies(ServiceRegistry& registry) {
         r.get<OpenShift>(), r.get<CloseShift>(), r.get<RecordExpense>(), r.get<GetShiftSummary>(),
         r.get<GetCashRegisterBalance>(), r.get<GetCurrentShift>()});
   });
-  AppRouter::setPageBuilder(AppRoutes::cashRegister,
-                            [](const RouteMatch&, AppRouter& router) { return buildCashRegisterPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::cashRegister, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildCashRegisterPage(router, registry.get<CashRegisterCubit>(), registry.get<AuthCubit>()->currentUserId());
+  });
 }
 
 }  // namespace orvanta

@@ -15,22 +15,17 @@
 namespace orvanta {
 
 void registerDashboardPresentationDependencies(ServiceRegistry& registry) {
-  if (!registry.isRegistered<DashboardCubit>()) {
-    registry.registerFactory<DashboardCubit>([](ServiceRegistry& r) {
-      std::shared_ptr<const Clock> clock;
-      if (r.isRegistered<Clock>()) clock = r.get<Clock>();
-      return std::make_shared<DashboardCubit>(DashboardCubit::Sources{
-          r.get<GetActiveSessions>(), r.get<GetAllResources>(), r.get<CountCafeteriaOrdersOnDay>(),
-          r.get<GetLowStockProducts>(), r.get<GenerateProfitLossReport>(),
-          [&r]() -> std::optional<User> {
-            if (!r.isRegistered<SignInStateSource>()) return std::nullopt;
-            return r.get<SignInStateSource>()->signInState().user;
-          },
-          clock});
-    });
-  }
-  AppRouter::setPageBuilder(AppRoutes::dashboard,
-                            [](const RouteMatch&, AppRouter& router) { return buildDashboardPage(router); });
+  registry.registerFactory<DashboardCubit>([](ServiceRegistry& r) {
+    std::shared_ptr<const Clock> clock = r.get<Clock>();
+    return std::make_shared<DashboardCubit>(DashboardCubit::Sources{
+        r.get<GetActiveSessions>(), r.get<GetAllResources>(), r.get<CountCafeteriaOrdersOnDay>(),
+        r.get<GetLowStockProducts>(), r.get<GenerateProfitLossReport>(),
+        [signIn = r.get<SignInStateSource>()]() -> std::optional<User> { return signIn->signInState().user; },
+        clock});
+  });
+  AppRouter::setPageBuilder(AppRoutes::dashboard, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildDashboardPage(router, registry.get<DashboardCubit>(), registry.get<Clock>());
+  });
 }
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -10,7 +9,6 @@
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/money.h"
 #include "core/utils/permission_checker.h"
-#include "core/utils/tax_policy.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_page_frame.h"
@@ -27,7 +25,6 @@
 #include "features/cafeteria/presentation/widgets/link_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/order_history_view.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QFrame>
 
@@ -453,15 +450,7 @@ void CafeteriaScreen::completeOrder(const QString& orderId, std::optional<int64_
 
 // ---- The page of the route ----
 
-QWidget* buildCafeteriaPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  CafeteriaScreen::Inputs inputs;
-  if (registry.isRegistered<AuthCubit>()) inputs.user = registry.get<AuthCubit>()->state().user;
-  inputs.getProducts = registry.get<GetProducts>();
-  inputs.createOrder = registry.get<CreateCafeteriaOrder>();
-  if (registry.isRegistered<TaxPolicy>()) {
-    inputs.readTaxRateBps = [policy = registry.get<TaxPolicy>()] { return policy->rateBps(); };
-  }
+QWidget* buildCafeteriaPage(AppRouter& router, std::shared_ptr<CafeteriaCubit> cubit, CafeteriaScreen::Inputs inputs) {
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
     back->setObjectName(QStringLiteral("cafeteria-back"));
@@ -469,7 +458,7 @@ QWidget* buildCafeteriaPage(AppRouter& router) {
     back->setOnPressed([&router] { router.pop(); });
     inputs.leading = back;
   }
-  auto* page = AppPageFrame::aroundScreen(router, new CafeteriaScreen(registry.get<CafeteriaCubit>(), inputs));
+  auto* page = AppPageFrame::aroundScreen(router, new CafeteriaScreen(std::move(cubit), inputs));
   page->setObjectName(QStringLiteral("page-cafeteria"));
   return page;
 }

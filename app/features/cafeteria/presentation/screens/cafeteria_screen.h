@@ -91,8 +91,9 @@ class CafeteriaScreen : public AppScreen {
   QPointer<AppDialog> linkDialog_;
 };
 
-// The page of "/cafeteria" in `router`: the screen with a new state holder from the registry,
-// the signed-in user, the registered product list, order creation and tax rate.
-[[nodiscard]] QWidget* buildCafeteriaPage(AppRouter& router);
+// The page of "/cafeteria" in `router`: the screen over `cubit` and `inputs` (the page adds the
+// back button when the router can go back).
+[[nodiscard]] QWidget* buildCafeteriaPage(AppRouter& router, std::shared_ptr<CafeteriaCubit> cubit,
+                                          CafeteriaScreen::Inputs inputs);
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "features/cash_register/presentation/screens/cash_register_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -17,7 +16,6 @@
 #include "features/cash_register/presentation/cubit/cash_register_cubit.h"
 #include "features/cash_register/presentation/widgets/cash_register_dialogs.h"
 #include "features/cash_register/presentation/widgets/shift_summary_card.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -185,11 +183,8 @@ CashRegisterDialog* CashRegisterScreen::showCloseShiftDialog() {
 
 // ---- The page of the route ----
 
-QWidget* buildCashRegisterPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  std::optional<QString> userId;
-  if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
-
+QWidget* buildCashRegisterPage(AppRouter& router, std::shared_ptr<CashRegisterCubit> cubit,
+                               std::optional<QString> userId) {
   // A pushed page starts with its back button; the route's own page with the frame's menu.
   QWidget* leading = nullptr;
   if (router.canPop()) {
@@ -200,7 +195,7 @@ QWidget* buildCashRegisterPage(AppRouter& router) {
     leading = back;
   }
   auto* page =
-      AppPageFrame::aroundScreen(router, new CashRegisterScreen(registry.get<CashRegisterCubit>(), userId, leading));
+      AppPageFrame::aroundScreen(router, new CashRegisterScreen(std::move(cubit), std::move(userId), leading));
   page->setObjectName(QStringLiteral("page-cashRegister"));
   return page;
 }

@@ -53,9 +53,10 @@ class CashRegisterScreen : public AppScreen {
   QWidget* page_ = nullptr;  // the page being drawn
 };
 
-// The page of "/cash-register" in `router`: the screen with a new state holder from the
-// registry, the signed-in user of AuthCubit, and a back button ("رجوع") when the router can go
-// back or, outside the retail shell, the menu ("القائمة") that opens the side drawer.
-[[nodiscard]] QWidget* buildCashRegisterPage(AppRouter& router);
+// The page of "/cash-register" in `router`: the screen over `cubit` acting for `userId`, and a back
+// button ("رجوع") when the router can go back or, outside the retail shell, the menu ("القائمة")
+// that opens the side drawer.
+[[nodiscard]] QWidget* buildCashRegisterPage(AppRouter& router, std::shared_ptr<CashRegisterCubit> cubit,
+                                             std::optional<QString> userId);
 
 }  // namespace orvanta

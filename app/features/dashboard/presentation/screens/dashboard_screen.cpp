@@ -1,7 +1,6 @@
 #include "features/dashboard/presentation/screens/dashboard_screen.h"
 
 #include "core/database/ledgers/accounting_statement.h"
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/sign_in_state.h"
@@ -298,11 +297,8 @@ QWidget* DashboardScreen::buildProfitNotice(QWidget* parent) {
 
 // ---- The page of the route ----
 
-QWidget* buildDashboardPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  std::shared_ptr<const Clock> clock;
-  if (registry.isRegistered<Clock>()) clock = registry.get<Clock>();
-  auto* screen = new DashboardScreen(registry.get<DashboardCubit>(), &router.signIn(), clock,
+QWidget* buildDashboardPage(AppRouter& router, std::shared_ptr<DashboardCubit> cubit, std::shared_ptr<const Clock> clock) {
+  auto* screen = new DashboardScreen(std::move(cubit), &router.signIn(), std::move(clock),
                                      [&router](const QString& route) { router.go(route); });
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-dashboard"));

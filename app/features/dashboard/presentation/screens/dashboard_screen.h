@@ -64,7 +64,8 @@ class DashboardScreen : public AppScreen {
 };
 
 // The page of "/dashboard" in `router`: the screen in its page frame (menu and side drawer), with
-// a new state holder from the registry, the router's sign-in state and the registered clock.
-[[nodiscard]] QWidget* buildDashboardPage(AppRouter& router);
+// `cubit`, the router's sign-in state and `clock`.
+[[nodiscard]] QWidget* buildDashboardPage(AppRouter& router, std::shared_ptr<DashboardCubit> cubit,
+                                          std::shared_ptr<const Clock> clock);
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "features/reservations/presentation/screens/reservations_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
@@ -23,7 +22,6 @@
 #include "features/sessions/domain/repositories/session_repository.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
 #include "features/sessions/presentation/cubit/session_pricing_cubit.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -319,16 +317,7 @@ void ReservationsScreen::render() {
 
 // ---- The page of the route ----
 
-QWidget* buildReservationsPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  ReservationDialogContext context;
-  context.cubit = registry.get<ReservationsCubit>();
-  context.getAllResources = registry.get<GetAllResources>();
-  context.cancelReservation = registry.get<CancelReservation>();
-  if (registry.isRegistered<GetPricingPlans>()) context.getPricingPlans = registry.get<GetPricingPlans>();
-  if (registry.isRegistered<SessionRepository>()) context.sessions = registry.get<SessionRepository>();
-  context.newPricing = [] { return ServiceRegistry::instance().get<SessionPricingCubit>(); };
-  if (registry.isRegistered<AuthCubit>()) context.user = registry.get<AuthCubit>()->state().user;
+QWidget* buildReservationsPage(AppRouter& router, ReservationDialogContext context) {
   context.openSessions = [&router] { router.go(AppRoutes::sessions); };
 
   QWidget* leading = nullptr;

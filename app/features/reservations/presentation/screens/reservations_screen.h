@@ -68,8 +68,8 @@ class ReservationsScreen : public AppScreen {
   QWidget* progress_ = nullptr;
 };
 
-// The page of "/reservations" in `router`: the screen with a new state holder and the use cases
-// from the registry, the signed-in user of AuthCubit and a back button when the router can go back.
-[[nodiscard]] QWidget* buildReservationsPage(AppRouter& router);
+// The page of "/reservations" in `router`: the screen over `context` (the page adds the way to the
+// sessions board) and a back button when the router can go back.
+[[nodiscard]] QWidget* buildReservationsPage(AppRouter& router, ReservationDialogContext context);
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "features/tournaments/presentation/screens/tournaments_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/security/permission.h"
 #include "core/theme/app_colors.h"
@@ -22,7 +21,6 @@
 #include "features/tournaments/presentation/cubit/tournaments_cubit.h"
 #include "features/tournaments/presentation/widgets/tournament_dialogs.h"
 #include "features/tournaments/presentation/widgets/tournament_payment.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
@@ -555,10 +553,7 @@ QWidget* TournamentsScreen::buildBracket() {
 
 // ---- The page of the route ----
 
-QWidget* buildTournamentsPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  std::optional<User> user;
-  if (registry.isRegistered<AuthCubit>()) user = registry.get<AuthCubit>()->state().user;
+QWidget* buildTournamentsPage(AppRouter& router, std::shared_ptr<TournamentsCubit> cubit, std::optional<User> user) {
   QWidget* leading = nullptr;
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
@@ -568,7 +563,7 @@ QWidget* buildTournamentsPage(AppRouter& router) {
     leading = back;
   }
   auto* page = AppPageFrame::aroundScreen(
-      router, new TournamentsScreen(registry.get<TournamentsCubit>(), std::move(user), leading));
+      router, new TournamentsScreen(std::move(cubit), std::move(user), leading));
   page->setObjectName(QStringLiteral("page-tournaments"));
   return page;
 }

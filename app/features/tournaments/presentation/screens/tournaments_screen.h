@@ -75,8 +75,9 @@ class TournamentsScreen : public AppScreen {
   QString highlighted_;  // the row whose highlight has faded in
 };
 
-// The page of "/tournaments" in `router`: the screen with a new state holder from the registry,
-// the signed-in user of AuthCubit and a back button when the router can go back.
-[[nodiscard]] QWidget* buildTournamentsPage(AppRouter& router);
+// The page of "/tournaments" in `router`: the screen over `cubit` for `user`, and a back button
+// when the router can go back.
+[[nodiscard]] QWidget* buildTournamentsPage(AppRouter& router, std::shared_ptr<TournamentsCubit> cubit,
+                                            std::optional<User> user);
 
 }  // namespace orvanta
