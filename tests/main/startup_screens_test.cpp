@@ -14,6 +14,7 @@
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/log_capture.h"
+#include "support/registry_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -97,13 +100,14 @@ TEST(SchemaDowngradeScreen, CloseEndsTheEventLoopWithCodeZero) {
 class OrvantaAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.emplace(testing::RegistryScope::Start::empty);
     signIn_ = std::make_shared<testing::FakeSignIn>();
-    ServiceRegistry::instance().registerSingleton<SignInStateSource>(signIn_);
-    ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+    registry_->registry().registerSingleton<SignInStateSource>(signIn_);
+    registry_->registry().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
   }
-  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+  void TearDown() override { registry_.reset(); }
 
+  std::optional<testing::RegistryScope> registry_;
   std::shared_ptr<testing::FakeSignIn> signIn_;
 };
 

@@ -16,6 +16,7 @@
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/status_badge.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -29,6 +30,8 @@
 
 #include <functional>
 
+#include <optional>
+
 namespace orvanta {
 namespace {
 
@@ -38,8 +41,8 @@ using testing::userWith;
 class ShellTest : public ::testing::Test {
  protected:
   void start(AppEdition edition, const User& user, QSize size) {
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    registry_->registry().registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
     router_ = std::make_unique<AppRouter>(edition, signIn_);
     QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
     signIn_.answerHasUsers(true);
@@ -52,7 +55,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     view_.reset();
     router_.reset();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
   }
   // Spins the event loop until `done()` holds: sign-in changes reach the router later. The checks
   // after it say what did not happen.
@@ -83,6 +86,7 @@ class ShellTest : public ::testing::Test {
   }
 
   FakeSignIn signIn_;
+  std::optional<testing::RegistryScope> registry_;
   std::unique_ptr<AppRouter> router_;
   std::unique_ptr<RouterView> view_;
   QStringList visited_;
@@ -557,19 +561,17 @@ TEST(RetailShellRules, SelectedIndexAndBarMetrics) {
 }
 
 TEST(RetailShellScope, InsideTheShellOrByTheRegisteredEdition) {
-  ServiceRegistry::resetInstanceForTesting();
+  testing::RegistryScope registry(testing::RegistryScope::Start::empty);
   QWidget outside;
   EXPECT_FALSE(RetailShellScope::isRetailOf(&outside));
-  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
+  registry->registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
   EXPECT_TRUE(RetailShellScope::isRetailOf(&outside));
-  ServiceRegistry::resetInstanceForTesting();
-  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+  registry.replace<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
   EXPECT_FALSE(RetailShellScope::isRetailOf(&outside));
   QWidget scoped;
   RetailShellScope::mark(&scoped);
   QWidget child(&scoped);
   EXPECT_TRUE(RetailShellScope::isRetailOf(&child));
-  ServiceRegistry::resetInstanceForTesting();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "core/navigation/router_view.h"
 
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -38,6 +39,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta::testing {
 namespace {
@@ -269,13 +272,13 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
       if (auto* dialog = qobject_cast<AppDialog*>(top)) delete dialog;
     }
     if (auth) PermissionChecker::forgetGrants(auth->state().user ? auth->state().user->id : QString());
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
   }
 
   // The process-wide registry as the composition root fills it for purchasing, nobody signed in.
   void freshRegistry() {
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& registry = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& registry = registry_->registry();
     registry.registerSingleton<AppDatabase>(db);
     registry.registerSingleton<StockMutationPort>(stock);
     registry.registerSingleton<Clock>(clock);
@@ -390,6 +393,7 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
   int accounts = 0;
   QWidget window;
   QString cola, chips, water;
+  std::optional<RegistryScope> registry_;
 };
 
 TEST_F(PurchasingScreensTest, theHubShowsEachRoleOnlyTheActionsItMayUse) {

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/seeded_users.h"
 #include "features/settings/backup_test_host.h"
 
@@ -237,9 +238,9 @@ TEST_F(BackupCubitTest, CancellingOrARefusedConfirmationDeletesTheStagedFileAndI
 
 // The sign-in snapshot says administrator; the stored account decides.
 TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) {
-  ServiceRegistry::resetInstanceForTesting();
+  testing::RegistryScope registry(testing::RegistryScope::Start::empty);
   auto signIn = std::make_shared<testing::FakeSignIn>();
-  ServiceRegistry::instance().registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+  registry->registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
   const testing::SourceArchive source;
   const struct {
     const char* name;
@@ -282,7 +283,6 @@ TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) 
     }
     cubit->close();
   }
-  ServiceRegistry::resetInstanceForTesting();
 }
 
 TEST_F(BackupCubitTest, AProtectedArchiveAsksForItsPassphraseUntilTheRightOneIsGiven) {

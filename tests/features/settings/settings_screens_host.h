@@ -24,6 +24,7 @@
 #include "support/memory_key_store.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/seeded_users.h"
 #include "support/temp_data_folder.h"
 
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace orvanta::testing {
 
@@ -41,12 +43,12 @@ namespace orvanta::testing {
 class SettingsScreensHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.emplace(RegistryScope::Start::empty);
     forgetApplicationSupportForTesting();
     PlatformChannels::instance().installForTesting(std::make_shared<MemorySecureStorageChannel>());
     database = folder.openDatabase();
     adminId = seedUser(*database, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
-    ServiceRegistry& registry = ServiceRegistry::instance();
+    ServiceRegistry& registry = registry_->registry();
     registerCoreDependencies(registry, {AppEdition::lounge, folder.path(), preferences, database, std::nullopt});
     registry.registerSingleton<SignInStateSource>(signIn);
     registerUsersDataDependencies(registry);
@@ -67,7 +69,7 @@ class SettingsScreensHost : public ::testing::Test {
   void TearDown() override {
     PermissionChecker::forgetGrants(adminId);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     forgetApplicationSupportForTesting();
     database->close();
   }
@@ -92,6 +94,7 @@ class SettingsScreensHost : public ::testing::Test {
   std::shared_ptr<AppDatabase> database;
   QString adminId;
   std::shared_ptr<FakeSignIn> signIn = std::make_shared<FakeSignIn>();
+  std::optional<RegistryScope> registry_;
 };
 
 }  // namespace orvanta::testing

@@ -26,6 +26,7 @@
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -36,6 +37,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -393,8 +396,8 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
  protected:
   void SetUp() override {
     CafeteriaScreenTest::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerUsersDataDependencies(r);
@@ -404,7 +407,7 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
     registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     CafeteriaScreenTest::TearDown();
   }
 
@@ -470,6 +473,7 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
     });
     timer->start();
   }
+  std::optional<testing::RegistryScope> registry_;
 };
 
 TEST_F(CafeteriaCompletionTest, onAccountOpensOnlyForAChosenCustomerWithCreditAndTheStripShowsHisFigures) {

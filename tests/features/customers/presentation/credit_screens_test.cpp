@@ -20,6 +20,7 @@
 #include "../customers_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -43,8 +46,8 @@ class CreditScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerCustomersDataDependencies(r);
@@ -52,7 +55,7 @@ class CreditScreens : public testing::CustomersTest {
   }
   void TearDown() override {
     CustomerProfileExtensions::clear();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
   }
   DateTime now() { return DateTime::fromQDateTime(clock->now()).toLocal(); }
   QString creditCustomer(const QString& name, int64_t limit) {
@@ -81,6 +84,7 @@ class CreditScreens : public testing::CustomersTest {
     return badge ? badge->label() : QString();
   }
   static void settleUntil(const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done, 10000)); }
+  std::optional<testing::RegistryScope> registry_;
 };
 
 TEST_F(CreditScreens, TheCreditHolderKeepsTheFiguresWhenOnlyTheHistoryFails) {

@@ -23,11 +23,14 @@
 #include "../customers_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -138,9 +141,9 @@ TEST(CustomerAnswersAfterTheirHolderIsGone, ArchiveStillAnswersOnceTheListHolder
 }
 
 TEST(CustomerAnswersAfterTheirHolderIsGone, APickerClosedDuringItsSearchIgnoresTheAnswer) {
-  ServiceRegistry::resetInstanceForTesting();
+  testing::RegistryScope registry(testing::RegistryScope::Start::empty);
   auto repo = std::make_shared<HeldSearchRepository>();
-  ServiceRegistry::instance().registerFactory<CustomerPickerCubit>([repo](ServiceRegistry&) {
+  registry->registerFactory<CustomerPickerCubit>([repo](ServiceRegistry&) {
     return std::make_shared<CustomerPickerCubit>(std::make_shared<SearchCustomers>(repo),
                                                  std::make_shared<CreateCustomer>(repo),
                                                  std::make_shared<GetCustomerProfileSummary>(repo));
@@ -154,7 +157,6 @@ TEST(CustomerAnswersAfterTheirHolderIsGone, APickerClosedDuringItsSearchIgnoresT
   picker.reset();
   HeldSearchRepository::answer(repo->searches[0].second, std::vector<Customer>{named(QStringLiteral("منى"))});
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  ServiceRegistry::resetInstanceForTesting();
 }
 
 // The registry over a real database file, the customer registrations and a signed-in user.
@@ -162,14 +164,14 @@ class CustomersScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerCustomersDataDependencies(r);
     registerCustomersPresentationDependencies(r);
   }
-  void TearDown() override { ServiceRegistry::resetInstanceForTesting(); }
+  void TearDown() override { registry_.reset(); }
 
   User user(const QString& id, UserRole role) {
     User u;
@@ -179,6 +181,7 @@ class CustomersScreens : public testing::CustomersTest {
     return u;
   }
   static void settleUntil(const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done, 10000)); }
+  std::optional<testing::RegistryScope> registry_;
 };
 
 TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {

@@ -18,6 +18,7 @@
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -26,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -41,8 +44,8 @@ class LoyaltyScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerCustomersDataDependencies(r);
@@ -53,7 +56,7 @@ class LoyaltyScreens : public testing::CustomersTest {
   }
   void TearDown() override {
     CustomerProfileExtensions::clear();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
   }
   void programme(bool on) {
     sql("INSERT OR REPLACE INTO settings (key, value, data_type, updated_at) VALUES ('loyalty_enabled', ?, 'bool', ?)",
@@ -78,6 +81,7 @@ class LoyaltyScreens : public testing::CustomersTest {
 
   QWidget window;
   QString customer = seedCustomer(QStringLiteral("سارة محمود"), QStringLiteral("01012345678"));
+  std::optional<testing::RegistryScope> registry_;
 };
 
 TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirRunningBalance) {

@@ -27,6 +27,7 @@
 #include "features/pos/presentation/pos_screen_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
+#include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -38,6 +39,8 @@
 #include <QScrollBar>
 #include <QPromise>
 #include <QTest>
+
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -87,8 +90,8 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
  protected:
   void SetUp() override {
     PosScreenFixture::SetUp();
-    ServiceRegistry::resetInstanceForTesting();
-    ServiceRegistry& r = ServiceRegistry::instance();
+    registry_.emplace(testing::RegistryScope::Start::empty);
+    ServiceRegistry& r = registry_->registry();
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     registerCustomersDataDependencies(r);
@@ -104,7 +107,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
 
   void TearDown() override {
     host.reset();
-    ServiceRegistry::resetInstanceForTesting();
+    registry_.reset();
     PosScreenFixture::TearDown();
   }
 
@@ -170,6 +173,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
   std::unique_ptr<QWidget> host;
   std::vector<std::optional<CompletedCheckout>> results;
   QString productId;
+  std::optional<testing::RegistryScope> registry_;
 };
 
 TEST_F(ProcessSaleDialogTest, TheConfirmButtonFollowsTheCashTheSplitAndTheRequestInFlight) {
