@@ -135,6 +135,38 @@ TEST_F(PurchasingSuppliersTest, aValueTheTableRefusesIsTheGeneralFailureAndIsLog
   const auto before = footprint();
   EXPECT_EQ(failed(repository->createSupplier(admin, QString(201, QLatin1Char('x')), std::nullopt, std::nullopt)),
             DatabaseFailure(QStringLiteral("تعذر تنفيذ عملية المشتريات، لم يُحفظ شيء"), QStringLiteral("DATABASE_ERROR")));
+// A NUL, a tab or another control character is refused with the field's name before anything is
+// read or written; notes keep their line breaks.
+TEST_F(PurchasingSuppliersTest, controlCharactersAreRefusedNamingTheirField) {
+  const QString name = QStringLiteral("Nile");
+  struct Case {
+    QString name;
+    std::optional<QString> notes;
+    std::optional<QString> phone;
+    const char* refusal;  // nullptr: stored
+  };
+  const Case cases[] = {
+      {name + QChar(0) + QStringLiteral("Foods"), std::nullopt, std::nullopt, "لا يُسمح برموز غير مرئية في اسم المورد"},
+      {QStringLiteral("Nile\tFoods"), std::nullopt, std::nullopt, "لا يُسمح برموز غير مرئية في اسم المورد"},
+      {name, QStringLiteral("a\u0007b"), std::nullopt, "لا يُسمح برموز غير مرئية في الملاحظات"},
+      {name, std::nullopt, QStringLiteral("0100") + QChar(0), "لا يُسمح برموز غير مرئية في رقم الهاتف"},
+      {name, QStringLiteral("first line\r\nsecond line"), std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    sync([](AppDatabase& d) { d.execute("DELETE FROM audit_logs"); d.execute("DELETE FROM suppliers"); });
+    const auto before = footprint();
+    const Result<Supplier> made = repository->createSupplier(admin, c.name, c.notes, c.phone).result();
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(made.isOk()) << made.failure().message().toStdString();
+      EXPECT_EQ(made.value().notes, c.notes);
+      continue;
+    }
+    ASSERT_TRUE(made.isFailure());
+    EXPECT_EQ(made.failure(), ValidationFailure(QString::fromUtf8(c.refusal))) << c.refusal;
+    EXPECT_EQ(footprint(), before);
+  }
+}
+
   EXPECT_EQ(footprint(), before);
   EXPECT_EQ(log.messages(Logger::kError), QStringList{QStringLiteral("Purchasing operation failed")});
 }

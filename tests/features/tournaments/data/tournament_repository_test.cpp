@@ -61,6 +61,17 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
               ValidationFailure(QString::fromUtf8(c.message)))
         << c.message;
   }
+  // A NUL or another control character, named by the field that holds it.
+  const QString nul(QChar(0));
+  const std::pair<CreateTournamentParams, const char*> controls[] = {
+      {{QStringLiteral("كأس") + nul, QStringLiteral("FIFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اسم البطولة"},
+      {{QStringLiteral("كأس"), QStringLiteral("FI\tFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اللعبة"},
+      {{QStringLiteral("كأس"), QStringLiteral("FIFA"), 8, 0, QStringLiteral("500") + nul}, "لا يُسمح برموز غير مرئية في الجائزة"},
+  };
+  for (const auto& [params, message] : controls) {
+    EXPECT_EQ(failureOf(tournaments->createTournament(params)), ValidationFailure(QString::fromUtf8(message))) << message;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments"), 0);
   const TournamentModel t =
       ok(tournaments->createTournament({QStringLiteral(" كأس الربيع "), QStringLiteral(" FIFA "), 2, 0, QStringLiteral("  ")}));
   EXPECT_EQ(t.name, QStringLiteral("كأس الربيع"));

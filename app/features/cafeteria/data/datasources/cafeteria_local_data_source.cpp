@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/tax_policy.h"
+#include "core/utils/text_validation.h"
 #include "features/cafeteria/data/datasources/cafeteria_planner.h"
 #include "features/cafeteria/data/datasources/cafeteria_reader.h"
 #include "features/cafeteria/data/datasources/cafeteria_writer.h"
@@ -122,6 +123,7 @@ CafeteriaOrder CafeteriaLocalDataSource::createOrder(const std::optional<QString
                                                      const std::optional<QString>& sessionId, int64_t total) const {
   // Lines the stock engine would drop, or that would pay money out, never reach the file.
   if (const std::optional<QString> refusal = orderLineRefusal(items)) throw ValidationException(*refusal);
+  refuseControlCharacters(customerName, QStringLiteral("اسم العميل"));
   const QString orderId = orderIdFor(requestId);
   const bool replayable = requestId && !requestId->trimmed().isEmpty();
   const DateTime now = nowLocal();
@@ -308,6 +310,7 @@ QHash<QString, StockRestoreDisposition> CafeteriaLocalDataSource::voidTabOrder(
   if (trimmedReason.isEmpty()) {
     throw ValidationException(QStringLiteral("سبب الإلغاء مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
   }
+  refuseControlCharacters(trimmedReason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
   const QString actorId = actor.trimmed();
   requireActorPermissionNow(db_, actorId, Permission::voidTabItem);
   if (!CafeteriaReader(db_).isOpenSession(order.sessionId)) {

@@ -12,6 +12,7 @@
 #include "core/utils/logger.h"
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
+#include "core/utils/text_validation.h"
 #include "features/cash_register/data/models/shift_model.h"
 
 #include <stdexcept>
@@ -163,6 +164,7 @@ Shift CashRegisterLocalDataSource::closeShift(int64_t actualBalance, const std::
       const int64_t difference =
           checkedSubtractSignedInt64(actualBalance, expected, QStringLiteral("counted - expected cash"));
       const QString note = notes.value_or(QString()).trimmed();
+      refuseControlCharacters(note, QStringLiteral("الملاحظات"), TextLines::multi);
       if (difference != 0 && note.isEmpty()) {
         throw ValidationException(QStringLiteral("اكتب سبب الفرق بين الرصيد الفعلي والمتوقع لإغلاق الوردية"),
                                   QStringLiteral("VARIANCE_REASON_REQUIRED"));

@@ -10,6 +10,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 
 #include "features/customers/domain/services/customer_audit.h"
 
@@ -25,6 +26,7 @@ QString requireName(const QString& name) {
   if (trimmed.size() > CustomersLocalDataSource::kMaxNameLength) {
     throw ValidationException(QStringLiteral("اسم العميل أطول من الحد المسموح"));
   }
+  refuseControlCharacters(trimmed, QStringLiteral("اسم العميل"));
   return trimmed;
 }
 
@@ -36,8 +38,10 @@ std::optional<QString> requirePhone(const std::optional<QString>& phone) {
   return digits;
 }
 
+// Notes as stored: trimmed, none when blank; control characters other than line breaks refused.
 std::optional<QString> blankToNull(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
+  refuseControlCharacters(*text, QStringLiteral("الملاحظات"), TextLines::multi);
   QString trimmed = text->trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;

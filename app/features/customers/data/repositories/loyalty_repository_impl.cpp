@@ -8,6 +8,7 @@
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
@@ -130,6 +131,7 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
       if (reason.isEmpty()) {
         throw ValidationException(QStringLiteral("سبب تعديل النقاط مطلوب"), QStringLiteral("LOYALTY_REASON_REQUIRED"));
       }
+      refuseControlCharacters(reason, QStringLiteral("سبب تعديل النقاط"), TextLines::multi);
       const QString request = p.requestId.trimmed();
       if (p.points == 0 || request.isEmpty()) {
         throw ValidationException(QStringLiteral("حدد نقاط التعديل ومعرف الطلب"), QStringLiteral("LOYALTY_ADJUST_INVALID"));

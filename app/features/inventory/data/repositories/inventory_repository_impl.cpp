@@ -12,6 +12,7 @@
 #include "core/utils/audit_logger.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
@@ -96,6 +97,15 @@ void checkPrices(const QString& name, int64_t costPrice, int64_t price) {
   if (name.trimmed().isEmpty()) refuseStock("EMPTY_PRODUCT_NAME", "اسم المنتج لا يمكن أن يكون فارغاً");
   if (costPrice < 0) refuseStock("INVALID_COST_PRICE", "سعر التكلفة لا يمكن أن يكون أقل من صفر");
   if (price < 0) refuseStock("INVALID_SELLING_PRICE", "سعر البيع لا يمكن أن يكون أقل من صفر");
+}
+
+// The texts a product stores as typed (the barcode once normalised).
+void refuseProductTextControls(const QString& name, const std::optional<QString>& barcode, const QString& unit,
+                               const std::optional<QString>& description) {
+  refuseControlCharacters(name, QStringLiteral("اسم المنتج"));
+  refuseControlCharacters(barcode, QStringLiteral("الباركود"));
+  refuseControlCharacters(unit, QStringLiteral("الوحدة"));
+  refuseControlCharacters(description, QStringLiteral("الوصف"), TextLines::multi);
 }
 
 // The level cut to a whole number; a level that is no finite number is refused before the cut.
@@ -183,6 +193,7 @@ Future<Product> InventoryRepositoryImpl::addProduct(const AddProductParams& para
       const int64_t quantity = static_cast<int64_t>(params.initialQuantity);
       const int64_t reorderLevel = checkedReorderLevel(params.reorderLevel);
       const std::optional<QString> barcode = normalizeInventoryBarcode(params.barcode);
+      refuseProductTextControls(params.name, barcode, params.unit, params.description);
       std::optional<int64_t> openingTotal;
       if (quantity > 0) {
         openingTotal = requiredOpeningTotal(quantity, params.openingTotalValuePiastres, params.openingUnitCostPiastres,
@@ -240,6 +251,7 @@ Future<Product> InventoryRepositoryImpl::updateProduct(const UpdateProductParams
       checkPrices(params.name, params.costPrice, params.price);
       const int64_t reorderLevel = checkedReorderLevel(params.reorderLevel);
       const std::optional<QString> barcode = normalizeInventoryBarcode(params.barcode);
+      refuseProductTextControls(params.name, barcode, params.unit, params.description);
       if (barcode && barcode != stored->barcode) refuseDuplicateBarcode(d, *barcode, stored->id);
       std::optional<QString> image = stored->imageUrl;
       if (params.imageUrl != stored->imageUrl) image = media_->importImage(ManagedMediaKind::productImage, params.imageUrl);
@@ -329,6 +341,7 @@ Future<InventoryMovement> InventoryRepositoryImpl::performStockCount(const Perfo
         }
         return toEntity(*earlier);
       }
+      refuseControlCharacters(params.reason, QStringLiteral("سبب التعديل"), TextLines::multi);
       const std::optional<ProductModel> product = d.productsDao().getProductById(params.productId);
       if (!product) throw NotFoundException(QStringLiteral("Product not found: ") + params.productId);
       if (counted == product->quantity) {
@@ -364,6 +377,7 @@ Future<std::vector<Category>> InventoryRepositoryImpl::getCategories() {
 Future<Category> InventoryRepositoryImpl::addCategory(const AddCategoryParams& params) {
   return operation<Category>(*db_, Op::categoryWrite, [this, params](AppDatabase& d) {
     if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    refuseControlCharacters(params.name, QStringLiteral("اسم الفئة"));
     const QString id = newUuidV4();
     const DateTime now = now_();
     CategoriesCompanion row;
@@ -385,6 +399,7 @@ Future<Category> InventoryRepositoryImpl::updateCategory(const UpdateCategoryPar
     const std::optional<CategoryModel> stored = d.categoriesDao().getCategoryById(params.id);
     if (!stored) throw NotFoundException(QStringLiteral("Category not found: ") + params.id);
     if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    refuseControlCharacters(params.name, QStringLiteral("اسم الفئة"));
     CategoryModel next = *stored;
     next.name = params.name;
     next.updatedAt = now_();

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 
 namespace orvanta {
@@ -55,6 +56,7 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
       request.referenceId = request.requestId;
       request.performedBy = performer;
       const QString reason = params.reason.value_or(QString()).trimmed();
+      refuseControlCharacters(reason, QStringLiteral("ملاحظة الافتتاح"), TextLines::multi);
       request.reason = reason.isEmpty() ? QStringLiteral("إعلان رصيد افتتاحي (تقدير افتتاحي)") : reason;
       return stock->declareOpening(request);
     } catch (const std::logic_error&) {

@@ -6,6 +6,7 @@
 #include "core/error/future_result.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/logger.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "features/pos/data/datasources/pos_local_data_source.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
@@ -114,6 +115,10 @@ Future<Sale> POSRepositoryImpl::processSale(const ProcessSaleParams& params) {
     return refuse<Sale>("القيم المالية للبيع لا يمكن أن تكون سالبة", "NEGATIVE_VALUES");
   }
   if (params.employeeId.trimmed().isEmpty()) return refuse<Sale>("يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID");
+  if (auto problem = params.notes ? controlCharactersProblem(*params.notes, QStringLiteral("الملاحظات"), TextLines::multi)
+                                  : std::nullopt) {
+    return readyResult(Result<Sale>(ValidationFailure(*problem)));
+  }
   Future<Sale> written = runPosMapped<Sale>(
       deps_, [params](const POSLocalDataSource& source) { return source.processSale(params); },
       QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED"), true);
@@ -132,6 +137,9 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
   }
   if (params.items.empty()) return refuse<ProcessedReturn>("لا يمكن إتمام الإرجاع بدون منتجات محددة", "EMPTY_RETURN_ITEMS");
   if (params.reason.trimmed().isEmpty()) return refuse<ProcessedReturn>("يجب تحديد سبب الإرجاع", "EMPTY_RETURN_REASON");
+  if (auto problem = controlCharactersProblem(params.reason, QStringLiteral("سبب الإرجاع"), TextLines::multi)) {
+    return readyResult(Result<ProcessedReturn>(ValidationFailure(*problem)));
+  }
   if (params.employeeId.trimmed().isEmpty()) {
     return refuse<ProcessedReturn>("يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID");
   }

@@ -21,6 +21,7 @@
 #include "core/utils/money.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 
+#include "core/utils/text_validation.h"
 #include <QHash>
 #include <QSet>
 
@@ -57,9 +58,15 @@ QString requiredSupplierName(const QString& name) {
   if (trimmed.isEmpty()) throw ValidationException(QStringLiteral("اسم المورد مطلوب"), QStringLiteral("EMPTY_SUPPLIER_NAME"));
   return trimmed;
 }
+  refuseControlCharacters(trimmed, QStringLiteral("اسم المورد"));
 
 Supplier supplierOf(const SupplierModel& row) {
   return {row.id, row.name, row.phone, row.notes, row.isActive, row.createdAt, row.updatedAt};
+void refuseSupplierDetailsControls(const std::optional<QString>& phone, const std::optional<QString>& notes) {
+  refuseControlCharacters(phone, QStringLiteral("رقم الهاتف"));
+  refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
+}
+
 }
 
 PurchaseInvoiceLine invoiceLineOf(const PurchaseInvoiceLineModel& row) {
@@ -182,6 +189,7 @@ std::vector<SupplierWithBalance> PurchasingLocalDataSource::listSuppliers(bool i
   }
   return out;
 }
+    refuseSupplierDetailsControls(phone, notes);
 
 Supplier PurchasingLocalDataSource::createSupplier(const QString& actorId, const QString& name,
                                                    const std::optional<QString>& notes,
@@ -200,6 +208,7 @@ Supplier PurchasingLocalDataSource::createSupplier(const QString& actorId, const
   });
 }
 
+    refuseSupplierDetailsControls(phone, notes);
 Supplier PurchasingLocalDataSource::updateSupplier(const QString& actorId, const QString& supplierId,
                                                    const QString& name, const std::optional<QString>& notes,
                                                    const std::optional<QString>& phone) const {
@@ -285,6 +294,8 @@ void PurchasingLocalDataSource::assertInvoiceReplay(const PurchaseInvoiceModel& 
 
 PurchaseInvoice PurchasingLocalDataSource::createPurchaseInvoice(const QString& actorId, const QString& requestKey,
                                                                  const QString& supplierId,
+    refuseControlCharacters(cleanReference, QStringLiteral("رقم مرجع الفاتورة"));
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
                                                                  const std::vector<PurchaseInvoiceLineInput>& lines,
                                                                  const std::optional<QString>& reference,
                                                                  const std::optional<QString>& notes) const {
@@ -481,6 +492,7 @@ int64_t PurchasingLocalDataSource::supplierBalance(const QString& supplierId) co
       .toInt();
 }
 
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
 SupplierPayment PurchasingLocalDataSource::recordSupplierPayment(const QString& actorId, const QString& supplierId,
                                                                  int64_t amountPiastres, SupplierPaymentMethod method,
                                                                  const QString& requestKey,

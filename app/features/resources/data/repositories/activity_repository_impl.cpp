@@ -6,6 +6,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 
@@ -94,6 +95,7 @@ Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std:
           if (newName.isEmpty() || newName.size() > kMaxNameLength) {
             throw ValidationException(QStringLiteral("اسم النشاط مطلوب ولا يتجاوز 100 حرف"));
           }
+          if (name) refuseControlCharacters(newName, QStringLiteral("اسم النشاط"));
           if (!archive && !(stored && stored->isArchived)) {
             const QString wanted = newName.toLower();
             for (const ActivityModel& other : d.activitiesDao().getActiveActivities()) {

@@ -10,6 +10,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/entities/customer_membership.h"
 #include "features/customers/domain/services/credit_guard.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
@@ -151,6 +152,8 @@ Session SessionLocalDataSource::startSession(const StartSessionParams& p) const 
     CustomerIdentityResolver(db_).requireUnmerged(choice.customerId);
     const QString typedName = choice.customerName.value_or(QString()).trimmed();
     if (!choice.customerId && typedName.isEmpty()) throw ValidationException(QStringLiteral("اسم العميل مطلوب"));
+    refuseControlCharacters(typedName, QStringLiteral("اسم العميل"));
+    refuseControlCharacters(choice.customerPhone, QStringLiteral("رقم الهاتف"));
 
     const std::optional<ResourceModel> resource = reader.resource(resourceId);
     if (!resource) throw DatabaseException(QStringLiteral("المورد غير موجود"), QStringLiteral("RESOURCE_NOT_FOUND"));
@@ -274,6 +277,7 @@ Session SessionLocalDataSource::voidSession(const VoidSessionParams& p) const {
   const QString sessionId = p.sessionId.trimmed();
   const QString actorId = p.actorId.trimmed();
   if (reason.isEmpty()) throw ValidationException(QStringLiteral("سبب الإلغاء مطلوب"));
+  refuseControlCharacters(reason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
   return db_.transaction([&] {
     snapshotSessionTime(sessionId);
     const SessionReader reader(db_);

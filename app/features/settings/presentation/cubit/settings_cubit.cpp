@@ -6,6 +6,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/date_time.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
@@ -276,6 +277,8 @@ QFuture<bool> SettingsCubit::toggleAutoPrintReceipts(bool value) {
 }
 
 QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
+  // The name goes to the print command as an argument, or is the printer's network address.
+  if (auto problem = controlCharactersProblem(name.trimmed(), QStringLiteral("اسم الطابعة"))) return refuse(*problem);
   return changeAndSave([name = settingsOptionalText(name)](SettingsState& s) { s.printerName = name; });
 }
 
