@@ -25,9 +25,10 @@ TEST_F(PurchasingSuppliersTest, aNewSupplierIsStoredTrimmedActiveAndAudited) {
   EXPECT_EQ(audits[0].newValue, QStringLiteral(R"({"name":"Nile Foods"})"));
 }
 
-// Names are unique among suppliers that are not deleted by the database's own rule, which folds
-// ASCII letters only. Every clash is the conflict, never a database error.
-TEST_F(PurchasingSuppliersTest, aNameTakenUpToAsciiCaseIsRefusedAsADuplicate) {
+// Names are unique among suppliers that are not deleted, compared lower-cased in full: the
+// capitals of every script fold, not only ASCII's. Every clash is the conflict, never a database
+// error.
+TEST_F(PurchasingSuppliersTest, aNameTakenUpToLetterCaseIsRefusedAsADuplicate) {
   struct Case {
     const char* stored;
     const char* asked;
@@ -37,7 +38,11 @@ TEST_F(PurchasingSuppliersTest, aNameTakenUpToAsciiCaseIsRefusedAsADuplicate) {
   for (const Case& c : std::initializer_list<Case>{{"ACME Trading", "acme trading", false, true},
                                                    {"ACME Trading", " Acme TRADING ", true, true},
                                                    {"ÉCOLE", "ÉCOLE", false, true},
-                                                   {"École Café", "école CAFÉ", false, false},
+                                                   {"ÉCOLE", "école", false, true},
+                                                   {"École Café", "école CAFÉ", true, true},
+                                                   {"ΑΘΗΝΑ", "αθηνα", false, true},
+                                                   {"مخبز النور", "مخبز النور", false, true},
+                                                   {"مخبز النور", "مخبز النور 2", false, false},
                                                    {"Bakery", "Bakery 2", false, false}}) {
     sync([](AppDatabase& d) { d.execute("DELETE FROM audit_logs"); d.execute("DELETE FROM suppliers"); });
     const QString first = supplier(QString::fromUtf8(c.stored));
@@ -130,11 +135,6 @@ TEST_F(PurchasingSuppliersTest, theListCarriesAllTimeTotalsAndLeavesDeletedSuppl
   EXPECT_EQ(all[2].supplier.id, stopped);
 }
 
-TEST_F(PurchasingSuppliersTest, aValueTheTableRefusesIsTheGeneralFailureAndIsLogged) {
-  LogCapture log;
-  const auto before = footprint();
-  EXPECT_EQ(failed(repository->createSupplier(admin, QString(201, QLatin1Char('x')), std::nullopt, std::nullopt)),
-            DatabaseFailure(QStringLiteral("تعذر تنفيذ عملية المشتريات، لم يُحفظ شيء"), QStringLiteral("DATABASE_ERROR")));
 // A NUL, a tab or another control character is refused with the field's name before anything is
 // read or written; notes keep their line breaks.
 TEST_F(PurchasingSuppliersTest, controlCharactersAreRefusedNamingTheirField) {
@@ -167,6 +167,11 @@ TEST_F(PurchasingSuppliersTest, controlCharactersAreRefusedNamingTheirField) {
   }
 }
 
+TEST_F(PurchasingSuppliersTest, aValueTheTableRefusesIsTheGeneralFailureAndIsLogged) {
+  LogCapture log;
+  const auto before = footprint();
+  EXPECT_EQ(failed(repository->createSupplier(admin, QString(201, QLatin1Char('x')), std::nullopt, std::nullopt)),
+            DatabaseFailure(QStringLiteral("تعذر تنفيذ عملية المشتريات، لم يُحفظ شيء"), QStringLiteral("DATABASE_ERROR")));
   EXPECT_EQ(footprint(), before);
   EXPECT_EQ(log.messages(Logger::kError), QStringList{QStringLiteral("Purchasing operation failed")});
 }

@@ -208,6 +208,12 @@ TEST_F(TournamentRepositoryTest, NamesSeedsPhonesAndPlacesAreCheckedBeforeAnyone
   last.seed = 8;
   last.phone = QStringLiteral("");
   EXPECT_EQ(ok(tournaments->registerParticipant(last)).phone, std::nullopt);
+  // Names differ without regard to the letter case of any script, not only ASCII's.
+  ok(tournaments->registerParticipant(player(wide.id, QStringLiteral("ÉCOLE"))));
+  EXPECT_EQ(failureOf(tournaments->registerParticipant(player(wide.id, QStringLiteral(" école ")))).message(),
+            QStringLiteral("هذا اللاعب مسجل بالفعل في البطولة"));
+  EXPECT_EQ(failureOf(tournaments->registerParticipant(player(wide.id, QStringLiteral("سا") + QChar(0) + QStringLiteral("مي")))),
+            ValidationFailure(QStringLiteral("لا يُسمح برموز غير مرئية في اسم اللاعب")));
   EXPECT_EQ(failureOf(tournaments->registerParticipant(player(newId(), QStringLiteral("منى")))),
             NotFoundFailure(QStringLiteral("البطولة غير موجودة")));
 }

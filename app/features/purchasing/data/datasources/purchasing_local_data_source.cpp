@@ -5,7 +5,9 @@
 #include "core/database/daos/products_dao.h"
 #include "core/database/daos/shifts_dao.h"
 #include "core/database/daos/transactions_dao.h"
+#include "core/database/folded_name_keys.h"
 #include "core/database/instant_range.h"
+#include "core/database/schema.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/purchase_invoice_lines_table.h"
 #include "core/database/tables/purchase_invoices_table.h"
@@ -19,9 +21,9 @@
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 
-#include "core/utils/text_validation.h"
 #include <QHash>
 #include <QSet>
 
@@ -56,17 +58,17 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text) {
 QString requiredSupplierName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) throw ValidationException(QStringLiteral("اسم المورد مطلوب"), QStringLiteral("EMPTY_SUPPLIER_NAME"));
+  refuseControlCharacters(trimmed, QStringLiteral("اسم المورد"));
   return trimmed;
 }
-  refuseControlCharacters(trimmed, QStringLiteral("اسم المورد"));
 
-Supplier supplierOf(const SupplierModel& row) {
-  return {row.id, row.name, row.phone, row.notes, row.isActive, row.createdAt, row.updatedAt};
 void refuseSupplierDetailsControls(const std::optional<QString>& phone, const std::optional<QString>& notes) {
   refuseControlCharacters(phone, QStringLiteral("رقم الهاتف"));
   refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
 }
 
+Supplier supplierOf(const SupplierModel& row) {
+  return {row.id, row.name, row.phone, row.notes, row.isActive, row.createdAt, row.updatedAt};
 }
 
 PurchaseInvoiceLine invoiceLineOf(const PurchaseInvoiceLineModel& row) {
@@ -157,18 +159,10 @@ Supplier PurchasingLocalDataSource::requireSupplier(const QString& supplierId) c
   return supplierOf(*row);
 }
 
-// The same rule as idx_suppliers_active_name: names compared by SQLite's NOCASE, which folds ASCII
-// letters only, over every supplier that is not deleted. A check with another folding would let
-// through what the index then refuses.
+// The same rule as idx_suppliers_active_name_folded: names folded in full (not only their ASCII
+// letters), over every supplier that is not deleted.
 void PurchasingLocalDataSource::assertSupplierNameFree(const QString& name, const std::optional<QString>& exceptId) const {
-  std::string query = "SELECT id FROM suppliers WHERE is_deleted = 0 AND name = ?1 COLLATE NOCASE";
-  SqlArgs args{name};
-  if (exceptId) {
-    query += " AND id <> ?2";
-    args.emplace_back(*exceptId);
-  }
-  query += " LIMIT 1";
-  if (db_.selectOne(query, args)) {
+  if (!rowsHoldingFoldedName(db_, foldedNameScope("suppliers"), name, std::nullopt, exceptId).isEmpty()) {
     throw ConflictException(QStringLiteral("يوجد مورد نشط بنفس الاسم"), QStringLiteral("DUPLICATE_SUPPLIER_NAME"));
   }
 }
@@ -189,13 +183,13 @@ std::vector<SupplierWithBalance> PurchasingLocalDataSource::listSuppliers(bool i
   }
   return out;
 }
-    refuseSupplierDetailsControls(phone, notes);
 
 Supplier PurchasingLocalDataSource::createSupplier(const QString& actorId, const QString& name,
                                                    const std::optional<QString>& notes,
                                                    const std::optional<QString>& phone) const {
   return db_.transaction([&] {
     const QString cleanName = requiredSupplierName(name);
+    refuseSupplierDetailsControls(phone, notes);
     assertSupplierNameFree(cleanName, std::nullopt);
     const DateTime at = now();
     const QString id = newId_();
@@ -208,13 +202,13 @@ Supplier PurchasingLocalDataSource::createSupplier(const QString& actorId, const
   });
 }
 
-    refuseSupplierDetailsControls(phone, notes);
 Supplier PurchasingLocalDataSource::updateSupplier(const QString& actorId, const QString& supplierId,
                                                    const QString& name, const std::optional<QString>& notes,
                                                    const std::optional<QString>& phone) const {
   return db_.transaction([&] {
     (void)requireSupplier(supplierId);
     const QString cleanName = requiredSupplierName(name);
+    refuseSupplierDetailsControls(phone, notes);
     assertSupplierNameFree(cleanName, supplierId);
     SuppliersCompanion row;
     row.name = cleanName;
@@ -294,14 +288,14 @@ void PurchasingLocalDataSource::assertInvoiceReplay(const PurchaseInvoiceModel& 
 
 PurchaseInvoice PurchasingLocalDataSource::createPurchaseInvoice(const QString& actorId, const QString& requestKey,
                                                                  const QString& supplierId,
-    refuseControlCharacters(cleanReference, QStringLiteral("رقم مرجع الفاتورة"));
-    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
                                                                  const std::vector<PurchaseInvoiceLineInput>& lines,
                                                                  const std::optional<QString>& reference,
                                                                  const std::optional<QString>& notes) const {
   return db_.transaction([&] {
     const QString key = requiredRequestKey(requestKey);
     const std::optional<QString> cleanReference = trimmedOrAbsent(reference);
+    refuseControlCharacters(cleanReference, QStringLiteral("رقم مرجع الفاتورة"));
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
     if (const auto earlier = db_.purchaseInvoices().lookup("WHERE idempotency_key = ?", {key})) {
       assertInvoiceReplay(*earlier, lines, cleanReference, supplierId);
       return loadInvoice(earlier->id);
@@ -492,13 +486,13 @@ int64_t PurchasingLocalDataSource::supplierBalance(const QString& supplierId) co
       .toInt();
 }
 
-    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
 SupplierPayment PurchasingLocalDataSource::recordSupplierPayment(const QString& actorId, const QString& supplierId,
                                                                  int64_t amountPiastres, SupplierPaymentMethod method,
                                                                  const QString& requestKey,
                                                                  const std::optional<QString>& notes) const {
   return db_.transaction([&] {
     const QString key = requiredRequestKey(requestKey);
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
     if (const auto earlier = db_.supplierPayments().lookup("WHERE idempotency_key = ?", {key})) {
       if (earlier->supplierId != supplierId || earlier->invoiceId || earlier->amountPiastres != amountPiastres ||
           earlier->method != supplierPaymentMethodToken(method)) {
