@@ -108,6 +108,7 @@ QStringList rowsHoldingFoldedName(AppDatabase& db, const FoldedNameScope& scope,
     query += std::string(" AND ") + scope.group + " = ?";
     args.emplace_back(group.value_or(QString()));
   }
+  query += " ORDER BY created_at, id";
   QStringList ids;
   for (const SqlRow& row : db.select(query, args)) {
     const QString id = row.at(0).toText();

@@ -21,7 +21,7 @@ struct FoldedNameScope;
 void ensureFoldedNameKeys(AppDatabase& db);
 
 // The ids of the rows in `scope` whose name folds like `name`, within `group` when the scope has
-// one, leaving out `exceptId`. Rows whose folded name is empty are folded here.
+// one, leaving out `exceptId`, oldest first. Rows whose folded name is empty are folded here.
 [[nodiscard]] QStringList rowsHoldingFoldedName(AppDatabase& db, const FoldedNameScope& scope, const QString& name,
                                                 const std::optional<QString>& group = std::nullopt,
                                                 const std::optional<QString>& exceptId = std::nullopt);
