@@ -1,6 +1,7 @@
 #include "features/settings/presentation/cubit/settings_cubit.h"
 
 #include "core/config/preferences_store.h"
+#include "core/edition/app_edition.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
@@ -280,6 +281,12 @@ QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
   // The name goes to the print command as an argument, or is the printer's network address.
   if (auto problem = controlCharactersProblem(name.trimmed(), QStringLiteral("اسم الطابعة"))) return refuse(*problem);
   return changeAndSave([name = settingsOptionalText(name)](SettingsState& s) { s.printerName = name; });
+}
+
+QFuture<bool> SettingsCubit::updateBusinessName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (isPlaceholderLoungeName(trimmed)) return refuse(QStringLiteral("أدخل اسم المتجر"));
+  return changeAndSave([trimmed](SettingsState& s) { s.cafeName = trimmed; });
 }
 
 QFuture<bool> SettingsCubit::updatePrinterConnection(PrinterConnection connection) {
