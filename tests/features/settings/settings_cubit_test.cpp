@@ -157,6 +157,9 @@ TEST_F(SettingsCubitTest, TheBusinessNameIsStoredTrimmedAndOnlyByAUserWithTheRig
     EXPECT_FALSE(done(cubit->updateBusinessName(placeholder))) << placeholder.toStdString();
     EXPECT_EQ(cubit->state().error, refusal);
   }
+  // It heads every receipt: a NUL or another control character is refused, naming the field.
+  EXPECT_FALSE(done(cubit->updateBusinessName(QStringLiteral("بقالة") + QChar(0) + QStringLiteral("الأمل"))));
+  EXPECT_EQ(cubit->state().error, QStringLiteral("لا يُسمح برموز غير مرئية في اسم المتجر"));
   EXPECT_FALSE(preferences->containsKey(QStringLiteral("cafeName")));
   EXPECT_TRUE(done(cubit->updateBusinessName(QStringLiteral("  بقالة الأمل  "))));
   EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));

@@ -286,6 +286,7 @@ QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
 QFuture<bool> SettingsCubit::updateBusinessName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (isPlaceholderLoungeName(trimmed)) return refuse(QStringLiteral("أدخل اسم المتجر"));
+  if (auto problem = controlCharactersProblem(trimmed, QStringLiteral("اسم المتجر"))) return refuse(*problem);
   return changeAndSave([trimmed](SettingsState& s) { s.cafeName = trimmed; });
 }
 
