@@ -15,7 +15,7 @@
 #include "features/receipts/domain/entities/receipt.h"
 #include "features/settings/presentation/screens/settings_screen.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
-#include "main/harbex_app.h"
+#include "main/orvanta_app.h"
 #include "main/startup_sequence.h"
 
 #include "support/await_future.h"
@@ -58,7 +58,7 @@ class FirstHour : public ::testing::Test {
     ServiceRegistry& registry = ServiceRegistry::instance();
     testing::seedUser(*registry.get<AppDatabase>(), {QStringLiteral("owner"), QStringLiteral("admin")});
     (void)registry.get<PreferencesStore>()->setBool(QStringLiteral("setup_wizard_pending"), true);
-    app_ = std::make_unique<HarbexApp>();
+    app_ = std::make_unique<OrvantaApp>();
     app_->resize(1366, 768);
     app_->show();
     auto auth = registry.get<AuthCubit>();
@@ -123,7 +123,7 @@ class FirstHour : public ::testing::Test {
 
   std::unique_ptr<testing::TempDataFolder> folder_;
   std::shared_ptr<testing::InMemoryPreferencesChannel> preferences_ = std::make_shared<testing::InMemoryPreferencesChannel>();
-  std::unique_ptr<HarbexApp> app_;
+  std::unique_ptr<OrvantaApp> app_;
 };
 
 using LoungeFirstHour = FirstHour;

@@ -338,7 +338,13 @@ QWidget* ReturnsScreen::summaryCard() {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::hairline.name()));
     layout->addWidget(divider);
     layout->addWidget(text(QStringLiteral("المبلغ المسترجع"), AppTextStyles::captionMuted()));
-    if (!s.quote) {
+    if (s.quoteRefusal) {
+      // A refused quote ends the wait: the reason stands where the refund would.
+      auto* refused = text(*s.quoteRefusal, AppTextStyles::body().withColor(AppColors::danger));
+      refused->setObjectName(QStringLiteral("returns-quote-refused"));
+      refused->setMaxLines(0);
+      layout->addWidget(refused);
+    } else if (!s.quote) {
       auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
       pending->setObjectName(QStringLiteral("returns-quote-pending"));
       layout->addWidget(pending);
@@ -353,7 +359,7 @@ QWidget* ReturnsScreen::summaryCard() {
     finish->setDestructive(true);
     // (setOnPressed enables the button, so the rule comes after it.)
     finish->setOnPressed([this] { complete(); });
-    finish->setEnabled(!s.isMixedOriginal() || !cubit_->allocationError());
+    finish->setEnabled(!s.quoteRefusal && (!s.isMixedOriginal() || !cubit_->allocationError()));
     finish_ = finish;
     layout->addSpacing(6);
     layout->addWidget(finish);
