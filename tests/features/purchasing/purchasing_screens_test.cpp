@@ -30,6 +30,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 
+#include "support/drain.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -572,7 +573,7 @@ TEST_F(PurchasingScreensTest, stoppingASupplierAsksFirstAndCancellingChangesNoth
     ASSERT_NE(dialog, nullptr);
     confirm ? dialog->closeWith(true) : dialog->closeWith(false);
     if (!confirm) {
-      QTest::qWait(0);
+      drainDatabase(*db);
       EXPECT_TRUE(hub->suppliers().state().suppliers.front().supplier.isActive);
     }
   }
