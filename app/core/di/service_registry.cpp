@@ -1,6 +1,12 @@
 #include "core/di/service_registry.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+#endif
 
 namespace orvanta {
 
@@ -15,7 +21,25 @@ std::unique_ptr<ServiceRegistry>& processRegistry() {
 
 ServiceRegistry& ServiceRegistry::instance() { return *processRegistry(); }
 
-void ServiceRegistry::resetInstanceForTesting() { processRegistry() = std::make_unique<ServiceRegistry>(); }
+void ServiceRegistry::resetInstanceForTesting() {
+  ServiceRegistry& registry = instance();
+  // The objects are released once the registry is empty, so a destructor that looks at the
+  // registry finds nothing half-removed.
+  std::unordered_map<std::type_index, Entry> released = std::move(registry.entries_);
+  registry.entries_.clear();
+  registry.order_.clear();
+  released.clear();
+}
+
+std::string ServiceRegistry::readableName(const std::type_info& type) {
+#if defined(__GNUC__) || defined(__clang__)
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                    std::free);
+  if (status == 0 && demangled) return demangled.get();
+#endif
+  return type.name();
+}
 
 std::size_t ServiceRegistry::createdCount() const {
   return static_cast<std::size_t>(

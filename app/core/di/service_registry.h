@@ -12,6 +12,10 @@
 
 namespace orvanta {
 
+namespace testing {
+class RegistryScope;
+}
+
 // The process-wide service locator, keyed by type. A registration is one of three lifetimes:
 //   single instance        - an object built before it is registered;
 //   lazy single instance   - built by its step at the first lookup, then kept;
@@ -30,7 +34,8 @@ class ServiceRegistry {
 
   // The registry of the process. Created at first use, never destroyed.
   static ServiceRegistry& instance();
-  // Tests start from an empty process registry; the old objects are released.
+  // Tests start from an empty process registry; the old objects are released. The registry
+  // object itself stays, so references to it stay valid.
   static void resetInstanceForTesting();
 
   template <class T>
@@ -84,8 +89,9 @@ class ServiceRegistry {
 
   template <class T>
   static std::string typeName() {
-    return typeid(T).name();
+    return readableName(typeid(T));
   }
+  static std::string readableName(const std::type_info& type);
 
   template <class T, class S>
   static Step erase(S step) {
@@ -103,6 +109,9 @@ class ServiceRegistry {
 
   void addEntry(std::type_index key, const std::string& name, Entry entry);
   std::shared_ptr<void> resolve(std::type_index key, const std::string& name);
+
+  // Tests replace a registration and restore the registry through this scope only.
+  friend class testing::RegistryScope;
 
   std::unordered_map<std::type_index, Entry> entries_;
   std::vector<std::type_index> order_;

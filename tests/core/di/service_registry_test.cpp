@@ -11,11 +11,16 @@
 #include "core/services/sync_queue.h"
 
 #include "support/fake_platform_channels.h"
+#include "support/registry_scope.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace orvanta {
 namespace {
@@ -75,6 +80,54 @@ TEST(ServiceRegistry, ProgrammingErrorsAreRefused) {
     return std::make_shared<Loop>();
   });
   EXPECT_THROW((void)registry.get<Loop>(), std::logic_error);
+}
+
+TEST(ServiceRegistry, ASecondRegistrationOfATypeIsRefusedWithTheTypeNamed) {
+  ServiceRegistry registry;
+  registry.registerFactory<Engine>([](ServiceRegistry&) { return std::make_shared<Engine>(Engine{1}); });
+  for (auto again : std::vector<std::function<void()>>{
+           [&] { registry.registerSingleton<Engine>(std::make_shared<Engine>(Engine{2})); },
+           [&] { registry.registerLazySingleton<Engine>([](ServiceRegistry&) { return std::make_shared<Engine>(); }); },
+           [&] { registry.registerFactory<Engine>([](ServiceRegistry&) { return std::make_shared<Engine>(); }); }}) {
+    try {
+      again();
+      ADD_FAILURE() << "a second registration was taken";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("orvanta::(anonymous namespace)::Engine"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(registry.registrationCount(), 1u);
+  EXPECT_EQ(registry.get<Engine>()->id, 1);
+}
+
+TEST(RegistryScope, ATestReplacesARegistrationAndTheScopeRestoresEverything) {
+  ServiceRegistry registry;
+  registry.registerSingleton<Engine>(std::make_shared<Engine>(Engine{1}));
+  registry.registerLazySingleton<Car>([](ServiceRegistry& r) { return std::make_shared<Car>(Car{r.get<Engine>()}); });
+  {
+    testing::RegistryScope scope(testing::RegistryScope::Start::asItIs, registry);
+    scope.replace<Engine>(std::make_shared<Engine>(Engine{2}));
+    scope->registerSingleton<Loop>(std::make_shared<Loop>());
+    EXPECT_EQ(registry.get<Car>()->engine->id, 2);
+    EXPECT_THROW(scope->registerSingleton<Engine>(std::make_shared<Engine>(Engine{3})), std::logic_error);
+    // Only what is registered can be replaced.
+    struct Unknown {};
+    EXPECT_THROW(scope.replace<Unknown>(std::make_shared<Unknown>()), std::logic_error);
+  }
+  // The test's registrations and the objects built in the scope are gone; the rest is as before.
+  EXPECT_FALSE(registry.isRegistered<Loop>());
+  EXPECT_EQ(registry.registrationCount(), 2u);
+  EXPECT_FALSE(registry.isCreated<Car>());
+  EXPECT_EQ(registry.get<Car>()->engine->id, 1);
+
+  {
+    testing::RegistryScope scope(testing::RegistryScope::Start::empty, registry);
+    EXPECT_EQ(registry.registrationCount(), 0u);
+    scope.registry().registerFactory<Engine>([](ServiceRegistry&) { return std::make_shared<Engine>(Engine{4}); });
+    EXPECT_EQ(registry.get<Engine>()->id, 4);
+  }
+  EXPECT_EQ(registry.get<Engine>()->id, 1);
+  EXPECT_TRUE(registry.isCreated<Car>());
 }
 
 TEST(ServiceRegistry, AFailedStepReachesTheCallerAndIsTriedAgainNextTime) {
