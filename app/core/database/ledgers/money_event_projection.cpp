@@ -42,6 +42,7 @@ class Keyed {
     }
   }
   void putAll(std::vector<Row> rows) {
+    if (rows_.capacity() < rows_.size() + rows.size()) rows_.reserve(std::max(2 * rows_.capacity(), rows_.size() + rows.size()));
     for (Row& r : rows) put(std::move(r));
   }
   [[nodiscard]] bool contains(const QString& id) const { return index_.contains(id); }
@@ -259,7 +260,10 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // 3. The primary rows.
   const SqlCondition created = instantBetween("created_at", start, end);
   const auto [tClause, tArgs] = withFamily("WHERE is_deleted = 0 AND " + created.sql, created.args, "customer_id");
-  const std::vector<TransactionModel> T = transactions(tClause, tArgs);
+  std::vector<TransactionModel> T = transactions(tClause, tArgs);
+  std::vector<QString> primaryIds;
+  primaryIds.reserve(T.size());
+  for (const TransactionModel& t : T) primaryIds.push_back(t.id);
   std::vector<SessionModel> sessions = RevenueLedger(db_).recognizedSessions(start, end, family);
   const size_t primarySessions = sessions.size();
   const auto [lClause, lArgs] = withFamily("WHERE kind = 'redeem' AND " + created.sql, created.args, "customer_id");
@@ -279,7 +283,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // By the session index (the unary + keeps the type index out of the plan).
   const std::string settlementsHead = "WHERE +type = 'session_settlement' AND is_deleted = 0 AND ";
   Keyed<TransactionModel> X;
-  X.putAll(T);
+  X.putAll(std::move(T));
   X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
 
   // 6. Originals.
@@ -305,8 +309,9 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   for (const auto& e : L) note(e.sessionId);
   for (const auto& e : P) note(e.sessionId);
   extra = ledger::distinct(extra);
+  // By the ids: the unary + keeps the status index (every completed session) out of the plan.
   for (SessionModel& s :
-       listBySlices<SessionModel>(extra, "id", "WHERE status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
+       listBySlices<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
     sessions.push_back(std::move(s));
   }
   X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
@@ -417,7 +422,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   loyalty.putAll(L);
   loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
   loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  std::vector<MoneyEvent> children;
+  std::vector<std::pair<QString, QString>> children;  // parent key, child event id, in the order built
   for (const LoyaltyEntryModel& l : loyalty.rows()) {
     MoneyEvent e;
     e.id = QStringLiteral("loyalty:") + l.id;
@@ -430,7 +435,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     e.customerId = l.customerId;
     e.sessionId = l.sessionId;
     e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
-    children.push_back(e);
+    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
     E.insert(e.id, std::move(e));
   }
 
@@ -462,7 +467,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     if (customerOfPackage.contains(p.customerPackageId)) e.customerId = customerOfPackage.value(p.customerPackageId);
     e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
     e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
-    children.push_back(e);
+    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
     E.insert(e.id, std::move(e));
   }
 
@@ -477,11 +482,12 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
       listed.push_back(id);
     }
   };
-  for (const TransactionModel& t : T) list(t.id);
+  for (const QString& id : primaryIds) list(id);
   for (size_t i = 0; i < primarySessions; ++i) list(QStringLiteral("session:") + sessions[i].id);
   for (const auto& l : L) list(QStringLiteral("loyalty:") + l.id);
   for (const auto& p : P) list(QStringLiteral("package:") + p.id);
   std::vector<MoneyEvent> events;
+  events.reserve(listed.size());
   for (const QString& id : listed) {
     const auto it = E.constFind(id);
     if (it == E.constEnd() || !listFilter.matches(*it)) continue;
@@ -493,10 +499,10 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
 
   // 16-17. Details of every event built.
   QHash<QString, std::vector<QString>> childrenOf;
-  for (const MoneyEvent& c : children) {
-    if (c.parentKey) childrenOf[*c.parentKey].push_back(c.id);
-  }
+  for (const auto& [parent, child] : children) childrenOf[parent].push_back(child);
+  // The related events are copied out of E first; each event then moves into its own detail.
   QHash<QString, MoneyEventDetail> details;
+  details.reserve(E.size());
   for (auto it = E.constBegin(); it != E.constEnd(); ++it) {
     const MoneyEvent& e = *it;
     std::vector<QString> ids;
@@ -504,15 +510,16 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
     ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
     if (e.parentKey) ids.push_back(*e.parentKey);
-    const auto kids = childrenOf.value(e.id);
-    ids.insert(ids.end(), kids.begin(), kids.end());
-    MoneyEventDetail detail{e, {}};
-    for (const QString& id : ledger::distinct(ids)) {
+    if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
+    MoneyEventDetail& detail = details[e.id];
+    const std::vector<QString> distinctIds = ledger::distinct(ids);
+    detail.related.reserve(distinctIds.size());
+    for (const QString& id : distinctIds) {
       const auto rel = E.constFind(id);
       if (rel != E.constEnd()) detail.related.push_back(*rel);
     }
-    details.insert(e.id, std::move(detail));
   }
+  for (auto it = E.begin(); it != E.end(); ++it) details[it.key()].event = std::move(*it);
   return MoneyEventPage(std::move(details), std::move(events));
 }
 
