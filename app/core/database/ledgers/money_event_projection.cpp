@@ -139,10 +139,13 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
     // a settlement, the notes an expense that bought stock; neither changes the effects of other
     // rows, so the texts of the others are not read.
     const SqlCondition created = instantBetween("created_at", start, end);
+    // Each row's instant comes as its julianday (milliseconds, rounded), which orders rows as their
+    // instants do without reading their texts; only the rows that share a method's newest
+    // julianday are read again for the exact instant and id that decide which comes first.
     const std::vector<SqlRow> rows = db_.select(
         "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, "
-        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END, id, created_at "
-        "FROM transactions "
+        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END, rowid, "
+        "julianday(created_at) FROM transactions "
         "WHERE is_deleted = 0 AND " + created.sql,
         created.args);
     std::vector<QString> mixed;
@@ -163,7 +166,12 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
         return share < other.share;
       }
     };
-    QHash<QString, FirstMet> firstMet;
+    // Per method: the newest julianday it is met at, and the rows (row number, first share) met there.
+    struct Newest {
+      double julianDay = 0;
+      std::vector<std::pair<int64_t, size_t>> rows;
+    };
+    QHash<QString, Newest> newest;
     for (const SqlRow& r : rows) {
       MoneyEvent e;
       e.paymentMethod = r.at(4).toText();
@@ -171,21 +179,42 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
       setEffects(e, r.at(1).toText(), r.at(2).toInt(), r.at(3).toInt(), ledger::optionalText(r.at(5)),
                  ledger::optionalText(r.at(6)), parts);
       totals.add(e);
-      std::vector<QString> methods;
-      for (const TenderShare& share : e.tenders) methods.push_back(share.method);
-      if (e.tenders.empty() && e.moneyReceived != 0) methods.push_back(*e.paymentMethod);
-      if (methods.empty()) continue;
-      const DateTime at = DateTime::fromStorageText(r.at(8).toText()).toLocal();
-      const QString id = r.at(7).toText();
-      for (size_t i = 0; i < methods.size(); ++i) {
-        const FirstMet here{at, id, i};
-        const auto known = firstMet.find(methods[i]);
-        if (known == firstMet.end()) {
-          firstMet.insert(methods[i], here);
-        } else if (here.before(*known)) {
-          *known = here;
+      const double julianDay = r.at(8).toReal();
+      const int64_t rowNumber = r.at(7).toInt();
+      auto meet = [&](const QString& method, size_t share) {
+        const auto known = newest.find(method);
+        if (known == newest.end()) {
+          newest.insert(method, Newest{julianDay, {{rowNumber, share}}});
+        } else if (julianDay > known->julianDay) {
+          *known = Newest{julianDay, {{rowNumber, share}}};
+        } else if (julianDay == known->julianDay && (known->rows.empty() || known->rows.back().first != rowNumber)) {
+          known->rows.emplace_back(rowNumber, share);
         }
+      };
+      for (size_t i = 0; i < e.tenders.size(); ++i) meet(e.tenders[i].method, i);
+      if (e.tenders.empty() && e.moneyReceived != 0) meet(*e.paymentMethod, 0);
+    }
+    std::vector<QString> candidateRows;
+    for (const Newest& n : newest) {
+      for (const auto& [rowNumber, share] : n.rows) candidateRows.push_back(QString::number(rowNumber));
+    }
+    QHash<int64_t, std::pair<DateTime, QString>> candidates;  // row number -> instant, id
+    if (!candidateRows.empty()) {
+      for (const SqlRow& r : db_.select("SELECT rowid, created_at, id FROM transactions WHERE rowid IN "
+                                        "(SELECT CAST(value AS INTEGER) FROM json_each(?))",
+                                        {ledger::idSet(candidateRows)})) {
+        candidates.insert(r.at(0).toInt(), {DateTime::fromStorageText(r.at(1).toText()).toLocal(), r.at(2).toText()});
       }
+    }
+    QHash<QString, FirstMet> firstMet;
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
+      std::optional<FirstMet> best;
+      for (const auto& [rowNumber, share] : it->rows) {
+        const auto& [at, id] = candidates.value(rowNumber);
+        const FirstMet here{at, id, share};
+        if (!best || here.before(*best)) best = here;
+      }
+      if (best) firstMet.insert(it.key(), *best);
     }
     std::vector<std::pair<QString, int64_t>> methods = totals.tenderByMethod.entries();
     std::stable_sort(methods.begin(), methods.end(), [&](const auto& a, const auto& b) {
