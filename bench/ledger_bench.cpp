@@ -275,11 +275,11 @@ int main(int argc, char** argv) {
     registerRatio("money event projection, one month / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(projectedMonth).waitForFinished(); },
                         [db] { db->run(handWrittenMonth).waitForFinished(); }};
-    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 1.5});
     registerRatio("accounting report, one year / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(reportedYear).waitForFinished(); },
                         [db] { db->run(handWrittenYear).waitForFinished(); }};
-    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 1.5});
   }
   // The growth from the small to the large file, timed before the ratios so that their table
   // is what the run prints last.

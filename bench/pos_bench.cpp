@@ -325,10 +325,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   registerRatio(
       "50-line sale (cash + card, a customer): POSLocalDataSource / hand-written SQL",
-      [] { return RatioSides{engineSale, handWrittenSale}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      [] { return RatioSides{engineSale, handWrittenSale}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "sales history first page of the busiest day with its display lookup / hand-written SQL",
       [] { return RatioSides{[] { (void)enginePage(); }, [] { (void)handWrittenPage(); }}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

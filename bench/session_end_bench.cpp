@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
     registerRatio("end session, 20-line tab / hand-written SQL (" + std::to_string(rows) + " rows)", [db, session] {
       return RatioSides{[db, session] { rolledBack(*db, [session](AppDatabase& d) { endThroughTheDataSource(d, session); }); },
                         [db, session] { rolledBack(*db, [session](AppDatabase& d) { endByHand(d, session); }); }};
-    }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 2.0});
+    }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 1.5});
   }
   std::fflush(stdout);
   return runRatioBenchmarks(argc, argv);

@@ -385,13 +385,13 @@ int main(int argc, char** argv) {
   registerRatio(
       "settlement history (50 latest completed sessions with their summaries) / hand-written SQL",
       [] { return RatioSides{[] { (void)history(); }, [] { (void)handWrittenHistory(); }}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "settlement correction summary: data source / hand-written SQL",
-      [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "20-line credit note: data source / hand-written SQL",
       [] { return RatioSides{creditNote, handWrittenCreditNote}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }
