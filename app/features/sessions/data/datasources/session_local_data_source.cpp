@@ -67,23 +67,46 @@ bool SessionLocalDataSource::snapshotSessionTime(const QString& sessionId) const
   }
 }
 
+namespace {
+
+// Brings a running row's time up to `nowUtc`; logs a clock set back. True when it was.
+bool observeRunning(SessionModel& row, const DateTime& nowUtc) {
+  const SessionPlanner::Observation seen = SessionPlanner::observe(row, sessionStatusFromName(row.status), nowUtc);
+  if (seen.rolledBack) {
+    Logger::warning(QStringLiteral("Clock rollback detected for session %1: expected >= %2, got %3 (delta: %4s). "
+                                   "Session marked as suspicious.")
+                        .arg(row.id, seen.anchor.toIso8601(), nowUtc.toIso8601())
+                        .arg(seen.deltaMicros / 1000000));
+  }
+  return seen.rolledBack;
+}
+
+}  // namespace
+
 bool SessionLocalDataSource::takeSnapshot(const QString& sessionId) const {
   return db_.transaction([&] {
     std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
     if (!row) return false;
-    const SessionStatus status = sessionStatusFromName(row->status);
     if (!SessionPlanner::isRunning(row->status)) return false;
-    const DateTime now = nowLocal().toUtc();
-    const SessionPlanner::Observation seen = SessionPlanner::observe(*row, status, now);
-    if (seen.rolledBack) {
-      Logger::warning(QStringLiteral("Clock rollback detected for session %1: expected >= %2, got %3 (delta: %4s). "
-                                     "Session marked as suspicious.")
-                          .arg(sessionId, seen.anchor.toIso8601(), now.toIso8601())
-                          .arg(seen.deltaMicros / 1000000));
-    }
+    const bool rolledBack = observeRunning(*row, nowLocal().toUtc());
     SessionWriter(db_).updateSession(*row);
-    return seen.rolledBack;
+    return rolledBack;
   });
+}
+
+std::optional<SessionModel> SessionLocalDataSource::observedSession(const QString& sessionId) const {
+  try {
+    std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
+    if (row && SessionPlanner::isRunning(row->status)) observeRunning(*row, nowLocal().toUtc());
+    return row;
+  } catch (const AppException&) {
+    throw;
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DatabaseException(QStringLiteral("فشل حفظ وقت الجلسة: ") + QString::fromUtf8(e.what()),
+                            QStringLiteral("SESSION_SNAPSHOT_ERROR"));
+  }
 }
 
 bool SessionLocalDataSource::trySnapshotSessionTime(const QString& sessionId) const {
@@ -98,12 +121,16 @@ bool SessionLocalDataSource::trySnapshotSessionTime(const QString& sessionId) co
 // ---- Status writes -------------------------------------------------------------------------
 
 Session SessionLocalDataSource::updateSession(const SessionUpdate& u) const {
+  return writeSessionUpdate(std::nullopt, u);
+}
+
+Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> row, const SessionUpdate& u) const {
   Logger::info(QStringLiteral("Updating session: %1").arg(u.sessionId));
   try {
     return db_.transaction([&] {
       const SessionReader reader(db_);
       const SessionWriter writer(db_);
-      std::optional<SessionModel> row = reader.session(u.sessionId);
+      if (!row) row = reader.session(u.sessionId);
       if (!row) SessionPlanner::throwNotFound();
       const DateTime now = nowLocal();
       SessionPlanner::apply(*row, u, now);
@@ -348,10 +375,11 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
   const QString employeeId = p.employeeId.trimmed();
   Logger::info(QStringLiteral("Ending session: %1").arg(sessionId));
   return db_.transaction([&] {
-    snapshotSessionTime(sessionId);
     const SessionReader reader(db_);
     const SessionWriter writer(db_);
-    const std::optional<SessionModel> row = reader.session(sessionId);
+    // The time is brought up to now here and written once, with the end itself: a failed end
+    // undoes the snapshot with everything else, so writing it first changed nothing that lasts.
+    std::optional<SessionModel> row = observedSession(sessionId);
     if (!row) SessionPlanner::throwNotFound();
     SessionPlanner::requireEndable(*row);
     const Session session = SessionModelMapper::toEntity(*row);
@@ -386,7 +414,9 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     update.accumulatedSeconds = session.billableSeconds();
     update.lastObservedAt = now;
     update.endTrigger = p.endTrigger;
-    const Session ended = updateSession(update);
+    SessionModel completed = *row;
+    if (loyaltyDiscount > 0) completed.loyaltyDiscount = loyaltyDiscount;
+    const Session ended = writeSessionUpdate(std::move(completed), update);
 
     // The settlement row.
     const DateTime stamp = nowLocal();
@@ -407,20 +437,33 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     }
 
     const std::optional<QString> shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
+    // The snapshot names the ledger entries written after the settlement: their ids are chosen
+    // now, so the settlement is written once with its final notes.
+    std::optional<QString> redeemId;
+    std::optional<QString> earnId;
+    std::vector<QString> usageIds;
+    if (snapshot) {
+      if (p.loyaltyPoints != 0) redeemId = newUuidV4();
+      if (loyalty.earnablePoints(QStringLiteral("session_settlement"), amountDue, method, customerId) > 0) earnId = newUuidV4();
+      for (size_t i = 0; i < bill.packageCoverages.size(); ++i) usageIds.push_back(newUuidV4());
+      snapshot->loyaltyRedeemEntryId = redeemId;
+      snapshot->loyaltyEarnEntryId = earnId;
+      snapshot->packageUsageEntryIds = usageIds;
+    }
     writer.writeSettlement(SessionPlanner::settlementRow(settlementId, sessionId, p, employeeId, amountDue, loyaltyDiscount,
                                                          bill, snapshot, shiftId, customerId, dueAt, stamp),
                            method == QLatin1String("mixed") ? *p.tenderParts : std::vector<TenderPart>{});
-    const std::optional<QString> redeemEntry = loyalty.redeem(settlementId, p.loyaltyPoints, loyaltyDiscount);
-    const std::optional<QString> earnEntry = loyalty.earn(settlementId);
+    const std::optional<QString> redeemEntry = loyalty.redeem(settlementId, p.loyaltyPoints, loyaltyDiscount, redeemId);
+    const std::optional<QString> earnEntry = loyalty.earn(settlementId, earnId);
     const std::vector<QString> usageEntries =
-        PackageLedger(db_, clock_).applyUsage(bill.packageCoverages, employeeId, stamp, sessionId);
-    if (snapshot) {
+        PackageLedger(db_, clock_).applyUsage(bill.packageCoverages, employeeId, stamp, sessionId, usageIds);
+    if (snapshot && (redeemEntry != redeemId || earnEntry != earnId || usageEntries != usageIds)) {
+      // An entry already there under its key answered instead: the notes name what was found.
       snapshot->loyaltyEarnEntryId = earnEntry;
       snapshot->loyaltyRedeemEntryId = redeemEntry;
       snapshot->packageUsageEntryIds = usageEntries;
       writer.setSettlementNotes(settlementId, snapshot->settlementNotes());
     }
-    if (loyaltyDiscount > 0) writer.setLoyaltyDiscount(sessionId, loyaltyDiscount);
 
     if (customerId) writer.recordCompletedSession(*customerId, amountDue, session.billableSeconds(), stamp);
     audit_->logSessionEnd({sessionId, amountDue, bill.billableMinutes, employeeId});
