@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
+#include "core/database/request_replay.h"
 #include "core/error/exceptions.h"
 #include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
@@ -130,10 +131,13 @@ CafeteriaOrder CafeteriaLocalDataSource::createOrder(const std::optional<QString
           const CafeteriaWriter writer(db_);
           requireActiveUser(employeeId);
           if (replayable) {
-            if (const auto stored = reader.order(orderId)) {
-              const std::vector<CafeteriaOrderItemModel> storedItems = reader.items(orderId);
-              CafeteriaPlanner::requireSameOrderIntent(*stored, storedItems, customerName, employeeId, items, sessionId,
-                                                       total);
+            const auto storedRequest = [&reader](const CafeteriaOrderModel& order) {
+              return CafeteriaPlanner::orderRequestOf(order, reader.items(order.id));
+            };
+            if (const auto stored =
+                    replayOf(reader.order(orderId), storedRequest,
+                             CafeteriaPlanner::orderRequestOf(customerName, employeeId, items, sessionId, total),
+                             CafeteriaPlanner::kRequestIdCollision)) {
               return CafeteriaPlanner::toEntity(*stored, CafeteriaPlanner::itemsOf(reader.items(stored->id)));
             }
           }
