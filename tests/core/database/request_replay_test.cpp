@@ -51,7 +51,9 @@ TEST(RequestReplay, FirstRequestSameContentReplayAndDifferentContentCollision) {
     }
     const std::optional<StoredPayment> earlier = replayOf(c.stored, askedOf, c.requested, kCollision);
     EXPECT_EQ(earlier.has_value(), c.replay);
-    if (earlier) EXPECT_EQ(earlier->id, "p1");
+    if (earlier) {
+      EXPECT_EQ(earlier->id, "p1");
+    }
   }
 }
 
