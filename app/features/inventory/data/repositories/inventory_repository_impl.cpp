@@ -7,6 +7,7 @@
 #include "core/database/repository_operation.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/media/managed_media_store.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
@@ -18,7 +19,6 @@
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "core/security/permission.h"
 
-#include <QSet>
 
 #include <cmath>
 
@@ -41,49 +41,46 @@ bool isWholeNumber(double value) {
 
 enum class Op { read, addProduct, updateProduct, deleteProduct, stockCount, categoryWrite };
 
-// The failure table of the inventory operations.
-Failure inventoryFailure(const std::exception_ptr& error, Op op) {
-  static const QSet<QString> kFoldedCodes = {
-      "CATEGORY_NOT_FOUND",        "DUPLICATE_BARCODE",      "EMPTY_CATEGORY_NAME",
-      "EMPTY_PRODUCT_NAME",        "FRACTIONAL_STOCK_COUNT", "INVALID_ADJUSTMENT_QUANTITY",
-      "INVALID_COST_PRICE",        "INVALID_INITIAL_QUANTITY", "INVALID_MOVEMENT_QUANTITY",
-      "INVALID_REORDER_LEVEL",     "INVALID_SELLING_PRICE",  "MWA_MISSING_REQUEST_ID",
-      "PRODUCT_NOT_FOUND",         "STOCK_COUNT_PARITY",     "VALIDATION_ERROR"};
-  auto unexpected = [&](const QString& text) { return DatabaseFailure(QStringLiteral("Unexpected error: ") + text); };
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const ValidationException& e) {
-    if (op == Op::addProduct || op == Op::stockCount) {
-      return ValidationFailure(e.message(), kFoldedCodes.contains(e.code()) ? QStringLiteral("VALIDATION_ERROR") : e.code());
-    }
-    if (op == Op::updateProduct || op == Op::categoryWrite) return ValidationFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const NotFoundException& e) {
-    if (op == Op::updateProduct || op == Op::stockCount) return NotFoundFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const PermissionException& e) {
-    if (op == Op::deleteProduct || op == Op::stockCount) return PermissionFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const ConflictException& e) {
-    if (op == Op::stockCount) return ConflictFailure(e.message(), e.code());
-    return unexpected(e.toString());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.toString());
-  } catch (const AppException& e) {
-    return unexpected(e.toString());
-  } catch (const std::exception& e) {
-    return unexpected(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return unexpected(QStringLiteral("unknown error"));
+// The failure table of each inventory operation: the kinds it claims, then a DatabaseFailure of a
+// database exception's text form, and one of "Unexpected error: " and the text form of anything
+// else.
+const FailureMap& inventoryFailures(Op op) {
+  const auto withFallbacks = [](const FailureMap& claimed) {
+    return claimed
+        .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::afterTextForm({}),
+              .code = FailureCode::standard()})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("Unexpected error: ")));
+  };
+  // Creation and counts fold the codes of their own input checks into "VALIDATION_ERROR".
+  const FailureRow foldedValidation{
+      .thrown = Thrown::validation,
+      .kind = FailureKind::Validation,
+      .code = FailureCode::keptExcept({"CATEGORY_NOT_FOUND", "DUPLICATE_BARCODE", "EMPTY_CATEGORY_NAME",
+                                       "EMPTY_PRODUCT_NAME", "FRACTIONAL_STOCK_COUNT", "INVALID_ADJUSTMENT_QUANTITY",
+                                       "INVALID_COST_PRICE", "INVALID_INITIAL_QUANTITY", "INVALID_MOVEMENT_QUANTITY",
+                                       "INVALID_REORDER_LEVEL", "INVALID_SELLING_PRICE", "MWA_MISSING_REQUEST_ID",
+                                       "PRODUCT_NOT_FOUND", "STOCK_COUNT_PARITY", "VALIDATION_ERROR"})};
+  static const FailureMap kRead = withFallbacks({});
+  static const FailureMap kAddProduct = withFallbacks(FailureMap().row(foldedValidation));
+  static const FailureMap kUpdateProduct = withFallbacks(FailureMap().withStandardCode({Thrown::validation, Thrown::notFound}));
+  static const FailureMap kDeleteProduct = withFallbacks(FailureMap().withStandardCode({Thrown::permission}));
+  static const FailureMap kStockCount = withFallbacks(
+      FailureMap().row(foldedValidation).withStandardCode({Thrown::notFound, Thrown::permission}).keeping({Thrown::conflict}));
+  static const FailureMap kCategoryWrite = withFallbacks(FailureMap().withStandardCode({Thrown::validation}));
+  switch (op) {
+    case Op::read: return kRead;
+    case Op::addProduct: return kAddProduct;
+    case Op::updateProduct: return kUpdateProduct;
+    case Op::deleteProduct: return kDeleteProduct;
+    case Op::stockCount: return kStockCount;
+    case Op::categoryWrite: return kCategoryWrite;
   }
+  return kRead;
 }
 
 template <class T, class Body>
 Future<T> operation(AppDatabase& db, Op op, Body body) {
-  return runRepositoryOperation<T>(
-      db, [op](const std::exception_ptr& error) { return inventoryFailure(error, op); }, std::move(body));
+  return runRepositoryOperation<T>(db, inventoryFailures(op), std::move(body));
 }
 
 std::vector<Product> products(const std::vector<ProductModel>& rows) {

@@ -5,6 +5,7 @@
 #include "core/database/daos/reservations_dao.h"
 #include "core/database/daos/resource_pricing_options_dao.h"
 #include "core/database/repository_operation.h"
+#include "core/error/failure_map.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
@@ -129,17 +130,12 @@ ReservationRepositoryImpl::ReservationRepositoryImpl(std::shared_ptr<AppDatabase
 template <class T, class Body>
 Future<T> ReservationRepositoryImpl::operation(const char* failurePrefix, Body body) {
   const QString prefix = QString::fromUtf8(failurePrefix);
-  return runRepositoryOperation<T>(*db_, prefix, [prefix, body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      return body(d);
-    } catch (const AppException&) {
-      throw;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw DatabaseException(prefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-  });
+  const QString named = prefix + QStringLiteral(": ");
+  const FailureMap failures = FailureMap::usualKinds()
+                                    .row({.thrown = Thrown::appException, .kind = FailureKind::Unexpected,
+                                          .message = FailureText::after(named), .code = FailureCode::standard()})
+                                    .otherwise(FailureKind::Database, FailureText::after(named));
+  return runRepositoryOperation<T>(*db_, failures, std::move(body));
 }
 
 Future<std::vector<Reservation>> ReservationRepositoryImpl::getReservations(const DateTime& start, const DateTime& end) {

@@ -4,7 +4,7 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
-#include "core/error/storage_error.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
@@ -27,14 +27,33 @@ namespace {
 
 template <class Read>
 auto readOrThrow(const char* code, const QString& prefix, Read&& read) {
-  try {
-    return read();
-  } catch (const AppException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(prefix + QString::fromUtf8(e.what()), QString::fromLatin1(code));
-  }
+  const FailureMap errors = FailureMap().passing({Thrown::appException}).otherwise(
+      FailureKind::Database, FailureText::after(prefix), FailureCode::fixed(QString::fromLatin1(code)));
+  return wrappingErrors(errors, std::forward<Read>(read));
 }
+
+const FailureMap kSnapshotErrors =
+    FailureMap()
+        .passing({Thrown::appException, Thrown::programmingError})
+        .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل حفظ وقت الجلسة: ")),
+                   FailureCode::fixed(QStringLiteral("SESSION_SNAPSHOT_ERROR")));
+
+const FailureMap kUpdateErrors = [] {
+  const FailureLog log = FailureLog::error(QStringLiteral("Failed to update session"));
+  return FailureMap()
+      .passing({Thrown::appException}, log)
+      .passing({Thrown::programmingError})
+      .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل تحديث الجلسة: ")),
+                 FailureCode::fixed(QStringLiteral("SESSION_UPDATE_ERROR")), log);
+}();
+
+// A value the storage refused passes on, for the repository to word in Arabic.
+const FailureMap kCreateErrors =
+    FailureMap()
+        .passing({Thrown::appException, Thrown::storage, Thrown::programmingError})
+        .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل إنشاء الجلسة: ")),
+                   FailureCode::fixed(QStringLiteral("SESSION_CREATE_ERROR")),
+                   FailureLog::error(QStringLiteral("Failed to create session")));
 
 std::vector<Session> entitiesOf(const std::vector<SessionModel>& rows) {
   std::vector<Session> out;
@@ -55,16 +74,7 @@ DateTime SessionLocalDataSource::nowLocal() const {
 // ---- Time snapshots ------------------------------------------------------------------------
 
 bool SessionLocalDataSource::snapshotSessionTime(const QString& sessionId) const {
-  try {
-    return takeSnapshot(sessionId);
-  } catch (const AppException&) {
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(QStringLiteral("فشل حفظ وقت الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_SNAPSHOT_ERROR"));
-  }
+  return wrappingErrors(kSnapshotErrors, [&] { return takeSnapshot(sessionId); });
 }
 
 namespace {
@@ -126,7 +136,7 @@ Session SessionLocalDataSource::updateSession(const SessionUpdate& u) const {
 
 Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> row, const SessionUpdate& u) const {
   Logger::info(QStringLiteral("Updating session: %1").arg(u.sessionId));
-  try {
+  return wrappingErrors(kUpdateErrors, [&] {
     return db_.transaction([&] {
       const SessionReader reader(db_);
       const SessionWriter writer(db_);
@@ -145,18 +155,8 @@ Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> r
       Logger::info(QStringLiteral("Session updated successfully: %1").arg(u.sessionId));
       return SessionModelMapper::toEntity(*stored);
     });
-  } catch (const AppException&) {
-    Logger::error(QStringLiteral("Failed to update session"));
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Failed to update session"), QString::fromUtf8(e.what()));
-    throw DatabaseException(QStringLiteral("فشل تحديث الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_UPDATE_ERROR"));
-  }
+  });
 }
-
 
 // ---- Start ---------------------------------------------------------------------------------
 
@@ -230,7 +230,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
                                               const std::optional<QString>& customerId, const QString& employeeId,
                                               const std::optional<QString>& reservationId, const QString& startTrigger,
                                               const LockedPrice& price) const {
-  try {
+  return wrappingErrors(kCreateErrors, [&]() -> Session {
     const SessionReader reader(db_);
     const SessionWriter writer(db_);
     CustomerIdentityResolver(db_).requireUnmerged(customerId);
@@ -251,17 +251,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
     const std::optional<SessionModel> stored = reader.session(id);
     if (!stored) throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة"), QStringLiteral("SESSION_CREATE_FAILED"));
     return SessionModelMapper::toEntity(*stored);
-  } catch (const AppException&) {
-    throw;
-  } catch (const StorageError&) {
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Failed to create session"), QString::fromUtf8(e.what()));
-    throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_CREATE_ERROR"));
-  }
+  });
 }
 
 // ---- Pause, resume, void -------------------------------------------------------------------
