@@ -271,7 +271,7 @@ TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissing
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(error->messageText()->text(),
-            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد ١ جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
   dialog->closeWith(false);
   delete dialog;
 }
@@ -398,9 +398,9 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
     saveScreenshot(&window, c.shot);
   }
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
-  EXPECT_EQ(find<AppText>("shift-activity-sales-sign")->text(), QStringLiteral("+"));
-  EXPECT_EQ(find<AppMoneyText>("shift-activity-sales-amount")->text(), QStringLiteral("١٧٫١٠ ج.م"));
-  EXPECT_EQ(find<AppText>("shift-activity-returns-sign")->text(), QStringLiteral("-"));
+  // A movement's amount reads as every amount does, its sign before the digits.
+  EXPECT_EQ(find<AppText>("shift-activity-sales-amount")->text(), QStringLiteral("+١٧٫١٠ ج.م"));
+  EXPECT_TRUE(find<AppText>("shift-activity-returns-amount")->text().startsWith(QLatin1Char('-')));
 }
 
 TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {

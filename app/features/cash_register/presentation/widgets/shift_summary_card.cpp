@@ -121,19 +121,13 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
                           Kind{"expenses", QStringLiteral("مصروفات"), AppIcons::receiptLong, summary->expensesCount, summary->cashExpenses, false}}) {
       if (k.count <= 0) continue;
       const QColor color = k.in ? AppColors::success : AppColors::danger;
-      // The sign, a space and the amount, read left to right.
-      auto* amount = new QWidget;
-      amount->setLayoutDirection(Qt::LeftToRight);
-      auto* h = new QHBoxLayout(amount);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(4);
-      auto* sign = new AppText(k.in ? QStringLiteral("+") : QStringLiteral("-"), AppTextStyles::bodyStrong().withColor(color), amount);
-      sign->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-sign"));
-      auto* figure = new AppMoneyText(Money::fromPiastres(k.amount), AppTextStyles::bodyStrong().withTabularFigures().withColor(color),
-                                      QStringLiteral("ج.م"), amount);
-      figure->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-amount"));
-      h->addWidget(sign);
-      h->addWidget(figure);
+      // The movement's signed amount as every amount reads: the sign before the digits, the
+      // currency after them.
+      const QString sign = k.in ? QStringLiteral("+") : QStringLiteral("-");
+      auto* amount = new AppText(sign + formatPiastresWithCurrency(k.amount),
+                                 AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
+      amount->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-amount"));
+      amount->setMaxLines(1);
       DenseRowOptions options;
       options.title = k.label;
       options.subtitle = toArabicDigits(QString::number(k.count));
