@@ -20,7 +20,7 @@ void addTo(int64_t& field, int64_t value, const char* what) {
 namespace {
 
 // Every kind, also those no row moved: the one table that expected() and movements() read.
-std::vector<DrawerMovement> everyMovement(const DrawerCashBreakdown& b) {
+std::vector<DrawerMovement> everyDrawerMovement(const DrawerCashBreakdown& b) {
   using K = DrawerMovementKind;
   const int64_t sales = checkedAddSignedInt64(b.cashSales, b.sessionSettlements, QStringLiteral("cash sales"));
   return {{K::sales, b.salesCount, sales, true},
@@ -36,13 +36,13 @@ std::vector<DrawerMovement> everyMovement(const DrawerCashBreakdown& b) {
 
 int64_t DrawerCashBreakdown::expected() const {
   __int128 sum = opening;
-  for (const DrawerMovement& m : everyMovement(*this)) sum += m.in ? m.amount : -static_cast<__int128>(m.amount);
+  for (const DrawerMovement& m : everyDrawerMovement(*this)) sum += m.in ? m.amount : -static_cast<__int128>(m.amount);
   return checkedSignedInt64(sum, QStringLiteral("expected drawer cash"));
 }
 
 std::vector<DrawerMovement> DrawerCashBreakdown::movements() const {
   std::vector<DrawerMovement> moved;
-  for (const DrawerMovement& m : everyMovement(*this)) {
+  for (const DrawerMovement& m : everyDrawerMovement(*this)) {
     if (m.count > 0) moved.push_back(m);
   }
   return moved;

@@ -14,7 +14,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr const char* kLimitedProperty = "orvantaMoneyEntryLimit";
+constexpr const char* kMoneyEntryLimitProperty = "orvantaMoneyEntryLimit";
 
 // Text past the limit is Intermediate, never Invalid: an Invalid keystroke would be dropped and
 // leave the amount typed so far, a different amount, in the field. QLineEdit emits returnPressed
@@ -56,7 +56,7 @@ AppTextField* newMoneyField(const QString& key, const QString& label, QWidget* p
 }
 
 void limitToMoneyEntry(AppTextField* field) {
-  field->setProperty(kLimitedProperty, true);
+  field->setProperty(kMoneyEntryLimitProperty, true);
   field->lineEdit()->setValidator(new EntryLimitValidator(field));
   // textChanged, not textEdited: an amount set by the program (a fill button) is checked too.
   const auto follow = [field] { field->setRefusal(refusesEntry(field) ? moneyEntryLimitMessage() : QString()); };
@@ -65,7 +65,7 @@ void limitToMoneyEntry(AppTextField* field) {
 }
 
 bool refusesEntry(const AppTextField* field) {
-  return field->property(kLimitedProperty).toBool() && exceedsEntryLimit(field->text());
+  return field->property(kMoneyEntryLimitProperty).toBool() && exceedsEntryLimit(field->text());
 }
 
 AppTextField* firstRefusedEntry(const QWidget* form) {

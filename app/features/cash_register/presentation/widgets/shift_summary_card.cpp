@@ -99,13 +99,13 @@ void ShiftSummaryCard::paintEvent(QPaintEvent*) { paintPanel(this); }
 
 namespace {
 
-struct MovementLabel {
+struct ShiftMovementLabel {
   const char* key;
   QString label;
   AppIcon icon;
 };
 
-MovementLabel labelOf(DrawerMovementKind kind) {
+ShiftMovementLabel movementLabelOf(DrawerMovementKind kind) {
   switch (kind) {
     case DrawerMovementKind::sales: return {"sales", QStringLiteral("مبيعات نقدية"), AppIcons::pointOfSale};
     case DrawerMovementKind::returns: return {"returns", QStringLiteral("مرتجعات"), AppIcons::assignmentReturn};
@@ -139,7 +139,7 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
   QList<QWidget*> rows;
   for (const DrawerMovement& m : movements) {
     if (m.count <= 0) continue;
-    const MovementLabel k = labelOf(m.kind);
+    const ShiftMovementLabel k = movementLabelOf(m.kind);
     const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(k.key);
     const QColor color = m.in ? AppColors::success : AppColors::danger;
     // The sign, a space and the amount, read left to right.
