@@ -2,10 +2,9 @@
 # `make sanitize` builds every test program again with Clang, in Debug with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in its own folder, and runs them; any sanitizer report fails.
 #
-# CI_BUILD=1 (what .ci/run sets) builds the way CI does: a unity build (several sources compiled
-# as one), no full debug information (line tables only under the sanitizers), the sanitizer build
-# without optimisation, and the benchmarks left to `make bench`. The programs are the same; a
-# developer's build keeps one object per source, so changing one file recompiles only that file.
+# CI_BUILD=1 (what .ci/run sets) builds the same sources the same way, one object per source, without
+# debug information and with the benchmarks left to `make bench`; only the sanitizer build is a unity
+# build there (several sources compiled as one), which the normal build already checks source by source.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
@@ -30,13 +29,12 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
 ifeq ($(CI_BUILD),1)
-UNITY_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
-  -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_TEST_COMPILE_OPTIONS=-O0
-CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+CI_ARGS := -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 # The sanitizers instrument every load, store and arithmetic step, and optimising that code costs
 # about as much again as the instrumentation: -O0 halves the libraries' compile and keeps every
 # check (nothing is optimised away), while the tests spend most of their time in SQLite and Qt.
-SANITIZE_CI_ARGS := $(UNITY_ARGS) "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
+SANITIZE_CI_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
+  -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
 else
 CI_ARGS :=
 SANITIZE_CI_ARGS :=

@@ -1,12 +1,14 @@
-// A backup of a generated lounge file with 100 images against SQLite's own copy of the same
-// file: VACUUM INTO through a connection of its own, then a streamed SHA-256 of the result.
-// The backup does that copy too, and on top reads the row counts, collects the images, writes
-// the archive (hashing it as it goes), decodes and checks the written archive again, runs the
-// copy's integrity check (beside the writing, on a thread of its own) and publishes it.
+// A backup of the benchmarks' two-year lounge file with 100 images against the work no backup can
+// skip, done with SQLite and a hash alone: VACUUM INTO through a connection of its own, SQLite's
+// integrity check of that copy, and a streamed SHA-256 of it. The backup does the same three (its
+// integrity check beside the writing, on a thread of its own), and on top reads the row counts,
+// collects the images, writes the archive (hashing it as it goes), decodes and checks the written
+// archive again and publishes it.
 //
-// The database part of an archive is limited to 512 MiB, so the file stays below that. Its size
-// comes from BACKUP_BENCH_ROWS money rows (default 1,000,000); it is generated once into the
-// scratch folder and kept. Peak memory (VmHWM) is printed after the runs.
+// The file is the shared generator's lounge of BACKUP_BENCH_ROWS money rows (default 1,000,000,
+// the file of the other benchmarks, about 1.2 GiB), generated once into the scratch folder and
+// kept. The peak memory of one backup (VmHWM from just before it) is printed before the runs, the
+// figure last.
 
 #include "core/backup/backup_operation_lock.h"
 #include "core/backup/backup_service.h"
@@ -32,6 +34,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -43,13 +46,20 @@ class MemoryPreferences : public PreferencesChannel {
   void save(const PreferenceMap&) override {}
 };
 
-long peakKilobytes() {
+long statusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string key = std::string(field) + ":";
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
   }
   return 0;
+}
+
+// Starts the high-water mark of the resident memory again at the resident size.
+void resetPeakMemory() {
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
 }
 
 }  // namespace
@@ -58,13 +68,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   const int64_t rows = std::getenv("BACKUP_BENCH_ROWS") ? std::atoll(std::getenv("BACKUP_BENCH_ROWS")) : 1'000'000;
+  // The layout's folder holds the images and the restore area; the database is the shared file.
   const QString folder = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/backup_%1").arg(rows);
-  const QString live = QDir(folder).filePath(QStringLiteral("velmora.db"));
   LoungeDataOptions options;
   options.moneyRows = rows;
   options.customers = rows / 200;
-  auto database = generatedBenchFile(QStringLiteral("backup_%1/velmora.db").arg(rows), options);
+  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), options);
   database->run([](AppDatabase& d) { (void)d.userVersion(); }).waitForFinished();
+  const QString live = database->path();
 
   // 100 product images of 40 KiB, named by their content.
   const QString images = QDir(folder).filePath(QStringLiteral("media/product_images"));
@@ -84,9 +95,22 @@ int main(int argc, char** argv) {
   auto preferences = std::make_shared<PreferencesStore>(std::make_shared<MemoryPreferences>());
   auto service = std::make_shared<BackupService>(database, layout, lock, preferences,
                                                  std::make_shared<RestoreCandidateValidator>(layout), std::make_shared<SystemClock>());
-  const long before = peakKilobytes();
+  {
+    QTemporaryDir target(folder + QStringLiteral("/run-XXXXXX"));
+    resetPeakMemory();
+    const long before = statusKilobytes("VmRSS");
+    const BackupResult result = service->createBackup(target.filePath(QStringLiteral("b")), DateTime::now()).result();
+    if (!result.succeeded) {
+      std::fprintf(stderr, "backup failed: %s\n", result.errorCode.value_or(QString()).toStdString().c_str());
+      return 1;
+    }
+    std::printf("one backup: archive %.1f MiB, peak memory %.1f MiB above the %.1f MiB before it\n",
+                static_cast<double>(QFileInfo(*result.file).size()) / (1024 * 1024),
+                (statusKilobytes("VmHWM") - before) / 1024.0, before / 1024.0);
+    std::fflush(stdout);
+  }
 
-  registerRatio("backup with 100 images / VACUUM INTO + streamed SHA-256", [service, live, folder] {
+  registerRatio("backup with 100 images / VACUUM INTO + integrity_check + streamed SHA-256", [service, live, folder] {
     auto target = std::make_shared<QTemporaryDir>(folder + QStringLiteral("/run-XXXXXX"));
     return RatioSides{[service, target] {
                         const BackupResult result = service->createBackup(target->filePath(QStringLiteral("b")), DateTime::now()).result();
@@ -102,28 +126,10 @@ int main(int argc, char** argv) {
                           SqliteConnection connection(live);
                           connection.execute("VACUUM INTO ?", {copy});
                         }
-                        (void)Sha256::hexOfFile(copy);
-                        QFile::remove(copy);
-                      }};
-  }, RatioOptions{.repetitions = 3, .minSeconds = 0.1, .target = 1.5});
-
-  // The same copy with the check a backup cannot skip: SQLite's integrity check of the copy.
-  registerRatio("backup with 100 images / VACUUM INTO + integrity_check + streamed SHA-256", [service, live, folder] {
-    auto target = std::make_shared<QTemporaryDir>(folder + QStringLiteral("/run-XXXXXX"));
-    return RatioSides{[service, target] {
-                        const BackupResult result = service->createBackup(target->filePath(QStringLiteral("b")), DateTime::now()).result();
-                        if (!result.succeeded) std::abort();
-                        QFile::remove(*result.file);
-                      },
-                      [live, target] {
-                        const QString copy = target->filePath(QStringLiteral("copy.db"));
-                        {
-                          SqliteConnection connection(live);
-                          connection.execute("VACUUM INTO ?", {copy});
-                        }
                         {
                           SqliteConnection connection(copy, true);
-                          (void)connection.select("PRAGMA integrity_check");
+                          const auto rows = connection.select("PRAGMA integrity_check");
+                          if (rows.size() != 1 || rows.front().at(0).toText() != QLatin1String("ok")) std::abort();
                         }
                         (void)Sha256::hexOfFile(copy);
                         QFile::remove(copy);
@@ -131,7 +137,6 @@ int main(int argc, char** argv) {
   }, RatioOptions{.repetitions = 3, .minSeconds = 0.1, .target = 1.5});
 
   const int code = runRatioBenchmarks(argc, argv);
-  std::printf("peak memory: %.1f MiB before the runs, %.1f MiB after\n", before / 1024.0, peakKilobytes() / 1024.0);
   database->close();
   return code;
 }

@@ -7,10 +7,10 @@
 // against a freshly created schema, stages it with its images and hashes the staged file. The
 // candidate is dropped after each run.
 //
-// The archive's database part is limited to 512 MiB. Its size comes from RESTORE_BENCH_ROWS
-// money rows (default 400,000, about 480 MiB with the generated customers and audit rows; more
-// rows pass the limit and the source backup is refused); the source file is generated once into
-// the scratch folder and kept, and so is its archive.
+// The archive is a backup of the shared generator's lounge of RESTORE_BENCH_ROWS money rows
+// (default 1,000,000, the file of the other benchmarks, about 1.2 GiB) with 100 images; the file
+// and its archive are made once into the scratch folder and kept. The peak memory of one
+// validation (VmHWM from just before it) is printed before the runs, the figure last.
 
 #include "core/backup/backup_operation_lock.h"
 #include "core/backup/backup_service.h"
@@ -24,7 +24,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "ratio_runner.h"
-#include "support/lounge_data_generator.h"
+#include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,7 +34,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -46,26 +48,43 @@ class MemoryPreferences : public PreferencesChannel {
   void save(const PreferenceMap&) override {}
 };
 
+long statusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return 0;
+}
+
+// Starts the high-water mark of the resident memory again at the resident size.
+void resetPeakMemory() {
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
-  const int64_t rows = std::getenv("RESTORE_BENCH_ROWS") ? std::atoll(std::getenv("RESTORE_BENCH_ROWS")) : 400'000;
+  const int64_t rows = std::getenv("RESTORE_BENCH_ROWS") ? std::atoll(std::getenv("RESTORE_BENCH_ROWS")) : 1'000'000;
+  LoungeDataOptions options;
+  options.moneyRows = rows;
+  options.customers = rows / 200;
+  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), options);
+  database->run([](AppDatabase& d) { (void)d.userVersion(); }).waitForFinished();
+  const QString live = database->path();
+  // The source layout holds the images and the archive; the database is the shared file.
   const QString source = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/restore_source_%1").arg(rows);
   QDir().mkpath(source);
-  const QString live = QDir(source).filePath(QStringLiteral("velmora.db"));
   const RestoreLayout sourceLayout(source);
   QString archive;
   const QDir archives(sourceLayout.defaultBackupDirectory());
   if (const QStringList written = archives.entryList({QStringLiteral("*.qorb")}, QDir::Files); !written.isEmpty()) {
     archive = archives.filePath(written.front());
   } else {
-    auto database = AppDatabase::overFile(live);
-    LoungeDataOptions options;
-    options.moneyRows = rows;
-    options.customers = rows / 200;
-    database->run([options](AppDatabase& d) { return generateLoungeData(d, options); }).waitForFinished();
     const QString images = sourceLayout.productImagesDirectory();
     QDir().mkpath(images);
     std::mt19937 random(7);
@@ -80,13 +99,14 @@ int main(int argc, char** argv) {
     BackupService service(database, sourceLayout, lock, std::make_shared<PreferencesStore>(std::make_shared<MemoryPreferences>()),
                           std::make_shared<RestoreCandidateValidator>(sourceLayout), std::make_shared<SystemClock>());
     const BackupResult result = service.createBackup(sourceLayout.defaultBackupDirectory(), DateTime::now()).result();
-    database->close();
+    lock->waitForIdle();
     if (!result.succeeded) {
       std::fprintf(stderr, "source backup failed: %s\n", result.errorCode.value_or(QString()).toStdString().c_str());
       return 1;
     }
     archive = *result.file;
   }
+  database->close();
   std::printf("archive %.1f MiB (database %.1f MiB)\n", static_cast<double>(QFileInfo(archive).size()) / (1024 * 1024),
               static_cast<double>(QFileInfo(live).size()) / (1024 * 1024));
 
@@ -96,6 +116,20 @@ int main(int argc, char** argv) {
   const RestoreLayout layout(target);
   auto validator = std::make_shared<RestoreCandidateValidator>(layout);
   (void)validator->referenceSchema();  // built once per validator, as in the program
+  {
+    resetPeakMemory();
+    const long before = statusKilobytes("VmRSS");
+    const auto attempt = validator->validate(archive, std::nullopt);
+    if (!attempt.hasValue()) {
+      std::fprintf(stderr, "validation failed: %s\n", attempt.problem()->code().toStdString().c_str());
+      return 1;
+    }
+    std::printf("one validation: peak memory %.1f MiB above the %.1f MiB before it\n", (statusKilobytes("VmHWM") - before) / 1024.0,
+                before / 1024.0);
+    std::fflush(stdout);
+    deleteDatabaseFile(attempt.value()->stagedFile);
+    removeTree(layout.stagedMediaDirectory(attempt.value()->id));
+  }
 
   registerRatio("validate candidate / integrity_check + streamed SHA-256", [validator, layout, archive, live] {
     return RatioSides{[validator, layout, archive] {

@@ -20,8 +20,8 @@ QtMessageHandler& previousHandler() {
 }
 
 void frameworkMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  // The log itself writes through Qt's messages under its own category; pass those on.
-  const bool ours = context.category != nullptr && qstrcmp(context.category, "Harbex") == 0;
+  // The log itself writes through Qt's messages under its own categories ("orvanta.…"); pass those on.
+  const bool ours = context.category != nullptr && qstrncmp(context.category, "orvanta.", 8) == 0;
   if (!ours && (type == QtCriticalMsg || type == QtFatalMsg)) {
     Logger::error(kPrefix + message, message);
     if (type != QtFatalMsg) return;

@@ -4,7 +4,7 @@
 #include "core/platform/platform_channels.h"
 #include "core/utils/app_version.h"
 #include "core/utils/continuation_context.h"
-#include "main/harbex_app.h"
+#include "main/orvanta_app.h"
 #include "main/orvanta_application.h"
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
@@ -57,7 +57,7 @@ void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObser
                                                     blocked->appVersion));
       report(QStringLiteral("schema-downgrade:%1:%2").arg(blocked->storedVersion).arg(blocked->supportedVersion));
     } else {
-      auto* root = new HarbexApp;
+      auto* root = new OrvantaApp;
       AppRouter& router = root->router();
       QObject::connect(&router, &AppRouter::locationChanged, root,
                        [report, &router] { report(QStringLiteral("route:") + router.location()); });

@@ -2,11 +2,16 @@
 
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/file_dialog_display_model.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
+#include <QProcess>
+#include <QPromise>
 #include <QSysInfo>
+#include <QTimer>
+
+#include <memory>
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION ""
@@ -29,17 +34,17 @@ DeviceInfo DeviceInfoPlugin::deviceInfo() {
 
 namespace {
 
-// Qt's own file dialog (its labels come from Qt's Arabic translations), right to left, standing
-// on the top-most open dialog of the program so it takes input above it.
+// Qt's own file dialog in the program's Arabic (prepareFileDialog), standing on the top-most open
+// dialog of the program so it takes input above it.
 std::optional<QString> runFileDialog(QWidget* window, const QString& title, const QString& initialDirectory,
                                      QFileDialog::FileMode mode, const QString& filter) {
   QFileDialog dialog(AppDialog::hostFor(window), title, initialDirectory, filter);
   dialog.setObjectName(QStringLiteral("platform-file-dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLayoutDirection(Qt::RightToLeft);
   dialog.setFileMode(mode);
   if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  prepareFileDialog(dialog, window);
   // The type list shows its patterns as a left-to-right run after the Arabic label; the filter
   // itself stays as given (the dialog reads its patterns from it).
   if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
@@ -87,8 +92,43 @@ bool UrlLauncherPlugin::canLaunch(const QUrl& url) {
   return url.isValid() && schemes.contains(url.scheme().toLower());
 }
 
+UrlLauncherPlugin::UrlLauncherPlugin(QString opener, std::chrono::milliseconds settle)
+    : opener_(std::move(opener)), settle_(settle) {}
+
 QFuture<bool> UrlLauncherPlugin::launch(const QUrl& url) {
-  return QtFuture::makeReadyFuture(canLaunch(url) && QDesktopServices::openUrl(url));
+  if (!canLaunch(url)) return QtFuture::makeReadyFuture(false);
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  QFuture<bool> answer = promise->future();
+  auto answerOnce = [promise](bool opened) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(opened);
+    promise->finish();
+  };
+  // Without a parent and deleted only once it has ended: a QProcess destroyed while its program
+  // runs kills it, and the opener may wait on the mail program for as long as that stays open.
+  auto* process = new QProcess;
+  process->setProgram(opener_);
+  process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, answerOnce](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    answerOnce(false);
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, answerOnce](int exitCode, QProcess::ExitStatus status) {
+                     answerOnce(status == QProcess::NormalExit && exitCode == 0);
+                     process->deleteLater();
+                   });
+  const std::chrono::milliseconds settle = settle_;
+  QObject::connect(process, &QProcess::started, process, [process, answerOnce, settle] {
+    QTimer::singleShot(settle, process, [answerOnce] { answerOnce(true); });
+  });
+  process->start();
+  return answer;
 }
 
 }  // namespace orvanta

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+
 
 namespace orvanta {
 
@@ -52,11 +54,22 @@ class PackageInfoPlugin : public PackageInfoChannel {
   [[nodiscard]] PackageInfo packageInfo() override;
 };
 
-// The desktop's programs for web addresses and mail links (QDesktopServices).
+// The desktop's programs for web addresses and mail links. The opener (xdg-open) is started with
+// the address as its one argument, never through a shell, and is left running on its own: the
+// answer is false when it cannot start or exits with a failure (no program takes the address, as
+// on a computer without a mail program), true when it exits cleanly or is still running
+// `settle` after it started (it waits on the program it opened).
 class UrlLauncherPlugin : public UrlLauncherChannel {
  public:
+  explicit UrlLauncherPlugin(QString opener = QStringLiteral("xdg-open"),
+                             std::chrono::milliseconds settle = std::chrono::seconds(5));
+
   [[nodiscard]] bool canLaunch(const QUrl& url) override;
   [[nodiscard]] QFuture<bool> launch(const QUrl& url) override;
+
+ private:
+  QString opener_;
+  std::chrono::milliseconds settle_;
 };
 
 }  // namespace orvanta

@@ -55,6 +55,56 @@ TEST(PlatformPlugins, ServicesThisComputerLacksSayUnavailable) {
   EXPECT_FALSE(DeviceInfoPlugin().deviceInfo().operatingSystem.isEmpty());
 }
 
+// A stand-in for xdg-open: a script that writes the argument it got and ends as told.
+QString fakeOpener(const QTemporaryDir& dir, const QString& name, const QString& body) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/" + name + ".arg\"\n" + body + "\n").toUtf8());
+  file.close();
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+bool launchAnswer(UrlLauncherPlugin& launcher, const QUrl& url) {
+  QFuture<bool> answer = launcher.launch(url);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
+  return answer.isFinished() && answer.result();
+}
+
+TEST(UrlLauncherPlugin, TellsWhetherTheOpenerTookTheAddress) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QUrl mail(QStringLiteral("mailto:support@orvanta.app?subject=%D8%AF%D8%B9%D9%85%20Orvanta&body=a;b%20c"));
+  using std::chrono::milliseconds;
+  const struct {
+    const char* name;
+    QString body;
+    milliseconds settle;
+    bool opened;
+  } openers[] = {
+      {"opens", QStringLiteral("exit 0"), milliseconds(20000), true},
+      {"no-mail-program", QStringLiteral("exit 3"), milliseconds(20000), false},
+      {"killed", QStringLiteral("kill -9 $$"), milliseconds(20000), false},
+      // Still running once the settle time is over: it waits on the program it opened.
+      {"stays-open", QStringLiteral("sleep 2; touch \"$0.done\""), milliseconds(300), true},
+  };
+  for (const auto& row : openers) {
+    SCOPED_TRACE(row.name);
+    UrlLauncherPlugin launcher(fakeOpener(dir, QString::fromLatin1(row.name), row.body), row.settle);
+    EXPECT_EQ(launchAnswer(launcher, mail), row.opened);
+    QFile argument(dir.filePath(QString::fromLatin1(row.name) + ".arg"));
+    ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+    // The address arrives whole as one argument; nothing in it reaches a shell.
+    EXPECT_EQ(QString::fromUtf8(argument.readAll()), mail.toString(QUrl::FullyEncoded));
+  }
+  // The opener left running ends on its own, not killed by the answer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("stays-open.done"))); }, 20000));
+
+  UrlLauncherPlugin missing(dir.filePath(QStringLiteral("no-such-opener")));
+  EXPECT_FALSE(launchAnswer(missing, mail));
+}
+
 // This machine runs no Secret Service. The insecure fallback would store the secret in a plain
 // settings file and answer it back; with it off, every call fails instead.
 TEST(FileSelectionPlugin, TheFileDialogStandsOnTheOpenDialogTakesInputAndSpeaksArabic) {

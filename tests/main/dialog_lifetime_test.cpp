@@ -19,7 +19,7 @@
 #include "features/sessions/presentation/screens/sessions_screen.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 #include "features/users/presentation/screens/users_screen.h"
-#include "main/harbex_app.h"
+#include "main/orvanta_app.h"
 #include "main/startup_sequence.h"
 
 #include "support/await_future.h"
@@ -68,8 +68,8 @@ class DialogLifetime : public ::testing::Test {
     forgetApplicationSupportForTesting();
   }
 
-  HarbexApp& start(std::chrono::milliseconds inactivity) {
-    app_ = std::make_unique<HarbexApp>(inactivity);
+  OrvantaApp& start(std::chrono::milliseconds inactivity) {
+    app_ = std::make_unique<OrvantaApp>(inactivity);
     app_->resize(1366, 768);
     app_->show();
     return *app_;
@@ -107,7 +107,7 @@ class DialogLifetime : public ::testing::Test {
 
   std::unique_ptr<testing::TempDataFolder> folder_;
   std::shared_ptr<testing::InMemoryPreferencesChannel> preferences_ = std::make_shared<testing::InMemoryPreferencesChannel>();
-  std::unique_ptr<HarbexApp> app_;
+  std::unique_ptr<OrvantaApp> app_;
 };
 
 struct ScreenCase {

@@ -3,7 +3,7 @@
 #include "core/navigation/router_view.h"
 #include "core/services/user_activity_detector.h"
 #include "core/utils/logger.h"
-#include "main/harbex_app.h"
+#include "main/orvanta_app.h"
 #include "main/orvanta_application.h"
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
@@ -94,7 +94,7 @@ TEST(SchemaDowngradeScreen, CloseEndsTheEventLoopWithCodeZero) {
   EXPECT_EQ(code, 0);
 }
 
-class HarbexAppTest : public ::testing::Test {
+class OrvantaAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ServiceRegistry::resetInstanceForTesting();
@@ -107,8 +107,8 @@ class HarbexAppTest : public ::testing::Test {
   std::shared_ptr<testing::FakeSignIn> signIn_;
 };
 
-TEST_F(HarbexAppTest, InactivitySignsOutEvenOnTheSignInScreenAndReturnsThroughTheStart) {
-  HarbexApp app(300ms);
+TEST_F(OrvantaAppTest, InactivitySignsOutEvenOnTheSignInScreenAndReturnsThroughTheStart) {
+  OrvantaApp app(300ms);
   EXPECT_FALSE(app.autoLogoutService().isRunning());  // not before it is shown
   app.show();
   EXPECT_TRUE(app.autoLogoutService().isRunning());
@@ -121,8 +121,8 @@ TEST_F(HarbexAppTest, InactivitySignsOutEvenOnTheSignInScreenAndReturnsThroughTh
   EXPECT_TRUE(QTest::qWaitFor([&] { return app.router().location() == "/login"; }));
 }
 
-TEST_F(HarbexAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
-  HarbexApp app(2000ms);
+TEST_F(OrvantaAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
+  OrvantaApp app(2000ms);
   auto* field = new QLineEdit(&app);
   app.show();
   AutoLogoutService& service = app.autoLogoutService();
@@ -138,8 +138,8 @@ TEST_F(HarbexAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
   EXPECT_GT(service.remainingTime(), 1800);
 }
 
-TEST_F(HarbexAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
-  auto app = std::make_unique<HarbexApp>(100ms);
+TEST_F(OrvantaAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
+  auto app = std::make_unique<OrvantaApp>(100ms);
   app->show();
   app.reset();
   QTest::qWait(300);  // three countdowns: none signs out

@@ -23,18 +23,27 @@ namespace orvanta {
 // versions 1 and 2 (read only) carry the SQLite file itself. A protected payload (read only) is
 // the AES-256-GCM ciphertext of that, keyed by PBKDF2-HMAC-SHA256 over a passphrase.
 //
-// Media container, integers unsigned 32-bit big-endian: "QRMEDIA3", database length D, image
-// count N, the database, then per image: name length, image length, the ASCII name, the bytes.
+// Media container, integers unsigned big-endian: "QRMEDIA3", database length D (32 bits), image
+// count N (32 bits), the database, then per image: name length, image length (32 bits each), the
+// ASCII name, the bytes. A database of 4,294,967,295 bytes or more is written with D = 0xFFFFFFFF
+// and its length as a 64-bit number right after N, the database then starting at offset 24; any
+// smaller one keeps the 16-byte header, so an archive whose database fits the first readers'
+// 512 MiB is the very file they wrote.
 
 namespace backup_limits {
 inline constexpr int64_t kManifestBytes = 65'535;
 inline constexpr int64_t kSeparatorSearch = 65'536;
-inline constexpr int64_t kDatabaseBytes = 536'870'912;
+// The database part is bounded only by what SQLite can hold (its largest page count times its
+// largest page size); it is streamed, never held in memory. The images are held in memory, so
+// they keep their limits.
+inline constexpr int64_t kDatabaseBytes = 4'294'967'294LL * 65'536;
+// D's mark of the 64-bit form, and the smallest length written in it.
+inline constexpr uint32_t kWideLengthMark = 0xFFFF'FFFFu;
 inline constexpr int64_t kImageBytes = 5'242'880;
 inline constexpr int64_t kMediaBytes = 134'217'728;
 inline constexpr int64_t kMediaEntries = 256;
 inline constexpr int64_t kNameLength = 85;
-inline constexpr int64_t kContainerPayloadBytes = kDatabaseBytes + kMediaBytes + 32'768;
+inline constexpr int64_t kContainerPayloadBytes = kDatabaseBytes + kMediaBytes + 32'768 + 8;
 inline constexpr int64_t kMissingListed = 50;
 inline constexpr int kMinSchemaVersion = 15;
 inline constexpr int kMaxSchemaVersion = 30;

@@ -220,7 +220,7 @@ BackupMediaEntry describeBackupMedia(const QString& name, const QByteArray& byte
 }
 
 int64_t ContainerPlan::containerBytes() const {
-  int64_t total = 16 + databaseBytes;
+  int64_t total = 16 + (databaseBytes >= lim::kWideLengthMark ? 8 : 0) + databaseBytes;
   for (const BackupMediaEntry& entry : entries) total += 8 + entry.name.size() + entry.bytes;
   return total;
 }

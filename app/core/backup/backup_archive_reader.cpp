@@ -4,6 +4,7 @@
 #include "core/backup/backup_archive_planner.h"
 #include "core/backup/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <QSet>
@@ -88,6 +89,7 @@ class DatabaseOutput {
   }
 
   [[nodiscard]] bool toFile() const { return !path_.isEmpty(); }
+  [[nodiscard]] const QString& path() const { return path_; }
   void begin() {
     head_.clear();
     bytes_.clear();
@@ -179,6 +181,11 @@ class ContainerReader {
     return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | uint32_t{u[3]};
   }
 
+  uint64_t uint64() {
+    const uint64_t high = uint32();
+    return (high << 32) | uint32();
+  }
+
  private:
   void require(int64_t n) const {
     if (n < 0 || remaining() < n) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
@@ -190,14 +197,107 @@ class ContainerReader {
   int64_t end_ = 0;
 };
 
+// AES-256-GCM under a PBKDF2-HMAC-SHA256 key, fed in chunks. What it gives out is trusted only
+// once finish() has checked the tag.
+class PayloadDecryptor {
+ public:
+  PayloadDecryptor(const BackupEncryption& encryption, const QString& passphrase) {
+    const auto decode64 = [](const QString& text) {
+      return QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    };
+    const auto salt = decode64(encryption.salt);
+    const auto nonce = decode64(encryption.nonce);
+    const auto tag = decode64(encryption.mac);
+    if (!salt || !nonce || !tag || nonce.decoded.size() != lim::kNonceBytes || tag.decoded.size() != lim::kTagBytes ||
+        encryption.iterations <= 0 || encryption.iterations > lim::kMaxIterations) {
+      return;
+    }
+    tag_ = tag.decoded;
+    unsigned char key[32];
+    const QByteArray secret = passphrase.toUtf8();
+    const bool derived =
+        PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.decoded.constData()), static_cast<int>(salt.decoded.size()),
+                          static_cast<int>(encryption.iterations), EVP_sha256(), sizeof key, key) == 1;
+    context_ = EVP_CIPHER_CTX_new();
+    ok_ = derived && context_ != nullptr &&
+          EVP_DecryptInit_ex(context_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+          EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_IVLEN, lim::kNonceBytes, nullptr) == 1 &&
+          EVP_DecryptInit_ex(context_, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.decoded.constData())) == 1;
+    OPENSSL_cleanse(key, sizeof key);
+  }
+  ~PayloadDecryptor() { EVP_CIPHER_CTX_free(context_); }
+  PayloadDecryptor(const PayloadDecryptor&) = delete;
+  PayloadDecryptor& operator=(const PayloadDecryptor&) = delete;
+
+  [[nodiscard]] bool ok() const { return ok_; }
+  // `out` has room for `size` bytes; GCM gives out as many bytes as it takes in.
+  bool update(const char* in, size_t size, char* out) {
+    int length = 0;
+    ok_ = ok_ && EVP_DecryptUpdate(context_, reinterpret_cast<unsigned char*>(out), &length,
+                                   reinterpret_cast<const unsigned char*>(in), static_cast<int>(size)) == 1 &&
+          static_cast<size_t>(length) == size;
+    return ok_;
+  }
+  bool finish() {
+    unsigned char rest[16];
+    int length = 0;
+    ok_ = ok_ && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, lim::kTagBytes, tag_.data()) == 1 &&
+          EVP_DecryptFinal_ex(context_, rest, &length) == 1 && length == 0;
+    return ok_;
+  }
+
+ private:
+  EVP_CIPHER_CTX* context_ = nullptr;
+  QByteArray tag_;
+  bool ok_ = false;
+};
+
+// Removes its file on scope exit.
+struct ScratchFile {
+  QString path;
+  ~ScratchFile() {
+    if (!path.isEmpty()) ::unlink(path.toLocal8Bit().constData());
+  }
+};
+
+// Decrypts the stored payload at [start, start + length) of `fd` into a new file at `path`, a
+// chunk at a time; false for a wrong key or a failed authentication (the file's content is then
+// not to be used). File faults throw std::system_error.
+bool decryptPayloadToFile(int fd, int64_t start, int64_t length, const BackupEncryption& encryption,
+                          const QString& passphrase, const QString& path) {
+  PayloadDecryptor decryptor(encryption, passphrase);
+  if (!decryptor.ok()) return false;
+  Fd out(::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (out.get() < 0) throwErrno("open " + path.toStdString());
+  std::vector<char> cipher(BackupArchiveReader::kChunk);
+  std::vector<char> plain(BackupArchiveReader::kChunk);
+  for (int64_t done = 0; done < length;) {
+    const size_t step = static_cast<size_t>(std::min<int64_t>(length - done, static_cast<int64_t>(BackupArchiveReader::kChunk)));
+    readAt(fd, start + done, cipher.data(), step);
+    if (!decryptor.update(cipher.data(), step, plain.data())) return false;
+    writeAll(out.get(), plain.data(), step);
+    done += static_cast<int64_t>(step);
+  }
+  return decryptor.finish();
+}
+
 void decodeContainerInto(ContainerReader& reader, const std::vector<BackupMediaEntry>& entries,
                          DatabaseOutput& database, BackupMedia& media) {
   const QByteArray magic = reader.take(8);
   if (!BackupArchivePlanner::isAscii(magic)) throw FormatError("container magic is not ASCII");
   if (magic != QByteArray(BackupArchivePlanner::kMagic, 8)) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
-  const uint32_t databaseLength = reader.uint32();
+  const uint32_t shortLength = reader.uint32();
   const uint32_t count = reader.uint32();
-  if (databaseLength > lim::kDatabaseBytes || count > lim::kMediaEntries) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
+  if (count > lim::kMediaEntries) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
+  int64_t databaseLength = shortLength;
+  if (shortLength == lim::kWideLengthMark) {
+    // The 64-bit form is written only for the lengths the 32-bit field cannot hold.
+    const uint64_t wide = reader.uint64();
+    if (wide < lim::kWideLengthMark) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
+    if (wide > static_cast<uint64_t>(lim::kDatabaseBytes)) BackupArchivePlanner::fail(BackupProblem::mediaTooLarge);
+    databaseLength = static_cast<int64_t>(wide);
+  }
   if (count != entries.size()) BackupArchivePlanner::fail(BackupProblem::mediaInvalid);
   database.begin();
   reader.copyTo(databaseLength, database);
@@ -258,13 +358,26 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
       if (hash.hexDigest() != manifest.payloadSha256) return BackupProblem::checksumMismatch;
     }
 
+    // A protected payload decoded into a file is first decrypted, a chunk at a time, into a
+    // scratch file beside it; nothing of it is read before its tag has passed.
     std::optional<QByteArray> plaintext;
+    ScratchFile plainFile;
+    std::optional<Fd> plainFd;
     if (manifest.encryption) {
       if (!passphrase || passphrase->isEmpty()) return BackupProblem::passphraseRequired;
-      QByteArray stored(static_cast<qsizetype>(payloadLength), '\0');
-      readAt(fd.get(), payloadStart, stored.data(), static_cast<size_t>(payloadLength));
-      plaintext = decryptBackupPayload(stored, *manifest.encryption, *passphrase);
-      if (!plaintext) return BackupProblem::passphraseWrong;
+      if (database.toFile()) {
+        plainFile.path = database.path() + QStringLiteral(".plain");
+        if (!decryptPayloadToFile(fd.get(), payloadStart, payloadLength, *manifest.encryption, *passphrase, plainFile.path)) {
+          return BackupProblem::passphraseWrong;
+        }
+        plainFd.emplace(::open(plainFile.path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (plainFd->get() < 0) throwErrno("open " + plainFile.path.toStdString());
+      } else {
+        QByteArray stored(static_cast<qsizetype>(payloadLength), '\0');
+        readAt(fd.get(), payloadStart, stored.data(), static_cast<size_t>(payloadLength));
+        plaintext = decryptBackupPayload(stored, *manifest.encryption, *passphrase);
+        if (!plaintext) return BackupProblem::passphraseWrong;
+      }
     }
 
     DecodedArchive archive;
@@ -272,6 +385,8 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
       std::optional<ContainerReader> reader;
       if (plaintext) {
         reader.emplace(*plaintext);
+      } else if (plainFd) {
+        reader.emplace(plainFd->get(), 0, payloadLength);
       } else {
         reader.emplace(fd.get(), payloadStart, fileLength);
       }
@@ -338,41 +453,15 @@ std::pair<QByteArray, BackupMedia> decodeBackupContainer(const QByteArray& conta
 
 std::optional<QByteArray> decryptBackupPayload(const QByteArray& payload, const BackupEncryption& encryption,
                                                const QString& passphrase) {
-  const auto decode64 = [](const QString& text) {
-    return QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  };
-  const auto salt = decode64(encryption.salt);
-  const auto nonce = decode64(encryption.nonce);
-  const auto tag = decode64(encryption.mac);
-  if (!salt || !nonce || !tag || nonce.decoded.size() != lim::kNonceBytes || tag.decoded.size() != lim::kTagBytes ||
-      encryption.iterations <= 0 || encryption.iterations > lim::kMaxIterations) {
-    return std::nullopt;
-  }
-  unsigned char key[32];
-  const QByteArray secret = passphrase.toUtf8();
-  if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
-                        reinterpret_cast<const unsigned char*>(salt.decoded.constData()), static_cast<int>(salt.decoded.size()),
-                        static_cast<int>(encryption.iterations), EVP_sha256(), sizeof key, key) != 1) {
-    return std::nullopt;
-  }
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-  if (context == nullptr) return std::nullopt;
+  PayloadDecryptor decryptor(encryption, passphrase);
+  if (!decryptor.ok()) return std::nullopt;
   QByteArray plain(payload.size(), '\0');
-  int length = 0;
-  int finalLength = 0;
-  const bool ok =
-      EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, lim::kNonceBytes, nullptr) == 1 &&
-      EVP_DecryptInit_ex(context, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.decoded.constData())) == 1 &&
-      EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &length,
-                        reinterpret_cast<const unsigned char*>(payload.constData()), static_cast<int>(payload.size())) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, lim::kTagBytes,
-                          const_cast<char*>(tag.decoded.constData())) == 1 &&
-      EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength) == 1;
-  EVP_CIPHER_CTX_free(context);
-  OPENSSL_cleanse(key, sizeof key);
-  if (!ok) return std::nullopt;
-  plain.resize(length + finalLength);
+  for (qsizetype done = 0; done < payload.size();) {
+    const qsizetype step = std::min<qsizetype>(payload.size() - done, static_cast<qsizetype>(BackupArchiveReader::kChunk));
+    if (!decryptor.update(payload.constData() + done, static_cast<size_t>(step), plain.data() + done)) return std::nullopt;
+    done += step;
+  }
+  if (!decryptor.finish()) return std::nullopt;
   return plain;
 }
 

@@ -23,10 +23,17 @@ void appendUint32(const ByteSink& sink, uint32_t value) {
   sink(bytes, 4);
 }
 
+void appendUint64(const ByteSink& sink, uint64_t value) {
+  appendUint32(sink, static_cast<uint32_t>(value >> 32));
+  appendUint32(sink, static_cast<uint32_t>(value));
+}
+
 void streamContainerHeader(const ByteSink& sink, int64_t databaseBytes, size_t count) {
+  const bool wide = databaseBytes >= lim::kWideLengthMark;
   sink(BackupArchivePlanner::kMagic, 8);
-  appendUint32(sink, static_cast<uint32_t>(databaseBytes));
+  appendUint32(sink, wide ? lim::kWideLengthMark : static_cast<uint32_t>(databaseBytes));
   appendUint32(sink, static_cast<uint32_t>(count));
+  if (wide) appendUint64(sink, static_cast<uint64_t>(databaseBytes));
 }
 
 void streamImages(const BackupMedia& media, const ByteSink& sink) {

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -94,6 +98,82 @@ std::vector<ColumnShape> columns(SqliteConnection& connection, const QString& ta
   return shapes;
 }
 
+bool isPlainIdentifier(const QString& name) {
+  static const QRegularExpression rule(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return rule.match(name).hasMatch();
+}
+
+// The columns of a key as "a, b desc, c collate nocase".
+QString keyColumns(SqliteConnection& connection, const QString& index) {
+  QStringList parts;
+  for (const SqlRow& row : connection.select(("PRAGMA index_xinfo(" + quote(index) + ")").toStdString())) {
+    if (row[QStringLiteral("key")].toInt() == 0) continue;
+    const SqlValue& column = row[QStringLiteral("name")];
+    QString part = column.isNull() ? QStringLiteral("<expression>") : column.toText().toLower();
+    if (row[QStringLiteral("desc")].toInt() != 0) part += QStringLiteral(" desc");
+    const QString collation = row[QStringLiteral("coll")].toText();
+    if (collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0) part += QStringLiteral(" collate ") + collation.toLower();
+    parts << part;
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+// A reference without columns names the parent's primary key.
+QStringList primaryKeyOf(SqliteConnection& connection, const QString& table) {
+  if (!isPlainIdentifier(table)) return {};
+  std::vector<std::pair<int64_t, QString>> key;
+  for (const SqlRow& row : connection.select(("PRAGMA table_info(" + quote(table) + ")").toStdString())) {
+    if (const int64_t position = row[QStringLiteral("pk")].toInt(); position > 0) {
+      key.emplace_back(position, row[QStringLiteral("name")].toText().toLower());
+    }
+  }
+  std::sort(key.begin(), key.end());
+  QStringList names;
+  for (const auto& [position, name] : key) names << name;
+  return names;
+}
+
+TableRules tableRules(SqliteConnection& connection, const QString& table, const QString& sql) {
+  TableRules rules;
+  for (const SqlRow& row : connection.select(("PRAGMA index_list(" + quote(table) + ")").toStdString())) {
+    const QString origin = row[QStringLiteral("origin")].toText();
+    if (origin == QLatin1String("c")) continue;  // CREATE INDEX: compared by its text
+    rules.uniqueKeys.push_back(origin + QLatin1Char('(') + keyColumns(connection, row[QStringLiteral("name")].toText()) +
+                               QLatin1Char(')'));
+  }
+  struct Reference {
+    QString parent, onUpdate, onDelete, match;
+    QStringList from, to;
+  };
+  std::vector<std::pair<int64_t, Reference>> references;  // by id, columns in seq order
+  for (const SqlRow& row : connection.select(("PRAGMA foreign_key_list(" + quote(table) + ")").toStdString())) {
+    const int64_t id = row[QStringLiteral("id")].toInt();
+    auto found = std::find_if(references.begin(), references.end(), [id](const auto& r) { return r.first == id; });
+    if (found == references.end()) {
+      references.push_back({id, Reference{row[QStringLiteral("table")].toText(), row[QStringLiteral("on_update")].toText().toLower(),
+                                          row[QStringLiteral("on_delete")].toText().toLower(),
+                                          row[QStringLiteral("match")].toText().toLower(), {}, {}}});
+      found = std::prev(references.end());
+    }
+    found->second.from << row[QStringLiteral("from")].toText().toLower();
+    const SqlValue& to = row[QStringLiteral("to")];
+    found->second.to << (to.isNull() ? QString() : to.toText().toLower());
+  }
+  for (auto& [id, reference] : references) {
+    if (std::all_of(reference.to.begin(), reference.to.end(), [](const QString& c) { return c.isEmpty(); })) {
+      reference.to = primaryKeyOf(connection, reference.parent);
+    }
+    rules.foreignKeys.push_back(QStringLiteral("(%1) references %2(%3) on update %4 on delete %5 match %6")
+                             .arg(reference.from.join(QStringLiteral(", ")), reference.parent.toLower(),
+                                  reference.to.join(QStringLiteral(", ")), reference.onUpdate, reference.onDelete, reference.match));
+  }
+  rules.checks = checkClauses(sql);
+  std::sort(rules.uniqueKeys.begin(), rules.uniqueKeys.end());
+  std::sort(rules.foreignKeys.begin(), rules.foreignKeys.end());
+  std::sort(rules.checks.begin(), rules.checks.end());
+  return rules;
+}
+
 SchemaFingerprint fingerprint(SqliteConnection& connection) {
   SchemaFingerprint print;
   const auto rows = connection.select(
@@ -103,6 +183,7 @@ SchemaFingerprint fingerprint(SqliteConnection& connection) {
     const QString name = row[QStringLiteral("name")].toText();
     if (type == QLatin1String("table")) {
       print.tables.emplace_back(name, columns(connection, name));
+      print.rules.emplace_back(name, tableRules(connection, name, row[QStringLiteral("sql")].toText()));
     } else if (row[QStringLiteral("sql")].isNull()) {
       continue;  // automatic indexes of constraints
     } else if (type == QLatin1String("index")) {
@@ -214,10 +295,15 @@ bool sameTexts(const std::vector<std::pair<QString, QString>>& mine, const std::
 }  // namespace
 
 bool SchemaFingerprint::sameAs(const SchemaFingerprint& other) const {
-  if (tables.size() != other.tables.size()) return false;
+  if (tables.size() != other.tables.size() || rules.size() != other.rules.size()) return false;
   for (const auto& [name, shapes] : tables) {
     const auto found = findByName(other.tables, name);
     if (found == other.tables.end() || !sameColumns(shapes, found->second)) return false;
+  }
+  // A table that lost a unique key, a foreign key or a CHECK keeps its columns; the rules show it.
+  for (const auto& [name, kept] : rules) {
+    const auto found = findByName(other.rules, name);
+    if (found == other.rules.end() || !(kept == found->second)) return false;
   }
   // A trigger or view the current schema lacks would run the archive's own code on live data.
   return sameTexts(indexes, other.indexes) && sameTexts(triggers, other.triggers) && sameTexts(views, other.views);
@@ -234,11 +320,107 @@ QString SchemaFingerprint::describe() const {
                   .arg(column.pk)
                   .arg(column.defaultValue.value_or(QStringLiteral("null")));
     }
+    if (const auto found = findByName(rules, name); found != rules.end()) {
+      for (const QString& key : found->second.uniqueKeys) text += QStringLiteral("  unique ") + key + QLatin1Char('\n');
+      for (const QString& key : found->second.foreignKeys) text += QStringLiteral("  foreign key ") + key + QLatin1Char('\n');
+      for (const QString& check : found->second.checks) text += QStringLiteral("  check ") + check + QLatin1Char('\n');
+    }
   }
   for (const auto& [name, sql] : indexes) text += QStringLiteral("index ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
   for (const auto& [name, sql] : triggers) text += QStringLiteral("trigger ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
   for (const auto& [name, sql] : views) text += QStringLiteral("view ") + name + QLatin1Char(' ') + sql + QLatin1Char('\n');
   return text;
+}
+
+namespace {
+
+struct SqlToken {
+  enum class Kind { word, quotedWord, string, number, other } kind;
+  QString text;
+};
+
+bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c.unicode() >= 0x80; }
+bool isWordPart(QChar c) { return isWordStart(c) || c.isDigit() || c == QLatin1Char('$'); }
+
+// The tokens of an SQL text as SQLite reads them, comments and white space left out. A quote
+// left open runs to the end of the text.
+std::vector<SqlToken> sqlTokens(const QString& sql) {
+  std::vector<SqlToken> tokens;
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  const auto quoted = [&](QChar close) {
+    QString text;
+    for (++i; i < n; ++i) {
+      if (sql[i] == close) {
+        if (close != QLatin1Char(']') && i + 1 < n && sql[i + 1] == close) {
+          text += close;
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      text += sql[i];
+    }
+    return text;
+  };
+  while (i < n) {
+    const QChar c = sql[i];
+    if (c.isSpace()) {
+      ++i;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else if (c == QLatin1Char('\'')) {
+      const qsizetype start = i;
+      (void)quoted(QLatin1Char('\''));
+      tokens.push_back({SqlToken::Kind::string, sql.mid(start, i - start)});
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      tokens.push_back({SqlToken::Kind::quotedWord, quoted(c).toLower()});
+    } else if (c == QLatin1Char('[')) {
+      tokens.push_back({SqlToken::Kind::quotedWord, quoted(QLatin1Char(']')).toLower()});
+    } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && sql[i + 1].isDigit())) {
+      const qsizetype start = i;
+      while (i < n && (isWordPart(sql[i]) || sql[i] == QLatin1Char('.'))) ++i;
+      tokens.push_back({SqlToken::Kind::number, sql.mid(start, i - start).toLower()});
+    } else if (isWordStart(c)) {
+      const qsizetype start = i;
+      while (i < n && isWordPart(sql[i])) ++i;
+      tokens.push_back({SqlToken::Kind::word, sql.mid(start, i - start).toLower()});
+    } else {
+      tokens.push_back({SqlToken::Kind::other, QString(c)});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+}  // namespace
+
+std::vector<QString> checkClauses(const QString& createTableSql) {
+  const std::vector<SqlToken> tokens = sqlTokens(createTableSql);
+  std::vector<QString> clauses;
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != SqlToken::Kind::word || tokens[i].text != QLatin1String("check") ||
+        tokens[i + 1].kind != SqlToken::Kind::other || tokens[i + 1].text != QLatin1String("(")) {
+      continue;
+    }
+    QStringList clause;
+    int depth = 0;
+    size_t j = i + 1;
+    for (; j < tokens.size(); ++j) {
+      const SqlToken& token = tokens[j];
+      if (token.kind == SqlToken::Kind::other && token.text == QLatin1String("(")) ++depth;
+      if (token.kind == SqlToken::Kind::other && token.text == QLatin1String(")")) --depth;
+      clause << token.text;
+      if (depth == 0) break;
+    }
+    clauses.push_back(clause.join(QLatin1Char(' ')));
+    i = j;
+  }
+  return clauses;
 }
 
 void vacuumIntoFile(const QString& source, const QString& target) {

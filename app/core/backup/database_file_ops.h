@@ -48,10 +48,28 @@ struct ColumnShape {
   friend bool operator==(const ColumnShape&, const ColumnShape&) = default;
 };
 
-// The comparable shape of a schema: tables with their columns, and the normalised CREATE texts
-// of indexes, triggers and views (a foreign trigger or view makes a schema differ).
+// What a table enforces beyond its columns, each rule as one comparable text, sorted: its unique
+// keys (UNIQUE and non-rowid PRIMARY KEY constraints, which SQLite keeps as automatic indexes
+// without SQL of their own), its foreign keys with their actions, and its CHECK clauses.
+// Identifiers are compared without letter case or quotes; a key's columns keep their order.
+struct TableRules {
+  std::vector<QString> uniqueKeys;
+  std::vector<QString> foreignKeys;
+  std::vector<QString> checks;
+
+  friend bool operator==(const TableRules&, const TableRules&) = default;
+};
+
+// The CHECK clauses of a CREATE TABLE text, each as its tokens joined by one blank: identifiers
+// and keywords lower-cased and unquoted, string literals as written, numbers lower-cased, every
+// other character a token of its own; comments and white space drop out.
+[[nodiscard]] std::vector<QString> checkClauses(const QString& createTableSql);
+
+// The comparable shape of a schema: tables with their columns and rules, and the normalised
+// CREATE texts of indexes, triggers and views (a foreign trigger or view makes a schema differ).
 struct SchemaFingerprint {
   std::vector<std::pair<QString, std::vector<ColumnShape>>> tables;  // by name
+  std::vector<std::pair<QString, TableRules>> rules;                // by table name, one per table
   std::vector<std::pair<QString, QString>> indexes;                 // by name
   std::vector<std::pair<QString, QString>> triggers;                // by name
   std::vector<std::pair<QString, QString>> views;                   // by name

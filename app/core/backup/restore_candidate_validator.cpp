@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <future>
 
 namespace orvanta {
@@ -78,6 +79,25 @@ void migrate(const QString& file) {
   } catch (...) {
     Logger::error(QStringLiteral("Staged database migration failed"), describeException(std::current_exception()));
     throw BackupProblem::migrationFailed;
+  }
+}
+
+// Every file that climbed the migration ladder keeps the audit log as the version-13 step laid it:
+// created_at and synced_at declared INTEGER (holding their date-time texts), where a fresh file
+// declares them TEXT. That is this program's own shape, not a change made to an archive.
+void acceptMigratedAuditLog(SchemaFingerprint& actual, const SchemaFingerprint& expected) {
+  const auto table = [](auto& print) {
+    return std::find_if(print.tables.begin(), print.tables.end(), [](const auto& t) { return t.first == QLatin1String("audit_logs"); });
+  };
+  const auto mine = table(actual);
+  const auto fresh = table(expected);
+  if (mine == actual.tables.end() || fresh == expected.tables.end()) return;
+  for (ColumnShape& column : mine->second) {
+    if (column.name != QLatin1String("created_at") && column.name != QLatin1String("synced_at")) continue;
+    const auto declared = std::find_if(fresh->second.begin(), fresh->second.end(), [&](const ColumnShape& c) { return c.name == column.name; });
+    if (declared != fresh->second.end() && column.type == QLatin1String("INTEGER") && declared->type == QLatin1String("TEXT")) {
+      column.type = declared->type;
+    }
   }
 }
 
@@ -177,8 +197,9 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   const auto compare = [&] {
     checkKeys(candidateFile);
     if (readUserVersion(candidateFile) != AppDatabase::kSchemaVersion) throw BackupProblem::schemaMismatch;
-    const SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
+    SchemaFingerprint actual = readSchemaFingerprint(candidateFile);
     const SchemaFingerprint expected = referenceSchema();
+    acceptMigratedAuditLog(actual, expected);
     if (!actual.sameAs(expected)) {
       Logger::error(QStringLiteral("The restored schema does not match schema version %1\nACTUAL\n%2EXPECTED\n%3")
                         .arg(AppDatabase::kSchemaVersion)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/fonts_directory.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,8 @@ class AppFonts {
  public:
   AppFonts() = delete;
 
-  static constexpr const char* kFamily = "Cairo";
-  static constexpr const char* kFallbackFamily = "Noto Sans Arabic";
+  static constexpr const char* kFamily = kAppFontFamily;
+  static constexpr const char* kFallbackFamily = kAppFontFallbackFamily;
 
   // Registers every Cairo*.ttf of `directory` (empty: the build's folder) with the font database,
   // once per process. Returns whether Cairo is available afterwards.

@@ -42,4 +42,38 @@ namespace orvanta {
   return out;
 }
 
+// Whether `text` is one amount followed by its currency, as formatMoneyWithCurrency writes it
+// ("-١٬٢٣٤٫٥٠ ج.م", also a rate such as "١٢٫٠٠ ج.م/ساعة"). Such a text is drawn right to left
+// with its signed figure isolated wherever it stands, so every screen shows an amount one way.
+[[nodiscard]] inline bool isCurrencyAmount(QStringView text) {
+  static constexpr char16_t kCurrency[] = u"ج.م";
+  const QStringView currency(kCurrency, 3);
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  if (i < n && (text[i] == QLatin1Char('-') || text[i] == QChar(0x2212))) ++i;
+  const qsizetype digitsFrom = i;
+  while (i < n && (text[i].isDigit() || text[i] == QLatin1Char('.') || text[i] == QLatin1Char(',') ||
+                   text[i] == QChar(0x066B) || text[i] == QChar(0x066C))) {
+    ++i;
+  }
+  if (i == digitsFrom || !text[digitsFrom].isDigit()) return false;
+  if (i >= n || text[i] != QLatin1Char(' ')) return false;
+  ++i;
+  if (text.mid(i, currency.size()) != currency) return false;
+  i += currency.size();
+  return i == n || text[i] == QLatin1Char('/');
+}
+
+// The middle dot that parts two facts of a line ("منخفض · ٢") reads as an Arabic-Indic zero
+// beside a figure ("٢٠"); it is drawn as a dash, which no digit resembles. Texts keep the dot.
+inline constexpr char16_t kDrawnFactSeparator = 0x2014;
+
+// `text` as the kit draws it: the separating middle dots replaced, and in a right-to-left line
+// every signed number isolated (isolateSignedNumbers).
+[[nodiscard]] inline QString drawnText(const QString& text, bool rightToLeft) {
+  QString shown = text;
+  if (shown.contains(QChar(0x00B7))) shown.replace(QChar(0x00B7), QChar(kDrawnFactSeparator));
+  return rightToLeft ? isolateSignedNumbers(shown) : shown;
+}
+
 }  // namespace orvanta

@@ -4,6 +4,11 @@
 
 namespace orvanta {
 
+// The typeface of the screens, the receipts and the exported files, and the system face that
+// stands in when it cannot be loaded.
+inline constexpr const char* kAppFontFamily = "Cairo";
+inline constexpr const char* kAppFontFallbackFamily = "Noto Sans Arabic";
+
 // The folder of the Cairo TTFs that the install step fetches into the build tree: the environment
 // variable ORVANTA_FONTS_DIR when it is set, else the folder the build passed in (empty when none).
 // The screens' typeface and the exported PDF files both load their faces from it.

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
+#include <string_view>
 
 namespace orvanta {
 
@@ -17,8 +19,15 @@ struct LogRecord {
   QDateTime time;
 };
 
-// Static English log of the whole process, under the logger name "Harbex". Nothing is filtered
-// or buffered, and logging never throws to its caller.
+// The logging category of the layer a source belongs to, read from its path: "orvanta.db"
+// (core/database), "orvanta.backup" (core/backup), "orvanta.ui" (main/, the screen kit and every
+// presentation/), "orvanta.data" and "orvanta.domain" (a feature's data/ and domain/), "orvanta.host"
+// (host/) and "orvanta.core" for the rest of core/.
+[[nodiscard]] const char* logCategoryOf(std::string_view sourcePath);
+
+// Static English log of the whole process, one category per layer of the calling source (each
+// call passes its own location). Nothing is filtered or buffered, and logging never throws to its
+// caller.
 class Logger {
  public:
   Logger() = delete;
@@ -28,12 +37,14 @@ class Logger {
   static constexpr int kWarning = 900;
   static constexpr int kError = 1000;
 
-  static void debug(const QString& message);
-  static void info(const QString& message);
+  using Where = std::source_location;
+
+  static void debug(const QString& message, Where where = Where::current());
+  static void info(const QString& message, Where where = Where::current());
   static void warning(const QString& message, std::optional<QString> error = std::nullopt,
-                      std::optional<QString> stackTrace = std::nullopt);
+                      std::optional<QString> stackTrace = std::nullopt, Where where = Where::current());
   static void error(const QString& message, std::optional<QString> error = std::nullopt,
-                    std::optional<QString> stackTrace = std::nullopt);
+                    std::optional<QString> stackTrace = std::nullopt, Where where = Where::current());
 
   // Tests observe records through a sink; nullptr restores the platform log.
   using Sink = std::function<void(const LogRecord&)>;
@@ -41,7 +52,7 @@ class Logger {
 
  private:
   static void log(const QString& message, std::optional<QString> error, int level,
-                  std::optional<QString> stackTrace);
+                  std::optional<QString> stackTrace, const Where& where);
 };
 
 }  // namespace orvanta

@@ -62,7 +62,7 @@ ControlColors AppButton::appearance() const { return AppTheme::buttonColors(kind
 
 QSize AppButton::sizeHint() const {
   const QFontMetricsF fm(labelFont());
-  qreal w = fm.horizontalAdvance(text()) + 2 * metrics_.sidePadding;
+  qreal w = fm.horizontalAdvance(drawnText(text(), layoutDirection() == Qt::RightToLeft)) + 2 * metrics_.sidePadding;
   if (!icon_.isNull()) w += metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
   return {static_cast<int>(std::ceil(w)), metrics_.height};
 }
@@ -79,7 +79,7 @@ void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
   const qreal available = width() - 2.0 * metrics_.sidePadding;
   const qreal iconPart = icon_.isNull() ? 0 : metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QString label = fm.elidedText(rtl ? isolateSignedNumbers(text()) : text(), Qt::ElideRight,
+  const QString label = fm.elidedText(drawnText(text(), rtl), Qt::ElideRight,
                                       qMax<qreal>(0, available - iconPart));
   const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
   // Content is centred; the icon comes first in reading order.

@@ -45,6 +45,41 @@ bool dialogStandsOn(const QWidget* widget, const QWidget* base) {
   return false;
 }
 
+// Keeps an open dialog centred on the program's window it stands on when that window is resized
+// or moved under it (the dialog is a window of its own and would stay where it was put).
+class WindowFollower : public QObject {
+ public:
+  static void follow(AppDialog* dialog, QWidget* window) {
+    // Found by name: the class has no meta-object of its own to be found by.
+    auto* follower = static_cast<WindowFollower*>(
+        dialog->findChild<QObject*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly));
+    if (!follower) follower = new WindowFollower(dialog);
+    if (follower->window_ == window) return;
+    if (follower->window_) follower->window_->removeEventFilter(follower);
+    follower->window_ = window;
+    if (window) window->installEventFilter(follower);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && !queued_) {
+      queued_ = true;
+      QMetaObject::invokeMethod(this, [this] {
+        queued_ = false;
+        auto* dialog = static_cast<AppDialog*>(parent());
+        if (dialog->isVisible()) dialog->placeOver(dialog->parentWidget() ? dialog->parentWidget() : window_.data());
+      }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  explicit WindowFollower(AppDialog* dialog) : QObject(dialog) { setObjectName(QString::fromLatin1(kObjectName)); }
+  static constexpr const char* kObjectName = "app-dialog-window-follower";
+  QPointer<QWidget> window_;
+  bool queued_ = false;
+};
+
 }  // namespace
 
 // Holds input back from every window but the top-most open dialog, the way a modal barrier
@@ -374,6 +409,7 @@ void AppDialog::placeOver(const QWidget* window) {
   // Over a dialog it keeps its own full size: the area is the program's window beneath.
   const QWidget* root = window ? window->window() : nullptr;
   while (root && qobject_cast<const QDialog*>(root) && root->parentWidget()) root = root->parentWidget()->window();
+  WindowFollower::follow(this, const_cast<QWidget*>(root));
   QRect area;
   if (root) area = root->geometry();
   else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();

@@ -1,5 +1,7 @@
 #include "core/widgets/app_page_frame.h"
 
+#include "core/edition/app_edition.h"
+#include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_drawer.h"
@@ -32,7 +34,7 @@ class PageFrameBar : public QWidget {
 }  // namespace
 
 AppPageFrame::AppPageFrame(AppRouter& router, const QString& title, QWidget* body, QWidget* parent)
-    : QWidget(parent), router_(router), body_(body ? body : new QWidget) {
+    : QWidget(parent), router_(router), hasDrawer_(router.edition() != AppEdition::retail), body_(body ? body : new QWidget) {
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground);
 
@@ -46,6 +48,16 @@ AppPageFrame::AppPageFrame(AppRouter& router, const QString& title, QWidget* bod
   menu_->setObjectName(QStringLiteral("app-page-frame-menu"));
   connect(menu_, &QAbstractButton::clicked, this, &AppPageFrame::openDrawer);
   row->addWidget(menu_);
+  if (router_.canPop()) {
+    back_ = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"), bar_, 22);
+    back_->setObjectName(QStringLiteral("app-page-frame-back"));
+    connect(back_, &QAbstractButton::clicked, this, [this] { router_.pop(); });
+    row->insertWidget(0, back_);
+    menu_->hide();
+  } else if (!hasDrawer_) {
+    menu_->hide();
+    row->setContentsMargins(16, 0, 16, 0);
+  }
   title_ = new AppText(title, AppTextStyles::pageTitle().withSize(18), bar_);
   title_->setObjectName(QStringLiteral("app-page-frame-title"));
   title_->setMaxLines(1);
@@ -67,13 +79,15 @@ AppPageFrame* AppPageFrame::aroundScreen(AppRouter& router, QWidget* screen) {
   frame->setTitle(header->titleText()->text());
   frame->bar_->hide();
   auto* appScreen = qobject_cast<AppScreen*>(screen);
-  if (header->leading() != nullptr || (appScreen && appScreen->leading() != nullptr)) {
+  AppIconButton* leading = frame->back_ ? frame->back_ : (frame->hasDrawer_ ? frame->menu_ : nullptr);
+  if (header->leading() != nullptr || (appScreen && appScreen->leading() != nullptr) || leading == nullptr) {
     frame->menu_->hide();
+    if (frame->back_) frame->back_->hide();
   } else if (appScreen) {
-    // Kept by the screen, so a header it draws anew starts with the menu too.
-    appScreen->setLeading(frame->menu_);
+    // Kept by the screen, so a header it draws anew starts with it too.
+    appScreen->setLeading(leading);
   } else {
-    header->setLeading(frame->menu_);
+    header->setLeading(leading);
   }
   return frame;
 }
@@ -88,7 +102,7 @@ void AppPageFrame::addBarAction(QWidget* action) {
 }
 
 void AppPageFrame::openDrawer() {
-  if (overlay_) return;
+  if (overlay_ || !hasDrawer_) return;
   auto* drawer = new AppDrawer(router_);
   // The side drawer opens at the start edge: the right one in a right-to-left window.
   auto* overlay = new SideDrawerOverlay(this, drawer, /*atEnd=*/false, 300);

@@ -16,10 +16,12 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -131,6 +133,7 @@ AppShell::AppShell(QWidget* content, AppRouter& router, QWidget* parent) : QWidg
   router_.signIn().subscribe(this, [this] { rebuild(); });
   connect(&router_, &AppRouter::locationChanged, this, [this] {
     if (bar_) rebuildBar();
+    QTimer::singleShot(0, shortcuts_, &KeyboardShortcuts::keepFocusInside);
   });
   rebuild();
 }
@@ -143,6 +146,26 @@ bool AppShell::isCompact() const {
 QString AppShell::frameIdentity() const { return identity_; }
 
 void AppShell::navigate(const QString& route) { router_.go(route); }
+
+bool AppShell::handleBackRequest() {
+  if (!router_.canPop()) return false;
+  router_.pop();
+  return true;
+}
+
+void AppShell::keyPressEvent(QKeyEvent* event) {
+  const bool back = KeyboardShortcuts::isBackKey(*event) || KeyboardShortcuts::isCloseKey(*event, window()->focusWidget());
+  if (back && handleBackRequest()) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void AppShell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton && handleBackRequest()) return;
+  QWidget::mousePressEvent(event);
+}
 
 void AppShell::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

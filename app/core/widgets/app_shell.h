@@ -50,8 +50,10 @@ class NavItem : public QAbstractButton {
 
 // The lounge shell around every working page: the bottom navigation bar with the destinations
 // the user may open (all of them from 600 units wide; four primary ones and "المزيد" below), the
-// "more" drawer of narrow windows, the local-data indicator, and the F2–F5 shortcuts. Signed
-// out, the page is shown alone. It keeps no state: the selection follows the router.
+// "more" drawer of narrow windows, the local-data indicator, and the F2–F5 shortcuts. A page
+// pushed over another closes again with Alt+Left, the mouse's back button or Escape (outside a
+// text field), as with its back arrow. Signed out, the page is shown alone. It keeps no state: the selection follows the
+// router.
 class AppShell : public QWidget {
   Q_OBJECT
 
@@ -70,9 +72,13 @@ class AppShell : public QWidget {
   void openMoreDrawer();
   void closeMoreDrawer();
   [[nodiscard]] bool isMoreDrawerOpen() const;
+  // The back request of Escape, Alt+Left or the back button: pops a pushed page; true when it did.
+  bool handleBackRequest();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void rebuild();

@@ -12,20 +12,74 @@
 namespace orvanta {
 
 namespace {
+
 const QString kEllipsis = QString(QChar(0x2026));
+
+// An amount with its currency reads right to left whatever direction was asked for, so that its
+// minus stays in front of its digits and its currency after them.
+bool drawsRightToLeft(const AppText& text) { return text.isRightToLeftText() || isCurrencyAmount(text.text()); }
+
+// A cut text offers its whole value as its tooltip, and a text with a tooltip takes the pointer
+// so that the tooltip can show (the kit's texts let the pointer through to what lies beneath
+// otherwise). A tooltip the caller set is left alone.
+constexpr const char* kOwnTipProperty = "orvantaCutTextTip";
+
+void updateCutTip(AppText* text) {
+  const qreal width = text->width();
+  // A text that shrinks to fit is cut only past its smallest size (0.3).
+  const bool cut = !text->text().isEmpty() && width > 0 &&
+                   (text->isElided() || (text->maxLines() == 1 && text->naturalWidth() > width / 0.3));
+  const bool own = text->property(kOwnTipProperty).toBool();
+  if (cut && (own || text->toolTip().isEmpty())) {
+    text->setProperty(kOwnTipProperty, true);
+    if (text->toolTip() != text->text()) text->setToolTip(text->text());
+  } else if (!cut && own) {
+    text->setToolTip({});
+    text->setProperty(kOwnTipProperty, false);
+  }
+  text->setAttribute(Qt::WA_TransparentForMouseEvents, text->toolTip().isEmpty());
 }
+
+class CutTextTipWatcher : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* text = static_cast<AppText*>(watched);
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+        updateCutTip(text);
+        break;
+      case QEvent::ToolTipChange:
+        // A tooltip set by the caller is the caller's from now on.
+        if (text->toolTip() != text->text()) text->setProperty(kOwnTipProperty, false);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents, text->toolTip().isEmpty());
+        break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+QObject* cutTextTipWatcher() {
+  static CutTextTipWatcher* const watcher = new CutTextTipWatcher;
+  return watcher;
+}
+
+}  // namespace
 
 AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
     : QWidget(parent), text_(text), style_(style) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAccessibleName(text_);
+  installEventFilter(cutTextTipWatcher());
 }
 
 void AppText::textChanged() {
   setAccessibleName(text_);
   updateGeometry();
   update();
+  updateCutTip(this);
 }
 
 void AppText::setText(const QString& text) {
@@ -63,6 +117,7 @@ void AppText::setTextDirection(Direction direction) {
 void AppText::setScaleDownToFit(bool on) {
   scaleDown_ = on;
   update();
+  updateCutTip(this);
 }
 
 void AppText::setHeading(bool heading) {
@@ -93,9 +148,9 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
 
 qreal AppText::naturalWidth() const {
   QTextOption option;
-  option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setTextDirection(drawsRightToLeft(*this) ? Qt::RightToLeft : Qt::LeftToRight);
   // In a right-to-left line a signed number keeps its minus in front of its digits.
-  const QString text = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
+  const QString text = drawnText(text_, drawsRightToLeft(*this));
   const QFontMetricsF metrics(style_.font());
   if (maxLines_ == 1) {
     QString oneLine = text;
@@ -112,12 +167,12 @@ std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, 
   if (elided) *elided = false;
   const QFontMetricsF fm(font);
   // In a right-to-left line a signed number keeps its minus in front of its digits.
-  QString source = isRightToLeftText() ? isolateSignedNumbers(text_) : text_;
+  QString source = drawnText(text_, drawsRightToLeft(*this));
   // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
   source.replace(QLatin1Char('\n'), maxLines_ == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
   QTextLayout layout(source, font);
   QTextOption option;
-  option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setTextDirection(drawsRightToLeft(*this) ? Qt::RightToLeft : Qt::LeftToRight);
   option.setWrapMode(maxLines_ == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
@@ -207,7 +262,7 @@ void AppText::paintEvent(QPaintEvent*) {
   for (const Line& line : lines) {
     QTextLayout layout(line.text, font);
     QTextOption option;
-    option.setTextDirection(isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(drawsRightToLeft(*this) ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();

@@ -1,5 +1,6 @@
 #include "core/widgets/cash_received_controller.h"
 
+#include "core/utils/arabic_format.h"
 #include "core/widgets/money_entry.h"
 #include "l10n/app_localizations.h"
 
@@ -17,7 +18,7 @@ std::optional<QString> CashReceivedController::errorText(const CashChange& chang
 
 std::optional<QString> CashReceivedController::changeText(const CashChange& change) {
   if (change.status != CashReceivedStatus::change) return std::nullopt;
-  return plainMoneyWithCurrency(change.changeDue());
+  return formatMoneyWithCurrency(change.changeDue());
 }
 
 QString CashReceivedController::exactAmountText(const CashChange& change) { return change.due.format(); }

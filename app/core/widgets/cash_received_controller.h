@@ -28,7 +28,7 @@ class CashReceivedController {
 
   // The error under the input for a check, in the catalogue's language; none for exact and change.
   [[nodiscard]] static std::optional<QString> errorText(const CashChange& change, const AppLocalizations& texts);
-  // "2.50 ج.م" when the status is change; none otherwise.
+  // "٢٫٥٠ ج.م" (the money text of every screen) when the status is change; none otherwise.
   [[nodiscard]] static std::optional<QString> changeText(const CashChange& change);
   [[nodiscard]] static QString exactAmountText(const CashChange& change);
 

@@ -28,6 +28,7 @@ DayCalendar::DayCalendar(const QString& key, QWidget* parent) : QCalendarWidget(
   setObjectName(key);
   setLayoutDirection(Qt::RightToLeft);
   setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+  setFirstDayOfWeek(kFirstDayOfWeek);
   setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
   setGridVisible(false);
@@ -50,6 +51,8 @@ bool DayCalendar::event(QEvent* event) {
   const bool handled = QCalendarWidget::event(event);
   // Qt puts its own arrows back when the direction changes.
   if (event->type() == QEvent::LayoutDirectionChange) applyMonthArrows();
+  // A new locale brings its own first day (Saturday for Egypt); every picker starts on Sunday.
+  if (event->type() == QEvent::LocaleChange && firstDayOfWeek() != kFirstDayOfWeek) setFirstDayOfWeek(kFirstDayOfWeek);
   return handled;
 }
 

@@ -19,6 +19,8 @@ class DayCalendar : public QCalendarWidget {
   [[nodiscard]] QSize sizeHint() const override;
 
   static constexpr int kWeekRows = 6;
+  // Every picker's week starts on the same day, whatever the locale's habit.
+  static constexpr Qt::DayOfWeek kFirstDayOfWeek = Qt::Sunday;
 
  protected:
   bool event(QEvent* event) override;

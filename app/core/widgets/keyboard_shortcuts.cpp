@@ -1,6 +1,10 @@
 #include "core/widgets/keyboard_shortcuts.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <array>
@@ -61,6 +65,13 @@ void KeyboardShortcuts::setChild(QWidget* child) {
 
 void KeyboardShortcuts::setEnabledRoutes(QSet<QString> routes) { enabledRoutes_ = std::move(routes); }
 
+void KeyboardShortcuts::keepFocusInside() {
+  if (!isVisible()) return;
+  const QWidget* focused = window()->focusWidget();
+  if (focused && focused != window() && focused->isVisible()) return;
+  setFocus(Qt::OtherFocusReason);
+}
+
 SearchFocusHandle* KeyboardShortcuts::searchFocusOf(const QWidget* context) {
   for (const QWidget* w = context; w; w = w->parentWidget()) {
     if (auto* shortcuts = qobject_cast<const KeyboardShortcuts*>(w)) return shortcuts->searchFocus();
@@ -80,6 +91,17 @@ int KeyboardShortcuts::keyForRoute(const QString& route) {
     if (route == QLatin1String(entry.route)) return entry.key;
   }
   return 0;
+}
+
+bool KeyboardShortcuts::isBackKey(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Back || (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
+}
+
+bool KeyboardShortcuts::isCloseKey(const QKeyEvent& event, const QWidget* focused) {
+  if (event.key() != Qt::Key_Escape || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const bool typing = qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QAbstractSpinBox*>(focused) ||
+                      qobject_cast<const QTextEdit*>(focused) || qobject_cast<const QPlainTextEdit*>(focused);
+  return !typing;
 }
 
 void KeyboardShortcuts::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace orvanta {
 
 // The search field of the screen on display, handed down by KeyboardShortcuts so F5 can reach
@@ -41,6 +43,9 @@ class KeyboardShortcuts : public QWidget {
                     QWidget* parent = nullptr);
 
   void setEnabledRoutes(QSet<QString> routes);
+  // Takes the focus when no visible control inside holds it (the focused one went with the page
+  // it stood on), so the keys keep reaching the shell after a navigation.
+  void keepFocusInside();
   [[nodiscard]] const QSet<QString>& enabledRoutes() const { return enabledRoutes_; }
   [[nodiscard]] SearchFocusHandle* searchFocus() const { return searchFocus_; }
   [[nodiscard]] QWidget* child() const { return child_; }
@@ -52,6 +57,11 @@ class KeyboardShortcuts : public QWidget {
   [[nodiscard]] static QString navigationTooltip(const QString& route, const QString& label);
   // The key bound to a route, or 0.
   [[nodiscard]] static int keyForRoute(const QString& route);
+  // The system's back request from the keyboard: the Back key or Alt+Left.
+  [[nodiscard]] static bool isBackKey(const QKeyEvent& event);
+  // Escape pressed alone while `focused` is no text entry: closes a page pushed over another. In
+  // a field it only ends the typing, so a slip of the key never throws a half-typed page away.
+  [[nodiscard]] static bool isCloseKey(const QKeyEvent& event, const QWidget* focused);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -27,7 +27,8 @@ MessageBar::MessageBar(QWidget* window, const QString& text, MessageKind kind)
   // never takes the bottom navigation or a dialog's lower fields away for its four seconds.
   setAttribute(Qt::WA_TransparentForMouseEvents);
   text_->setObjectName(QStringLiteral("message-bar-text"));
-  text_->setMaxLines(3);
+  // Room for a sentence, a folder and a file name each on its own line (a saved export).
+  text_->setMaxLines(5);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
   layout->addWidget(text_);

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <cmath>
@@ -50,6 +51,7 @@ void AppMoneyText::setMoney(Money money) {
   setAccessibleName(text());
   updateGeometry();
   update();
+  updateCutTip();
 }
 
 void AppMoneyText::setSuffix(const QString& suffix) {
@@ -57,6 +59,7 @@ void AppMoneyText::setSuffix(const QString& suffix) {
   setAccessibleName(text());
   updateGeometry();
   update();
+  updateCutTip();
 }
 
 QString AppMoneyText::amountText() const { return formatMoney(money_); }
@@ -82,12 +85,36 @@ QSize AppMoneyText::sizeHint() const {
 
 QSize AppMoneyText::minimumSizeHint() const { return {16, style_.lineHeightPixels()}; }
 
+qreal AppMoneyText::fitScale() const {
+  const qreal natural = sizeHint().width() - 1;
+  if (natural <= width() || natural <= 0 || width() <= 0) return 1;
+  return qMax(kSmallestScale, width() / natural);
+}
+
+void AppMoneyText::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateCutTip();
+}
+
+void AppMoneyText::updateCutTip() {
+  // Past the smallest scale the amount is cut: its whole reading stays one hover away.
+  const bool cut = width() > 0 && fitScale() <= kSmallestScale && sizeHint().width() - 1 > width() / kSmallestScale;
+  setToolTip(cut ? text() : QString());
+  setAttribute(Qt::WA_TransparentForMouseEvents, !cut);
+}
+
 void AppMoneyText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText));
-  const QFont amountFont = style_.font();
-  const QFont suffixFont = suffixStyle().font();
+  // A figure that does not fit is drawn smaller rather than cut through its digits.
+  const qreal scale = fitScale();
+  QFont amountFont = style_.font();
+  QFont suffixFont = suffixStyle().font();
+  if (scale < 1) {
+    amountFont.setPointSizeF(amountFont.pointSizeF() * scale);
+    suffixFont.setPointSizeF(suffixFont.pointSizeF() * scale);
+  }
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QFontMetricsF amountMetrics(amountFont);
   const qreal baseline = (height() - amountMetrics.height()) / 2 + amountMetrics.ascent();
@@ -97,7 +124,8 @@ void AppMoneyText::paintEvent(QPaintEvent*) {
   qreal amountWidth = advance(amount, amountFont, Qt::LeftToRight);
   const qreal available = width();
   if (amountWidth + space + suffixWidth > available) {
-    // Cut the amount, keep the currency readable.
+    // Even at the smallest scale it does not fit: cut the amount (its tooltip holds it whole)
+    // and keep the currency readable.
     amount = amountMetrics.elidedText(amount, Qt::ElideRight, qMax<qreal>(0, available - space - suffixWidth));
     amountWidth = advance(amount, amountFont, Qt::LeftToRight);
   }

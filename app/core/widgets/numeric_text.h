@@ -12,8 +12,9 @@
 namespace orvanta {
 
 // An amount in Arabic-Indic digits (formatMoney) kept left to right inside right-to-left text,
-// followed by a space and the suffix at 0.85 of the size; one line, ellipsis on overflow. Default
-// style: bold 16 with tabular figures.
+// followed by a space and the suffix at 0.85 of the size; one line. Short of room it is drawn
+// smaller (down to kSmallestScale) rather than cut; past that the amount ends in an ellipsis and
+// the whole reading is its tooltip. Default style: bold 16 with tabular figures.
 class AppMoneyText : public QWidget {
   Q_OBJECT
 
@@ -33,11 +34,18 @@ class AppMoneyText : public QWidget {
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+  // The factor the text is drawn at in the current width (1 when it fits).
+  [[nodiscard]] qreal fitScale() const;
+
+  static constexpr qreal kSmallestScale = 0.6;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void updateCutTip();
+
   Money money_;
   TextStyle style_;
   QString suffix_;

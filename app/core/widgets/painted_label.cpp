@@ -22,7 +22,7 @@ QRectF drawLeadingText(QPainter& painter, const QRectF& rect, const QString& tex
   const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
   const int flags = Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine;
   const QString shown =
-      QFontMetricsF(painter.font()).elidedText(rtl ? isolateSignedNumbers(text) : text, Qt::ElideRight, rect.width());
+      QFontMetricsF(painter.font()).elidedText(drawnText(text, rtl), Qt::ElideRight, rect.width());
   QRectF drawn;
   painter.drawText(rect, flags, shown, &drawn);
   return drawn;

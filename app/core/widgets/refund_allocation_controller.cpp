@@ -1,6 +1,7 @@
 #include "core/widgets/refund_allocation_controller.h"
 
 #include "core/error/exceptions.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
 #include "core/utils/money_entry_limit.h"
 #include "core/widgets/money_entry.h"
@@ -44,9 +45,9 @@ void RefundAllocationInputs::sync(const RefundAllocation& allocation) {
 }
 
 QString RefundAllocationFigures::partLine(const RefundPartView& part) {
-  return QStringLiteral("المدفوع ") + plainMoneyWithCurrency(Money::fromPiastres(part.paid)) +
-         QStringLiteral(" · المسترد ") + plainMoneyWithCurrency(Money::fromPiastres(part.refunded)) +
-         QStringLiteral(" · المتبقي ") + plainMoneyWithCurrency(Money::fromPiastres(part.remaining()));
+  return QStringLiteral("المدفوع ") + formatPiastresWithCurrency(part.paid) + QStringLiteral(" · المسترد ") +
+         formatPiastresWithCurrency(part.refunded) + QStringLiteral(" · المتبقي ") +
+         formatPiastresWithCurrency(part.remaining());
 }
 
 int64_t RefundAllocationFigures::unallocated(const RefundAllocation& allocation, int64_t total) {

@@ -54,7 +54,7 @@ class RefundAllocationInputs {
 
 // The figures the section shows, computed without widgets.
 struct RefundAllocationFigures {
-  // "المدفوع 5.00 ج.م · المسترد 2.00 ج.م · المتبقي 3.00 ج.م"
+  // "المدفوع ٥٫٠٠ ج.م · المسترد ٢٫٠٠ ج.م · المتبقي ٣٫٠٠ ج.م"
   [[nodiscard]] static QString partLine(const RefundPartView& part);
   // total − the sum of the allocated amounts; unreadable entries are left out of the sum.
   [[nodiscard]] static int64_t unallocated(const RefundAllocation& allocation, int64_t total);

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -150,7 +151,10 @@ RetailShell::RetailShell(QWidget* content, AppRouter& router, QWidget* parent) :
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(shortcuts_);
   router_.signIn().subscribe(this, [this] { rebuild(); });
-  connect(&router_, &AppRouter::locationChanged, this, [this] { rebuild(); });
+  connect(&router_, &AppRouter::locationChanged, this, [this] {
+    rebuild();
+    QTimer::singleShot(0, shortcuts_, &KeyboardShortcuts::keepFocusInside);
+  });
   rebuild();
 }
 
@@ -334,8 +338,14 @@ bool RetailShell::handleBackRequest() {
 }
 
 void RetailShell::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+  if (KeyboardShortcuts::isBackKey(*event)) {
     event->setAccepted(!handleBackRequest());
+    return;
+  }
+  // Escape only closes a pushed page; on a page of its own it leaves the user where he is.
+  if (KeyboardShortcuts::isCloseKey(*event, window()->focusWidget()) && router_.canPop()) {
+    router_.pop();
+    event->accept();
     return;
   }
   QWidget::keyPressEvent(event);

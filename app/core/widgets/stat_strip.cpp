@@ -14,6 +14,45 @@ namespace orvanta {
 
 namespace {
 
+// A caption stands beside its value while both fit the cell's width and goes under the value
+// when they do not, so neither the figure nor the caption is cut in a narrow cell.
+class CaptionPlacer : public QObject {
+ public:
+  CaptionPlacer(QWidget* cell, QVBoxLayout* column, QHBoxLayout* line, AppText* value, AppText* caption)
+      : QObject(cell), column_(column), line_(line), value_(value), caption_(caption) {
+    setObjectName(QString::fromLatin1(kObjectName));
+  }
+
+  static constexpr const char* kObjectName = "stat-caption-placer";
+
+  // Puts the caption for a cell `width` wide; true when it moved.
+  bool place(int width) {
+    const QMargins margins = column_->contentsMargins();
+    const qreal room = width - margins.left() - margins.right();
+    const bool fits = value_->naturalWidth() + line_->spacing() + caption_->naturalWidth() <= room;
+    if (fits == beside_) return false;
+    beside_ = fits;
+    if (fits) {
+      column_->removeWidget(caption_);
+      delete line_->takeAt(line_->count() - 1);  // the stretch that filled the line
+      line_->addWidget(caption_, 1, Qt::AlignBottom);
+    } else {
+      line_->removeWidget(caption_);
+      line_->addStretch(1);
+      column_->insertWidget(column_->indexOf(line_) + 1, caption_);
+    }
+    column_->invalidate();
+    return true;
+  }
+
+ private:
+  QVBoxLayout* column_;
+  QHBoxLayout* line_;
+  AppText* value_;
+  AppText* caption_;
+  bool beside_ = true;
+};
+
 QWidget* makeCell(const StatStripItem& item, QWidget* parent) {
   auto* cell = new QWidget(parent);
   cell->setObjectName(QStringLiteral("stat-cell"));
@@ -29,21 +68,25 @@ QWidget* makeCell(const StatStripItem& item, QWidget* parent) {
   line->setContentsMargins(0, 0, 0, 0);
   TextStyle valueStyle = AppTextStyles::figureLarge();
   if (item.valueColor.isValid()) valueStyle = valueStyle.withColor(item.valueColor);
+  // Figures read left to right; an amount with its currency is drawn as every amount is.
   auto* value = new LtrText(item.value, valueStyle, cell);
   value->setObjectName(QStringLiteral("stat-value"));
   value->setScaleDownToFit(true);
   value->clearAlignment();  // ambient start
   value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   line->addWidget(value, 0);
+  column->addLayout(line);
   if (!item.caption.isEmpty()) {
     auto* caption = new AppText(item.caption, AppTextStyles::captionMuted().withTabularFigures(), cell);
     caption->setObjectName(QStringLiteral("stat-caption"));
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     line->addWidget(caption, 1, Qt::AlignBottom);
+    new CaptionPlacer(cell, column, line, value, caption);
   } else {
     line->addStretch(1);
   }
-  column->addLayout(line);
+  // Cells of a row are as tall as the tallest; each keeps its figures at the top.
+  column->addStretch(1);
   return cell;
 }
 
@@ -109,6 +152,28 @@ int StatStrip::contentWidth() const {
 
 void StatStrip::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // Cells share their row's width equally, less the 1-unit dividers between them.
+  const int rowWidth = scrolls_ ? contentWidth() : width() - 2;
+  bool moved = false;
+  for (const QList<QWidget*>& row : rows_) {
+    const int n = static_cast<int>(row.size());
+    if (n == 0) continue;
+    const int cellWidth = (rowWidth - (n - 1)) / n;
+    for (QWidget* cell : row) {
+      QObject* placer = cell->findChild<QObject*>(QString::fromLatin1(CaptionPlacer::kObjectName), Qt::FindDirectChildrenOnly);
+      if (placer && static_cast<CaptionPlacer*>(placer)->place(cellWidth)) {
+        moved = true;
+        cell->updateGeometry();
+      }
+    }
+  }
+  if (moved) {
+    // The strip's height follows: lay it out again now, and tell whatever holds it.
+    if (content_ && content_->layout()) content_->layout()->activate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+  }
   if (!content_) return;
   const int w = contentWidth();
   const bool needsBar = w > width() - 2;

@@ -1,5 +1,7 @@
 #include "core/widgets/status_badge.h"
 
+#include "core/utils/bidi_numbers.h"
+
 #include "core/widgets/painted_label.h"
 
 #include "core/theme/app_colors.h"
@@ -49,7 +51,7 @@ void StatusBadge::setTone(StatusTone tone) {
 
 QSize StatusBadge::sizeHint() const {
   const QFontMetricsF fm(badgeStyle({}).font());
-  const qreal w = 16 + fm.horizontalAdvance(label_) + (showDot_ ? 12 : 0);
+  const qreal w = 16 + fm.horizontalAdvance(drawnText(label_, layoutDirection() == Qt::RightToLeft)) + (showDot_ ? 12 : 0);
   return {static_cast<int>(std::ceil(w)), qMax(22, static_cast<int>(std::ceil(12 * 1.3)) + 6)};
 }
 

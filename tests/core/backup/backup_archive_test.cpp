@@ -5,6 +5,7 @@
 #include "support/temp_data_folder.h"
 #include "core/backup/archive_fixture.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -258,14 +259,29 @@ TEST_F(BackupArchiveTest, PayloadAndContainerRefusals) {
   nonAscii[2] = static_cast<char>(0xC9);
   QByteArray countTwo = testing::container(database_, images_);
   countTwo[15] = 2;
-  QByteArray hugeDatabase = testing::container(database_, images_);
-  hugeDatabase[8] = 0x20;  // 536,870,912 + the low bytes of the real length
+  QByteArray pastTheEnd = testing::container(database_, images_);
+  pastTheEnd[8] = 0x20;  // 536,870,912 + the low bytes of the real length
+  QByteArray manyImages = testing::container(database_, images_);
+  manyImages[14] = 0x01;  // 257 images
+  // The 64-bit length form: D = 0xFFFFFFFF, then the length in 8 bytes after the image count.
+  const auto wide = [&](uint64_t length) {
+    QByteArray out("QRMEDIA3");
+    testing::putU32(out, 0xFFFFFFFFu);
+    testing::putU32(out, 0);
+    testing::putU32(out, static_cast<uint32_t>(length >> 32));
+    testing::putU32(out, static_cast<uint32_t>(length));
+    return out + database_;
+  };
   const std::vector<Case> cases = {
       {"extra byte after the last image", extra, images_, "MEDIA_INVALID"},
       {"magic differs in one letter", magic, images_, "MEDIA_INVALID"},
       {"magic not ASCII", nonAscii, images_, "MANIFEST_MALFORMED"},
       {"image count differs", countTwo, images_, "MEDIA_INVALID"},
-      {"database length above the cap", hugeDatabase, images_, "MEDIA_TOO_LARGE"},
+      {"database length past the container's end", pastTheEnd, images_, "MEDIA_INVALID"},
+      {"more than 256 images", manyImages, images_, "MEDIA_TOO_LARGE"},
+      {"64-bit length form for a length the short field holds", wide(static_cast<uint64_t>(database_.size())), {}, "MEDIA_INVALID"},
+      {"64-bit length above what SQLite can hold", wide(uint64_t{1} << 62), {}, "MEDIA_TOO_LARGE"},
+      {"64-bit length past the container's end", wide(0xFFFFFFFFu), {}, "MEDIA_INVALID"},
       {"short container", QByteArray("QRMEDIA3\0\0", 10), images_, "MEDIA_INVALID"},
       {"image bytes not their hash",
        testing::container(database_, {{testing::imageName(image_), QByteArray("xng bytes of one image")}}), images_,
@@ -298,6 +314,17 @@ TEST_F(BackupArchiveTest, ProtectedArchives) {
   const DecodeResult opened = decodeBackupArchive(write(protectedArchive()), QStringLiteral("سر"));
   ASSERT_TRUE(std::holds_alternative<DecodedArchive>(opened));
   EXPECT_EQ(std::get<DecodedArchive>(opened).databaseBytes, database_);
+
+  // Decoded into a file, the payload is decrypted through a scratch file beside it, which goes
+  // again on every path; a wrong passphrase leaves neither file.
+  const QString target = folder_.file(QStringLiteral("decrypted.db"));
+  const QString archive = write(protectedArchive());
+  EXPECT_EQ(std::get<BackupProblem>(decodeBackupArchiveToFile(archive, QStringLiteral("wrong"), target)).code(),
+            QStringLiteral("PASSPHRASE_WRONG"));
+  EXPECT_FALSE(QFile::exists(target));
+  ASSERT_TRUE(std::holds_alternative<DecodedArchive>(decodeBackupArchiveToFile(archive, QStringLiteral("سر"), target)));
+  EXPECT_EQ(testing::readBytes(target), database_);
+  EXPECT_EQ(QDir(folder_.path()).entryList({QStringLiteral("*.plain")}, QDir::Files | QDir::Hidden), QStringList());
 
   // The envelope is bounded: a crafted header can neither hang the key derivation nor pass a
   // short tag or nonce.
@@ -339,24 +366,36 @@ TEST_F(BackupArchiveTest, ContainerEncodingRefusesWhatDecodingWouldRefuse) {
   }
 }
 
-// The writer's database limit is the format's: 536,870,912 bytes pass, one more is refused.
-// Sparse files of those lengths keep the check cheap.
-TEST_F(BackupArchiveTest, TheWriterTakesADatabaseUpToTheFormatsLimit) {
-  const auto planned = [&](int64_t length) -> QString {
+// The database part has no limit of its own: a database up to 4,294,967,294 bytes keeps the
+// 16-byte header of the first readers, a longer one is written with the 64-bit length after the
+// image count. Sparse files of those lengths keep the check cheap; the sink stops the streaming
+// once it has the header.
+TEST_F(BackupArchiveTest, TheContainerHeaderWidensOnlyForDatabasesThe32BitLengthCannotHold) {
+  struct Enough {};
+  const auto header = [&](int64_t length) -> QByteArray {
     const QString path = folder_.file(QStringLiteral("sparse-%1.db").arg(length));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(length)) return QStringLiteral("no file");
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(length)) return "no file";
     file.close();
+    const BackupMedia none;
+    const ContainerPlan plan = planBackupContainer(path, none);
+    QByteArray head;
     try {
-      const BackupMedia none;
-      const ContainerPlan plan = planBackupContainer(path, none);
-      return plan.databaseBytes == length ? QStringLiteral("OK") : QStringLiteral("wrong length");
-    } catch (const BackupProblem& problem) {
-      return problem.code();
+      streamBackupContainer(plan, [&](const char* data, size_t size) {
+        head.append(data, static_cast<qsizetype>(size));
+        if (head.size() >= 24) throw Enough{};
+      });
+    } catch (const Enough&) {
     }
+    QFile::remove(path);
+    const int64_t headerBytes = length >= 0xFFFFFFFFLL ? 24 : 16;
+    if (plan.containerBytes() != headerBytes + length) return "wrong length";
+    return head.left(headerBytes).toHex();
   };
-  EXPECT_EQ(planned(backup_limits::kDatabaseBytes), QStringLiteral("OK"));
-  EXPECT_EQ(planned(536'870'913), QStringLiteral("MEDIA_TOO_LARGE"));
+  EXPECT_EQ(header(536'870'913), QByteArray("51524d454449413320000001" "00000000"));
+  EXPECT_EQ(header(0xFFFFFFFELL), QByteArray("51524d4544494133fffffffe" "00000000"));
+  EXPECT_EQ(header(0xFFFFFFFFLL), QByteArray("51524d4544494133ffffffff" "00000000" "00000000ffffffff"));
+  EXPECT_EQ(header(0x1'0000'0010LL), QByteArray("51524d4544494133ffffffff" "00000000" "0000000100000010"));
 }
 
 TEST(IsoDateTimeTest, ReadsTheStoredFormsAndRefusesOthers) {

@@ -137,6 +137,55 @@ TEST_F(DatabaseFileOpsTest, FingerprintsIgnoreQuotingOrderAndCase) {
             QStringLiteral("table t\n  a INTEGER notNull=0 pk=0 default=null\n"));
 }
 
+// Tables that keep their columns but lose or change a unique key, a foreign key or a CHECK
+// differ; the same rules written with other quoting, case, spacing, comments or an implicit
+// parent key do not.
+TEST_F(DatabaseFileOpsTest, FingerprintsCompareUniqueKeysForeignKeysAndChecks) {
+  const std::string parent = "CREATE TABLE p(id TEXT PRIMARY KEY, code TEXT UNIQUE);";
+  int files = 0;
+  const auto print = [&](const std::string& table) {
+    return readSchemaFingerprint(db(QStringLiteral("rules-%1.db").arg(++files), parent + table));
+  };
+  const SchemaFingerprint base = print(
+      "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y')), p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+      " UNIQUE (b, a), CHECK (a > 0));");
+  struct Case {
+    const char* name;
+    std::string table;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"quoting, case, spacing and comments",
+       "CREATE TABLE \"t\"(\"a\" integer not null unique, b text check(\"B\" in ('x','y')) /* kinds */,"
+       " p text references \"P\" on delete cascade, unique(\"b\",a), constraint positive check(a>0));", true},
+      {"unique key lost", "CREATE TABLE t(a INTEGER NOT NULL, b TEXT CHECK (b IN ('x', 'y')), p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+                          " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"unique key over its columns in another order",
+       "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y')), p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+       " UNIQUE (a, b), CHECK (a > 0));", false},
+      {"check lost", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT, p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+                     " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"check widened", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y', 'z')), p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+                        " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"check literal in another case", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('X', 'y')), p TEXT REFERENCES p(id) ON DELETE CASCADE,"
+                                        " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"foreign key lost", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y')), p TEXT,"
+                           " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"foreign key to another column", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y')), p TEXT REFERENCES p(code) ON DELETE CASCADE,"
+                                        " UNIQUE (b, a), CHECK (a > 0));", false},
+      {"foreign key action changed", "CREATE TABLE t(a INTEGER NOT NULL UNIQUE, b TEXT CHECK (b IN ('x', 'y')), p TEXT REFERENCES p(id) ON DELETE SET NULL,"
+                                     " UNIQUE (b, a), CHECK (a > 0));", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base.sameAs(print(c.table)), c.same) << c.name;
+
+  // CHECK in a literal, a quoted name or a comment is no clause.
+  EXPECT_EQ(checkClauses(QStringLiteral("CREATE TABLE t(a TEXT DEFAULT 'check (1)', \"check\" INTEGER -- check (2)\n, "
+                                        "b CHECK(b >= 0.5E1))")),
+            std::vector<QString>{QStringLiteral("( b > = 0.5e1 )")});
+  EXPECT_TRUE(base.describe().contains(QStringLiteral("  foreign key (p) references p(id) on update no action on delete cascade match none\n")))
+      << base.describe().toStdString();
+}
+
 class BackupMediaTest : public ::testing::Test {
  protected:
   QString put(const QString& folder, const QByteArray& bytes, QString name = {}) {

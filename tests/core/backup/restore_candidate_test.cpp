@@ -6,10 +6,12 @@
 #include "core/backup/restore_candidate_validator.h"
 #include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_fixture.h"
+#include "core/database/migrations/migration_fixtures.h"
 #include "support/await_future.h"
 #include "support/log_capture.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFutureWatcher>
 
@@ -96,6 +98,36 @@ struct Refusal {
 
 class RestoreRefusalTest : public RestoreCandidateTest, public ::testing::WithParamInterface<Refusal> {};
 
+// Lays `table` again from its CREATE text with `edit` applied, keeping its rows, indexes and
+// triggers: a table that lost or changed a rule but kept its columns.
+std::function<void(AppDatabase&)> rebuilt(const char* table, QString (*edit)(QString)) {
+  return [table, edit](AppDatabase& db) {
+    const QString name = QString::fromLatin1(table);
+    const QString sql = db.select("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {name}).front().at(0).toText();
+    QString altered = edit(sql);
+    if (altered == sql) throw std::logic_error("the edit of " + name.toStdString() + " changed nothing");
+    altered.replace(altered.indexOf(name), name.size(), QStringLiteral("rebuilt_table"));
+    std::vector<std::string> companions;
+    for (const SqlRow& row : db.select("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('index', 'trigger') "
+                                       "AND sql IS NOT NULL", {name})) {
+      companions.push_back(row.at(0).toText().toStdString());
+    }
+    db.execute("PRAGMA foreign_keys = OFF");
+    db.execute("PRAGMA legacy_alter_table = ON");
+    db.execute(altered.toStdString());
+    db.execute("INSERT INTO rebuilt_table SELECT * FROM " + name.toStdString());
+    db.execute("DROP TABLE " + name.toStdString());
+    db.execute("ALTER TABLE rebuilt_table RENAME TO " + name.toStdString());
+    for (const std::string& companion : companions) db.execute(companion);
+    db.execute("PRAGMA legacy_alter_table = OFF");
+    db.execute("PRAGMA foreign_keys = ON");
+  };
+}
+
+QString removed(QString sql, const char* pattern) {
+  return sql.remove(QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption));
+}
+
 TEST_P(RestoreRefusalTest, IsRefusedAndLeavesNoFileOfTheAttempt) {
   const Refusal& refusal = GetParam();
   const testing::SourceArchive source(2, 1, refusal.prepare);
@@ -131,7 +163,28 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"foreignView", [](AppDatabase& db) { db.execute("CREATE VIEW cash AS SELECT * FROM products"); }, {},
                 "SCHEMA_MISMATCH"},
         Refusal{"extraIndex", [](AppDatabase& db) { db.execute("CREATE INDEX odd_index ON products(name)"); }, {},
-                "SCHEMA_MISMATCH"}),
+                "SCHEMA_MISMATCH"},
+        // Tables that kept their columns but lost or changed a rule.
+        Refusal{"idempotencyKeyNoLongerUnique",
+                rebuilt("purchase_invoices", [](QString sql) { return removed(sql, R"(,\s*UNIQUE\s*\(\s*"?idempotency_key"?\s*\))"); }),
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"uniqueKeyOverOtherColumns",
+                rebuilt("supplier_payments",
+                        [](QString sql) { return sql.replace(QRegularExpression(R"(UNIQUE\s*\(\s*"?idempotency_key"?\s*\))"),
+                                                             QStringLiteral("UNIQUE (\"idempotency_key\", \"id\")")); }),
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"statusCheckDropped",
+                rebuilt("purchase_invoices", [](QString sql) { return removed(sql, R"(,\s*CHECK\s*\(\s*status\s+IN\s*\([^)]*\)\s*\))"); }),
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"statusCheckWidened",
+                rebuilt("purchase_invoices", [](QString sql) { return sql.replace(QStringLiteral("'cancelled'"), QStringLiteral("'cancelled', 'void'")); }),
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"foreignKeyDropped",
+                rebuilt("purchase_invoices", [](QString sql) { return removed(sql, R"(\s*REFERENCES\s+"?suppliers"?\s*\(\s*"?id"?\s*\)[A-Z ]*?(?=\s*[,)]))"); }),
+                {}, "SCHEMA_MISMATCH"},
+        Refusal{"foreignKeyActionChanged",
+                rebuilt("audit_logs", [](QString sql) { return sql.replace(QStringLiteral("ON DELETE SET NULL"), QStringLiteral("ON DELETE CASCADE")); }),
+                {}, "SCHEMA_MISMATCH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RestoreCandidateTest, AnEncryptedArchiveWithoutPassphraseCreatesNoFile) {
@@ -246,6 +299,47 @@ TEST_F(RestoreCandidateTest, RelaunchStartsThisProgramWithTheFlagOrAnswersFalse)
   EXPECT_EQ(exits, std::vector<int>{0});
   EXPECT_TRUE(logs.messages(Logger::kError).contains(QStringLiteral("Could not relaunch after restore was prepared")));
 }
+
+// The archives this program writes of a database that climbed from an older version restore, and
+// so does the recovery point it writes of such a file before the climb (schema 15 and up; older
+// ones are below what an archive may carry).
+class LegacyArchiveTest : public RestoreCandidateTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LegacyArchiveTest, ArchivesOfADatabaseFromThisVersionRestore) {
+  const int version = GetParam();
+  testing::TempDataFolder source;
+  const RestoreLayout sourceLayout(source.path());
+  testing::writeFixture(source.databasePath(), version);
+  auto lock = std::make_shared<BackupOperationLock>();
+  BackupService service(nullptr, sourceLayout, lock, testing::memoryPreferences(),
+                        std::make_shared<RestoreCandidateValidator>(sourceLayout), clock_);
+  const BackupResult beforeClimb =
+      service.createBackupFromFile(std::nullopt, source.databasePath(), sourceLayout.defaultBackupDirectory()).result();
+  if (version < 15) {
+    EXPECT_EQ(beforeClimb.errorCode, std::optional<QString>(QStringLiteral("SCHEMA_TOO_OLD")));
+  } else {
+    ASSERT_TRUE(beforeClimb.succeeded) << beforeClimb.errorCode.value_or(QString()).toStdString();
+    const auto reviewedBefore = await(coordinator_->review(*beforeClimb.file, std::nullopt));
+    ASSERT_TRUE(reviewedBefore.hasValue()) << reviewedBefore.problem()->code().toStdString();
+    EXPECT_EQ(reviewedBefore.value()->migrated, version < AppDatabase::kSchemaVersion);
+    await(coordinator_->discard(*reviewedBefore.value()));
+  }
+
+  auto climbed = source.openDatabase();
+  testing::onWorker(*climbed, [](AppDatabase& db) { (void)db.userVersion(); });
+  BackupService live(climbed, sourceLayout, lock, testing::memoryPreferences(),
+                     std::make_shared<RestoreCandidateValidator>(sourceLayout), clock_);
+  const BackupResult afterClimb = live.createBackup(sourceLayout.defaultBackupDirectory(), DateTime::local(2026, 3, 14, 11)).result();
+  lock->waitForIdle();
+  climbed->close();
+  ASSERT_TRUE(afterClimb.succeeded) << afterClimb.errorCode.value_or(QString()).toStdString();
+  const auto reviewedAfter = await(coordinator_->review(*afterClimb.file, std::nullopt));
+  ASSERT_TRUE(reviewedAfter.hasValue()) << reviewedAfter.problem()->code().toStdString();
+  EXPECT_FALSE(reviewedAfter.value()->migrated);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptVersions, LegacyArchiveTest, ::testing::ValuesIn(testing::fixtureVersions()),
+                         [](const auto& info) { return "v" + std::to_string(info.param); });
 
 TEST(AppInstanceLockInheritance, TheLockDescriptorIsNotInheritedByAStartedProgram) {
   testing::TempDataFolder folder;

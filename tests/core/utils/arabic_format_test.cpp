@@ -1,4 +1,5 @@
 #include "core/utils/arabic_format.h"
+#include "core/utils/arabic_plural.h"
 #include "core/utils/bidi_numbers.h"
 
 #include "support/time_zone.h"
@@ -22,6 +23,60 @@ TEST(ArabicFormat, MoneyGroupsThousandsWithArabicSeparatorsAndDigits) {
   };
   for (const Case& c : cases) EXPECT_EQ(formatMoney(Money::fromPiastres(c.piastres)), QString::fromUtf8(c.text));
   EXPECT_EQ(formatMoneyWithCurrency(Money::fromPiastres(1250)), QString::fromUtf8("١٢٫٥٠ ج.م"));
+}
+
+// Every screen writes an amount through one formatter: Arabic-Indic digits, "٬" between thousands,
+// the minus before the digits and " ج.م" after them.
+TEST(ArabicFormat, TheMoneyTextOfEveryScreenComesFromOneFormatter) {
+  struct Case {
+    int64_t piastres;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "٠٫٠٠ ج.م"},
+      {-1000, "-١٠٫٠٠ ج.م"},
+      {-106945, "-١٬٠٦٩٫٤٥ ج.م"},
+      {114200, "١٬١٤٢٫٠٠ ج.م"},
+      {50, "٠٫٥٠ ج.م"},
+      {100000000000, "١٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatPiastresWithCurrency(c.piastres), QString::fromUtf8(c.text)) << c.piastres;
+    EXPECT_TRUE(isCurrencyAmount(formatPiastresWithCurrency(c.piastres))) << c.piastres;
+  }
+}
+
+// What the kit draws as an amount (right to left, its signed figure isolated) whatever direction
+// the caller gave, and what it leaves as it is.
+TEST(IsCurrencyAmount, TellsAnAmountWithItsCurrencyFromOtherTexts) {
+  struct Case {
+    const char* text;
+    bool amount;
+  };
+  const Case cases[] = {
+      {"-١٢٫٥٠ ج.م", true},        {"١٢٫٠٠ ج.م/ساعة", true}, {"−٣٫٠٠ ج.م", true},
+      {"12.50 ج.م", true},         {"١٢٫٥٠", false},          {"تدفق -١٢٫٥٠ ج.م", false},
+      {"- ١٢٫٥٠ ج.م", false},      {"ج.م", false},            {"١٢ ج.مx", false},
+      {"/home/تقارير/a.pdf", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isCurrencyAmount(QString::fromUtf8(c.text)), c.amount) << c.text;
+}
+
+// The middle dot between two facts reads as an Arabic-Indic zero beside a figure ("٢ · ١" as
+// "٢٠١"); it is drawn as a dash, and the text itself keeps it.
+TEST(DrawnText, TheSeparatingDotIsDrawnAsADashAndSignedNumbersAreIsolated) {
+  const QString text = QStringLiteral("٢ منتج · ١ منخفض");
+  EXPECT_EQ(drawnText(text, false), QStringLiteral("٢ منتج — ١ منخفض"));
+  EXPECT_EQ(drawnText(QStringLiteral("الرصيد · -٥"), true),
+            QStringLiteral("الرصيد — ") + QChar(0x2066) + QStringLiteral("-٥") + QChar(0x2069));
+  EXPECT_EQ(text, QStringLiteral("٢ منتج · ١ منخفض"));
+}
+
+TEST(CountedNoun, ThreeToTenTakeThePluralAndOtherCountsTheSingular) {
+  const QString one = QStringLiteral("منتج");
+  const QString many = QStringLiteral("منتجات");
+  const std::pair<int64_t, QString> cases[] = {{0, one}, {1, one}, {2, one}, {3, many}, {10, many}, {11, one}, {103, many}, {111, one}};
+  for (const auto& [count, noun] : cases) EXPECT_EQ(countedNoun(count, one, many), noun) << count;
 }
 
 TEST(ArabicFormat, NumbersShowAMinusOnlyWhenAShownDigitIsNotZero) {

@@ -6,6 +6,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/orvanta_brand.h"
 #include "core/widgets/page_header.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRadioButton>
@@ -119,6 +121,58 @@ TEST(AppTextElision, CutsOneLineWithAnEllipsis) {
   EXPECT_TRUE(text.isElided());
   text.resize(2000, 24);
   EXPECT_FALSE(text.isElided());
+}
+
+// An amount with its currency is drawn one way wherever it stands: a text given left to right
+// draws it exactly as a right-to-left one does, minus before the digits and currency after.
+TEST(AppTextMoney, AnAmountReadsTheSameWhicheverDirectionItsTextWasGiven) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(&host);
+  auto* given = new LtrText(QStringLiteral("-١٬٠٦٩٫٤٥ ج.م"), AppTextStyles::bodyStrong(), &host);
+  auto* ambient = new AppText(QStringLiteral("-١٬٠٦٩٫٤٥ ج.م"), AppTextStyles::bodyStrong().withTabularFigures(), &host);
+  ambient->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  column->addWidget(given);
+  column->addWidget(ambient);
+  saveScreenshot(&host, QStringLiteral("money_text_either_direction"), QSize(300, 80));
+  EXPECT_EQ(given->grab().toImage(), ambient->grab().toImage());
+  // A figure without a currency keeps the direction it was given.
+  auto* figure = new LtrText(QStringLiteral("-١٢"), std::nullopt, &host);
+  EXPECT_FALSE(figure->isRightToLeftText());
+}
+
+// A text cut short offers its whole value as its tooltip (and takes the pointer so that the
+// tooltip shows); once it fits again the tooltip goes, and a caller's own tooltip stays.
+TEST(AppTextElision, ACutTextShowsItsWholeValueAsItsTooltip) {
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  row->setContentsMargins(0, 0, 0, 0);
+  const QString name = QStringLiteral("فاتورة شراء رقم PO-2026-0001 من المورد الرئيسي");
+  auto* text = new AppText(name, AppTextStyles::body(), &host);
+  text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  row->addWidget(text);
+  showAndSettle(&host, QSize(120, 30));
+  ASSERT_TRUE(text->isElided());
+  EXPECT_EQ(text->toolTip(), name);
+  EXPECT_FALSE(text->testAttribute(Qt::WA_TransparentForMouseEvents));
+  host.resize(900, 30);
+  QTRY_VERIFY(!text->isElided());
+  EXPECT_TRUE(text->toolTip().isEmpty());
+  EXPECT_TRUE(text->testAttribute(Qt::WA_TransparentForMouseEvents));
+  text->setToolTip(QStringLiteral("تلميح"));
+  host.resize(120, 30);
+  QTRY_VERIFY(text->isElided());
+  EXPECT_EQ(text->toolTip(), QStringLiteral("تلميح"));
+}
+
+TEST(DayCalendar, EveryPickerStartsTheWeekOnSundayWhateverItsLocale) {
+  DayCalendar calendar(QStringLiteral("calendar"));
+  EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
+  // Egypt's own habit is Saturday; a locale given later does not bring it back.
+  calendar.setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+  EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
+  calendar.setLocale(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
+  EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
 }
 
 TEST(AppTextLines, ALineBreakStartsANewLineUnlessTheTextHasOneLine) {

@@ -18,8 +18,8 @@ TEST(CashReceivedController, ErrorAndChangeLineByTypedText) {
   };
   const std::vector<Case> cases{
       {"", CashReceivedStatus::exact, {}, {}, {}},
-      {"12.5", CashReceivedStatus::change, {}, {}, QStringLiteral("2.50 ج.م")},
-      {"٢٠", CashReceivedStatus::change, {}, {}, QStringLiteral("10.00 ج.م")},
+      {"12.5", CashReceivedStatus::change, {}, {}, QStringLiteral("٢٫٥٠ ج.م")},
+      {"٢٠", CashReceivedStatus::change, {}, {}, QStringLiteral("١٠٫٠٠ ج.م")},
       {"10", CashReceivedStatus::exact, {}, {}, {}},
       {"9", CashReceivedStatus::insufficient, QStringLiteral("المبلغ المستلم أقل من الفاتورة"),
        QStringLiteral("The amount received is less than the bill"), {}},

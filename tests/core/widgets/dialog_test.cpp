@@ -1,12 +1,19 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/file_dialog_display_model.h"
 #include "core/widgets/keyboard_shortcuts.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -14,8 +21,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace orvanta {
 namespace {
+
+void showAndSettleDialog(QFileDialog& dialog) {
+  dialog.show();
+  (void)QTest::qWaitFor([&] { return dialog.isVisible(); }, 2000);
+  QCoreApplication::processEvents();
+}
 
 struct ConfirmCase {
   const char* name;
@@ -95,6 +110,82 @@ TEST(AppDialog, ALargeDialogKeepsItsMarginsInANarrowWindow) {
   window.resize(1200, 800);
   dialog.placeOver(&window);
   EXPECT_EQ(dialog.width(), 760);
+}
+
+// The dialog is a window of its own; the program's window resized or moved under it takes it
+// along, centred as it opened.
+TEST(AppDialog, AnOpenDialogStaysCentredWhenItsWindowIsResizedOrMoved) {
+  QWidget window;
+  window.resize(1366, 768);
+  window.show();
+  AppDialog dialog(QStringLiteral("إغلاق الوردية"), new AppText(QStringLiteral("محتوى")), AppDialogSize::md, &window);
+  dialog.openModal(false);
+  const auto centredOnWindow = [&] {
+    const QPoint offset = dialog.geometry().center() - window.geometry().center();
+    return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+  };
+  ASSERT_TRUE(centredOnWindow());
+  window.resize(1024, 700);
+  QTRY_VERIFY(centredOnWindow());
+  window.move(window.pos() + QPoint(40, 30));
+  QTRY_VERIFY(centredOnWindow());
+  // Narrower than the dialog's size: it keeps its 24-unit margins and stays centred.
+  window.resize(500, 600);
+  QTRY_VERIFY(centredOnWindow());
+  EXPECT_EQ(dialog.width(), 500 - 48);
+  dialog.dismiss();
+}
+
+// Qt's file dialog as the program opens it: Arabic labels and buttons, the detail columns in
+// Arabic with Arabic-Indic sizes and dates, and a size that shows them within the window.
+TEST(FileDialog, OpensInArabicAtASizeThatShowsItsColumnsWithinTheWindow) {
+  QTemporaryDir folder;
+  {
+    QFile file(folder.filePath(QStringLiteral("cola.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+  }
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("صور")));
+  struct Case {
+    QSize window;
+    QSize dialog;
+  };
+  for (const Case& c : {Case{{1366, 768}, {880, 540}}, Case{{1024, 768}, {880, 540}}, Case{{800, 600}, {752, 540}}}) {
+    QWidget window;
+    window.resize(c.window);
+    QFileDialog dialog(&window, QStringLiteral("صور المنتجات"), folder.path(), QStringLiteral("صور (*.png)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    prepareFileDialog(dialog, &window);
+    EXPECT_EQ(dialog.size(), c.dialog) << c.window.width();
+    EXPECT_EQ(dialog.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("فتح"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QStringLiteral("إلغاء"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QStringLiteral("اسم الملف:"));
+    if (c.window.width() == 1024) {
+      showAndSettleDialog(dialog);
+      testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_1024"), dialog.size());
+    }
+  }
+  QFileDialog folders(nullptr, QStringLiteral("مجلد النسخ"), folder.path());
+  folders.setFileMode(QFileDialog::Directory);
+  prepareFileDialog(folders, nullptr);
+  EXPECT_EQ(folders.labelText(QFileDialog::Accept), QStringLiteral("اختيار"));
+
+  QFileSystemModel files;
+  FileDialogDisplayModel shown;
+  shown.setSourceModel(&files);
+  const QModelIndex root = files.setRootPath(folder.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 2; }, 5000));
+  const QModelIndex image = shown.mapFromSource(files.index(folder.filePath(QStringLiteral("cola.png"))));
+  const QModelIndex images = shown.mapFromSource(files.index(folder.filePath(QStringLiteral("صور"))));
+  EXPECT_EQ(shown.headerData(3, Qt::Horizontal).toString(), QStringLiteral("تاريخ التعديل"));
+  EXPECT_EQ(shown.index(image.row(), 1, image.parent()).data().toString(), QStringLiteral("٢٫٠ كيلوبايت"));
+  EXPECT_EQ(shown.index(image.row(), 2, image.parent()).data().toString(), QStringLiteral("ملف PNG"));
+  EXPECT_EQ(shown.index(images.row(), 2, images.parent()).data().toString(), QStringLiteral("مجلد"));
+  const QString date = shown.index(image.row(), 3, image.parent()).data().toString();
+  EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")))) << date.toStdString();
+  EXPECT_EQ(FileDialogDisplayModel::sizeText(12), QStringLiteral("١٢ بايت"));
+  EXPECT_EQ(FileDialogDisplayModel::sizeText(1536 * 1024), QStringLiteral("١٫٥ ميجابايت"));
 }
 
 TEST(AppDialog, ActionButtonsKeepClearOfTheDialogEdges) {

@@ -51,6 +51,25 @@ TEST(StatStrip, LastRowCellsShareTheFullWidth) {
   EXPECT_LT(strip.cells().first()->width(), 320);
 }
 
+// A caption that does not fit beside its value goes under it, so neither is cut; with room it
+// comes back beside the value.
+TEST(StatStrip, ACaptionThatDoesNotFitBesideItsValueGoesUnderIt) {
+  StatStrip strip({{QStringLiteral("صافي الربح"), QStringLiteral("-١٬٠٦٩٫٤٥ ج.م"), QStringLiteral("تدفق -٢٥٬٣٠٠٫٠٠ ج.م")},
+                   {QStringLiteral("الإيرادات"), QStringLiteral("١٢٬٠٠٠٫٠٠ ج.م")}},
+                  2);
+  auto* value = strip.findChild<AppText*>(QStringLiteral("stat-value"));
+  auto* caption = strip.findChild<AppText*>(QStringLiteral("stat-caption"));
+  ASSERT_TRUE(value && caption);
+  showAndSettle(&strip, QSize(1300, 100));
+  QTRY_VERIFY(caption->geometry().top() < value->geometry().bottom());
+  saveScreenshot(&strip, QStringLiteral("stat_strip_caption_narrow"), QSize(420, 130));
+  QTRY_VERIFY(caption->geometry().top() >= value->geometry().bottom());
+  EXPECT_FALSE(caption->isElided());
+  EXPECT_TRUE(value->toolTip().isEmpty());
+  strip.resize(1300, strip.height());
+  QTRY_VERIFY(caption->geometry().top() < value->geometry().bottom());
+}
+
 TEST(StatStrip, TenItemsScrollAtFourteenHundredUnits) {
   StatStrip strip(items(10));
   showAndSettle(&strip, QSize(602, 90));

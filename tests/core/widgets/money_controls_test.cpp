@@ -125,7 +125,7 @@ TEST(CashReceivedField, ShowsErrorsAndTheChangeLineAsTyped) {
     QString error;
     QString change;  // empty: no change line
   };
-  for (const Case& c : {Case{"", "", ""}, Case{"12.5", "", "2.50 ج.م"}, Case{"9", "المبلغ المستلم أقل من الفاتورة", ""},
+  for (const Case& c : {Case{"", "", ""}, Case{"12.5", "", "٢٫٥٠ ج.م"}, Case{"9", "المبلغ المستلم أقل من الفاتورة", ""},
                         Case{"abc", "اكتب مبلغاً صحيحاً", ""}, Case{"-1", "اكتب مبلغاً صحيحاً", ""}}) {
     CashReceivedField field;
     field.setDue(Money::fromPiastres(1000));
@@ -178,6 +178,23 @@ TEST(NumericTexts, MoneyAndDateForms) {
   EXPECT_EQ(date.text(), QStringLiteral("٢٠٢٦/٠٣/٠٧"));
   AppNumberText count(QStringLiteral("١٬٢٠٠"));
   EXPECT_EQ(count.textDirection(), AppText::Direction::leftToRight);
+}
+
+// Short of room an amount is drawn smaller, never cut through its digits; past the smallest
+// size it is cut and its whole reading is its tooltip.
+TEST(NumericTexts, AnAmountShortOfRoomShrinksBeforeItIsCut) {
+  AppMoneyText money(Money::fromPiastres(-123456789012));
+  const int natural = money.sizeHint().width();
+  showAndSettle(&money, QSize(natural, 30));
+  EXPECT_DOUBLE_EQ(money.fitScale(), 1.0);
+  EXPECT_TRUE(money.toolTip().isEmpty());
+  money.resize(natural * 3 / 4, 30);
+  QTRY_VERIFY(money.fitScale() < 1.0);
+  EXPECT_GE(money.fitScale(), AppMoneyText::kSmallestScale);
+  EXPECT_TRUE(money.toolTip().isEmpty());
+  money.resize(natural / 3, 30);
+  QTRY_COMPARE(money.toolTip(), money.text());
+  EXPECT_FALSE(money.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST(SplitTenderEditor, TypingUpdatesTheRemainingAndTheMessage) {
@@ -238,7 +255,7 @@ TEST(RefundAllocationSection, ShowsFiguresAndReportsEdits) {
   EXPECT_EQ(byKey<QLineEdit>(section, "refund-part-0")->text(), QStringLiteral("7.00"));
   EXPECT_EQ(byKey<QLineEdit>(section, "refund-part-1")->text(), QStringLiteral("3.00"));
   EXPECT_EQ(byKey<AppText>(section, "refund-part-figures-1")->text(),
-            QStringLiteral("المدفوع 5.00 ج.م · المسترد 2.00 ج.م · المتبقي 3.00 ج.م"));
+            QStringLiteral("المدفوع ٥٫٠٠ ج.م · المسترد ٢٫٠٠ ج.م · المتبقي ٣٫٠٠ ج.م"));
   auto* left = byKey<AppText>(section, "refund-allocation-left");
   EXPECT_EQ(left->text(), QStringLiteral("0.00 ج.م"));
   EXPECT_EQ(left->style().color, AppColors::success);

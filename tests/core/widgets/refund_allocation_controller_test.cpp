@@ -41,9 +41,9 @@ TEST(RefundAllocationInputs, KeepsTypedTextUnlessTheAllocationChangedIt) {
 
 TEST(RefundAllocationFigures, PartLineAndUnallocated) {
   EXPECT_EQ(RefundAllocationFigures::partLine({1, "card", 500, 200}),
-            QStringLiteral("المدفوع 5.00 ج.م · المسترد 2.00 ج.م · المتبقي 3.00 ج.م"));
+            QStringLiteral("المدفوع ٥٫٠٠ ج.م · المسترد ٢٫٠٠ ج.م · المتبقي ٣٫٠٠ ج.م"));
   EXPECT_EQ(RefundAllocationFigures::partLine({1, "card", 500, 900}),
-            QStringLiteral("المدفوع 5.00 ج.م · المسترد 9.00 ج.م · المتبقي 0.00 ج.م"));
+            QStringLiteral("المدفوع ٥٫٠٠ ج.م · المسترد ٩٫٠٠ ج.م · المتبقي ٠٫٠٠ ج.م"));
   EXPECT_EQ(RefundAllocationFigures::unallocated({{0, 700}, {1, 300}}, 1000), 0);
   EXPECT_EQ(RefundAllocationFigures::unallocated({{0, 700}}, 1000), 300);
   // An unreadable part is not an amount: it does not move the unallocated figure.

@@ -22,9 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <functional>
 
 namespace orvanta {
 namespace {
@@ -302,13 +305,121 @@ TEST_F(ShellTest, AScreenThatRedrawsItsHeaderKeepsTheMenu) {
   EXPECT_TRUE(frame->isDrawerOpen());
 }
 
-TEST_F(ShellTest, RetailPagesCarryTheSameFrame) {
+// The retail shell carries the navigation: its pages show their title without the side
+// drawer's menu, and a pushed page starts with the back arrow.
+TEST_F(ShellTest, RetailPagesCarryTheFrameWithoutTheSideDrawer) {
   start(AppEdition::retail, userWith("a", UserRole::admin), QSize(1366, 768));
   go("/customers");
   auto* frame = view_->findChild<AppPageFrame*>(QStringLiteral("page-customers"));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->title(), QStringLiteral("العملاء"));
+  EXPECT_FALSE(frame->hasDrawer());
+  EXPECT_FALSE(frame->menuButton()->isVisible());
+  EXPECT_EQ(frame->backButton(), nullptr);
+  frame->openDrawer();
+  EXPECT_FALSE(frame->isDrawerOpen());
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_page_frame_1366"), QSize(1366, 768));
+
+  router_->push("/returns");
+  ASSERT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
+    return view_->findChild<AppPageFrame*>(QStringLiteral("page-returns")) != nullptr;
+  }));
+  auto* pushed = view_->findChild<AppPageFrame*>(QStringLiteral("page-returns"));
+  pushed->setFocus();
+  ASSERT_NE(pushed->backButton(), nullptr);
+  EXPECT_TRUE(pushed->backButton()->isVisible());
+  EXPECT_FALSE(pushed->menuButton()->isVisible());
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_page_frame_pushed_1024"), QSize(1024, 768));
+  // Escape closes the pushed page only; on a page of its own it goes nowhere.
+  QTest::keyClick(pushed, Qt::Key_Escape);
+  waitUntil([&] { return router_->location() == QStringLiteral("/customers"); });
+  EXPECT_EQ(router_->location(), QStringLiteral("/customers"));
+  auto* customers = view_->findChild<AppPageFrame*>(QStringLiteral("page-customers"));
+  customers->setFocus();
+  QTest::keyClick(customers, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router_->location(), QStringLiteral("/customers"));
+}
+
+// A page pushed over another starts with the back arrow in place of the menu, in its own bar or
+// in the screen's header, and closes with it, with Escape, with Alt+Left or with the mouse's
+// back button; a page of its own keeps the menu and ignores those keys.
+TEST_F(ShellTest, APushedPageShowsTheBackArrowAndClosesByKeyToo) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(1366, 768));
+  go("/dashboard");
+  auto pushed = [&](const char* route, const char* key) {
+    router_->push(QString::fromLatin1(route));
+    AppPageFrame* frame = nullptr;
+    EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
+      frame = view_->findChild<AppPageFrame*>(QString::fromLatin1(key));
+      return frame && frame->isVisible();
+    })) << route;
+    return frame;
+  };
+  struct Close {
+    const char* how;
+    std::function<void(AppPageFrame*)> close;
+  };
+  const Close closes[] = {
+      {"arrow", [](AppPageFrame* f) { QTest::mouseClick(f->backButton(), Qt::LeftButton); }},
+      {"escape", [](AppPageFrame* f) { QTest::keyClick(f, Qt::Key_Escape); }},
+      {"alt-left", [](AppPageFrame* f) { QTest::keyClick(f, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse-back", [](AppPageFrame* f) { QTest::mouseClick(f, Qt::BackButton); }},
+  };
+  for (const Close& c : closes) {
+    SCOPED_TRACE(c.how);
+    AppPageFrame* frame = pushed("/inventory", "page-inventory");
+    ASSERT_NE(frame, nullptr);
+    frame->setFocus();
+    ASSERT_NE(frame->backButton(), nullptr);
+    EXPECT_TRUE(frame->backButton()->isVisible());
+    EXPECT_FALSE(frame->menuButton()->isVisible());
+    // The arrow stands at the start edge, the title beside it.
+    const QRect back(frame->backButton()->mapTo(frame, QPoint()), frame->backButton()->size());
+    const QRect title(frame->titleText()->mapTo(frame, QPoint()), frame->titleText()->size());
+    EXPECT_GT(back.left(), frame->width() / 2);
+    EXPECT_LE(title.right(), back.left());
+    c.close(frame);
+    waitUntil([&] { return router_->location() == QStringLiteral("/dashboard"); });
+    EXPECT_EQ(router_->location(), QStringLiteral("/dashboard"));
+    EXPECT_FALSE(router_->canPop());
+  }
+  // Escape in a text field ends the typing there and leaves the pushed page as it is.
+  AppPageFrame* typing = pushed("/inventory", "page-inventory");
+  ASSERT_NE(typing, nullptr);
+  auto* field = new QLineEdit(typing->body());
+  field->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router_->location(), QStringLiteral("/inventory"));
+  QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+  waitUntil([&] { return router_->location() == QStringLiteral("/dashboard"); });
+  EXPECT_EQ(router_->location(), QStringLiteral("/dashboard"));
+
+  orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("page_frame_root_1366"), QSize(1366, 768));
+  auto* root = view_->findChild<AppPageFrame*>(QStringLiteral("page-dashboard"));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->backButton(), nullptr);
+  root->setFocus();
+  QTest::keyClick(root, Qt::Key_Escape);
+  QTest::keyClick(root, Qt::Key_Left, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router_->location(), QStringLiteral("/dashboard"));
+
+  // A screen with its own header takes the back arrow at its start.
+  auto* screen = new QWidget;
+  auto* column = new QVBoxLayout(screen);
+  column->addWidget(new PageHeader({.title = QStringLiteral("المستخدمين")}));
+  router_->push("/users");
+  ASSERT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return router_->canPop(); }));
+  std::unique_ptr<AppPageFrame> framed(AppPageFrame::aroundScreen(*router_, screen));
+  orvanta::testing::showAndSettle(framed.get(), QSize(1024, 768));
+  EXPECT_TRUE(framed->findChild<QWidget*>(QStringLiteral("app-page-frame-bar"))->isHidden());
+  EXPECT_EQ(framed->findChild<PageHeader*>()->leading(), framed->backButton());
+  EXPECT_TRUE(framed->backButton()->isVisible());
+  QTest::mouseClick(framed->backButton(), Qt::LeftButton);
+  EXPECT_FALSE(router_->canPop());
 }
 
 // In a right-to-left row the label's text ends just before the icon (a gap of at most 14).

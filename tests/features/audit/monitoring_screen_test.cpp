@@ -165,9 +165,10 @@ TEST_F(MonitoringScreenTest, BothDayPickersShowAReadableMonthAndSixWholeWeeksAtE
     auto* picker = find<AppDialog>(screen.get(), "audit-day-picker");
     ASSERT_NE(picker, nullptr) << key;
     auto* calendar = find<QCalendarWidget>(picker, "audit-day-calendar");
-    // January 2026 fills all six week rows: its 31st, a Saturday, starts the sixth.
-    calendar->setCurrentPage(2026, 1);
-    calendar->setSelectedDate(QDate(2026, 1, 31));
+    // August 2025 fills all six week rows of a week that starts on Sunday: its 31st starts the sixth.
+    calendar->setCurrentPage(2025, 8);
+    calendar->setSelectedDate(QDate(2025, 8, 31));
+    ASSERT_EQ(calendar->selectedDate(), QDate(2025, 8, 31)) << "a day the picker offers";
     for (int width : {1366, 1024}) {
       const QString name = QStringLiteral("monitoring_%1_calendar_%2").arg(QString::fromLatin1(key).section('-', 2)).arg(width);
       EXPECT_EQ(calendarFaultsOver(picker, calendar, width, name), QStringList()) << key << " at " << width;

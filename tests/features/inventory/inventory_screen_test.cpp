@@ -143,9 +143,12 @@ TEST(InventoryStateTest, SearchFoldsArabicLettersAndBarcodeCase) {
 
 TEST_F(InventoryScreenTest, RowsCarryStockBadgesAndTheSummaryCountsReferenceValue) {
   repository->categories = {{QStringLiteral("c-1"), QStringLiteral("مشروبات")}};
-  repository->products = {productOf("p-out", "مياه", 0, 0), productOf("p-low", "عصير مانجو", 3, 3, S::unknown),
-                          productOf("p-ok", "شاي", 11, 10, S::verified, QStringLiteral("TEA-1"))};
+  Product imported = productOf("p-ok", "شاي", 11, 10, S::verified, QStringLiteral("TEA-1"));
+  imported.unit = QStringLiteral("piece");  // as a CSV import stores it
+  repository->products = {productOf("p-out", "مياه", 0, 0), productOf("p-low", "عصير مانجو", 3, 3, S::unknown), imported};
   auto page = screen();
+  // A stored unit word shows as its Arabic label.
+  EXPECT_EQ(page->findChild<AppText*>("product-unit-p-ok")->text(), "قطعة");
   EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-out")->label(), "نفد");
   EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-low")->label(), "منخفض");
   EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-ok")->label(), "متوفر");

@@ -150,9 +150,10 @@ TEST(ProductFormRulesTest, OpeningValueNeedsExactlyOneAmount) {
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("0")));
   EXPECT_FALSE(isPositiveOpeningQuantity(QStringLiteral("abc")));
   EXPECT_TRUE(isPositiveOpeningQuantity(QStringLiteral("٥")));
-  EXPECT_EQ(decimalFieldText(10), "10.0");
+  EXPECT_EQ(decimalFieldText(10), "10");
   EXPECT_EQ(decimalFieldText(2.5), "2.5");
-  EXPECT_EQ(decimalFieldText(0), "0.0");
+  EXPECT_EQ(decimalFieldText(0), "0");
+  EXPECT_EQ(decimalFieldText(1000000), "1000000");
 }
 
 class ProductDialogTest : public ::testing::Test {
@@ -358,7 +359,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
   ASSERT_FALSE(dialog->isLoading());
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-cost-field")->text(), "12.50");
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-price-field")->text(), "20.00");
-  EXPECT_EQ(dialog->findChild<QLineEdit*>("product-reorder-level-field")->text(), "10.0");
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("product-reorder-level-field")->text(), "10");
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-category-field")->currentData().toString(), kSnacks.id);
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-unit-field")->currentText(), "علبة");
   EXPECT_EQ(dialog->findChild<AppText*>("product-current-quantity")->text(), "٢٤ علبة");
@@ -384,7 +385,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
 
 TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   Product p = stored();
-  p.unit = QStringLiteral("piece");
+  p.unit = QStringLiteral("كرتونة");
   repository->products = {p};
   auto dialog = editDialog(QStringLiteral("p-1"), std::nullopt);
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-unit-field")->currentIndex(), -1);
@@ -397,7 +398,7 @@ TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   ASSERT_EQ(repository->updates.size(), 1u);
   const UpdateProductParams& sent = repository->updates[0];
   EXPECT_EQ(sent.actorId, "system");
-  EXPECT_EQ(sent.unit, "piece");
+  EXPECT_EQ(sent.unit, "كرتونة");
   EXPECT_EQ(sent.barcode, std::nullopt);
   EXPECT_EQ(sent.description, std::nullopt);
   EXPECT_EQ(sent.imageUrl, QString());
@@ -411,6 +412,36 @@ TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   EXPECT_EQ(messageOver(refused.get()), "فشل تحديث المنتج: حد إعادة الطلب غير صالح");
   EXPECT_FALSE(refused->isSaving());
   EXPECT_EQ(refused->primaryButton()->text(), "حفظ");
+}
+
+// Imported products store the column's default word "piece": the form shows it as its choice
+// "قطعة" and keeps the stored word unless another unit is picked.
+TEST_F(ProductDialogTest, AStoredPieceShowsAsItsArabicChoiceAndIsKeptUnlessChanged) {
+  Product p = stored();
+  p.unit = QStringLiteral("piece");
+  repository->products = {p};
+  auto kept = editDialog(QStringLiteral("p-1"));
+  auto* unit = kept->findChild<QComboBox*>("product-unit-field");
+  EXPECT_EQ(unit->currentText(), "قطعة");
+  EXPECT_EQ(kept->findChild<AppText*>("product-current-quantity")->text(), "٢٤ قطعة");
+  kept->primaryButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !kept->isSaving(); }, 10000));
+  ASSERT_EQ(repository->updates.size(), 1u);
+  EXPECT_EQ(repository->updates[0].unit, "piece");
+
+  repository->updates.clear();
+  auto changed = editDialog(QStringLiteral("p-1"));
+  changed->findChild<QComboBox*>("product-unit-field")->setCurrentText(QStringLiteral("كيلو"));
+  changed->primaryButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !changed->isSaving(); }, 10000));
+  ASSERT_EQ(repository->updates.size(), 1u);
+  EXPECT_EQ(repository->updates[0].unit, "كيلو");
+
+  for (const auto& [word, shown] : {std::pair{"piece", "قطعة"}, std::pair{" Piece ", "قطعة"}, std::pair{"box", "علبة"},
+                                      std::pair{"kg", "كيلو"}, std::pair{"liter", "لتر"}, std::pair{"meter", "متر"},
+                                      std::pair{"علبة", "علبة"}, std::pair{"كرتونة", "كرتونة"}}) {
+    EXPECT_EQ(productUnitLabel(QString::fromUtf8(word)), QString::fromUtf8(shown)) << word;
+  }
 }
 
 TEST_F(ProductDialogTest, EditOfAProductThatIsGoneClosesWithAnError) {

@@ -40,6 +40,7 @@
 
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QScrollArea>
 #include <QTest>
@@ -268,7 +269,7 @@ TEST(ReportPageContentTest, AccountingTaxDuePayablesAndValuation) {
   EXPECT_EQ(page.headline[4].value, money(-300));
   EXPECT_EQ(panelAt<InventoryValuationNoticeContent>(page, 0), (InventoryValuationNoticeContent{2, 7}));
   EXPECT_EQ(report_view::inventoryValuationNoticeText(2, 7),
-            QStringLiteral("تقييم المخزون غير مكتمل: 2 منتج بكمية 7 لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
+            QStringLiteral("تقييم المخزون غير مكتمل: ٢ منتج بكمية ٧ لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
   const auto& balance = panelAt<ReportTableContent>(page, 2);
   EXPECT_EQ(balance.title, QStringLiteral("الميزانية المبسطة"));
   EXPECT_TRUE(balance.rows.contains(QStringList({"الالتزامات الضريبية", money(0)})));
@@ -609,7 +610,11 @@ TEST_F(ReportsScreenTest, GeneratingShowsTheResultAndAnExportNamesTheWrittenFile
   ASSERT_EQ(reportFiles().size(), 1);
   const QString path = QDir(documents.file(QStringLiteral("reports"))).filePath(reportFiles().front());
   const QString bar = messageBarText(screen);
-  EXPECT_EQ(bar, QStringLiteral("تم تصدير التقرير إلى PDF بنجاح في المسار:\n") + QChar(0x2066) + path + QChar(0x2069));
+  // The folder and the file name stand on lines of their own, so the name is never the part cut.
+  const QFileInfo saved(path);
+  EXPECT_EQ(bar, QStringLiteral("تم تصدير التقرير إلى PDF بنجاح في المسار:\n") + QChar(0x2066) +
+                     QDir::toNativeSeparators(saved.absolutePath()) + QDir::separator() + QChar(0x2069) +
+                     QStringLiteral("\n") + QChar(0x2066) + saved.fileName() + QChar(0x2069));
   EXPECT_EQ(MessageBar::current(screen)->kind(), MessageKind::success);
   EXPECT_EQ(MessageBar::current(screen)->backgroundColor(), QColor(0x1F, 0x7A, 0x4D));
 

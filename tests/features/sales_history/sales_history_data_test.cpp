@@ -109,7 +109,7 @@ TEST_F(SalesHistoryData, theDisplayLookupReadsNamesAndLinesForAFullPage) {
   const SalesHistoryDisplayData data = sync([&](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
   EXPECT_EQ(data.items.size(), 450);
   ASSERT_EQ(data.items.value(events[449].sourceId).size(), 2u);
-  EXPECT_EQ(data.items.value(events[0].sourceId).at(0), QStringLiteral("كولا × 2 — 10.00 ج.م"));
+  EXPECT_EQ(data.items.value(events[0].sourceId).at(0), QStringLiteral("كولا × ٢ — ١٠٫٠٠ ج.م"));
   EXPECT_EQ(data.employee(admin), "manager");
   EXPECT_EQ(data.employee(QStringLiteral("gone")), "موظف غير متاح");
   EXPECT_EQ(data.employee(std::nullopt), "غير مسجل");

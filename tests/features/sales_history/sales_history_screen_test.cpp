@@ -110,10 +110,10 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
     return all.join(QLatin1Char('\n'));
   };
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    return cubit->state().detail.has_value() && dialogText().contains(QStringLiteral("كولا × 4 — 100.00 ج.م"));
+    return cubit->state().detail.has_value() && dialogText().contains(QStringLiteral("كولا × ٤ — ١٠٠٫٠٠ ج.م"));
   }, 5000)) << dialogText().toStdString();
   const QString text = dialogText();
-  EXPECT_TRUE(text.contains(QStringLiteral("كولا × 4 — 100.00 ج.م"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("كولا × ٤ — ١٠٠٫٠٠ ج.م"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("توجد مرتجعات أو تصحيحات مرتبطة")));
   testing::saveDialogScreenshot(dialog, QStringLiteral("sales_history_detail"));
   dialog->dismiss();
@@ -131,9 +131,10 @@ TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWind
   ASSERT_NE(picker, nullptr);
   auto* first = find<QCalendarWidget>(picker, QStringLiteral("history-range-start"));
   auto* last = find<QCalendarWidget>(picker, QStringLiteral("history-range-end"));
-  // January 2026 fills all six week rows: its 31st, a Saturday, starts the sixth.
-  first->setSelectedDate(QDate(2026, 1, 31));
-  last->setSelectedDate(QDate(2026, 1, 3));
+  // August 2025 fills all six week rows of a week that starts on Sunday: its 31st starts the sixth.
+  first->setSelectedDate(QDate(2025, 8, 31));
+  last->setSelectedDate(QDate(2025, 8, 2));
+  ASSERT_EQ(first->selectedDate(), QDate(2025, 8, 31)) << "a day the picker offers";
   for (int width : {1366, 1024}) {
     QWidget host;
     host.setLayoutDirection(Qt::RightToLeft);
@@ -145,7 +146,7 @@ TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWind
   }
   // The days go in the order they fall, whichever calendar holds the earlier one.
   find<QAbstractButton>(picker, QStringLiteral("history-range-apply"))->click();
-  const DateRange picked = historyRangeOfDays(QDate(2026, 1, 3), QDate(2026, 1, 31));
+  const DateRange picked = historyRangeOfDays(QDate(2025, 8, 2), QDate(2025, 8, 31));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().range == picked; }, 5000));
 }
 
@@ -161,9 +162,9 @@ TEST_F(SalesHistoryScreenTest, aDayOfReturnsReadsItsNegativeAmountsAsWritten) {
   }));
   QStringList signedLines;
   for (AppText* text : screen->findChildren<AppText*>()) {
-    if (text->isVisible() && text->text().contains(QStringLiteral("-40.00"))) signedLines << text->text();
+    if (text->isVisible() && text->text().contains(QStringLiteral("-٤٠٫٠٠"))) signedLines << text->text();
   }
-  EXPECT_TRUE(signedLines.contains(QStringLiteral("المقبوض · نقدي: -40.00 ج.م"))) << signedLines.join(" | ").toStdString();
+  EXPECT_TRUE(signedLines.contains(QStringLiteral("المقبوض · نقدي: -٤٠٫٠٠ ج.م"))) << signedLines.join(" | ").toStdString();
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns"), QSize(1200, 760));
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns_compact"), QSize(520, 900));
 }

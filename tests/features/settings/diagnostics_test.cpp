@@ -54,6 +54,11 @@ TEST(DiagnosticsReportTest, TwelveLinesInOrderWithUtcTimes) {
   EXPECT_EQ(shifted[1], QStringLiteral("الإصدار: 1.4 .0 (42)"));
   EXPECT_EQ(shifted[10], QStringLiteral("آخر نسخة احتياطية ناجحة: 2026-03-13T23:30:00.000250Z"));
   EXPECT_EQ(shifted[11], QStringLiteral("وقت إنشاء التقرير: 2026-03-13T22:15:00.000Z"));
+
+  // A build without a build number reads as the about section shows it, with no empty brackets.
+  snapshot.app.buildNumber = QString();
+  EXPECT_EQ(DiagnosticsReport::build(snapshot, DateTime::utc(2026, 3, 14)).split('\n').at(1),
+            QStringLiteral("الإصدار: 1.4 .0"));
 }
 
 TEST(DiagnosticsReportTest, RedactionMasksSecretsAndKeepsTheRest) {

@@ -196,6 +196,26 @@ TEST_F(SettingsCubitTest, RangeChecksRefuseWithoutSaving) {
   EXPECT_FALSE(cubit->state().dailyOwnerReportEnabled);
 }
 
+// The shop's name, set from the general settings: trimmed, never a placeholder, and a sensitive
+// value, so a user without the settings right cannot change it.
+TEST_F(SettingsCubitTest, TheBusinessNameIsStoredTrimmedAndOnlyByAUserWithTheRight) {
+  load();
+  const QString refusal = QStringLiteral("أدخل اسم المتجر");
+  for (const QString& placeholder : {QStringLiteral(" Orvanta "), QStringLiteral("PlayStation Café"), QStringLiteral("  ")}) {
+    EXPECT_FALSE(done(cubit->updateBusinessName(placeholder))) << placeholder.toStdString();
+    EXPECT_EQ(cubit->state().error, refusal);
+  }
+  EXPECT_FALSE(preferences->containsKey(QStringLiteral("cafeName")));
+  EXPECT_TRUE(done(cubit->updateBusinessName(QStringLiteral("  بقالة الأمل  "))));
+  EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));
+  EXPECT_EQ(printerSettings->businessName(), QStringLiteral("بقالة الأمل"));
+
+  mayChange = false;
+  EXPECT_FALSE(done(cubit->updateBusinessName(QStringLiteral("اسم آخر"))));
+  EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
+  EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));
+}
+
 TEST_F(SettingsCubitTest, ASaveNeverDeletesACredentialTheKeyStoreCouldNotGiveAtLoad) {
   // Only the old preference holds the key, and the key store is locked while the screen loads.
   preferences->setString(QStringLiteral("reports.delivery.email.apiKey"), QStringLiteral("key-123"));

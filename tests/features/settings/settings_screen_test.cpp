@@ -11,6 +11,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/stat_strip.h"
+#include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/cubit/settings_cubit.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
 #include "features/settings/presentation/widgets/about_support_sections.h"
@@ -43,9 +44,10 @@ class RecordingUrlLauncher : public UrlLauncherChannel {
   }
   QFuture<bool> launch(const QUrl& url) override {
     launched = url;
-    return QtFuture::makeReadyFuture(true);
+    return QtFuture::makeReadyFuture(opens);
   }
   bool available = true;
+  bool opens = true;  // false: no mail program took the link
   QUrl asked;
   QUrl launched;
 };
@@ -155,12 +157,13 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
     AppEdition edition;
     bool loyalty;
     bool dataImport;
+    bool resources;  // the venue screens' entries; a shop has none of them
   };
   const Case cases[] = {
-      {UserRole::admin, {}, AppEdition::lounge, true, true},
-      {UserRole::admin, {{Permission::manageLoyaltySettings, false}}, AppEdition::lounge, false, true},
-      {UserRole::admin, {}, AppEdition::retail, true, false},
-      {UserRole::employee, {}, AppEdition::lounge, false, false},
+      {UserRole::admin, {}, AppEdition::lounge, true, true, true},
+      {UserRole::admin, {{Permission::manageLoyaltySettings, false}}, AppEdition::lounge, false, true, true},
+      {UserRole::admin, {}, AppEdition::retail, true, false, false},
+      {UserRole::employee, {}, AppEdition::lounge, false, false, true},
   };
   for (const Case& c : cases) {
     signInAs(c.role, c.grants);
@@ -170,6 +173,11 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
     EXPECT_EQ(std::find(visible.begin(), visible.end(), Section::loyalty) != visible.end(), c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-rail-loyalty") != nullptr, c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-data-import") != nullptr, c.dataImport);
+    EXPECT_EQ(std::find(visible.begin(), visible.end(), Section::resources) != visible.end(), c.resources);
+    EXPECT_EQ(find(screen.get(), "settings-resource-management") != nullptr, c.resources);
+    EXPECT_EQ(find(screen.get(), "settings-pricing-plans") != nullptr, c.resources);
+    // Only the shop names itself here; the lounge does it in the wizard.
+    EXPECT_EQ(find(screen.get(), "settings-business-name") != nullptr, c.edition == AppEdition::retail);
   }
   EXPECT_FALSE(AppRoute::canAccess(AppRoutes::settings, UserRole::employee, QStringLiteral("employee-1")));
 }
@@ -217,6 +225,11 @@ TEST_F(SettingsScreenTest, TheTaxDialogReadsArabicDigitsAndChecksTheRange) {
     if (!shot) {
       testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog"));
       shot = true;
+    }
+    // A typed minus stands before the digit, as typed ("-1", never "1-").
+    if (c.typed == QLatin1String("-1")) {
+      EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+      testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog_negative"));
     }
     if (!c.saved) {
       dialog->dismiss();
@@ -308,9 +321,18 @@ TEST_F(SettingsScreenTest, SupportCopiesTheReportOnceAndOpensTheMail) {
   EXPECT_EQ(launcher->launched.scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(launcher->launched.path(), SupportSection::kSupportEmail);
   EXPECT_TRUE(launcher->launched.toString(QUrl::FullyEncoded).contains(QStringLiteral("subject=%D8%AF%D8%B9%D9%85%20Orvanta")));
+  const QString noMail = "تعذر فتح البريد. تواصل عبر " + leftToRightIsolate(SupportSection::kSupportEmail);
+  QCoreApplication::processEvents();
+  EXPECT_NE(testing::messageBarText(screen.get()), noMail);
+  // The mail program did not open: the link was offered but nothing took it.
+  launcher->opens = false;
+  QTest::mouseClick(find(screen.get(), "support-email"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return testing::messageBarText(screen.get()) == noMail; }));
+  testing::saveScreenshot(screen.get(), QStringLiteral("settings_support_no_mail_1024"), QSize(1024, 768));
+  MessageBar::current(screen.get())->hide();
   launcher->available = false;
   QTest::mouseClick(find(screen.get(), "support-email"), Qt::LeftButton);
-  EXPECT_EQ(testing::messageBarText(screen.get()), "تعذر فتح البريد. تواصل عبر " + leftToRightIsolate(SupportSection::kSupportEmail));
+  EXPECT_EQ(testing::messageBarText(screen.get()), noMail);
 }
 
 TEST_F(SettingsScreenTest, TheChecklistReadsWaitingUntilTheFirstReadAndThenTheData) {
@@ -428,6 +450,55 @@ TEST_F(SetupWizardScreenTest, ANewOwnerWalksFromNothingToAFinishedSetup) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QStringLiteral("setup_wizard_pending")) == false; }));
   EXPECT_TRUE(QTest::qWaitFor([&] { return router->location() == AppRoutes::dashboard; }));
   EXPECT_EQ(landingRouteFor(testing::userWith(adminId, UserRole::admin), std::nullopt), AppRoutes::dashboard);
+}
+
+// A step's row keeps its height when its "فتح" goes, so the rows do not move under the owner.
+TEST_F(SetupWizardScreenTest, AStepsRowKeepsItsHeightWhenItIsDone) {
+  signInAs(UserRole::admin);
+  auto screen = open(1024);
+  screen->resize(1024, 420);
+  settle();
+  auto* field = screen->findChild<QLineEdit*>("setup-name-field");
+  QScrollArea* page = nullptr;
+  for (auto* area : screen->findChildren<QScrollArea*>()) {
+    if (area->widget() && area->widget()->isAncestorOf(field)) page = area;
+  }
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->verticalScrollBar()->maximum(), 0) << "the page does not scroll at this height";
+  auto* row = screen->findChild<QWidget*>("setup-name");
+  const int rowHeight = row->height();
+  ASSERT_NE(screen->findChild<AppButton*>("setup-name-open"), nullptr);
+
+  page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+  settle();
+  testing::typeText(field, QStringLiteral("صالة النجوم"));
+  auto* save = screen->findChild<AppButton*>("setup-name-save");
+  save->setFocus();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status(screen.get(), "name") == QStringLiteral("مكتمل"); }));
+  settle();
+  EXPECT_EQ(screen->findChild<AppButton*>("setup-name-open"), nullptr);
+  EXPECT_EQ(screen->findChild<QWidget*>("setup-name")->height(), rowHeight);
+  EXPECT_EQ(screen->findChild<QWidget*>("setup-resources")->height(), rowHeight);
+  testing::saveScreenshot(screen.get(), QStringLiteral("setup_wizard_name_saved_1024"), QSize(1024, 420));
+}
+
+// A step opened from the wizard is pushed over it; once it is closed the wizard reads again.
+TEST_F(SetupWizardScreenTest, ReturningFromAStepReadsTheProgressAgain) {
+  signInAs(UserRole::admin);
+  router->go(AppRoutes::setupWizard);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == AppRoutes::setupWizard; }));
+  auto screen = open(1366);
+  QTest::mouseClick(screen->findChild<AppButton*>("setup-products-open"), Qt::LeftButton);
+  EXPECT_EQ(router->location(), AppRoutes::inventory);
+  EXPECT_TRUE(router->canPop());
+  const QString when = QStringLiteral("2026-03-14T10:00:00.000 +02:00");
+  execute("INSERT INTO products (id, name, category_id, price, cost_price, created_at, updated_at) "
+          "VALUES (?, 'قهوة', (SELECT id FROM categories LIMIT 1), 100, 50, ?, ?)",
+          {testing::testId(3), when, when});
+  EXPECT_EQ(status(screen.get(), "products"), QStringLiteral("بانتظار الإعداد"));
+  router->pop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status(screen.get(), "products") == QStringLiteral("مكتمل"); }));
 }
 
 TEST_F(SetupWizardScreenTest, SkipLeavesForTheDashboardWithStepsMissing) {

@@ -16,7 +16,6 @@
 #include "features/pos/presentation/cubit/returns_cubit.h"
 #include "features/pos/presentation/pages/pos_screen.h"
 #include "features/pos/presentation/screens/returns_screen.h"
-#include "features/pos/presentation/widgets/process_sale_dialog.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {
@@ -53,15 +52,14 @@ void registerPosPresentationDependencies(ServiceRegistry& registry) {
   if (!registry.isRegistered<PosCubit>()) {
     registry.registerFactory<PosCubit>([](ServiceRegistry& r) {
       const double fraction = r.isRegistered<TaxPolicy>() ? r.get<TaxPolicy>()->storedFraction() : 0.0;
+      std::shared_ptr<ProcessSale> processSale = r.isRegistered<ProcessSale>() ? r.get<ProcessSale>() : nullptr;
       return std::make_shared<PosCubit>(
-          PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>()}, fraction);
+          PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>(),
+                             std::move(processSale)},
+          fraction);
     });
   }
-  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) {
-    QWidget* page = buildPosPage(router);
-    if (auto* screen = page->findChild<PosScreen*>()) connectPosCheckout(screen);
-    return page;
-  });
+  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) { return buildPosPage(router); });
   AppRouter::setPageBuilder(AppRoutes::returns, [](const RouteMatch&, AppRouter& router) { return buildReturnsPage(router); });
 }
 

@@ -15,7 +15,7 @@ namespace orvanta {
 
 namespace {
 
-QString historyMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString historyMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
 // Runs `each` over `ids` in slices of at most `size`, as one IN list per slice.
 template <class Each>
@@ -70,7 +70,7 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
     for (const SqlRow& row : db.select("SELECT transaction_id, product_name, quantity, total FROM transaction_items "
                                        "WHERE transaction_id IN " + in,
                                        args)) {
-      data.items[row.at(0).toText()].push_back(row.at(1).toText() + QStringLiteral(" × ") + QString::number(row.at(2).toInt()) +
+      data.items[row.at(0).toText()].push_back(row.at(1).toText() + QStringLiteral(" × ") + toArabicDigits(QString::number(row.at(2).toInt())) +
                                                QStringLiteral(" — ") + historyMoney(row.at(3).toInt()));
     }
   });

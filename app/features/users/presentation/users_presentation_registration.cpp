@@ -57,7 +57,8 @@ QWidget* buildUsersPage(AppRouter& router) {
   if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("users"));
   auto* screen = new UsersScreen(registry.get<UsersCubit>(), registry.get<AuthCubit>()->state().user,
                                  [] { return ServiceRegistry::instance().get<UserPermissionGrantsCubit>(); });
-  auto* frame = new AppPageFrame(router, QStringLiteral("المستخدمين"), screen);
+  // The screen's own header carries the title; the frame adds only its back arrow or menu to it.
+  auto* frame = AppPageFrame::aroundScreen(router, screen);
   frame->setObjectName(QStringLiteral("page-users"));
   return frame;
 }

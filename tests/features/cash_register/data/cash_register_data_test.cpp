@@ -236,7 +236,7 @@ TEST_F(CashRegisterData, RunningSessionsStopTheCloseBeforeAnythingIsWritten) {
   EXPECT_EQ(await(repository->countOpenSessions()).value(), 0);
   addSession("paused");
   EXPECT_EQ(outcome(close(shift.id, 1000, std::nullopt)),
-            QStringLiteral("SHIFT_HAS_OPEN_SESSIONS: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+            QStringLiteral("SHIFT_HAS_OPEN_SESSIONS: لا يمكن إغلاق الوردية: توجد ١ جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
   addSession("active");
   addSession("active");
   EXPECT_EQ(await(repository->countOpenSessions()).value(), 3);

@@ -277,7 +277,7 @@ TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissing
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(error->messageText()->text(),
-            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد 1 جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+            QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد ١ جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
   // First match wins: the refusal stands alone, the shift's actions stay in the header.
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return find<QWidget>("shift-summary-card") == nullptr && find<QWidget>("shift-activity-list") == nullptr;
@@ -337,7 +337,9 @@ TEST_F(CashRegisterScreenTest, NoDialogSubmitsAnAmountThatShowsTheEntryLimitRefu
     // Back within the limit, the same dialog sends the amount typed.
     typeInto(field->lineEdit(), QStringLiteral("1000000000"));
     EXPECT_EQ(field->errorText(), QString());
-    if (!qobject_cast<CloseShiftDialog*>(dialog)) EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+    if (!qobject_cast<CloseShiftDialog*>(dialog)) {
+      EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+    }
     dialog->closeWith(false);
     delete screen;
     screen = nullptr;
@@ -371,8 +373,8 @@ TEST_F(CashRegisterScreenTest, TheMovementsListEveryKindThatMovesTheExpectedCash
                        Row{"package-refunds", "-", "٦٫٠٠ ج.م"}, Row{"supplier-payments", "-", "١٠٫٠٠ ج.م"}}) {
     const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind);
     ASSERT_NE(find<QWidget>(key), nullptr) << r.kind;
-    EXPECT_EQ(find<AppText>(key + QStringLiteral("-sign"))->text(), QString::fromUtf8(r.sign)) << r.kind;
-    EXPECT_EQ(find<AppMoneyText>(key + QStringLiteral("-amount"))->text(), QString::fromUtf8(r.amount)) << r.kind;
+    EXPECT_EQ(find<AppText>(key + QStringLiteral("-amount"))->text(), QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
+        << r.kind;
   }
   EXPECT_EQ(find<DenseListPanel>("shift-activity-list")->rowCount(), 7);
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٧ عملية"));
@@ -504,9 +506,9 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
     saveScreenshot(&window, c.shot);
   }
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
-  EXPECT_EQ(find<AppText>("shift-activity-sales-sign")->text(), QStringLiteral("+"));
-  EXPECT_EQ(find<AppMoneyText>("shift-activity-sales-amount")->text(), QStringLiteral("١٧٫١٠ ج.م"));
-  EXPECT_EQ(find<AppText>("shift-activity-returns-sign")->text(), QStringLiteral("-"));
+  // A movement's amount reads as every amount does, its sign before the digits.
+  EXPECT_EQ(find<AppText>("shift-activity-sales-amount")->text(), QStringLiteral("+١٧٫١٠ ج.م"));
+  EXPECT_TRUE(find<AppText>("shift-activity-returns-amount")->text().startsWith(QLatin1Char('-')));
 }
 
 TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {

@@ -87,10 +87,10 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   LoyaltyProfilePanel shortage(holder, true, [] {});
   const QStringList cells = cellsOf(shortage.findChild<StatStrip*>(QStringLiteral("loyalty-balance-strip")));
   EXPECT_TRUE(cells.contains(QStringLiteral("عجز نقاط الولاء")));
-  EXPECT_TRUE(cells.contains(QStringLiteral("7 نقطة")));
-  EXPECT_TRUE(cells.contains(QStringLiteral("0 نقطة")));
-  // A deduction and a balance below zero read "-7" inside the Arabic line, never "7-".
-  const QString minusSeven = leftToRightIsolate(QStringLiteral("-7"));
+  EXPECT_TRUE(cells.contains(QStringLiteral("٧ نقطة")));
+  EXPECT_TRUE(cells.contains(QStringLiteral("٠ نقطة")));
+  // A deduction and a balance below zero read "-٧" inside the Arabic line, never "٧-".
+  const QString minusSeven = leftToRightIsolate(QStringLiteral("-٧"));
   auto* shortageList = shortage.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
   ASSERT_TRUE(shortageList);
   ASSERT_EQ(shortageList->rowCount(), 1);
@@ -105,10 +105,10 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   ASSERT_TRUE(list);
   ASSERT_EQ(list->rowCount(), 20);
   auto title = [&](int i) { return static_cast<DenseRow*>(list->rows().at(i))->titleText()->text(); };
-  // Signed figures stay left to right inside the Arabic line: "-7", never "7-".
-  const auto ltr = [](const char* figure) { return leftToRightIsolate(QString::fromLatin1(figure)); };
-  EXPECT_EQ(title(0), QStringLiteral("اكتساب · ") + ltr("+24") + QStringLiteral(" نقطة · الرصيد 293"));
-  EXPECT_EQ(title(1), QStringLiteral("اكتساب · ") + ltr("+23") + QStringLiteral(" نقطة · الرصيد 269"));
+  // Signed figures stay left to right inside the Arabic line: "-٧", never "٧-".
+  const auto ltr = [](const char* figure) { return leftToRightIsolate(QString::fromUtf8(figure)); };
+  EXPECT_EQ(title(0), QStringLiteral("اكتساب · ") + ltr("+٢٤") + QStringLiteral(" نقطة · الرصيد ٢٩٣"));
+  EXPECT_EQ(title(1), QStringLiteral("اكتساب · ") + ltr("+٢٣") + QStringLiteral(" نقطة · الرصيد ٢٦٩"));
   saveScreenshot(&panel, QStringLiteral("loyalty_profile_panel"), {760, 900});
 
   LoyaltyProfilePanel withoutMoney(holder, false, [] {});
@@ -221,9 +221,9 @@ TEST_F(LoyaltyScreens, TheSettingsSectionShowsTheRulesAndSavesThroughTheDialog) 
   settleUntil([&] { return section->cubit()->state().settings.has_value(); });
   EXPECT_EQ(section->findChild<StatusBadge*>(QStringLiteral("loyalty-settings-status"))->label(), QStringLiteral("غير مفعّل"));
   EXPECT_EQ(section->findChild<AppText*>(QStringLiteral("loyalty-settings-rate"))->text(),
-            QStringLiteral("1 نقطة لكل 10.00 ج.م مدفوعة"));
+            QStringLiteral("١ نقطة لكل ١٠٫٠٠ ج.م مدفوعة"));
   EXPECT_EQ(section->findChild<AppText*>(QStringLiteral("loyalty-settings-point-value-line"))->text(),
-            QStringLiteral("قيمة النقطة 0.50 ج.م"));
+            QStringLiteral("قيمة النقطة ٠٫٥٠ ج.م"));
   saveScreenshot(section, QStringLiteral("loyalty_settings_section"), {520, 200});
   section->openSettings();
   auto* dialog = window.findChild<LoyaltySettingsDialog*>();
@@ -277,8 +277,8 @@ TEST_F(LoyaltyScreens, TheRedeemFieldKeepsTheEntryWithinTheBalanceAndTheBill) {
   EXPECT_EQ(field.maximum(), 99);
   typeText(edit->lineEdit(), QStringLiteral("150"));
   EXPECT_EQ(edit->text(), QStringLiteral("99"));
-  EXPECT_EQ(edit->errorText(), QStringLiteral("الحد المتاح لهذه الفاتورة 99 نقطة"));
-  EXPECT_EQ(edit->helperText(), QStringLiteral("حتى 99 نقطة · الخصم 49.50 ج.م"));
+  EXPECT_EQ(edit->errorText(), QStringLiteral("الحد المتاح لهذه الفاتورة ٩٩ نقطة"));
+  EXPECT_EQ(edit->helperText(), QStringLiteral("حتى ٩٩ نقطة · الخصم ٤٩٫٥٠ ج.م"));
   EXPECT_EQ(told.back(), (LoyaltyRedemption{99, 50}));
   EXPECT_EQ(told.back().discountForBill(4990), 4950);
   saveScreenshot(&field, QStringLiteral("loyalty_redeem_field_limit"), {520, 220});
@@ -305,7 +305,7 @@ TEST_F(LoyaltyScreens, TheRedeemFieldKeepsTheEntryWithinTheBalanceAndTheBill) {
   LoyaltyRedeemField owing({-5}, on, 5000, {}, true);
   EXPECT_FALSE(owing.pointsField()->isEnabled());
   EXPECT_EQ(owing.findChild<AppText*>(QStringLiteral("loyalty-redeem-shortage"))->text(),
-            QStringLiteral("عجز 5 نقطة · المتاح للاستبدال 0"));
+            QStringLiteral("عجز ٥ نقطة · المتاح للاستبدال ٠"));
 }
 
 TEST_F(LoyaltyScreens, TheCheckoutBlockShowsOnlyWhenTheProgrammeIsOnAndAHolderIsRegistered) {
@@ -349,7 +349,7 @@ TEST_F(LoyaltyScreens, TheProfileCarriesThePanelAndAdjustsForAnAdministrator) {
   ASSERT_TRUE(testing::waitUntilDrawn(&profile, [&] {
     auto* strip = profile.findChild<StatStrip*>(QStringLiteral("loyalty-balance-strip"));
     auto* history = profile.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
-    return strip && cellsOf(strip).contains(QStringLiteral("20 نقطة")) && history && history->rowCount() == 2 &&
+    return strip && cellsOf(strip).contains(QStringLiteral("٢٠ نقطة")) && history && history->rowCount() == 2 &&
            profile.findChild<LoyaltyAdjustDialog*>() == nullptr;
   }));
   saveScreenshot(&profile, QStringLiteral("loyalty_customer_profile"), {1000, 760});

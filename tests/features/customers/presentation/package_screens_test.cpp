@@ -335,7 +335,7 @@ TEST_F(PackageScreens, TheDefinitionsPanelListsArchivedOnesAndOpensAnEditWithout
   showAndSettle(&panel, QSize(900, 500));
   auto* row = panel.findChild<DenseRow*>(QStringLiteral("package-definition-") + created.id);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->subtitleText()->text(), QStringLiteral("بلايستيشن · ساعة · ٢:٣٠ ساعة · ٩٠٫٠٠ ج.م · 30 يوم"));
+  EXPECT_EQ(row->subtitleText()->text(), QStringLiteral("بلايستيشن · ساعة · ٢:٣٠ ساعة · ٩٠٫٠٠ ج.م · ٣٠ يوم"));
   saveScreenshot(&panel, QStringLiteral("package_definitions_panel"), QSize(900, 500));
   const auto& listed = cubit->state().definitions;
   const auto old = std::find_if(listed.begin(), listed.end(), [&](const PackageDefinition& d) { return d.id == archived; });

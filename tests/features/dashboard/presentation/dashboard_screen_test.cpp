@@ -372,11 +372,11 @@ class DashboardShellTest : public DashboardScreenTest {
     (void)product(QStringLiteral("مياه معدنية"), 60);
     for (int i = 0; i < 6; ++i) {
       const DateTime at = DateTime::local(2026, 3, 14, 8, 30 + i);
-      const QString sale = newId();
+      const QString sale = testing::newId();
       sync([&](AppDatabase& d) {
         d.transactions().insert(TransactionsCompanion::insert(sale, QStringLiteral("sale"), 2500 + 1000 * i,
                                                               QStringLiteral("cash"), employee, at, at));
-        d.transactionItems().insert(TransactionItemsCompanion::insert(newId(), sale, cola, QStringLiteral("كولا"), 1,
+        d.transactionItems().insert(TransactionItemsCompanion::insert(testing::newId(), sale, cola, QStringLiteral("كولا"), 1,
                                                                       2500 + 1000 * i, 2500 + 1000 * i, at));
       });
     }

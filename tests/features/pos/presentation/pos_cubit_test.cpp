@@ -1,3 +1,9 @@
+#include "core/database/tables/loyalty_entries_table.h"
+#include "core/database/tables/settings_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "features/customers/domain/services/loyalty_settings_keys.h"
+#include "features/pos/data/repositories/pos_repository_impl.h"
+#include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
 
 #include "features/pos/presentation/pos_screen_fixture.h"
@@ -227,6 +233,76 @@ TEST_F(PosCubitTest, theCartTotalsCarryTheTaxOfTheCapturedRate) {
   EXPECT_EQ(cubit->state().subtotal(), 1005);
   EXPECT_EQ(cubit->state().tax(), 141);
   EXPECT_EQ(cubit->state().total(), 1146);
+}
+
+// What the checkout shows before confirming is what the sale stores: redeemed points leave net
+// and tax in proportion (50.00 + 7.00 tax less 10.00 of points stores 8.77 of discount and 5.77 of
+// tax), up to points paying the whole bill.
+TEST_F(PosCubitTest, aCheckoutStoresTheFiguresItsQuoteShowed) {
+  processSale = std::make_shared<ProcessSale>(
+      std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, nullptr, nullptr}));
+  const QString customer = seedCustomer(QStringLiteral("سارة"), QStringLiteral("01033334444"));
+  sync([&](AppDatabase& d) {
+    const DateTime now = DateTime::now();
+    d.settings().insert(SettingsCompanion::insert(loyalty_keys::enabled, QStringLiteral("true"), QStringLiteral("bool"), now));
+    d.settings().insert(SettingsCompanion::insert(loyalty_keys::pointsPerUnit, QStringLiteral("1"), QStringLiteral("int"), now));
+    d.settings().insert(SettingsCompanion::insert(loyalty_keys::unitPiastres, QStringLiteral("100"), QStringLiteral("int"), now));
+    d.settings().insert(SettingsCompanion::insert(loyalty_keys::pointValuePiastres, QStringLiteral("50"), QStringLiteral("int"), now));
+    auto entry = LoyaltyEntriesCompanion::insert(testing::newId(), customer, QStringLiteral("adjust"), 1000, QStringLiteral("seed"), now);
+    entry.reason = QStringLiteral("رصيد افتتاحي");
+    d.loyaltyEntries().insert(entry);
+  });
+  (void)seed({.name = QStringLiteral("قهوة"), .price = 2500, .quantity = 20});
+  auto cubit = loadedCubit(0.14);
+
+  const struct {
+    int64_t points;
+    CheckoutQuote shown;
+  } cases[] = {
+      {0, {5000, 0, 700, 5700}},
+      {20, {5000, 877, 577, 4700}},
+      {114, {5000, 5000, 0, 0}},  // the whole bill
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    cubit->addToCart(byName(cubit->state(), QStringLiteral("قهوة")));
+    cubit->addToCart(byName(cubit->state(), QStringLiteral("قهوة")));
+    const CheckoutQuote shown = cubit->quoteCheckout(c.points * 50);
+    EXPECT_EQ(shown, c.shown);
+
+    ProcessSaleParams request;
+    request.items = cubit->state().cartItems;
+    request.subtotal = cubit->state().subtotal();
+    request.tax = cubit->state().tax();
+    request.total = cubit->state().total();
+    request.paymentMethod = PaymentMethodKind::card;
+    request.employeeId = employee;
+    request.customerId = customer;
+    request.redeemPoints = c.points;
+    const Result<CompletedCheckout> done = await(cubit->checkout(request));
+    ASSERT_TRUE(done.isOk()) << done.failure().toString().toStdString();
+    EXPECT_EQ(done.value().paymentMethod, PaymentMethodKind::card);
+    EXPECT_FALSE(cubit->state().hasItems());
+    const TransactionModel row =
+        *sync([&](AppDatabase& d) { return d.transactions().lookup("WHERE id = ?", {done.value().sale.id}); });
+    EXPECT_EQ((CheckoutQuote{shown.subtotal, row.discount, row.tax, row.amount}), shown);
+    EXPECT_EQ((CheckoutQuote{done.value().sale.subtotal, done.value().sale.discount, done.value().sale.tax,
+                             done.value().sale.total}),
+              shown);
+  }
+
+  // A refused checkout answers its failure and keeps the cart.
+  cubit->addToCart(byName(cubit->state(), QStringLiteral("قهوة")));
+  ProcessSaleParams cash;
+  cash.items = cubit->state().cartItems;
+  cash.subtotal = cubit->state().subtotal();
+  cash.tax = cubit->state().tax();
+  cash.total = cubit->state().total();
+  cash.employeeId = employee;
+  const Result<CompletedCheckout> refused = await(cubit->checkout(cash));
+  ASSERT_TRUE(refused.isFailure());
+  EXPECT_EQ(refused.failure().code(), QStringLiteral("NO_OPEN_SHIFT"));
+  EXPECT_TRUE(cubit->state().hasItems());
 }
 
 TEST_F(PosCubitTest, aClosedHolderDropsALateAnswer) {

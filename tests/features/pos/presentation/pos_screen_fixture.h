@@ -5,6 +5,7 @@
 #include "features/inventory/data/datasources/mwa_stock_writer.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
 #include "features/sessions/domain/services/active_sessions_source.h"
 #include "features/sessions/domain/usecases/session_usecases.h"
@@ -59,7 +60,8 @@ class PosScreenFixture : public SessionFixture {
     return std::make_shared<PosCubit>(
         PosCubit::UseCases{std::make_shared<GetProducts>(inventory), std::make_shared<SearchProducts>(inventory),
                            std::make_shared<ActiveSessionsSource>(std::make_shared<GetActiveSessions>(repository),
-                                                                  std::make_shared<GetAllResources>(repository))},
+                                                                  std::make_shared<GetAllResources>(repository)),
+                           processSale},
         fraction);
   }
 
@@ -87,6 +89,8 @@ class PosScreenFixture : public SessionFixture {
   std::shared_ptr<InventoryValuePoolStore> store;
   std::shared_ptr<MwaStockWriter> stock;
   std::shared_ptr<InventoryRepositoryImpl> inventory;
+  // The sale write the holders check out through; none unless a test sets it.
+  std::shared_ptr<ProcessSale> processSale;
 };
 
 }  // namespace orvanta::testing

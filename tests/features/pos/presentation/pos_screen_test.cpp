@@ -115,6 +115,8 @@ TEST(PosLayout, breakpointsColumnsAndScaledSizesFollowTheAvailableRoom) {
   EXPECT_EQ(PosScreen::layoutFor(1000), PosScreen::Layout::wide);
   EXPECT_EQ(PosScreen::cartPanelWidthFor(1000), 360);
   EXPECT_EQ(PosScreen::layoutFor(700), PosScreen::Layout::medium);
+  EXPECT_EQ(PosScreen::layoutFor(700, 768), PosScreen::Layout::wide);
+  EXPECT_EQ(PosScreen::cartPanelWidthFor(700), 320);
   EXPECT_EQ(PosScreen::layoutFor(500), PosScreen::Layout::compact);
 
   const struct {
@@ -146,7 +148,13 @@ TEST_F(PosScreenTest, theCartStandsBesideUnderOrBelowTheProductsByWidth) {
   EXPECT_EQ(screen->currentLayout(), PosScreen::Layout::wide);
   EXPECT_EQ(cart->width(), 360);
 
+  // A medium width stacks the cart under the products only on a screen tall enough for its two
+  // fifths to hold a few lines; a landscape window keeps it beside them, narrower.
   resizeTo({700 + 2 * PosScreen::kPadding, 768});
+  EXPECT_EQ(screen->currentLayout(), PosScreen::Layout::wide);
+  EXPECT_EQ(cart->width(), 320);
+  EXPECT_EQ(cart->geometry().top(), zone->geometry().top());
+  resizeTo({700 + 2 * PosScreen::kPadding, PosScreen::kStackedFromHeight});
   EXPECT_EQ(screen->currentLayout(), PosScreen::Layout::medium);
   EXPECT_GT(cart->geometry().top(), zone->geometry().bottom());
   EXPECT_FALSE(bar->isVisible());

@@ -1,5 +1,6 @@
 #include "core/database/tables/loyalty_entries_table.h"
 #include "core/database/tables/settings_table.h"
+#include "core/database/tables/transactions_table.h"
 #include "core/di/service_registry.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
@@ -95,7 +96,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
     registerLoyaltyPresentationDependencies(r);
     pos = std::make_shared<RecordingPosRepository>(
         std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, nullptr, nullptr}));
-    r.registerSingleton<ProcessSale>(std::make_shared<ProcessSale>(pos));
+    processSale = std::make_shared<ProcessSale>(pos);
     host = std::make_unique<QWidget>();
     host->setLayoutDirection(Qt::RightToLeft);
     testing::showAndSettle(host.get(), {1366, 768});
@@ -121,7 +122,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
     results.clear();
     if (!user && signedIn) user = testing::userWith(employee, UserRole::employee);
     auto* dialog = static_cast<ProcessSaleDialog*>(showProcessSaleDialog(
-        host.get(), std::move(cubit), user, [this](std::optional<QVariantMap> result) { results.push_back(result); }));
+        host.get(), std::move(cubit), user, [this](std::optional<CompletedCheckout> result) { results.push_back(result); }));
     EXPECT_TRUE(testing::waitUntilDrawn(dialog));
     return dialog;
   }
@@ -167,7 +168,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
 
   std::shared_ptr<RecordingPosRepository> pos;
   std::unique_ptr<QWidget> host;
-  std::vector<std::optional<QVariantMap>> results;
+  std::vector<std::optional<CompletedCheckout>> results;
   QString productId;
 };
 
@@ -203,7 +204,7 @@ TEST_F(ProcessSaleDialogTest, TheConfirmButtonFollowsTheCashTheSplitAndTheReques
   EXPECT_FALSE(dialog->confirmButton()->isEnabled());  // 2.00 remains
   split->setAmountText(1, QStringLiteral("17"));
   EXPECT_TRUE(dialog->confirmButton()->isEnabled());
-  auto* scroll = dialog->findChild<QScrollArea*>();
+  QScrollArea* scroll = dialog->sections();
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_split"));
 
@@ -230,9 +231,8 @@ TEST_F(ProcessSaleDialogTest, TheConfirmButtonFollowsTheCashTheSplitAndTheReques
                                                          {QStringLiteral("card"), 1700, std::nullopt}}));
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0]);
-  EXPECT_TRUE((*results[0])[QStringLiteral("success")].toBool());
-  EXPECT_EQ((*results[0])[QStringLiteral("paymentMethod")].value<PaymentMethodKind>(), PaymentMethodKind::mixed);
-  EXPECT_EQ((*results[0])[QStringLiteral("sale")].value<Sale>().total, 5700);
+  EXPECT_EQ(results[0]->paymentMethod, PaymentMethodKind::mixed);
+  EXPECT_EQ(results[0]->sale.total, 5700);
   EXPECT_TRUE(cubit->state().cartItems.empty());
   EXPECT_EQ(stockOf(productId), 18);
   EXPECT_EQ(messageText(host.get()), QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ٥٧٫٠٠ ج.م"));
@@ -330,7 +330,7 @@ TEST_F(ProcessSaleDialogTest, LoyaltyPointsLowerTheAmountDueButTheRequestCarries
   EXPECT_EQ(dialog->amountDue(), 7000);
   auto* discount = dialog->findChild<QWidget*>(QStringLiteral("sale-bill-loyalty"));
   ASSERT_NE(discount, nullptr);
-  EXPECT_EQ(discount->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text(), QStringLiteral("- ٣٠٫٠٠ ج.م"));
+  EXPECT_EQ(discount->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text(), QStringLiteral("-٣٠٫٠٠ ج.م"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty"));
 
   dialog->choosePaymentMethod(PaymentMethodKind::card);
@@ -342,7 +342,52 @@ TEST_F(ProcessSaleDialogTest, LoyaltyPointsLowerTheAmountDueButTheRequestCarries
   EXPECT_EQ(pos->sales[0].total, 10000);
   EXPECT_EQ(pos->sales[0].customerId, customer);
   ASSERT_TRUE(results.at(0));
-  EXPECT_EQ((*results[0])[QStringLiteral("sale")].value<Sale>().total, 7000);
+  EXPECT_EQ(results[0]->sale.total, 7000);
+}
+
+// A taxed split sale with 20 points (10.00) redeemed: the bill shows the discount and tax the sale
+// stores, the points taken out of net and tax in proportion, not the cart's tax beside the points.
+TEST_F(ProcessSaleDialogTest, TheBillShowsTheDiscountAndTaxTheSaleStores) {
+  openShift();
+  const QString customer = seedCustomer(QStringLiteral("سارة"), QStringLiteral("01033334444"));
+  enableLoyalty(customer, 100, 50);
+  auto cubit = cartOf(2500, 2, 0.14);  // 5000 + 700 tax
+  ProcessSaleDialog* dialog = open(cubit);
+  dialog->customerPicker()->select(CustomerPickItem{customer, QStringLiteral("سارة"), QStringLiteral("01033334444")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->loyalty() && dialog->loyalty()->field(); }, 10000));
+  AppTextField* points = dialog->loyalty()->field()->pointsField();
+  points->lineEdit()->clear();
+  testing::typeText(points->lineEdit(), QStringLiteral("20"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->dialogState().loyaltyRedemption.points == 20; }));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("split-payment-toggle"))->click();
+  dialog->splitController()->setAmountText(0, QStringLiteral("30"));
+  dialog->splitController()->setAmountText(1, QStringLiteral("17"));
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog));
+
+  const auto shown = [&](const char* row) {
+    auto* line = dialog->findChild<QWidget*>(QString::fromUtf8(row));
+    return line ? line->findChild<AppText*>(QStringLiteral("sale-bill-amount"))->text() : QString();
+  };
+  EXPECT_EQ(dialog->quote(), (CheckoutQuote{5000, 877, 577, 4700}));
+  EXPECT_EQ(shown("sale-bill-subtotal"), QStringLiteral("٥٠٫٠٠ ج.م"));
+  EXPECT_EQ(shown("sale-bill-tax"), QStringLiteral("٥٫٧٧ ج.م"));
+  EXPECT_TRUE(shown("sale-bill-loyalty").contains(QStringLiteral("٨٫٧٧ ج.م"))) << shown("sale-bill-loyalty").toStdString();
+  EXPECT_EQ(shown("sale-bill-due"), QStringLiteral("٤٧٫٠٠ ج.م"));
+  testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty_taxed"));
+  ASSERT_TRUE(dialog->confirmButton()->isEnabled());
+
+  QPointer<ProcessSaleDialog> alive(dialog);
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
+  ASSERT_TRUE(results.at(0));
+  const Sale& sale = results[0]->sale;
+  const auto row = sync([&](AppDatabase& d) { return d.transactions().lookup("WHERE id = ?", {sale.id}); });
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->discount, 877);
+  EXPECT_EQ(row->tax, 577);
+  EXPECT_EQ(row->amount, 4700);
+  EXPECT_EQ(sale.discount, 877);
+  EXPECT_EQ(sale.tax, 577);
 }
 
 TEST_F(ProcessSaleDialogTest, ASaleOntoARunningSessionSendsNeitherCustomerNorPoints) {
@@ -404,8 +449,8 @@ TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleRelo
   const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
   PosScreen::Inputs inputs;
   inputs.user = testing::userWith(employee, UserRole::employee);
+  inputs.openCheckout = openPosCheckout;
   auto* screen = new PosScreen(newCubit(), inputs, host.get());
-  connectPosCheckout(screen);
   screen->setGeometry(host->rect());
   screen->show();
   ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {

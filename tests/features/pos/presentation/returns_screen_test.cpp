@@ -9,6 +9,7 @@
 #include "features/pos/presentation/screens/returns_screen.h"
 
 #include "features/pos/pos_fixture.h"
+#include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -295,6 +296,56 @@ TEST_F(ReturnsScreenTest, fastTypingInTheAllocationKeepsEveryKeyAndThePagesPlace
   EXPECT_EQ(screen->cubit().state().allocation.at(0), 825);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), place);
   testing::saveScreenshot(screen.get(), QStringLiteral("returns_allocation_typed"), QSize(800, 560));
+}
+
+// A sale whose lines all came back: the quote is refused, and the summary says why in place of
+// the refund instead of waiting for one, with the final button off. Cash and mixed sales alike.
+TEST_F(ReturnsScreenTest, aRefusedQuoteEndsTheWaitAndTheReturnCannotBeConfirmed) {
+  const Sale cash = ok(repository->processSale(cart({line(cola, 2, 1000, QStringLiteral("كولا"))}, 0, PaymentMethodKind::cash)));
+  const Sale mixed = mixedSale();
+  for (const Sale& sale : {cash, mixed}) {
+    ProcessReturnParams all;
+    all.originalSaleId = sale.id;
+    for (const SaleItem& item : sale.items) {
+      SaleItem back = item;
+      back.originalItemId = item.id;
+      all.items.push_back(back);
+    }
+    all.reason = QStringLiteral("تالف");
+    all.employeeId = admin;
+    all.requestId = testing::newId();
+    if (sale.paymentMethod == PaymentMethodKind::mixed) {
+      all.allocation = std::vector<RefundAllocationEntry>{{3000, 0}, {1000, 1}};
+    }
+    (void)ok(repository->processReturn(all, false));
+  }
+  const int64_t returns = count("transactions", "type = 'return'");
+
+  auto screen = open();
+  for (const Sale& sale : {cash, mixed}) {
+    SCOPED_TRACE(paymentMethodToken(sale.paymentMethod).toStdString());
+    screen->cubit().selectSale(sale);
+    ASSERT_TRUE(drawn(*screen));
+    tick(*screen, saleLineKey(sale.items[0]));
+    ASSERT_TRUE(drawn(*screen, [&] { return find<AppText>(screen.get(), QStringLiteral("returns-quote-refused")) != nullptr; }));
+    const QString refusal = find<AppText>(screen.get(), QStringLiteral("returns-quote-refused"))->text();
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("تعذر حساب مبلغ الاسترداد: "))) << refusal.toStdString();
+    EXPECT_EQ(find<QWidget>(screen.get(), QStringLiteral("returns-quote-pending")), nullptr);
+    EXPECT_FALSE(find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->isEnabled());
+    if (sale.paymentMethod == PaymentMethodKind::cash) {
+      testing::saveScreenshot(screen.get(), QStringLiteral("returns_quote_refused"), kWindow);
+    }
+
+    // Even asked directly, the holder sends nothing while the lines stand refused.
+    EXPECT_FALSE(testing::await(screen->cubit().processReturn(QStringLiteral("تالف"))));
+    EXPECT_EQ(count("transactions", "type = 'return'"), returns);
+
+    // Unticking the line takes the refusal away with it.
+    screen->cubit().clearError();
+    tick(*screen, saleLineKey(sale.items[0]));
+    EXPECT_EQ(screen->cubit().state().quoteRefusal, std::nullopt);
+    ASSERT_TRUE(drawn(*screen, [&] { return find<QWidget>(screen.get(), QStringLiteral("returns-quote-refused")) == nullptr; }));
+  }
 }
 
 TEST_F(ReturnsScreenTest, anEmployeeWithoutTheRightIsRefusedOnTheScreen) {

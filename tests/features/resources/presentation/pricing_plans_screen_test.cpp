@@ -6,6 +6,7 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
 #include "core/database/tables/package_definitions_table.h"
@@ -101,6 +102,29 @@ TEST_F(PricingPlansScreenTest, GroupsOptionsByActivityAndListsArchivedOnesApart)
 
   narrow->tabs()->setCurrentIndex(1);
   testing::saveScreenshot(narrow.get(), QStringLiteral("pricing_activities_tab"), QSize(759, 520));
+}
+
+// A fresh file holds the built-in activities and no option: the empty tab asks for an option,
+// and for an activity only when none is left.
+TEST_F(PricingPlansScreenTest, TheEmptyOptionsTabSaysWhatIsReallyMissing) {
+  signInAdmin();
+  auto seeded = open(1024);
+  ASSERT_FALSE(activitiesCubit->state().activities.empty());
+  auto* empty = seeded->findChild<QWidget*>("pricing-empty");
+  ASSERT_NE(empty, nullptr);
+  const QString asked = static_cast<EmptyState*>(empty)->messageText()->text();
+  EXPECT_TRUE(asked.contains(QStringLiteral("إضافة تعرفة"))) << asked.toStdString();
+  EXPECT_FALSE(asked.contains(QStringLiteral("أضف نشاطًا"))) << asked.toStdString();
+  testing::saveScreenshot(seeded.get(), QStringLiteral("pricing_plans_empty_with_activities_1024"), QSize(1024, 640));
+
+  const std::vector<Activity> seededActivities = testing::await(activities->getActivities(true)).value();
+  for (const Activity& a : seededActivities) {
+    ASSERT_TRUE(testing::await(activities->archiveActivity(a.id, admin)).isOk());
+  }
+  auto bare = open(1024);
+  ASSERT_NE(bare->findChild<QWidget*>("pricing-empty"), nullptr);
+  EXPECT_EQ(static_cast<EmptyState*>(bare->findChild<QWidget*>("pricing-empty"))->messageText()->text(),
+            QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره"));
 }
 
 TEST_F(PricingPlansScreenTest, RightsGateTheChangesAndTheActivitiesTab) {

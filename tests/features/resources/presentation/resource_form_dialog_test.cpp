@@ -1,5 +1,6 @@
 #include "features/resources/presentation/widgets/resource_form_dialog.h"
 
+#include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTest>
@@ -427,6 +429,38 @@ TEST_F(ResourceFormSaveTest, WithoutASignedInUserAFilledFormWritesNothing) {
   key<AppButton>(form, "resource-form-save")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->model().errorText() == QStringLiteral("يجب تسجيل الدخول أولاً"); }));
   EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(testing::await(resources->getResources(std::nullopt, std::nullopt, true)).value().empty());
+}
+
+// A newcomer's form: the activity list asks for a choice, an activity without an active option
+// says where options are made and leads there, and the refusal comes into view.
+TEST_F(ResourceFormSaveTest, AnActivityWithoutOptionsLeadsToThePricingScreenAndTheRefusalShows) {
+  const Activity billiards = testing::await(activities->createActivity(QStringLiteral("بلياردو جديد"), admin)).value();
+  signIn.signIn(testing::userWith(admin, UserRole::admin));
+  screen->window()->resize(1024, 768);
+  screen->showForm(std::nullopt);
+  ResourceFormDialog* form = openedForm();
+  ASSERT_NE(form, nullptr);
+  auto* activity = key<QComboBox>(form, "resource-activity");
+  EXPECT_EQ(activity->currentIndex(), -1);
+  EXPECT_EQ(activity->placeholderText(), QStringLiteral("اختر النشاط"));
+  EXPECT_GE(activity->count(), 2);
+  EXPECT_EQ(form->findChild<QWidget*>("resource-form-open-pricing"), nullptr);  // no activity yet
+
+  key<QLineEdit>(form, "resource-name")->setText(QStringLiteral("طاولة ١"));
+  activity->setCurrentIndex(activity->findData(billiards.id));
+  auto* open = key<AppButton>(form, "resource-form-open-pricing");
+  ASSERT_NE(open, nullptr);
+  key<AppButton>(form, "resource-form-save")->click();
+  auto* error = key<AppText>(form, "resource-form-error");
+  EXPECT_EQ(error->text(), QStringLiteral("حدد خيار تسعير نشطًا واحدًا على الأقل"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !error->visibleRegion().isEmpty(); })) << "the refusal is out of view";
+  testing::saveScreenshot(form, QStringLiteral("resource_form_no_options_1024"));
+
+  const QPointer<ResourceFormDialog> closed(form);
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !closed || !closed->isVisible(); }));
+  EXPECT_EQ(router->location(), AppRoutes::pricingPlans);
   EXPECT_TRUE(testing::await(resources->getResources(std::nullopt, std::nullopt, true)).value().empty());
 }
 

@@ -126,7 +126,7 @@ TEST_F(CorrectionDialogs, aCafeteriaOrderOfSeveralItemsOffersTheWholeOrderOrOneI
   EXPECT_TRUE(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-all"))->isChecked());
   EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 4);
   EXPECT_EQ(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-item-") + items[1].id)->text(),
-            QStringLiteral("إلغاء هذا البند فقط: صنف 2 × 1"));
+            QStringLiteral("إلغاء هذا البند فقط: صنف 2 × ١"));
   find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-item-") + items[1].id)->click();
   EXPECT_EQ(dialog->selectedItemId(), items[1].id);
   EXPECT_EQ(find<AppText>(dialog, QStringLiteral("tab-void-sentence"))->text(),
@@ -275,7 +275,7 @@ TEST_F(CorrectionDialogs, aFullReversalNeedsAReasonAndTheAcknowledgementAndRetur
     return texts.join(QLatin1Char('\n'));
   }();
   EXPECT_TRUE(preview.contains(QStringLiteral("يخرج المبلغ من درج الوردية الحالية")));
-  EXPECT_TRUE(preview.contains(QStringLiteral("كولا × 1")));
+  EXPECT_TRUE(preview.contains(QStringLiteral("كولا × ١")));
   testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_reversal"));
 
   confirm->click();

@@ -101,7 +101,7 @@ TEST_F(SettlementHistoryTest, ShowsEachSettlementsStatusAndOffersTheCorrectionUn
   ASSERT_EQ(corrections.size(), 1u);
   auto* row = dialog->findChild<DenseRow*>("settlement-correction-" + corrections.front().id);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->titleText()->text(), QStringLiteral("عكس كامل · \u206611.40\u2069 ج.م"));
+  EXPECT_EQ(row->titleText()->text(), QStringLiteral("عكس كامل · ١١٫٤٠ ج.م"));
   EXPECT_TRUE(row->subtitleText()->text().startsWith(QStringLiteral("بطاقة · ")));
   EXPECT_TRUE(row->subtitleText()->text().endsWith(QStringLiteral(" · manager · خطأ")));
   correct->click();

@@ -294,7 +294,7 @@ TEST_F(TournamentsScreenTest, TheRefundIsOfferedToTheRightHolderAndSaysWhereTheM
   EXPECT_EQ(dialog->findChild<AppText*>(QStringLiteral("tournament-refund-drawer"))->text(),
             QStringLiteral("لا يخرج أي مبلغ من درج النقدية لأن الدفع الأصلي لم يكن نقداً."));
   EXPECT_EQ(dialog->findChild<AppText*>(QStringLiteral("tournament-refund-summary"))->text(),
-            QStringLiteral("سيتم رد 25.00 إلى منى على طريقة الدفع الأصلية: بطاقة."));
+            QStringLiteral("سيتم رد ٢٥٫٠٠ ج.م إلى منى على طريقة الدفع الأصلية: بطاقة."));
   auto* reason = dialog->findChild<QPlainTextEdit*>(QStringLiteral("tournament-refund-reason"));
   reason->setFocus();
   testing::typeText(reason, QStringLiteral("   "));

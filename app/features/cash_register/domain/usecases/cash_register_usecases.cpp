@@ -1,12 +1,13 @@
 #include "features/cash_register/domain/usecases/cash_register_usecases.h"
 
 #include "core/error/future_result.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/money_entry_limit.h"
 
 namespace orvanta {
 
 QString openSessionsRefusal(int64_t count) {
-  return QStringLiteral("لا يمكن إغلاق الوردية: توجد ") + QString::number(count) +
+  return QStringLiteral("لا يمكن إغلاق الوردية: توجد ") + toArabicDigits(QString::number(count)) +
          QStringLiteral(" جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً");
 }
 

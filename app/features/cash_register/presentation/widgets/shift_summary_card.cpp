@@ -142,19 +142,13 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
     const ShiftMovementLabel k = movementLabelOf(m.kind);
     const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(k.key);
     const QColor color = m.in ? AppColors::success : AppColors::danger;
-    // The sign, a space and the amount, read left to right.
-    auto* amount = new QWidget;
-    amount->setLayoutDirection(Qt::LeftToRight);
-    auto* h = new QHBoxLayout(amount);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto* sign = new AppText(m.in ? QStringLiteral("+") : QStringLiteral("-"), AppTextStyles::bodyStrong().withColor(color), amount);
-    sign->setObjectName(key + QStringLiteral("-sign"));
-    auto* figure = new AppMoneyText(Money::fromPiastres(m.amount), AppTextStyles::bodyStrong().withTabularFigures().withColor(color),
-                                    QStringLiteral("ج.م"), amount);
-    figure->setObjectName(key + QStringLiteral("-amount"));
-    h->addWidget(sign);
-    h->addWidget(figure);
+    // The movement's signed amount as every amount reads: the sign before the digits, the
+    // currency after them.
+    const QString sign = m.in ? QStringLiteral("+") : QStringLiteral("-");
+    auto* amount = new AppText(sign + formatPiastresWithCurrency(m.amount),
+                               AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
+    amount->setObjectName(key + QStringLiteral("-amount"));
+    amount->setMaxLines(1);
     DenseRowOptions options;
     options.title = k.label;
     options.subtitle = toArabicDigits(QString::number(m.count));

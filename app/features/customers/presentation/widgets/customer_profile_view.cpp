@@ -180,7 +180,7 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   std::vector<std::pair<QString, QString>> contact = {
       {QStringLiteral("الهاتف"), data_.phone && !data_.phone->trimmed().isEmpty() ? *data_.phone : QStringLiteral("غير مضاف")},
       {QStringLiteral("منذ"), formatDate(data_.customerSince)},
-      {QStringLiteral("الزيارات"), QString::number(data_.completedVisits)},
+      {QStringLiteral("الزيارات"), formatNumber(static_cast<double>(data_.completedVisits))},
       {QStringLiteral("آخر زيارة"), data_.lastVisitAt ? formatDate(*data_.lastVisitAt) : QStringLiteral("—")},
   };
   if (data_.notes && !data_.notes->trimmed().isEmpty()) contact.emplace_back(QStringLiteral("ملاحظات"), *data_.notes);
@@ -189,10 +189,10 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   // 3. Legacy counters, shown only.
   std::vector<std::pair<QString, QString>> legacy;
   if (data_.legacyLoyaltyPoints != 0) {
-    legacy.emplace_back(QStringLiteral("تقدم الساعات السابق"), QString::number(data_.legacyLoyaltyPoints));
+    legacy.emplace_back(QStringLiteral("تقدم الساعات السابق"), formatNumber(static_cast<double>(data_.legacyLoyaltyPoints)));
   }
   if (data_.legacyFreeMinutes != 0) {
-    legacy.emplace_back(QStringLiteral("دقائق مجانية سابقة"), QString::number(data_.legacyFreeMinutes));
+    legacy.emplace_back(QStringLiteral("دقائق مجانية سابقة"), formatNumber(static_cast<double>(data_.legacyFreeMinutes)));
   }
   if (!legacy.empty()) column->addWidget(section(QStringLiteral("للعرض فقط"), legacy, "customer-profile-legacy"));
 

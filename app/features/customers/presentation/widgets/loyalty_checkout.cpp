@@ -2,6 +2,7 @@
 
 #include "core/di/service_registry.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_text.h"
@@ -20,7 +21,9 @@ namespace orvanta {
 
 namespace {
 
-QString pointsMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString pointsMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
+
+QString pointsFigure(int64_t count) { return formatNumber(static_cast<double>(count)); }
 
 }  // namespace
 
@@ -58,7 +61,7 @@ void LoyaltyRedeemField::change(const QString& text) {
   const std::optional<int64_t> read = tryParseIntInput(text);
   const int64_t max = maximum();
   if (!read || *read < 0) error_ = QStringLiteral("عدد النقاط المطلوب غير صالح");
-  else if (*read > max) error_ = QStringLiteral("الحد المتاح لهذه الفاتورة ") + QString::number(max) + QStringLiteral(" نقطة");
+  else if (*read > max) error_ = QStringLiteral("الحد المتاح لهذه الفاتورة ") + pointsFigure(max) + QStringLiteral(" نقطة");
   else error_.clear();
   points_ = std::clamp<int64_t>(read.value_or(0), 0, max);
   field_->setText(QString::number(points_));
@@ -74,7 +77,7 @@ void LoyaltyRedeemField::notify() {
 void LoyaltyRedeemField::refresh() {
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   const int64_t available = std::max<int64_t>(balance_.points, 0);
-  auto* strip = new StatStrip({{QStringLiteral("المتاح"), QString::number(available) + QStringLiteral(" نقطة")},
+  auto* strip = new StatStrip({{QStringLiteral("المتاح"), pointsFigure(available) + QStringLiteral(" نقطة")},
                                {QStringLiteral("قيمة الرصيد"), pointsMoney(available * settings_.pointValuePiastres)},
                                {QStringLiteral("قيمة النقطة"), pointsMoney(settings_.pointValuePiastres)}});
   strip->setObjectName(QStringLiteral("loyalty-redeem-strip"));
@@ -85,11 +88,11 @@ void LoyaltyRedeemField::refresh() {
     layout->insertWidget(1, strip);
   }
   strip_ = strip;
-  shortage_->setText(QStringLiteral("عجز ") + QString::number(-balance_.points) +
-                     QStringLiteral(" نقطة · المتاح للاستبدال 0"));
+  shortage_->setText(QStringLiteral("عجز ") + pointsFigure(-balance_.points) +
+                     QStringLiteral(" نقطة · المتاح للاستبدال ") + pointsFigure(0));
   shortage_->setVisible(balance_.points < 0);
   const int64_t max = maximum();
-  field_->setHelperText(QStringLiteral("حتى ") + QString::number(max) + QStringLiteral(" نقطة · الخصم ") +
+  field_->setHelperText(QStringLiteral("حتى ") + pointsFigure(max) + QStringLiteral(" نقطة · الخصم ") +
                         pointsMoney(points_ * settings_.pointValuePiastres));
   field_->setErrorText(error_);
   field_->setEnabled(enabled_ && max > 0);

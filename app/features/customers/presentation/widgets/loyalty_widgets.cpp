@@ -37,15 +37,17 @@ namespace {
 constexpr int kHistoryRows = 20;
 constexpr AppIcon kHistoryIcon{0xe889};  // "history"
 
-// A figure that may carry a sign, kept left to right inside Arabic text: "-15", not "15-".
+// A figure that may carry a sign, in Arabic-Indic digits kept left to right inside Arabic text:
+// "-١٥", not "١٥-".
 QString signedFigure(int64_t value, bool plusSign = false) {
-  if (value < 0) return leftToRightIsolate(QString::number(value));
-  return plusSign && value >= 1 ? leftToRightIsolate(QStringLiteral("+") + QString::number(value)) : QString::number(value);
+  const QString digits = toArabicDigits(QString::number(value));
+  if (value < 0) return leftToRightIsolate(digits);
+  return plusSign && value >= 1 ? leftToRightIsolate(QStringLiteral("+") + digits) : digits;
 }
 
 QString pointsText(int64_t points) { return signedFigure(points) + QStringLiteral(" نقطة"); }
 
-QString loyaltyMoneyText(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString loyaltyMoneyText(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
 // A failure line with "إعادة المحاولة", as the panel and the section show it.
 QWidget* failureLine(const QString& message, std::function<void()> onRetry, const QString& key) {
@@ -295,8 +297,8 @@ void LoyaltySettingsSection::render() {
                               : new StatusBadge(QStringLiteral("غير مفعّل"), StatusTone::neutral);
   badge->setObjectName(QStringLiteral("loyalty-settings-status"));
   layout->addWidget(badge, 0, Qt::AlignLeading);
-  auto* rate = new AppText(QString::number(rules.pointsPerUnit) + QStringLiteral(" نقطة لكل ") +
-                               Money::fromPiastres(rules.unitPiastres).format() + QStringLiteral(" ج.م مدفوعة"),
+  auto* rate = new AppText(signedFigure(rules.pointsPerUnit) + QStringLiteral(" نقطة لكل ") +
+                               loyaltyMoneyText(rules.unitPiastres) + QStringLiteral(" مدفوعة"),
                            AppTextStyles::body());
   rate->setObjectName(QStringLiteral("loyalty-settings-rate"));
   layout->addWidget(rate);

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
@@ -243,7 +244,7 @@ void PackageDefinitionsPanel::render() {
       if (o.id == d.pricingPlanId) label = o.label;
     }
     const QString subtitle = QStringList{label, formatPackageMinutes(d.minutes) + QStringLiteral(" ساعة"), formatPackageMoney(d.price),
-                                         d.validityDays ? QString::number(*d.validityDays) + QStringLiteral(" يوم")
+                                         d.validityDays ? toArabicDigits(QString::number(*d.validityDays)) + QStringLiteral(" يوم")
                                                         : QStringLiteral("بلا انتهاء")}
                                  .join(QStringLiteral(" · "));
     auto* actions = new QWidget;

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/permission_checker.h"
@@ -44,7 +45,7 @@ QString detailsOf(const PackageDefinition& d, const std::map<QString, QString>& 
   QStringList parts;
   if (const auto plan = planNames.find(d.pricingPlanId); plan != planNames.end()) parts << plan->second;
   parts << formatPackageMinutes(d.minutes) + QStringLiteral(" ساعة");
-  parts << (d.validityDays ? QStringLiteral("صلاحية ") + QString::number(*d.validityDays) + QStringLiteral(" يوم")
+  parts << (d.validityDays ? QStringLiteral("صلاحية ") + toArabicDigits(QString::number(*d.validityDays)) + QStringLiteral(" يوم")
                            : QStringLiteral("بلا انتهاء"));
   return parts.join(QStringLiteral(" · "));
 }

@@ -21,6 +21,7 @@
 #include "features/inventory/presentation/widgets/manage_categories_dialog.h"
 #include "features/inventory/presentation/widgets/opening_stock_dialog.h"
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
+#include "features/inventory/presentation/widgets/product_form_rules.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 #include "core/security/permission.h"
 
@@ -45,7 +46,7 @@ int64_t referenceStockValue(const std::vector<Product>& products) {
 
 namespace {
 
-QString quantityText(const Product& p) { return formatNumber(p.quantity) + QLatin1Char(' ') + p.unit; }
+QString quantityText(const Product& p) { return formatNumber(p.quantity) + QLatin1Char(' ') + productUnitLabel(p.unit); }
 
 }  // namespace
 

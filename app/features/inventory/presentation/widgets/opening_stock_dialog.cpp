@@ -137,7 +137,7 @@ OpeningCostInputMode OpeningStockDialog::mode() const {
 void OpeningStockDialog::syncQuantityWithSelectedProduct() {
   const Product* p = chosen();
   quantity_->setText(p != nullptr && p->quantity > 0 ? QString::number(static_cast<qint64>(p->quantity)) : QString());
-  quantity_->setSuffix(p != nullptr && !p->unit.isEmpty() ? p->unit : QStringLiteral("قطعة"));
+  quantity_->setSuffix(p != nullptr && !p->unit.isEmpty() ? productUnitLabel(p->unit) : QStringLiteral("قطعة"));
   onInputsChanged();
 }
 
@@ -162,7 +162,7 @@ void OpeningStockDialog::onInputsChanged() {
   summary_->setVisible(figures.has_value());
   if (!figures) return;
   const Product* p = chosen();
-  const QString unit = p != nullptr && !p->unit.isEmpty() ? p->unit : QStringLiteral("قطعة");
+  const QString unit = p != nullptr && !p->unit.isEmpty() ? productUnitLabel(p->unit) : QStringLiteral("قطعة");
   summaryTitle_->setText(QStringLiteral("إجمالي قيمة الافتتاح: ") + formatMoney(Money::fromPiastres(figures->totalPiastres)) +
                          QStringLiteral(" ج.م"));
   summaryLine_->setText(QStringLiteral("متوسط تكلفة الوحدة للعرض: ") +

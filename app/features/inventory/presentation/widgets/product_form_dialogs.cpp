@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,7 +93,8 @@ ProductFormDialog::ProductFormDialog(const QString& title, const QString& primar
   reorderLevel_ = countField(QStringLiteral("product-reorder-level-field"), QStringLiteral("حد الطلب *"));
 
   image_ = new AppTextField(QStringLiteral("product-image-field"), QStringLiteral("رابط أو مسار الصورة"));
-  image_->lineEdit()->setPlaceholderText(QStringLiteral("C:\\products\\cola.png"));
+  // The hint is a path of this computer's own form (a file in the user's home folder).
+  image_->lineEdit()->setPlaceholderText(QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("cola.png"))));
   image_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
   folder_ = new AppIconButton(AppIcons::folderOpen, QStringLiteral("اختيار صورة"));
   folder_->setObjectName(QStringLiteral("product-image-pick"));
@@ -467,10 +469,11 @@ void EditProductDialog::fill(const Product& product, const std::vector<Category>
   reorderLevel_->setText(decimalFieldText(product.reorderLevel));
   image_->setText(product.imageUrl.value_or(QString()));
   description_->setPlainText(product.description.value_or(QString()));
-  // A unit of none of the five shows no choice and is kept unless one is picked.
-  unit_->setCurrentIndex(unitChoices().indexOf(product.unit));
+  // A unit of none of the five shows no choice and is kept unless one is picked; a stored word
+  // such as "piece" shows as its choice.
+  unit_->setCurrentIndex(unitChoices().indexOf(productUnitLabel(product.unit)));
   active_->setChecked(product.isActive);
-  quantityLine_->setText(formatNumber(product.quantity) + QLatin1Char(' ') + product.unit);
+  quantityLine_->setText(formatNumber(product.quantity) + QLatin1Char(' ') + productUnitLabel(product.unit));
   loading_ = false;
   showActions();
   showForm(true);
@@ -494,7 +497,9 @@ void EditProductDialog::submit() {
   params.costPrice = *moneyPiastresOf(cost_->text());
   params.price = *moneyPiastresOf(price_->text());
   params.reorderLevel = decimalOf(reorderLevel_->text());
-  params.unit = unit_->currentIndex() >= 0 ? unit_->currentText() : product_->unit;
+  // The stored unit stays as stored unless another one is picked.
+  const bool unitKept = unit_->currentIndex() < 0 || unit_->currentText() == productUnitLabel(product_->unit);
+  params.unit = unitKept ? product_->unit : unit_->currentText();
   params.description = descriptionValue();
   // An emptied field removes the picture; a product that had none keeps none.
   if (!imageValue().isEmpty() || product_->imageUrl) params.imageUrl = imageValue();

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 
 namespace orvanta {
 
@@ -67,11 +68,21 @@ bool isPositiveOpeningQuantity(const QString& quantityText) {
 }
 
 QString decimalFieldText(double value) {
-  QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-  if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
-    text += QStringLiteral(".0");
-  }
-  return text;
+  // Fixed notation: a large count must not come back as "1e+06", which the field would refuse.
+  if (std::isfinite(value) && std::fabs(value) < 1e15) return QString::number(value, 'f', QLocale::FloatingPointShortest);
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString productUnitLabel(const QString& stored) {
+  static const std::map<QString, QString> labels = {
+      {QStringLiteral("piece"), QStringLiteral("قطعة")}, {QStringLiteral("pieces"), QStringLiteral("قطعة")},
+      {QStringLiteral("pcs"), QStringLiteral("قطعة")},   {QStringLiteral("box"), QStringLiteral("علبة")},
+      {QStringLiteral("kg"), QStringLiteral("كيلو")},    {QStringLiteral("kilo"), QStringLiteral("كيلو")},
+      {QStringLiteral("liter"), QStringLiteral("لتر")},  {QStringLiteral("litre"), QStringLiteral("لتر")},
+      {QStringLiteral("meter"), QStringLiteral("متر")},  {QStringLiteral("metre"), QStringLiteral("متر")},
+  };
+  const auto found = labels.find(stored.trimmed().toLower());
+  return found != labels.end() ? found->second : stored;
 }
 
 }  // namespace orvanta

@@ -36,8 +36,13 @@ struct OpeningValueInput {
 // True when the quantity text reads as a number above zero (the opening section is asked for).
 [[nodiscard]] bool isPositiveOpeningQuantity(const QString& quantityText);
 
-// A stored count as the edit form shows it: the shortest decimal text, always with a fraction
-// part ("10.0", "2.5").
+// A stored unit as every screen shows it: the English words the system and the imports store
+// ("piece", the column's default, and the like) by the Arabic word of the form's unit choices;
+// any other text as it is.
+[[nodiscard]] QString productUnitLabel(const QString& stored);
+
+// A stored count as the edit form shows it: the shortest decimal text, a whole count without a
+// fraction part ("10", "2.5").
 [[nodiscard]] QString decimalFieldText(double value);
 
 }  // namespace orvanta

@@ -11,6 +11,7 @@
 #include "core/widgets/local_or_network_image.h"
 #include "core/widgets/status_badge.h"
 #include "core/widgets/tappable_row.h"
+#include "features/inventory/presentation/widgets/product_form_rules.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -185,7 +186,7 @@ QWidget* ProductListItem::quantityCell() {
                              AppTextStyles::bodyStrong().withColor(productQuantityColor(stockStatusOf(product))));
   number->setObjectName(QStringLiteral("product-quantity-") + product.id);
   layout->addWidget(number);
-  auto* unit = new AppText(product.unit, AppTextStyles::captionMuted());
+  auto* unit = new AppText(productUnitLabel(product.unit), AppTextStyles::captionMuted());
   unit->setObjectName(QStringLiteral("product-unit-") + product.id);
   unit->setMaxLines(1);
   layout->addWidget(unit);

@@ -39,12 +39,12 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
 
   auto* info = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::shrinkWrap);
   info->setRows({new DenseRow({product_.name, QStringLiteral("الكمية الحالية في النظام: ") + formatNumber(product_.quantity) +
-                                                  QLatin1Char(' ') + product_.unit})});
+                                                  QLatin1Char(' ') + productUnitLabel(product_.unit)})});
   layout->addWidget(info);
 
   quantity_ = new AppTextField(QStringLiteral("stock-count-quantity"), QStringLiteral("الكمية الفعلية الموجودة حالياً *"));
   quantity_->setKeyboard(AppTextField::Keyboard::decimal);
-  quantity_->setSuffix(product_.unit);
+  quantity_->setSuffix(productUnitLabel(product_.unit));
   quantity_->setText(QString::number(static_cast<qint64>(std::llround(product_.quantity))));
   reason_ = new AppTextField(QStringLiteral("stock-count-reason"), QStringLiteral("سبب التعديل *"));
   reason_->lineEdit()->setPlaceholderText(QStringLiteral("مثال: جرد دوري، تالف، خطأ توريد..."));

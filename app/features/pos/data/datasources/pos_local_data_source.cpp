@@ -13,6 +13,7 @@
 #include "features/pos/data/datasources/pos_planner.h"
 #include "features/pos/data/datasources/pos_reader.h"
 #include "features/pos/data/datasources/pos_writer.h"
+#include "features/pos/domain/services/sale_quote.h"
 #include "core/security/permission.h"
 
 namespace orvanta {
@@ -91,7 +92,7 @@ Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& m
   if (p.redeemPoints > 0) requireActorPermissionNow(db_, employeeId, Permission::createSale);
   const LoyaltyLedger loyalty(db_);
   const int64_t pointsValue = loyalty.redemptionValue(p.total, customerId, p.redeemPoints);
-  const InvoiceQuote quote = LoyaltyLedger::discountedInvoice(header, lineTotals, pointsValue);
+  const InvoiceQuote quote = SaleQuote::withPoints(header, lineTotals, pointsValue);
 
   if (sessionCharge && !reader.sessionIsOpen(*p.sessionId)) {
     throw DatabaseException(QStringLiteral("لا يمكن إضافة مشتريات إلى جلسة منتهية أو غير موجودة"),

@@ -8,6 +8,7 @@
 #include "core/utils/id_generator.h"
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/entities/customer_credit.h"
+#include "features/pos/domain/services/sale_quote.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ std::vector<int64_t> PosPlanner::lineTotals(const std::vector<SaleItem>& items) 
 }
 
 InvoiceQuote PosPlanner::saleHeader(const ProcessSaleParams& p, const std::vector<int64_t>& lineTotals) {
-  const std::optional<InvoiceQuote> header = InvoiceCalculator::headerIdentity(lineTotals, p.tax, p.total);
+  const std::optional<InvoiceQuote> header = SaleQuote::ofCart(lineTotals, p.tax, p.total);
   if (!header) {
     throw DatabaseException(QStringLiteral("المبلغ لا يطابق مجموع البنود بعد الخصم والضريبة"),
                             QStringLiteral("SALE_TOTAL_MISMATCH"));

@@ -45,7 +45,6 @@ Future<Sale> ProcessSale::call(const ProcessSaleParams& params) const {
   if (__builtin_add_overflow(params.subtotal, params.tax, &sum) || sum != params.total) {
     return refuseSale<Sale>("خطأ في حساب المجموع الكلي");
   }
-  if (std::optional<Failure> lines = saleLinesFailure(params.items)) return readyResult(Result<Sale>(*lines));
   ProcessSaleParams sent = params;
   sent.discount = 0;
   return repository_->processSale(sent);

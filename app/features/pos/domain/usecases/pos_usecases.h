@@ -13,10 +13,12 @@ class Clock;
 class POSRepository;
 
 // The refusal of a cart line that could not be stored as sent (quantity below 1, a negative
-// price, or a total other than quantity × unit price); none when every line is sound.
+// price, or a total other than quantity × unit price); none when every line is sound. The sale
+// write asks it once, before its transaction.
 [[nodiscard]] std::optional<Failure> saleLinesFailure(const std::vector<SaleItem>& items);
 
-// Checks the amounts of a checked-out cart, then writes it.
+// Checks the amounts of a checked-out cart, then writes it. The repository and the write check
+// what is theirs (the employee, the lines, the tender parts), so nothing here repeats them.
 class ProcessSale {
  public:
   explicit ProcessSale(std::shared_ptr<POSRepository> repository) : repository_(std::move(repository)) {}

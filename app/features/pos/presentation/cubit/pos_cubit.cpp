@@ -1,6 +1,8 @@
 #include "features/pos/presentation/cubit/pos_cubit.h"
 
+#include "core/error/future_result.h"
 #include "core/widgets/session_options_loader.h"
+#include "features/pos/domain/usecases/pos_usecases.h"
 
 #include <QPointer>
 
@@ -227,6 +229,20 @@ void PosCubit::removeFromCart(const QString& productId) {
 }
 
 void PosCubit::clearCart() { emitCart({}); }
+
+QFuture<Result<CompletedCheckout>> PosCubit::checkout(const ProcessSaleParams& request) {
+  if (!useCases_.processSale) {
+    return readyResult(Result<CompletedCheckout>(UnexpectedFailure(QStringLiteral("خدمة البيع غير متاحة"))));
+  }
+  const PaymentMethodKind method = request.paymentMethod;
+  QPointer<QObject> alive(this);
+  return useCases_.processSale->call(request).then(
+      continuationContext(this), [this, alive, method](Result<Sale> written) -> Result<CompletedCheckout> {
+        if (written.isFailure()) return written.failure();
+        if (alive && !isClosed()) clearCart();
+        return CompletedCheckout{std::move(written).value(), method};
+      });
+}
 
 void PosCubit::clearMessages() {
   PosState next = state();

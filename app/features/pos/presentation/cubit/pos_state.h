@@ -15,6 +15,25 @@ namespace orvanta {
 // The outcome of one barcode scan.
 enum class PosScanResult { added, notFound, outOfStock, duplicateIgnored };
 
+// The figures a checkout of the cart will store, shown before the cashier confirms: with
+// redeemed points their value leaves net and tax in proportion, exactly as the sale write spreads
+// it (SaleQuote). total = subtotal − discount + tax is the amount due. Piastres.
+struct CheckoutQuote {
+  int64_t subtotal = 0;
+  int64_t discount = 0;
+  int64_t tax = 0;
+  int64_t total = 0;
+  friend bool operator==(const CheckoutQuote&, const CheckoutQuote&) = default;
+};
+
+// A sale the checkout completed: as written (or found written under the checkout's key), and the
+// method it was sent with (mixed for a split payment).
+struct CompletedCheckout {
+  Sale sale;
+  PaymentMethodKind paymentMethod = PaymentMethodKind::cash;
+  friend bool operator==(const CompletedCheckout&, const CompletedCheckout&) = default;
+};
+
 // The point of sale's state: the sellable products, the grid's subset, the cart (one line per
 // product, in the order first added) and the running sessions a sale can be billed to. Amounts
 // in piastres. The totals are derived on every read; the tax rate is the one captured when the
@@ -35,6 +54,8 @@ struct PosState {
   // Half up, once on the whole subtotal, at the basis points of taxFraction.
   [[nodiscard]] int64_t tax() const;
   [[nodiscard]] int64_t total() const { return subtotal() + tax(); }
+  // The cart's figures once `pointsValue` piastres of points (kept within 0..total) are redeemed.
+  [[nodiscard]] CheckoutQuote checkoutQuote(int64_t pointsValue) const;
   [[nodiscard]] int64_t itemCount() const;
   [[nodiscard]] bool hasItems() const { return !cartItems.empty(); }
   // The cart's quantity of that product (0 without a line).

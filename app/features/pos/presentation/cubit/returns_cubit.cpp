@@ -137,6 +137,7 @@ void ReturnsCubit::selectSale(const Sale& sale) {
   next.selectedItems.clear();
   next.selectionOrder.clear();
   next.quote.reset();
+  next.quoteRefusal.reset();
   next.allocation.clear();
   next.allocationEdited = false;
   next.requestId = newUuidV4();
@@ -189,9 +190,16 @@ QFuture<void> ReturnsCubit::requote() {
   if (state().selectedItems.empty()) {
     ReturnsState next = state();
     next.quote.reset();
+    next.quoteRefusal.reset();
     next.allocation.clear();
     emitState(next);
     return returnsDone();
+  }
+  if (state().quoteRefusal) {
+    // The new choice waits for its own answer.
+    ReturnsState waiting = state();
+    waiting.quoteRefusal.reset();
+    emitState(waiting);
   }
   const std::map<QString, SaleItem> asked = state().selectedItems;
   std::vector<SaleItem> items;
@@ -203,8 +211,10 @@ QFuture<void> ReturnsCubit::requote() {
       next.quote.reset();
       next.allocation.clear();
       next.error = failureText(QStringLiteral("تعذر حساب مبلغ الاسترداد: "), r.failure());
+      next.quoteRefusal = next.error;
     } else {
       next.quote = r.value();
+      next.quoteRefusal.reset();
       if (!next.allocationEdited) next.allocation = proposal(r.value());
     }
     emitState(next);
@@ -235,6 +245,7 @@ void ReturnsCubit::reset() {
 }
 
 std::optional<QString> ReturnsCubit::allocationError() const {
+  if (state().quoteRefusal) return state().quoteRefusal;
   if (!state().quote) return QStringLiteral("جارٍ حساب مبلغ الاسترداد");
   const auto checked = checkedAllocation(state());
   if (const QString* message = std::get_if<QString>(&checked)) return *message;
@@ -253,6 +264,8 @@ QFuture<bool> ReturnsCubit::processReturn(const QString& reason) {
   const bool allowed = deps_.role == QLatin1String("admin") ||
                        (deps_.role == QLatin1String("employee") && deps_.allowEmployeeReturns);
   if (!allowed) return refuse(QStringLiteral("ليس لديك صلاحية معالجة المرتجعات"));
+  // Lines the quote refused are refused by the write too; nothing is sent.
+  if (s.quoteRefusal) return refuse(*s.quoteRefusal);
   std::optional<std::vector<RefundAllocationEntry>> allocation;
   if (s.isMixedOriginal()) {
     if (const std::optional<QString> error = allocationError()) return refuse(*error);

@@ -29,6 +29,9 @@ struct ReturnsState {
   std::vector<Sale> recentSales;
   bool isLoadingRecent = false;
   std::optional<ReturnQuote> quote;
+  // Why the chosen lines could not be quoted (already returned, beyond the sale's amount, ...);
+  // none while a quote is awaited or held. The return cannot be confirmed while it is set.
+  std::optional<QString> quoteRefusal;
   std::map<int64_t, int64_t> allocation;  // tender ordinal -> refund share
   bool allocationEdited = false;
   std::optional<QString> requestId;

@@ -21,6 +21,7 @@
 #include "features/pos/presentation/cubit/pos_cubit.h"
 #include "features/pos/presentation/widgets/pos_responsive.h"
 #include "features/pos/presentation/widgets/pos_widgets.h"
+#include "features/pos/presentation/widgets/process_sale_dialog.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QApplication>
@@ -108,13 +109,16 @@ PosScreen::~PosScreen() {
   if (SearchFocusHandle* handle = KeyboardShortcuts::searchFocusOf(this)) handle->detach(searchField());
 }
 
-PosScreen::Layout PosScreen::layoutFor(int availableWidth) {
+PosScreen::Layout PosScreen::layoutFor(int availableWidth, int height) {
   if (availableWidth >= kWideFrom) return Layout::wide;
-  if (availableWidth >= kMediumFrom) return Layout::medium;
+  if (availableWidth >= kMediumFrom) return height >= kStackedFromHeight ? Layout::medium : Layout::wide;
   return Layout::compact;
 }
 
-int PosScreen::cartPanelWidthFor(int availableWidth) { return availableWidth >= kWideCartFrom ? 400 : 360; }
+int PosScreen::cartPanelWidthFor(int availableWidth) {
+  if (availableWidth >= kWideCartFrom) return 400;
+  return availableWidth >= kWideFrom ? 360 : 320;
+}
 
 QLineEdit* PosScreen::barcodeField() const { return barcode_->lineEdit(); }
 QLineEdit* PosScreen::searchField() const { return search_->lineEdit(); }
@@ -236,7 +240,7 @@ void PosScreen::arrangeSearchRow() {
 
 void PosScreen::arrange() {
   const int available = availableWidth();
-  layout_ = layoutFor(available);
+  layout_ = layoutFor(available, height());
   switch (layout_) {
     case Layout::wide:
       mainLayout_->setDirection(QBoxLayout::LeftToRight);
@@ -278,7 +282,15 @@ void PosScreen::arrange() {
 void PosScreen::resizeEvent(QResizeEvent* event) {
   const int step = widthStep();
   AppScreen::resizeEvent(event);  // arranges when the width reaches another step
-  if (widthStep() == step && layout_ == Layout::compact) compactBar_->setState(cubit_->state());
+  if (widthStep() != step) return;
+  // The height decides between stacking and the cart beside the products at a medium width.
+  const int available = availableWidth();
+  const Layout wanted = layoutFor(available, height());
+  if (wanted != layout_ || (wanted == Layout::wide && cartPanel_->minimumWidth() != cartPanelWidthFor(available))) {
+    arrange();
+  } else if (layout_ == Layout::compact) {
+    compactBar_->setState(cubit_->state());
+  }
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -429,6 +441,7 @@ void PosScreen::openCompactCart() {
 void PosScreen::requestCheckout() {
   if (!cubit_->state().hasItems()) return;
   emit checkoutRequested();
+  if (inputs_.openCheckout) inputs_.openCheckout(*this);
 }
 
 QFuture<void> PosScreen::checkoutFinished(bool success) {
@@ -439,11 +452,19 @@ QFuture<void> PosScreen::checkoutFinished(bool success) {
   });
 }
 
+void openPosCheckout(PosScreen& screen) {
+  QPointer<PosScreen> self(&screen);
+  showProcessSaleDialog(&screen, screen.sharedCubit(), screen.user(), [self](std::optional<CompletedCheckout> done) {
+    if (self) (void)self->checkoutFinished(done.has_value());
+  });
+}
+
 QWidget* buildPosPage(AppRouter& router) {
   ServiceRegistry& r = ServiceRegistry::instance();
   PosScreen::Inputs inputs;
   if (r.isRegistered<AuthCubit>()) inputs.user = r.get<AuthCubit>()->state().user;
   inputs.openReturns = [&router] { return router.push(AppRoutes::returns); };
+  inputs.openCheckout = openPosCheckout;
   auto* screen = new PosScreen(r.get<PosCubit>(), std::move(inputs));
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-pos"));

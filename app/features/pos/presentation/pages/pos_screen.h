@@ -30,8 +30,8 @@ class ProductGrid;
 // on top and nothing else needs it, and every action gives it back. Owns its state holder and
 // closes it when it goes; the first loads start right after construction.
 //
-// The checkout itself is not here: "إتمام البيع" (and its twins in the compact layout) emit
-// checkoutRequested; whoever opens the checkout calls checkoutFinished when it closes.
+// "إتمام البيع" (and its twins in the compact layout) emit checkoutRequested and open the checkout
+// the page gave (openPosCheckout for the route), which calls checkoutFinished when it closes.
 //
 // Keys: "pos-screen", "pos-header", "pos-refresh", "pos-returns-button", "pos-loading",
 // "pos-error", "pos-products-zone", "pos-search-field", "pos-search-clear", "pos-barcode-field",
@@ -47,6 +47,8 @@ class PosScreen : public AppScreen {
     std::optional<User> user;
     // Pushes "/returns" and completes when the returns screen is closed.
     std::function<QFuture<void>()> openReturns;
+    // Opens the checkout over the screen for its cart; none leaves it to checkoutRequested.
+    std::function<void(PosScreen&)> openCheckout;
     QWidget* leading = nullptr;  // the back or menu control
   };
 
@@ -57,9 +59,15 @@ class PosScreen : public AppScreen {
   [[nodiscard]] std::shared_ptr<PosCubit> sharedCubit() const { return cubit_; }
   [[nodiscard]] const std::optional<User>& user() const { return inputs_.user; }
 
-  // The layout for the width available to the content: wide from 900, medium from 600.
-  [[nodiscard]] static Layout layoutFor(int availableWidth);
-  // 400 from 1200, else 360 (wide layout only).
+  // The screen height from which the medium form stacks the cart under the products: its two
+  // fifths of the height then hold a few cart lines with their steppers.
+  static constexpr int kStackedFromHeight = 1300;
+
+  // The layout for the width available to the content and the screen's height: wide from 900,
+  // medium from 600, compact below. A medium width on a screen too short to stack (every
+  // landscape window) keeps the cart beside the products, as the wide layout does.
+  [[nodiscard]] static Layout layoutFor(int availableWidth, int height = kStackedFromHeight);
+  // 400 from 1200, 360 from 900, else 320 (the cart beside the products only).
   [[nodiscard]] static int cartPanelWidthFor(int availableWidth);
   [[nodiscard]] Layout currentLayout() const { return layout_; }
   [[nodiscard]] int availableWidth() const { return width() - 2 * kPadding; }
@@ -118,8 +126,12 @@ class PosScreen : public AppScreen {
   Layout layout_ = Layout::wide;
 };
 
+// The checkout dialog over `screen` for its cart and signed-in user; when it closes the screen
+// reloads after a sale and takes the barcode focus back.
+void openPosCheckout(PosScreen& screen);
+
 // The page of "/pos" in `router`: takes a new PosCubit from the registry and shows the screen
-// for the signed-in user in the page frame.
+// for the signed-in user in the page frame, its checkout button opening openPosCheckout.
 [[nodiscard]] QWidget* buildPosPage(AppRouter& router);
 
 }  // namespace orvanta

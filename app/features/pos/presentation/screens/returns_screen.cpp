@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/arabic_plural.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
@@ -225,7 +226,8 @@ QWidget* ReturnsScreen::selectionView() {
     DenseRowOptions options;
     options.title = formatPiastresWithCurrency(sale.total);
     options.subtitle = formatDate(sale.createdAt) + QStringLiteral(" • ") + formatTime(sale.createdAt) + QStringLiteral(" • ") +
-                       toArabicDigits(QString::number(sale.items.size())) + QStringLiteral(" منتجات");
+                       toArabicDigits(QString::number(sale.items.size())) + QLatin1Char(' ') +
+                       countedNoun(static_cast<int64_t>(sale.items.size()), QStringLiteral("منتج"), QStringLiteral("منتجات"));
     options.titleWidth = 150;
     auto* trailing = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing);
@@ -336,7 +338,13 @@ QWidget* ReturnsScreen::summaryCard() {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::hairline.name()));
     layout->addWidget(divider);
     layout->addWidget(text(QStringLiteral("المبلغ المسترجع"), AppTextStyles::captionMuted()));
-    if (!s.quote) {
+    if (s.quoteRefusal) {
+      // A refused quote ends the wait: the reason stands where the refund would.
+      auto* refused = text(*s.quoteRefusal, AppTextStyles::body().withColor(AppColors::danger));
+      refused->setObjectName(QStringLiteral("returns-quote-refused"));
+      refused->setMaxLines(0);
+      layout->addWidget(refused);
+    } else if (!s.quote) {
       auto* pending = text(QStringLiteral("جارٍ حساب مبلغ الاسترداد..."), AppTextStyles::captionMuted());
       pending->setObjectName(QStringLiteral("returns-quote-pending"));
       layout->addWidget(pending);
@@ -351,7 +359,7 @@ QWidget* ReturnsScreen::summaryCard() {
     finish->setDestructive(true);
     // (setOnPressed enables the button, so the rule comes after it.)
     finish->setOnPressed([this] { complete(); });
-    finish->setEnabled(!s.isMixedOriginal() || !cubit_->allocationError());
+    finish->setEnabled(!s.quoteRefusal && (!s.isMixedOriginal() || !cubit_->allocationError()));
     finish_ = finish;
     layout->addSpacing(6);
     layout->addWidget(finish);

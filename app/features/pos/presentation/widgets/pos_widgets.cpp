@@ -67,6 +67,9 @@ QAbstractButton* posWideButton(const QString& key, const QString& text, int heig
 ProductCard::ProductCard(const Product& product, QWidget* parent) : QAbstractButton(parent), product_(product) {
   setObjectName(QStringLiteral("product-card-") + product.id);
   setFixedHeight(kHeight);
+  // The grid's columns share its width equally; a button's own policy would hold each tile at
+  // the width of its name and push the far column out of view.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);  // the barcode field keeps the keyboard
   setAccessibleName(product.name);
@@ -90,6 +93,7 @@ ProductCard::ProductCard(const Product& product, QWidget* parent) : QAbstractBut
   auto* price = new AppText(posMoneyText(product.price), AppTextStyles::bodyStrong().withColor(AppColors::accent));
   price->setObjectName(QStringLiteral("product-card-price"));
   price->setMaxLines(1);
+  price->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // the price is never cut
   price->setAttribute(Qt::WA_TransparentForMouseEvents);
   bottom->addWidget(price, 1);
   QWidget* stock = nullptr;
@@ -212,7 +216,8 @@ SummaryLine::SummaryLine(const QString& label, const QString& value, bool large)
 }
 
 SummaryLine* SummaryLine::money(const QString& label, int64_t amount, bool negative, bool large) {
-  const QString shown = (negative ? QStringLiteral("- ") : QString()) + posMoneyText(std::llabs(amount));
+  // A deduction reads as a negative amount, its minus before the digits as every amount's.
+  const QString shown = posMoneyText(negative ? -std::llabs(amount) : amount);
   return new SummaryLine(label, shown, large);
 }
 

@@ -66,8 +66,8 @@ class ProductGrid : public QWidget {
   int columns_ = 0;
 };
 
-// A label with its value at the far end: an amount in piastres with "ج.م" (preceded by "- "
-// when negative), or a text laid out left to right.
+// A label with its value at the far end: an amount in piastres with "ج.م" (a deduction shown
+// as a negative amount), or a text laid out left to right.
 class SummaryLine : public QWidget {
   Q_OBJECT
 

@@ -1,6 +1,5 @@
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -17,9 +16,7 @@
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
-#include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/pos_cubit.h"
-#include "features/pos/presentation/pages/pos_screen.h"
 #include "core/widgets/active_session_picker.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 
@@ -27,7 +24,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -48,6 +48,41 @@ QWidget* saleColumn(QWidget* parent, int spacing = 8) {
   layout->setSpacing(spacing);
   return box;
 }
+
+// The sections under the bill (key "sale-sections"). The dialog asks for their whole height; in a
+// window too short for it they scroll on their own, so the bill with the amount due stays in view
+// above the cash received, the split parts or the method being chosen.
+class SaleSections : public QScrollArea {
+ public:
+  static constexpr int kLeastShown = 160;
+
+  SaleSections(QWidget* body, QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("sale-sections"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    setWidget(body);
+    body->installEventFilter(this);
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    QWidget* body = widget();
+    const int width = std::max(viewport()->width(), body->minimumSizeHint().width());
+    const int height = body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+    return {body->sizeHint().width(), height};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, std::min(kLeastShown, sizeHint().height())}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A section shown or hidden changes the height the dialog asks for.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -118,25 +153,28 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
       cubit_(std::move(cubit)),
       currentUser_(std::move(currentUser)) {
   setObjectName(QStringLiteral("process-sale-dialog"));
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (registry.isRegistered<ProcessSale>()) processSale_ = registry.get<ProcessSale>();
   retail_ = RetailShellScope::isRetailOf(parent);
   splitController_ = new SplitTenderController(this);
-  auto* layout = static_cast<QVBoxLayout*>(content()->layout());
+  auto* column = static_cast<QVBoxLayout*>(content()->layout());
   QPointer<ProcessSaleDialog> self(this);
 
-  // 1. The bill.
+  // 1. The bill, which stays in view; everything under it scrolls when the window is short.
   billBox_ = new PanelBox(AppColors::hairline, AppColors::canvas, content());
   billBox_->setObjectName(QStringLiteral("sale-bill"));
+  billBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* billLayout = new QVBoxLayout(billBox_);
   billLayout->setContentsMargins(14, 10, 14, 10);
   billLayout->setSpacing(4);
-  layout->addWidget(billBox_);
+  column->addWidget(billBox_);
+  QWidget* sectionsBody = dialogColumn(12);
+  auto* layout = static_cast<QVBoxLayout*>(sectionsBody->layout());
+  sections_ = new SaleSections(sectionsBody, content());
+  column->addWidget(sections_, 1);
 
   // 2, 3, 4. The customer with the on-account figures, and the loyalty points.
   CheckoutCustomerCredit::Options customerOptions;
   customerOptions.actorId = currentUser_ ? std::optional<QString>(currentUser_->id) : std::nullopt;
-  customer_ = new CheckoutCustomerCredit(std::move(customerOptions), content());
+  customer_ = new CheckoutCustomerCredit(std::move(customerOptions), sectionsBody);
   customer_->setObjectName(QStringLiteral("sale-customer"));
   connect(customer_, &CheckoutCustomerCredit::customerChanged, this, [this] {
     state_.selectCustomer(customer_->customer());
@@ -149,12 +187,12 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
     render();
   });
   layout->addWidget(customer_);
-  loyaltyHolder_ = saleColumn(content());
+  loyaltyHolder_ = saleColumn(sectionsBody);
   layout->addWidget(loyaltyHolder_);
 
   // 5. A running session's tab, outside the retail edition.
   if (!retail_) {
-    sessionSection_ = saleColumn(content());
+    sessionSection_ = saleColumn(sectionsBody);
     sessionSection_->setObjectName(QStringLiteral("sale-session-section"));
     sessionSection_->layout()->addWidget(saleHeading(QStringLiteral("إضافة إلى حساب جلسة"), sessionSection_));
     const PosState& pos = cubit_->state();
@@ -175,7 +213,7 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   }
 
   // 6, 7. The payment.
-  paymentSection_ = saleColumn(content());
+  paymentSection_ = saleColumn(sectionsBody);
   paymentSection_->setObjectName(QStringLiteral("sale-payment-section"));
   auto* payment = static_cast<QVBoxLayout*>(paymentSection_->layout());
   payment->addWidget(saleHeading(QStringLiteral("طريقة الدفع"), paymentSection_));
@@ -201,8 +239,8 @@ ProcessSaleDialog::ProcessSaleDialog(std::shared_ptr<PosCubit> cubit, std::optio
   layout->addWidget(paymentSection_);
 
   // 8. Notes.
-  layout->addWidget(saleHeading(QStringLiteral("ملاحظات"), content()));
-  notes_ = new AppTextArea(QStringLiteral("sale-notes"), QString(), 2, content());
+  layout->addWidget(saleHeading(QStringLiteral("ملاحظات"), sectionsBody));
+  notes_ = new AppTextArea(QStringLiteral("sale-notes"), QString(), 2, sectionsBody);
   notes_->textEdit()->setPlaceholderText(QStringLiteral("أضف ملاحظات للبيع..."));
   notes_->textEdit()->installEventFilter(this);
   layout->addWidget(notes_);
@@ -237,7 +275,9 @@ CheckoutCart ProcessSaleDialog::cart() const {
 
 ConnectedCustomerPicker* ProcessSaleDialog::customerPicker() const { return customer_->picker(); }
 
-int64_t ProcessSaleDialog::amountDue() const { return state_.amountDue(cubit_->state().total()); }
+CheckoutQuote ProcessSaleDialog::quote() const {
+  return cubit_->quoteCheckout(state_.loyaltyDiscount(cubit_->state().total()));
+}
 
 bool ProcessSaleDialog::canConfirm() const {
   const int64_t due = amountDue();
@@ -303,8 +343,9 @@ void ProcessSaleDialog::renderLoyalty() {
 void ProcessSaleDialog::renderBill() {
   auto* layout = billBox_->layout();
   clearLayoutLater(layout);
-  const PosState& pos = cubit_->state();
-  const int64_t discount = state_.loyaltyDiscount(pos.total());
+  // The figures the sale stores: redeemed points come off net and tax in proportion.
+  const CheckoutQuote bill = quote();
+  const int64_t discount = bill.discount;
   auto addRow = [&](const QString& key, const QString& label, const QString& amount, bool large) {
     auto* row = new QWidget(billBox_);
     row->setObjectName(key);
@@ -317,17 +358,17 @@ void ProcessSaleDialog::renderBill() {
     h->addWidget(value);
     layout->addWidget(row);
   };
-  if (pos.tax() > 0 || discount > 0) {
+  if (bill.tax > 0 || discount > 0) {
     addRow(QStringLiteral("sale-bill-subtotal"), QStringLiteral("المجموع الفرعي"),
-           formatPiastresWithCurrency(pos.subtotal()), false);
-    if (pos.tax() > 0)
-      addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(pos.tax()), false);
+           formatPiastresWithCurrency(bill.subtotal), false);
+    if (bill.tax > 0)
+      addRow(QStringLiteral("sale-bill-tax"), QStringLiteral("الضريبة"), formatPiastresWithCurrency(bill.tax), false);
     if (discount > 0) {
       addRow(QStringLiteral("sale-bill-loyalty"), QStringLiteral("خصم الولاء"),
-             QStringLiteral("- ") + formatPiastresWithCurrency(discount), false);
+             formatPiastresWithCurrency(-discount), false);
     }
   }
-  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(amountDue()),
+  addRow(QStringLiteral("sale-bill-due"), QStringLiteral("المبلغ المستحق"), formatPiastresWithCurrency(bill.total),
          true);
 }
 
@@ -406,24 +447,18 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
     stopProcessing();
     return;
   }
-  if (!processSale_) {
-    showFailureMessage(this, QStringLiteral("حدث خطأ: ") + QStringLiteral("خدمة البيع غير متاحة"));
-    stopProcessing();
-    return;
-  }
   state_.requestKey();
   const int64_t due = amountDue();
   const ProcessSaleParams params =
       state_.request(cart(), currentUser_->id, notes_->text(), splitController_->evaluate(due).parts,
                      std::move(creditOverride));
-  const PaymentMethodKind method = params.paymentMethod;
 
   QPointer<ProcessSaleDialog> self(this);
   QWidget* anchor = parentWidget();
   QPointer<QWidget> notice(anchor ? anchor : this);
-  processSale_->call(params)
+  cubit_->checkout(params)
       .then(continuationContext(this),
-            [self, method, notice](Result<Sale> result) {
+            [self, notice](Result<CompletedCheckout> result) {
               if (!self) return;
               if (result.isFailure()) {
                 const Failure failure = result.failure();
@@ -432,18 +467,17 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
                   self->runCreditOverride(failure.code());
                   return;
                 }
-                showFailureMessage(self, failure.message());
+                showFailureMessage(self, failure.is(FailureKind::Unexpected) ? QStringLiteral("حدث خطأ: ") + failure.message()
+                                                                              : failure.message());
                 self->stopProcessing();
                 return;
               }
-              const Sale sale = std::move(result).value();
-              self->cubit_->clearCart();
-              self->closeWith(QVariantMap{{QStringLiteral("success"), true},
-                                          {QStringLiteral("sale"), QVariant::fromValue(sale)},
-                                          {QStringLiteral("paymentMethod"), QVariant::fromValue(method)}});
+              const CompletedCheckout completed = std::move(result).value();
+              self->closeWith(QVariant::fromValue(completed));
               if (notice) {
                 showSuccessMessage(notice, QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ") +
-                                               formatMoney(Money::fromPiastres(sale.total)) + QStringLiteral(" ج.م"));
+                                               formatMoney(Money::fromPiastres(completed.sale.total)) +
+                                               QStringLiteral(" ج.م"));
               }
             })
       .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->stopProcessing(); }));
@@ -464,25 +498,16 @@ void ProcessSaleDialog::runCreditOverride(const QString& failureCode) {
 }
 
 AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser,
-                                 std::function<void(std::optional<QVariantMap>)> done) {
+                                 std::function<void(std::optional<CompletedCheckout>)> done) {
   auto* dialog = new ProcessSaleDialog(std::move(cubit), std::move(currentUser), context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (!done) return;
-    if (value && value->toMap().value(QStringLiteral("success")).toBool()) done(value->toMap());
+    if (value && value->metaType() == QMetaType::fromType<CompletedCheckout>()) done(value->value<CompletedCheckout>());
     else done(std::nullopt);
   });
   dialog->setFocus(Qt::OtherFocusReason);
   return dialog;
-}
-
-void connectPosCheckout(PosScreen* screen) {
-  QObject::connect(screen, &PosScreen::checkoutRequested, screen, [self = QPointer(screen)] {
-    if (!self) return;
-    showProcessSaleDialog(self, self->sharedCubit(), self->user(), [self](std::optional<QVariantMap> result) {
-      if (self) (void)self->checkoutFinished(result.has_value());
-    });
-  });
 }
 
 }  // namespace orvanta

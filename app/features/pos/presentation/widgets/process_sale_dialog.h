@@ -2,14 +2,15 @@
 
 #include "core/widgets/app_dialog.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
+#include "features/pos/presentation/cubit/pos_state.h"
 #include "features/pos/presentation/widgets/process_sale_dialog_state.h"
 #include "core/security/user.h"
-
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QScrollArea;
 
 namespace orvanta {
 
@@ -23,17 +24,15 @@ class CheckoutCustomerCredit;
 class ConnectedCustomerPicker;
 class LoyaltyCheckout;
 class PosCubit;
-class PosScreen;
-class ProcessSale;
 class SplitTenderEditor;
 
 // "إتمام البيع": turns the point of sale's cart into a sale. The cashier may choose a customer
 // (with the on-account figures and the loyalty points), bill the sale to a running session
 // (outside the retail edition), choose a payment method or a split payment and enter the cash
-// received. The request goes to ProcessSale under one key for the dialog's life; a credit-limit
+// received. The bill it shows is the point of sale's quote of what the sale will store, and the
+// request goes through the same state holder under one key for the dialog's life; a credit-limit
 // refusal asks for a manager's approval and sends the same request again with it. After a sale
-// the cart is cleared and the dialog closes with {"success": true, "sale": Sale,
-// "paymentMethod": PaymentMethodKind}. Amounts are piastres.
+// the dialog closes with the CompletedCheckout. Amounts are piastres.
 class ProcessSaleDialog : public AppDialog {
   Q_OBJECT
 
@@ -43,7 +42,9 @@ class ProcessSaleDialog : public AppDialog {
 
   [[nodiscard]] const ProcessSaleDialogState& dialogState() const { return state_; }
   [[nodiscard]] CheckoutCart cart() const;
-  [[nodiscard]] int64_t amountDue() const;
+  // What the sale will store for the cart and the points chosen; its total is the amount due.
+  [[nodiscard]] CheckoutQuote quote() const;
+  [[nodiscard]] int64_t amountDue() const { return quote().total; }
   [[nodiscard]] bool canConfirm() const;
   [[nodiscard]] AppButton* confirmButton() const { return confirm_; }
   [[nodiscard]] AppButton* cancelButton() const { return cancel_; }
@@ -54,6 +55,8 @@ class ProcessSaleDialog : public AppDialog {
   [[nodiscard]] ConnectedCustomerPicker* customerPicker() const;
   [[nodiscard]] ActiveSessionPicker* sessionPicker() const { return sessionPicker_; }
   [[nodiscard]] LoyaltyCheckout* loyalty() const { return loyalty_; }
+  // Everything under the bill; it scrolls alone when the window is short.
+  [[nodiscard]] QScrollArea* sections() const { return sections_; }
 
   void choosePaymentMethod(PaymentMethodKind method);
   void setSplitMode(bool on);
@@ -80,12 +83,12 @@ class ProcessSaleDialog : public AppDialog {
 
   std::shared_ptr<PosCubit> cubit_;
   std::optional<User> currentUser_;
-  std::shared_ptr<ProcessSale> processSale_;
   ProcessSaleDialogState state_;
   bool retail_ = false;
 
   SplitTenderController* splitController_;
   QWidget* billBox_;
+  QScrollArea* sections_;
   CheckoutCustomerCredit* customer_;
   QWidget* loyaltyHolder_;
   LoyaltyCheckout* loyalty_ = nullptr;
@@ -104,13 +107,9 @@ class ProcessSaleDialog : public AppDialog {
   AppButton* cancel_;
 };
 
-// Opens the checkout over `context`'s window for `cubit`'s cart; `done` receives the result map
-// after a completed sale, none otherwise.
+// Opens the checkout over `context`'s window for `cubit`'s cart; `done` receives the completed
+// checkout after a sale, none when the dialog closed otherwise.
 AppDialog* showProcessSaleDialog(QWidget* context, std::shared_ptr<PosCubit> cubit, std::optional<User> currentUser,
-                                 std::function<void(std::optional<QVariantMap>)> done = {});
-
-// Makes `screen`'s checkout button open this dialog for its cart and signed-in user; when it
-// closes the screen reloads after a sale and takes the barcode focus back.
-void connectPosCheckout(PosScreen* screen);
+                                 std::function<void(std::optional<CompletedCheckout>)> done = {});
 
 }  // namespace orvanta

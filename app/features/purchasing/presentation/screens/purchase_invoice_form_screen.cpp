@@ -392,7 +392,9 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
                         : QStringLiteral("تكلفة افتراضية: ") + purchasingMoney(product.costPrice);
     auto* icon = new AppIconButton(AppIcons::add, QStringLiteral("إضافة"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    DenseRowOptions options{.title = product.name, .subtitle = subtitle, .trailing = icon, .titleWidth = 170};
+    // The barcode and the cost wrap onto a second line rather than cutting the cost.
+    DenseRowOptions options{
+        .title = product.name, .subtitle = subtitle, .trailing = icon, .titleWidth = 170, .subtitleMaxLines = 2};
     if (!busy) options.onTap = [this, product] { addProduct(product); };
     auto* row = new DenseRow(options);
     row->setObjectName(QStringLiteral("pick-product-") + product.id);

@@ -431,6 +431,8 @@ QWidget* PurchasingScreen::buildSuppliersListPanel(QWidget* parent) {
                                                balance > 0 ? AppColors::warning : AppColors::textPrimary),
          .action = actions,
          .titleWidth = rowTitleWidth(),
+         // A long contact line wraps rather than cutting the phone number.
+         .subtitleMaxLines = 2,
          .onTap = [this, id, expanded] {
            if (expanded) {
              selectSupplierForMasterDetail(id);
@@ -586,7 +588,8 @@ QWidget* PurchasingScreen::buildInvoicesListPanel(QWidget* parent) {
   for (const PurchaseInvoice& invoice : s.invoices) {
     QString subtitle;
     if (invoice.reference && !invoice.reference->isEmpty()) {
-      subtitle = QStringLiteral("#") + purchasingIsolated(*invoice.reference) + QStringLiteral(" · ");
+      // The mark stays in front of the reference, and the reference breaks at no hyphen of its own.
+      subtitle = purchasingIsolated(QStringLiteral("#") + unbrokenReference(*invoice.reference)) + QStringLiteral(" · ");
     }
     subtitle += purchasingIsolated(formatDate(invoice.createdAt)) + QStringLiteral(" · المستلم: ") +
                 hubMoneyFigure(invoice.receivedCostPiastres()) + QStringLiteral(" / ") +

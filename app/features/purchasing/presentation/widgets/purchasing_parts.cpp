@@ -123,4 +123,14 @@ void PurchasingFocusMemo::restore(QWidget* page) const {
 
 QString purchasingIsolated(const QString& text) { return leftToRightIsolate(text); }
 
+QString unbrokenReference(const QString& reference) {
+  QString out;
+  out.reserve(reference.size() * 2);
+  for (const QChar c : reference) {
+    out += c;
+    if (c == QLatin1Char('-') || c == QLatin1Char('/')) out += QChar(0x2060);  // word joiner
+  }
+  return out;
+}
+
 }  // namespace orvanta

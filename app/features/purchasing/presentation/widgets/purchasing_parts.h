@@ -52,5 +52,7 @@ class PurchasingFocusMemo {
 
 // `text` kept left to right inside an Arabic line (a sign before an amount, a Latin reference).
 [[nodiscard]] QString purchasingIsolated(const QString& text);
+// A reference ("PO-2026-01") that a wrapped line does not break at its hyphens or slashes.
+[[nodiscard]] QString unbrokenReference(const QString& reference);
 
 }  // namespace orvanta

@@ -22,7 +22,9 @@
 #include "features/reports/presentation/widgets/report_results_view.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,6 +47,15 @@ QWidget* reportsSkeletonBlock(int height, QWidget* parent) {
 bool reportsHaveAnyResult(const ReportsState& s) {
   return s.sessionsReport || s.salesReport || s.profitLossReport || s.cashRegisterReport || s.inventoryReport ||
          s.employeePerformanceReport || s.accountingReport;
+}
+
+// A saved file's folder and its name, each a left-to-right line of its own: a long folder wraps,
+// and the file name is never the part that is cut.
+QString savedPathLines(const QString& path) {
+  const QFileInfo file(path);
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  if (file.fileName().isEmpty() || folder.isEmpty()) return leftToRightIsolate(path);
+  return leftToRightIsolate(folder + QDir::separator()) + QLatin1Char('\n') + leftToRightIsolate(file.fileName());
 }
 
 }  // namespace
@@ -132,7 +143,7 @@ QFuture<bool> ReportsScreen::exportReport(bool pdf) {
     if (path) {
       const QString text = (pdf ? QStringLiteral("تم تصدير التقرير إلى PDF بنجاح في المسار:")
                                 : QStringLiteral("تم تصدير التقرير إلى Excel بنجاح في المسار:")) +
-                           QStringLiteral("\n") + leftToRightIsolate(*path);
+                           QStringLiteral("\n") + savedPathLines(*path);
       showSuccessMessage(self, text)->setDuration(kSuccessMessageMs);
       return true;
     }

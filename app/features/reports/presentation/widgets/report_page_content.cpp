@@ -55,8 +55,8 @@ QString costUnavailableNoticeText() {
 }
 
 QString inventoryValuationNoticeText(int64_t productCount, int64_t quantity) {
-  return QStringLiteral("تقييم المخزون غير مكتمل") + QStringLiteral(": ") + QString::number(productCount) +
-         QStringLiteral(" منتج بكمية ") + QString::number(quantity) +
+  return QStringLiteral("تقييم المخزون غير مكتمل") + QStringLiteral(": ") + countText(productCount) +
+         QStringLiteral(" منتج بكمية ") + countText(quantity) +
          QStringLiteral(" لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية.");
 }
 

@@ -156,8 +156,14 @@ void PricingPlansScreen::render() {
     column->addWidget(plansErrorLine(*activities.errorMessage, [this] { activities_->load(); }, content));
   }
   if (state.status == PricingPlansLoadStatus::success && state.plans.empty()) {
-    column->addWidget(
-        new EmptyState(AppIcons::category, QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره")));
+    // With activities at hand only the options are missing: asking for an activity would send the
+    // owner to the wrong tab.
+    auto* empty = new EmptyState(
+        AppIcons::category, activities.activities.empty()
+                                ? QStringLiteral("أضف نشاطًا من تبويب الأنشطة ثم أضف خيارات تسعيره")
+                                : QStringLiteral("لا توجد خيارات تسعير بعد. اضغط «إضافة تعرفة» واختر النشاط لإضافة أول خيار."));
+    empty->setObjectName(QStringLiteral("pricing-empty"));
+    column->addWidget(empty);
   }
   std::set<QString> listed;
   for (const Activity& activity : activities.activities) {

@@ -270,6 +270,11 @@ void ResourceManagementScreen::openForm(ResourceFormInputs inputs) {
     if (!self) return QtFuture::makeReadyFuture(std::optional<QString>(kSignInFirst));
     return self->saveForm(original, value);
   });
+  if (router_) {
+    dialog->setOnOpenPricing([self] {
+      if (self && self->router_) (void)self->router_->push(AppRoutes::pricingPlans);
+    });
+  }
   dialog->openModal(true, [self, dialog](const std::optional<QVariant>&) {
     if (!dialog) return;
     const bool saved = dialog->formValue().has_value();

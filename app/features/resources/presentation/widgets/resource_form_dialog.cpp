@@ -17,8 +17,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -245,6 +247,9 @@ ResourceFormDialog::ResourceFormDialog(ResourceFormInputs inputs, ImagePicker pi
   body->addWidget(zone_);
 
   activity_ = labelledCombo(QStringLiteral("resource-activity"), QStringLiteral("النشاط"), content(), body);
+  // Without a choice the list would show an empty box, as if there were no activities to pick.
+  activity_->setPlaceholderText(model_.inputs().activities.empty() ? QStringLiteral("لا توجد أنشطة")
+                                                                   : QStringLiteral("اختر النشاط"));
   for (const Activity& activity : model_.inputs().activities) activity_->addItem(activity.name, activity.id);
   activity_->setCurrentIndex(model_.activityId() ? activity_->findData(*model_.activityId()) : -1);
   connect(activity_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -390,6 +395,19 @@ void ResourceFormDialog::rebuildOptions() {
     none->setObjectName(QStringLiteral("resource-options-empty"));
     none->setMaxLines(0);
     optionsLayout_->addWidget(none);
+    // A resource needs an active option of its activity; say where one is made.
+    if (openPricing_ && model_.activityId()) {
+      auto* open = new AppButton(QStringLiteral("فتح الأنشطة والتسعير"), ButtonKind::text, options_);
+      open->setObjectName(QStringLiteral("resource-form-open-pricing"));
+      open->setAppIcon(AppIcon{0xf05b} /* sell */);
+      open->setOnPressed([this] {
+        if (saving_) return;
+        const std::function<void()> openPricing = openPricing_;
+        dismiss();
+        openPricing();
+      });
+      optionsLayout_->addWidget(open, 0, Qt::AlignLeading);
+    }
     return;
   }
   for (const PricingPlan* plan : listed) {
@@ -424,9 +442,26 @@ void ResourceFormDialog::refreshDefault() {
   default_->setObjectName(model_.defaultControlKey());
 }
 
+void ResourceFormDialog::setOnOpenPricing(std::function<void()> openPricing) {
+  openPricing_ = std::move(openPricing);
+  rebuildOptions();
+}
+
 void ResourceFormDialog::refreshError() {
   error_->setText(model_.errorText().value_or(QString()));
   error_->setVisible(model_.errorText().has_value());
+  if (!model_.errorText()) return;
+  // The message stands under the last field; bring it into view once the form is laid out.
+  QPointer<ResourceFormDialog> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->error_->isVisible()) return;
+    for (QWidget* w = self->error_->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        scroll->ensureWidgetVisible(self->error_, 0, 12);
+        return;
+      }
+    }
+  });
 }
 
 }  // namespace orvanta

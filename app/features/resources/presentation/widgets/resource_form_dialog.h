@@ -102,7 +102,8 @@ class ResourceFormModel {
 // The dialog that collects one resource's fields for adding or editing. It writes nothing
 // itself: it closes with true and formValue() set after a successful submit, or with no result.
 // With a saver, a submitted value is handed to it first and the dialog closes only once the
-// saver answers none; a refusal's message shows in the form, which keeps what was typed.
+// saver answers none; a refusal's message shows in the form, which keeps what was typed, and the
+// form scrolls to it. The activity list shows "اختر النشاط" until one is chosen.
 class ResourceFormDialog : public AppDialog {
   Q_OBJECT
 
@@ -113,6 +114,9 @@ class ResourceFormDialog : public AppDialog {
   ResourceFormDialog(ResourceFormInputs inputs, ImagePicker picker, QWidget* parent = nullptr);
 
   void setSaver(Saver saver) { saver_ = std::move(saver); }
+  // Where pricing options are made: with it, a form whose activity has no active option offers
+  // "فتح الأنشطة والتسعير", which closes the form and runs it.
+  void setOnOpenPricing(std::function<void()> openPricing);
   [[nodiscard]] bool isSaving() const { return saving_; }
 
   [[nodiscard]] const std::optional<ResourceFormValue>& formValue() const { return value_; }
@@ -131,6 +135,7 @@ class ResourceFormDialog : public AppDialog {
   ResourceFormModel model_;
   ImagePicker pickImage_;
   Saver saver_;
+  std::function<void()> openPricing_;
   bool saving_ = false;
   AppButton* save_;
   std::optional<ResourceFormValue> value_;

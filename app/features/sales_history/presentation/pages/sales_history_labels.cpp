@@ -1,6 +1,6 @@
 #include "features/sales_history/presentation/pages/sales_history_labels.h"
 
-#include "core/utils/money.h"
+#include "core/utils/arabic_format.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -64,12 +64,14 @@ QString historyMethod(const std::optional<QString>& method) {
 }
 
 QString historyDate(const DateTime& moment) {
-  return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+  return toArabicDigits(moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
-QString historyTime(const DateTime& moment) { return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm")); }
+QString historyTime(const DateTime& moment) {
+  return toArabicDigits(moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm")));
+}
 
-QString historyMoney(int64_t piastres) { return Money::fromPiastres(piastres).format() + QStringLiteral(" ج.م"); }
+QString historyMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
 QString historyTenders(const std::vector<TenderShare>& tenders) {
   QStringList parts;

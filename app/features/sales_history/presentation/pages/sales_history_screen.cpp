@@ -312,9 +312,7 @@ void SalesHistoryScreen::render() {
   clearLayout(totalsLayout_);
   if (s.page && !s.failure) {
     const MoneyEventTotals& t = s.page->totals();
-    auto money = [this](int64_t v) {
-      return compact() ? formatMoney(Money::fromPiastres(v)) + QStringLiteral(" ج.م") : historyMoney(v);
-    };
+    const auto money = [](int64_t v) { return historyMoney(v); };
     auto* strip = new StatStrip({{QStringLiteral("الإيراد المكتسب"), money(t.revenue)},
                                  {QStringLiteral("الأموال المقبوضة (صافي)"), money(t.moneyReceived)},
                                  {QStringLiteral("تغير نقدية الدرج"), money(t.drawerDelta)},
@@ -360,7 +358,7 @@ void SalesHistoryScreen::renderList() {
   }
   if (!s.page) return;
   const bool narrow = width() < kCompactWidth;
-  auto* panel = new DenseListPanel(QStringLiteral("العمليات · ") + QString::number(s.page->events().size()));
+  auto* panel = new DenseListPanel(QStringLiteral("العمليات · ") + formatNumber(double(s.page->events().size())));
   panel->setObjectName(QStringLiteral("history-events"));
   panel->setEmptyState(new EmptyState(AppIcon{0xe889}, QStringLiteral("لا توجد عمليات في الفترة والفلاتر المحددة")));
   QList<QWidget*> rows;
@@ -369,8 +367,7 @@ void SalesHistoryScreen::renderList() {
     auto* column = new QVBoxLayout(trailing);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    const QString amount = compact() ? formatMoney(Money::fromPiastres(event.amount)) + QStringLiteral(" ج.م")
-                                     : historyMoney(event.amount);
+    const QString amount = historyMoney(event.amount);
     column->addWidget(new LtrText(amount, AppTextStyles::bodyStrong().withTabularFigures()), 0, Qt::AlignLeading);
     if (const std::optional<SaleReturnStatus> status = statusOf(*s.page, event.id)) column->addWidget(returnBadge(*status));
     DenseRowOptions options;

@@ -37,7 +37,7 @@ using dialog_parts::wrapping;
 
 QString linesText(const std::vector<SettlementCorrectionForm::CountedLine>& lines) {
   QStringList parts;
-  for (const auto& c : lines) parts << c.line.name + QStringLiteral(" × ") + QString::number(c.count);
+  for (const auto& c : lines) parts << c.line.name + QStringLiteral(" × ") + toArabicDigits(QString::number(c.count));
   return parts.join(QStringLiteral("، "));
 }
 
@@ -233,7 +233,7 @@ QWidget* SettlementCorrectionDialog::lineRow(const SettlementCorrectionForm::Cou
   layout->setSpacing(8);
   QWidget* texts = column(row, 2);
   texts->layout()->addWidget(wrapping(line.line.name, AppTextStyles::body()));
-  texts->layout()->addWidget(wrapping(QString::number(line.count) + QStringLiteral(" × ") +
+  texts->layout()->addWidget(wrapping(toArabicDigits(QString::number(line.count)) + QStringLiteral(" × ") +
                                           formatMoney(Money::fromPiastres(line.line.unitPrice)),
                                       AppTextStyles::captionMuted()));
   layout->addWidget(texts, 1);

@@ -3,6 +3,7 @@
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
@@ -25,12 +26,10 @@ namespace {
 
 inline constexpr AppIcon kSubItemArrow{0xe5d9};  // subdirectory_arrow_left
 
-QString plainMoney(int64_t piastres) {
-  return leftToRightIsolate(Money::fromPiastres(piastres).format()) + QStringLiteral(" ج.م");
-}
+QString plainMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
 QString localMinute(const DateTime& at) {
-  return leftToRightIsolate(at.toLocal().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  return leftToRightIsolate(toArabicDigits(at.toLocal().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
 }
 
 QString methodLabel(const QString& method) {

@@ -2,6 +2,7 @@
 
 #include "core/di/service_registry.h"
 #include "features/sessions/presentation/widgets/dialog_parts.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
@@ -52,7 +53,7 @@ TabVoidDialog::TabVoidDialog(std::shared_ptr<SessionTabCubit> cubit, QString act
     addScope(QStringLiteral("tab-void-scope-all"), QStringLiteral("إلغاء الطلب كاملاً"), std::nullopt);
     for (const BillLineItem& item : line_.items) {
       addScope(QStringLiteral("tab-void-scope-item-") + item.id,
-               QStringLiteral("إلغاء هذا البند فقط: ") + item.name + QStringLiteral(" × ") + QString::number(item.quantity),
+               QStringLiteral("إلغاء هذا البند فقط: ") + item.name + QStringLiteral(" × ") + toArabicDigits(QString::number(item.quantity)),
                item.id);
     }
   }

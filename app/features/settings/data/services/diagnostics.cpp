@@ -101,8 +101,11 @@ QString DiagnosticsReport::build(const DiagnosticsSnapshot& snapshot, const Date
   const DiagnosticsSnapshot::Counts& counts = snapshot.database.counts;
   const QStringList lines{
       QStringLiteral("التطبيق: Orvanta"),
-      QStringLiteral("الإصدار: ") + redact(snapshot.app.version) + QStringLiteral(" (") +
-          redact(snapshot.app.buildNumber) + QLatin1Char(')'),
+      // Without a build number the version stands alone, as the about section shows it.
+      QStringLiteral("الإصدار: ") + redact(snapshot.app.version) +
+          (snapshot.app.buildNumber.trimmed().isEmpty()
+               ? QString()
+               : QStringLiteral(" (") + redact(snapshot.app.buildNumber) + QLatin1Char(')')),
       QStringLiteral("نظام التشغيل: ") + redact(snapshot.platform.os),
       QStringLiteral("إصدار النظام: ") + redact(snapshot.platform.osVersion),
       QStringLiteral("اللغة: ") + redact(snapshot.platform.locale),

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/cubit/settings_cubit.h"
 
 #include "core/config/preferences_store.h"
+#include "core/edition/app_edition.h"
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
@@ -292,6 +293,12 @@ QFuture<bool> SettingsCubit::toggleAutoPrintReceipts(bool value) {
 
 QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
   return changeAndSave([name = settingsOptionalText(name)](SettingsState& s) { s.printerName = name; });
+}
+
+QFuture<bool> SettingsCubit::updateBusinessName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (isPlaceholderLoungeName(trimmed)) return refuse(QStringLiteral("أدخل اسم المتجر"));
+  return changeAndSave([trimmed](SettingsState& s) { s.cafeName = trimmed; });
 }
 
 QFuture<bool> SettingsCubit::updatePrinterConnection(PrinterConnection connection) {

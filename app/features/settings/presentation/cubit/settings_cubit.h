@@ -62,6 +62,9 @@ class SettingsCubit : public Cubit<SettingsState> {
   QFuture<bool> toggleEmployeeReturns(bool value);
   QFuture<bool> toggleAutoPrintReceipts(bool value);
   QFuture<bool> updatePrinterName(const QString& name);
+  // The business name the receipts print (`cafeName`), trimmed; a placeholder name is refused.
+  // The retail edition sets it here, the lounge through the setup wizard.
+  QFuture<bool> updateBusinessName(const QString& name);
   QFuture<bool> updatePrinterConnection(PrinterConnection connection);
   QFuture<bool> updatePrinterPaperWidth(int width);
   // Saves, then brings the owner's daily report schedules in line; a schedule failure fails the

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/screens/settings_screen.h"
 
 #include "core/database/app_database.h"
+#include "core/edition/app_edition.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/security/user.h"
@@ -8,6 +9,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digits.h"
 #include "core/utils/permission_checker.h"
@@ -304,6 +306,7 @@ SettingsScreen::SettingsScreen(AppRouter& router, std::shared_ptr<SettingsCubit>
   for (Section section : {Section::backup, Section::pricing, Section::loyalty, Section::resources, Section::printing,
                           Section::general, Section::support, Section::about}) {
     if (section == Section::loyalty && !loyalty) continue;
+    if (section == Section::resources && isRetail()) continue;
     visible_.push_back(section);
   }
   if (inputs_.section == QLatin1String("printing")) {
@@ -381,7 +384,9 @@ void SettingsScreen::buildBlocks() {
         AboutSection::Inputs about;
         about.databaseVersion = AppDatabase::kSchemaVersion;
         const std::optional<User> user = router_.signIn().signInState().user;
-        about.canOpenWizard = user && user->role == UserRole::admin;
+        // The retail edition has no setup wizard: its checklist leads to the shop's own settings.
+        about.retail = isRetail();
+        about.canOpenWizard = !about.retail && user && user->role == UserRole::admin;
         QPointer<SettingsScreen> self(this);
         about.onSettingsChanged = [self] {
           if (self) (void)self->cubit_->loadSettings();
@@ -391,6 +396,9 @@ void SettingsScreen::buildBlocks() {
         };
         about.onOpenBackup = [self] {
           if (self) self->openSection(Section::backup);
+        };
+        about.onOpenGeneral = [self] {
+          if (self) self->openSection(Section::general);
         };
         about_ = new AboutSection(router_, inputs_.setupProgress, std::move(about), block);
         column->addWidget(about_);
@@ -570,7 +578,8 @@ QWidget* SettingsScreen::printingRows() {
   QPointer<SettingsScreen> self(this);
   QList<QWidget*> rows;
   rows.append(switchRow(QStringLiteral("settings-auto-print"), QStringLiteral("طباعة الإيصالات تلقائيًا"),
-                        QStringLiteral("بعد البيع أو إنهاء الجلسة"), state.autoPrintReceipts, [self](bool on) {
+                        isRetail() ? QStringLiteral("بعد البيع") : QStringLiteral("بعد البيع أو إنهاء الجلسة"),
+                        state.autoPrintReceipts, [self](bool on) {
                           if (self) self->report(self->cubit_->toggleAutoPrintReceipts(on));
                         }));
 
@@ -587,7 +596,11 @@ QWidget* SettingsScreen::printingRows() {
   switch (state.printerConnection) {
     case PrinterConnection::driver: connectionText = QStringLiteral("نص عبر طابعة النظام"); break;
     case PrinterConnection::escPosSpooler: connectionText = QStringLiteral("ESC/POS عبر طابعة النظام"); break;
-    case PrinterConnection::escPosNetwork: connectionText = QStringLiteral("ESC/POS إلى IP:منفذ"); break;
+    case PrinterConnection::escPosNetwork:
+      // "IP:منفذ" is one left-to-right form (address, colon, port); without its isolate the colon
+      // and the Arabic word turn around it.
+      connectionText = QStringLiteral("ESC/POS إلى ") + leftToRightIsolate(QStringLiteral("IP:منفذ"));
+      break;
   }
   auto* connection = new AppSegmentedControl(
       {AppSegment::of(static_cast<int>(PrinterConnection::driver), QStringLiteral("النظام")),
@@ -688,12 +701,44 @@ void SettingsScreen::editPrinterName() {
 
 QWidget* SettingsScreen::generalRows() {
   QPointer<SettingsScreen> self(this);
-  return settingsPanel({switchRow(QStringLiteral("settings-employee-returns"), QStringLiteral("السماح للموظف بعمل مرتجع"),
-                                  QStringLiteral("المدير مسموح دائمًا، والموظف حسب هذا الإعداد"),
-                                  cubit_->state().allowEmployeeReturns, [self](bool on) {
-                                    if (self) self->report(self->cubit_->toggleEmployeeReturns(on));
-                                  })});
+  QList<QWidget*> rows;
+  if (isRetail()) {
+    const QString name = cubit_->state().cafeName.trimmed();
+    const bool named = !isPlaceholderLoungeName(name);
+    rows.append(settingRow(QStringLiteral("settings-business-name"), QStringLiteral("اسم المتجر"),
+                           QStringLiteral("يُطبع في رأس الإيصال"),
+                           editableValue(QStringLiteral("settings-business-name"),
+                                         named ? name : QStringLiteral("غير محدد"), false),
+                           [this] { editBusinessName(); }));
+  }
+  rows.append(switchRow(QStringLiteral("settings-employee-returns"), QStringLiteral("السماح للموظف بعمل مرتجع"),
+                        QStringLiteral("المدير مسموح دائمًا، والموظف حسب هذا الإعداد"),
+                        cubit_->state().allowEmployeeReturns, [self](bool on) {
+                          if (self) self->report(self->cubit_->toggleEmployeeReturns(on));
+                        }));
+  return settingsPanel(rows);
 }
+
+void SettingsScreen::editBusinessName() {
+  const QString stored = cubit_->state().cafeName.trimmed();
+  QPointer<SettingsScreen> self(this);
+  showValidatedEditDialog(
+      this, QStringLiteral("settings-business-name"), QStringLiteral("اسم المتجر"),
+      isPlaceholderLoungeName(stored) ? QString() : stored, AppTextField::Keyboard::text,
+      [](const QString& text) -> QString {
+        return isPlaceholderLoungeName(text) ? QStringLiteral("أدخل اسم المتجر") : QString();
+      },
+      [self](const QString& text) {
+        if (!self) return;
+        // The checklist's name row follows the stored name.
+        self->report(self->cubit_->updateBusinessName(text).then(continuationContext(self), [self](bool saved) {
+          if (saved && self && self->about_) self->about_->refreshAfterChange();
+          return saved;
+        }));
+      });
+}
+
+bool SettingsScreen::isRetail() const { return router_.edition() == AppEdition::retail; }
 
 void SettingsScreen::report(QFuture<bool> operation) {
   QPointer<SettingsScreen> self(this);

@@ -26,7 +26,8 @@ class SetupProgressCubit;
 // one operation of the settings state holder or opens another screen. "?section=printing" or
 // "?section=backup" opens that section once the settings are loaded. The heavy sections (backup,
 // loyalty, support, about) are built once and kept, so they keep their state across redraws and
-// layout changes.
+// layout changes. The retail edition has no resources section (every screen it leads to is a
+// venue screen), and names the shop in its general section, since it has no setup wizard.
 class SettingsScreen : public AppScreen {
   Q_OBJECT
 
@@ -72,6 +73,8 @@ class SettingsScreen : public AppScreen {
   [[nodiscard]] QWidget* generalRows();
   void editTaxRate();
   void editPrinterName();
+  void editBusinessName();
+  [[nodiscard]] bool isRetail() const;
   void report(QFuture<bool> operation);
   void push(const QString& route);
 

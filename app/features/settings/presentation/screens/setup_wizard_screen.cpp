@@ -28,6 +28,16 @@ QString wizardNameCheck(const QString& text) {
   return isPlaceholderLoungeName(text) ? QStringLiteral("أدخل اسم الصالة") : QString();
 }
 
+// A step row is as tall with its "فتح" button as without it, so rows keep their height when a
+// step is done.
+int stepRowHeight() {
+  static const int height = [] {
+    AppButton probe(QStringLiteral("فتح"), ButtonKind::text);
+    return probe.sizeHint().height() + 16;
+  }();
+  return height;
+}
+
 QString wizardStepRoute(SetupStep step) {
   switch (step) {
     case SetupStep::resources: return AppRoutes::resourceManagement;
@@ -161,7 +171,6 @@ void SetupWizardScreen::render() {
 
   errorLine_->setVisible(state.errorMessage.has_value());
   errorText_->setText(state.errorMessage.value_or(QString()));
-  retry_->setEnabled(!state.isBusy);
 
   QList<QWidget*> required;
   QList<QWidget*> optionalRows;
@@ -169,11 +178,13 @@ void SetupWizardScreen::render() {
     const SetupStep step = kSetupSteps[size_t(i)];
     const bool showOpen = !snapshot || !snapshot->isDone(step);
     QWidget* row = setupStepRow(QStringLiteral("setup"), [this, i] { openStep(i); }, snapshot, showOpen, step);
+    row->setMinimumHeight(stepRowHeight());
     (isSetupStepRequired(step) ? required : optionalRows).append(row);
   }
   required_->setRows(required);
   optional_->setRows(optionalRows);
 
+  retry_->setEnabled(!state.isBusy);
   saveName_->setEnabled(!state.isBusy);
   finish_->setEnabled(!state.isBusy && !state.errorMessage && snapshot && snapshot->requiredComplete());
   skip_->setEnabled(!state.isBusy);

@@ -77,9 +77,12 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
   });
 
   QList<QWidget*> news;
-  for (const QString& title : {QStringLiteral("العملاء والنقاط والآجل"), QStringLiteral("سجل المبيعات"),
-                               QStringLiteral("الباقات المدفوعة مسبقاً وإيصال شرائها"),
-                               QStringLiteral("أنواع الأنشطة وخيارات التسعير"), QStringLiteral("اختصارات لوحة المفاتيح")}) {
+  QStringList newTitles{QStringLiteral("العملاء والنقاط والآجل"), QStringLiteral("سجل المبيعات"),
+                        QStringLiteral("الباقات المدفوعة مسبقاً وإيصال شرائها"),
+                        QStringLiteral("أنواع الأنشطة وخيارات التسعير"), QStringLiteral("اختصارات لوحة المفاتيح")};
+  // Play packages and activities belong to the venue screens a shop does not have.
+  if (inputs_.retail) newTitles = {newTitles[0], newTitles[1], newTitles[4]};
+  for (const QString& title : newTitles) {
     DenseRowOptions options;
     options.title = title;
     options.titleWidth = 320;
@@ -87,10 +90,14 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
   }
   column->addWidget(aboutPanel(QStringLiteral("ما الجديد"), news, this));
 
-  auto* heading = new AppText(QStringLiteral("قائمة تجهيز الصالة"), AppTextStyles::sectionTitle(), this);
+  auto* heading = new AppText(inputs_.retail ? QStringLiteral("قائمة تجهيز المتجر") : QStringLiteral("قائمة تجهيز الصالة"),
+                              AppTextStyles::sectionTitle(), this);
+  heading->setObjectName(QStringLiteral("about-setup-heading"));
   heading->setHeading(true);
   column->addWidget(heading);
-  auto* note = new AppText(QStringLiteral("حالة التجهيز من بيانات الصالة. اضغط على الخطوة لفتح إعداداتها."),
+  auto* note = new AppText(inputs_.retail
+                               ? QStringLiteral("حالة التجهيز من بيانات المتجر. اضغط على الخطوة لفتح إعداداتها.")
+                               : QStringLiteral("حالة التجهيز من بيانات الصالة. اضغط على الخطوة لفتح إعداداتها."),
                            AppTextStyles::captionMuted(), this);
   note->setMaxLines(2);
   column->addWidget(note);
@@ -118,6 +125,14 @@ AboutSection::~AboutSection() { progress_->close(); }
 
 void AboutSection::refreshProgress() { (void)progress_->refresh(); }
 
+void AboutSection::refreshAfterChange() {
+  if (progress_->state().isBusy) {
+    readAgain_ = true;
+    return;
+  }
+  refreshProgress();
+}
+
 void AboutSection::go(const QString& route) { router_.go(route); }
 
 void AboutSection::openWizard() {
@@ -130,6 +145,10 @@ void AboutSection::openWizard() {
 }
 
 void AboutSection::renderProgress() {
+  if (readAgain_ && !progress_->state().isBusy) {
+    readAgain_ = false;
+    QTimer::singleShot(0, this, [this] { refreshProgress(); });
+  }
   while (QLayoutItem* item = progressLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -151,9 +170,16 @@ void AboutSection::renderProgress() {
   }
   QList<QWidget*> rows;
   for (SetupStep step : kSetupSteps) {
+    if (inputs_.retail && (step == SetupStep::resources || step == SetupStep::pricing)) continue;
     std::function<void()> open;
     switch (step) {
-      case SetupStep::name: open = [this] { openWizard(); }; break;
+      case SetupStep::name:
+        if (inputs_.retail) {
+          open = inputs_.onOpenGeneral;
+        } else {
+          open = [this] { openWizard(); };
+        }
+        break;
       case SetupStep::resources: open = [this] { go(AppRoutes::resourceManagement); }; break;
       case SetupStep::pricing: open = [this] { go(AppRoutes::pricingPlans); }; break;
       case SetupStep::products: open = [this] { go(AppRoutes::inventory); }; break;
@@ -161,11 +187,13 @@ void AboutSection::renderProgress() {
       case SetupStep::staff: open = [this] { go(AppRoutes::users); }; break;
       case SetupStep::backup: open = inputs_.onOpenBackup; break;
     }
-    rows.append(setupStepRow(QStringLiteral("about-setup"), open, state.snapshot, false, step));
+    const QString title = inputs_.retail && step == SetupStep::name ? QStringLiteral("اسم المتجر") : QString();
+    rows.append(setupStepRow(QStringLiteral("about-setup"), open, state.snapshot, false, step, title));
   }
-  const std::vector<std::pair<QString, QString>> practice{{QStringLiteral("تجربة عملية بيع"), AppRoutes::pos},
-                                                          {QStringLiteral("تجربة جلسة"), AppRoutes::sessions},
-                                                          {QStringLiteral("إغلاق الوردية"), AppRoutes::cashRegister}};
+  std::vector<std::pair<QString, QString>> practice{{QStringLiteral("تجربة عملية بيع"), AppRoutes::pos},
+                                                    {QStringLiteral("تجربة جلسة"), AppRoutes::sessions},
+                                                    {QStringLiteral("إغلاق الوردية"), AppRoutes::cashRegister}};
+  if (inputs_.retail) practice.erase(practice.begin() + 1);
   for (const auto& [title, route] : practice) {
     DenseRowOptions options;
     options.title = title;

@@ -9,7 +9,8 @@
 namespace orvanta {
 
 QWidget* setupStepRow(const QString& prefix, std::function<void()> onOpen,
-                      const std::optional<SetupProgressSnapshot>& snapshot, bool showOpen, SetupStep step) {
+                      const std::optional<SetupProgressSnapshot>& snapshot, bool showOpen, SetupStep step,
+                      const QString& title) {
   const QString key = prefix + QLatin1Char('-') + setupStepKey(step);
   QString status = QStringLiteral("جارٍ التحقق");
   QColor dot;
@@ -22,7 +23,7 @@ QWidget* setupStepRow(const QString& prefix, std::function<void()> onOpen,
   statusText->setObjectName(key + QStringLiteral("-status"));
 
   DenseRowOptions options;
-  options.title = setupStepTitle(step);
+  options.title = title.isEmpty() ? setupStepTitle(step) : title;
   options.statusColor = dot;
   options.trailing = statusText;
   options.titleWidth = 120;

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/continuation_context.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -85,7 +86,8 @@ TournamentRefundDialog::TournamentRefundDialog(QString actorUserId, std::shared_
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  const QString amount = Money::fromPiastres(fee_.amount).format();
+  // The amount as every screen writes it; the inactive English sentence keeps the plain form.
+  const QString amount = english ? Money::fromPiastres(fee_.amount).format() : formatPiastresWithCurrency(fee_.amount);
   const QString method = tournamentPaymentLabel(texts, fee_.paymentMethod);
   auto* summary = new AppText(
       english ? amount + QStringLiteral(" will be returned to ") + participantName +

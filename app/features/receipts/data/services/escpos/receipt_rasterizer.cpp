@@ -1,7 +1,7 @@
 #include "features/receipts/data/services/escpos/receipt_rasterizer.h"
 
-#include "core/theme/app_fonts.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/fonts_directory.h"
 #include "features/receipts/domain/services/printer_adapter.h"
 
 #include <QFont>
@@ -76,8 +76,8 @@ namespace {
 std::unique_ptr<QTextLayout> paragraph(const QString& text, Qt::Alignment alignment, int fontSize, int width,
                                        QPaintDevice* device, bool bold, double* height) {
   QFont font;
-  // Only the family names of the theme are read here: the fonts are registered at start-up.
-  font.setFamilies({QLatin1String(AppFonts::kFamily), QLatin1String(AppFonts::kFallbackFamily)});
+  // Only the family names are read here: the fonts are registered at start-up.
+  font.setFamilies({QLatin1String(kAppFontFamily), QLatin1String(kAppFontFallbackFamily)});
   font.setPixelSize(fontSize);
   font.setWeight(bold ? QFont::Bold : QFont::Medium);
   auto layout = std::make_unique<QTextLayout>(receiptLineForDrawing(text), font, device);

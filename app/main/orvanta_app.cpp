@@ -1,4 +1,4 @@
-#include "main/harbex_app.h"
+#include "main/orvanta_app.h"
 
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
@@ -13,8 +13,8 @@
 
 namespace orvanta {
 
-HarbexApp::HarbexApp(std::chrono::milliseconds inactivityPeriod, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("harbex-app"));
+OrvantaApp::OrvantaApp(std::chrono::milliseconds inactivityPeriod, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("orvanta-app"));
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(QStringLiteral("Orvanta"));
 
@@ -36,13 +36,13 @@ HarbexApp::HarbexApp(std::chrono::milliseconds inactivityPeriod, QWidget* parent
   layout->addWidget(view_);
 }
 
-HarbexApp::~HarbexApp() {
+OrvantaApp::~OrvantaApp() {
   // Stops the countdown; the sign-in holder, the registry and the database live on.
   detector_.reset();
   autoLogout_->stop();
 }
 
-void HarbexApp::showEvent(QShowEvent* event) {
+void OrvantaApp::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!detector_) detector_ = std::make_unique<UserActivityDetector>(*autoLogout_);
 }

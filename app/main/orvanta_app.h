@@ -18,13 +18,13 @@ class UserActivityDetector;
 // sign-in state holder from the registry (never closing it), builds the router for the
 // registry's edition and owns the inactivity logout, which starts when the root is first shown
 // and signs out to "/login" on expiry, on every screen including sign-in.
-class HarbexApp : public QWidget {
+class OrvantaApp : public QWidget {
   Q_OBJECT
 
  public:
-  explicit HarbexApp(std::chrono::milliseconds inactivityPeriod = AutoLogoutService::kInactivityPeriod,
+  explicit OrvantaApp(std::chrono::milliseconds inactivityPeriod = AutoLogoutService::kInactivityPeriod,
                      QWidget* parent = nullptr);
-  ~HarbexApp() override;
+  ~OrvantaApp() override;
 
   [[nodiscard]] AppRouter& router() { return *router_; }
   [[nodiscard]] AutoLogoutService& autoLogoutService() { return *autoLogout_; }

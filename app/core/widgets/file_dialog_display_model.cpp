@@ -1,0 +1,144 @@
+#include "core/widgets/file_dialog_display_model.h"
+
+#include "core/utils/arabic_format.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QUrl>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+constexpr int kPreferredWidth = 880;
+constexpr int kPreferredHeight = 540;
+constexpr int kWindowMargin = 24;
+
+}  // namespace
+
+QString FileDialogDisplayModel::sizeText(qint64 bytes) {
+  const double value = static_cast<double>(bytes);
+  if (bytes < 1024) return formatNumber(value) + QStringLiteral(" بايت");
+  if (bytes < 1024 * 1024) return formatNumber(value / 1024, 1) + QStringLiteral(" كيلوبايت");
+  if (bytes < 1024LL * 1024 * 1024) return formatNumber(value / (1024.0 * 1024), 1) + QStringLiteral(" ميجابايت");
+  return formatNumber(value / (1024.0 * 1024 * 1024), 1) + QStringLiteral(" جيجابايت");
+}
+
+QVariant FileDialogDisplayModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.column() == kNameColumn) {
+    return QIdentityProxyModel::data(index, role);
+  }
+  const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+  if (!files) return QIdentityProxyModel::data(index, role);
+  const QModelIndex source = mapToSource(index);
+  const bool folder = files->isDir(source);
+  switch (index.column()) {
+    case kSizeColumn: return folder ? QString() : sizeText(files->size(source));
+    case kTypeColumn: {
+      if (folder) return QStringLiteral("مجلد");
+      const QString suffix = files->fileInfo(source).suffix();
+      return suffix.isEmpty() ? QStringLiteral("ملف") : QStringLiteral("ملف ") + suffix.toUpper();
+    }
+    case kDateColumn: {
+      const QDateTime modified = files->lastModified(source);
+      if (!modified.isValid()) return QString();
+      return toArabicDigits(modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    }
+    default: return QIdentityProxyModel::data(index, role);
+  }
+}
+
+QVariant FileDialogDisplayModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+  switch (section) {
+    case kNameColumn: return QStringLiteral("الاسم");
+    case kSizeColumn: return QStringLiteral("الحجم");
+    case kTypeColumn: return QStringLiteral("النوع");
+    case kDateColumn: return QStringLiteral("تاريخ التعديل");
+    default: return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+}
+
+QSize fileDialogSize(const QSize& windowSize) {
+  QSize area = windowSize;
+  if (!area.isValid() || area.isEmpty()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    area = screen ? screen->availableGeometry().size() : QSize(1366, 768);
+  }
+  return {qMax(320, qMin(kPreferredWidth, area.width() - 2 * kWindowMargin)),
+          qMax(280, qMin(kPreferredHeight, area.height() - 2 * kWindowMargin))};
+}
+
+void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLayoutDirection(Qt::RightToLeft);
+  dialog.setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+  const bool folders = dialog.fileMode() == QFileDialog::Directory;
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("البحث في:"));
+  dialog.setLabelText(QFileDialog::FileName, folders ? QStringLiteral("اسم المجلد:") : QStringLiteral("اسم الملف:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("نوع الملفات:"));
+  dialog.setLabelText(QFileDialog::Accept, folders ? QStringLiteral("اختيار") : QStringLiteral("فتح"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("إلغاء"));
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setProxyModel(new FileDialogDisplayModel(&dialog));
+  const QWidget* root = window ? window->window() : nullptr;
+  dialog.resize(fileDialogSize(root ? root->size() : QSize()));
+  // Folder paths and file names read left to right inside the Arabic dialog ("/home/…", not "home/…/").
+  if (auto* name = dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))) name->setLayoutDirection(Qt::LeftToRight);
+  if (auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+    lookIn->setLayoutDirection(Qt::LeftToRight);
+  }
+  // A folder dialog lists folders only: its type row would offer nothing but Qt's own word.
+  if (folders) {
+    for (const char* name : {"fileTypeLabel", "fileTypeCombo"}) {
+      if (auto* part = dialog.findChild<QWidget*>(QString::fromLatin1(name))) part->hide();
+    }
+  }
+  // The places list: the home and documents folders and the folder it opened on, wide enough for
+  // their names (Qt's own "Computer" entry would stay English).
+  QList<QUrl> places{QUrl::fromLocalFile(QDir::homePath())};
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) places << QUrl::fromLocalFile(documents);
+  const QUrl opened = QUrl::fromLocalFile(dialog.directory().absolutePath());
+  if (!places.contains(opened)) places << opened;
+  dialog.setSidebarUrls(places);
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2) {
+    const int side = qMin(200, dialog.width() / 4);
+    splitter->setSizes({side, qMax(0, dialog.width() - side)});
+  }
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    const QFontMetrics metrics(tree->font());
+    // Each column as wide as its longest usual value and its heading, plus the cell's margins.
+    const auto fit = [&](int column, const QString& widest) {
+      const int heading = metrics.horizontalAdvance(
+          FileDialogDisplayModel().headerData(column, Qt::Horizontal).toString());
+      header->resizeSection(column, qMax(heading, metrics.horizontalAdvance(widest)) + 28);
+    };
+    fit(kSizeColumn, QStringLiteral("١٠٢٣٫٩ كيلوبايت"));
+    fit(kTypeColumn, QStringLiteral("ملف JPEG"));
+    fit(kDateColumn, QStringLiteral("٢٠٢٦/١٢/٣١ ٢٣:٥٩"));
+  }
+}
+
+}  // namespace orvanta
