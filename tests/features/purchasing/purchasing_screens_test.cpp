@@ -1,4 +1,5 @@
 #include "core/di/service_registry.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
@@ -634,6 +635,19 @@ TEST_F(PurchasingScreensTest, thePaymentFormStartsAtTheBalanceAndNeedsAShiftForC
   auto* modal = find<AppDialog>(QStringLiteral("supplier-payment-modal"));
   EXPECT_FALSE(modal->isBottomSheet());
   EXPECT_EQ(fieldText(QStringLiteral("supplier-payment-amount-field")), "150.50");
+
+  // An amount past the entry limit stays as typed beside its refusal and is not sent.
+  typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("92233720368547758"));
+  auto* amount = find<AppTextField>(QStringLiteral("supplier-payment-amount-field"));
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->text(), QStringLiteral("92233720368547758"));
+  EXPECT_EQ(amount->errorText(), moneyEntryLimitMessage());
+  press(QStringLiteral("supplier-payment-submit-button"));
+  QTest::keyClick(amount->lineEdit(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page->cubit().state().isSubmitting);
+  EXPECT_EQ(page->cubit().state().errorCode, std::nullopt) << "nothing reached the payment";
+  EXPECT_TRUE(find(QStringLiteral("supplier-payment-modal")));
 
   typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("٧٥٫٢٥"));
   press(QStringLiteral("supplier-payment-submit-button"));

@@ -247,6 +247,7 @@ ShiftSummary CashRegisterLocalDataSource::getShiftSummary(const QString& shiftId
     summary.returnsCount = b.returnsCount;
     summary.expensesCount = b.expensesCount;
     summary.tenderTotals = b.tenderTotals;
+    summary.movements = b.movements();
     return summary;
   });
 }

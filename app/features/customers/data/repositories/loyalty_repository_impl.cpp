@@ -11,6 +11,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/text_validation.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
@@ -109,6 +110,7 @@ Future<LoyaltySettings> LoyaltyRepositoryImpl::setSettings(const QString& actorI
         throw ValidationException(QStringLiteral("معدلات الولاء يجب أن تكون أعداداً صحيحة موجبة"),
                                   QStringLiteral("LOYALTY_RATE_INVALID"));
       }
+      requireWithinMoneyEntryLimit({settings.unitPiastres, settings.pointValuePiastres});
       const LoyaltySettings before = LoyaltyLedger(d).settings();
       const SettingsDao& dao = d.settingsDao();
       const QString boolType = QStringLiteral("bool");

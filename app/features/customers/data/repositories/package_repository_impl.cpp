@@ -21,6 +21,7 @@
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/customers/domain/services/customer_audit.h"
@@ -64,6 +65,7 @@ void validateInput(AppDatabase& db, const PackageDefinitionInput& input) {
     throw ValidationException(kInvalidDefinition, QStringLiteral("PACKAGE_DEFINITION_INVALID"));
   }
   refuseControlCharacters(name, QStringLiteral("اسم الباقة"));
+  requireWithinMoneyEntryLimit({input.price});
   const auto plan = db.pricingPlansDao().getPricingPlanById(input.pricingPlanId);
   if (!plan || plan->isDeleted || !plan->isActive) {
     throw ValidationException(QStringLiteral("اختر خيار تسعير صالحاً للباقة"), QStringLiteral("PACKAGE_PLAN_INVALID"));

@@ -195,16 +195,31 @@ QFuture<bool> SettingsCubit::changesSensitiveSetting() {
       });
 }
 
+QFuture<SettingsRight> SettingsCubit::askSettingsRight() const {
+  if (!deps_.settingsRight) return QtFuture::makeReadyFuture(SettingsRight::none);
+  try {
+    return deps_.settingsRight().onFailed([] { return SettingsRight::none; });
+  } catch (...) {
+    return QtFuture::makeReadyFuture(SettingsRight::none);
+  }
+}
+
 QFuture<bool> SettingsCubit::saveSettings() {
-  const bool mayChange = deps_.mayChangeSettings && deps_.mayChangeSettings();
-  QFuture<bool> sensitive = mayChange ? settingsAnswer(false) : changesSensitiveSetting();
   QPointer<SettingsCubit> self(this);
-  return sensitive
+  return askSettingsRight()
       .then(continuationContext(this),
-            [this, self](bool refusedChange) -> QFuture<bool> {
+            [this, self](SettingsRight right) -> QFuture<bool> {
               if (!self) return settingsAnswer(false);
-              if (refusedChange) return refuse(kNoRight);
-              return writeSettings();
+              if (right == SettingsRight::none) return refuse(kNoRight);
+              if (right == SettingsRight::full) return writeSettings();
+              return changesSensitiveSetting()
+                  .then(continuationContext(this),
+                        [this, self](bool refusedChange) -> QFuture<bool> {
+                          if (!self) return settingsAnswer(false);
+                          if (refusedChange) return refuse(kNoRight);
+                          return writeSettings();
+                        })
+                  .unwrap();
             })
       .unwrap();
 }

@@ -13,6 +13,7 @@
 #include "core/utils/ordered_json.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/text_validation.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/tournaments/domain/services/prize_amount.h"
 
 #include <set>
@@ -261,6 +262,8 @@ Future<TournamentModel> TournamentRepository::createTournament(const CreateTourn
     if (p.maxPlayers < 2) refuseTournamentRule("عدد اللاعبين يجب أن يكون 2 أو أكثر");
     if (p.maxPlayers > 64) refuseTournamentRule("عدد اللاعبين كبير جدًا للنسخة الحالية");
     if (p.entryFee < 0) refuseTournamentRule("رسوم الاشتراك لا يمكن أن تكون سالبة");
+    // The prize's amount is read from its text and paid in cash at the final.
+    requireWithinMoneyEntryLimit({p.entryFee, prizeAmountPiastres(p.prize)});
     return d.transaction([&] {
       const QString id = c.newId();
       const DateTime now = c.now();
