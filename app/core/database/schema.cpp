@@ -248,6 +248,8 @@ void prepareOnOpen(AppDatabase& db) {
            // A barcode is looked up and checked for duplicates without regard to ASCII case.
            "CREATE INDEX IF NOT EXISTS idx_products_barcode_nocase ON products(barcode COLLATE NOCASE)",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_session ON cafeteria_orders(session_id)",
+           // Walk-in orders are counted by the instant they were completed.
+           "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_completed_instant ON cafeteria_orders(julianday(completed_at))",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_order_items_order ON cafeteria_order_items(order_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_transaction ON loyalty_entries(transaction_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_session ON loyalty_entries(session_id)",
