@@ -213,7 +213,7 @@ TEST_F(SettingsCubitTest, TheBusinessNameIsStoredTrimmedAndOnlyByAUserWithTheRig
   EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));
   EXPECT_EQ(printerSettings->businessName(), QStringLiteral("بقالة الأمل"));
 
-  mayChange = false;
+  right = SettingsRight::limited;
   EXPECT_FALSE(done(cubit->updateBusinessName(QStringLiteral("اسم آخر"))));
   EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
   EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));
