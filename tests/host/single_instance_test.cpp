@@ -55,7 +55,10 @@ class Copy {
     const qsizetype state = line.lastIndexOf(')') + 2;  // the name in parentheses may hold anything
     return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
   }
-  bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
+  // A copy whose end this thread's events have already collected has exited too.
+  bool waitForExit(int timeoutMs) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+  }
   [[nodiscard]] QString output() { return QString::fromUtf8(process_.readAll()); }
 
  private:

@@ -638,7 +638,10 @@ TEST_F(PurchasingScreensTest, thePaymentFormStartsAtTheBalanceAndNeedsAShiftForC
 
   // An amount past the entry limit stays as typed beside its refusal and is not sent.
   typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("92233720368547758"));
-  auto* amount = find<AppTextField>(QStringLiteral("supplier-payment-amount-field"));
+  AppTextField* amount = nullptr;
+  for (AppTextField* field : modal->findChildren<AppTextField*>()) {
+    if (field->lineEdit()->objectName() == QStringLiteral("supplier-payment-amount-field")) amount = field;
+  }
   ASSERT_NE(amount, nullptr);
   EXPECT_EQ(amount->text(), QStringLiteral("92233720368547758"));
   EXPECT_EQ(amount->errorText(), moneyEntryLimitMessage());

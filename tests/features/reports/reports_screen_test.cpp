@@ -403,7 +403,7 @@ TEST(ReportTableTest, TenThousandRowsAreDrawnOnlyWhereTheyAreSeen) {
   QTRY_VERIFY(view->paintedRows().second == 9999);
   EXPECT_GT(view->paintedRows().first, 9970);
   EXPECT_EQ(table->cell(9999, 0)->text, QStringLiteral("منتج 10000"));
-  EXPECT_EQ(table->cell(9999, 2)->text, QChar(0x2066) + QStringLiteral("٩٩٩٬٩٠٠٫٠٠") + QChar(0x2069) + QStringLiteral(" ج.م"));
+  EXPECT_EQ(table->cell(9999, 2)->text, QChar(0x2066) + QStringLiteral("٩٬٩٩٩٫٠٠") + QChar(0x2069) + QStringLiteral(" ج.م"));
   EXPECT_TRUE(table->isNumericColumn(1));
   saveScreenshot(&frame, QStringLiteral("report_table_10000_rows_end_1024"), QSize(1024, 768));
 }

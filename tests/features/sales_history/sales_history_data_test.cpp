@@ -154,7 +154,7 @@ TEST_F(SalesHistoryData, theDisplayLookupFindsTheMembershipDiscountOfEachSettlem
   const SalesHistoryDisplayData data = sync([&](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
   EXPECT_EQ(data.memberDiscounts.size(), 2);
   EXPECT_EQ(data.memberDiscounts.value(member), QStringLiteral("خصم العضوية ") + formatPercent(10.0) + QStringLiteral("  ") +
-                                                    QChar(0x2212) + QStringLiteral("4.50 ج.م"));
+                                                    QChar(0x2212) + QStringLiteral("٤٫٥٠ ج.م"));
   EXPECT_FALSE(data.memberDiscounts.contains(plain));
   EXPECT_FALSE(data.memberDiscounts.contains(sale.sourceId));
 }

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/tables/customers_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/services/sync_queue.h"
@@ -92,6 +93,12 @@ class CashRegisterScreenTest : public testing::DaoTest {
       const DateTime at = DateTime::fromQDateTime(kOpenedAt.addSecs(600));
       TransactionsCompanion row = TransactionsCompanion::insert(newId(), type, amount, "cash", user, at, at);
       if (notes) row.notes = notes;
+      if (type == QStringLiteral("debt_collection") || type.startsWith(QStringLiteral("package_"))) {
+        // A collection and a package's sale or refund are always a customer's.
+        const QString customer = newId();
+        d.customers().insert(CustomersCompanion::insert(customer, QStringLiteral("منى السيد"), at, at));
+        row.customerId = std::optional<QString>(customer);
+      }
       d.transactions().insert(row);
     });
   }

@@ -82,7 +82,7 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
 }
 
 TEST_F(TournamentRepositoryTest, ARepeatedSubmitRegistersOnePlayerAndTakesOneFee) {
-  const TournamentModel t = newTournament(8, 2500, std::nullopt, QStringLiteral("كأس|participant_id=x\nليلي"));
+  const TournamentModel t = newTournament(8, 2500, std::nullopt, QStringLiteral("كأس|participant_id=x ليلي"));
   RegisterParticipantParams p = player(t.id, QStringLiteral(" أحمد|علي "));
   const TournamentParticipantModel first = ok(tournaments->registerParticipant(p));
   const TournamentParticipantModel again = ok(tournaments->registerParticipant(p));
