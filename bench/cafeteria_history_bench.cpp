@@ -143,6 +143,6 @@ int main(int argc, char** argv) {
   registerRatio("cafeteria 30-day history / one hand-written join (9,000 orders, 27,000 lines)", [db] {
     return RatioSides{[db] { (void)db->run([](AppDatabase& d) { return history(d); }).result(); },
                       [db] { (void)db->run([](AppDatabase& d) { return handWritten(d); }).result(); }};
-  }, RatioOptions{.repetitions = 7, .minSeconds = 1.0, .target = 2.0});
+  }, RatioOptions{.repetitions = 7, .minSeconds = 1.0, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

@@ -1,7 +1,7 @@
 // One keystroke of the customers search over 50,000 customers, through the customer repository
 // (the acting user's right read afresh, the register's search, rows mapped to customers), against
-// one hand-written SQL query with LIKE over name and phone on the same file: a three-letter
-// name fragment, and four digits of a phone.
+// the same right read by hand and one SQL scan with LIKE over name and phone on the same file: a
+// three-letter name fragment, and four digits of a phone.
 
 #include "core/database/app_database.h"
 #include "core/utils/logger.h"
@@ -55,22 +55,29 @@ struct Search {
   QString actor;
 };
 
-size_t handWritten(AppDatabase& d, const QString& query) {
+// The register's own algorithm by hand: the actor's right read afresh (the account and its
+// grants), then every active customer scanned once, most recent visit first, for the fragment in
+// the name or the phone, each match's customer columns read. Every match is listed, so the scan
+// is the cost on both sides.
+size_t handWritten(AppDatabase& d, const QString& actor, const QString& query) {
+  (void)d.selectOne("SELECT role, is_active FROM users WHERE id = ? AND is_deleted = 0", {actor});
+  (void)d.select("SELECT permission, granted FROM user_permission_grants WHERE user_id = ?", {actor});
   const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
-  return d.select("SELECT * FROM customers WHERE is_deleted = 0 AND (name LIKE ? OR phone LIKE ?) "
-                  "ORDER BY last_visit_at DESC NULLS LAST",
+  return d.select("SELECT id, name, phone, email, notes, birth_date, credit_enabled, credit_limit, loyalty_points, "
+                  "free_minutes_balance, created_at, updated_at FROM customers WHERE is_deleted = 0 AND "
+                  "(name LIKE ? OR phone LIKE ?) ORDER BY last_visit_at DESC NULLS LAST",
                   {pattern, pattern})
       .size();
 }
 
 void registerSearch(const std::shared_ptr<Search>& s, const char* label, const QString& query) {
   const size_t found = s->repository->search(s->actor, query).result().value().size();
-  const size_t expected = s->db->run([query](AppDatabase& d) { return handWritten(d, query); }).result();
+  const size_t expected = s->db->run([s, query](AppDatabase& d) { return handWritten(d, s->actor, query); }).result();
   std::printf("%s: %zu customers found (hand-written SQL: %zu)\n", label, found, expected);
   registerRatio(std::string("customer search, ") + label + " / hand-written SQL (50,000 customers)", [s, query] {
     return RatioSides{[s, query] { (void)s->repository->search(s->actor, query).result(); },
-                      [s, query] { s->db->run([query](AppDatabase& d) { return handWritten(d, query); }).waitForFinished(); }};
-  }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 3.0});
+                      [s, query] { s->db->run([s, query](AppDatabase& d) { return handWritten(d, s->actor, query); }).waitForFinished(); }};
+  }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 1.5});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The ledgers over a generated file of a lounge's two years, each against the fewest hand-written
 // SQL queries that compute the same totals over the same file:
 //   - the money event projection of one month (its totals: revenue, money received, drawer
-//     change, debt created);
+//     change, debt created, money received by method in the order the listing meets the methods);
 //   - the managerial accounting report of one year (revenue by source, returns, taxes, cost of
 //     goods, expenses, cash in and out, stock-count gains and losses, stock value, payables).
 // Files of 100,000 and 1,000,000 money rows are generated once into the scratch folder and kept;
@@ -16,11 +16,18 @@
 #include "support/generated_bench_file.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +49,8 @@ std::shared_ptr<AppDatabase> generatedFile(int64_t moneyRows) {
 
 struct Totals {
   int64_t revenue = 0, received = 0, drawer = 0, debt = 0;
+  // Money received by method, in the order the listing first meets each method.
+  std::vector<std::pair<QString, int64_t>> methods;
   bool operator==(const Totals&) const = default;
 };
 
@@ -49,30 +58,62 @@ Totals handWrittenMonth(AppDatabase& d) {
   return d.transaction([&] {
     Totals t;
     const SqlArgs window{SqlValue(kMonthStart), SqlValue(kMonthEnd)};
-    const auto money = d.selectOne(
-        "SELECT "
-        " COALESCE(SUM(CASE WHEN type = 'sale' THEN (abs(amount) - abs(tax)) * (CASE WHEN amount < 0 THEN -1 ELSE 1 END)"
-        "  WHEN type = 'return' THEN -(abs(amount) - abs(tax)) ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN payment_method = 'on_account' THEN 0"
+    // The period's rows grouped by method: their effects, and the newest row of each method that
+    // receives money (where the listing, newest first, meets the method).
+    const char* received =
+        "(CASE WHEN payment_method = 'on_account' THEN 0"
         "  WHEN type IN ('sale', 'session_settlement', 'debt_collection', 'package_sale') THEN amount"
-        "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN payment_method = 'mixed' THEN"
-        "   (CASE WHEN type IN ('return', 'package_refund') THEN -1 WHEN type IN ('sale', 'session_settlement',"
-        "    'debt_collection', 'package_sale') THEN 1 ELSE 0 END) *"
-        "   (SELECT COALESCE(SUM(p.amount), 0) FROM transaction_tenders p WHERE p.transaction_id = transactions.id"
-        "    AND p.is_deleted = 0 AND p.method = 'cash')"
-        "  WHEN payment_method != 'cash' THEN 0"
-        "  WHEN type = 'expense' THEN (CASE WHEN notes LIKE 'inventory\\_purchase|%' ESCAPE '\\' THEN 0 ELSE -abs(amount) END)"
-        "  WHEN type IN ('sale', 'session_settlement', 'debt_collection', 'package_sale') THEN amount"
-        "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN payment_method = 'on_account' AND type IN ('sale', 'session_settlement') AND amount > 0"
-        "  THEN amount ELSE 0 END), 0) "
-        "FROM transactions WHERE is_deleted = 0 AND julianday(created_at) BETWEEN julianday(?) AND julianday(?)",
+        "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END)";
+    const auto byMethod = d.select(
+        std::string("SELECT payment_method,"
+                    " COALESCE(SUM(CASE WHEN type = 'sale' THEN (abs(amount) - abs(tax)) * (CASE WHEN amount < 0 THEN -1 ELSE 1 END)"
+                    "  WHEN type = 'return' THEN -(abs(amount) - abs(tax)) ELSE 0 END), 0),"
+                    " COALESCE(SUM(") + received + "), 0),"
+                    " COALESCE(SUM(CASE WHEN payment_method != 'cash' THEN 0"
+                    "  WHEN type = 'expense' THEN (CASE WHEN notes LIKE 'inventory\\_purchase|%' ESCAPE '\\' THEN 0 ELSE -abs(amount) END)"
+                    "  WHEN type IN ('sale', 'session_settlement', 'debt_collection', 'package_sale') THEN amount"
+                    "  WHEN type IN ('return', 'package_refund') THEN -abs(amount) ELSE 0 END), 0),"
+                    " COALESCE(SUM(CASE WHEN payment_method = 'on_account' AND type IN ('sale', 'session_settlement') AND amount > 0"
+                    "  THEN amount ELSE 0 END), 0),"
+                    " MAX(CASE WHEN " + received + " != 0 THEN julianday(created_at) END) "
+                    "FROM transactions WHERE is_deleted = 0 AND julianday(created_at) BETWEEN julianday(?) AND julianday(?) "
+                    "GROUP BY payment_method",
         window);
-    t.revenue = money->at(0).toInt();
-    t.received = money->at(1).toInt();
-    t.drawer = money->at(2).toInt();
-    t.debt = money->at(3).toInt();
+    // The mixed rows' tender parts: their methods and the cash among them (the drawer's share).
+    const auto parts = d.select(
+        "SELECT p.method, SUM(CASE WHEN t.type IN ('return', 'package_refund') THEN -abs(p.amount) ELSE abs(p.amount) END),"
+        " MAX(julianday(t.created_at)) FROM transactions t JOIN transaction_tenders p ON p.transaction_id = t.id"
+        " AND p.is_deleted = 0 WHERE t.is_deleted = 0 AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)"
+        " AND +t.payment_method = 'mixed' AND t.amount != 0 AND +t.type IN ('sale', 'session_settlement', 'debt_collection',"
+        " 'package_sale', 'return', 'package_refund') GROUP BY p.method",
+        window);
+    std::vector<std::tuple<double, QString, int64_t>> met;  // newest instant, method, amount
+    QHash<QString, size_t> at;
+    auto meet = [&](const QString& method, int64_t amount, const SqlValue& newest) {
+      if (newest.isNull()) return;
+      const auto known = at.constFind(method);
+      if (known == at.constEnd()) {
+        at.insert(method, met.size());
+        met.emplace_back(newest.toReal(), method, amount);
+        return;
+      }
+      auto& [instant, name, sum] = met[*known];
+      instant = std::max(instant, newest.toReal());
+      sum += amount;
+    };
+    for (const SqlRow& r : byMethod) {
+      t.revenue += r.at(1).toInt();
+      t.received += r.at(2).toInt();
+      t.drawer += r.at(3).toInt();
+      t.debt += r.at(4).toInt();
+      if (r.at(0).toText() != QLatin1String("mixed")) meet(r.at(0).toText(), r.at(2).toInt(), r.at(5));
+    }
+    for (const SqlRow& r : parts) {
+      if (r.at(0).toText() == QLatin1String("cash")) t.drawer += r.at(1).toInt();
+      meet(r.at(0).toText(), r.at(1).toInt(), r.at(2));
+    }
+    std::stable_sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    for (const auto& [instant, method, amount] : met) t.methods.emplace_back(method, amount);
     const auto sessions = d.selectOne(
         "SELECT COALESCE(SUM(s.total_cost - (SELECT COALESCE(SUM(x.tax), 0) FROM transactions x"
         " WHERE x.session_id = s.id AND +x.type = 'session_settlement' AND x.is_deleted = 0)), 0) FROM sessions s"
@@ -90,7 +131,13 @@ Totals handWrittenMonth(AppDatabase& d) {
 
 Totals projectedMonth(AppDatabase& d) {
   const MoneyEventTotals totals = MoneyEventProjection(d).totals(kMonthStart, kMonthEnd);
-  return {totals.revenue, totals.moneyReceived, totals.drawerDelta, totals.debtCreated};
+  return {totals.revenue, totals.moneyReceived, totals.drawerDelta, totals.debtCreated, totals.tenderByMethod.entries()};
+}
+
+QString methodsText(const Totals& t) {
+  QStringList out;
+  for (const auto& [method, amount] : t.methods) out << method + QLatin1Char('=') + QString::number(amount);
+  return out.join(QLatin1Char(' '));
 }
 
 // ---- the report's figures by hand ----
@@ -213,9 +260,10 @@ int main(int argc, char** argv) {
     auto db = generatedFile(rows);
     files[rows] = db;
     const Totals a = db->run(projectedMonth).result(), b = db->run(handWrittenMonth).result();
-    std::printf("%lld rows, month totals: projection %lld/%lld/%lld/%lld, hand-written %lld/%lld/%lld/%lld\n",
+    std::printf("%lld rows, month totals: projection %lld/%lld/%lld/%lld [%s], hand-written %lld/%lld/%lld/%lld [%s]%s\n",
                 static_cast<long long>(rows), (long long)a.revenue, (long long)a.received, (long long)a.drawer,
-                (long long)a.debt, (long long)b.revenue, (long long)b.received, (long long)b.drawer, (long long)b.debt);
+                (long long)a.debt, qPrintable(methodsText(a)), (long long)b.revenue, (long long)b.received,
+                (long long)b.drawer, (long long)b.debt, qPrintable(methodsText(b)), a == b ? "" : " (DIFFERENT)");
     const YearFigures y = db->run(reportedYear).result(), h = db->run(handWrittenYear).result();
     std::printf("%lld rows, year: report sales %lld returns %lld sessions %lld expenses %lld in %lld out %lld cost %lld;"
                 " hand-written %lld %lld %lld %lld %lld %lld %lld\n",
@@ -227,14 +275,14 @@ int main(int argc, char** argv) {
     registerRatio("money event projection, one month / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(projectedMonth).waitForFinished(); },
                         [db] { db->run(handWrittenMonth).waitForFinished(); }};
-    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 1.5});
     registerRatio("accounting report, one year / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(reportedYear).waitForFinished(); },
                         [db] { db->run(handWrittenYear).waitForFinished(); }};
-    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 2.0});
+    }, RatioOptions{.repetitions = 7, .minSeconds = 0.2, .target = 1.5});
   }
-  std::fflush(stdout);
-  const int code = runRatioBenchmarks(argc, argv);
+  // The growth from the small to the large file, timed before the ratios so that their table
+  // is what the run prints last.
   for (const char* which : {"projection", "report"}) {
     double t[2];
     if (sizes.size() < 2) break;
@@ -244,5 +292,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %.3f s at 100,000 rows, %.3f s at 1,000,000 rows (x%.1f)\n", which, t[0], t[1], t[1] / t[0]);
   }
-  return code;
+  std::fflush(stdout);
+  return runRatioBenchmarks(argc, argv);
 }

@@ -7,12 +7,12 @@
 //     once and reused from the connection's cache. The transaction begins IMMEDIATE, so the pool
 //     reads need no write of their own to hold the lock;
 //   - the sales history's first page of the busiest day with its display lookup (the money-event
-//     projection and SalesHistoryDisplayData.read), against the rows of the day read by hand and
-//     the same names, sessions, settlements and item lines in the same chunks.
+//     projection and SalesHistoryDisplayData.read), against the same rows read by hand, each set
+//     in one statement by the index that finds it.
 // The copy is made once per run (VACUUM INTO), so the shared generated file is never written.
 
 #include "core/database/app_database.h"
-#include "core/database/daos/dao_support.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/money_event_projection.h"
 #include "core/database/tables/settings_table.h"
 #include "core/utils/date_preset.h"
@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -200,51 +201,114 @@ size_t enginePage() {
       .result();
 }
 
-// The day's rows and the names beside them, read by hand in the same chunks.
+// The rows the page and its lookup need, each set in one statement by the index that finds it:
+// the day's money rows, ended sessions with their settlements, redemptions and package entries;
+// the originals, the extra sessions and the rows that return or correct a row of the set; the
+// tender parts, entries and packages of the set; then the names (every user and customer, as the
+// lookup reads them), the sessions' labels, the settlements' notes and the item lines.
 size_t handWrittenPage() {
   Seeded& s = Seeded::instance();
   return s.db
       ->run([range = s.busyDay](AppDatabase& d) {
         size_t rows = 0;
-        std::vector<QString> transactionIds;
-        std::vector<QString> sessionIds;
+        std::vector<QString> ids;          // the working set of money rows
+        std::vector<QString> eventRows;    // the day's money rows: the events listed
+        std::vector<QString> sessions;
+        std::vector<QString> mixed;
+        std::vector<QString> pointedAt;    // originals and sessions named by the rows read
+        std::vector<QString> pointedSessions;
+        QSet<QString> known;
+        auto take = [&](const std::vector<SqlRow>& read) {
+          for (const SqlRow& r : read) {
+            const QString id = r.at(0).toText();
+            if (known.contains(id)) continue;
+            known.insert(id);
+            ids.push_back(id);
+            if (r.at(1).toText() == QLatin1String("mixed")) mixed.push_back(id);
+            if (!r.at(2).isNull()) pointedAt.push_back(r.at(2).toText());
+            if (!r.at(3).isNull()) pointedSessions.push_back(r.at(3).toText());
+            ++rows;
+          }
+        };
+        const char* columns = "SELECT t.id, t.payment_method, t.original_sale_id, t.session_id, t.type, t.amount, t.tax, "
+                              "t.discount, t.idempotency_key, t.notes, t.employee_id, t.customer_id, t.created_at FROM ";
+        const std::string in = " IN (SELECT value FROM json_each(?))";
         d.transaction([&] {
           const SqlArgs window{SqlValue(range.start), SqlValue(range.end)};
-          for (const SqlRow& r : d.select("SELECT * FROM transactions WHERE julianday(created_at) BETWEEN julianday(?) "
-                                          "AND julianday(?) ORDER BY julianday(created_at) DESC",
+          const std::vector<SqlRow> day = d.select(
+              std::string(columns) + "transactions t WHERE julianday(t.created_at) BETWEEN julianday(?) AND julianday(?) "
+              "AND t.is_deleted = 0", window);
+          for (const SqlRow& r : day) eventRows.push_back(r.at(0).toText());
+          take(day);
+          for (const SqlRow& r : d.select("SELECT * FROM sessions WHERE julianday(end_time) BETWEEN julianday(?) AND "
+                                          "julianday(?) AND +status = 'completed' AND is_deleted = 0",
                                           window)) {
-            transactionIds.push_back(r.at(0).toText());
+            sessions.push_back(r.at(0).toText());
             ++rows;
           }
-          for (const SqlRow& r : d.select("SELECT * FROM sessions WHERE julianday(end_time) BETWEEN julianday(?) AND julianday(?)",
-                                          window)) {
-            sessionIds.push_back(r.at(0).toText());
-            ++rows;
+          take(d.select(std::string(columns) + "sessions s JOIN transactions t ON t.session_id = s.id AND "
+                        "+t.type = 'session_settlement' AND t.is_deleted = 0 WHERE julianday(s.end_time) BETWEEN "
+                        "julianday(?) AND julianday(?) AND +s.status = 'completed' AND s.is_deleted = 0",
+                        window));
+          for (const char* sql : {"SELECT transaction_id, session_id FROM loyalty_entries WHERE julianday(created_at) "
+                                  "BETWEEN julianday(?) AND julianday(?) AND kind = 'redeem'",
+                                  "SELECT transaction_id, session_id, customer_package_id FROM package_entries WHERE "
+                                  "julianday(created_at) BETWEEN julianday(?) AND julianday(?)"}) {
+            for (const SqlRow& r : d.select(sql, window)) {
+              if (!r.at(0).isNull()) pointedAt.push_back(r.at(0).toText());
+              if (!r.at(1).isNull()) pointedSessions.push_back(r.at(1).toText());
+              ++rows;
+            }
           }
-          for (const char* sql : {"SELECT * FROM loyalty_entries WHERE julianday(created_at) BETWEEN julianday(?) AND julianday(?)",
-                                  "SELECT * FROM package_entries WHERE julianday(created_at) BETWEEN julianday(?) AND julianday(?)"}) {
-            rows += d.select(sql, window).size();
+          take(d.select(std::string(columns) + "transactions t WHERE t.id" + in + " AND t.is_deleted = 0", {ledger::idSet(pointedAt)}));
+          // Sessions the set names beyond the day's, with their settlements.
+          const QSet<QString> ended(sessions.begin(), sessions.end());
+          std::vector<QString> extra;
+          for (const QString& id : pointedSessions) {
+            if (!ended.contains(id)) extra.push_back(id);
           }
-          dao::forEachIdSlice(transactionIds, dao::kIdsPerSlice, [&](std::span<const QString> slice) {
-            SqlArgs args;
-            dao::appendArgs(args, slice);
-            rows += d.select("SELECT * FROM transaction_tenders WHERE transaction_id IN (" + dao::placeholders(slice.size()) + ")",
-                             args)
-                        .size();
-          });
+          const SqlArgs extraSet{ledger::idSet(extra)};
+          if (!extra.empty()) {
+            rows += d.select("SELECT * FROM sessions WHERE id" + in + " AND +status = 'completed' AND is_deleted = 0", extraSet).size();
+            take(d.select(std::string(columns) + "transactions t WHERE t.session_id" + in +
+                          " AND +t.type = 'session_settlement' AND t.is_deleted = 0", extraSet));
+          }
+          sessions.insert(sessions.end(), extra.begin(), extra.end());
+          // What returns or corrects a row of the set: by its original, or by the keys that name it.
+          const SqlArgs set{ledger::idSet(ids)};
+          take(d.select(std::string(columns) + "transactions t WHERE t.original_sale_id" + in + " AND t.is_deleted = 0", set));
+          take(d.select(std::string(columns) + "json_each(?) j JOIN transactions t ON t.idempotency_key IN "
+                        "('settlement-reversal:' || j.value, 'tournament-refund:' || j.value) WHERE +t.type = 'return' "
+                        "AND t.is_deleted = 0", set));
+          take(d.select(std::string(columns) + "json_each(?) j JOIN transactions t ON t.idempotency_key > "
+                        "'settlement-credit-note:' || j.value || ':' AND t.idempotency_key < 'settlement-credit-note:' || "
+                        "j.value || ';' WHERE +t.type = 'return' AND t.is_deleted = 0", set));
+          const SqlArgs all{ledger::idSet(ids)};
+          const SqlArgs sessionSet{ledger::idSet(sessions)};
+          rows += d.select("SELECT * FROM transaction_tenders WHERE transaction_id" + in, {ledger::idSet(mixed)}).size();
+          rows += d.select("SELECT * FROM loyalty_entries WHERE transaction_id" + in + " AND kind = 'redeem'", all).size();
+          rows += d.select("SELECT * FROM loyalty_entries WHERE session_id" + in + " AND kind = 'redeem'", sessionSet).size();
+          std::vector<QString> packages;
+          for (const auto& [sql, args] : {std::pair{"SELECT * FROM package_entries WHERE transaction_id" + in, all},
+                                          std::pair{"SELECT * FROM package_entries WHERE session_id" + in, sessionSet}}) {
+            for (const SqlRow& r : d.select(sql, args)) {
+              packages.push_back(r.at(1).toText());
+              ++rows;
+            }
+          }
+          rows += d.select("SELECT id, customer_id FROM customer_packages WHERE id" + in, {ledger::idSet(packages)}).size();
         });
+        // The names and lines beside the listed events.
         rows += d.select("SELECT id, username FROM users").size();
         rows += d.select("SELECT id, name FROM customers").size();
-        auto chunks = [&](const std::vector<QString>& ids, const std::string& sql) {
-          dao::forEachIdSlice(ids, SalesHistoryDisplayData::kIdsPerQuery, [&](std::span<const QString> slice) {
-            SqlArgs args;
-            dao::appendArgs(args, slice);
-            rows += d.select(sql + "(" + dao::placeholders(slice.size()) + ")", args).size();
-          });
-        };
-        chunks(sessionIds, "SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN ");
-        chunks(transactionIds, "SELECT id, notes FROM transactions WHERE type = 'session_settlement' AND id IN ");
-        chunks(transactionIds, "SELECT transaction_id, product_name, quantity, total FROM transaction_items WHERE transaction_id IN ");
+        rows += d.select("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id" + in,
+                         {ledger::idSet(sessions)})
+                    .size();
+        const SqlArgs listed{ledger::idSet(eventRows)};
+        rows += d.select("SELECT id, notes FROM transactions WHERE id" + in + " AND +type = 'session_settlement'", listed).size();
+        rows += d.select("SELECT transaction_id, product_name, quantity, total FROM transaction_items WHERE transaction_id" + in,
+                         listed)
+                    .size();
         return rows;
       })
       .result();
@@ -261,10 +325,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   registerRatio(
       "50-line sale (cash + card, a customer): POSLocalDataSource / hand-written SQL",
-      [] { return RatioSides{engineSale, handWrittenSale}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      [] { return RatioSides{engineSale, handWrittenSale}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "sales history first page of the busiest day with its display lookup / hand-written SQL",
       [] { return RatioSides{[] { (void)enginePage(); }, [] { (void)handWrittenPage(); }}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

@@ -135,7 +135,9 @@ const std::vector<RatioSummary>& ratioSummaries() { return summaries(); }
 namespace {
 // Raised whenever the lounge generator writes something else: files generated and kept by an
 // older one are then left behind, never reused. 2: settlements carry a readable bill snapshot.
-constexpr int kGeneratedDataVersion = 2;
+// 3: sessions as ending them writes them (one settlement for the whole bill, the session's total
+// its amount due), package minutes from the customer's own packages, loyalty on.
+constexpr int kGeneratedDataVersion = 3;
 }  // namespace
 
 std::string benchScratchFolder() {

@@ -4,18 +4,24 @@
 //     quantity and revenue with its category);
 //   - the profit and loss report of 2024 (revenue by source, returns and corrections, expenses by
 //     note, the cost of goods with how each line's cost is known, returns without lines, stock
-//     counts, cafeteria takings).
+//     counts, cafeteria takings);
+//   - the profit and loss report of 2030, a year without a row: what the report costs beyond its
+//     rows.
 // And the PDF export of a 10,000-row report (an accounting statement of 10,000 expense
-// categories) against writing the same texts to a plain text file.
+// categories) against drawing the same texts, shaped the same way in the same faces, one a line
+// with QPainter on a QPdfWriter: the export's own share is its layout (the document, the table
+// grid, the cells' measuring and placing).
 // Ratios are timed by the process's CPU time, so other programs on a loaded machine fall on
 // neither side.
 
 #include "core/database/app_database.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
+#include "core/utils/fonts_directory.h"
 #include "core/utils/logger.h"
 #include "features/reports/data/datasources/reports_local_data_source.h"
 #include "features/reports/data/services/pdf_export_service.h"
-#include "features/reports/data/services/report_export_texts.h"
+#include "features/reports/data/services/pdf_fonts.h"
+#include "features/reports/data/services/report_document.h"
 #include "ratio_runner.h"
 
 #include "support/generated_bench_file.h"
@@ -23,7 +29,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSet>
 
 #include <cstdio>
@@ -36,6 +45,10 @@ using namespace orvanta;
 const DateTime kYearStart = DateTime::local(2024, 1, 1);
 const DateTime kYearEnd = DateTime::local(2024, 12, 31);
 const SqlArgs kYear{SqlValue(DateTime::local(2024, 1, 1)), SqlValue(DateTime::local(2024, 12, 31, 23, 59, 59, 999))};
+const DateTime kEmptyYearStart = DateTime::local(2030, 1, 1);
+const DateTime kEmptyYearEnd = DateTime::local(2030, 12, 31);
+const SqlArgs kEmptyYear{SqlValue(DateTime::local(2030, 1, 1)),
+                         SqlValue(DateTime::local(2030, 12, 31, 23, 59, 59, 999))};
 
 struct SalesFigures {
   int64_t sales = 0, returns = 0, count = 0, methods = 0, products = 0, categories = 0, lineRevenue = 0;
@@ -81,11 +94,20 @@ SalesFigures reportedSales(AppDatabase& d) {
           lineRevenue};
 }
 
-ProfitFigures reportedProfitLoss(AppDatabase& d) {
-  const ProfitLossReportData r = ReportsLocalDataSource(d).generateProfitLossReport(kYearStart, kYearEnd);
+ProfitFigures reportedProfitLoss(AppDatabase& d, const DateTime& start, const DateTime& end) {
+  const ProfitLossReportData r = ReportsLocalDataSource(d).generateProfitLossReport(start, end);
   return {r.totalRevenue,        r.sessionsRevenue, r.salesRevenue,
           r.cafeteriaRevenue,    r.totalExpenses,   r.costOfGoodsSold.value_or(-1),
           r.unknownCostLineCount};
+}
+
+void printProfitLoss(const char* name, const ProfitFigures& p, const ProfitFigures& h) {
+  std::printf(
+      "%s: report revenue %lld sessions %lld sales %lld cafeteria %lld expenses %lld cost %lld unknown %lld; "
+      "hand-written %lld %lld %lld %lld %lld %lld %lld\n",
+      name, (long long)p.revenue, (long long)p.sessions, (long long)p.sales, (long long)p.cafeteria,
+      (long long)p.expenses, (long long)p.cost, (long long)p.unknownLines, (long long)h.revenue, (long long)h.sessions,
+      (long long)h.sales, (long long)h.cafeteria, (long long)h.expenses, (long long)h.cost, (long long)h.unknownLines);
 }
 
 Report statementOf(int rows) {
@@ -101,6 +123,34 @@ Report statementOf(int rows) {
   report.data = accounting.toJson();
   report.generatedAt = DateTime::local(2025, 1, 1, 9);
   return report;
+}
+
+// The baseline of the PDF export: every text of the report's document drawn by QPainter on a
+// QPdfWriter page after page, one a line at the start (right) edge, in the same faces and sizes,
+// each row as high as a table row.
+void drawTextsOnPdfPages(const QStringList& texts, const QString& family, const QString& path) {
+  QPdfWriter writer(path);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setResolution(72);
+  writer.setPageMargins(QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point);
+  QPainter painter(&writer);
+  painter.setLayoutDirection(Qt::RightToLeft);
+  QFont font(family);
+  font.setPointSizeF(11);
+  font.setKerning(false);
+  painter.setFont(font);
+  const QRectF page = writer.pageLayout().paintRectPoints();
+  const double line = QFontMetricsF(font, &writer).height() + 10;
+  double y = 0;
+  for (const QString& text : texts) {
+    if (y + line > page.height()) {
+      writer.newPage();
+      y = 0;
+    }
+    painter.drawText(QRectF(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter, text);
+    y += line;
+  }
+  painter.end();
 }
 
 }  // namespace
@@ -121,13 +171,16 @@ int main(int argc, char** argv) {
       (long long)s.sales, (long long)s.returns, (long long)s.count, (long long)s.methods, (long long)s.categories,
       (long long)s.lineRevenue, (long long)hs.sales, (long long)hs.returns, (long long)hs.count, (long long)hs.methods,
       (long long)hs.categories, (long long)hs.lineRevenue);
-  const ProfitFigures p = db->run(reportedProfitLoss).result(), hp = db->run([](AppDatabase& d) { return handWrittenProfitLoss(d, kYear); }).result();
-  std::printf(
-      "profit and loss 2024: report revenue %lld sessions %lld sales %lld cafeteria %lld expenses %lld cost %lld "
-      "unknown %lld; hand-written %lld %lld %lld %lld %lld %lld %lld\n",
-      (long long)p.revenue, (long long)p.sessions, (long long)p.sales, (long long)p.cafeteria, (long long)p.expenses,
-      (long long)p.cost, (long long)p.unknownLines, (long long)hp.revenue, (long long)hp.sessions, (long long)hp.sales,
-      (long long)hp.cafeteria, (long long)hp.expenses, (long long)hp.cost, (long long)hp.unknownLines);
+  const auto reportOfYear = [](const DateTime& start, const DateTime& end) {
+    return [start, end](AppDatabase& d) { return reportedProfitLoss(d, start, end); };
+  };
+  const auto handWrittenOfYear = [](const SqlArgs& period) {
+    return [period](AppDatabase& d) { return handWrittenProfitLoss(d, period); };
+  };
+  printProfitLoss("profit and loss 2024", db->run(reportOfYear(kYearStart, kYearEnd)).result(),
+                  db->run(handWrittenOfYear(kYear)).result());
+  printProfitLoss("profit and loss 2030", db->run(reportOfYear(kEmptyYearStart, kEmptyYearEnd)).result(),
+                  db->run(handWrittenOfYear(kEmptyYear)).result());
   std::fflush(stdout);
 
   const RatioOptions reportOptions{
@@ -139,28 +192,38 @@ int main(int argc, char** argv) {
                           [db] { db->run(handWrittenSales).waitForFinished(); }};
       },
       reportOptions);
+  RatioOptions profitOptions = reportOptions;
+  profitOptions.target = 1.5;
   registerRatio(
       "profit and loss report, one year / hand-written SQL (1,000,000 rows)",
-      [db] {
-        return RatioSides{[db] { db->run(reportedProfitLoss).waitForFinished(); },
-                          [db] { db->run([](AppDatabase& d) { return handWrittenProfitLoss(d, kYear); }).waitForFinished(); }};
+      [db, reportOfYear, handWrittenOfYear] {
+        return RatioSides{[db, r = reportOfYear(kYearStart, kYearEnd)] { db->run(r).waitForFinished(); },
+                          [db, h = handWrittenOfYear(kYear)] { db->run(h).waitForFinished(); }};
+      },
+      profitOptions);
+  registerRatio(
+      "profit and loss report, an empty year / hand-written SQL (1,000,000 rows)",
+      [db, reportOfYear, handWrittenOfYear] {
+        return RatioSides{[db, r = reportOfYear(kEmptyYearStart, kEmptyYearEnd)] { db->run(r).waitForFinished(); },
+                          [db, h = handWrittenOfYear(kEmptyYear)] { db->run(h).waitForFinished(); }};
       },
       reportOptions);
 
   const QString folder = QDir(QString::fromStdString(benchScratchFolder())).filePath(QStringLiteral("report_exports"));
   QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
   auto pdf = std::make_shared<PdfExportService>([folder] { return folder; });
   const Report statement = statementOf(10000);
+  const QStringList texts = reportDocumentOf(statement).texts();
+  const QString family = pdfFontFamily(fontsDirectory());
   registerRatio(
-      "PDF export of a 10,000-row report / the same texts as plain text",
-      [pdf, statement, folder] {
+      "PDF export of a 10,000-row report / the same texts drawn on PDF pages",
+      [pdf, statement, texts, family, folder] {
         return RatioSides{[pdf, statement] { QFile::remove(pdf->exportToPdf(statement).result()); },
-                          [statement, folder] {
-                            const QString texts = PdfExportService::layoutOf(statement).texts().join(QLatin1Char('\n'));
-                            QFile::remove(report_export::writeReportFile(
-                                report_export::reportFilePath(report_export::reportsFolder(folder), statement.type,
-                                                              DateTime::now(), QStringLiteral("txt")),
-                                texts.toUtf8()));
+                          [texts, family, folder] {
+                            const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
+                            drawTextsOnPdfPages(texts, family, path);
+                            QFile::remove(path);
                           }};
       },
       RatioOptions{

@@ -5,7 +5,8 @@
 //
 // The generated file is copied once per size and the session is started on the copy; each run
 // ends it inside a transaction that is rolled back afterwards, so every run finds the same
-// running session.
+// running session. Both sides write each row once: the session with its time, end and points in
+// one update, the settlement with its final notes.
 
 #include "core/database/app_database.h"
 #include "core/database/tables/transactions_table.h"
@@ -225,7 +226,7 @@ void endByHand(AppDatabase& d, const QString& sessionId) {
   d.transaction([&] {
     const DateTime now = kEnd.toUtc();
     const DateTime stamp = kEnd;
-    // The session, its time brought up to now.
+    // The session, its time brought up to now (written with the end below).
     const auto s = d.selectOne(
         "SELECT accumulated_seconds, last_observed_at, start_time, customer_id, locked_hourly_rate, locked_minimum_charge, "
         "locked_rounding_minutes, pricing_plan_id, member_discount_percent, membership_id, resource_id FROM sessions "
@@ -233,8 +234,6 @@ void endByHand(AppDatabase& d, const QString& sessionId) {
         {sessionId});
     const DateTime observed = s->at(1).isNull() ? s->at(2).toDateTime() : s->at(1).toDateTime();
     const int64_t seconds = s->at(0).toInt() + (now.microsecondsSinceEpoch() - observed.microsecondsSinceEpoch()) / 1000000;
-    d.execute("UPDATE sessions SET accumulated_seconds = ?, last_observed_at = ?, updated_at = ? WHERE id = ?",
-              {seconds, now, now, sessionId});
     const QString customer = s->at(3).toText();
     const QString resource = s->at(10).toText();
     // The employee's right.
@@ -385,7 +384,7 @@ int main(int argc, char** argv) {
     registerRatio("end session, 20-line tab / hand-written SQL (" + std::to_string(rows) + " rows)", [db, session] {
       return RatioSides{[db, session] { rolledBack(*db, [session](AppDatabase& d) { endThroughTheDataSource(d, session); }); },
                         [db, session] { rolledBack(*db, [session](AppDatabase& d) { endByHand(d, session); }); }};
-    }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 2.0});
+    }, RatioOptions{.repetitions = 9, .minSeconds = 0.3, .target = 1.5});
   }
   std::fflush(stdout);
   return runRatioBenchmarks(argc, argv);

@@ -4,15 +4,18 @@
 //     of each, as the history's list reads them (a worker call for the sessions, one for their summaries),
 //     against hand-written queries of the same rows in one worker call;
 //   - the correction summary of a settlement (what the history opens the correction dialog with);
-//   - a credit note of 20 lines: the settlement and its earlier corrections read, one "return"
-//     row, 20 returned item rows, 20 stock restores (pool, value event, movement) and the audit
-//     row, in one transaction.
+//   - a credit note of 20 lines: the actor's right, the settlement and its earlier corrections
+//     read, the open shift, one "return" row, the stock engine's repeat-request lookup, 20 stock
+//     restores (pool, value event, movement), 20 returned item rows and the audit row, in one
+//     transaction.
 // Both sides go through the database worker. The settlement's lines hold enough units that every
 // repetition credits one more unit of each. The run works on a copy of the generated file (VACUUM
 // INTO), so the shared file is never written and every run starts from the same settlement.
 
+#include "core/costing/passive_movement_identity.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/database/tables/products_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
@@ -293,7 +296,9 @@ void handWrittenCreditNote() {
   Bench& b = Bench::instance();
   b.db->run([&b](AppDatabase& d) {
         d.transaction([&] {
-          (void)d.selectOne("SELECT role, is_active FROM users WHERE id = ? AND is_deleted = 0", {b.admin});
+          // The actor's right (and name, for the result), then the session and its settlement.
+          (void)d.selectOne("SELECT role, is_active, username FROM users WHERE id = ? AND is_deleted = 0", {b.admin});
+          (void)d.select("SELECT permission, granted FROM user_permission_grants WHERE user_id = ?", {b.admin});
           (void)d.selectOne("SELECT status FROM sessions WHERE id = ? AND is_deleted = 0", {kSessionId});
           const SqlRow settlement = *d.selectOne(
               "SELECT id, notes, amount, tax FROM transactions WHERE type = 'session_settlement' AND session_id = ? AND "
@@ -310,6 +315,9 @@ void handWrittenCreditNote() {
                          {settlementId});
           const QString key = QStringLiteral("settlement-credit-note:") + settlementId + QLatin1Char(':') + newUuidV4();
           (void)d.selectOne("SELECT id FROM transactions WHERE idempotency_key = ?", {key});
+          // The open shift the correction is recorded under (none on this file).
+          (void)d.selectOne("SELECT id FROM shifts WHERE closed_at IS NULL AND is_deleted = 0 "
+                            "ORDER BY julianday(opened_at) DESC LIMIT 1");
           const DateTime now = DateTime::now();
           const QString id = newUuidV4();
           d.execute(
@@ -318,7 +326,22 @@ void handWrittenCreditNote() {
               "?, ?, ?, ?, ?, ?, 0)",
               {id, int64_t{-2000}, key, kSessionId, settlementId, b.admin,
                QStringLiteral("settlement_correction|kind=credit_note|reason=تعويض"), now, now});
+          // The stock engine's repeat-request lookup of the whole batch: movements and value events
+          // already written under its request ids, and the movements already made for the correction.
+          std::vector<QString> requests;
           for (const SettlementLineSnapshot& line : snapshot->lines) {
+            requests.push_back(passiveMovementId(StockDirection::inbound, line.productId, id,
+                                                 QStringLiteral("settlement_correction")));
+          }
+          const SqlArgs set{ledger::idSet(requests)};
+          (void)d.select("SELECT id FROM inventory_movements WHERE id IN (SELECT value FROM json_each(?))", set);
+          (void)d.select("SELECT request_id FROM inventory_value_events WHERE request_id IN (SELECT value FROM json_each(?))", set);
+          (void)d.select("SELECT product_id, quantity_after - quantity_before FROM inventory_movements WHERE reference_id = ? "
+                         "AND reference_type = 'settlement_correction'",
+                         {id});
+          for (size_t at = 0; at < snapshot->lines.size(); ++at) {
+            const SettlementLineSnapshot& line = snapshot->lines[at];
+            const QString& request = requests[at];
             const QString item = newUuidV4();
             const SqlRow pool =
                 *d.selectOne("SELECT quantity, inventory_value_total FROM products WHERE id = ?", {line.productId});
@@ -330,17 +353,17 @@ void handWrittenCreditNote() {
                 "INSERT INTO inventory_value_events (request_id, product_id, operation, quantity_before, quantity_after, "
                 "value_before, value_after, cogs_piastres, status_before, status_after, request_fingerprint, created_at) "
                 "VALUES (?, ?, 'restore', ?, ?, ?, ?, 0, 'verified', 'verified', ?, ?)",
-                {item, line.productId, before, before + 1, value, value + 60, item, now});
+                {request, line.productId, before, before + 1, value, value + 60, request, now});
             d.execute(
                 "INSERT INTO inventory_movements (id, product_id, type, quantity, quantity_before, quantity_after, reason, "
                 "reference_id, reference_type, performed_by, created_at) VALUES (?, ?, 'return', 1, ?, ?, ?, ?, "
                 "'settlement_correction', ?, ?)",
-                {item, line.productId, before, before + 1, QStringLiteral("تصحيح تسوية جلسة"), id, b.admin, now});
+                {request, line.productId, before, before + 1, QStringLiteral("تصحيح تسوية جلسة"), id, b.admin, now});
             d.execute(
                 "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, total, "
                 "discount, tax, original_item_id, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, -1, 100, "
                 "-100, 0, 0, ?, -60, 'moving_weighted_average', ?)",
-                {newUuidV4(), id, line.productId, line.name, line.ref, now});
+                {item, id, line.productId, line.name, line.ref, now});
           }
           d.execute(
               "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, old_value, new_value, created_at) "
@@ -362,13 +385,13 @@ int main(int argc, char** argv) {
   registerRatio(
       "settlement history (50 latest completed sessions with their summaries) / hand-written SQL",
       [] { return RatioSides{[] { (void)history(); }, [] { (void)handWrittenHistory(); }}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "settlement correction summary: data source / hand-written SQL",
-      [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      [] { return RatioSides{summary, handWrittenSummary}; }, RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   registerRatio(
       "20-line credit note: data source / hand-written SQL",
       [] { return RatioSides{creditNote, handWrittenCreditNote}; },
-      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 2.0});
+      RatioOptions{.repetitions = 9, .minSeconds = 0.5, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

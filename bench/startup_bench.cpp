@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
         return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
                           [state] { runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), state->environment); }};
       },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1});
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

@@ -1,12 +1,14 @@
 // The stock engine against hand-written SQL doing the same writes, on one seeded file of 5,000
 // products and 1,000,000 sale lines (the shared lounge generator), measured in one run:
 //   - a stock count (a loss of one unit) through the inventory repository, product after product,
-//     against one transaction of: pool read, pool update, value event, movement, audit row;
-//   - the stock issue of a 100-line sale through applyStockLineMutations, against the same four
-//     writes per product and one audit row in one transaction.
+//     against one transaction of: the repeat-request lookup, pool read, pool update, value event,
+//     movement, audit row;
+//   - the stock issue of a 100-line sale through applyStockLineMutations, against the batch's
+//     repeat-request lookup, the same four writes per product and one audit row in one transaction.
 // Both sides write to the same file and go through the database worker.
 
 #include "core/database/app_database.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/id_generator.h"
@@ -122,6 +124,8 @@ void handWrittenCount() {
   s.db->run([product, actor = s.admin](AppDatabase& d) {
         d.transaction([&] {
           const QString id = newUuidV4();
+          // The repeat-request lookup: a count already written under this request id answers it.
+          (void)d.selectOne("SELECT * FROM inventory_movements WHERE id = ?", {id});
           handWrittenStep(d, product, id, 1, QStringLiteral("adjustment"), QStringLiteral("inventory_loss"), id, actor);
           handWrittenAudit(d, product, actor);
         });
@@ -155,9 +159,18 @@ void handWrittenSale() {
   const QString sale = newUuidV4();
   s.db->run([&s, sale, products = saleProducts()](AppDatabase& d) {
         d.transaction([&] {
-          for (const QString& product : products) {
-            handWrittenStep(d, product, passiveMovementId(StockDirection::outbound, product, sale, "sale"), 1,
-                            QStringLiteral("subtraction"), QStringLiteral("sale"), sale, s.admin);
+          // The repeat-request lookup of the whole batch: movements and value events already
+          // written under its request ids, and the movements already made for the sale.
+          std::vector<QString> requests;
+          for (const QString& product : products) requests.push_back(passiveMovementId(StockDirection::outbound, product, sale, "sale"));
+          const SqlArgs set{ledger::idSet(requests)};
+          (void)d.select("SELECT id FROM inventory_movements WHERE id IN (SELECT value FROM json_each(?))", set);
+          (void)d.select("SELECT request_id FROM inventory_value_events WHERE request_id IN (SELECT value FROM json_each(?))", set);
+          (void)d.select("SELECT product_id, quantity_after - quantity_before FROM inventory_movements WHERE reference_id = ? "
+                         "AND reference_type = 'sale'",
+                         {sale});
+          for (size_t i = 0; i < products.size(); ++i) {
+            handWrittenStep(d, products[i], requests[i], 1, QStringLiteral("subtraction"), QStringLiteral("sale"), sale, s.admin);
           }
           handWrittenAudit(d, sale, s.admin);
         });

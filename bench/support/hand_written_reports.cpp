@@ -110,7 +110,7 @@ ProfitFigures handWrittenProfitLoss(AppDatabase& d, const SqlArgs& period) {
         "WHERE m.id IS NULL AND julianday(e.created_at) BETWEEN julianday(?) AND julianday(?)",
         period);
     const auto cafeteria = d.selectOne(
-        "SELECT (SELECT COALESCE(SUM(total), 0) FROM cafeteria_orders WHERE is_deleted = 0 AND session_id IS NULL "
+        "SELECT (SELECT COALESCE(SUM(total), 0) FROM cafeteria_orders WHERE is_deleted = 0 AND +session_id IS NULL "
         "AND status = 'completed' AND julianday(completed_at) BETWEEN julianday(?1) AND julianday(?2)) + "
         "(SELECT COALESCE(SUM(o.total), 0) FROM sessions s CROSS JOIN cafeteria_orders o ON o.session_id = s.id "
         "WHERE o.is_deleted = 0 AND o.status != 'cancelled' AND +s.status = 'completed' AND s.is_deleted = 0 "

@@ -19,6 +19,7 @@
 #include "core/database/tables/purchase_receipts_table.h"
 #include "core/database/tables/resources_table.h"
 #include "core/database/tables/sessions_table.h"
+#include "core/database/tables/settings_table.h"
 #include "core/database/tables/shifts_table.h"
 #include "core/database/tables/supplier_payments_table.h"
 #include "core/database/tables/suppliers_table.h"
@@ -26,12 +27,20 @@
 #include "core/database/tables/transaction_tenders_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/database/tables/users_table.h"
+#include "core/database/money_semantics.h"
 #include "core/database/transaction_kinds.h"
 #include "core/database/ledgers/settlement_allocations.h"
+#include "core/utils/invoice_calculator.h"
+#include "features/customers/domain/services/loyalty_settings_keys.h"
+#include "features/sessions/domain/entities/session.h"
+#include "features/sessions/domain/services/settlement_allocation.h"
 
 #include <malloc.h>
 
+#include <QHash>
+
 #include <algorithm>
+#include <map>
 #include <random>
 #include <utility>
 #include <vector>
@@ -79,6 +88,7 @@ class Generator {
       seedReference();
       schedule();
       for (const Event& e : events_) writeEvent(e);
+      finishCustomersAndPackages();
       audit();
       purchaseInvoices();
     });
@@ -137,9 +147,19 @@ class Generator {
       db_.resources().insert(ResourcesCompanion::insert(idOf(kResourceTag, i), QStringLiteral("جهاز %1").arg(i + 1),
                                                         "ps5", "available", 4000 + (i % 4) * 1000, t0, t0));
     }
-    db_.pricingPlans().insert(PricingPlansCompanion::insert(idOf(kPlanTag, 0), "ساعة بلايستيشن", 4000, t0, t0));
-    db_.packageDefinitions().insert(
-        PackageDefinitionsCompanion::insert(idOf(kDefinitionTag, 0), "باقة 10 ساعات", idOf(kPlanTag, 0), 600, 30000, t0, t0));
+    db_.pricingPlans().insert(PricingPlansCompanion::insert(idOf(kPlanTag, 0), kPlanName, kHourlyRate, t0, t0));
+    // The loyalty programme is on, as the points on the file say: every settlement then keeps its
+    // allocation snapshot, and customers earn on what they pay.
+    for (const auto& [key, value] : {std::pair{loyalty_keys::enabled, QStringLiteral("true")},
+                                     std::pair{loyalty_keys::pointsPerUnit, QString::number(kPointsPerUnit)},
+                                     std::pair{loyalty_keys::unitPiastres, QString::number(kUnitPiastres)},
+                                     std::pair{loyalty_keys::pointValuePiastres, QString::number(kPointValuePiastres)}}) {
+      db_.settings().insert(SettingsCompanion::insert(key, value, key == loyalty_keys::enabled ? QStringLiteral("bool")
+                                                                                              : QStringLiteral("int"),
+                                                      t0));
+    }
+    db_.packageDefinitions().insert(PackageDefinitionsCompanion::insert(idOf(kDefinitionTag, 0), "باقة 10 ساعات",
+                                                                        idOf(kPlanTag, 0), kPackageMinutes, kPackagePrice, t0, t0));
     db_.suppliers().insert(SuppliersCompanion::insert(idOf(kSupplierTag, 0), "مورد المشروبات", t0, t0));
     for (int d = 0; d < o_.days; ++d) {
       const DateTime open = at(int64_t{d} * 86400 * 1000000);
@@ -152,8 +172,9 @@ class Generator {
   // ---- the mix ----
   void schedule() {
     const int64_t sessions = o_.completedSessions >= 0 ? o_.completedSessions : o_.moneyRows * 18 / 100;
-    // A session writes about 1.32 money rows (settlements and tab charges).
-    const int64_t other = std::max<int64_t>(0, o_.moneyRows - sessions * 132 / 100);
+    // A session writes about 1.30 money rows: its settlement, a tab charge for three in ten and a
+    // reversal for a few.
+    const int64_t other = std::max<int64_t>(0, o_.moneyRows - sessions * 130 / 100);
     const int64_t stock = o_.stockCounts >= 0 ? o_.stockCounts : o_.moneyRows / 1000;
     const int64_t receipts = o_.purchaseReceipts >= 0 ? o_.purchaseReceipts : o_.moneyRows / 2000;
     const int64_t walkins = o_.walkInOrders >= 0 ? o_.walkInOrders : o_.moneyRows / 50;
@@ -274,32 +295,33 @@ class Generator {
     return lines;
   }
 
-  // A line of a session's bill as its settlement's snapshot records it.
-  static SettlementLineSnapshot billLine(const QString& ref, size_t product, int64_t quantity, int64_t price,
-                                         std::optional<QString> cafeteriaOrderId) {
-    const int64_t gross = quantity * price;
-    return {ref, idOf(kProductTag, static_cast<int64_t>(product)), QStringLiteral("منتج %1").arg(product), quantity, price,
-            gross - taxOf(gross), taxOf(gross), !cafeteriaOrderId, std::move(cafeteriaOrderId)};
-  }
-
-  // Writes item lines; quantities and costs take `sign`. Returns the lines' total. `bill`, when
-  // given, gets the lines as a settlement snapshot records them.
+  // Writes item lines; quantities and costs take `sign`. Returns the lines' total. `taxes`, when
+  // given, holds each line's tax; `bill`, when given, gets the lines as a settlement snapshot
+  // lists them (its shares filled in later) and `settled` the lines as the allocation takes them.
   int64_t insertItems(const QString& transactionId, const std::vector<Line>& lines, int sign, int64_t micros,
-                      std::vector<SettlementLineSnapshot>* bill = nullptr) {
+                      const std::vector<int64_t>* taxes = nullptr, std::vector<SettlementLineSnapshot>* bill = nullptr,
+                      std::vector<SettledPosLine>* settled = nullptr) {
     const DateTime t = at(micros);
     int64_t total = 0;
-    for (const Line& l : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
       const int64_t price = prices_[l.product];
       const QString itemId = idOf(kItemTag, ++itemSeq_);
       TransactionItemsCompanion item = TransactionItemsCompanion::insert(
           itemId, transactionId, idOf(kProductTag, static_cast<int64_t>(l.product)),
           QStringLiteral("منتج %1").arg(l.product), sign * l.quantity, price, sign * l.quantity * price, t);
+      const int64_t tax = taxes ? (*taxes)[i] : 0;
+      if (taxes) item.tax = sign * tax;
       auto [cost, basis] = costOf(l.quantity, l.product);
       if (cost) item.totalCostSnapshot = sign * *cost;
       item.costBasis = basis;
       db_.transactionItems().insert(item);
       ++s_.transactionItems;
-      if (bill) bill->push_back(billLine(itemId, l.product, l.quantity, price, std::nullopt));
+      if (bill) {
+        bill->push_back({itemId, idOf(kProductTag, static_cast<int64_t>(l.product)), QStringLiteral("منتج %1").arg(l.product),
+                         l.quantity, price, 0, 0, true, std::nullopt});
+      }
+      if (settled) settled->push_back({itemId, l.quantity * price, tax});
       total += l.quantity * price;
     }
     return total;
@@ -429,41 +451,61 @@ class Generator {
   void packageSale(int64_t micros) {
     const QString id = nextTransactionId();
     const QString customerId = customer();
-    TransactionsCompanion c = money(id, "package_sale", 30000, tenderMethod(), micros);
+    const QString method = tenderMethod();
+    TransactionsCompanion c = money(id, "package_sale", kPackagePrice, method, micros);
     c.customerId = customerId;
-    c.tax = taxOf(30000);
+    c.tax = taxOf(kPackagePrice);
     insertMoney(c);
     const DateTime t = at(micros);
     const QString packageId = idOf(kPackageTag, ++packageSeq_);
     db_.customerPackages().insert(CustomerPackagesCompanion::insert(packageId, customerId, idOf(kDefinitionTag, 0),
-                                                                    "باقة 10 ساعات", idOf(kPlanTag, 0), "ساعة بلايستيشن",
-                                                                    600, 30000, id, "active", t, t));
+                                                                    "باقة 10 ساعات", idOf(kPlanTag, 0), kPlanName,
+                                                                    kPackageMinutes, kPackagePrice, id, "active", t, t));
     ++s_.customerPackages;
-    packages_.push_back({packageId, customerId, id});
+    packagesOf_[customerId].push_back(packages_.size());
+    packages_.push_back({packageId, customerId, id, method, kPackageMinutes, kPackagePrice});
   }
 
+  // A package bought and not yet used up or refunded: its remaining minutes and value, and the
+  // status it ends the run with.
   struct PackageRef {
     QString id;
     QString customerId;
     QString saleId;
+    QString saleMethod;
+    int64_t minutesLeft = 0;
+    int64_t valueLeft = 0;
+    const char* status = "active";
+    int64_t statusMicros = 0;
   };
 
+  // The refund of what is left of an open package, in the method it was bought with.
   void packageRefund(int64_t micros) {
-    if (packages_.empty()) return packageSale(micros);
-    const PackageRef p = packages_[static_cast<size_t>(uniform(0, static_cast<int64_t>(packages_.size()) - 1))];
+    std::vector<size_t> open;
+    for (size_t i = packages_.size() > 400 ? packages_.size() - 400 : 0; i < packages_.size(); ++i) {
+      if (QLatin1String(packages_[i].status) == QLatin1String("active") && packages_[i].valueLeft > 0) open.push_back(i);
+    }
+    if (open.empty()) return packageSale(micros);
+    PackageRef& p = packages_[open[static_cast<size_t>(uniform(0, static_cast<int64_t>(open.size()) - 1))]];
     const QString id = nextTransactionId();
-    TransactionsCompanion c = money(id, "package_refund", -10000, PaymentMethod::cash, micros);
+    const QString key = QStringLiteral("pkg-refund:") + p.id;
+    TransactionsCompanion c = money(id, "package_refund", -p.valueLeft, p.saleMethod, micros);
     c.customerId = p.customerId;
     c.originalSaleId = p.saleId;
+    c.idempotencyKey = key;
+    c.notes = QStringLiteral("استرداد باقة");
     insertMoney(c);
-    packageEntry(p.id, "refund", 0, 10000, std::nullopt, id, micros);
+    packageEntry(p.id, "refund", 0, p.valueLeft, std::nullopt, id, micros, key);
+    p.valueLeft = 0;
+    p.status = "refunded";
+    p.statusMicros = micros;
   }
 
   void packageEntry(const QString& packageId, const char* kind, int64_t minutes, int64_t value,
-                    const std::optional<QString>& sessionId, const std::optional<QString>& transactionId, int64_t micros) {
+                    const std::optional<QString>& sessionId, const std::optional<QString>& transactionId, int64_t micros,
+                    const QString& key) {
     const QString id = idOf(kPackageEntryTag, ++packageEntrySeq_);
-    PackageEntriesCompanion e = PackageEntriesCompanion::insert(id, packageId, QLatin1String(kind), minutes, value,
-                                                                QStringLiteral("package-entry:%1").arg(id), at(micros));
+    PackageEntriesCompanion e = PackageEntriesCompanion::insert(id, packageId, QLatin1String(kind), minutes, value, key, at(micros));
     e.sessionId = sessionId;
     e.transactionId = transactionId;
     e.employeeId = employee();
@@ -471,115 +513,232 @@ class Generator {
     ++s_.packageEntries;
   }
 
+  // The minutes of `minutes` that the customer's open packages cover, oldest package first, with
+  // the value each use takes: the share of the price for part of what is left, the rest of the
+  // value for the last minutes.
+  struct Coverage {
+    size_t package;
+    int64_t minutes;
+    int64_t value;
+  };
+
+  std::vector<Coverage> planCoverage(const std::optional<QString>& customerId, int64_t minutes) {
+    std::vector<Coverage> plan;
+    if (!customerId) return plan;
+    const auto owned = packagesOf_.constFind(*customerId);
+    if (owned == packagesOf_.constEnd()) return plan;
+    int64_t need = minutes;
+    for (const size_t index : *owned) {
+      if (need == 0) break;
+      const PackageRef& p = packages_[index];
+      if (QLatin1String(p.status) != QLatin1String("active") || p.minutesLeft < 1) continue;
+      const int64_t take = std::min(need, p.minutesLeft);
+      const int64_t value = take < p.minutesLeft
+                                ? std::min((2 * take * kPackagePrice + kPackageMinutes) / (2 * kPackageMinutes), p.valueLeft)
+                                : p.valueLeft;
+      plan.push_back({index, take, std::max<int64_t>(value, 0)});
+      need -= take;
+    }
+    return plan;
+  }
+
+  // A completed session as ending it writes it: the session with its time and amount due, one
+  // settlement keyed by the session with the allocation snapshot of its bill (time, tab charges
+  // and cafeteria orders, less package minutes and redeemed points) and the ids of the ledger
+  // entries it wrote, the tender parts of a mixed payment, the points earned and redeemed, and
+  // the package minutes used.
   void session(int64_t end) {
     const QString id = idOf(kSessionTag, ++sessionSeq_);
-    const int64_t minutes = uniform(20, 240);
-    const int64_t start = end - minutes * 60 * 1000000;
-    const int64_t rate = 4000;
-    const int64_t cost = (minutes * rate / 60 + 99) / 100 * 100;
+    const int64_t seconds = uniform(20, 240) * 60 - uniform(0, 59);
+    const int64_t minutes = calculateBillableMinutes(seconds);
+    const int64_t start = end - seconds * 1000000;
     std::optional<QString> customerId;
     if (chance(0.45)) customerId = customer();
+    const QString staff = employee();
+
+    // Things charged to the session before it ended: a tab charge (taxed at the counter) and a
+    // cafeteria order, priced here and written once the session row is there.
+    std::vector<Line> chargeLines;
+    std::vector<int64_t> chargeTaxes;
+    int64_t chargeGross = 0, chargeTax = 0;
+    if (chance(0.3)) {
+      chargeLines = pickLines(uniform(1, 2));
+      std::vector<int64_t> lineTotals;
+      for (const Line& l : chargeLines) lineTotals.push_back(l.quantity * prices_[l.product]);
+      for (const int64_t total : lineTotals) chargeGross += total;
+      chargeTax = InvoiceCalculator::taxOnNet(chargeGross, kTaxBps);
+      chargeTaxes = InvoiceCalculator::splitByWeight(chargeTax, lineTotals);
+    }
+    std::vector<Line> orderLines;
+    const char* orderStatus = "completed";
+    int64_t cafeteriaTotal = 0;
+    if (chance(0.12)) {
+      orderLines = pickLines(uniform(1, 3));
+      orderStatus = chance(0.1) ? "cancelled" : "completed";
+      if (QLatin1String(orderStatus) != QLatin1String("cancelled")) {
+        for (const Line& l : orderLines) cafeteriaTotal += l.quantity * prices_[l.product];
+      }
+    }
+
+    // The bill: package minutes first, the rest of the time at the locked rate, tax on time and
+    // cafeteria (the tab charge carries its own).
+    const std::vector<Coverage> coverage = planCoverage(customerId, minutes);
+    int64_t covered = 0;
+    for (const Coverage& c : coverage) covered += c.minutes;
+    const int64_t timeCost = calculateTimeCostPiastres(covered > 0 ? (minutes - covered) * 60 : seconds, std::nullopt,
+                                                       kHourlyRate, 0, kRoundingMinutes);
+    const int64_t billTax = InvoiceCalculator::taxOnNet(std::max<int64_t>(0, timeCost + cafeteriaTotal), kTaxBps) + chargeTax;
+    const int64_t billTotal = std::max<int64_t>(0, timeCost + chargeGross + cafeteriaTotal + billTax);
+
+    // Points redeemed now and then by a customer who has enough of them.
+    int64_t points = 0;
+    if (customerId && chance(0.1)) {
+      const int64_t balance = pointsOf_.value(*customerId);
+      const int64_t affordable = std::min(balance, billTotal / kPointValuePiastres);
+      if (affordable >= kMinRedeemPoints) points = std::min<int64_t>(affordable, uniform(kMinRedeemPoints, 4 * kMinRedeemPoints));
+    }
+    const int64_t loyaltyDiscount = points * kPointValuePiastres;
+    const int64_t amountDue = billTotal - loyaltyDiscount;
+
     SessionsCompanion s = SessionsCompanion::insert(id, idOf(kResourceTag, uniform(0, o_.resources - 1)),
                                                     customerId ? QStringLiteral("عميل") : QStringLiteral("زائر"),
                                                     at(start), "completed", at(start), at(end));
     s.customerId = customerId;
     s.endTime = at(end);
-    s.totalCost = cost;
-    s.lockedHourlyRate = rate;
-    s.employeeId = employee();
+    s.totalCost = amountDue;
+    s.lockedHourlyRate = kHourlyRate;
+    s.lockedRoundingMinutes = kRoundingMinutes;
+    s.pricingPlanId = idOf(kPlanTag, 0);
+    s.pricingOptionName = QString(kPlanName);
+    s.billingMode = QStringLiteral("hourly");
+    s.accumulatedSeconds = seconds;
+    s.lastObservedAt = at(end);
+    s.loyaltyDiscount = loyaltyDiscount;
+    s.employeeId = staff;
     db_.sessions().insert(s);
     ++s_.sessions;
 
-    // Things charged to the session before it ended.
-    int64_t tab = 0;
-    SettlementAllocations snapshot;
-    if (chance(0.3)) {
+    // The tab as the allocation takes it: the charge's lines first, then the order's.
+    std::vector<SettledPosCharge> charges;
+    std::vector<SettledCafeteriaOrder> orders;
+    std::vector<SettlementLineSnapshot> lines;
+    if (!chargeLines.empty()) {
       const QString charge = nextTransactionId();
-      const std::vector<Line> lines = pickLines(uniform(1, 2));
-      int64_t gross = 0;
-      for (const Line& l : lines) gross += l.quantity * prices_[l.product];
-      TransactionsCompanion c = money(charge, "session_charge", gross, PaymentMethod::sessionTab, end - 10 * 60 * 1000000);
+      const int64_t chargedAt = end - 10 * 60 * 1000000;
+      TransactionsCompanion c = money(charge, "session_charge", chargeGross + chargeTax, PaymentMethod::sessionTab, chargedAt);
+      c.tax = chargeTax;
       c.sessionId = id;
       c.customerId = customerId;
       insertMoney(c);
-      insertItems(charge, lines, 1, end - 10 * 60 * 1000000, &snapshot.lines);
-      tab += gross;
+      SettledPosCharge settled{chargeGross + chargeTax, chargeTax, {}};
+      insertItems(charge, chargeLines, 1, chargedAt, &chargeTaxes, &lines, &settled.lines);
+      charges.push_back(std::move(settled));
     }
-    if (chance(0.12)) {
-      tab += cafeteriaOrder(id, end - 30 * 60 * 1000000, chance(0.1) ? "cancelled" : "completed", &snapshot.lines);
+    if (!orderLines.empty()) {
+      SettledCafeteriaOrder order;
+      if (cafeteriaOrder(id, end - 30 * 60 * 1000000, orderStatus, &lines, &order, orderLines) > 0) orders.push_back(std::move(order));
     }
-    snapshot.timeNet = cost - taxOf(cost);
-    snapshot.timeTax = taxOf(cost);
-    const QString notes = snapshot.settlementNotes();
+    SettlementAllocations snapshot =
+        paidShares(allocateSettlement(billTotal, charges, orders, billTax), amountDue, std::move(lines));
+    snapshot.loyaltyDiscount = loyaltyDiscount;
 
-    const int64_t total = cost + tab;
-    const int roll = static_cast<int>(uniform(0, 99));
-    bool packageCovered = false;
-    if (roll < 3 && customerId && !packages_.empty()) {
-      // Fully covered by package minutes: no settlement row.
-      const PackageRef& p = packages_[static_cast<size_t>(uniform(0, static_cast<int64_t>(packages_.size()) - 1))];
-      packageEntry(p.id, "usage", minutes, cost, id, std::nullopt, end);
-      packageCovered = true;
+    // The settlement and what it wrote, in the order the end writes them.
+    const QString settlementId = nextTransactionId();
+    const int r = static_cast<int>(uniform(0, 99));
+    QString method = tenderMethod();
+    if (r < 8 && amountDue >= 300) {
+      method = PaymentMethod::mixed;
+    } else if (r < 11 && customerId && customerNumber(*customerId) % 5 == 0) {
+      method = PaymentMethod::onAccount;
     }
-    if (!packageCovered) {
-      if (roll < 6) {
-        settlement(id, customerId, total / 2, PaymentMethod::cash, end, 0, notes);
-        settlement(id, customerId, total - total / 2, PaymentMethod::card, end + 1000000, 1, notes);
-      } else {
-        const int r2 = static_cast<int>(uniform(0, 99));
-        const QString method = r2 < 8 ? QString(PaymentMethod::mixed)
-                               : (r2 < 11 && customerId && customerNumber(*customerId) % 5 == 0) ? QString(PaymentMethod::onAccount)
-                                                                                               : tenderMethod();
-        settlement(id, customerId, total, method, end, 0, notes);
+    const int64_t basis = MoneySemantics::tenderEffect(QStringLiteral("session_settlement"), amountDue, method);
+    const int64_t earned = customerId ? kPointsPerUnit * (basis / kUnitPiastres) : 0;
+    const QString redeemId = idOf(kLoyaltyTag, ++loyaltySeq_);
+    const QString earnId = idOf(kLoyaltyTag, ++loyaltySeq_);
+    if (points > 0) snapshot.loyaltyRedeemEntryId = redeemId;
+    if (earned > 0) snapshot.loyaltyEarnEntryId = earnId;
+    for (size_t i = 0; i < coverage.size(); ++i) snapshot.packageUsageEntryIds.push_back(idOf(kPackageEntryTag, packageEntrySeq_ + 1 + static_cast<int64_t>(i)));
+
+    TransactionsCompanion c = money(settlementId, "session_settlement", amountDue, method, end);
+    c.employeeId = staff;
+    c.sessionId = id;
+    c.customerId = customerId;
+    c.discount = loyaltyDiscount;
+    c.tax = snapshot.tax();
+    c.idempotencyKey = sessionSettlementIdempotencyKey(id);
+    c.notes = snapshot.settlementNotes();
+    insertMoney(c);
+    if (method == PaymentMethod::mixed) insertTenders(settlementId, amountDue, end);
+    if (points > 0) {
+      loyaltyEntry(redeemId, *customerId, "redeem", -points, loyaltyDiscount, QStringLiteral("loyalty-redeem:session:") + id,
+                   settlementId, id, staff, end);
+    }
+    if (earned > 0) {
+      loyaltyEntry(earnId, *customerId, "earn", earned, basis, QStringLiteral("loyalty-earn:") + settlementId, settlementId, id,
+                   staff, end);
+    }
+    for (const Coverage& use : coverage) {
+      PackageRef& p = packages_[use.package];
+      packageEntry(p.id, "usage", use.minutes, use.value, id, std::nullopt, end,
+                   QStringLiteral("pkg-usage:") + id + QLatin1Char(':') + p.id);
+      p.minutesLeft -= use.minutes;
+      p.valueLeft -= use.value;
+      if (p.minutesLeft == 0) {
+        p.status = "used_up";
+        p.statusMicros = end;
       }
     }
-    if (customerId && chance(0.3)) loyalty(*customerId, id, cost, end, chance(0.1));
+    if (customerId) {
+      CustomerTotals& totals = customerTotals_[*customerId];
+      ++totals.visits;
+      totals.playSeconds += seconds;
+      totals.spent += amountDue;
+      totals.lastVisitMicros = end;
+    }
+    if (chance(0.004) && method != PaymentMethod::mixed && method != PaymentMethod::onAccount) {
+      // A later reversal of this settlement.
+      const QString reversal = nextTransactionId();
+      TransactionsCompanion back = money(reversal, "return", -amountDue, method, end + 3600LL * 1000000);
+      back.idempotencyKey = settlementReversalIdempotencyKey(settlementId);
+      back.tax = -c.tax.value();
+      back.sessionId = id;
+      back.originalSaleId = settlementId;
+      back.customerId = customerId;
+      back.notes = QStringLiteral("settlement_correction|عكس تسوية");
+      insertMoney(back);
+    }
   }
 
   static int64_t customerNumber(const QString& id) { return id.mid(24).toLongLong(nullptr, 16); }
 
-  void settlement(const QString& sessionId, const std::optional<QString>& customerId, int64_t amount,
-                  const QString& method, int64_t micros, int ordinal, const QString& notes) {
-    const QString id = nextTransactionId();
-    TransactionsCompanion c = money(id, "session_settlement", amount, method, micros);
-    c.sessionId = sessionId;
-    c.customerId = customerId;
-    c.tax = taxOf(amount);
-    c.idempotencyKey = sessionSettlementIdempotencyKey(sessionId) + (ordinal > 0 ? QStringLiteral(":%1").arg(ordinal) : QString());
-    c.notes = notes;
-    insertMoney(c);
-    if (method == PaymentMethod::mixed) insertTenders(id, amount, micros);
-    if (chance(0.004)) {
-      // A later reversal of this settlement.
-      const QString reversal = nextTransactionId();
-      TransactionsCompanion r = money(reversal, "return", -amount, method == PaymentMethod::mixed ? QString(PaymentMethod::cash) : method, micros + 3600LL * 1000000);
-      r.idempotencyKey = settlementReversalIdempotencyKey(id);
-      r.tax = -taxOf(amount);
-      r.sessionId = sessionId;
-      r.customerId = customerId;
-      r.notes = QStringLiteral("settlement_correction|عكس تسوية");
-      insertMoney(r);
+  void loyaltyEntry(const QString& id, const QString& customerId, const char* kind, int64_t points, int64_t basis,
+                    const QString& key, const QString& transactionId, const QString& sessionId, const QString& staff,
+                    int64_t micros) {
+    LoyaltyEntriesCompanion e = LoyaltyEntriesCompanion::insert(id, customerId, QLatin1String(kind), points, key, at(micros));
+    e.moneyBasis = basis;
+    if (points > 0) {
+      e.ratePointsPerUnit = kPointsPerUnit;
+      e.rateUnitPiastres = kUnitPiastres;
+    } else {
+      e.redeemValuePiastres = basis / -points;
     }
-  }
-
-  void loyalty(const QString& customerId, const QString& sessionId, int64_t basis, int64_t micros, bool redeem) {
-    const QString id = idOf(kLoyaltyTag, ++loyaltySeq_);
-    LoyaltyEntriesCompanion e = LoyaltyEntriesCompanion::insert(id, customerId, redeem ? "redeem" : "earn",
-                                                                redeem ? -100 : basis / 1000 + 1,
-                                                                QStringLiteral("loyalty:%1").arg(id), at(micros));
-    e.moneyBasis = redeem ? int64_t{1000} : basis;
+    e.transactionId = transactionId;
     e.sessionId = sessionId;
-    e.employeeId = employee();
+    e.employeeId = staff;
     db_.loyaltyEntries().insert(e);
+    pointsOf_[customerId] += points;
     ++s_.loyaltyEntries;
   }
 
-  // Returns the order's total when it counts toward a bill; `bill`, when given, then gets its lines.
+  // Returns the order's total when it counts toward a bill; then `bill` (when given) gets its
+  // lines and `settled` the order as the allocation takes it. `picked` gives the lines, else
+  // they are drawn here.
   int64_t cafeteriaOrder(const std::optional<QString>& sessionId, int64_t micros, const char* status,
-                         std::vector<SettlementLineSnapshot>* bill = nullptr) {
+                         std::vector<SettlementLineSnapshot>* bill = nullptr, SettledCafeteriaOrder* settled = nullptr,
+                         std::vector<Line> picked = {}) {
     const QString id = idOf(kOrderTag, ++orderSeq_);
     const DateTime t = at(micros);
-    const std::vector<Line> lines = pickLines(uniform(1, 3));
+    const std::vector<Line> lines = picked.empty() ? pickLines(uniform(1, 3)) : std::move(picked);
     int64_t total = 0;
     for (const Line& l : lines) total += l.quantity * prices_[l.product];
     CafeteriaOrdersCompanion o = CafeteriaOrdersCompanion::insert(id, total, QLatin1String(status), employee(), t, t);
@@ -587,6 +746,8 @@ class Generator {
     if (QLatin1String(status) == QLatin1String("completed")) o.completedAt = t;
     db_.cafeteriaOrders().insert(o);
     ++s_.cafeteriaOrders;
+    const bool billed = QLatin1String(status) != QLatin1String("cancelled");
+    if (settled) settled->total = total;
     for (const Line& l : lines) {
       const int64_t price = prices_[l.product];
       const QString itemId = idOf(kOrderItemTag, ++orderItemSeq_);
@@ -598,11 +759,29 @@ class Generator {
       item.costBasis = basis;
       db_.cafeteriaOrderItems().insert(item);
       ++s_.cafeteriaOrderItems;
-      if (bill && QLatin1String(status) != QLatin1String("cancelled")) {
-        bill->push_back(billLine(itemId, l.product, l.quantity, price, id));
+      if (bill && billed) {
+        // The kitchen had completed the order: its items go back to no stock on a correction.
+        bill->push_back({itemId, idOf(kProductTag, static_cast<int64_t>(l.product)), QStringLiteral("منتج %1").arg(l.product),
+                         l.quantity, price, 0, 0, false, id});
       }
+      if (settled) settled->items.emplace_back(itemId, l.quantity * price);
     }
-    return QLatin1String(status) == QLatin1String("cancelled") ? 0 : total;
+    return billed ? total : 0;
+  }
+
+  // The customers' visit totals and the packages' final statuses, as the ends and refunds left them.
+  void finishCustomersAndPackages() {
+    for (const auto& [id, totals] : customerTotals_) {
+      const DateTime last = at(totals.lastVisitMicros);
+      db_.execute("UPDATE customers SET total_visits = ?, total_play_seconds = ?, total_spent = ?, last_visit_at = ?, "
+                  "updated_at = ? WHERE id = ?",
+                  {totals.visits, totals.playSeconds, totals.spent, last, last, id});
+    }
+    for (const PackageRef& p : packages_) {
+      if (QLatin1String(p.status) == QLatin1String("active")) continue;
+      db_.execute("UPDATE customer_packages SET status = ?, updated_at = ? WHERE id = ?",
+                  {QString::fromLatin1(p.status), at(p.statusMicros), p.id});
+    }
   }
 
   // A walk-in order: no session, so no bill of its own here.
@@ -713,6 +892,24 @@ class Generator {
     }
   }
 
+  struct CustomerTotals {
+    int64_t visits = 0;
+    int64_t playSeconds = 0;
+    int64_t spent = 0;
+    int64_t lastVisitMicros = 0;
+  };
+
+  static constexpr int64_t kTaxBps = 1400;
+  static constexpr int64_t kHourlyRate = 4000;
+  static constexpr int64_t kRoundingMinutes = 1;
+  static constexpr const char* kPlanName = "ساعة بلايستيشن";
+  static constexpr int64_t kPackageMinutes = 600;
+  static constexpr int64_t kPackagePrice = 30000;
+  static constexpr int64_t kPointsPerUnit = 1;
+  static constexpr int64_t kUnitPiastres = 1000;
+  static constexpr int64_t kPointValuePiastres = 50;
+  static constexpr int64_t kMinRedeemPoints = 20;
+
   AppDatabase& db_;
   const LoungeDataOptions o_;
   std::mt19937_64 rng_;
@@ -722,6 +919,9 @@ class Generator {
   std::vector<SaleRef> recentSales_;
   std::vector<std::pair<QString, QString>> onAccountSales_;
   std::vector<PackageRef> packages_;
+  QHash<QString, std::vector<size_t>> packagesOf_;  // customer id -> indexes into packages_, oldest first
+  QHash<QString, int64_t> pointsOf_;                 // customer id -> points balance
+  std::map<QString, CustomerTotals> customerTotals_;  // in id order, so the same options give the same file
   int64_t salesTarget_ = 0, salesDone_ = 0, carriedLines_ = 0;
   int64_t transactionSeq_ = 0, itemSeq_ = 0, tenderSeq_ = 0, sessionSeq_ = 0, orderSeq_ = 0, orderItemSeq_ = 0,
           loyaltySeq_ = 0, packageSeq_ = 0, packageEntrySeq_ = 0, movementSeq_ = 0, receiptSeq_ = 0, invoiceLineSeq_ = 0;

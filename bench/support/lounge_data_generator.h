@@ -27,8 +27,10 @@ struct LoungeDataOptions {
   int64_t employees = 6;
   // Item lines over all counter sales; -1 gives one to three lines a sale.
   int64_t saleLines = -1;
-  // Completed play sessions; -1 gives 18 % of the money rows. Each brings its settlement rows
-  // (a few have two, a few none), and some a tab charge, a cafeteria order, loyalty or package use.
+  // Completed play sessions; -1 gives 18 % of the money rows. Each is written as ending it writes
+  // it: one settlement keyed by the session for the whole bill (time, tab charges and cafeteria
+  // orders at 14 % tax, less the customer's package minutes and redeemed points), with its
+  // allocation snapshot, and the points earned and the package minutes used.
   int64_t completedSessions = -1;
   // Stock-count pairs (movement and valuation record); -1 gives one per 1,000 money rows.
   int64_t stockCounts = -1;
@@ -74,11 +76,11 @@ void PrintTo(const LoungeDataSummary& s, std::ostream* os);
 // Writes a lounge's operation into an empty database file through the table layer, in one
 // transaction: counter sales with item lines and cost snapshots (cash, card, e-wallet, split
 // tenders, on account, tournament entry fees), returns with and without item lines (split
-// refund parts, on-account heads with their cash companions), completed sessions with settlement
-// rows carrying allocation snapshots, tab charges and cafeteria orders, loyalty and package
-// entries, walk-in cafeteria orders, stock counts with valuation records, purchase receipts and
-// supplier payments, operating expenses and audit rows. The same options give the same file.
-// Runs on the database worker.
+// refund parts, on-account heads with their cash companions), completed sessions with their
+// settlements, tab charges, cafeteria orders, loyalty entries and package uses, package sales
+// and refunds, walk-in cafeteria orders, stock counts with valuation records, purchase receipts
+// and supplier payments, operating expenses and audit rows, with the loyalty programme on. The
+// same options give the same file. Runs on the database worker.
 LoungeDataSummary generateLoungeData(AppDatabase& db, const LoungeDataOptions& options);
 
 }  // namespace orvanta

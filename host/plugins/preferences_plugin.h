@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/preferences_store.h"
 #include "core/platform/platform_channels.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ namespace orvanta {
 // the load and is left untouched.
 class PreferencesPlugin : public PreferencesChannel {
  public:
-  static QString fileName() { return QStringLiteral("preferences.json"); }
+  static QString fileName() { return QString::fromLatin1(kPreferencesFileName); }
 
   // The folder is asked for at the first load or save.
   explicit PreferencesPlugin(std::function<QString()> dataFolder);

@@ -87,7 +87,7 @@ TEST(UrlLauncherPlugin, TellsWhetherTheOpenerTookTheAddress) {
       {"no-mail-program", QStringLiteral("exit 3"), milliseconds(20000), false},
       {"killed", QStringLiteral("kill -9 $$"), milliseconds(20000), false},
       // Still running once the settle time is over: it waits on the program it opened.
-      {"stays-open", QStringLiteral("sleep 2; touch \"$0.done\""), milliseconds(300), true},
+      {"stays-open", QStringLiteral("echo $$ > \"$0.pid\"; sleep 2; touch \"$0.done\""), milliseconds(300), true},
   };
   for (const auto& row : openers) {
     SCOPED_TRACE(row.name);
@@ -100,9 +100,16 @@ TEST(UrlLauncherPlugin, TellsWhetherTheOpenerTookTheAddress) {
   }
   // The opener left running ends on its own, not killed by the answer.
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("stays-open.done"))); }, 20000));
+  // Once Qt has reaped it, its process object deletes itself; the leak check sees nothing left.
+  QFile pidFile(dir.filePath(QStringLiteral("stays-open.pid")));
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(proc); }, 20000));
 
   UrlLauncherPlugin missing(dir.filePath(QStringLiteral("no-such-opener")));
   EXPECT_FALSE(launchAnswer(missing, mail));
+  QTest::qWait(100);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // This machine runs no Secret Service. The insecure fallback would store the secret in a plain

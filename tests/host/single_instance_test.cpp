@@ -45,7 +45,20 @@ class Copy {
     return clock_.elapsed();
   }
   bool waitForStart(int timeoutMs) { return process_.waitForStarted(timeoutMs); }
-  bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
+  // Whether the copy still runs, read from the system rather than from the process's state here,
+  // which learns of the end only once this thread's events run. An ended copy not yet collected
+  // counts as gone.
+  [[nodiscard]] bool isAlive() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+    if (process_.processId() <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;  // the name in parentheses may hold anything
+    return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+  }
+  // A copy whose end this thread's events have already collected has exited too.
+  bool waitForExit(int timeoutMs) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+  }
   [[nodiscard]] QString output() { return QString::fromUtf8(process_.readAll()); }
 
  private:
@@ -78,8 +91,16 @@ TEST(SingleInstance, ARelaunchWaitsForThePreviousCopyToExit) {
 
   Copy relaunched(data, QStringLiteral("relaunched"), 15000, {QStringLiteral("--orvanta-relaunch")});
   ASSERT_TRUE(relaunched.waitForStart(10000));
-  QTest::qWait(500);  // long enough to show a screen; it shows none
-  EXPECT_TRUE(relaunched.screens().isEmpty()) << "started while the first copy still ran";
+  // Watched until the first copy is gone: the screens are read before the first copy is seen
+  // alive, so a screen read then was shown while it still ran.
+  QStringList shownWhileFirstRan;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QStringList shown = relaunched.screens();
+    if (!first.isAlive()) return true;
+    if (shownWhileFirstRan.isEmpty()) shownWhileFirstRan = shown;
+    return false;
+  }, 20000));
+  EXPECT_TRUE(shownWhileFirstRan.isEmpty()) << "started while the first copy still ran";
   ASSERT_TRUE(first.waitForExit(20000));
   ASSERT_GE(relaunched.waitForScreen(kFirstScreen, 20000), 0) << relaunched.output().toStdString();
   EXPECT_FALSE(relaunched.screens().contains(kAlreadyRunning));

@@ -11,6 +11,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
+#include "support/fake_countdown.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/log_capture.h"
@@ -143,10 +144,12 @@ TEST_F(OrvantaAppTest, KeyPressesAndClicksCountAsActivityButHoveringDoesNot) {
 }
 
 TEST_F(OrvantaAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) {
+  testing::FakeTimers timers;
   auto app = std::make_unique<OrvantaApp>(100ms);
+  app->autoLogoutService().setCountdownForTesting(timers.countdown());
   app->show();
   app.reset();
-  QTest::qWait(300);  // three countdowns: none signs out
+  timers.advance(300ms);  // three countdowns: none signs out
   EXPECT_EQ(signIn_->logouts, 0);
   EXPECT_TRUE(ServiceRegistry::instance().isCreated<SignInStateSource>());
 }

@@ -5,7 +5,9 @@
 #include "core/backup/database_file_ops.h"
 #include "core/backup/restore_candidate_validator.h"
 #include "core/backup/sha256.h"
+#include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "core/utils/no_replace_rename.h"
@@ -254,6 +256,10 @@ bool BackupService::removeInterruptedWork(const RestoreLayout& layout, const QSt
       }
     }
   }
+  // A preferences write killed before its rename leaves its temporary beside the file.
+  const int preferenceDrafts =
+      removeInterruptedReplacements(QDir(layout.dataDirectory()).filePath(QString::fromLatin1(kPreferencesFileName)));
+  if (preferenceDrafts > 0) Logger::info(QStringLiteral("Removed what an interrupted preferences write left"));
   return restoreLeftovers;
 }
 

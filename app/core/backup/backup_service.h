@@ -77,7 +77,8 @@ class BackupService {
   // and before the database opens: the scratch and candidate folders of a killed backup or
   // review, the half-written ".orvanta-...qorb.tmp" archives in `backupFolders`, and the files of
   // a restore or review whose marker is gone (staged copies and images, preference snapshots,
-  // promotion flags, marker drafts). Only names of these patterns are touched; a published archive,
+  // promotion flags, marker drafts), and the temporaries of a killed preferences write beside
+  // the data folder's preferences file. Only names of these patterns are touched; a published archive,
   // a set-aside or failed database and the restore log never are. Answers whether files of a
   // restore were among them (its retention then still has to run). Blocking; a file that cannot
   // be removed is logged and left.

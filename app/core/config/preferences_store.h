@@ -13,6 +13,11 @@
 
 namespace orvanta {
 
+// The file in the data folder that the platform's preferences channel keeps the values in. A
+// write replaces it through a hidden temporary beside it (replaceFileAtomically); the start-up
+// removes the temporaries a killed write left (BackupService::removeInterruptedWork).
+inline constexpr const char* kPreferencesFileName = "preferences.json";
+
 // The key-value preferences of the process, held in memory and written through the preferences
 // channel. Every value keeps its type: a typed read of a key that holds another type answers
 // none, never a converted value. A write that the channel refuses is logged, leaves memory as it

@@ -17,17 +17,40 @@ void addTo(int64_t& field, int64_t value, const char* what) {
 
 }  // namespace
 
+namespace {
+
+// Every kind, also those no row moved: the one table that expected() and movements() read.
+std::vector<DrawerMovement> everyDrawerMovement(const DrawerCashBreakdown& b) {
+  using K = DrawerMovementKind;
+  const int64_t sales = checkedAddSignedInt64(b.cashSales, b.sessionSettlements, QStringLiteral("cash sales"));
+  return {{K::sales, b.salesCount, sales, true},
+          {K::returns, b.returnsCount, b.returns, false},
+          {K::expenses, b.expensesCount, b.expenses, false},
+          {K::debtCollections, b.debtCollectionsCount, b.debtCollections, true},
+          {K::packageSales, b.packageSalesCount, b.packageSales, true},
+          {K::packageRefunds, b.packageRefundsCount, b.packageRefunds, false},
+          {K::supplierPayments, b.supplierPaymentsCount, b.supplierPayments, false}};
+}
+
+}  // namespace
+
 int64_t DrawerCashBreakdown::expected() const {
   __int128 sum = opening;
-  sum += cashSales;
-  sum += sessionSettlements;
-  sum += debtCollections;
-  sum += packageSales;
-  sum -= returns;
-  sum -= packageRefunds;
-  sum -= expenses;
-  sum -= supplierPayments;
+  for (const DrawerMovement& m : everyDrawerMovement(*this)) sum += m.in ? m.amount : -static_cast<__int128>(m.amount);
   return checkedSignedInt64(sum, QStringLiteral("expected drawer cash"));
+}
+
+std::vector<DrawerMovement> DrawerCashBreakdown::movements() const {
+  std::vector<DrawerMovement> moved;
+  for (const DrawerMovement& m : everyDrawerMovement(*this)) {
+    if (m.count > 0) moved.push_back(m);
+  }
+  return moved;
+}
+
+void PrintTo(const DrawerMovement& m, std::ostream* os) {
+  *os << "DrawerMovement(kind " << static_cast<int>(m.kind) << ", count " << m.count << ", " << (m.in ? "+" : "-")
+      << m.amount << ")";
 }
 
 void PrintTo(const DrawerCashBreakdown& b, std::ostream* os) {
@@ -35,7 +58,8 @@ void PrintTo(const DrawerCashBreakdown& b, std::ostream* os) {
       << b.sessionSettlements << ", returns " << b.returns << ", expenses " << b.expenses << ", debtCollections "
       << b.debtCollections << ", packageSales " << b.packageSales << ", packageRefunds " << b.packageRefunds
       << ", supplierPayments " << b.supplierPayments << ", counts " << b.salesCount << "/" << b.returnsCount << "/"
-      << b.expensesCount << ", tenders {";
+      << b.expensesCount << "/" << b.debtCollectionsCount << "/" << b.packageSalesCount << "/" << b.packageRefundsCount
+      << "/" << b.supplierPaymentsCount << ", tenders {";
   for (const auto& [method, amount] : b.tenderTotals) *os << method.toStdString() << ": " << amount << "; ";
   *os << "})";
 }
@@ -71,16 +95,20 @@ DrawerCashBreakdown DrawerCashQueries::breakdown(const DateTime& from, int64_t o
     } else if (row.type == TransactionType::expense) {
       if (MoneySemantics::isSupplierPayment(row.type, row.notes)) {
         addTo(b.supplierPayments, out(), "supplier payments");
+        ++b.supplierPaymentsCount;
       } else {
         addTo(b.expenses, out(), "expenses");
         ++b.expensesCount;
       }
     } else if (row.type == TransactionType::debtCollection) {
       addTo(b.debtCollections, e, "debt collections");
+      ++b.debtCollectionsCount;
     } else if (row.type == TransactionType::packageSale) {
       addTo(b.packageSales, e, "package sales");
+      ++b.packageSalesCount;
     } else if (row.type == TransactionType::packageRefund) {
       addTo(b.packageRefunds, out(), "package refunds");
+      ++b.packageRefundsCount;
     }
   }
   return b;

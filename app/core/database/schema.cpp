@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/built_in_rows.h"
+#include "core/database/folded_name_keys.h"
 #include "core/database/guard_triggers.h"
 #include "core/database/tables/activities_table.h"
 #include "core/database/tables/audit_logs_table.h"
@@ -44,6 +45,10 @@
 #include "core/database/tables/user_permission_grants_table.h"
 #include "core/database/tables/users_table.h"
 #include "core/utils/logger.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace orvanta {
 
@@ -185,6 +190,31 @@ const std::vector<const char*>& partialUniqueIndexes() {
   return statements;
 }
 
+const std::vector<FoldedNameScope>& foldedNameScopes() {
+  static const std::vector<FoldedNameScope> scopes = {
+      {"suppliers", "is_deleted = 0", nullptr,
+       "CREATE UNIQUE INDEX IF NOT EXISTS idx_suppliers_active_name_folded ON suppliers(name_folded) "
+       "WHERE is_deleted = 0"},
+      {"activities", "is_archived = 0", nullptr,
+       "CREATE UNIQUE INDEX IF NOT EXISTS idx_activities_active_name_folded ON activities(name_folded) "
+       "WHERE is_archived = 0"},
+      {"resources", "is_deleted = 0", nullptr,
+       "CREATE UNIQUE INDEX IF NOT EXISTS idx_resources_active_name_folded ON resources(name_folded) "
+       "WHERE is_deleted = 0"},
+      {"tournament_participants", "status = 'active'", "tournament_id",
+       "CREATE UNIQUE INDEX IF NOT EXISTS idx_tournament_participants_active_name_folded ON "
+       "tournament_participants(tournament_id, name_folded) WHERE status = 'active'"},
+  };
+  return scopes;
+}
+
+const FoldedNameScope& foldedNameScope(const char* table) {
+  for (const FoldedNameScope& scope : foldedNameScopes()) {
+    if (std::string_view(scope.table) == table) return scope;
+  }
+  throw std::logic_error(std::string("No folded-name scope for the table ") + table);
+}
+
 void createFreshSchema(AppDatabase& db) {
   for (const TableDef* table : schemaTables()) db.execute(table->createStatement().toStdString());
   for (const SchemaIndex& index : schemaIndexes()) db.execute(index.sql);
@@ -200,6 +230,7 @@ void createFreshSchema(AppDatabase& db) {
 }
 
 void prepareOnOpen(AppDatabase& db) {
+  ensureFoldedNameKeys(db);
   // The print queue finds a sale's or a return's earlier receipt job by its source.
   db.execute("CREATE INDEX IF NOT EXISTS idx_print_jobs_source ON print_jobs(source_type, source_id)");
   // The money ledgers select rows by the instant they denote (julianday of the stored text, the
@@ -217,6 +248,8 @@ void prepareOnOpen(AppDatabase& db) {
            // A barcode is looked up and checked for duplicates without regard to ASCII case.
            "CREATE INDEX IF NOT EXISTS idx_products_barcode_nocase ON products(barcode COLLATE NOCASE)",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_session ON cafeteria_orders(session_id)",
+           // Walk-in orders are counted by the instant they were completed.
+           "CREATE INDEX IF NOT EXISTS idx_cafeteria_orders_completed_instant ON cafeteria_orders(julianday(completed_at))",
            "CREATE INDEX IF NOT EXISTS idx_cafeteria_order_items_order ON cafeteria_order_items(order_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_transaction ON loyalty_entries(transaction_id)",
            "CREATE INDEX IF NOT EXISTS idx_loyalty_entries_session ON loyalty_entries(session_id)",

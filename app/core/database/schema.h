@@ -31,6 +31,21 @@ inline constexpr const char* kCreateIdxActivitiesActiveName =
 // active session per resource, one session per reservation, unique names of active activities.
 const std::vector<const char*>& partialUniqueIndexes();
 
+// The names that must differ without regard to letter case. The table layer keeps each row's name
+// folded in full (core/utils/name_fold.h) in `name_folded`, and a unique index on that column
+// refuses among the rows in scope what the writers' checks refuse (SQLite's NOCASE and lower()
+// fold ASCII letters only). prepareOnOpen adds the column to a file written before it, fills it
+// and lays the index, on every open; see folded_name_keys.h.
+struct FoldedNameScope {
+  const char* table;
+  const char* inScope;  // SQL condition of the rows whose names must differ
+  const char* group;    // the column within whose values names must differ, or nullptr
+  const char* createIndex;
+};
+const std::vector<FoldedNameScope>& foldedNameScopes();
+// The scope of `table`; std::logic_error when it has none.
+const FoldedNameScope& foldedNameScope(const char* table);
+
 // Everything a fresh file gets, on the worker, inside the caller's transaction: the schema list,
 // then the guard objects and the seeds.
 void createFreshSchema(AppDatabase& db);

@@ -1,6 +1,11 @@
 #include "core/database/table.h"
 
+#include "core/utils/name_fold.h"
+
 #include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace orvanta {
 
@@ -47,6 +52,16 @@ TableDef&& TableDef::tableConstraint(QString sql) && {
 
 TableDef&& TableDef::rowCheck(RowCheck check) && {
   rowChecks_.push_back(std::move(check));
+  return std::move(*this);
+}
+
+TableDef&& TableDef::foldedKey(const QString& source, const QString& key) && {
+  const int from = columnIndex(source);
+  const int to = columnIndex(key);
+  if (from < 0 || to < 0 || !columns_[static_cast<size_t>(to)].nullable) {
+    throw std::logic_error("A folded key needs a declared source and a nullable key column: " + name_.toStdString());
+  }
+  foldedKeys_.emplace_back(from, to);
   return std::move(*this);
 }
 
@@ -117,6 +132,23 @@ void addRowFailure(const TableDef& table, ValidationReport& report, const RowFai
 }
 
 }  // namespace
+
+ColumnValues withFoldedKeys(const TableDef& table, const ColumnValues& columns) {
+  if (table.foldedKeys().empty()) return columns;
+  ColumnValues out;
+  for (size_t i = 0; i < table.columns().size(); ++i) {
+    const int index = static_cast<int>(i);
+    const auto key = std::find_if(table.foldedKeys().begin(), table.foldedKeys().end(),
+                                  [&](const auto& pair) { return pair.second == index; });
+    const SqlValue* source = key == table.foldedKeys().end() ? nullptr : columns.find(key->first);
+    if (source != nullptr) {
+      out.add(index, source->isNull() ? SqlValue() : SqlValue(foldedName(source->toText())));
+    } else if (const SqlValue* given = columns.find(index)) {
+      out.add(index, *given);
+    }
+  }
+  return out;
+}
 
 ValidationReport validateColumns(const TableDef& table, const ColumnValues& columns, bool isInserting) {
   ValidationReport report;

@@ -154,6 +154,10 @@ class TableDef {
   TableDef&& uniqueKey(std::vector<QString> columns) &&;
   TableDef&& tableConstraint(QString sql) &&;
   TableDef&& rowCheck(RowCheck check) &&;
+  // `key` holds foldedName(`source`) (core/utils/name_fold.h): every write that writes `source`
+  // writes it too, whatever the companion holds, so the unique index on `key` compares names as
+  // the writers' checks do.
+  TableDef&& foldedKey(const QString& source, const QString& key) &&;
 
   [[nodiscard]] const QString& name() const { return name_; }
   [[nodiscard]] const std::vector<ColumnDef>& columns() const { return columns_; }
@@ -163,6 +167,8 @@ class TableDef {
   [[nodiscard]] const std::vector<std::vector<QString>>& uniqueKeys() const { return uniqueKeys_; }
   [[nodiscard]] const std::vector<QString>& customConstraints() const { return constraints_; }
   [[nodiscard]] const std::vector<RowCheck>& rowChecks() const { return rowChecks_; }
+  // Source and key column indexes of the folded keys.
+  [[nodiscard]] const std::vector<std::pair<int, int>>& foldedKeys() const { return foldedKeys_; }
   [[nodiscard]] int fieldIndex(QStringView fieldName) const;  // -1 when absent
   // The longest text the column holds, so a field editing it stops there; none when unbounded
   // or absent.
@@ -178,6 +184,7 @@ class TableDef {
   std::vector<std::vector<QString>> uniqueKeys_;
   std::vector<QString> constraints_;
   std::vector<RowCheck> rowChecks_;
+  std::vector<std::pair<int, int>> foldedKeys_;
 };
 
 // One optional value of a companion: absent, or present with a value (which is null only for a
@@ -232,6 +239,9 @@ class RowValues {
 
 // field name -> failure text, in column order; empty means the companion may be written.
 using ValidationReport = std::vector<std::pair<QString, QString>>;
+
+// `columns` with every folded key of the table set from its source where the source is written.
+ColumnValues withFoldedKeys(const TableDef& table, const ColumnValues& columns);
 
 ValidationReport validateColumns(const TableDef& table, const ColumnValues& columns, bool isInserting);
 // Only the table's row checks, over `columns` (an update's values laid over a stored row).

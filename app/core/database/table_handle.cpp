@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite/sqlite_connection.h"
 
+#include <optional>
 #include <unordered_map>
 
 namespace orvanta::table_ops {
@@ -137,6 +138,12 @@ void checkStoredRows(SqliteConnection& c, const TableDef& t, const ColumnValues&
   }
 }
 
+// The values with the table's folded keys set; none (and no copy) for a table without any.
+std::optional<ColumnValues> foldedOrNone(const TableDef& t, const ColumnValues& given) {
+  if (t.foldedKeys().empty()) return std::nullopt;
+  return withFoldedKeys(t, given);
+}
+
 }  // namespace
 
 void checkValid(const TableDef& t, const ColumnValues& v, bool isInserting, const Describe& describe) {
@@ -144,8 +151,10 @@ void checkValid(const TableDef& t, const ColumnValues& v, bool isInserting, cons
   if (!report.empty()) throw InvalidDataException(invalidDataMessage(describe(), report).toStdString());
 }
 
-std::optional<int64_t> insert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, InsertMode mode,
+std::optional<int64_t> insert(SqliteConnection& c, const TableDef& t, const ColumnValues& given, InsertMode mode,
                               const Describe& describe) {
+  const std::optional<ColumnValues> folded = foldedOrNone(t, given);
+  const ColumnValues& v = folded ? *folded : given;
   checkValid(t, v, true, describe);
   const Shape shape = mode == InsertMode::InsertOrIgnore    ? Shape::InsertOrIgnore
                       : mode == InsertMode::InsertOrReplace ? Shape::InsertOrReplace
@@ -156,7 +165,9 @@ std::optional<int64_t> insert(SqliteConnection& c, const TableDef& t, const Colu
   return c.lastInsertRowId();
 }
 
-bool replace(SqliteConnection& c, const TableDef& t, const ColumnValues& v, const Describe& describe) {
+bool replace(SqliteConnection& c, const TableDef& t, const ColumnValues& given, const Describe& describe) {
+  const std::optional<ColumnValues> folded = foldedOrNone(t, given);
+  const ColumnValues& v = folded ? *folded : given;
   checkValid(t, v, true, describe);
   const std::string& sql = sqlFor(t, v, Shape::Replace);
   if (sql.empty()) return false;
@@ -176,8 +187,10 @@ bool replace(SqliteConnection& c, const TableDef& t, const ColumnValues& v, cons
   return c.changes() > 0;
 }
 
-int write(SqliteConnection& c, const TableDef& t, const ColumnValues& v, std::string_view clause,
+int write(SqliteConnection& c, const TableDef& t, const ColumnValues& given, std::string_view clause,
           const SqlArgs& args, const Describe& describe) {
+  const std::optional<ColumnValues> folded = foldedOrNone(t, given);
+  const ColumnValues& v = folded ? *folded : given;
   checkValid(t, v, false, describe);
   if (v.indexes.empty()) return 0;
   if (!t.rowChecks().empty()) checkStoredRows(c, t, v, clause, args, describe);
@@ -194,7 +207,9 @@ int write(SqliteConnection& c, const TableDef& t, const ColumnValues& v, std::st
   return c.changes();
 }
 
-void upsert(SqliteConnection& c, const TableDef& t, const ColumnValues& v, const Describe& describe) {
+void upsert(SqliteConnection& c, const TableDef& t, const ColumnValues& given, const Describe& describe) {
+  const std::optional<ColumnValues> folded = foldedOrNone(t, given);
+  const ColumnValues& v = folded ? *folded : given;
   checkValid(t, v, true, describe);
   runStatement(c, sqlFor(t, v, Shape::Upsert), v.values);
 }

@@ -2,6 +2,7 @@
 
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
+#include "core/utils/money_entry_limit.h"
 
 #include <QHashFunctions>
 
@@ -53,6 +54,8 @@ void TenderSplit::validate(const std::vector<TenderPart>& parts, int64_t total) 
     if (part.amount < 1) splitInvalid(u"كل جزء من الدفع المختلط يجب أن يكون أكبر من صفر");
     if (part.method == PaymentMethod::cash) {
       if (part.received && *part.received < part.amount) splitInvalid(u"المبلغ المستلم أقل من الجزء النقدي");
+      // The cash handed over is typed at the till and stored with the part.
+      requireWithinMoneyEntryLimit({part.received});
       ++cashParts;
     } else if (part.received) {
       splitInvalid(u"المبلغ المستلم يخص الدفع النقدي فقط");

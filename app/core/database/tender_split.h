@@ -49,7 +49,8 @@ void PrintTo(const RefundAllocationEntry& entry, std::ostream* os);
 
 // The rules of a split payment and of spreading a refund back over its parts. Pure; every
 // failure is a ValidationException with an Arabic message, code "TENDER_SPLIT_INVALID" for
-// validate and "REFUND_ALLOCATION_INVALID" for the refund checks.
+// validate ("MONEY_ENTRY_TOO_LARGE" for cash received past kMoneyEntryLimit) and
+// "REFUND_ALLOCATION_INVALID" for the refund checks.
 class TenderSplit {
  public:
   TenderSplit() = delete;
@@ -58,7 +59,8 @@ class TenderSplit {
   static constexpr const char* kRefundAllocationInvalid = "REFUND_ALLOCATION_INVALID";
 
   // Two or more parts, each with a tender method and at least 1 piastre, cash received only on
-  // a cash part and not below it, at most one cash part, adding up to `total`.
+  // a cash part, not below it and within the entry limit, at most one cash part, adding up to
+  // `total`.
   static void validate(const std::vector<TenderPart>& parts, int64_t total);
 
   // The default spread: in proportion to what remains on each part, truncated, with the

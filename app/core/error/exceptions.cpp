@@ -1,6 +1,6 @@
 #include "core/error/exceptions.h"
 
-#include "core/error/storage_error.h"
+#include "core/error/failure_map.h"
 
 #include <QRegularExpression>
 
@@ -71,37 +71,7 @@ std::unique_ptr<SchemaDowngradeException> SchemaDowngradeException::fromRemoteCa
 }
 
 Failure failureFromException(const std::exception_ptr& error, const QString& unexpectedPrefix) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message(), e.code());
-  } catch (const DuplicateCustomerPhoneException& e) {
-    return DuplicateCustomerPhoneFailure(e.message(), e.customerId());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const CacheException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const EncryptionException& e) {
-    return EncryptionFailure(e.message(), QStringLiteral("ENCRYPTION_ERROR"));
-  } catch (const AppException& e) {
-    return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + e.message());
-  } catch (const StorageError& e) {
-    // A refusal's text names the table's fields in English; the user reads Arabic.
-    if (e.refusedValue()) return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + kRefusedValueMessage);
-    return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  } catch (const std::exception& e) {
-    return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    return UnexpectedFailure(unexpectedPrefix + QStringLiteral(": unknown error"));
-  }
+  return FailureMap::usual(unexpectedPrefix)(error);
 }
 
 QString errorText(const std::exception_ptr& error) {

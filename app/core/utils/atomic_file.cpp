@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -125,6 +126,20 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
 
   // The rename is only durable once the folder's entry is on disk.
   syncFolder(folder);
+}
+
+int removeInterruptedReplacements(const QString& path) {
+  const QFileInfo target(path);
+  // mkostemp's six characters are letters and digits.
+  const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) +
+                                     QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+  const QDir folder(target.absolutePath());
+  int removed = 0;
+  for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (entry.isSymLink() || !temporary.match(entry.fileName()).hasMatch()) continue;
+    if (::unlink(entry.absoluteFilePath().toLocal8Bit().constData()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace orvanta

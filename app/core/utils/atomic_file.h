@@ -18,6 +18,12 @@ class FileWriteError : public std::runtime_error {
 // flushed after the rename. Throws FileWriteError, leaving the old file and no temporary behind.
 void replaceFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Removes what replaceFileAtomically(path) leaves when the process is killed before its rename:
+// the regular files ".<name>.tmp-XXXXXX" beside `path`, and nothing else (not a link, not a
+// folder, not a file of another name). Only while no write of `path` can be running: at start-up,
+// under the instance lock. Answers how many were removed; one that cannot be removed stays.
+int removeInterruptedReplacements(const QString& path);
+
 // A new file written in pieces that never replaces another: the bytes go to a hidden temporary
 // file in the target's folder; commit() flushes it and moves it, without replacing, to the target
 // or, when that name is taken, to the first free one of "<name>_2.<ext>", "<name>_3.<ext>", ...

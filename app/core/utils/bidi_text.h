@@ -10,4 +10,11 @@ namespace orvanta {
   return QChar(0x2066) + text + QChar(0x2069);
 }
 
+// `text` drawn in its own direction inside a line of either direction: a first-strong isolate
+// (FSI … PDI). A name that begins with neutral marks ("=1+1", "@ali") keeps its order, and one
+// without any letter of a direction ("=1+1") runs left to right. For drawing only.
+[[nodiscard]] inline QString ownDirectionIsolate(const QString& text) {
+  return QChar(0x2068) + text + QChar(0x2069);
+}
+
 }  // namespace orvanta

@@ -1,5 +1,7 @@
 #include "core/utils/cash_change.h"
 
+#include "core/utils/money_entry_limit.h"
+
 namespace orvanta {
 
 const char* cashReceivedStatusName(CashReceivedStatus status) {
@@ -15,7 +17,8 @@ const char* cashReceivedStatusName(CashReceivedStatus status) {
 CashChange CashChange::of(Money due, const QString& receivedText) {
   const QString trimmed = receivedText.trimmed();
   if (trimmed.isEmpty()) return {CashReceivedStatus::exact, due, due};
-  const Result<Money> parsed = Money::parse(trimmed);
+  // Past the entry limit counts as unreadable: the received amount is stored with the tender.
+  const Result<Money> parsed = parseMoneyEntry(trimmed);
   if (parsed.isFailure() || parsed.value().isNegative()) return {CashReceivedStatus::invalid, due, Money::zero()};
   const Money received = parsed.value();
   if (received < due) return {CashReceivedStatus::insufficient, due, received};

@@ -19,8 +19,8 @@ struct CashChange {
   Money due;
   Money received;  // 0 when the text is invalid
 
-  // An empty or blank text means the customer paid exactly; an unreadable or negative amount is
-  // `invalid`.
+  // An empty or blank text means the customer paid exactly; an unreadable or negative amount, or
+  // one past kMoneyEntryLimit, is `invalid`.
   [[nodiscard]] static CashChange of(Money due, const QString& receivedText);
 
   [[nodiscard]] Money changeDue() const { return received - due; }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string_view>
 
 namespace orvanta {
@@ -37,7 +36,14 @@ class Logger {
   static constexpr int kWarning = 900;
   static constexpr int kError = 1000;
 
-  using Where = std::source_location;
+  // The calling source, taken as a default argument. std::source_location would do, but the
+  // Clang of the sanitizer build does not have it with this standard library; both compilers have
+  // the builtin.
+  struct Where {
+    const char* file = "";
+    static constexpr Where current(const char* caller = __builtin_FILE()) { return Where{caller}; }
+    [[nodiscard]] constexpr const char* file_name() const { return file; }
+  };
 
   static void debug(const QString& message, Where where = Where::current());
   static void info(const QString& message, Where where = Where::current());

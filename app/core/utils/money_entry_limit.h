@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error/exceptions.h"
 #include "core/error/failures.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
@@ -8,6 +9,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 
 namespace orvanta {
 
@@ -31,6 +34,20 @@ inline constexpr const char* kMoneyEntryTooLarge = "MONEY_ENTRY_TOO_LARGE";
 // The refusal of an amount past the limit: ValidationFailure "MONEY_ENTRY_TOO_LARGE".
 [[nodiscard]] inline Failure moneyEntryLimitFailure() {
   return ValidationFailure(moneyEntryLimitMessage(), QString::fromLatin1(kMoneyEntryTooLarge));
+}
+
+// The refusal of the first of `amounts` past the limit, or none; an absent amount passes. Use
+// cases that take typed amounts answer it before anything is read or written.
+[[nodiscard]] inline std::optional<Failure> entryLimitRefusal(std::initializer_list<std::optional<int64_t>> amounts) {
+  for (const std::optional<int64_t>& amount : amounts) {
+    if (amount && !withinMoneyEntryLimit(*amount)) return moneyEntryLimitFailure();
+  }
+  return std::nullopt;
+}
+
+// The same refusal thrown as a ValidationException, for a write path below the use cases.
+inline void requireWithinMoneyEntryLimit(std::initializer_list<std::optional<int64_t>> amounts) {
+  if (entryLimitRefusal(amounts)) throw ValidationException(moneyEntryLimitMessage(), QString::fromLatin1(kMoneyEntryTooLarge));
 }
 
 // Money::parse of typed text, refused past the limit.

@@ -43,7 +43,10 @@ void updateCutTip(AppText* text) {
 class CutTextTipWatcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* text = static_cast<AppText*>(watched);
+    // A text being destroyed still sends events from QWidget's destructor, when it is no longer
+    // an AppText: those are left alone.
+    auto* text = dynamic_cast<AppText*>(watched);
+    if (text == nullptr) return false;
     switch (event->type()) {
       case QEvent::Resize:
       case QEvent::Show:

@@ -94,7 +94,7 @@ const QString kEditorSheet = QStringLiteral(
 
 class AppTextField::Box : public text_field_parts::FieldBox {
  public:
-  explicit Box(AppTextField* owner) : FieldBox(owner, owner->error_, owner) {}
+  explicit Box(AppTextField* owner) : FieldBox(owner, owner->shownError_, owner) {}
 };
 
 AppTextField::AppTextField(const QString& key, const QString& label, QWidget* parent) : QWidget(parent) {
@@ -145,10 +145,15 @@ void AppTextField::setErrorText(const QString& error) {
   if (error_ == error) return;
   error_ = error;
   refreshNote();
-  box_->update();
 }
 
-QString AppTextField::errorText() const { return error_; }
+void AppTextField::setRefusal(const QString& refusal) {
+  if (refusal_ == refusal) return;
+  refusal_ = refusal;
+  refreshNote();
+}
+
+QString AppTextField::errorText() const { return shownError_; }
 QString AppTextField::helperText() const { return helper_; }
 QString AppTextField::labelText() const { return label_->text(); }
 
@@ -158,7 +163,11 @@ void AppTextField::setLabelText(const QString& label) {
   edit_->setAccessibleName(label);
 }
 
-void AppTextField::refreshNote() { showNote(note_, error_, helper_); }
+void AppTextField::refreshNote() {
+  shownError_ = refusal_.isEmpty() ? error_ : refusal_;
+  showNote(note_, shownError_, helper_);
+  box_->update();
+}
 
 void AppTextField::setKeyboard(Keyboard keyboard) {
   // Amounts and phone numbers are typed and read left to right ("-1", "+20"), standing at the

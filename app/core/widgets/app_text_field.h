@@ -30,6 +30,12 @@ class AppTextField : public QWidget {
   void setSuffix(const QString& suffix);
   void setHelperText(const QString& help);
   void setErrorText(const QString& error);  // empty: no error
+  // A refusal of what the field holds now (an amount past the entry limit): shown instead of the
+  // error while set, and kept by setErrorText, so a form that clears its errors on each edit
+  // cannot hide it. Its owner clears it. Empty: none.
+  void setRefusal(const QString& refusal);
+  [[nodiscard]] QString refusal() const { return refusal_; }
+  // The error line shown under the box: the refusal, else the error.
   [[nodiscard]] QString errorText() const;
   [[nodiscard]] QString helperText() const;
   [[nodiscard]] QString labelText() const;
@@ -59,6 +65,8 @@ class AppTextField : public QWidget {
   AppText* note_;
   QString helper_;
   QString error_;
+  QString refusal_;
+  QString shownError_;  // refusal_, else error_: what the box and the note show
   void refreshNote();
 };
 

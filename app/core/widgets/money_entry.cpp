@@ -8,29 +8,22 @@
 #include "core/widgets/app_text_field.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QValidator>
-
-#include <functional>
 
 namespace orvanta {
 
 namespace {
 
-// Refuses the keystroke (or paste) that takes an amount past kMoneyEntryLimit, and says so.
+constexpr const char* kMoneyEntryLimitProperty = "orvantaMoneyEntryLimit";
+
+// Text past the limit is Intermediate, never Invalid: an Invalid keystroke would be dropped and
+// leave the amount typed so far, a different amount, in the field. QLineEdit emits returnPressed
+// (the field's submitted) only for Acceptable text.
 class EntryLimitValidator : public QValidator {
  public:
-  EntryLimitValidator(std::function<void()> onRefused, QObject* parent)
-      : QValidator(parent), onRefused_(std::move(onRefused)) {}
+  using QValidator::QValidator;
 
-  State validate(QString& input, int&) const override {
-    if (!exceedsEntryLimit(input)) return Acceptable;
-    onRefused_();
-    return Invalid;
-  }
-
- private:
-  std::function<void()> onRefused_;
+  State validate(QString& input, int&) const override { return exceedsEntryLimit(input) ? Intermediate : Acceptable; }
 };
 
 }  // namespace
@@ -63,16 +56,33 @@ AppTextField* newMoneyField(const QString& key, const QString& label, QWidget* p
 }
 
 void limitToMoneyEntry(AppTextField* field) {
-  QPointer<AppTextField> guard(field);
-  field->lineEdit()->setValidator(new EntryLimitValidator(
-      [guard] {
-        if (guard) guard->setErrorText(moneyEntryLimitMessage());
-      },
-      field));
-  // The refusal stays until the next accepted edit.
-  QObject::connect(field, &AppTextField::textEdited, field, [field] {
-    if (field->errorText() == moneyEntryLimitMessage()) field->setErrorText({});
-  });
+  field->setProperty(kMoneyEntryLimitProperty, true);
+  field->lineEdit()->setValidator(new EntryLimitValidator(field));
+  // textChanged, not textEdited: an amount set by the program (a fill button) is checked too.
+  const auto follow = [field] { field->setRefusal(refusesEntry(field) ? moneyEntryLimitMessage() : QString()); };
+  QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field, follow);
+  follow();
+}
+
+bool refusesEntry(const AppTextField* field) {
+  return field->property(kMoneyEntryLimitProperty).toBool() && exceedsEntryLimit(field->text());
+}
+
+AppTextField* firstRefusedEntry(const QWidget* form) {
+  if (!form) return nullptr;
+  const auto fields = form->findChildren<AppTextField*>();
+  for (AppTextField* field : fields) {
+    // A field the form hides is not part of what it submits.
+    if (field->isVisibleTo(form) && refusesEntry(field)) return field;
+  }
+  return nullptr;
+}
+
+bool holdsRefusedEntry(QWidget* form) {
+  AppTextField* refused = firstRefusedEntry(form);
+  if (!refused) return false;
+  refused->lineEdit()->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void showBalance(AppText* text, Money balance) {

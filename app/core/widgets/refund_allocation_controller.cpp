@@ -3,6 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/money_entry.h"
 
 #include <limits>
@@ -12,8 +13,8 @@ namespace orvanta {
 int64_t RefundAllocationInputs::parse(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return 0;
-  const Result<Money> parsed = Money::parse(trimmed);
-  if (parsed.isFailure()) return kUnreadable;
+  const Result<Money> parsed = parseMoneyEntry(trimmed);
+  if (parsed.isFailure()) return kUnreadable;  // also past the entry limit
   return parsed.value().piastres();
 }
 

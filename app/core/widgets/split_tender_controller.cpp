@@ -1,6 +1,8 @@
 #include "core/widgets/split_tender_controller.h"
 
 #include "core/utils/money.h"
+#include "core/utils/money_entry_limit.h"
+#include "core/widgets/money_entry.h"
 
 #include <limits>
 
@@ -48,7 +50,7 @@ QString SplitTenderController::methodLabel(const QString& method) {
 std::optional<int64_t> SplitTenderController::amountOf(int index) const {
   const QString text = rows_[index].amountText.trimmed();
   if (text.isEmpty()) return 0;
-  const Result<Money> parsed = Money::parse(text);
+  const Result<Money> parsed = parseMoneyEntry(text);
   if (parsed.isFailure()) return std::nullopt;
   return parsed.value().piastres();
 }
@@ -141,7 +143,7 @@ SplitTenderDraft SplitTenderController::evaluate(int64_t total) const {
     // An amount whose addition would leave the 64-bit range reads as unreadable, like any
     // other amount no till could hold.
     if (!amount || *amount < 0 || !fitsInt64(sum + *amount)) {
-      note(kInvalidAmount);
+      note(exceedsEntryLimit(rows_[i].amountText) ? moneyEntryLimitMessage() : kInvalidAmount);
       continue;
     }
     if (*amount == 0) {
@@ -154,7 +156,7 @@ SplitTenderDraft SplitTenderController::evaluate(int64_t total) const {
       if (change->status == CashReceivedStatus::exact || change->status == CashReceivedStatus::change) {
         if (!rows_[i].receivedText.trimmed().isEmpty()) received = change->received.piastres();
       } else {
-        note(kShortCash);
+        note(exceedsEntryLimit(rows_[i].receivedText) ? moneyEntryLimitMessage() : kShortCash);
       }
     }
     draft.parts.push_back({rows_[i].method, *amount, received});

@@ -37,8 +37,8 @@ struct SplitTenderDraft {
 void PrintTo(const SplitTenderDraft& draft, std::ostream* os);
 
 // The logic of the split tender editor, free of widgets: two or three rows ("cash" then "card"
-// at first), at most one of them cash. Amounts are read with Money::parse (Arabic-Indic digits
-// allowed); bad input never throws, it is reported through evaluate's message. Every change
+// at first), at most one of them cash. Amounts are read with parseMoneyEntry (Arabic-Indic digits
+// allowed; past kMoneyEntryLimit refused); bad input never throws, it is reported through evaluate's message. Every change
 // emits `changed`; operations refused by the rules change nothing and emit nothing. The write
 // path checks the parts again with TenderSplit::validate.
 class SplitTenderController : public QObject {

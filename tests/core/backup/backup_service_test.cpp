@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -268,13 +269,15 @@ TEST(BackupOperationLockTest, RunsOperationsInOrderEvenWhenOneThrows) {
     std::lock_guard guard(mutex);
     order.push_back(n);
   };
+  QSemaphore queued;
   auto first = lock.run([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    (void)queued.tryAcquire(1, 30000);  // the other two are queued behind it by then
     note(1);
     throw std::runtime_error("first fails");
   });
   auto second = lock.run([&] { note(2); return 2; });
   auto third = lock.run([&] { note(3); });
+  queued.release();
   EXPECT_THROW(first.waitForFinished(), std::runtime_error);
   EXPECT_EQ(second.result(), 2);
   third.waitForFinished();

@@ -1,8 +1,15 @@
 #include "core/config/preferences_store.h"
+#include "core/backup/pending_restore_step.h"
+#include "core/utils/atomic_file.h"
 #include "core/utils/logger.h"
 
 #include "support/fake_platform_channels.h"
 #include "support/log_capture.h"
+#include "support/temp_data_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,38 @@ TEST(PreferencesStore, OpenGivesOneStorePerProcessAndFailsWithoutAChannel) {
   EXPECT_EQ(PreferencesStore::open().result(), first);
   PreferencesStore::resetForTesting();
   PlatformChannels::instance().resetForTesting();
+}
+
+// A kill between the temporary's write and its rename leaves ".preferences.json.tmp-XXXXXX"
+// beside the file; the next start removes it with the other leftovers, and only it.
+TEST(PreferencesStore, TheStartUpRemovesTheTemporariesAKilledWriteLeftAndNothingElse) {
+  testing::TempDataFolder folder;
+  const auto write = [&](const QString& name) {
+    QFile file(folder.file(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+  };
+  replaceFileAtomically(folder.file(QString::fromLatin1(kPreferencesFileName)), "{}");
+  const QStringList leftovers{QStringLiteral(".preferences.json.tmp-a1B2c3"), QStringLiteral(".preferences.json.tmp-ZZZZZZ")};
+  const QStringList kept{QStringLiteral("preferences.json"), QStringLiteral(".preferences.json.tmp-abc"),
+                         QStringLiteral(".preferences.json.tmp-a1B2c3.bak"), QStringLiteral("preferences.json.tmp-a1B2c3"),
+                         QStringLiteral(".preferences-json.tmp-a1B2c3"), QStringLiteral(".cafe.json.tmp-a1B2c3")};
+  for (const QString& name : leftovers + kept.mid(1)) write(name);
+  // A link of the pattern is not followed or removed: what it points at may be anything.
+  const testing::TempDataFolder elsewhere;
+  QFile target(elsewhere.file(QStringLiteral("owner.json")));
+  ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+  target.close();
+  ASSERT_TRUE(QFile::link(target.fileName(), folder.file(QStringLiteral(".preferences.json.tmp-L1nk00"))));
+
+  auto preferences = std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>());
+  (void)runPendingRestore(folder.path(), preferences, {});
+
+  const QStringList present = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : leftovers) EXPECT_FALSE(present.contains(name)) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(present.contains(name)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral(".preferences.json.tmp-L1nk00"))).isSymLink());
+  EXPECT_TRUE(QFile::exists(target.fileName()));
 }
 
 }  // namespace

@@ -3,15 +3,16 @@
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
 
+#include "support/drain.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QSemaphore>
 
-#include <atomic>
+#include <sqlite3.h>
 
 namespace orvanta {
 namespace {
@@ -223,9 +224,10 @@ TEST(StartupGate, TheGateKeepsNoReferenceOnceItHasAnswered) {
     const GateOutcome out = openThroughGate(db);
     ASSERT_EQ(out.database, db);
   }
+  // The worker drops each job before it takes the next: once a later one has answered, the
+  // finished probe is gone.
+  testing::drainDatabase(*db);
   db.reset();
-  // The worker lets go of the finished probe a moment after it answered.
-  for (int i = 0; i < 400 && !watched.expired(); ++i) QThread::msleep(5);
   EXPECT_TRUE(watched.expired());
 }
 
@@ -235,16 +237,23 @@ TEST(AppDatabaseShutDown, InterruptsRunningWorkJoinsTheWorkerAndLeavesTheFileUnt
   TempDataFolder folder;
   auto db = folder.openDatabase();
   onWorker(*db, [](AppDatabase& d) { d.execute("CREATE TABLE marks (x)"); });
-  std::atomic<bool> started{false};
-  auto endless = db->run([&started](AppDatabase& d) {
+  // Released from inside the endless statement once it runs.
+  QSemaphore running;
+  auto endless = db->run([&running](AppDatabase& d) {
     d.transaction([&] {
       d.execute("INSERT INTO marks VALUES (1)");
-      started = true;
+      sqlite3_progress_handler(
+          d.connection().handle(), 1000,
+          [](void* semaphore) {
+            auto* s = static_cast<QSemaphore*>(semaphore);
+            if (s->available() == 0) s->release();
+            return 0;
+          },
+          &running);
       d.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
     });
   });
-  while (!started) QThread::msleep(1);
-  QThread::msleep(20);
+  ASSERT_TRUE(running.tryAcquire(1, 30000));
   AppDatabase::shutDownAll();
   ASSERT_TRUE(endless.isFinished());  // joined: nothing runs any more
   try {

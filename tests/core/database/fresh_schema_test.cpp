@@ -45,10 +45,12 @@ const QStringList kIndexes = {
     // partial unique indexes
     "idx_sessions_one_active", "idx_sessions_reservation", "idx_activities_active_name",
     // laid at every open
-    "idx_print_jobs_source", "idx_transactions_created_instant", "idx_sessions_end_instant",
+    "idx_suppliers_active_name_folded", "idx_activities_active_name_folded", "idx_resources_active_name_folded",
+    "idx_tournament_participants_active_name_folded", "idx_print_jobs_source", "idx_transactions_created_instant", "idx_sessions_end_instant",
     "idx_transactions_session", "idx_transactions_original_sale", "idx_transaction_items_transaction",
     "idx_transaction_items_original_item", "idx_inventory_movements_reference", "idx_products_barcode_nocase",
-    "idx_cafeteria_orders_session", "idx_cafeteria_order_items_order", "idx_loyalty_entries_transaction",
+    "idx_cafeteria_orders_session", "idx_cafeteria_orders_completed_instant", "idx_cafeteria_order_items_order",
+    "idx_loyalty_entries_transaction",
     "idx_loyalty_entries_session", "idx_package_entries_transaction", "idx_package_entries_session",
     "idx_package_entries_created_instant", "idx_loyalty_entries_created_instant", "idx_audit_logs_created_instant"};
 

@@ -284,6 +284,7 @@ TEST_F(MoneyDaos, DrawerCashFollowsTheMoneySemanticsOverTheInstantWindow) {
   const DrawerCashBreakdown empty = sync([&](AppDatabase& d) { return DrawerCashQueries(d).breakdown(open, 50000, close); });
   EXPECT_EQ(empty, (DrawerCashBreakdown{.opening = 50000}));
   EXPECT_EQ(empty.expected(), 50000);
+  EXPECT_TRUE(empty.movements().empty());
 
   const DrawerCashBreakdown b = sync([&](AppDatabase& d) {
     const DateTime mid = DateTime::local(2024, 3, 1, 12);
@@ -330,6 +331,19 @@ TEST_F(MoneyDaos, DrawerCashFollowsTheMoneySemanticsOverTheInstantWindow) {
   EXPECT_EQ(b.expensesCount, 1);
   EXPECT_EQ(b.tenderTotals, (std::map<QString, int64_t>{{"card", 1000 + 700 - 200 + 0}, {"cash", 300 - 400 + 500 + 1200 + 3000 - 600 + 30}}));
   EXPECT_EQ(b.expected(), 50000 + 330 + 1200 + 500 + 3000 - 400 - 600 - 150 - 2000);
+  // One movement per kind that moved cash, counted like the sales: they account for every piastre
+  // between the opening and the expected cash.
+  using K = DrawerMovementKind;
+  EXPECT_EQ(b.movements(), (std::vector<DrawerMovement>{{K::sales, 4, 1530, true},
+                                                        {K::returns, 1, 400, false},
+                                                        {K::expenses, 1, 150, false},
+                                                        {K::debtCollections, 1, 500, true},
+                                                        {K::packageSales, 1, 3000, true},
+                                                        {K::packageRefunds, 1, 600, false},
+                                                        {K::supplierPayments, 1, 2000, false}}));
+  int64_t moved = 0;
+  for (const DrawerMovement& m : b.movements()) moved += m.in ? m.amount : -m.amount;
+  EXPECT_EQ(b.opening + moved, b.expected());
 }
 
 TEST_F(MoneyDaos, RefundPartsSplitTaxAndDiscountOverTheCheckedParts) {

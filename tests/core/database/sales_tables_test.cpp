@@ -240,8 +240,8 @@ TEST(SalesSchema, CreateTextsAreExact) {
        "\"phone\" TEXT NULL, \"notes\" TEXT NULL, "
        "\"is_active\" INTEGER NOT NULL DEFAULT 1 CHECK (\"is_active\" IN (0, 1)), "
        "\"created_at\" TEXT NOT NULL, \"updated_at\" TEXT NOT NULL, "
-       "\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1)), PRIMARY KEY (\"id\"), "
-       "CHECK (length(trim(name)) > 0));"},
+       "\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1)), \"name_folded\" TEXT NULL, "
+       "PRIMARY KEY (\"id\"), CHECK (length(trim(name)) > 0));"},
       {SupplierPayments::definition(),
        "CREATE TABLE IF NOT EXISTS \"supplier_payments\" (\"id\" TEXT NOT NULL, "
        "\"supplier_id\" TEXT NOT NULL REFERENCES suppliers (id) ON DELETE RESTRICT, "

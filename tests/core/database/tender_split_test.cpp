@@ -1,5 +1,6 @@
 #include "core/database/tender_split.h"
 #include "core/error/exceptions.h"
+#include "core/utils/money_entry_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ TEST(TenderSplit, ValidatesPartsInOrderThenCashCountThenSum) {
     const QString got = failureOf([&] { TenderSplit::validate(c.parts, c.total); }, "TENDER_SPLIT_INVALID");
     EXPECT_EQ(got, c.message ? QString::fromUtf8(c.message) : QStringLiteral("(passed)")) << c.name;
   }
+  // The cash handed over is typed at the till and stored with its part: up to the entry limit.
+  const TenderPart card{"card", 700, std::nullopt};
+  EXPECT_EQ(failureOf([&] { TenderSplit::validate({{"cash", 300, kMoneyEntryLimit}, card}, 1000); }, ""),
+            QStringLiteral("(passed)"));
+  EXPECT_EQ(failureOf([&] { TenderSplit::validate({{"cash", 300, kMoneyEntryLimit + 1}, card}, 1000); }, kMoneyEntryTooLarge),
+            moneyEntryLimitMessage());
 }
 
 TEST(TenderSplit, ProposesRefundsByRemainingAmountWithTheLeftoverFromTheLastPart) {

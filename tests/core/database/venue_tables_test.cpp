@@ -112,7 +112,7 @@ TEST(VenueSchema, CreateTextsAreExact) {
       {Activities::definition(),
        "CREATE TABLE IF NOT EXISTS \"activities\" (\"id\" TEXT NOT NULL, \"name\" TEXT NOT NULL, \"sort_order\" "
        "INTEGER NOT NULL DEFAULT 0, \"is_archived\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_archived\" IN (0, 1)), "
-       "\"created_at\" TEXT NOT NULL, \"updated_at\" TEXT NOT NULL, PRIMARY KEY (\"id\"));"},
+       "\"created_at\" TEXT NOT NULL, \"updated_at\" TEXT NOT NULL, \"name_folded\" TEXT NULL, PRIMARY KEY (\"id\"));"},
       {ResourcePricingOptions::definition(),
        "CREATE TABLE IF NOT EXISTS \"resource_pricing_options\" (\"resource_id\" TEXT NOT NULL REFERENCES resources "
        "(id) ON DELETE CASCADE, \"pricing_plan_id\" TEXT NOT NULL REFERENCES pricing_plans (id) ON DELETE RESTRICT, "
@@ -121,12 +121,13 @@ TEST(VenueSchema, CreateTextsAreExact) {
        "CREATE TABLE IF NOT EXISTS \"tournament_participants\" (\"id\" TEXT NOT NULL, \"tournament_id\" TEXT NOT "
        "NULL REFERENCES tournaments (id) ON DELETE CASCADE, \"customer_id\" TEXT NULL, \"name\" TEXT NOT NULL, "
        "\"phone\" TEXT NULL, \"seed\" INTEGER NULL, \"status\" TEXT NOT NULL DEFAULT 'active', \"created_at\" TEXT "
-       "NOT NULL, \"updated_at\" TEXT NOT NULL, \"synced_at\" TEXT NULL, PRIMARY KEY (\"id\"));"},
+       "NOT NULL, \"updated_at\" TEXT NOT NULL, \"synced_at\" TEXT NULL, \"name_folded\" TEXT NULL, PRIMARY KEY "
+       "(\"id\"));"},
   });
 
   EXPECT_EQ(Sessions::definition().columns().size(), 34U);
   EXPECT_EQ(Reservations::definition().columns().size(), 21U);
-  EXPECT_EQ(Resources::definition().columns().size(), 14U);
+  EXPECT_EQ(Resources::definition().columns().size(), 15U);
   EXPECT_EQ(PricingPlans::definition().columns().size(), 14U);
 }
 
@@ -265,7 +266,7 @@ TEST_F(VenueTables, ActiveActivityNamesAreUniqueAndArchivingFreesThem) {
       {"بولينج", false, false},   // not the name of a built-in activity
       {"بولينج", false, true},   // a second active one
       {"Billiard", false, false},
-      {"billiard", false, false}, // letter case differs: the writers catch that, not SQL
+      {"billiard", false, true},  // letter case differs: the folded name's index refuses it too
       {"بولينج", true, false},   // archived rows take no part
       {"بولينج", true, false},
   };

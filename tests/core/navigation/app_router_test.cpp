@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "support/fake_sign_in.h"
+#include "support/posted_events.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST_F(AppRouterTest, StartsOnTheStartRouteAndFollowsTheAccountCheck) {
   EXPECT_EQ(router_->location(), "/");
   waitUntil([&] { return signIn_.checks == 1; });
   EXPECT_EQ(signIn_.checks, 1);
-  QTest::qWait(20);  // a second check would be asked by now
+  testing::deliverPostedEvents();  // a second check would be asked by now
   EXPECT_EQ(signIn_.checks, 1);  // the running check is not started twice
   signIn_.answerHasUsers(false);
   waitUntil([&] { return router_->location() == "/first-admin-setup"; });

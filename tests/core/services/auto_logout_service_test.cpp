@@ -1,5 +1,7 @@
 #include "core/services/auto_logout_service.h"
 
+#include "support/fake_countdown.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -21,16 +23,20 @@ TEST(AutoLogoutService, CountsDownThirtyMinutesByDefault) {
 
 TEST(AutoLogoutService, ExpiresOnceAfterThePeriodAndWaitsForTheNextActivity) {
   int expired = 0;
+  testing::FakeTimers timers;
   AutoLogoutService service([&] { ++expired; }, 150ms);
+  service.setCountdownForTesting(timers.countdown());
   service.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return expired == 1; }, 3000));
-  QTest::qWait(400);  // more than two periods: no second expiry
+  timers.advance(150ms);
+  EXPECT_EQ(expired, 1);
+  timers.advance(400ms);  // more than two periods: no second expiry
   EXPECT_EQ(expired, 1);
   EXPECT_TRUE(service.isRunning());
   EXPECT_FALSE(service.isCountdownPending());
 
   service.resetTimer();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return expired == 2; }, 3000));
+  timers.advance(150ms);
+  EXPECT_EQ(expired, 2);
 }
 
 TEST(AutoLogoutService, ActivityRestartsAFullCountdownWhileASecondStartDoesNot) {
@@ -47,12 +53,14 @@ TEST(AutoLogoutService, ActivityRestartsAFullCountdownWhileASecondStartDoesNot) 
 
 TEST(AutoLogoutService, StoppedItNeitherExpiresNorRestarts) {
   int expired = 0;
+  testing::FakeTimers timers;
   AutoLogoutService service([&] { ++expired; }, 100ms);
+  service.setCountdownForTesting(timers.countdown());
   service.start();
   service.stop();
   service.resetTimer();
   EXPECT_FALSE(service.isCountdownPending());
-  QTest::qWait(300);  // three periods: no expiry
+  timers.advance(300ms);  // three periods: no expiry
   EXPECT_EQ(expired, 0);
 }
 

@@ -50,6 +50,8 @@ TEST(CashChange, ComparesTheReceivedTextWithTheAmountDue) {
       {"9.99", CashReceivedStatus::insufficient, 999}, {"10", CashReceivedStatus::exact, 1000},
       {"12.5", CashReceivedStatus::change, 1250},      {"١٢٫٥", CashReceivedStatus::change, 1250},
       {"-1", CashReceivedStatus::invalid, 0},          {"x", CashReceivedStatus::invalid, 0},
+      // The cash handed over is stored with a split's cash part: past the entry limit it is no amount.
+      {"1000000000", CashReceivedStatus::change, 100000000000}, {"1000000000.01", CashReceivedStatus::invalid, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CashChange::of(due, u8(c.text)), (CashChange{c.status, due, Money::fromPiastres(c.received)})) << c.text;

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ QByteArray referenceArgon2id(const QByteArray& secret, const QByteArray& salt) {
 // run a task that has not started yet on the waiting thread itself.
 template <class T>
 T awaitLikeTheUi(QFuture<T> future) {
-  while (!future.isFinished()) QThread::msleep(5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 120000));
   return future.result();
 }
 

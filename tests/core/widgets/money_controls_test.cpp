@@ -62,22 +62,51 @@ TEST(MoneyField, AMinusTypedInARightToLeftFormStandsLeftOfTheDigitsAtTheFieldsSt
   saveScreenshot(&form, QStringLiteral("money_field_negative"), QSize(360, 120));
 }
 
-TEST(MoneyField, RefusesTheKeystrokeThatTakesTheAmountPastWhatTotalsCanCarry) {
+// A keystroke that takes the amount past what totals can carry keeps what was typed beside the
+// refusal (never a shortened amount a submit could take for it), and Enter submits nothing.
+TEST(MoneyField, KeepsAnAmountTypedPastTheLimitWithItsRefusalAndEnterSubmitsNothing) {
   QWidget form;
   form.setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(&form);
   AppTextField* field = newMoneyField(QStringLiteral("open-balance"), QStringLiteral("رصيد الافتتاح"), &form);
   column->addWidget(field);
+  // A form that clears its own error on every edit, as several do.
+  QObject::connect(field, &AppTextField::textEdited, field, [field] { field->setErrorText({}); });
+  int submitted = 0;
+  QObject::connect(field, &AppTextField::submitted, field, [&submitted] { ++submitted; });
   showAndSettle(&form, QSize(420, 140));
   QLineEdit* edit = byKey<QLineEdit>(form, "open-balance");
 
   testing::typeText(edit, QStringLiteral("92233720368547758"));
-  EXPECT_EQ(edit->text(), QStringLiteral("922337203"));
+  EXPECT_EQ(edit->text(), QStringLiteral("92233720368547758"));
   EXPECT_EQ(field->errorText(), moneyEntryLimitMessage());
+  EXPECT_TRUE(refusesEntry(field));
+  EXPECT_EQ(firstRefusedEntry(&form), field);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(submitted, 0);
   saveScreenshot(&form, QStringLiteral("money_field_entry_limit"), QSize(420, 140));
-  testing::typeText(edit, QStringLiteral(".5"));
-  EXPECT_EQ(edit->text(), QStringLiteral("922337203.5"));
-  EXPECT_EQ(field->errorText(), QString()) << "an accepted edit clears the refusal";
+
+  // Back within the limit, the refusal goes and Enter submits again.
+  for (int i = 0; i < 8; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), QStringLiteral("922337203"));
+  EXPECT_EQ(field->errorText(), QString());
+  EXPECT_EQ(firstRefusedEntry(&form), nullptr);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(submitted, 1);
+
+  // A paste (an insert, as paste makes it) is kept whole with the same refusal; so is an amount
+  // the program sets.
+  edit->clear();
+  edit->insert(QStringLiteral("١٠٠٠٠٠٠٠٠٠٫٠١"));
+  EXPECT_EQ(edit->text(), QStringLiteral("١٠٠٠٠٠٠٠٠٠٫٠١"));
+  EXPECT_EQ(field->errorText(), moneyEntryLimitMessage());
+  field->setText(QStringLiteral("1000000000"));
+  EXPECT_EQ(field->errorText(), QString());
+  field->setText(QStringLiteral("-1000000000.01"));
+  EXPECT_EQ(field->errorText(), moneyEntryLimitMessage());
+  // A hidden field is not part of what the form submits.
+  field->hide();
+  EXPECT_EQ(firstRefusedEntry(&form), nullptr);
 
   struct Case {
     QString text;

@@ -1,5 +1,7 @@
 #include "core/widgets/split_tender_controller.h"
 
+#include "core/utils/money_entry_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -72,9 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"three rows", {{"cash", "2", ""}, {"card", "3", ""}, {"eWallet", "5", ""}}, 1000,
                  {{{"cash", 200, std::nullopt}, {"card", 300, std::nullopt}, {"eWallet", 500, std::nullopt}}, 0,
                   std::nullopt}},
-        Scenario{"amounts beyond the 64-bit range read as unreadable",
-                 {{"card", "92233720368547758", ""}, {"eWallet", "92233720368547758", ""}}, 1000,
-                 {{{"card", 9223372036854775800, std::nullopt}}, 1000 - 9223372036854775800, kInvalid}}),
+        Scenario{"amounts past the entry limit are refused",
+                 {{"card", "92233720368547758", ""}, {"eWallet", "1000000000.01", ""}}, 1000,
+                 {{}, 1000, moneyEntryLimitMessage()}},
+        Scenario{"cash received past the entry limit is refused", {{"cash", "6", "1000000000.01"}, {"card", "4", ""}},
+                 1000, {{{"cash", 600, std::nullopt}, {"card", 400, std::nullopt}}, 0, moneyEntryLimitMessage()}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -79,6 +79,9 @@ TEST_F(DataImportRepositoryTest, ProductRowsAreCheckedOneByOneAgainstTheDatabase
       ",0,,,,",
       "y," + QStringLiteral("١٢٫٥") + ",مشروبات," + longBarcode + ",,",
       "بسكويت,١٢٫٥,مشروبات,,٣,٢",
+      QStringLiteral("ك") + QChar(0) + QStringLiteral("عك,5,مشروبات,,,"),
+      QStringLiteral("كعك,5,مشروبات,K") + QChar(0x7F) + QStringLiteral("1,,"),
+      "كيك,\"1.250,75\",مشروبات,,,",
   }));
 
   EXPECT_TRUE(p.missingRequired().isEmpty());
@@ -104,11 +107,14 @@ TEST_F(DataImportRepositoryTest, ProductRowsAreCheckedOneByOneAgainstTheDatabase
                                     "20 invalid الاسم مطلوب / السعر غير صالح / الفئة مطلوبة",
                                     "21 invalid الباركود أطول من الحد المسموح",
                                     "22 valid",
+                                    "23 invalid لا يُسمح برموز غير مرئية في الاسم",
+                                    "24 invalid لا يُسمح برموز غير مرئية في الباركود",
+                                    "25 invalid السعر غير صالح",
                                 }));
   EXPECT_EQ(p.rows()[8].zeroCostKey, QString("n:عصير"));
   EXPECT_EQ(p.validCount(), 5);
   EXPECT_EQ(p.skippedCount(), 3);
-  EXPECT_EQ(p.invalidCount(), 12);
+  EXPECT_EQ(p.invalidCount(), 15);
   EXPECT_EQ(p.requiresZeroCostConfirmationCount(), 1);
   EXPECT_EQ(count("products"), 2);  // a preview writes nothing
 }

@@ -123,7 +123,7 @@ class DataImportScreenTest : public DataImportTest {
     if (!panel) return rows;
     for (QWidget* row : panel->rows()) {
       auto* dense = qobject_cast<DenseRow*>(row);
-      rows << dense->titleText()->text() + QStringLiteral(" | ") + plain(dense->subtitleText()->text());
+      rows << plain(dense->titleText()->text()) + QStringLiteral(" | ") + plain(dense->subtitleText()->text());
     }
     return rows;
   }
@@ -349,6 +349,23 @@ TEST_F(DataImportScreenTest, LeavingThePageWithTheConfirmationOpenCommitsNothing
   EXPECT_TRUE(confirm.isNull());
   EXPECT_TRUE(holder.expired());
   EXPECT_EQ(count("products"), 0);
+}
+
+TEST_F(DataImportScreenTest, NamesThatBeginWithNeutralMarksAreDrawnInTheirOwnDirection) {
+  open();
+  choose(file(QStringLiteral("neutral.csv"),
+              QStringLiteral("name,price,category,barcode\n=1+1,,عام,\n@محمد,,عام,\n@ali,,عام,=B-1\n")));
+  ASSERT_EQ(cubit->state().phase, DataImportPhase::ready);
+  auto* panel = find<DenseListPanel>("import-rows-panel");
+  ASSERT_NE(panel, nullptr);
+  QStringList titles;
+  for (QWidget* row : panel->rows()) titles << qobject_cast<DenseRow*>(row)->titleText()->text();
+  EXPECT_EQ(titles, (QStringList{"\u2068=1+1\u2069", "\u2068@محمد\u2069", "\u2068@ali\u2069"}));
+  // Only where drawn: the rows read from the file keep their texts as written.
+  EXPECT_EQ(cellText(cubit->state().preview->rows().front().cells, QStringLiteral("name")), "=1+1");
+  QScrollBar* bar = find<QScrollArea>("import-scroll")->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  saveScreenshot(screen.get(), QStringLiteral("data_import_neutral_names"), {1366, 768});
 }
 
 TEST(ImportRowPresentation, TitlesAndSubtitlesNameTheRow) {

@@ -95,6 +95,13 @@ TEST_F(PurchasingInvoicesTest, aRefusedInvoiceNamesTheFirstFaultAndWritesNothing
     EXPECT_EQ(result.failure(), c.expected) << c.name;
     EXPECT_EQ(result.failure().kind(), c.expected.kind()) << c.name;
   }
+  // A reference or notes holding a NUL would be cut short by SQLite's own text functions.
+  EXPECT_EQ(failed(repository->createPurchaseInvoice(admin, newKey(), supplierId, {{cola, 1, 1}},
+                                                     QStringLiteral("INV-") + QChar(0) + QStringLiteral("7"), std::nullopt)),
+            ValidationFailure(QStringLiteral("لا يُسمح برموز غير مرئية في رقم مرجع الفاتورة")));
+  EXPECT_EQ(failed(repository->createPurchaseInvoice(admin, newKey(), supplierId, {{cola, 1, 1}}, std::nullopt,
+                                                     QStringLiteral("late\u001B[2J"))),
+            ValidationFailure(QStringLiteral("لا يُسمح برموز غير مرئية في الملاحظات")));
   EXPECT_EQ(footprint(), before);
 }
 

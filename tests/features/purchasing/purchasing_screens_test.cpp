@@ -1,4 +1,5 @@
 #include "core/di/service_registry.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
@@ -30,6 +31,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 
+#include "support/drain.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -576,7 +578,7 @@ TEST_F(PurchasingScreensTest, stoppingASupplierAsksFirstAndCancellingChangesNoth
     ASSERT_NE(dialog, nullptr);
     confirm ? dialog->closeWith(true) : dialog->closeWith(false);
     if (!confirm) {
-      QTest::qWait(0);
+      drainDatabase(*db);
       EXPECT_TRUE(hub->suppliers().state().suppliers.front().supplier.isActive);
     }
   }
@@ -637,6 +639,22 @@ TEST_F(PurchasingScreensTest, thePaymentFormStartsAtTheBalanceAndNeedsAShiftForC
   auto* modal = find<AppDialog>(QStringLiteral("supplier-payment-modal"));
   EXPECT_FALSE(modal->isBottomSheet());
   EXPECT_EQ(fieldText(QStringLiteral("supplier-payment-amount-field")), "150.50");
+
+  // An amount past the entry limit stays as typed beside its refusal and is not sent.
+  typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("92233720368547758"));
+  AppTextField* amount = nullptr;
+  for (AppTextField* field : modal->findChildren<AppTextField*>()) {
+    if (field->lineEdit()->objectName() == QStringLiteral("supplier-payment-amount-field")) amount = field;
+  }
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->text(), QStringLiteral("92233720368547758"));
+  EXPECT_EQ(amount->errorText(), moneyEntryLimitMessage());
+  press(QStringLiteral("supplier-payment-submit-button"));
+  QTest::keyClick(amount->lineEdit(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page->cubit().state().isSubmitting);
+  EXPECT_EQ(page->cubit().state().errorCode, std::nullopt) << "nothing reached the payment";
+  EXPECT_TRUE(find(QStringLiteral("supplier-payment-modal")));
 
   typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("٧٥٫٢٥"));
   press(QStringLiteral("supplier-payment-submit-button"));

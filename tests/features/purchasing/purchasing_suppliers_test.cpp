@@ -25,9 +25,10 @@ TEST_F(PurchasingSuppliersTest, aNewSupplierIsStoredTrimmedActiveAndAudited) {
   EXPECT_EQ(audits[0].newValue, QStringLiteral(R"({"name":"Nile Foods"})"));
 }
 
-// Names are unique among suppliers that are not deleted by the database's own rule, which folds
-// ASCII letters only. Every clash is the conflict, never a database error.
-TEST_F(PurchasingSuppliersTest, aNameTakenUpToAsciiCaseIsRefusedAsADuplicate) {
+// Names are unique among suppliers that are not deleted, compared lower-cased in full: the
+// capitals of every script fold, not only ASCII's. Every clash is the conflict, never a database
+// error.
+TEST_F(PurchasingSuppliersTest, aNameTakenUpToLetterCaseIsRefusedAsADuplicate) {
   struct Case {
     const char* stored;
     const char* asked;
@@ -37,7 +38,11 @@ TEST_F(PurchasingSuppliersTest, aNameTakenUpToAsciiCaseIsRefusedAsADuplicate) {
   for (const Case& c : std::initializer_list<Case>{{"ACME Trading", "acme trading", false, true},
                                                    {"ACME Trading", " Acme TRADING ", true, true},
                                                    {"ÉCOLE", "ÉCOLE", false, true},
-                                                   {"École Café", "école CAFÉ", false, false},
+                                                   {"ÉCOLE", "école", false, true},
+                                                   {"École Café", "école CAFÉ", true, true},
+                                                   {"ΑΘΗΝΑ", "αθηνα", false, true},
+                                                   {"مخبز النور", "مخبز النور", false, true},
+                                                   {"مخبز النور", "مخبز النور 2", false, false},
                                                    {"Bakery", "Bakery 2", false, false}}) {
     sync([](AppDatabase& d) { d.execute("DELETE FROM audit_logs"); d.execute("DELETE FROM suppliers"); });
     const QString first = supplier(QString::fromUtf8(c.stored));
@@ -128,6 +133,38 @@ TEST_F(PurchasingSuppliersTest, theListCarriesAllTimeTotalsAndLeavesDeletedSuppl
   const auto all = succeeded(repository->listSuppliers(admin, true));
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].supplier.id, stopped);
+}
+
+// A NUL, a tab or another control character is refused with the field's name before anything is
+// read or written; notes keep their line breaks.
+TEST_F(PurchasingSuppliersTest, controlCharactersAreRefusedNamingTheirField) {
+  const QString name = QStringLiteral("Nile");
+  struct Case {
+    QString name;
+    std::optional<QString> notes;
+    std::optional<QString> phone;
+    const char* refusal;  // nullptr: stored
+  };
+  const Case cases[] = {
+      {name + QChar(0) + QStringLiteral("Foods"), std::nullopt, std::nullopt, "لا يُسمح برموز غير مرئية في اسم المورد"},
+      {QStringLiteral("Nile\tFoods"), std::nullopt, std::nullopt, "لا يُسمح برموز غير مرئية في اسم المورد"},
+      {name, QStringLiteral("a\u0007b"), std::nullopt, "لا يُسمح برموز غير مرئية في الملاحظات"},
+      {name, std::nullopt, QStringLiteral("0100") + QChar(0), "لا يُسمح برموز غير مرئية في رقم الهاتف"},
+      {name, QStringLiteral("first line\r\nsecond line"), std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    sync([](AppDatabase& d) { d.execute("DELETE FROM audit_logs"); d.execute("DELETE FROM suppliers"); });
+    const auto before = footprint();
+    const Result<Supplier> made = repository->createSupplier(admin, c.name, c.notes, c.phone).result();
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(made.isOk()) << made.failure().message().toStdString();
+      EXPECT_EQ(made.value().notes, c.notes);
+      continue;
+    }
+    ASSERT_TRUE(made.isFailure());
+    EXPECT_EQ(made.failure(), ValidationFailure(QString::fromUtf8(c.refusal))) << c.refusal;
+    EXPECT_EQ(footprint(), before);
+  }
 }
 
 TEST_F(PurchasingSuppliersTest, aValueTheTableRefusesIsTheGeneralFailureAndIsLogged) {

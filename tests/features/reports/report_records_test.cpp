@@ -89,6 +89,44 @@ TEST(ReportRecordsTest, ReadersRefuseMissingKeysAndWholeNumbersWrittenAsReals) {
   EXPECT_EQ(SalesReportData::fromJson(json).totalSales, 12);
 }
 
+// The exports read the inventory, cash register and employee maps back into their records: what
+// a record writes it reads back whole, an open shift's nulls included, and a map missing one of
+// its keys (the top level or a listed row) is refused by name.
+TEST(ReportRecordsTest, TheInventoryCashAndEmployeeRecordsReadBackWhatTheyWrite) {
+  InventoryReportData inventory;
+  inventory.totalProducts = 2;
+  inventory.lowStockProducts = {{QStringLiteral("p1"), QStringLiteral("شاي"), QStringLiteral("مشروبات"), 3, 5, 1500, 900, 4500}};
+  inventory.movementsByType = {{QStringLiteral("damage"), 1}};
+  inventory.topMovedProducts = {{QStringLiteral("p1"), QStringLiteral("شاي"), 2, 0, 2, -2}};
+  inventory.categoryBreakdown = {{QStringLiteral("مشروبات"), 4500}};
+  EXPECT_EQ(InventoryReportData::fromJson(OrderedJson::parse(inventory.toJson().dump())), inventory);
+
+  CashRegisterReportData cash;
+  cash.totalShifts = 2;
+  cash.shiftSummaries = {{QStringLiteral("s1"), QStringLiteral("mona"), DateTime::local(2024, 5, 3, 9, 0, 0, 250),
+                          DateTime::local(2024, 5, 3, 17), 100, 5000, 5000, 4900, -100},
+                         {QStringLiteral("s2"), QStringLiteral("karim"), DateTime::local(2024, 5, 4, 9), std::nullopt, 100,
+                          std::nullopt, 2500, std::nullopt, std::nullopt}};
+  cash.transactionsByPaymentMethod = {{QStringLiteral("cash"), 5000}, {QStringLiteral("card"), -300}};
+  EXPECT_EQ(CashRegisterReportData::fromJson(OrderedJson::parse(cash.toJson().dump())), cash);
+
+  EmployeePerformanceReportData employees;
+  employees.employeeStats = {{QStringLiteral("u1"), QStringLiteral("mona"), QStringLiteral("admin"), 1, 2, 3000, 1500, 1, 1.5}};
+  employees.topPerformers = employees.employeeStats;
+  employees.revenueAnomaly = 500;
+  EXPECT_EQ(EmployeePerformanceReportData::fromJson(OrderedJson::parse(employees.toJson().dump())), employees);
+
+  OrderedJson noShiftTime = cash.toJson();
+  noShiftTime["shiftSummaries"][1].erase("closedAt");
+  OrderedJson noStats = employees.toJson();
+  noStats.erase("employeeStats");
+  OrderedJson badProduct = inventory.toJson();
+  badProduct["lowStockProducts"][0]["currentQuantity"] = "3";
+  EXPECT_THROW((void)CashRegisterReportData::fromJson(noShiftTime), ReportFormatError);
+  EXPECT_THROW((void)EmployeePerformanceReportData::fromJson(noStats), ReportFormatError);
+  EXPECT_THROW((void)InventoryReportData::fromJson(badProduct), ReportFormatError);
+}
+
 TEST(ReportRecordsTest, RevenueSourcesAreAlwaysThreeLinesAndEnvelopesDifferByTheirMoment) {
   const std::vector<RevenueSourceLine> lines = ProfitLossReportData{}.revenueSourceLines();
   ASSERT_EQ(lines.size(), 3u);

@@ -28,6 +28,7 @@
 #include "features/reports/presentation/widgets/report_page_content.h"
 #include "features/reports/presentation/widgets/report_panels.h"
 #include "features/reports/presentation/widgets/report_results_view.h"
+#include "features/reports/presentation/widgets/report_table_view.h"
 
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/await_future.h"
@@ -42,8 +43,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QHelpEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace orvanta::testing {
@@ -309,11 +314,17 @@ TEST(ReportTableTest, NumbersAreIsolatedAndEndAlignedAndTheTableScrollsBelowItsM
   EXPECT_EQ(table.tableWidth(), 598);  // inside the border
   EXPECT_FALSE(table.scrollsSideways());
 
-  EXPECT_EQ(table.cell(-1, 2)->effectiveHorizontalAlignment(), Qt::AlignLeft);  // the end of a right-to-left row
-  EXPECT_EQ(table.cell(-1, 0)->effectiveHorizontalAlignment(), Qt::AlignRight);
-  EXPECT_EQ(table.cell(0, 2)->effectiveHorizontalAlignment(), Qt::AlignLeft);
-  EXPECT_EQ(table.cell(0, 2)->text(), QChar(0x2066) + QStringLiteral("١٬٥٠٠٫٠٠") + QChar(0x2069) + QStringLiteral(" ج.م"));
-  EXPECT_EQ(table.cell(0, 0)->toolTip(), QStringLiteral("شاي"));
+  EXPECT_EQ(table.cell(-1, 2)->alignment, Qt::AlignLeft);  // the end of a right-to-left row
+  EXPECT_EQ(table.cell(-1, 0)->alignment, Qt::AlignRight);
+  EXPECT_EQ(table.cell(0, 2)->alignment, Qt::AlignLeft);
+  EXPECT_EQ(table.cell(0, 2)->text, QChar(0x2066) + QStringLiteral("١٬٥٠٠٫٠٠") + QChar(0x2069) + QStringLiteral(" ج.م"));
+  EXPECT_EQ(table.cell(0, 0)->toolTip, QStringLiteral("شاي"));
+  // Columns in reading order from the right, the first taking 3 parts of the row and the others 2.
+  const QRect first = table.cell(0, 0)->rect, second = table.cell(0, 1)->rect;
+  EXPECT_GT(first.x(), second.x());
+  EXPECT_NEAR(first.width() * 2.0 / second.width(), 3.0, 0.05);
+  EXPECT_FALSE(table.cell(1, 0).has_value());
+  EXPECT_FALSE(table.cell(0, 4).has_value());
 }
 
 TEST(ReportTableTest, WrapValuesLetsTextColumnsTakeTheirLines) {
@@ -322,13 +333,79 @@ TEST(ReportTableTest, WrapValuesLetsTextColumnsTakeTheirLines) {
     ReportTable table({QStringLiteral("ملخص"), {"البند", "المبلغ"}, {{"أساس التكلفة", longText}}, wrap});
     table.setLayoutDirection(Qt::RightToLeft);
     showAndSettle(&table, QSize(500, 300));
-    AppText* cell = table.cell(0, 1);
-    EXPECT_EQ(cell->maxLines(), wrap ? 0 : 1);
-    EXPECT_EQ(cell->isElided(), !wrap);
-    EXPECT_EQ(cell->height() > cell->style().lineHeightPixels() * 2, wrap);
+    const std::optional<ReportTableView::Cell> cell = table.cell(0, 1);
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_EQ(cell->maxLines, wrap ? 0 : 1);
+    EXPECT_EQ(cell->elided, !wrap);
+    EXPECT_EQ(cell->lines > 2, wrap);
+    EXPECT_GE(cell->rect.height(), cell->lines * ReportTableView::cellStyle().lineHeightPixels());
   }
   ReportTable empty({QStringLiteral("فارغ"), {"البند"}, {}, false});
   EXPECT_NE(empty.findChild<QWidget*>(QStringLiteral("report-table-empty")), nullptr);
+  EXPECT_FALSE(empty.cell(-1, 0).has_value());
+}
+
+TEST(ReportTableTest, AFirstCellTooLongForItsColumnTakesTwoLinesCutWithItsFullTextOnHover) {
+  const QString longName = QStringLiteral("عصير مانجو طازج كبير الحجم ").repeated(6);
+  ReportTable table({QStringLiteral("منتجات"),
+                     {"المنتج", "الكمية"},
+                     {{"شاي", "١"}, {longName, "٢"}, {"قهوة", "٣"}},
+                     false});
+  table.setLayoutDirection(Qt::RightToLeft);
+  showAndSettle(&table, QSize(400, 300));
+  ReportTableView* view = table.view();
+  ASSERT_NE(view, nullptr);
+  const int oneLine = ReportTableView::cellStyle().lineHeightPixels();
+  EXPECT_EQ(table.cell(0, 0)->lines, 1);
+  EXPECT_FALSE(table.cell(0, 0)->elided);
+  EXPECT_EQ(table.cell(1, 0)->lines, 2);
+  EXPECT_TRUE(table.cell(1, 0)->elided);
+  EXPECT_EQ(view->rowRect(1).height() - view->rowRect(0).height(), oneLine);
+  EXPECT_EQ(view->rowRect(2).top(), view->rowRect(1).bottom() + 1);
+  // The number beside the long name stays one line, centred in its taller row.
+  EXPECT_EQ(table.cell(1, 1)->lines, 1);
+  EXPECT_EQ(view->rowAt(view->rowRect(1).center().y()), 1);
+  EXPECT_EQ(view->rowAt(1), -1);  // the heading row
+
+  const QRect name = table.cell(1, 0)->rect;
+  QHelpEvent hover(QEvent::ToolTip, name.center(), view->mapToGlobal(name.center()));
+  QCoreApplication::sendEvent(view, &hover);
+  QTRY_COMPARE(QToolTip::text(), longName);
+  QToolTip::hideText();
+}
+
+// A long report is drawn as it scrolls, with a handful of widgets whatever its length.
+TEST(ReportTableTest, TenThousandRowsAreDrawnOnlyWhereTheyAreSeen) {
+  ReportTableContent content{QStringLiteral("إيراد المنتجات"),
+                             {QStringLiteral("المنتج"), QStringLiteral("الكمية"), QStringLiteral("الإيرادات")},
+                             {},
+                             false};
+  for (int i = 0; i < 10000; ++i) {
+    content.rows.append({QStringLiteral("منتج %1").arg(i + 1), report_view::countText(i), money(100LL * i)});
+  }
+  QWidget frame;
+  frame.setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(&frame);
+  auto* scroll = new QScrollArea(&frame);
+  scroll->setWidgetResizable(true);
+  layout->addWidget(scroll);
+  auto* table = new ReportTable(content);
+  scroll->setWidget(table);
+  showAndSettle(&frame, QSize(1024, 768));
+
+  ReportTableView* view = table->view();
+  EXPECT_LT(frame.findChildren<QWidget*>().size(), 40);
+  EXPECT_EQ(view->height(), view->rowRect(9999).bottom() + 1);
+  QTRY_VERIFY(view->paintedRows().first == 0);
+  EXPECT_LT(view->paintedRows().second, 30);
+
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QTRY_VERIFY(view->paintedRows().second == 9999);
+  EXPECT_GT(view->paintedRows().first, 9970);
+  EXPECT_EQ(table->cell(9999, 0)->text, QStringLiteral("منتج 10000"));
+  EXPECT_EQ(table->cell(9999, 2)->text, QChar(0x2066) + QStringLiteral("٩٬٩٩٩٫٠٠") + QChar(0x2069) + QStringLiteral(" ج.م"));
+  EXPECT_TRUE(table->isNumericColumn(1));
+  saveScreenshot(&frame, QStringLiteral("report_table_10000_rows_end_1024"), QSize(1024, 768));
 }
 
 TEST(ReportChartTest, BarsCoverTheirShareOfTheLargestAmountAndKeysWithoutLabelsShowThemselves) {
@@ -633,6 +710,38 @@ TEST_F(ReportsScreenTest, GeneratingShowsTheResultAndAnExportNamesTheWrittenFile
   EXPECT_NE(find(QStringLiteral("report-headline")), nullptr);
 }
 
+TEST_F(ReportsScreenTest, AnExportAndAKindSwitchShowTheResultAlreadyMadeWhereItWasScrolled) {
+  ReportsScreen* screen = open({1024, 560});
+  choose(QStringLiteral("reports-kind-selector"), QStringLiteral("المبيعات"));
+  generate();
+  QPointer<QWidget> view = find(QStringLiteral("report-results-view"));
+  ASSERT_NE(view, nullptr);
+  QScrollBar* bar = find<QScrollArea>(QStringLiteral("reports-results"))->verticalScrollBar();
+  QTRY_VERIFY(bar->maximum() > 40);
+  bar->setValue(bar->maximum() - 20);
+  const int scrolled = bar->value();
+
+  EXPECT_TRUE(await(screen->exportReport(true)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(find(QStringLiteral("report-results-view")), view.data());
+  QTRY_COMPARE(bar->value(), scrolled);
+
+  choose(QStringLiteral("reports-kind-selector"), QStringLiteral("الأرباح"));
+  QCoreApplication::processEvents();
+  EXPECT_NE(find(QStringLiteral("report-initial-view")), nullptr);
+  choose(QStringLiteral("reports-kind-selector"), QStringLiteral("المبيعات"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(find(QStringLiteral("report-results-view")), view.data());
+  QTRY_COMPARE(bar->value(), scrolled);
+
+  // A result for another period is shown from the top, and the old view goes.
+  choose(QStringLiteral("reports-period-selector"), QStringLiteral("هذا الشهر"));
+  generate();
+  EXPECT_NE(find(QStringLiteral("report-results-view")), nullptr);
+  QTRY_VERIFY(view.isNull());
+  EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(ReportsScreenTest, WithoutASignedInUserNothingIsGeneratedOrExported) {
   ReportsScreen* screen = open({1366, 768}, false, std::nullopt);
   press(QStringLiteral("reports-generate"));
@@ -698,7 +807,7 @@ TEST_F(ReportsScreenTest, EveryKindsResultLooksRightAtEachWidth) {
     generate();
     ASSERT_FALSE(cubit->state().error.has_value()) << cubit->state().error->toStdString();
     ASSERT_NE(find(QStringLiteral("report-headline")), nullptr) << kind.name;
-    for (const QSize size : {QSize(1366, 768), QSize(899, 768), QSize(759, 768), QSize(420, 800)}) {
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(899, 768), QSize(759, 768), QSize(420, 800)}) {
       saveScreenshot(page.get(), QStringLiteral("reports_%1_%2").arg(QLatin1String(kind.name)).arg(size.width()), size);
     }
   }
@@ -725,12 +834,18 @@ TEST(ReportResultsScreenshotTest, RichResultsLookRight) {
     sales.salesByCategory[QStringLiteral("فئة %1").arg(i + 1)] = 90000 / (i + 1);
   }
   sales.transactionsByPaymentMethod = {{QStringLiteral("cash"), 900}, {QStringLiteral("on_account"), 34}};
+  SalesReportData longSales = sales;
+  for (int i = 4; i < 10000; ++i) {
+    longSales.topProducts.push_back({QString::number(i), QStringLiteral("منتج رقم %1").arg(i + 1), 10000 - i,
+                                     1234567 - 100 * i, 0.01});
+  }
   const std::pair<ReportsState, const char*> states[] = {
       {stateWith(ReportTypeFilter::profitLoss, pl, &ReportsState::profitLossReport), "profit_loss_unknown_cost"},
       {stateWith(ReportTypeFilter::sales, sales, &ReportsState::salesReport), "sales_rich"},
+      {stateWith(ReportTypeFilter::sales, longSales, &ReportsState::salesReport), "sales_10000_products"},
   };
   for (const auto& [state, name] : states) {
-    for (int width : {1366, 759, 420}) {
+    for (int width : {1366, 1024, 759, 420}) {
       QWidget frame;
       frame.setLayoutDirection(Qt::RightToLeft);
       frame.setAutoFillBackground(true);

@@ -1,4 +1,6 @@
+#include "core/database/ledgers/settlement_allocations.h"
 #include "core/database/tables/products_table.h"
+#include "core/utils/arabic_format.h"
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "features/sales_history/data/repositories/sales_history_repository_impl.h"
@@ -115,6 +117,46 @@ TEST_F(SalesHistoryData, theDisplayLookupReadsNamesAndLinesForAFullPage) {
   EXPECT_EQ(data.employee(std::nullopt), "غير مسجل");
   EXPECT_EQ(data.customer(std::nullopt), "زائر");
   EXPECT_EQ(data.customer(QStringLiteral("gone")), "عميل غير متاح");
+}
+
+// Settlements found by their ids among many: only those whose snapshot kept a membership
+// discount get its line, whatever the other rows of the page are.
+TEST_F(SalesHistoryData, theDisplayLookupFindsTheMembershipDiscountOfEachSettlementOnThePage) {
+  std::vector<MoneyEvent> events;
+  QString member, plain;
+  sync([&](AppDatabase& d) {
+    for (int i = 0; i < 250; ++i) {
+      const QString id = testing::newId();
+      TransactionsCompanion row = TransactionsCompanion::insert(id, QStringLiteral("session_settlement"), 4500,
+                                                                QStringLiteral("cash"), admin, at, at);
+      SettlementAllocations snapshot;
+      snapshot.timeNet = 4000;
+      snapshot.timeTax = 500;
+      if (i == 7 || i == 240) {
+        snapshot.memberDiscount = 450;
+        snapshot.memberDiscountPercent = 10;
+      }
+      row.notes = snapshot.settlementNotes();
+      d.transactions().insert(row);
+      if (i == 240) member = id;
+      if (i == 3) plain = id;
+      MoneyEvent e = event(QStringLiteral("t%1").arg(i), "session_settlement", 4500);
+      e.sourceType = QStringLiteral("transaction");
+      e.sourceId = id;
+      events.push_back(e);
+    }
+  });
+  // A sale among them has no snapshot to read.
+  MoneyEvent sale = event("s", "sale", 1000);
+  sale.sourceType = QStringLiteral("transaction");
+  sale.sourceId = seedSale(1000);
+  events.push_back(sale);
+  const SalesHistoryDisplayData data = sync([&](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
+  EXPECT_EQ(data.memberDiscounts.size(), 2);
+  EXPECT_EQ(data.memberDiscounts.value(member), QStringLiteral("خصم العضوية ") + formatPercent(10.0) + QStringLiteral("  ") +
+                                                    QChar(0x2212) + QStringLiteral("٤٫٥٠ ج.م"));
+  EXPECT_FALSE(data.memberDiscounts.contains(plain));
+  EXPECT_FALSE(data.memberDiscounts.contains(sale.sourceId));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/di/service_registry.h"
+#include "core/navigation/sign_in_state.h"
 #include "core/security/secure_storage_service.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
@@ -12,13 +14,16 @@
 #include "features/reports/data/repositories/owner_notification_settings_repository.h"
 #include "features/reports/data/repositories/report_delivery_settings_repository.h"
 #include "features/reports/data/repositories/scheduled_report_repository.h"
+#include "features/settings/presentation/settings_presentation_registration.h"
 
 #include "features/receipts/support/printer_fixture.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/memory_key_store.h"
 #include "support/fake_platform_channels.h"
+#include "support/fake_sign_in.h"
 #include "support/printers.h"
+#include "support/seeded_users.h"
 #include "support/temp_data_folder.h"
 
 #include <QTest>
@@ -50,7 +55,7 @@ class SettingsCubitTest : public ::testing::Test {
 
   std::shared_ptr<SettingsCubit> makeCubit() {
     return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
-        preferences, [this] { return mayChange; }, printerSettings, delivery,
+        preferences, [this] { return QtFuture::makeReadyFuture(right); }, printerSettings, delivery,
         std::make_shared<OwnerNotificationSettingsRepository>(preferences),
         std::make_shared<ScheduledReportRepository>(database, ReportScheduleService{}), jobs, dispatcher, clock});
   }
@@ -79,7 +84,7 @@ class SettingsCubitTest : public ::testing::Test {
   std::shared_ptr<ReceiptPrintDispatcher> dispatcher;
   std::shared_ptr<ReportDeliverySettingsRepository> delivery;
   std::shared_ptr<SettingsCubit> cubit;
-  bool mayChange = true;
+  SettingsRight right = SettingsRight::full;
 };
 
 TEST_F(SettingsCubitTest, NoStoredKeysLoadTheDefaultsAndTheLegacyRateIsConverted) {
@@ -97,7 +102,7 @@ TEST_F(SettingsCubitTest, NoStoredKeysLoadTheDefaultsAndTheLegacyRateIsConverted
 }
 
 TEST_F(SettingsCubitTest, WithoutTheSettingsRightOnlyTheFreeValuesAreSaved) {
-  mayChange = false;
+  right = SettingsRight::limited;
   load();
   // Never stored: compared with its default, so switching it on is a change.
   EXPECT_FALSE(done(cubit->toggleEmployeeReturns(true)));
@@ -113,6 +118,49 @@ TEST_F(SettingsCubitTest, WithoutTheSettingsRightOnlyTheFreeValuesAreSaved) {
   EXPECT_EQ(cubit->state().taxRate, 0.0);
   EXPECT_EQ(cubit->state().printerPaperWidthMm, 58);
   EXPECT_EQ(cubit->state().error, std::nullopt);
+}
+
+// The sign-in snapshot says administrator; the account as stored at the save decides.
+TEST_F(SettingsCubitTest, ASaveReadsTheStoredAccountSoADemotedAdministratorLosesTheRightAndADeactivatedOneSavesNothing) {
+  ServiceRegistry::resetInstanceForTesting();
+  auto signIn = std::make_shared<testing::FakeSignIn>();
+  ServiceRegistry::instance().registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+  const struct {
+    const char* name;
+    const char* change;  // applied to the account after sign-in, its id bound
+    SettingsRight right;
+    bool taxSaved;
+    bool printerSaved;  // a value anyone may change
+  } cases[] = {
+      {"unchanged", "SELECT ?", SettingsRight::full, true, true},
+      {"demoted", "UPDATE users SET role = 'employee' WHERE id = ?", SettingsRight::limited, false, true},
+      {"deactivated", "UPDATE users SET is_active = 0 WHERE id = ?", SettingsRight::none, false, false},
+      {"deleted", "UPDATE users SET is_deleted = 1 WHERE id = ?", SettingsRight::none, false, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences->clear();
+    const QString id = testing::seedUser(*database, {.username = QStringLiteral("admin%1").arg(++n), .role = QStringLiteral("admin")});
+    signIn->signIn(testing::userWith(id, UserRole::admin));
+    testing::onWorker(*database, [&](AppDatabase& db) { (void)db.select(c.change, {id}); });
+    std::weak_ptr<AppDatabase> live = database;
+    EXPECT_EQ(testing::await(signedInSettingsRight(live)), c.right);
+
+    cubit->close();
+    cubit = std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
+        preferences, [live] { return signedInSettingsRight(live); }, printerSettings, delivery,
+        std::make_shared<OwnerNotificationSettingsRepository>(preferences),
+        std::make_shared<ScheduledReportRepository>(database, ReportScheduleService{}), jobs, dispatcher, clock});
+    load();
+    EXPECT_EQ(done(cubit->updateTaxRate(0.14)), c.taxSaved);
+    EXPECT_EQ(preferences->getDouble(QStringLiteral("taxRate")).has_value(), c.taxSaved);
+    load();
+    EXPECT_EQ(done(cubit->updatePrinterPaperWidth(58)), c.printerSaved);
+    EXPECT_EQ(preferences->containsKey(QStringLiteral("receipts.paperWidthMm")), c.printerSaved);
+    if (!c.printerSaved) EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
+  }
+  ServiceRegistry::resetInstanceForTesting();
 }
 
 TEST_F(SettingsCubitTest, RangeChecksRefuseWithoutSaving) {
@@ -157,12 +205,15 @@ TEST_F(SettingsCubitTest, TheBusinessNameIsStoredTrimmedAndOnlyByAUserWithTheRig
     EXPECT_FALSE(done(cubit->updateBusinessName(placeholder))) << placeholder.toStdString();
     EXPECT_EQ(cubit->state().error, refusal);
   }
+  // It heads every receipt: a NUL or another control character is refused, naming the field.
+  EXPECT_FALSE(done(cubit->updateBusinessName(QStringLiteral("بقالة") + QChar(0) + QStringLiteral("الأمل"))));
+  EXPECT_EQ(cubit->state().error, QStringLiteral("لا يُسمح برموز غير مرئية في اسم المتجر"));
   EXPECT_FALSE(preferences->containsKey(QStringLiteral("cafeName")));
   EXPECT_TRUE(done(cubit->updateBusinessName(QStringLiteral("  بقالة الأمل  "))));
   EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));
   EXPECT_EQ(printerSettings->businessName(), QStringLiteral("بقالة الأمل"));
 
-  mayChange = false;
+  right = SettingsRight::limited;
   EXPECT_FALSE(done(cubit->updateBusinessName(QStringLiteral("اسم آخر"))));
   EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
   EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), QStringLiteral("بقالة الأمل"));

@@ -282,7 +282,6 @@ TEST_F(SettingsScreenTest, PrintingOpensFromTheQueryAndItsRowsFollowTheConnectio
 
   // On a narrow window the printing block is scrolled into view.
   auto narrow = open(760, QStringLiteral("printing"));
-  QTest::qWait(0);
   settle();
   auto* scroll = find<QScrollArea>(narrow.get(), "settings-scroll");
   EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));

@@ -2,6 +2,8 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
+#include "core/database/folded_name_keys.h"
+#include "core/database/schema.h"
 
 namespace orvanta {
 
@@ -31,13 +33,9 @@ std::vector<TournamentParticipantModel> TournamentsDao::getParticipants(const QS
 }
 
 bool TournamentsDao::hasParticipantName(const QString& name, const QString& tournamentId) {
-  // Both sides folded by the engine, so a stored name and the same typed name always match.
-  return db_
-      .selectOne(
-          "SELECT 1 FROM tournament_participants "
-          "WHERE tournament_id = ? AND status = 'active' AND lower(name) = lower(?) LIMIT 1",
-          {tournamentId, name.trimmed()})
-      .has_value();
+  // Folded in full, as idx_tournament_participants_active_name_folded holds them: SQLite's lower()
+  // would let "ÉCOLE" beside "école".
+  return !rowsHoldingFoldedName(db_, foldedNameScope("tournament_participants"), name, tournamentId).isEmpty();
 }
 
 std::optional<TournamentParticipantModel> TournamentsDao::getParticipantById(const QString& id) {

@@ -11,33 +11,38 @@ OrderedAmounts::OrderedAmounts(std::initializer_list<std::pair<QString, int64_t>
 }
 
 int64_t& OrderedAmounts::operator[](const QString& key) {
-  for (auto& entry : entries_) {
-    if (entry.first == key) return entry.second;
-  }
+  const auto found = positions_.constFind(key);
+  if (found != positions_.constEnd()) return entries_[*found].second;
+  positions_.insert(key, entries_.size());
   entries_.emplace_back(key, 0);
   return entries_.back().second;
 }
 
 int64_t OrderedAmounts::value(const QString& key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return entry.second;
-  }
-  return 0;
+  const auto found = positions_.constFind(key);
+  return found == positions_.constEnd() ? 0 : entries_[*found].second;
 }
 
-bool OrderedAmounts::contains(const QString& key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return true;
-  }
-  return false;
-}
+bool OrderedAmounts::contains(const QString& key) const { return positions_.contains(key); }
 
 bool operator==(const OrderedAmounts& a, const OrderedAmounts& b) {
   if (a.size() != b.size()) return false;
   for (const auto& [key, value] : a.entries_) {
-    if (!b.contains(key) || b.value(key) != value) return false;
+    const auto found = b.positions_.constFind(key);
+    if (found == b.positions_.constEnd() || b.entries_[*found].second != value) return false;
   }
   return true;
+}
+
+OrderedJson OrderedAmounts::toJson() const {
+  OrderedJson object = OrderedJson::object();
+  // The keys are unique already: appended to the object's entries directly, since its own
+  // insertion looks each key up along the entries and would make a map of n keys take n² steps.
+  auto& members = static_cast<std::vector<std::pair<const std::string, OrderedJson>>&>(
+      object.get_ref<OrderedJson::object_t&>());
+  members.reserve(entries_.size());
+  for (const auto& [key, value] : entries_) members.emplace_back(key.toStdString(), value);
+  return object;
 }
 
 void PrintTo(const OrderedAmounts& map, std::ostream* os) {
@@ -100,12 +105,6 @@ ProfitReliability ManagerialAccountingReport::profitReliability() const {
 
 namespace {
 
-OrderedJson mapToJson(const OrderedAmounts& map) {
-  OrderedJson object = OrderedJson::object();
-  for (const auto& [key, value] : map.entries()) object[key.toStdString()] = value;
-  return object;
-}
-
 // A JSON number truncated toward zero; integers are taken exactly.
 int64_t truncated(const OrderedJson& v) {
   if (v.is_number_integer()) return v.get<int64_t>();
@@ -167,9 +166,9 @@ OrderedJson ManagerialAccountingReport::toJson() const {
   if (supplierPayables != 0) j["supplierPayables"] = supplierPayables;
   j["cashIn"] = cashIn;
   j["cashOut"] = cashOut;
-  j["revenueBySource"] = mapToJson(revenueBySource);
-  j["expensesByCategory"] = mapToJson(expensesByCategory);
-  j["cashFlowByPaymentMethod"] = mapToJson(cashFlowByPaymentMethod);
+  j["revenueBySource"] = revenueBySource.toJson();
+  j["expensesByCategory"] = expensesByCategory.toJson();
+  j["cashFlowByPaymentMethod"] = cashFlowByPaymentMethod.toJson();
   return j;
 }
 

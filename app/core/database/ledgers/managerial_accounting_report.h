@@ -5,6 +5,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/ordered_json.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 
 namespace orvanta {
 
-// A text-keyed map of piastres that keeps its keys in the order they were first written.
+// A text-keyed map of piastres that keeps its keys in the order they were first written. Look-ups
+// go through a hash of each key's position, so filling a map of n keys takes linear time.
 class OrderedAmounts {
  public:
   OrderedAmounts() = default;
@@ -27,12 +29,15 @@ class OrderedAmounts {
   [[nodiscard]] const std::vector<std::pair<QString, int64_t>>& entries() const { return entries_; }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
   [[nodiscard]] size_t size() const { return entries_.size(); }
+  // The map as a JSON object, keys in their order.
+  [[nodiscard]] OrderedJson toJson() const;
 
   // Maps compare by content, whatever their order.
   friend bool operator==(const OrderedAmounts& a, const OrderedAmounts& b);
 
  private:
   std::vector<std::pair<QString, int64_t>> entries_;
+  QHash<QString, size_t> positions_;  // key -> its index in entries_
 };
 
 void PrintTo(const OrderedAmounts& map, std::ostream* os);

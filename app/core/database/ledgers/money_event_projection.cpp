@@ -42,6 +42,7 @@ class Keyed {
     }
   }
   void putAll(std::vector<Row> rows) {
+    if (rows_.capacity() < rows_.size() + rows.size()) rows_.reserve(std::max(2 * rows_.capacity(), rows_.size() + rows.size()));
     for (Row& r : rows) put(std::move(r));
   }
   [[nodiscard]] bool contains(const QString& id) const { return index_.contains(id); }
@@ -138,10 +139,13 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
     // a settlement, the notes an expense that bought stock; neither changes the effects of other
     // rows, so the texts of the others are not read.
     const SqlCondition created = instantBetween("created_at", start, end);
+    // Each row's instant comes as its julianday (milliseconds, rounded), which orders rows as their
+    // instants do without reading their texts; only the rows that share a method's newest
+    // julianday are read again for the exact instant and id that decide which comes first.
     const std::vector<SqlRow> rows = db_.select(
         "SELECT CASE WHEN payment_method = 'mixed' THEN id END, type, amount, tax, payment_method, "
-        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END, id, created_at "
-        "FROM transactions "
+        "CASE WHEN type = 'return' THEN idempotency_key END, CASE WHEN type = 'expense' THEN notes END, rowid, "
+        "julianday(created_at) FROM transactions "
         "WHERE is_deleted = 0 AND " + created.sql,
         created.args);
     std::vector<QString> mixed;
@@ -162,7 +166,12 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
         return share < other.share;
       }
     };
-    QHash<QString, FirstMet> firstMet;
+    // Per method: the newest julianday it is met at, and the rows (row number, first share) met there.
+    struct Newest {
+      double julianDay = 0;
+      std::vector<std::pair<int64_t, size_t>> rows;
+    };
+    QHash<QString, Newest> newest;
     for (const SqlRow& r : rows) {
       MoneyEvent e;
       e.paymentMethod = r.at(4).toText();
@@ -170,21 +179,42 @@ MoneyEventTotals MoneyEventProjection::totals(const DateTime& start, const DateT
       setEffects(e, r.at(1).toText(), r.at(2).toInt(), r.at(3).toInt(), ledger::optionalText(r.at(5)),
                  ledger::optionalText(r.at(6)), parts);
       totals.add(e);
-      std::vector<QString> methods;
-      for (const TenderShare& share : e.tenders) methods.push_back(share.method);
-      if (e.tenders.empty() && e.moneyReceived != 0) methods.push_back(*e.paymentMethod);
-      if (methods.empty()) continue;
-      const DateTime at = DateTime::fromStorageText(r.at(8).toText()).toLocal();
-      const QString id = r.at(7).toText();
-      for (size_t i = 0; i < methods.size(); ++i) {
-        const FirstMet here{at, id, i};
-        const auto known = firstMet.find(methods[i]);
-        if (known == firstMet.end()) {
-          firstMet.insert(methods[i], here);
-        } else if (here.before(*known)) {
-          *known = here;
+      const double julianDay = r.at(8).toReal();
+      const int64_t rowNumber = r.at(7).toInt();
+      auto meet = [&](const QString& method, size_t share) {
+        const auto known = newest.find(method);
+        if (known == newest.end()) {
+          newest.insert(method, Newest{julianDay, {{rowNumber, share}}});
+        } else if (julianDay > known->julianDay) {
+          *known = Newest{julianDay, {{rowNumber, share}}};
+        } else if (julianDay == known->julianDay && (known->rows.empty() || known->rows.back().first != rowNumber)) {
+          known->rows.emplace_back(rowNumber, share);
         }
+      };
+      for (size_t i = 0; i < e.tenders.size(); ++i) meet(e.tenders[i].method, i);
+      if (e.tenders.empty() && e.moneyReceived != 0) meet(*e.paymentMethod, 0);
+    }
+    std::vector<QString> candidateRows;
+    for (const Newest& n : newest) {
+      for (const auto& [rowNumber, share] : n.rows) candidateRows.push_back(QString::number(rowNumber));
+    }
+    QHash<int64_t, std::pair<DateTime, QString>> candidates;  // row number -> instant, id
+    if (!candidateRows.empty()) {
+      for (const SqlRow& r : db_.select("SELECT rowid, created_at, id FROM transactions WHERE rowid IN "
+                                        "(SELECT CAST(value AS INTEGER) FROM json_each(?))",
+                                        {ledger::idSet(candidateRows)})) {
+        candidates.insert(r.at(0).toInt(), {DateTime::fromStorageText(r.at(1).toText()).toLocal(), r.at(2).toText()});
       }
+    }
+    QHash<QString, FirstMet> firstMet;
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
+      std::optional<FirstMet> best;
+      for (const auto& [rowNumber, share] : it->rows) {
+        const auto& [at, id] = candidates.value(rowNumber);
+        const FirstMet here{at, id, share};
+        if (!best || here.before(*best)) best = here;
+      }
+      if (best) firstMet.insert(it.key(), *best);
     }
     std::vector<std::pair<QString, int64_t>> methods = totals.tenderByMethod.entries();
     std::stable_sort(methods.begin(), methods.end(), [&](const auto& a, const auto& b) {
@@ -259,7 +289,10 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // 3. The primary rows.
   const SqlCondition created = instantBetween("created_at", start, end);
   const auto [tClause, tArgs] = withFamily("WHERE is_deleted = 0 AND " + created.sql, created.args, "customer_id");
-  const std::vector<TransactionModel> T = transactions(tClause, tArgs);
+  std::vector<TransactionModel> T = transactions(tClause, tArgs);
+  std::vector<QString> primaryIds;
+  primaryIds.reserve(T.size());
+  for (const TransactionModel& t : T) primaryIds.push_back(t.id);
   std::vector<SessionModel> sessions = RevenueLedger(db_).recognizedSessions(start, end, family);
   const size_t primarySessions = sessions.size();
   const auto [lClause, lArgs] = withFamily("WHERE kind = 'redeem' AND " + created.sql, created.args, "customer_id");
@@ -279,7 +312,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   // By the session index (the unary + keeps the type index out of the plan).
   const std::string settlementsHead = "WHERE +type = 'session_settlement' AND is_deleted = 0 AND ";
   Keyed<TransactionModel> X;
-  X.putAll(T);
+  X.putAll(std::move(T));
   X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
 
   // 6. Originals.
@@ -305,8 +338,9 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   for (const auto& e : L) note(e.sessionId);
   for (const auto& e : P) note(e.sessionId);
   extra = ledger::distinct(extra);
+  // By the ids: the unary + keeps the status index (every completed session) out of the plan.
   for (SessionModel& s :
-       listBySlices<SessionModel>(extra, "id", "WHERE status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
+       listBySlices<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
     sessions.push_back(std::move(s));
   }
   X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
@@ -417,7 +451,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
   loyalty.putAll(L);
   loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
   loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  std::vector<MoneyEvent> children;
+  std::vector<std::pair<QString, QString>> children;  // parent key, child event id, in the order built
   for (const LoyaltyEntryModel& l : loyalty.rows()) {
     MoneyEvent e;
     e.id = QStringLiteral("loyalty:") + l.id;
@@ -430,7 +464,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     e.customerId = l.customerId;
     e.sessionId = l.sessionId;
     e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
-    children.push_back(e);
+    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
     E.insert(e.id, std::move(e));
   }
 
@@ -462,7 +496,7 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     if (customerOfPackage.contains(p.customerPackageId)) e.customerId = customerOfPackage.value(p.customerPackageId);
     e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
     e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
-    children.push_back(e);
+    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
     E.insert(e.id, std::move(e));
   }
 
@@ -477,11 +511,12 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
       listed.push_back(id);
     }
   };
-  for (const TransactionModel& t : T) list(t.id);
+  for (const QString& id : primaryIds) list(id);
   for (size_t i = 0; i < primarySessions; ++i) list(QStringLiteral("session:") + sessions[i].id);
   for (const auto& l : L) list(QStringLiteral("loyalty:") + l.id);
   for (const auto& p : P) list(QStringLiteral("package:") + p.id);
   std::vector<MoneyEvent> events;
+  events.reserve(listed.size());
   for (const QString& id : listed) {
     const auto it = E.constFind(id);
     if (it == E.constEnd() || !listFilter.matches(*it)) continue;
@@ -493,10 +528,10 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
 
   // 16-17. Details of every event built.
   QHash<QString, std::vector<QString>> childrenOf;
-  for (const MoneyEvent& c : children) {
-    if (c.parentKey) childrenOf[*c.parentKey].push_back(c.id);
-  }
+  for (const auto& [parent, child] : children) childrenOf[parent].push_back(child);
+  // The related events are copied out of E first; each event then moves into its own detail.
   QHash<QString, MoneyEventDetail> details;
+  details.reserve(E.size());
   for (auto it = E.constBegin(); it != E.constEnd(); ++it) {
     const MoneyEvent& e = *it;
     std::vector<QString> ids;
@@ -504,15 +539,16 @@ MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, co
     ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
     ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
     if (e.parentKey) ids.push_back(*e.parentKey);
-    const auto kids = childrenOf.value(e.id);
-    ids.insert(ids.end(), kids.begin(), kids.end());
-    MoneyEventDetail detail{e, {}};
-    for (const QString& id : ledger::distinct(ids)) {
+    if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
+    MoneyEventDetail& detail = details[e.id];
+    const std::vector<QString> distinctIds = ledger::distinct(ids);
+    detail.related.reserve(distinctIds.size());
+    for (const QString& id : distinctIds) {
       const auto rel = E.constFind(id);
       if (rel != E.constEnd()) detail.related.push_back(*rel);
     }
-    details.insert(e.id, std::move(detail));
   }
+  for (auto it = E.begin(); it != E.end(); ++it) details[it.key()].event = std::move(*it);
   return MoneyEventPage(std::move(details), std::move(events));
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace orvanta {
 
@@ -132,16 +133,18 @@ std::vector<PlannedPackageUsage> PackageLedger::planCoverage(const std::optional
 
 std::vector<QString> PackageLedger::applyUsage(const std::vector<BillPackageCoverage>& coverage,
                                               const QString& employeeId, const DateTime& now,
-                                              const QString& sessionId) const {
+                                              const QString& sessionId, const std::vector<QString>& entryIds) const {
+  if (!entryIds.empty() && entryIds.size() != coverage.size()) throw std::logic_error("one entry id per package coverage");
   std::vector<QString> ids;
   ids.reserve(coverage.size());
-  for (const BillPackageCoverage& share : coverage) {
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    const BillPackageCoverage& share = coverage[i];
     const QString key = usageKey(sessionId, share.customerPackageId);
     if (const auto earlier = db_.packageEntriesDao().getByIdempotencyKey(key)) {
       ids.push_back(earlier->id);
       continue;
     }
-    const QString id = newUuidV4();
+    const QString id = entryIds.empty() ? newUuidV4() : entryIds[i];
     PackageEntriesCompanion usage = PackageEntriesCompanion::insert(id, share.customerPackageId, PackageEntryKind::usage,
                                                                     share.minutes, share.value, key, now);
     usage.sessionId = std::optional<QString>(sessionId);

@@ -78,9 +78,11 @@ class PackageLedger {
 
   // One "usage" entry per coverage, in order, as the settlement's plan computed it (status and
   // expiry are not checked again); a package left without minutes turns used up. A coverage whose
-  // entry exists for that session answers that entry. The entry ids in coverage order.
+  // entry exists for that session answers that entry. The entry ids in coverage order. A new
+  // entry takes the id at its place in `entryIds` when those are given, one per coverage.
   std::vector<QString> applyUsage(const std::vector<BillPackageCoverage>& coverage, const QString& employeeId,
-                                  const DateTime& now, const QString& sessionId) const;
+                                  const DateTime& now, const QString& sessionId,
+                                  const std::vector<QString>& entryIds = {}) const;
 
   // The row, or NotFoundException "PACKAGE_NOT_FOUND".
   [[nodiscard]] CustomerPackageModel requirePackage(const QString& packageId) const;

@@ -106,6 +106,27 @@ void append(std::vector<ProductConsumptionLine>& to, std::vector<ProductConsumpt
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// The sums over period lines (periodLines' columns): quantity, net total, the known cost and the
+// unknown-cost lines apart from counter returns, the same of counter returns (as magnitudes), and
+// the lines of each known cost kind. An empty set sums to nothing (NULL), read as 0.
+constexpr const char* kLineSums =
+    "SUM(quantity), SUM(net_total), SUM(CASE WHEN source != 1 AND kind > 0 THEN cost ELSE 0 END), "
+    "SUM(source != 1 AND kind = 0), SUM(CASE WHEN source = 1 AND kind > 0 THEN abs(cost) ELSE 0 END), "
+    "SUM(source = 1 AND kind = 0), SUM(kind = 1), SUM(kind = 2), SUM(kind = 3)";
+
+void readLineSums(const SqlRow& r, int first, ProductConsumptionTotal& t) {
+  const auto at = [&](int i) { return r.at(first + i).isNull() ? int64_t{0} : r.at(first + i).toInt(); };
+  t.quantity = at(0);
+  t.netTotal = at(1);
+  t.knownCost = at(2);
+  t.unknownCostLines = at(3);
+  t.returnedKnownCost = at(4);
+  t.unknownReturnedCostLines = at(5);
+  t.knownCostLines.phaseAEstimateCount = at(6);
+  t.knownCostLines.verifiedCount = at(7);
+  t.knownCostLines.estimatedCount = at(8);
+}
+
 }  // namespace
 
 std::optional<int64_t> ProductConsumptionLine::cost() const {
@@ -142,30 +163,27 @@ std::vector<ProductConsumptionTotal> ProductConsumptionQueries::totalsByProductB
                                                                                       const DateTime& end) const {
   const SqlCondition lines = periodLines(start, end);
   // Name and category are the product row's, the same on every line of the product.
-  const std::string sql =
-      "SELECT product_id, product_name, category_id, SUM(quantity), SUM(net_total), "
-      "SUM(CASE WHEN source != 1 AND kind > 0 THEN cost ELSE 0 END), SUM(source != 1 AND kind = 0), "
-      "SUM(CASE WHEN source = 1 AND kind > 0 THEN abs(cost) ELSE 0 END), SUM(source = 1 AND kind = 0), "
-      "SUM(kind = 1), SUM(kind = 2), SUM(kind = 3) FROM (" +
-      lines.sql + ") GROUP BY product_id";
+  const std::string sql = std::string("SELECT product_id, product_name, category_id, ") + kLineSums + " FROM (" +
+                          lines.sql + ") GROUP BY product_id";
   std::vector<ProductConsumptionTotal> totals;
   for (const SqlRow& r : db_.select(sql, lines.args)) {
     ProductConsumptionTotal t;
     t.productId = r.at(0).toText();
     t.productName = r.at(1).toText();
     t.categoryId = r.at(2).toText();
-    t.quantity = r.at(3).toInt();
-    t.netTotal = r.at(4).toInt();
-    t.knownCost = r.at(5).toInt();
-    t.unknownCostLines = r.at(6).toInt();
-    t.returnedKnownCost = r.at(7).toInt();
-    t.unknownReturnedCostLines = r.at(8).toInt();
-    t.knownCostLines.phaseAEstimateCount = r.at(9).toInt();
-    t.knownCostLines.verifiedCount = r.at(10).toInt();
-    t.knownCostLines.estimatedCount = r.at(11).toInt();
+    readLineSums(r, 3, t);
     totals.push_back(std::move(t));
   }
   return totals;
+}
+
+ProductConsumptionTotal ProductConsumptionQueries::totalBetween(const DateTime& start, const DateTime& end) const {
+  const SqlCondition lines = periodLines(start, end);
+  ProductConsumptionTotal total;
+  if (const auto r = db_.selectOne(std::string("SELECT ") + kLineSums + " FROM (" + lines.sql + ")", lines.args)) {
+    readLineSums(*r, 0, total);
+  }
+  return total;
 }
 
 QHash<QString, std::optional<int64_t>> ProductConsumptionQueries::tabCostBySession(

@@ -66,6 +66,9 @@ class ProductConsumptionQueries {
   // included. A sum past 64 bits fails (SQLite's integer overflow).
   [[nodiscard]] std::vector<ProductConsumptionTotal> totalsByProductBetween(const DateTime& start,
                                                                             const DateTime& end) const;
+  // All of the period's lines summed as one total (no product, name or category), for a caller
+  // that needs only the costs and the line counts: one pass, no grouping.
+  [[nodiscard]] ProductConsumptionTotal totalBetween(const DateTime& start, const DateTime& end) const;
   // Session id -> the summed known cost of everything charged to it, none when any of it is
   // unknown; sessions without lines are absent. Ids go in slices of 200.
   [[nodiscard]] QHash<QString, std::optional<int64_t>> tabCostBySession(const std::vector<QString>& sessionIds) const;

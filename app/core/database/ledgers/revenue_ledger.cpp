@@ -153,9 +153,15 @@ LedgerSummary RevenueLedger::between(const DateTime& start, const DateTime& end,
     s.packageRevenue = packageRevenueBetween(start, end);
   }
   if (parts.consumption) {
-    s.consumptionByProduct = ProductConsumptionQueries(db_).totalsByProductBetween(start, end);
+    const ProductConsumptionQueries queries(db_);
+    std::vector<ProductConsumptionTotal> totals;
+    if (parts.byProduct) {
+      s.consumptionByProduct = queries.totalsByProductBetween(start, end);
+    } else {
+      totals.push_back(queries.totalBetween(start, end));
+    }
     std::optional<int64_t> cost = 0, returned = 0;
-    for (const ProductConsumptionTotal& p : s.consumptionByProduct) {
+    for (const ProductConsumptionTotal& p : parts.byProduct ? s.consumptionByProduct : totals) {
       s.unknownCostLines = add(add(s.unknownCostLines, p.unknownCostLines, "unknown cost lines"),
                                p.unknownReturnedCostLines, "unknown cost lines");
       s.knownCostLines.phaseAEstimateCount += p.knownCostLines.phaseAEstimateCount;

@@ -47,6 +47,9 @@ struct LedgerSummary {
 struct LedgerParts {
   bool sessions = true;     // session and package revenue
   bool consumption = true;  // the consumption lines by product, with how their costs are known
+  // With the consumption: false sums the lines as one total (the costs and line counts) and
+  // leaves consumptionByProduct empty, for a caller that never reads it per product.
+  bool byProduct = true;
   bool costOfGoods = true;  // the cost of goods and the returned cost (needs the consumption)
   bool stock = true;        // stock-count gains and losses
 };

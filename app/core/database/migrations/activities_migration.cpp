@@ -35,7 +35,7 @@ void alterV19Columns(AppDatabase& db) {
   const std::vector<std::pair<QString, QStringList>> tables = {
       {QStringLiteral("customers"),
        {"credit_enabled", "credit_limit", "merged_into_id", "merged_at", "credit_terms_days"}},
-      {QStringLiteral("resources"), {"activity_id", "image_path"}},
+      {QStringLiteral("resources"), {"activity_id", "image_path", "name_folded"}},
       {QStringLiteral("pricing_plans"), {"activity_id", "billing_mode", "fixed_price"}},
       {QStringLiteral("sessions"),
        {"pricing_plan_id", "pricing_option_name", "activity_name", "reservation_id", "loyalty_discount",

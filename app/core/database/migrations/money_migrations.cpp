@@ -57,7 +57,7 @@ void rebuildMoneyTablesWithPiastres(AppDatabase& db) {
 
   renameConsolesToResources(db);
   rebuildTable(db, QStringLiteral("resources"),
-               missing("resources", {"category", "zone", "pricing_plan_id", "activity_id", "image_path"}),
+               missing("resources", {"category", "zone", "pricing_plan_id", "activity_id", "image_path", "name_folded"}),
                {{"hourly_rate", whole("hourly_rate")}});
 
   const QStringList sessionColumns = columnNames(db, QStringLiteral("sessions"));

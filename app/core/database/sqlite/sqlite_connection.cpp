@@ -1,5 +1,7 @@
 #include "core/database/sqlite/sqlite_connection.h"
 
+#include "core/database/customer_phone.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -139,6 +141,13 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly) : path_(p
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 5000);
+  // The customer search's phone test, kept in SQL so a keystroke does not map the whole register.
+  if (!registerNormalizedPhoneContains(db_)) {
+    const std::string msg = sqlite3_errmsg(db_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw SqliteException(SQLITE_ERROR, msg);
+  }
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-ORVANTA_DEFINE_TABLE(Activities, "activities", ORVANTA_ACTIVITIES_COLUMNS, )
+ORVANTA_DEFINE_TABLE(Activities, "activities", ORVANTA_ACTIVITIES_COLUMNS,
+                     .foldedKey(QStringLiteral("name"), QStringLiteral("name_folded")))
 
 TableHandle<Activities> AppDatabase::activities() { return table<Activities>(); }
 

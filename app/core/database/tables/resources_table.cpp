@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-ORVANTA_DEFINE_TABLE(Resources, "resources", ORVANTA_RESOURCES_COLUMNS, )
+ORVANTA_DEFINE_TABLE(Resources, "resources", ORVANTA_RESOURCES_COLUMNS,
+                     .foldedKey(QStringLiteral("name"), QStringLiteral("name_folded")))
 
 TableHandle<Resources> AppDatabase::resources() { return table<Resources>(); }
 

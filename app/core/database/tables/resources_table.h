@@ -8,7 +8,9 @@ namespace orvanta {
 // `type`, `category` and `status` hold the names of `ResourceType`, `ResourceCategory` and
 // `ResourceStatus`; SQL limits none of them. Soft-deleted by `is_deleted`, never removed; a
 // resource that a session, reservation or device references cannot be deleted, and deleting one
-// removes its pricing-option links.
+// removes its pricing-option links. The names of rows not deleted differ without regard to letter
+// case: idx_resources_active_name_folded over `name_folded`, which the table layer keeps
+// (schema.h, foldedNameScopes).
 #define ORVANTA_RESOURCES_COLUMNS(X)                                                     \
   X(id, QString, "id", .length(36, 36))                                                  \
   X(name, QString, "name", .length(1, 100))                                              \
@@ -25,7 +27,8 @@ namespace orvanta {
   X(createdAt, DateTime, "created_at", )                                                 \
   X(updatedAt, DateTime, "updated_at", )                                                 \
   X(syncedAt, std::optional<DateTime>, "synced_at", )                                    \
-  X(isDeleted, bool, "is_deleted", .defaultValue(false))
+  X(isDeleted, bool, "is_deleted", .defaultValue(false))                                 \
+  X(nameFolded, std::optional<QString>, "name_folded", )
 
 ORVANTA_DECLARE_TABLE(Resources, ResourceModel, ResourcesCompanion, ORVANTA_RESOURCES_COLUMNS,
                       ORVANTA_COMPANION_COPY_WITH(ResourcesCompanion, ORVANTA_RESOURCES_COLUMNS)

@@ -5,7 +5,8 @@
 namespace orvanta {
 
 ORVANTA_DEFINE_TABLE(Suppliers, "suppliers", ORVANTA_SUPPLIERS_COLUMNS,
-    .tableConstraint("CHECK (length(trim(name)) > 0)"))
+    .tableConstraint("CHECK (length(trim(name)) > 0)")
+    .foldedKey(QStringLiteral("name"), QStringLiteral("name_folded")))
 
 TableHandle<Suppliers> AppDatabase::suppliers() { return table<Suppliers>(); }
 

@@ -5,7 +5,7 @@
 namespace orvanta {
 
 ORVANTA_DEFINE_TABLE(TournamentParticipants, "tournament_participants", ORVANTA_TOURNAMENT_PARTICIPANTS_COLUMNS,
-                     )
+                     .foldedKey(QStringLiteral("name"), QStringLiteral("name_folded")))
 
 TableHandle<TournamentParticipants> AppDatabase::tournamentParticipants() { return table<TournamentParticipants>(); }
 

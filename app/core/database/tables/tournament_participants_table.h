@@ -4,8 +4,11 @@
 
 namespace orvanta {
 
-// One player registered in one tournament. Neither seed nor name is unique in SQL; the registration
-// logic keeps both unique among active participants. `customer_id` is plain text without a foreign
+// One player registered in one tournament. The seed is not unique in SQL; the registration logic
+// keeps it unique among active participants. Their names differ without regard to letter case
+// within a tournament, checked by the registration and held by
+// idx_tournament_participants_active_name_folded over `name_folded`, which the table layer keeps
+// (schema.h, foldedNameScopes). `customer_id` is plain text without a foreign
 // key. Rows are never updated and go only with their tournament (CASCADE).
 #define ORVANTA_TOURNAMENT_PARTICIPANTS_COLUMNS(X)                                    \
   X(id, QString, "id", .length(36, 36))                                               \
@@ -18,7 +21,8 @@ namespace orvanta {
   X(status, QString, "status", .defaultValue("active").length(1, 50))                 \
   X(createdAt, DateTime, "created_at", )                                              \
   X(updatedAt, DateTime, "updated_at", )                                              \
-  X(syncedAt, std::optional<DateTime>, "synced_at", )
+  X(syncedAt, std::optional<DateTime>, "synced_at", )                                 \
+  X(nameFolded, std::optional<QString>, "name_folded", )
 
 ORVANTA_DECLARE_TABLE(TournamentParticipants, TournamentParticipantModel, TournamentParticipantsCompanion,
                       ORVANTA_TOURNAMENT_PARTICIPANTS_COLUMNS,

@@ -174,7 +174,17 @@ CsvTable readCsvTable(const QByteArray& bytes) {
   QString separator;
   const auto [line, next] = firstLine(body);
   if (line.startsWith(QLatin1String("sep="))) {
-    separator = line.mid(4).trimmed().toString();
+    // The separator as named, without white space around it; one that is itself white space
+    // ("sep=" and a tab), which trimming would lose, keeps all but the blanks around it.
+    const QStringView named = line.mid(4);
+    separator = named.trimmed().toString();
+    if (separator.isEmpty()) {
+      qsizetype from = 0;
+      qsizetype to = named.size();
+      while (from < to && named[from] == QLatin1Char(' ')) ++from;
+      while (to > from && named[to - 1] == QLatin1Char(' ')) --to;
+      separator = (from < to ? named.mid(from, to - from) : named).toString();
+    }
     body = body.mid(next);
   }
   if (separator.isEmpty()) separator = chooseSeparator(body);

@@ -4,6 +4,7 @@
 #include "core/database/daos/users_dao.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_action.h"
 #include "core/utils/logger.h"
@@ -18,31 +19,22 @@ namespace orvanta {
 
 namespace {
 
-// Joined with ": " and the error's text by the failure mapping.
-const QString kImportFailedPrefix = QStringLiteral("فشل الاستيراد ولم يتم حفظ أي بيانات");
 const QString kAuditEntityType = QStringLiteral("data_import");
 const QString kDuplicateExisting = QStringLiteral("موجود مسبقاً");
 const QString kDuplicateInFile = QStringLiteral("مكرر في الملف");
 
-// Runs an import operation on the worker. Permission and validation refusals keep their message
-// and code; everything else is logged and becomes the plain-text error of the unexpected failure.
+// Permission and validation refusals keep their message and code; everything else is logged and
+// becomes the unexpected failure of the import with the error's text.
+const FailureMap kImportFailures =
+    FailureMap()
+        .keeping({Thrown::permission, Thrown::validation})
+        .otherwise(FailureKind::Unexpected, FailureText::after(QStringLiteral("فشل الاستيراد ولم يتم حفظ أي بيانات: ")),
+                   FailureCode::standard(), FailureLog::error(QStringLiteral("CSV import failed")));
+
+// Runs an import operation on the worker, failing by kImportFailures.
 template <class T, class Body>
 Future<T> runImport(AppDatabase& db, Body body) {
-  return runRepositoryOperation<T>(db, kImportFailedPrefix, [body = std::move(body)](AppDatabase& d) mutable -> T {
-    try {
-      return body(d);
-    } catch (const PermissionException&) {
-      throw;
-    } catch (const ValidationException&) {
-      throw;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      const QString text = errorText(std::current_exception());
-      Logger::error(QStringLiteral("CSV import failed"), text);
-      throw std::runtime_error(text.toStdString());
-    }
-  });
+  return runRepositoryOperation<T>(db, kImportFailures, std::move(body));
 }
 
 const ImportEntityHandler& handlerFor(const std::map<ImportEntity, std::shared_ptr<const ImportEntityHandler>>& handlers,

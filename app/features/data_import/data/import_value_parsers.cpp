@@ -89,6 +89,12 @@ std::optional<int64_t> parseImportPiastres(const QString& text) {
   if (amount.isEmpty() || amount.front() == QLatin1Char('-') || amount.front() == QLatin1Char('+')) return std::nullopt;
   if (amount.contains(QLatin1Char(','))) {
     if (amount.contains(QLatin1Char('.'))) {
+      // Commas group thousands before the point (1,250.75); any other mix ("1.250,75", the
+      // European form) cannot be read one way only and is refused, never read as another number.
+      const qsizetype point = amount.indexOf(QLatin1Char('.'));
+      if (amount.lastIndexOf(QLatin1Char('.')) != point || !isGroupedThousands(QStringView(amount).left(point))) {
+        return std::nullopt;
+      }
       amount.remove(QLatin1Char(','));
     } else if (isDecimalComma(amount)) {
       amount.replace(QLatin1Char(','), QLatin1Char('.'));

@@ -36,7 +36,8 @@ struct ImportPiastresCell {
 [[nodiscard]] std::optional<QString> normalizeEgyptianMobile(const QString& text);
 
 // An unsigned amount in pounds ("12", "12.5", "12,5", "1,250", "1,250.75", Arabic-Indic digits
-// and separators, blanks ignored) as piastres from 0 to kMaxImportPiastres; none otherwise.
+// and separators, blanks ignored) as piastres from 0 to kMaxImportPiastres; none otherwise, also
+// for separators that read more than one way ("1.250,75", "1,25.5").
 [[nodiscard]] std::optional<int64_t> parseImportPiastres(const QString& text);
 
 [[nodiscard]] ImportPiastresCell parseImportPiastresCell(const QString& text);

@@ -59,7 +59,9 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
     }
   });
   inSlices(transactionIds, kIdsPerQuery, [&](const std::string& in, const SqlArgs& args) {
-    for (const SqlRow& row : db.select("SELECT id, notes FROM transactions WHERE type = 'session_settlement' AND id IN " + in, args)) {
+    // The "+" keeps the type's index out of the plan: walking it would visit every settlement
+    // ever made for each slice, where the ids find their few rows by the primary key.
+    for (const SqlRow& row : db.select("SELECT id, notes FROM transactions WHERE +type = 'session_settlement' AND id IN " + in, args)) {
       const std::optional<QString> notes = row.at(1).isNull() ? std::nullopt : std::optional<QString>(row.at(1).toText());
       const QString id = row.at(0).toText();
       const std::optional<SettlementAllocations> snapshot = SettlementAllocations::fromNotes(notes, id);

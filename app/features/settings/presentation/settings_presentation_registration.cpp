@@ -7,6 +7,8 @@
 #include "core/backup/restore_layout.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/users_dao.h"
+#include "core/error/exceptions.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
@@ -59,8 +61,10 @@ QFuture<QString> collectSettingsReport(const QString& localeTag) {
 // The state holders, each a new one per screen.
 void registerSettingsStateHolders(ServiceRegistry& registry) {
   registry.registerFactory<SettingsCubit>([](ServiceRegistry& r) {
+    std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
     return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
-        r.get<PreferencesStore>(), signedInRoleMayChangeSettings, r.get<PrinterSettingsRepository>(),
+        r.get<PreferencesStore>(), [database] { return signedInSettingsRight(database); },
+        r.get<PrinterSettingsRepository>(),
         r.get<ReportDeliverySettingsRepository>(), r.get<OwnerNotificationSettingsRepository>(),
         r.get<ScheduledReportRepository>(), r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
         r.get<Clock>()});
@@ -90,6 +94,22 @@ QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& da
   return requireActorPermission(*db, user->id, Permission::updateSettings)
       .then(QtFuture::Launch::Sync, [] { return true; })
       .onFailed([] { return false; });
+}
+
+QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<AppDatabase>& database) {
+  const std::optional<User> user = settingsSignedInUser();
+  const std::shared_ptr<AppDatabase> db = database.lock();
+  if (!user || !db) return QtFuture::makeReadyFuture(SettingsRight::none);
+  return db->run([id = user->id](AppDatabase& d) {
+    const auto account = d.dao<UsersDao>().getUserById(id);
+    if (!account || !account->isActive || account->isDeleted) return SettingsRight::none;
+    try {
+      requireActorPermissionNow(d, id, Permission::updateSettings);
+      return SettingsRight::full;
+    } catch (const PermissionException&) {
+      return SettingsRight::limited;
+    }
+  });
 }
 
 void registerSettingsPresentationDependencies(ServiceRegistry& registry) {

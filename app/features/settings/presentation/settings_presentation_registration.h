@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/settings/presentation/cubit/settings_cubit.h"
+
 #include <QFuture>
 
 #include <memory>
@@ -17,6 +19,10 @@ struct RouteMatch;
 // deleted, its role and overrides as stored now), as every guarded write reads it. False with no
 // one signed in or no database.
 [[nodiscard]] QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database);
+// What the user signed in now may save on the settings screen, from the account as stored now:
+// full with the settings right, limited without it, none for an account that is gone, inactive or
+// deleted (and with no one signed in or no database).
+[[nodiscard]] QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<AppDatabase>& database);
 
 // The settings screen's state holders (a new one per screen: the settings, the backup section's
 // and the setup checklist's) and the pages of "/settings" and "/setup-wizard". Called once, from

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace orvanta::testing {
 namespace {
 
@@ -61,6 +65,42 @@ TEST_F(LedgerTotalsTest, ProjectionTotalsEqualTheTotalsOfTheLoadedEvents) {
     EXPECT_EQ(projection.totals(windows[0].first, windows[0].second, byMethod),
               projection.load(windows[0].first, windows[0].second, byMethod).totals());
     EXPECT_THROW((void)projection.totals(windows[0].second, windows[0].first), ValidationException);
+  });
+}
+
+// The totals order the methods by the rows' instants to the microsecond, whatever offset a row
+// was written under, and by id between rows of the same instant: rows a millisecond cannot tell
+// apart keep the listing's order.
+TEST_F(LedgerTotalsTest, MethodsMetWithinOneMillisecondKeepTheListingsOrder) {
+  sync([&](AppDatabase& d) {
+    const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();
+    const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
+        {"00000000-0000-4000-8000-000000000001", "cash", "2025-03-01T12:00:00.000100 +00:00"},
+        {"00000000-0000-4000-8000-000000000002", "card", "2025-03-01T12:00:00.000400 +00:00"},
+        {"00000000-0000-4000-8000-000000000003", "eWallet", "2025-03-01T14:00:00.000200 +02:00"},
+        {"00000000-0000-4000-8000-000000000005", "card", "2025-03-01T11:00:00.000000 +00:00"},
+        {"00000000-0000-4000-8000-000000000004", "cash", "2025-03-01T11:00:00.000000 +00:00"},
+    };
+    for (const auto& [id, method, at] : rows) {
+      d.execute("INSERT INTO transactions (id, type, amount, payment_method, employee_id, created_at, updated_at) "
+                "VALUES (?, 'sale', 1000, ?, ?, ?, ?)",
+                {QString::fromLatin1(id), QString::fromLatin1(method), employee, QString::fromLatin1(at),
+                 QString::fromLatin1(at)});
+    }
+    const MoneyEventProjection projection(d);
+    const DateTime start = DateTime::fromStorageText(u"2025-03-01T00:00:00.000000 +00:00");
+    const DateTime end = DateTime::fromStorageText(u"2025-03-01T23:59:59.999000 +00:00");
+    const MoneyEventTotals summed = projection.totals(start, end);
+    const std::vector<std::pair<QString, int64_t>> expected = {
+        {QStringLiteral("card"), 2000}, {QStringLiteral("eWallet"), 1000}, {QStringLiteral("cash"), 2000}};
+    EXPECT_EQ(summed.tenderByMethod.entries(), expected);
+    EXPECT_EQ(summed.tenderByMethod.entries(), projection.load(start, end).totals().tenderByMethod.entries());
+
+    // Between rows of one instant the smaller id is met first.
+    const DateTime eleven = DateTime::fromStorageText(u"2025-03-01T11:00:00.000000 +00:00");
+    const std::vector<std::pair<QString, int64_t>> tied = {{QStringLiteral("cash"), 1000}, {QStringLiteral("card"), 1000}};
+    EXPECT_EQ(projection.totals(eleven, eleven).tenderByMethod.entries(), tied);
+    EXPECT_EQ(projection.load(eleven, eleven).totals().tenderByMethod.entries(), tied);
   });
 }
 

@@ -1,5 +1,13 @@
 #include "support/lounge_data_generator.h"
 
+#include "core/database/ledgers/settlement_allocations.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/package_entries_table.h"
+#include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transactions_table.h"
+#include "features/sessions/data/datasources/session_planner.h"
+#include "features/sessions/data/datasources/session_reader.h"
+#include "features/sessions/data/models/session_model_mapper.h"
 #include "support/table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +52,74 @@ TEST_F(LoungeDataGeneratorTest, WritesTheMixAndTheSameFileForTheSameSeed) {
   EXPECT_EQ(again.transactions, summary.transactions);
   EXPECT_EQ(again.transactionItems, summary.transactionItems);
   EXPECT_EQ(again.first, summary.first);
+}
+
+// The sessions are what ending them writes: the program's own bill of each session's stored tab
+// and package uses, less its redeemed points, is its total and its one settlement's amount, and
+// the program's snapshot of that bill, with the ids of the entries written, is the settlement's.
+TEST_F(LoungeDataGeneratorTest, WritesEachSessionAsEndingItWrites) {
+  LoungeDataOptions options;
+  options.moneyRows = 6000;
+  options.customers = 40;
+  options.products = 30;
+  options.days = 90;
+  sync([&](AppDatabase& d) {
+    generateLoungeData(d, options);
+    const SessionReader reader(d);
+    int64_t checked = 0, covered = 0, redeemed = 0, earned = 0, tabbed = 0;
+    for (const SessionModel& row : d.sessions().list("WHERE status = 'completed' ORDER BY rowid")) {
+      SCOPED_TRACE(row.id.toStdString());
+      const std::vector<TransactionModel> settlements =
+          d.transactions().list("WHERE session_id = ? AND type = 'session_settlement'", {row.id});
+      ASSERT_EQ(settlements.size(), 1u);
+      const TransactionModel& settlement = settlements.front();
+      EXPECT_EQ(settlement.idempotencyKey, QStringLiteral("session-settlement:") + row.id);
+
+      std::vector<PlannedPackageUsage> takes;
+      std::vector<QString> usageIds;
+      for (const PackageEntryModel& use : d.packageEntries().list("WHERE session_id = ? AND kind = 'usage' ORDER BY rowid", {row.id})) {
+        takes.push_back({*d.customerPackages().list("WHERE id = ?", {use.customerPackageId}).begin(), use.minutes, use.value});
+        usageIds.push_back(use.id);
+      }
+      const SessionBill bill = SessionPlanner::bill(SessionModelMapper::toEntity(row), QString(), reader.billableOrders(row.id),
+                                                    reader.sessionCharges(row.id), takes, row, 1400);
+      EXPECT_EQ(row.totalCost, bill.total - row.loyaltyDiscount);
+      EXPECT_EQ(settlement.amount, row.totalCost);
+      EXPECT_EQ(settlement.discount, row.loyaltyDiscount);
+
+      SettlementAllocations expected = SessionPlanner::snapshot(reader.storedBill(row.id), bill.total, row.loyaltyDiscount,
+                                                                bill.tax, 0, 0, std::nullopt);
+      const auto entryOf = [&](const QString& key) -> std::optional<QString> {
+        const auto found = d.selectOne("SELECT id FROM loyalty_entries WHERE idempotency_key = ? AND transaction_id = ?",
+                                       {key, settlement.id});
+        return found ? std::optional<QString>(found->at(0).toText()) : std::nullopt;
+      };
+      expected.loyaltyEarnEntryId = entryOf(QStringLiteral("loyalty-earn:") + settlement.id);
+      expected.loyaltyRedeemEntryId = entryOf(QStringLiteral("loyalty-redeem:session:") + row.id);
+      expected.packageUsageEntryIds = usageIds;
+      EXPECT_EQ(SettlementAllocations::fromNotes(settlement.notes), expected);
+      EXPECT_EQ(settlement.tax, expected.tax());
+      // A customer paying anything but on account earns a point a pound; only a customer redeems.
+      const bool earns = row.customerId && settlement.paymentMethod != QLatin1String("on_account") && settlement.amount >= 1000;
+      EXPECT_EQ(expected.loyaltyEarnEntryId.has_value(), earns);
+      EXPECT_EQ(expected.loyaltyRedeemEntryId.has_value(), row.loyaltyDiscount > 0);
+
+      ++checked;
+      covered += takes.empty() ? 0 : 1;
+      redeemed += row.loyaltyDiscount > 0 ? 1 : 0;
+      earned += earns ? 1 : 0;
+      tabbed += expected.lines.empty() ? 0 : 1;
+    }
+    EXPECT_GT(checked, 500);
+    EXPECT_GT(covered, 0);
+    EXPECT_GT(redeemed, 0);
+    EXPECT_GT(earned, 0);
+    EXPECT_GT(tabbed, 0);
+    // A package's minutes serve its own customer only.
+    EXPECT_EQ(countOf(d, "SELECT COUNT(*) FROM package_entries e JOIN customer_packages p ON p.id = e.customer_package_id "
+                         "JOIN sessions s ON s.id = e.session_id WHERE s.customer_id IS NOT p.customer_id"),
+              0);
+  });
 }
 
 TEST_F(LoungeDataGeneratorTest, SpreadsTheGivenSaleLinesOverTheSales) {

@@ -1,5 +1,6 @@
 #include "features/cafeteria/data/datasources/cafeteria_planner.h"
 
+#include "core/database/request_replay.h"
 #include "core/error/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,10 @@ TEST(CafeteriaPlanner, aRetriedRequestMustAskForTheStoredOrder) {
   for (const Case& c : cases) {
     bool same = true;
     try {
-      CafeteriaPlanner::requireSameOrderIntent(stored, lines, std::nullopt, QStringLiteral("e"), c.items, c.sessionId,
-                                               c.total);
+      (void)replayOf(std::optional<CafeteriaOrderModel>(stored),
+                     [&](const CafeteriaOrderModel& order) { return CafeteriaPlanner::orderRequestOf(order, lines); },
+                     CafeteriaPlanner::orderRequestOf(std::nullopt, QStringLiteral("e"), c.items, c.sessionId, c.total),
+                     CafeteriaPlanner::kRequestIdCollision);
     } catch (const DatabaseException& e) {
       EXPECT_EQ(e.code(), QStringLiteral("REQUEST_ID_COLLISION")) << c.name;
       same = false;

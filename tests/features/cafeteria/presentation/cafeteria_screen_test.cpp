@@ -26,6 +26,7 @@
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
+#include "support/drain.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -176,7 +177,7 @@ TEST_F(CafeteriaScreenTest, theCubitKeepsOnlyTheNewestPeriodAndACompletionCode) 
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return !cubit->state().isHistoryLoading && cubit->state().historyOrders.size() == 1;
   }, 10000));
-  QTest::qWait(100);  // the answer for seven days, asked first, does not replace it
+  testing::drainDatabase(*db);  // the answer for seven days, asked first, does not replace it
   ASSERT_EQ(cubit->state().historyOrders.size(), 1u);
   EXPECT_EQ(cubit->state().historyOrders[0].id, old.id);
 
@@ -241,7 +242,7 @@ TEST_F(CafeteriaScreenTest, cancellingATabOrderGoesToTheTabVoidAndNeverSendsASta
   showScreen(1100, signedIn(admin, UserRole::admin));
   screen->updateOrderStatus(tab.id, OrderStatus::cancelled);
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }));
-  QTest::qWait(100);  // and no status change follows
+  testing::drainDatabase(*db);  // and no status change follows
   EXPECT_EQ(opened->sourceId, tab.id);
   EXPECT_EQ(opened->total, 2500);
   // The void names the order as the session's bill does.
@@ -615,7 +616,7 @@ TEST_F(CafeteriaCompletionTest, aDeclinedApprovalLeavesTheLimitRefusalAndOtherRe
   awaitFigures(dialog);
   dialog->confirmButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cubit().state().errorCode == "NO_OPEN_SHIFT"; }, 10000));
-  QTest::qWait(50);  // and nobody is asked
+  testing::drainDatabase(*db);  // and nobody is asked
   EXPECT_EQ(asked, 1);
 
   // A session order is only confirmed: no customer, no methods, collected with the bill.

@@ -13,7 +13,10 @@
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
 
-#include <QThread>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -359,11 +362,48 @@ class GateClock final : public Clock {
   bool released_ = false;
 };
 
+// The busy handler of a rival connection: tells the test when the rival first finds the file
+// locked, then keeps it waiting there until the test lets it try again, but never longer than the
+// connection's own busy time-out would have: a connection that gives up at once still does.
+class LockWait {
+ public:
+  void install(sqlite3* connection) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA busy_timeout", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      patienceMs_ = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_busy_handler(connection, &LockWait::onBusy, this);
+  }
+  [[nodiscard]] bool waitFound() { return found_.tryAcquire(1, 30000); }
+  void letRetry() { retry_.release(1000); }
+
+ private:
+  static int onBusy(void* self, int tries) {
+    auto* wait = static_cast<LockWait*>(self);
+    if (tries == 0) {
+      wait->patience_ = QDeadlineTimer(wait->patienceMs_);
+      wait->found_.release();
+    }
+    return wait->retry_.tryAcquire(1, static_cast<int>(wait->patience_.remainingTime())) ? 1 : 0;
+  }
+
+  int patienceMs_ = 0;
+  QDeadlineTimer patience_;
+  QSemaphore found_;
+  QSemaphore retry_;
+};
+
 TEST_F(CashRegisterData, AnOpenFromASecondConnectionWaitsForTheFirstAndNeverAddsASecondOpenShift) {
   auto gate = std::make_shared<GateClock>();
   auto first = std::make_shared<CashRegisterRepositoryImpl>(db, nullptr, gate, nullptr);
+  LockWait lockWait;
   auto second = AppDatabase::overFile(folder.databasePath());
-  testing::onWorker(*second, [](AppDatabase& d) { (void)d.userVersion(); });  // opened before the race
+  testing::onWorker(*second, [&lockWait](AppDatabase& d) {
+    (void)d.userVersion();  // opened before the race
+    lockWait.install(d.connection().handle());
+  });
 
   gate->arm();
   auto held = first->openShift(opener, 1000);
@@ -377,10 +417,11 @@ TEST_F(CashRegisterData, AnOpenFromASecondConnectionWaitsForTheFirstAndNeverAdds
       return e.code();
     }
   });
-  QThread::msleep(300);
+  EXPECT_TRUE(lockWait.waitFound());
   EXPECT_FALSE(rival.isFinished());  // waiting for the lock
   gate->release();
   EXPECT_TRUE(await(held).isOk());
+  lockWait.letRetry();
   const QString rivalOutcome = await(rival);
   EXPECT_TRUE(rivalOutcome == "SHIFT_ALREADY_OPEN" || rivalOutcome == "OPEN_SHIFT_FAILED") << rivalOutcome.toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL"), 1);

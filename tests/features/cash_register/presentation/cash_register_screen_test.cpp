@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/tables/customers_table.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/services/sync_queue.h"
@@ -87,11 +88,23 @@ class CashRegisterScreenTest : public testing::DaoTest {
     clock->set(kOpenedAt.addSecs(3600));
   }
 
-  void addCash(const QString& type, int64_t amount) {
+  void addCash(const QString& type, int64_t amount, std::optional<QString> notes = std::nullopt) {
     sync([&](AppDatabase& d) {
       const DateTime at = DateTime::fromQDateTime(kOpenedAt.addSecs(600));
-      d.transactions().insert(TransactionsCompanion::insert(newId(), type, amount, "cash", user, at, at));
+      TransactionsCompanion row = TransactionsCompanion::insert(newId(), type, amount, "cash", user, at, at);
+      if (notes) row.notes = notes;
+      if (type == QStringLiteral("debt_collection") || type.startsWith(QStringLiteral("package_"))) {
+        // A collection and a package's sale or refund are always a customer's.
+        const QString customer = newId();
+        d.customers().insert(CustomersCompanion::insert(customer, QStringLiteral("منى السيد"), at, at));
+        row.customerId = std::optional<QString>(customer);
+      }
+      d.transactions().insert(row);
     });
+  }
+
+  int64_t countOf(const char* sql) {
+    return sync([&](AppDatabase& d) { return d.selectOne(sql)->at(0).toInt(); });
   }
 
   template <class W>
@@ -272,8 +285,110 @@ TEST_F(CashRegisterScreenTest, ClosingWhileSessionsRunShowsTheirCountAndAMissing
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(error->messageText()->text(),
             QStringLiteral("فشل إغلاق الوردية: لا يمكن إغلاق الوردية: توجد ١ جلسة قيد التشغيل أو متوقفة مؤقتاً. أنهِ الجلسات أولاً"));
+  // First match wins: the refusal stands alone, the shift's actions stay in the header.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return find<QWidget>("shift-summary-card") == nullptr && find<QWidget>("shift-activity-list") == nullptr;
+  }));
+  EXPECT_NE(find<QWidget>("cash-register-close"), nullptr);
   dialog->closeWith(false);
   delete dialog;
+}
+
+// An amount typed past the entry limit stays in the field as typed, beside its refusal; neither
+// the primary action nor Enter sends anything, and the dialog stays open with nothing written.
+TEST_F(CashRegisterScreenTest, NoDialogSubmitsAnAmountThatShowsTheEntryLimitRefusal) {
+  const QString typed = QStringLiteral("92233720368547758");
+  struct Case {
+    const char* name;
+    std::function<CashRegisterDialog*(CashRegisterScreen&)> open;
+    std::function<AppTextField*(CashRegisterDialog&)> amountField;
+  };
+  const std::vector<Case> cases{
+      {"open shift", [](CashRegisterScreen& s) { return s.showOpenShiftDialog(); },
+       [](CashRegisterDialog& d) { return static_cast<OpenShiftDialog&>(d).balanceField(); }},
+      {"expense", [](CashRegisterScreen& s) { return s.showRecordExpenseDialog(); },
+       [](CashRegisterDialog& d) { return static_cast<RecordExpenseDialog&>(d).amountField(); }},
+      {"close shift", [](CashRegisterScreen& s) { return s.showCloseShiftDialog(); },
+       [](CashRegisterDialog& d) { return static_cast<CloseShiftDialog&>(d).actualField(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (QString::fromLatin1(c.name) == QLatin1String("expense")) openShift(50000);
+    showScreen();
+    CashRegisterDialog* dialog = c.open(*screen);
+    ASSERT_NE(dialog, nullptr);
+    if (auto* expense = qobject_cast<RecordExpenseDialog*>(dialog)) typeInto(expense->descriptionEdit(), QStringLiteral("صيانة"));
+    AppTextField* field = c.amountField(*dialog);
+    typeInto(field->lineEdit(), typed);
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(field->errorText(), QStringLiteral("المبلغ أكبر من الحد المسموح (١٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م)"));
+    EXPECT_FALSE(dialog->primaryButton()->isEnabled());
+    if (auto* close = qobject_cast<CloseShiftDialog*>(dialog)) {
+      EXPECT_EQ(textOf("close-shift-counted", close), QStringLiteral("---"));
+      EXPECT_EQ(textOf("close-shift-notes-label", close), QStringLiteral("ملاحظات"));
+    }
+    if (QString::fromLatin1(c.name) == QLatin1String("expense")) saveScreenshot(dialog, "cash_register_expense_entry_limit");
+    const int64_t shifts = countOf("SELECT COUNT(*) FROM shifts");
+    const int64_t transactions = countOf("SELECT COUNT(*) FROM transactions");
+    press(dialog->primaryButton());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    dialog->submit();  // what a press would run, were the button enabled
+    // Every path would have set the dialog busy before anything reached the worker.
+    EXPECT_FALSE(dialog->isBusy());
+    EXPECT_FALSE(screen->cubit().state().isLoading);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM shifts"), shifts);
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM transactions"), transactions);
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM shifts WHERE closed_at IS NOT NULL"), 0);
+
+    // Back within the limit, the same dialog sends the amount typed.
+    typeInto(field->lineEdit(), QStringLiteral("1000000000"));
+    EXPECT_EQ(field->errorText(), QString());
+    if (!qobject_cast<CloseShiftDialog*>(dialog)) {
+      EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+    }
+    dialog->closeWith(false);
+    delete screen;
+    screen = nullptr;
+  }
+}
+
+// Every kind of row that moves the expected cash has its row in the shift's movements, so the
+// rows explain the figure above them.
+TEST_F(CashRegisterScreenTest, TheMovementsListEveryKindThatMovesTheExpectedCash) {
+  openShift(50000);
+  addCash("sale", 1500);
+  addCash("return", -200);
+  addCash("expense", 150, QStringLiteral("صيانة: لمبة"));
+  addCash("debt_collection", 400);
+  addCash("package_sale", 3000);
+  addCash("package_refund", 600);
+  addCash("expense", 1000, QStringLiteral("supplier_payment|p1|المورد"));
+  addCash("expense", 900, QStringLiteral("inventory_purchase|x"));  // moves no cash: no row
+  showScreen(1100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("shift-summary-card") != nullptr; }, 10000));
+  const ShiftSummary& summary = *screen->cubit().state().shiftSummary;
+  EXPECT_EQ(summary.expectedBalance, 50000 + 1500 - 200 - 150 + 400 + 3000 - 600 - 1000);
+
+  struct Row {
+    const char* kind;
+    const char* sign;
+    const char* amount;
+  };
+  for (const Row& r : {Row{"sales", "+", "١٥٫٠٠ ج.م"}, Row{"returns", "-", "٢٫٠٠ ج.م"}, Row{"expenses", "-", "١٫٥٠ ج.م"},
+                       Row{"debt-collections", "+", "٤٫٠٠ ج.م"}, Row{"package-sales", "+", "٣٠٫٠٠ ج.م"},
+                       Row{"package-refunds", "-", "٦٫٠٠ ج.م"}, Row{"supplier-payments", "-", "١٠٫٠٠ ج.م"}}) {
+    const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind);
+    ASSERT_NE(find<QWidget>(key), nullptr) << r.kind;
+    EXPECT_EQ(find<AppText>(key + QStringLiteral("-amount"))->text(), QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
+        << r.kind;
+  }
+  EXPECT_EQ(find<DenseListPanel>("shift-activity-list")->rowCount(), 7);
+  EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٧ عملية"));
+  int64_t moved = 0;
+  for (const DrawerMovement& m : summary.movements) moved += m.in ? m.amount : -m.amount;
+  EXPECT_EQ(summary.openingBalance + moved, summary.expectedBalance);
+  saveScreenshot(&window, "cash_register_every_movement", QSize(1100, 720));
 }
 
 TEST_F(CashRegisterScreenTest, TheExpenseDialogChecksItsFieldsAndRecordsUnderTheOpenShift) {

@@ -49,6 +49,33 @@ TEST_F(CustomerRegister, SearchMatchesNamesIgnoringCaseAndPhonesByTheirDigits) {
   EXPECT_EQ(names(QStringLiteral("-")), std::vector<QString>{});
 }
 
+// Phones stored before they were normalised are matched by their digits, whatever digit set and
+// separators they hold; names by the query as typed, Latin letters in either case.
+TEST_F(CustomerRegister, SearchFindsTheDigitsOfPhonesStoredInAnyFormAndNamesInEitherCase) {
+  seedCustomer(QStringLiteral("ليلى"), QStringLiteral("٠١٠-٤٥٦ ٧٨٩"), kCustomerDay.addDays(-1));
+  seedCustomer(QStringLiteral("كريم"), QStringLiteral("+20 (۱۰) 45-67"), kCustomerDay.addDays(-2));
+  seedCustomer(QStringLiteral("Nour HASSAN"), QStringLiteral("01145678"), kCustomerDay.addDays(-3));
+  seedCustomer(QStringLiteral("هدى 4567"), QStringLiteral("no phone here"), kCustomerDay.addDays(-4));
+  const struct {
+    const char* query;
+    std::vector<QString> found;
+  } cases[] = {
+      {"4567", {QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("Nour HASSAN"), QStringLiteral("هدى 4567")}},
+      {"٤٥٦٧", {QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("Nour HASSAN")}},
+      {"2010", {QStringLiteral("كريم")}},
+      {"0104567", {QStringLiteral("ليلى"), QStringLiteral("كريم")}},
+      {"hassan", {QStringLiteral("Nour HASSAN")}},
+      {"nOUR h", {QStringLiteral("Nour HASSAN")}},
+      {"هدى", {QStringLiteral("هدى 4567")}},
+      {"phone", {}},
+      {"99", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(names(QString::fromUtf8(c.query)), c.found);
+  }
+}
+
 TEST_F(CustomerRegister, CreateStoresTheDigitsAndRefusesAPhoneAnotherActiveCustomerHolds) {
   const auto first = create(QStringLiteral("  منى  "), QStringLiteral("٠١٠-١٢٣٤"), QStringLiteral("  "));
   ASSERT_TRUE(first.isOk());

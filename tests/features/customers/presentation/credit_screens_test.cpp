@@ -1,5 +1,6 @@
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -189,6 +190,46 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
 
   CreditSettingsDialog noTerms(true, 1000, onSave);
   EXPECT_EQ(find<QWidget>(&noTerms, QStringLiteral("terms-note")), nullptr);
+}
+
+// An amount typed past the entry limit stays as typed beside its refusal, and neither Enter nor
+// the dialog's action sends it, even where the figure it is checked against is larger still.
+TEST_F(CreditScreens, NoCreditDialogSendsAnAmountThatShowsTheEntryLimitRefusal) {
+  const QString typed = QStringLiteral("92233720368547758");
+  int sent = 0;
+  auto onSave = [&](bool, int64_t) {
+    ++sent;
+    return QtFuture::makeReadyFuture(std::optional<QString>());
+  };
+  auto onCollect = [&](const DebtCollectionRequest&) {
+    ++sent;
+    return QtFuture::makeReadyFuture(std::optional<QString>());
+  };
+  CollectDebtDialog collect(kMoneyEntryLimit * 10, onCollect);
+  CreditSettingsDialog settings(true, 1000, onSave);
+  const struct {
+    const char* form;
+    QWidget* dialog;
+    AppTextField* field;
+    std::function<void()> submit;
+  } cases[] = {
+      {"debt collection", &collect, collect.amountField(), [&] { collect.submit(); }},
+      {"credit limit", &settings, settings.limitField(), [&] { settings.save(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    showAndSettle(c.dialog);
+    c.field->setText({});
+    typeText(c.field->lineEdit(), typed);
+    EXPECT_EQ(c.field->text(), typed);
+    EXPECT_EQ(c.field->errorText(), moneyEntryLimitMessage());
+    QTest::keyClick(c.field->lineEdit(), Qt::Key_Return);
+    c.submit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(c.field->errorText(), moneyEntryLimitMessage()) << "the refusal stays after the attempt";
+    c.dialog->hide();
+  }
 }
 
 TEST_F(CreditScreens, TheAgingPanelBadgesChargesByHowCloseTheyAreAndCapsItsList) {

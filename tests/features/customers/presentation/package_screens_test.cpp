@@ -21,6 +21,7 @@
 #include "../customers_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
+#include "support/posted_events.h"
 #include "support/screenshot.h"
 
 #include <QRadioButton>
@@ -220,7 +221,7 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return errorOf(dialog, QStringLiteral("package-refund-error")) == QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
   }, 10000));
-  QTest::qWait(20);  // nothing more is sent
+  testing::deliverPostedEvents();  // nothing more is sent
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(errorOf(dialog, QStringLiteral("package-refund-error")), QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة"));
   delete dialog;
@@ -304,7 +305,7 @@ TEST_F(PackageScreens, TheDefinitionDialogCutsALongOptionAndRefusesAHugePrice) {
   ASSERT_NE(price, nullptr);
   price->lineEdit()->setFocus();
   QTest::keyClicks(price->lineEdit(), QStringLiteral("92233720368547758"));
-  EXPECT_EQ(price->text(), QStringLiteral("922337203"));
+  EXPECT_EQ(price->text(), QStringLiteral("92233720368547758"));
   EXPECT_EQ(price->errorText(), moneyEntryLimitMessage());
   saveDialogScreenshot(dialog, QStringLiteral("package_definition_dialog_long_option"));
   delete dialog;

@@ -82,7 +82,7 @@ TEST_F(DashboardCubitTest, CountsResourcesWithoutTheDeletedOnesAndLetsRunningSes
     sql("DELETE FROM sessions");
     sql("DELETE FROM resources");
     std::vector<QString> ids;
-    for (const char* status : c.statuses) ids.push_back(resource(QStringLiteral("جهاز"), status));
+    for (const char* status : c.statuses) ids.push_back(resource(QStringLiteral("جهاز %1").arg(ids.size() + 1), status));
     const QString gone = resource(QStringLiteral("محذوف"), "busy", true);
     for (int i = 0; i < c.sessions; ++i) (void)session(ids[static_cast<size_t>(i)]);
 

@@ -1,6 +1,7 @@
 #include "core/database/daos/print_jobs_dao.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/escpos/escpos_encoder.h"
+#include "features/receipts/data/services/escpos/escpos_transport.h"
 #include "features/receipts/data/services/escpos_printer_adapter.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
@@ -189,6 +190,23 @@ TEST_F(PrintQueueTest, ANetworkPrinterGetsTheJobOrItsMessageStaysOnTheJob) {
   EXPECT_TRUE(message.startsWith(QStringLiteral("الطابعة غير متصلة (127.0.0.1:%1): ").arg(port))) << message.toStdString();
   // The stored text is the printer's own, without the marks a screen adds where it draws it.
   EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")))) << message.toStdString();
+}
+
+TEST_F(PrintQueueTest, AReceiptStuckInTheSendQueueFailsAndStaysForARetry) {
+  testing::SilentNetworkPrinter silent;
+  prefs.use(PrinterConnection::escPosNetwork, silent.address());
+  // The registered adapter, with a shorter connection time-out than the printers' five seconds.
+  const ReceiptPrintDispatcher d{
+      jobs, std::make_shared<EscPosPrinterAdapter>(prefs.settings, [](const PrinterSettings& s) {
+        return std::make_shared<TcpEscPosTransport>(*s.printerName, 300);
+      })};
+  const PrintJobModel sale = queue(QStringLiteral("sale-1"));
+  EXPECT_EQ(await(d.dispatchJob(sale.id)), PrintDispatchResult{false});
+  const PrintJobModel failed = job(sale.id);
+  EXPECT_EQ(failed.status, "failed");
+  EXPECT_EQ(failed.attempts, 1);
+  EXPECT_EQ(failed.printedAt, std::nullopt);
+  EXPECT_EQ(failed.errorMessage, QStringLiteral("انتهت مهلة الاتصال بالطابعة (127.0.0.1:%1)").arg(silent.port()));
 }
 
 TEST_F(PrintQueueTest, DispatchPendingPrintsOldestFirstUpToItsMaximum) {

@@ -21,6 +21,7 @@ using testing::failureOf;
 using testing::FakeLp;
 using testing::FakeNetworkPrinter;
 using testing::PrinterPreferences;
+using testing::SilentNetworkPrinter;
 
 const QString kText = QStringLiteral("  Orvanta\n--------\nالإجمالي  30.00 ج.م\n");
 
@@ -100,6 +101,19 @@ TEST(TcpEscPosTransport, AClosedPortSaysThePrinterIsOffline) {
   EXPECT_GT(message.size(), lead.size());
 }
 
+// Bytes the kernel took are not yet printed: a printer that never reads keeps them queued here.
+TEST(TcpEscPosTransport, APrinterThatNeverReadsTimesOutInsteadOfCountingAsPrinted) {
+  SilentNetworkPrinter printer;
+  TcpEscPosTransport transport(printer.address(), 300);
+  const QByteArray receipt(40000, '\x55');  // the size of a long raster receipt
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const QString message = failureOf(QtConcurrent::run([&] { transport.send(receipt, QStringLiteral("j")); }));
+  EXPECT_EQ(message, QStringLiteral("انتهت مهلة الاتصال بالطابعة (127.0.0.1:%1)").arg(printer.port()));
+  EXPECT_GE(elapsed.elapsed(), 250);
+  EXPECT_LT(elapsed.elapsed(), 5000);
+}
+
 TEST(EscPosPrinterAdapter, RefusesBeforeDrawingWhenItCannotPrint) {
   PrinterPreferences p;
   p.use(PrinterConnection::escPosNetwork, std::nullopt);
@@ -157,17 +171,29 @@ TEST(LocalCommandPrinterAdapter, FailuresCarryTheCommandsWordsAndLeaveNoFile) {
   EXPECT_EQ(lp.arguments(), QStringList{path});
 }
 
-TEST(LocalCommandPrinterAdapter, AHungPrintCommandIsEndedAndItsPrintFails) {
+// Alive and not a zombie waiting for its reaper.
+bool processRuns(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
+}
+
+TEST(LocalCommandPrinterAdapter, AHungPrintCommandIsEndedWithWhatItStartedAndItsPrintFails) {
   PrinterPreferences p;
   LocalCommandPrinterAdapter adapter(p.settings, std::make_shared<PrintCommandRunner>(std::chrono::milliseconds(300)));
   const QString path = SystemTempReceiptSpoolFileStore::pathFor(QStringLiteral("hung"), QStringLiteral(".pdf"));
-  FakeLp lp(0, QString(), /*hang=*/true);
+  FakeLp lp(0, QString(), /*hang=*/true, /*startsChild=*/true);
   QElapsedTimer elapsed;
   elapsed.start();
   EXPECT_EQ(failureOf(adapter.print({QStringLiteral("hung"), kText, 80, false})), "Printer command exited with code -1");
   EXPECT_LT(elapsed.elapsed(), 10000);  // the command sleeps a minute
   EXPECT_EQ(lp.arguments(), QStringList{path});
   EXPECT_FALSE(QFileInfo::exists(path));
+  const qint64 child = lp.childPid();
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !processRuns(child); }, 5000)) << "child " << child << " still runs";
 }
 
 TEST(SystemTempReceiptSpoolFileStore, ReplacesAPlantedLinkAndKeepsTheFilePrivate) {

@@ -17,9 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvanta::testing {
 
@@ -62,6 +71,50 @@ class FakeNetworkPrinter {
   QTcpServer server_;
   std::list<QByteArray> connections_;
   int closed_ = 0;
+};
+
+// A printer on 127.0.0.1 that accepts the connection and never reads from it, with a receive
+// buffer of a few kilobytes: a receipt larger than that stays in the sender's kernel queue.
+class SilentNetworkPrinter {
+ public:
+  SilentNetworkPrinter() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int tiny = 1;  // the kernel raises it to its minimum
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+      while (!stop_) {
+        pollfd watched{listener_, POLLIN, 0};
+        if (::poll(&watched, 1, 20) > 0) {
+          const int connection = ::accept(listener_, nullptr, nullptr);
+          if (connection >= 0) accepted_.push_back(connection);
+        }
+      }
+    });
+  }
+  ~SilentNetworkPrinter() {
+    stop_ = true;
+    acceptor_.join();
+    for (int connection : accepted_) ::close(connection);
+    ::close(listener_);
+  }
+
+  [[nodiscard]] quint16 port() const { return port_; }
+  [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+ private:
+  int listener_ = -1;
+  quint16 port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<int> accepted_;  // touched by the acceptor only until it is joined
+  std::thread acceptor_;
 };
 
 // A printer that holds every print until the test releases it, as a network printer that does
@@ -107,19 +160,23 @@ inline quint16 closedPort() {
 // was given (its last argument); `exit` and `stderrText` set how it ends.
 class FakeLp {
  public:
-  // `hang`: it never ends by itself, as a print queue that does not answer.
-  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}, bool hang = false) : oldPath_(qgetenv("PATH")) {
+  // `hang`: it never ends by itself, as a print queue that does not answer; with `startsChild`
+  // it first starts a process of its own that outlives it unless it is ended too.
+  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}, bool hang = false, bool startsChild = false)
+      : oldPath_(qgetenv("PATH")) {
     QFile script(dir_.filePath(QStringLiteral("lp")));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(QStringLiteral("#!/bin/sh\n"
                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; last=\"$a\"; done\n"
                                 "cp \"$last\" '%2'\n"
                                 "printf '%s' '%3' >&2\n"
+                                "%6"
                                 "%5"
                                 "exit %4\n")
                      .arg(logPath(), keptPath(), stderrText)
                      .arg(exitCode)
                      .arg(hang ? QStringLiteral("exec sleep 60\n") : QString())
+                     .arg(startsChild ? QStringLiteral("sleep 60 &\necho $! > '%1'\n").arg(childPidPath()) : QString())
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -134,6 +191,11 @@ class FakeLp {
     lines.removeAll(QString());
     return lines;
   }
+  // The process the command started, or 0.
+  [[nodiscard]] qint64 childPid() const {
+    QFile file(childPidPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+  }
   [[nodiscard]] QByteArray keptFile() const {
     QFile kept(keptPath());
     return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
@@ -142,6 +204,7 @@ class FakeLp {
  private:
   [[nodiscard]] QString logPath() const { return dir_.filePath(QStringLiteral("args.log")); }
   [[nodiscard]] QString keptPath() const { return dir_.filePath(QStringLiteral("kept")); }
+  [[nodiscard]] QString childPidPath() const { return dir_.filePath(QStringLiteral("child.pid")); }
 
   QTemporaryDir dir_;
   QByteArray oldPath_;

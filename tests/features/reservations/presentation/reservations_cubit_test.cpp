@@ -135,8 +135,12 @@ TEST_F(ReservationsCubitTest, LoadsADayOrAMonthAndKeepsTheListWhenAReadFails) {
 TEST_F(ReservationsCubitTest, AnOlderLoadNeverReplacesANewerOne) {
   book(at(9), 30);
   auto cubit = newCubit();
+  // The answers published: the loading state the newer load shows first still carries the day
+  // already on screen, and is no answer of the older load.
   std::vector<std::optional<DateTime>> published;
-  QObject::connect(cubit.get(), &CubitSignals::stateChanged, [&] { published.push_back(cubit->state().selectedDate); });
+  QObject::connect(cubit.get(), &CubitSignals::stateChanged, [&] {
+    if (!cubit->state().isLoading) published.push_back(cubit->state().selectedDate);
+  });
   const DateTime tomorrow = at(9, 0, 15);
   auto older = cubit->loadReservations(at(9));
   // A read that is done before its answer is awaited may publish at once; what counts is that

@@ -13,6 +13,7 @@
 #include "features/resources/data/resources_test_fixture.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -234,7 +235,7 @@ TEST_F(PricingPlanFormTest, AHundredCharacterActivityStaysInsideTheFormAndNamesS
   auto* name = key<QLineEdit>(dialog, "pricing-plan-name");
   name->setText(QString(250, QChar(u'س')));
   EXPECT_EQ(name->text().size(), 100);
-  QTest::qWait(0);
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog));
   testing::saveScreenshot(dialog, QStringLiteral("pricing_plan_form_long_activity"));
   const QRect inside = dialog->rect();
   for (QWidget* field : {static_cast<QWidget*>(activity), static_cast<QWidget*>(name),

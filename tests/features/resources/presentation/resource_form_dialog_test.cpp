@@ -14,6 +14,7 @@
 #include "features/resources/data/resources_test_fixture.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/settled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -492,7 +493,7 @@ TEST_F(ResourceFormSaveTest, LongNamesStayInsideTheFormAndARefusedSaveKeepsWhatW
   auto* option = key<QCheckBox>(form, "resource-option-" + longPlan.id);
   ASSERT_NE(option, nullptr);
   option->setChecked(true);
-  QTest::qWait(0);
+  ASSERT_TRUE(testing::waitUntilDrawn(form));
   testing::saveScreenshot(form, QStringLiteral("resource_form_long_names"));
   for (QWidget* field : {static_cast<QWidget*>(name), static_cast<QWidget*>(activity), static_cast<QWidget*>(option)}) {
     EXPECT_TRUE(formHoldsField(form, field)) << field->objectName().toStdString();

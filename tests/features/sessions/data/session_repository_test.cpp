@@ -595,6 +595,63 @@ TEST_F(SessionLedgers, settlesTheWorkedExampleWithPointsAndAPackageInOneTransact
   EXPECT_EQ(row(s.id).loyaltyDiscount, 449);
 }
 
+// Each row the end touches is written once, in its final form: the session with its time, end
+// and points together, the settlement with the notes that name the entries written after it.
+// An entry already there under its key is named instead of the one the end meant to write.
+TEST_F(SessionLedgers, theEndWritesEachRowOnceAndItsNotesNameTheEntriesThere) {
+  arrange();
+  for (const bool redeemedBefore : {false, true}) {
+    SCOPED_TRACE(redeemedBefore ? "a redemption already keyed to the session" : "a first end");
+    const Session s = startFor(customer);
+    seedCafeteriaOrder(s.id, {600, 400});
+    clock->advanceSeconds(95 * 60);
+    openShift();
+    const QString earlier = newId();
+    if (redeemedBefore) {
+      sync([&](AppDatabase& d) {
+        d.loyaltyEntriesDao().insertEntry(LoyaltyEntriesCompanion::insert(
+            earlier, customer, QStringLiteral("redeem"), -1, QStringLiteral("loyalty-redeem:session:") + s.id, now()));
+      });
+    }
+    const auto changes = [&] { return count("SELECT total_changes()"); };
+    const int64_t before = changes();
+    EndSessionParams end = endParams(s.id, QStringLiteral("cash"));
+    end.loyaltyPoints = 100;
+    ok(repository->endSession(end));
+    // The session, the resource, the settlement, the two points entries, the package use and its
+    // package used up, the customer and the audit row; with an earlier redemption, the notes again
+    // in place of the redemption.
+    EXPECT_EQ(changes() - before, 9);
+
+    const TransactionModel t = settlement(s.id);
+    const std::optional<SettlementAllocations> a = SettlementAllocations::fromNotes(t.notes, t.id);
+    ASSERT_TRUE(a);
+    const auto entryKeyed = [&](const char* table, const QString& key) {
+      return sync([&](AppDatabase& d) {
+        return d.selectOne(std::string("SELECT id FROM ") + table + " WHERE idempotency_key = ?", {key})->at(0).toText();
+      });
+    };
+    EXPECT_EQ(a->loyaltyRedeemEntryId, entryKeyed("loyalty_entries", QStringLiteral("loyalty-redeem:session:") + s.id));
+    if (redeemedBefore) {
+      EXPECT_EQ(a->loyaltyRedeemEntryId, earlier);
+    }
+    EXPECT_EQ(a->loyaltyEarnEntryId, entryKeyed("loyalty_entries", QStringLiteral("loyalty-earn:") + t.id));
+    ASSERT_EQ(a->packageUsageEntryIds.size(), 1u);
+    EXPECT_EQ(a->packageUsageEntryIds[0], entryKeyed("package_entries", QStringLiteral("pkg-usage:") + s.id + ":" + package));
+
+    const SessionModel stored = row(s.id);
+    EXPECT_EQ(stored.status, "completed");
+    EXPECT_EQ(stored.accumulatedSeconds, 95 * 60);
+    EXPECT_EQ(stored.lastObservedAt, stored.endTime);
+    EXPECT_EQ(stored.loyaltyDiscount, 100);
+    EXPECT_EQ(stored.totalCost, t.amount);
+    EXPECT_EQ(resourceStatus(), "available");
+    // The package is used up by the first end; the second pays its time in full.
+    sql("UPDATE customer_packages SET status = 'active' WHERE id = ?", {package});
+    sql("DELETE FROM package_entries WHERE customer_package_id = ?", {package});
+  }
+}
+
 TEST_F(SessionLedgers, pointsWorthMoreThanTheBillAreRefusedAndNothingIsWritten) {
   arrange();
   const Session s = startFor(customer);

@@ -61,6 +61,17 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
               ValidationFailure(QString::fromUtf8(c.message)))
         << c.message;
   }
+  // A NUL or another control character, named by the field that holds it.
+  const QString nul(QChar(0));
+  const std::pair<CreateTournamentParams, const char*> controls[] = {
+      {{QStringLiteral("كأس") + nul, QStringLiteral("FIFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اسم البطولة"},
+      {{QStringLiteral("كأس"), QStringLiteral("FI\tFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اللعبة"},
+      {{QStringLiteral("كأس"), QStringLiteral("FIFA"), 8, 0, QStringLiteral("500") + nul}, "لا يُسمح برموز غير مرئية في الجائزة"},
+  };
+  for (const auto& [params, message] : controls) {
+    EXPECT_EQ(failureOf(tournaments->createTournament(params)), ValidationFailure(QString::fromUtf8(message))) << message;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments"), 0);
   const TournamentModel t =
       ok(tournaments->createTournament({QStringLiteral(" كأس الربيع "), QStringLiteral(" FIFA "), 2, 0, QStringLiteral("  ")}));
   EXPECT_EQ(t.name, QStringLiteral("كأس الربيع"));
@@ -71,7 +82,7 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
 }
 
 TEST_F(TournamentRepositoryTest, ARepeatedSubmitRegistersOnePlayerAndTakesOneFee) {
-  const TournamentModel t = newTournament(8, 2500, std::nullopt, QStringLiteral("كأس|participant_id=x\nليلي"));
+  const TournamentModel t = newTournament(8, 2500, std::nullopt, QStringLiteral("كأس|participant_id=x ليلي"));
   RegisterParticipantParams p = player(t.id, QStringLiteral(" أحمد|علي "));
   const TournamentParticipantModel first = ok(tournaments->registerParticipant(p));
   const TournamentParticipantModel again = ok(tournaments->registerParticipant(p));
@@ -197,6 +208,12 @@ TEST_F(TournamentRepositoryTest, NamesSeedsPhonesAndPlacesAreCheckedBeforeAnyone
   last.seed = 8;
   last.phone = QStringLiteral("");
   EXPECT_EQ(ok(tournaments->registerParticipant(last)).phone, std::nullopt);
+  // Names differ without regard to the letter case of any script, not only ASCII's.
+  ok(tournaments->registerParticipant(player(wide.id, QStringLiteral("ÉCOLE"))));
+  EXPECT_EQ(failureOf(tournaments->registerParticipant(player(wide.id, QStringLiteral(" école ")))).message(),
+            QStringLiteral("هذا اللاعب مسجل بالفعل في البطولة"));
+  EXPECT_EQ(failureOf(tournaments->registerParticipant(player(wide.id, QStringLiteral("سا") + QChar(0) + QStringLiteral("مي")))),
+            ValidationFailure(QStringLiteral("لا يُسمح برموز غير مرئية في اسم اللاعب")));
   EXPECT_EQ(failureOf(tournaments->registerParticipant(player(newId(), QStringLiteral("منى")))),
             NotFoundFailure(QStringLiteral("البطولة غير موجودة")));
 }

@@ -3,9 +3,20 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/utils/id_generator.h"
 
 namespace orvanta {
+
+namespace {
+
+// A cache error keeps its message; anything else is named after the operation.
+const FailureMap kWriteFailures = FailureMap().withStandardCode({Thrown::cache}).otherwise(
+    FailureKind::Database, FailureText::after(QStringLiteral("Failed to log audit event: ")));
+const FailureMap kReadFailures = FailureMap().withStandardCode({Thrown::cache}).otherwise(
+    FailureKind::Database, FailureText::after(QStringLiteral("Failed to get audit logs: ")));
+
+}  // namespace
 
 AuditRepositoryImpl::AuditRepositoryImpl(AppDatabase& db, IdGenerator newId)
     : db_(db), dataSource_(db), newId_(newId ? std::move(newId) : IdGenerator(&newUuidV4)) {}
@@ -39,16 +50,11 @@ Result<AuditLog> AuditRepositoryImpl::logAuditEventInTransaction(const AuditEven
     }
     return failure;
   };
-  try {
+  const Result<AuditLog> written = guardResult<AuditLog>(kWriteFailures, [&] {
     db_.transaction([&] { dataSource_.createAuditLog(entry); });
     return entry;
-  } catch (const CacheException& e) {
-    return refused(DatabaseFailure(e.message()));
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (...) {
-    return refused(DatabaseFailure(QStringLiteral("Failed to log audit event: ") + errorText(std::current_exception())));
-  }
+  });
+  return written.isOk() ? written : refused(written.failure());
 }
 
 namespace {
@@ -63,17 +69,6 @@ AuditLogSearch searchOf(const AuditLogQuery& query) {
   return search;
 }
 
-// The failures of the audit reads.
-Failure readFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const CacheException& e) {
-    return DatabaseFailure(e.message());
-  } catch (...) {
-    return DatabaseFailure(QStringLiteral("Failed to get audit logs: ") + errorText(std::current_exception()));
-  }
-}
-
 }  // namespace
 
 Future<AuditLogPage> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& query,
@@ -81,7 +76,7 @@ Future<AuditLogPage> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& quer
   const AuditLogSearch search = searchOf(query);
   std::optional<AuditLogCursor> cursor;
   if (after) cursor = AuditLogCursor{after->timestamp, after->id};
-  return runRepositoryOperation<AuditLogPage>(db_, readFailure, [this, search, cursor](AppDatabase&) {
+  return runRepositoryOperation<AuditLogPage>(db_, kReadFailures, [this, search, cursor](AppDatabase&) {
     // The worker runs one request at a time, so the page and its count see the same rows.
     AuditLogPage page;
     page.entries = dataSource_.getAuditLogs(search, cursor, AuditLogPage::kSize + 1);
@@ -94,7 +89,7 @@ Future<AuditLogPage> AuditRepositoryImpl::getAuditLogs(const AuditLogQuery& quer
 
 Future<int64_t> AuditRepositoryImpl::forEachAuditLogPage(const AuditLogQuery& query, AuditLogPageSink sink) {
   const AuditLogSearch search = searchOf(query);
-  return runRepositoryOperation<int64_t>(db_, readFailure, [this, search, sink = std::move(sink)](AppDatabase&) {
+  return runRepositoryOperation<int64_t>(db_, kReadFailures, [this, search, sink = std::move(sink)](AppDatabase&) {
     return dataSource_.forEachAuditLogPage(search, AuditLogPage::kSize, sink);
   });
 }

@@ -2,11 +2,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
+#include "core/database/request_replay.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/tax_policy.h"
+#include "core/utils/text_validation.h"
 #include "features/cafeteria/data/datasources/cafeteria_planner.h"
 #include "features/cafeteria/data/datasources/cafeteria_reader.h"
 #include "features/cafeteria/data/datasources/cafeteria_writer.h"
@@ -21,23 +24,22 @@ namespace orvanta {
 
 namespace {
 
-// The text form of a failure inside a wrapped operation.
-QString textFormOf(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->toString();
-  return QString::fromUtf8(e.what());
+// What an operation lets through, and the database exception of its prefix, the error's text
+// form and its code that anything else leaves it as.
+FailureMap orderErrors(std::initializer_list<Thrown> passing, const char* prefix, const char* code) {
+  return FailureMap().passing(passing).otherwise(FailureKind::Database, FailureText::afterTextForm(QString::fromUtf8(prefix)),
+                                                   FailureCode::fixed(QString::fromLatin1(code)));
 }
 
-// Runs `body`, letting the listed kinds through and wrapping every other exception as a
-// DatabaseException "<prefix><text form>" with `code`.
-template <class... Passing, class Body>
-auto wrapped(const QString& prefix, const char* code, Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    if ((... || (dynamic_cast<const Passing*>(&e) != nullptr))) throw;
-    throw DatabaseException(prefix + textFormOf(e), QString::fromLatin1(code));
-  }
-}
+const FailureMap kActiveOrdersErrors = orderErrors({}, "فشل الحصول على الطلبات النشطة: ", "GET_ACTIVE_ORDERS_FAILED");
+const FailureMap kOrderHistoryErrors = orderErrors({}, "فشل الحصول على سجل الطلبات: ", "GET_ORDER_HISTORY_FAILED");
+const FailureMap kCreateOrderErrors =
+    orderErrors({Thrown::database, Thrown::permission}, "فشل إنشاء طلب الكافتيريا: ", "CREATE_ORDER_FAILED");
+const FailureMap kStatusErrors =
+    orderErrors({Thrown::database, Thrown::validation, Thrown::permission, Thrown::conflict, Thrown::notFound},
+                "فشل تحديث حالة الطلب: ", "UPDATE_ORDER_STATUS_FAILED");
+const FailureMap kLinkErrors =
+    orderErrors({Thrown::database, Thrown::permission}, "فشل ربط الطلب بالجلسة: ", "LINK_ORDER_TO_SESSION_FAILED");
 
 }  // namespace
 
@@ -64,7 +66,7 @@ CafeteriaOrder CafeteriaLocalDataSource::getOrderByIdInternal(const QString& ord
 }
 
 std::vector<CafeteriaOrder> CafeteriaLocalDataSource::getActiveOrders() const {
-  return wrapped<>(QStringLiteral("فشل الحصول على الطلبات النشطة: "), "GET_ACTIVE_ORDERS_FAILED", [&] {
+  return wrappingErrors(kActiveOrdersErrors, [&] {
     const CafeteriaReader reader(db_);
     std::vector<CafeteriaOrder> out;
     for (const CafeteriaOrderModel& row : reader.activeOrders()) {
@@ -76,8 +78,7 @@ std::vector<CafeteriaOrder> CafeteriaLocalDataSource::getActiveOrders() const {
 
 std::vector<CafeteriaOrder> CafeteriaLocalDataSource::getOrderHistory(const DateTime& startDate,
                                                                      const DateTime& endDate) const {
-  return wrapped<>(QStringLiteral("فشل الحصول على سجل الطلبات: "), "GET_ORDER_HISTORY_FAILED",
-                   [&] { return CafeteriaReader(db_).orderHistory(startDate, endDate); });
+  return wrappingErrors(kOrderHistoryErrors, [&] { return CafeteriaReader(db_).orderHistory(startDate, endDate); });
 }
 
 bool CafeteriaLocalDataSource::isOrderFinanciallySettled(const CafeteriaOrderModel& order) const {
@@ -122,20 +123,23 @@ CafeteriaOrder CafeteriaLocalDataSource::createOrder(const std::optional<QString
                                                      const std::optional<QString>& sessionId, int64_t total) const {
   // Lines the stock engine would drop, or that would pay money out, never reach the file.
   if (const std::optional<QString> refusal = orderLineRefusal(items)) throw ValidationException(*refusal);
+  refuseControlCharacters(customerName, QStringLiteral("اسم العميل"));
   const QString orderId = orderIdFor(requestId);
   const bool replayable = requestId && !requestId->trimmed().isEmpty();
   const DateTime now = nowLocal();
-  return wrapped<DatabaseException, PermissionException>(
-      QStringLiteral("فشل إنشاء طلب الكافتيريا: "), "CREATE_ORDER_FAILED", [&] {
+  return wrappingErrors(kCreateOrderErrors, [&] {
         return db_.transaction([&]() -> CafeteriaOrder {
           const CafeteriaReader reader(db_);
           const CafeteriaWriter writer(db_);
           requireActiveUser(employeeId);
           if (replayable) {
-            if (const auto stored = reader.order(orderId)) {
-              const std::vector<CafeteriaOrderItemModel> storedItems = reader.items(orderId);
-              CafeteriaPlanner::requireSameOrderIntent(*stored, storedItems, customerName, employeeId, items, sessionId,
-                                                       total);
+            const auto storedRequest = [&reader](const CafeteriaOrderModel& order) {
+              return CafeteriaPlanner::orderRequestOf(order, reader.items(order.id));
+            };
+            if (const auto stored =
+                    replayOf(reader.order(orderId), storedRequest,
+                             CafeteriaPlanner::orderRequestOf(customerName, employeeId, items, sessionId, total),
+                             CafeteriaPlanner::kRequestIdCollision)) {
               return CafeteriaPlanner::toEntity(*stored, CafeteriaPlanner::itemsOf(reader.items(stored->id)));
             }
           }
@@ -187,8 +191,7 @@ CafeteriaOrder CafeteriaLocalDataSource::updateOrderStatus(const QString& orderI
                                                            const std::optional<CreditOverride>& creditOverride,
                                                            std::optional<int64_t> taxRateBps) const {
   const DateTime now = nowLocal();
-  return wrapped<DatabaseException, ValidationException, PermissionException, ConflictException, NotFoundException>(
-      QStringLiteral("فشل تحديث حالة الطلب: "), "UPDATE_ORDER_STATUS_FAILED", [&] {
+  return wrappingErrors(kStatusErrors, [&] {
         return db_.transaction([&]() -> CafeteriaOrder {
           const CafeteriaReader reader(db_);
           requireActiveUser(employeeId);
@@ -274,8 +277,7 @@ void CafeteriaLocalDataSource::ensureWalkInSale(const std::optional<CreditOverri
 CafeteriaOrder CafeteriaLocalDataSource::linkOrderToSession(const QString& employeeId, const QString& orderId,
                                                             const QString& sessionId) const {
   const DateTime now = nowLocal();
-  return wrapped<DatabaseException, PermissionException>(
-      QStringLiteral("فشل ربط الطلب بالجلسة: "), "LINK_ORDER_TO_SESSION_FAILED", [&] {
+  return wrappingErrors(kLinkErrors, [&] {
         return db_.transaction([&]() -> CafeteriaOrder {
           const CafeteriaReader reader(db_);
           requireActiveUser(employeeId);
@@ -308,6 +310,7 @@ QHash<QString, StockRestoreDisposition> CafeteriaLocalDataSource::voidTabOrder(
   if (trimmedReason.isEmpty()) {
     throw ValidationException(QStringLiteral("سبب الإلغاء مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
   }
+  refuseControlCharacters(trimmedReason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
   const QString actorId = actor.trimmed();
   requireActorPermissionNow(db_, actorId, Permission::voidTabItem);
   if (!CafeteriaReader(db_).isOpenSession(order.sessionId)) {

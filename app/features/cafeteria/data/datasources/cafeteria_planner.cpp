@@ -122,25 +122,25 @@ std::vector<StockLineMutation> CafeteriaPlanner::returnedLines(const std::vector
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-void CafeteriaPlanner::requireSameOrderIntent(const CafeteriaOrderModel& stored,
-                                              const std::vector<CafeteriaOrderItemModel>& storedItems,
-                                              const std::optional<QString>& customerName, const QString& employeeId,
-                                              const std::vector<OrderItem>& items, const std::optional<QString>& sessionId,
-                                              int64_t total) {
-  bool same = stored.total == total && stored.employeeId == employeeId && stored.sessionId == sessionId &&
-              stored.customerName == customerName && storedItems.size() == items.size();
-  if (same) {
-    QStringList storedKeys;
-    QStringList newKeys;
-    for (const auto& item : storedItems) storedKeys << lineKey(item.productId, item.quantity, item.unitPrice, item.total);
-    for (const auto& item : items) newKeys << lineKey(item.productId, item.quantity, item.unitPrice, item.total);
-    storedKeys.sort();
-    newKeys.sort();
-    same = storedKeys == newKeys;
-  }
-  if (!same) {
-    throw DatabaseException(QStringLiteral("معرّف الطلب مستخدم لطلب كافتيريا مختلف"), QStringLiteral("REQUEST_ID_COLLISION"));
-  }
+const Failure CafeteriaPlanner::kRequestIdCollision =
+    DatabaseFailure(QStringLiteral("معرّف الطلب مستخدم لطلب كافتيريا مختلف"), QStringLiteral("REQUEST_ID_COLLISION"));
+
+CafeteriaPlanner::OrderRequest CafeteriaPlanner::orderRequestOf(const CafeteriaOrderModel& stored,
+                                                                const std::vector<CafeteriaOrderItemModel>& storedItems) {
+  QStringList lines;
+  for (const auto& item : storedItems) lines << lineKey(item.productId, item.quantity, item.unitPrice, item.total);
+  lines.sort();
+  return {stored.total, stored.employeeId, stored.sessionId, stored.customerName, lines};
+}
+
+CafeteriaPlanner::OrderRequest CafeteriaPlanner::orderRequestOf(const std::optional<QString>& customerName,
+                                                                const QString& employeeId,
+                                                                const std::vector<OrderItem>& items,
+                                                                const std::optional<QString>& sessionId, int64_t total) {
+  QStringList lines;
+  for (const auto& item : items) lines << lineKey(item.productId, item.quantity, item.unitPrice, item.total);
+  lines.sort();
+  return {total, employeeId, sessionId, customerName, lines};
 }
 
 void CafeteriaPlanner::requireEnoughStock(const OrderItem& item, const std::optional<ProductModel>& product) {

@@ -5,6 +5,7 @@
 #include "core/database/tables/cafeteria_order_items_table.h"
 #include "core/database/tables/cafeteria_orders_table.h"
 #include "core/database/tables/products_table.h"
+#include "core/error/failures.h"
 #include "core/utils/invoice_calculator.h"
 #include "core/utils/ordered_json.h"
 #include "features/cafeteria/domain/entities/cafeteria_params.h"
@@ -12,8 +13,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace orvanta {
@@ -42,12 +45,17 @@ class CafeteriaPlanner {
   [[nodiscard]] static std::vector<StockLineMutation> returnedLines(const std::vector<CafeteriaOrderItemModel>& items);
 
   // ---- Creation ----
-  // A retried request must ask for the same order as the one it stored.
-  static void requireSameOrderIntent(const CafeteriaOrderModel& stored,
-                                     const std::vector<CafeteriaOrderItemModel>& storedItems,
-                                     const std::optional<QString>& customerName, const QString& employeeId,
-                                     const std::vector<OrderItem>& items, const std::optional<QString>& sessionId,
-                                     int64_t total);
+  // What an order request asked for, as a retried request is compared with the order it stored
+  // (replayOf): the total, employee, tab, customer name and the lines in any order.
+  using OrderRequest =
+      std::tuple<int64_t, QString, std::optional<QString>, std::optional<QString>, QStringList>;
+  [[nodiscard]] static OrderRequest orderRequestOf(const CafeteriaOrderModel& stored,
+                                                   const std::vector<CafeteriaOrderItemModel>& storedItems);
+  [[nodiscard]] static OrderRequest orderRequestOf(const std::optional<QString>& customerName, const QString& employeeId,
+                                                   const std::vector<OrderItem>& items,
+                                                   const std::optional<QString>& sessionId, int64_t total);
+  // A request id that already names another order.
+  static const Failure kRequestIdCollision;
   static void requireEnoughStock(const OrderItem& item, const std::optional<ProductModel>& product);
   // The order's line rows, a microsecond apart so they read back in the order taken, with the
   // cost the stock engine charged; and the items as stored.

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
@@ -17,55 +18,25 @@ namespace orvanta {
 
 namespace {
 
-// Which exception kinds an operation reports as their own failure kind; every other exception
-// becomes the operation's fallback failure. A database refusal always keeps its message and code
-// and a refused right is always PERMISSION_DENIED.
-struct FailureMapping {
-  bool validation = false;
-  bool conflict = false;
-  bool notFound = false;
-  QString prefix;     // of the fallback's message, before the exception's text form
-  QString code;       // of the fallback
-  bool unexpected = false;  // the fallback is the fixed UnexpectedFailure of the voids
-};
+const FailureLog kOperationFailedLog = FailureLog::error(QStringLiteral("Cafeteria operation failed"));
 
-QString textForm(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->toString();
-  return QString::fromUtf8(e.what());
+// The failures of an operation: the kinds it claims come first (as `claimed` words them); a
+// database refusal keeps its message and code, a refused right is always PERMISSION_DENIED, and
+// anything else is the operation's DatabaseFailure of its prefix and the error's text form.
+FailureMap orderFailures(const FailureMap& claimed, const char* prefix, const char* code) {
+  return claimed.keeping({Thrown::database})
+      .withStandardCode({Thrown::permission})
+      .otherwise(FailureKind::Database, FailureText::afterTextForm(QString::fromUtf8(prefix)),
+                 FailureCode::fixed(QString::fromLatin1(code)), kOperationFailedLog);
 }
 
-Failure mapFailure(const std::exception_ptr& error, const FailureMapping& m) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const ValidationException& e) {
-    if (m.validation) return ValidationFailure(e.message(), e.code());
-    return m.unexpected ? UnexpectedFailure(m.prefix) : DatabaseFailure(m.prefix + textForm(e), m.code);
-  } catch (const ConflictException& e) {
-    if (m.conflict) return ConflictFailure(e.message(), e.code());
-    return m.unexpected ? UnexpectedFailure(m.prefix) : DatabaseFailure(m.prefix + textForm(e), m.code);
-  } catch (const NotFoundException& e) {
-    if (m.notFound) return NotFoundFailure(e.message());
-    return m.unexpected ? UnexpectedFailure(m.prefix) : DatabaseFailure(m.prefix + textForm(e), m.code);
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Cafeteria operation failed"), textForm(e));
-    return m.unexpected ? UnexpectedFailure(m.prefix) : DatabaseFailure(m.prefix + textForm(e), m.code);
-  } catch (...) {
-    return m.unexpected ? UnexpectedFailure(m.prefix) : DatabaseFailure(m.prefix + QStringLiteral("unknown error"), m.code);
-  }
-}
-
-FailureMapping readMapping(const char* prefix, const char* code) {
-  return {false, false, false, QString::fromUtf8(prefix), QString::fromLatin1(code), false};
-}
-
-const FailureMapping& voidMapping() {
-  static const FailureMapping m{true, true, false, QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"), QString(), true};
-  return m;
-}
+// The voids answer anything they do not claim with one fixed message.
+const FailureMap kVoidFailures =
+    FailureMap()
+        .keeping({Thrown::database, Thrown::validation, Thrown::conflict})
+        .withStandardCode({Thrown::permission})
+        .otherwise(FailureKind::Unexpected, FailureText::fixed(QStringLiteral("فشل إلغاء البند. حاول مرة أخرى")),
+                   FailureCode::standard(), kOperationFailedLog);
 
 constexpr int kNormal = static_cast<int>(SyncPriority::normal);
 constexpr int kHigh = static_cast<int>(SyncPriority::high);
@@ -97,10 +68,10 @@ CafeteriaRepositoryImpl::CafeteriaRepositoryImpl(std::shared_ptr<AppDatabase> da
 
 CafeteriaRepositoryImpl::~CafeteriaRepositoryImpl() = default;
 
-template <class T, class Body, class Map>
-Future<T> CafeteriaRepositoryImpl::run(Body body, Map mapping) const {
+template <class T, class Body>
+Future<T> CafeteriaRepositoryImpl::run(Body body, const FailureMap& failures) const {
   return runRepositoryOperation<T>(
-      *database_, [mapping = std::move(mapping)](const std::exception_ptr& error) { return mapFailure(error, mapping); },
+      *database_, failures,
       [stock = stock_, tax = taxPolicy_, clock = clock_, body = std::move(body)](AppDatabase& d) mutable {
         const CafeteriaLocalDataSource source(d, stock, tax, clock);
         return body(source);
@@ -109,14 +80,14 @@ Future<T> CafeteriaRepositoryImpl::run(Body body, Map mapping) const {
 
 Future<std::vector<CafeteriaOrder>> CafeteriaRepositoryImpl::getActiveOrders() {
   return run<std::vector<CafeteriaOrder>>([](const CafeteriaLocalDataSource& s) { return s.getActiveOrders(); },
-                                          readMapping("فشل الحصول على الطلبات النشطة: ", "GET_ACTIVE_ORDERS_FAILED"));
+                                          orderFailures({}, "فشل الحصول على الطلبات النشطة: ", "GET_ACTIVE_ORDERS_FAILED"));
 }
 
 Future<std::vector<CafeteriaOrder>> CafeteriaRepositoryImpl::getOrderHistory(const DateTime& startDate,
                                                                             const DateTime& endDate) {
   return run<std::vector<CafeteriaOrder>>(
       [startDate, endDate](const CafeteriaLocalDataSource& s) { return s.getOrderHistory(startDate, endDate); },
-      readMapping("فشل الحصول على سجل الطلبات: ", "GET_ORDER_HISTORY_FAILED"));
+      orderFailures({}, "فشل الحصول على سجل الطلبات: ", "GET_ORDER_HISTORY_FAILED"));
 }
 
 Future<CafeteriaOrder> CafeteriaRepositoryImpl::createOrder(const std::optional<QString>& customerName,
@@ -124,13 +95,12 @@ Future<CafeteriaOrder> CafeteriaRepositoryImpl::createOrder(const std::optional<
                                                             const std::vector<OrderItem>& items,
                                                             const std::optional<QString>& requestId,
                                                             const std::optional<QString>& sessionId, int64_t total) {
-  FailureMapping mapping = readMapping("فشل إنشاء طلب الكافتيريا: ", "CREATE_ORDER_FAILED");
-  mapping.validation = true;  // the data source's own line checks; the engine's refusals come wrapped
+  // The data source's own line checks are validations; the engine's refusals come wrapped.
   auto write = run<CafeteriaOrder>(
       [=](const CafeteriaLocalDataSource& s) {
         return s.createOrder(customerName, employeeId, items, requestId, sessionId, total);
       },
-      mapping);
+      orderFailures(FailureMap().keeping({Thrown::validation}), "فشل إنشاء طلب الكافتيريا: ", "CREATE_ORDER_FAILED"));
   return write.then(continuationContext(context_.get()), [queue = syncQueue_](Result<CafeteriaOrder> r) {
     if (r.isOk()) queueRecord(queue, kHigh, r.value().id, "cafeteria_orders");
     return r;
@@ -141,8 +111,8 @@ Future<CafeteriaOrder> CafeteriaRepositoryImpl::updateOrderStatus(const QString&
                                                                   const QString& employeeId) {
   auto write = run<CafeteriaOrder>(
       [=](const CafeteriaLocalDataSource& s) { return s.updateOrderStatus(orderId, status, employeeId); },
-      FailureMapping{true, true, false, QStringLiteral("فشل تحديث حالة الطلب: "),
-                     QStringLiteral("UPDATE_ORDER_STATUS_FAILED"), false});
+      orderFailures(FailureMap().keeping({Thrown::validation, Thrown::conflict}), "فشل تحديث حالة الطلب: ",
+                    "UPDATE_ORDER_STATUS_FAILED"));
   return write.then(continuationContext(context_.get()), [queue = syncQueue_, status](Result<CafeteriaOrder> r) {
     if (r.isOk()) {
       queueRecord(queue, kNormal, r.value().id, "cafeteria_orders");
@@ -161,8 +131,8 @@ Future<CafeteriaOrder> CafeteriaRepositoryImpl::completeOrder(const QString& ord
       [=](const CafeteriaLocalDataSource& s) {
         return s.completeOrder(orderId, employeeId, paymentMethod, customerId, creditOverride, taxRateBps);
       },
-      FailureMapping{true, false, true, QStringLiteral("فشل إتمام الطلب: "), QStringLiteral("COMPLETE_ORDER_FAILED"),
-                     false});
+      orderFailures(FailureMap().keeping({Thrown::validation}).withStandardCode({Thrown::notFound}), "فشل إتمام الطلب: ",
+                    "COMPLETE_ORDER_FAILED"));
   return write.then(continuationContext(context_.get()), [queue = syncQueue_](Result<CafeteriaOrder> r) {
     if (r.isOk()) {
       queueRecord(queue, kHigh, r.value().id, "cafeteria_orders");
@@ -176,7 +146,7 @@ Future<CafeteriaOrder> CafeteriaRepositoryImpl::linkOrderToSession(const QString
                                                                    const QString& sessionId) {
   auto write = run<CafeteriaOrder>(
       [=](const CafeteriaLocalDataSource& s) { return s.linkOrderToSession(employeeId, orderId, sessionId); },
-      readMapping("فشل ربط الطلب بالجلسة: ", "LINK_ORDER_TO_SESSION_FAILED"));
+      orderFailures({}, "فشل ربط الطلب بالجلسة: ", "LINK_ORDER_TO_SESSION_FAILED"));
   return write.then(continuationContext(context_.get()), [queue = syncQueue_](Result<CafeteriaOrder> r) {
     if (r.isOk()) queueRecord(queue, kNormal, r.value().id, "cafeteria_orders");
     return r;
@@ -186,7 +156,7 @@ Future<CafeteriaOrder> CafeteriaRepositoryImpl::linkOrderToSession(const QString
 Future<void> CafeteriaRepositoryImpl::voidTabOrder(const QString& employeeId, const QString& orderId,
                                                    const QString& reason) {
   auto write = run<void>(
-      [=](const CafeteriaLocalDataSource& s) { s.voidSessionOrder(employeeId, orderId, reason); }, voidMapping());
+      [=](const CafeteriaLocalDataSource& s) { s.voidSessionOrder(employeeId, orderId, reason); }, kVoidFailures);
   return write.then(continuationContext(context_.get()), [queue = syncQueue_, orderId](Result<void> r) {
     if (r.isOk()) queueRecord(queue, kNormal, orderId, "cafeteria_orders");
     return r;
@@ -199,7 +169,7 @@ Future<std::optional<CafeteriaOrder>> CafeteriaRepositoryImpl::voidTabOrderItem(
                                                                                 const QString& reason) {
   auto write = run<std::optional<CafeteriaOrder>>(
       [=](const CafeteriaLocalDataSource& s) { return s.voidSessionOrderItem(employeeId, itemId, orderId, reason); },
-      voidMapping());
+      kVoidFailures);
   return write.then(continuationContext(context_.get()), [queue = syncQueue_, orderId](Result<std::optional<CafeteriaOrder>> r) {
     if (r.isOk()) {
       queueRecord(queue, kNormal, orderId, "cafeteria_orders");

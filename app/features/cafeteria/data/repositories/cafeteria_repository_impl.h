@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error/failure_map.h"
 #include "features/cafeteria/domain/repositories/cafeteria_repository.h"
 
 #include <QObject>
@@ -43,8 +44,8 @@ class CafeteriaRepositoryImpl final : public CafeteriaRepository {
                                                          const QString& orderId, const QString& reason) override;
 
  private:
-  template <class T, class Body, class Map>
-  Future<T> run(Body body, Map map) const;
+  template <class T, class Body>
+  Future<T> run(Body body, const FailureMap& failures) const;
 
   std::shared_ptr<AppDatabase> database_;
   std::shared_ptr<StockMutationPort> stock_;

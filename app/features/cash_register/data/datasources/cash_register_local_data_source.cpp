@@ -6,12 +6,14 @@
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/drawer_cash_queries.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
+#include "core/utils/text_validation.h"
 #include "features/cash_register/data/models/shift_model.h"
 
 #include <stdexcept>
@@ -20,54 +22,39 @@ namespace orvanta {
 
 namespace {
 
-// How one operation reports an error: the English log prefix, and the Arabic prefix and code
+// How one operation reports an error: the English log line, and the Arabic prefix and code
 // that wrap an error of no known kind.
 struct ShiftOperation {
-  const char* logPrefix;
+  const char* logLine;
   const char* arabicPrefix;
   const char* code;
   bool validationPasses = false;  // the close's own refusal passes unchanged
 };
 
-constexpr ShiftOperation kOpen{"Failed to open shift: ", "فشل فتح الوردية: ", "OPEN_SHIFT_FAILED"};
-constexpr ShiftOperation kClose{"Failed to close shift: ", "فشل إغلاق الوردية: ", "CLOSE_SHIFT_FAILED", true};
-constexpr ShiftOperation kExpense{"Failed to record expense: ", "فشل تسجيل المصروف: ", "RECORD_EXPENSE_FAILED"};
-constexpr ShiftOperation kSummary{"Failed to get shift summary: ", "فشل الحصول على ملخص الوردية: ",
+constexpr ShiftOperation kOpen{"Failed to open shift", "فشل فتح الوردية: ", "OPEN_SHIFT_FAILED"};
+constexpr ShiftOperation kClose{"Failed to close shift", "فشل إغلاق الوردية: ", "CLOSE_SHIFT_FAILED", true};
+constexpr ShiftOperation kExpense{"Failed to record expense", "فشل تسجيل المصروف: ", "RECORD_EXPENSE_FAILED"};
+constexpr ShiftOperation kSummary{"Failed to get shift summary", "فشل الحصول على ملخص الوردية: ",
                                   "GET_SHIFT_SUMMARY_FAILED"};
-constexpr ShiftOperation kCurrent{"Failed to get current shift: ", "فشل الحصول على الوردية الحالية: ",
+constexpr ShiftOperation kCurrent{"Failed to get current shift", "فشل الحصول على الوردية الحالية: ",
                                   "GET_CURRENT_SHIFT_FAILED"};
-constexpr ShiftOperation kBalance{"Failed to get cash register balance: ", "فشل الحصول على رصيد الصندوق: ",
+constexpr ShiftOperation kBalance{"Failed to get cash register balance", "فشل الحصول على رصيد الصندوق: ",
                                   "GET_BALANCE_FAILED"};
-constexpr ShiftOperation kSessions{"Failed to count open sessions: ", "فشل التحقق من الجلسات المفتوحة: ",
+constexpr ShiftOperation kSessions{"Failed to count open sessions", "فشل التحقق من الجلسات المفتوحة: ",
                                    "COUNT_OPEN_SESSIONS_FAILED"};
 
 // Runs `body`; logs what it threw and passes on the system's own refusals, wrapping every other
 // error into the operation's DatabaseException. Programming errors pass unwrapped.
 template <class Body>
 auto guardedShift(const ShiftOperation& op, Body&& body) -> decltype(body()) {
-  const auto wrap = [&op](const QString& text) {
-    Logger::error(QString::fromUtf8(op.logPrefix) + text);
-    return DatabaseException(QString::fromUtf8(op.arabicPrefix) + text, QString::fromUtf8(op.code));
-  };
-  try {
-    return body();
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const DatabaseException& e) {
-    Logger::error(QString::fromUtf8(op.logPrefix) + e.toString());
-    throw;
-  } catch (const PermissionException& e) {
-    Logger::error(QString::fromUtf8(op.logPrefix) + e.toString());
-    throw;
-  } catch (const ValidationException& e) {
-    if (!op.validationPasses) throw wrap(e.toString());
-    Logger::error(QString::fromUtf8(op.logPrefix) + e.toString());
-    throw;
-  } catch (const AppException& e) {
-    throw wrap(e.toString());
-  } catch (const std::exception& e) {
-    throw wrap(QString::fromUtf8(e.what()));
-  }
+  const FailureLog log = FailureLog::error(QString::fromUtf8(op.logLine));
+  const FailureMap passing = FailureMap()
+                                   .passing({Thrown::programmingError})
+                                   .passing({Thrown::database, Thrown::permission}, log);
+  const FailureMap errors = (op.validationPasses ? passing.passing({Thrown::validation}, log) : passing)
+                                  .otherwise(FailureKind::Database, FailureText::afterTextForm(QString::fromUtf8(op.arabicPrefix)),
+                                             FailureCode::fixed(QString::fromUtf8(op.code)), log);
+  return wrappingErrors(errors, std::forward<Body>(body));
 }
 
 ShiftModel requireShift(AppDatabase& db, const QString& shiftId) {
@@ -163,6 +150,7 @@ Shift CashRegisterLocalDataSource::closeShift(int64_t actualBalance, const std::
       const int64_t difference =
           checkedSubtractSignedInt64(actualBalance, expected, QStringLiteral("counted - expected cash"));
       const QString note = notes.value_or(QString()).trimmed();
+      refuseControlCharacters(note, QStringLiteral("الملاحظات"), TextLines::multi);
       if (difference != 0 && note.isEmpty()) {
         throw ValidationException(QStringLiteral("اكتب سبب الفرق بين الرصيد الفعلي والمتوقع لإغلاق الوردية"),
                                   QStringLiteral("VARIANCE_REASON_REQUIRED"));
@@ -259,6 +247,7 @@ ShiftSummary CashRegisterLocalDataSource::getShiftSummary(const QString& shiftId
     summary.returnsCount = b.returnsCount;
     summary.expensesCount = b.expensesCount;
     summary.tenderTotals = b.tenderTotals;
+    summary.movements = b.movements();
     return summary;
   });
 }

@@ -3,36 +3,23 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/clock.h"
 #include "features/cash_register/data/datasources/cash_register_local_data_source.h"
-
-#include <stdexcept>
 
 namespace orvanta {
 
 namespace {
 
-// The failure of what an operation threw: the system's refusals keep their message and code;
-// anything else is a DatabaseFailure with the operation's prefix and code.
-Failure cashRegisterFailure(const std::exception_ptr& error, const QString& prefix, const QString& code,
-                            bool validationPasses) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message(), e.code());
-  } catch (const ValidationException& e) {
-    if (validationPasses) return ValidationFailure(e.message(), e.code());
-    return DatabaseFailure(prefix + e.toString(), code);
-  } catch (const AppException& e) {
-    return DatabaseFailure(prefix + e.toString(), code);
-  } catch (const std::exception& e) {
-    return DatabaseFailure(prefix + QString::fromUtf8(e.what()), code);
-  }
+// The failures of an operation: the system's refusals keep their message and code (a validation
+// refusal only where the operation lets it through); anything else is a DatabaseFailure of the
+// operation's prefix and the error's text form, with its code.
+FailureMap cashRegisterFailures(const char* prefix, const char* code, bool validationPasses) {
+  const FailureMap claimed = validationPasses ? FailureMap().keeping({Thrown::validation}) : FailureMap();
+  return claimed.keeping({Thrown::database, Thrown::permission})
+      .otherwise(FailureKind::Database, FailureText::afterTextForm(QString::fromUtf8(prefix)),
+                 FailureCode::fixed(QString::fromUtf8(code)));
 }
 
 }  // namespace
@@ -52,10 +39,7 @@ CashRegisterRepositoryImpl::~CashRegisterRepositoryImpl() = default;
 template <class T, class Body>
 Future<T> CashRegisterRepositoryImpl::run(const char* prefix, const char* code, bool validationPasses, Body body) {
   return runRepositoryOperation<T>(
-      *db_,
-      [prefix = QString::fromUtf8(prefix), code = QString::fromUtf8(code), validationPasses](const std::exception_ptr& error) {
-        return cashRegisterFailure(error, prefix, code, validationPasses);
-      },
+      *db_, cashRegisterFailures(prefix, code, validationPasses),
       [clock = clock_, steps = closeSteps_, body = std::move(body)](AppDatabase& d) -> Result<T> {
         return body(CashRegisterLocalDataSource(d, *clock, steps->snapshot()));
       });

@@ -47,7 +47,12 @@ void PrintTo(const ShiftSummary& s, std::ostream* os) {
   printOptional(os, "difference", s.difference);
   *os << ", counts=" << s.salesCount << "/" << s.returnsCount << "/" << s.expensesCount << ", tenders={";
   for (const auto& [method, amount] : s.tenderTotals) *os << method.toStdString() << ":" << amount << " ";
-  *os << "}}";
+  *os << "}, movements=[";
+  for (const DrawerMovement& m : s.movements) {
+    PrintTo(m, os);
+    *os << " ";
+  }
+  *os << "]}";
 }
 
 }  // namespace orvanta

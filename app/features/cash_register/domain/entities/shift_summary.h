@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/drawer_cash_queries.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -8,12 +9,15 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace orvanta {
 
 // One shift's cash picture, in piastres; outflows are positive. cashIn + cashReturns +
 // cashExpenses alone do not give expectedBalance: debt collections, package sales and refunds
-// and supplier payments move it too.
+// and supplier payments move it too. `movements` has every kind that moved the drawer, from the
+// same breakdown as the expected cash, so opening + movements is the expected cash (for a closed
+// shift, the figure it was closed against unless rows were dated into its window later).
 struct ShiftSummary {
   QString shiftId;
   QString employeeId;
@@ -30,6 +34,7 @@ struct ShiftSummary {
   int64_t returnsCount = 0;
   int64_t expensesCount = 0;
   std::map<QString, int64_t> tenderTotals;  // payment method -> money in by it
+  std::vector<DrawerMovement> movements;
 
   friend bool operator==(const ShiftSummary&, const ShiftSummary&) = default;
 };

@@ -3,6 +3,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money_entry_limit.h"
+#include "core/utils/text_validation.h"
 
 namespace orvanta {
 
@@ -44,6 +45,12 @@ Future<Expense> RecordExpense::call(const RecordExpenseParams& params) {
   const QString description = params.description.trimmed();
   if (description.isEmpty()) {
     return readyResult<Expense>(ValidationFailure(QStringLiteral("يجب إدخال وصف للمصروف")));
+  }
+  for (const auto& [text, field] : {std::pair{category, QStringLiteral("فئة المصروف")},
+                                    std::pair{description, QStringLiteral("وصف المصروف")}}) {
+    if (auto problem = controlCharactersProblem(text, field, TextLines::multi)) {
+      return readyResult<Expense>(ValidationFailure(*problem));
+    }
   }
   return repository_->recordExpense(params.amount, category, description, params.employeeId);
 }

@@ -119,6 +119,8 @@ QWidget* CashRegisterScreen::buildContent() {
     layout->addWidget(loading, 1);
     return body;
   }
+  // First match wins: an error (a refused close, a failed load) stands alone, so no summary
+  // or movement list from before the failure is taken for the drawer's state.
   if (s.error) {
     auto* error = new CompactErrorMessage(*s.error, [this] {
       cubit_->clearError();
@@ -126,6 +128,8 @@ QWidget* CashRegisterScreen::buildContent() {
     }, body);
     error->setObjectName(QStringLiteral("cash-register-error"));
     layout->addWidget(error);
+    layout->addStretch(1);
+    return body;
   }
   if (s.hasOpenShift()) {
     QWidget* card = s.shiftSummary ? new ShiftSummaryCard(*s.shiftSummary, s.currentBalance) : nullptr;
@@ -143,8 +147,6 @@ QWidget* CashRegisterScreen::buildContent() {
       if (card) layout->addWidget(card);
       layout->addWidget(list, 1);
     }
-  } else if (s.error) {
-    layout->addStretch(1);
   } else {
     auto* open = drawerPill(QStringLiteral("cash-register-empty-open"), QStringLiteral("فتح وردية"), AppIcons::add,
                             ActionPillVariant::primary, [this] { showOpenShiftDialog(); });

@@ -13,8 +13,9 @@ class AppRouter;
 class CashRegisterCubit;
 class CashRegisterDialog;
 
-// The cash register page ("/cash-register"): the shift's status and actions in the header, its
-// summary card and movements, or the invitation to open a shift. Redrawn on every state and when
+// The cash register page ("/cash-register"): the shift's status and actions in the header, and
+// below, the first that applies: the loading line, the error block, the shift's summary card and
+// movements, or the invitation to open a shift. Redrawn on every state and when
 // the width crosses 900 (card beside the list) or 600 (header actions under the title). It owns
 // its state holder and closes it when it goes; the first load starts right after construction.
 //

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -146,7 +147,9 @@ void CashRegisterDialog::setBusy(bool busy) {
   refreshPrimary();
 }
 
-void CashRegisterDialog::refreshPrimary() { primary_->setEnabled(!busy_ && canSubmit()); }
+void CashRegisterDialog::refreshPrimary() {
+  primary_->setEnabled(!busy_ && canSubmit() && !firstRefusedEntry(content()));
+}
 
 void CashRegisterDialog::finish(QFuture<bool> operation, const QString& successText) {
   setBusy(true);
@@ -183,12 +186,13 @@ OpenShiftDialog::OpenShiftDialog(CashRegisterCubit& cubit, std::optional<QString
   balance_->setHelperText(QStringLiteral("أدخل النقدية الموجودة حالياً في الصندوق"));
   content()->layout()->addWidget(balance_);
   connect(balance_, &AppTextField::submitted, this, [this] { submit(); });
+  connect(balance_->lineEdit(), &QLineEdit::textChanged, this, [this] { refreshPrimary(); });
 }
 
 void OpenShiftDialog::setInputsEnabled(bool enabled) { balance_->setEnabled(enabled); }
 
 void OpenShiftDialog::submit() {
-  if (isBusy()) return;
+  if (isBusy() || holdsRefusedEntry(content())) return;
   const auto amount = checkedAmount(balance_, QStringLiteral("الرجاء إدخال رصيد الافتتاح"), 0, kBalanceTooLow);
   if (!amount || !requireUser() || !cubit_) return;
   finish(cubit_->openNewShift(*amount, *userId_), QStringLiteral("تم فتح الوردية بنجاح"));
@@ -245,7 +249,7 @@ CloseShiftDialog::CloseShiftDialog(CashRegisterCubit& cubit, Shift shift, std::o
 
 bool CloseShiftDialog::reasonRequired() const {
   const QString typed = actual_->text();
-  if (typed.trimmed().isEmpty()) return false;
+  if (typed.trimmed().isEmpty() || refusesEntry(actual_)) return false;
   const Result<Money> counted = parseMoneyEntry(typed);
   const int64_t amount = counted.isOk() ? counted.value().piastres() : 0;
   return amount != expected_ && notes_->toPlainText().trimmed().isEmpty();
@@ -253,7 +257,8 @@ bool CloseShiftDialog::reasonRequired() const {
 
 void CloseShiftDialog::redraw() {
   const QString typed = actual_->text();
-  if (typed.trimmed().isEmpty()) {
+  // An amount past the entry limit is no count: the panel shows none rather than a 0.
+  if (typed.trimmed().isEmpty() || refusesEntry(actual_)) {
     counted_->setText(kNothing);
     difference_->setText(kNothing);
     difference_->setStyle(difference_->style().withColor(AppColors::textPrimary));
@@ -286,7 +291,7 @@ void CloseShiftDialog::setInputsEnabled(bool enabled) {
 }
 
 void CloseShiftDialog::submit() {
-  if (isBusy() || reasonRequired()) return;
+  if (isBusy() || holdsRefusedEntry(content()) || reasonRequired()) return;
   const auto amount = checkedAmount(actual_, QStringLiteral("الرجاء إدخال الرصيد الفعلي"), 0, kBalanceTooLow);
   if (!amount || !requireUser() || !cubit_) return;
   const QString note = notes_->toPlainText().trimmed();
@@ -325,6 +330,7 @@ RecordExpenseDialog::RecordExpenseDialog(CashRegisterCubit& cubit, std::optional
   row->addWidget(categoryBox, 1);
   amount_ = newMoneyField(QStringLiteral("expense-amount"), QStringLiteral("المبلغ *"), firstRow);
   row->addWidget(amount_, 1, Qt::AlignTop);
+  connect(amount_->lineEdit(), &QLineEdit::textChanged, this, [this] { refreshPrimary(); });
   content()->layout()->addWidget(firstRow);
 
   auto* descriptionBox = drawerColumn(content(), 4);
@@ -347,7 +353,7 @@ void RecordExpenseDialog::setInputsEnabled(bool enabled) {
 }
 
 void RecordExpenseDialog::submit() {
-  if (isBusy()) return;
+  if (isBusy() || holdsRefusedEntry(content())) return;
   const auto amount =
       checkedAmount(amount_, QStringLiteral("الرجاء إدخال المبلغ"), 1, QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
   const QString description = description_->toPlainText().trimmed();

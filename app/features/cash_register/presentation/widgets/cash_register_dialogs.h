@@ -30,7 +30,8 @@ using AmountInput = std::variant<int64_t, QString>;
 // What the three cash register dialogs share: the primary and cancel buttons, the busy state
 // in which nothing closes the dialog and nothing can be edited, the signed-in user check, and
 // the end of a submit (closed with true and a green message, or open again for another try;
-// the failure itself shows on the screen behind). They close with true or false.
+// the failure itself shows on the screen behind). The primary action waits while an amount field
+// shows the entry-limit refusal, and a submit stops on it. They close with true or false.
 class CashRegisterDialog : public AppDialog {
   Q_OBJECT
 

@@ -97,8 +97,38 @@ ShiftSummaryCard::ShiftSummaryCard(const ShiftSummary& summary, std::optional<in
 
 void ShiftSummaryCard::paintEvent(QPaintEvent*) { paintPanel(this); }
 
+namespace {
+
+struct ShiftMovementLabel {
+  const char* key;
+  QString label;
+  AppIcon icon;
+};
+
+ShiftMovementLabel movementLabelOf(DrawerMovementKind kind) {
+  switch (kind) {
+    case DrawerMovementKind::sales: return {"sales", QStringLiteral("مبيعات نقدية"), AppIcons::pointOfSale};
+    case DrawerMovementKind::returns: return {"returns", QStringLiteral("مرتجعات"), AppIcons::assignmentReturn};
+    case DrawerMovementKind::expenses: return {"expenses", QStringLiteral("مصروفات"), AppIcons::receiptLong};
+    case DrawerMovementKind::debtCollections:
+      return {"debt-collections", QStringLiteral("تحصيل ديون"), AppIcons::accountBalanceWallet};
+    case DrawerMovementKind::packageSales:
+      return {"package-sales", QStringLiteral("مبيعات الباقات"), AppIcons::shoppingBag};
+    case DrawerMovementKind::packageRefunds:
+      return {"package-refunds", QStringLiteral("استرداد الباقات"), AppIcons::history};
+    case DrawerMovementKind::supplierPayments:
+      return {"supplier-payments", QStringLiteral("مدفوعات الموردين"), AppIcons::localShipping};
+  }
+  return {"other", QString(), AppIcons::inbox};
+}
+
+}  // namespace
+
 QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWidget* parent) {
-  const int64_t total = summary ? summary->salesCount + summary->returnsCount + summary->expensesCount : 0;
+  // The rows are the summary's movements, the same figures the expected cash is made of.
+  const std::vector<DrawerMovement> movements = summary ? summary->movements : std::vector<DrawerMovement>{};
+  int64_t total = 0;
+  for (const DrawerMovement& m : movements) total += m.count;
   auto* count = new AppText(toArabicDigits(QString::number(total)) + QStringLiteral(" عملية"),
                             AppTextStyles::captionMuted());
   count->setObjectName(QStringLiteral("shift-activity-count"));
@@ -106,37 +136,27 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
   panel->setObjectName(QStringLiteral("shift-activity-list"));
   panel->setEmptyState(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد حركة مسجلة في هذه الوردية")));
 
-  struct Kind {
-    const char* key;
-    QString label;
-    AppIcon icon;
-    int64_t count;
-    int64_t amount;
-    bool in;
-  };
   QList<QWidget*> rows;
-  if (summary) {
-    for (const Kind& k : {Kind{"sales", QStringLiteral("مبيعات نقدية"), AppIcons::pointOfSale, summary->salesCount, summary->cashIn, true},
-                          Kind{"returns", QStringLiteral("مرتجعات"), AppIcons::assignmentReturn, summary->returnsCount, summary->cashReturns, false},
-                          Kind{"expenses", QStringLiteral("مصروفات"), AppIcons::receiptLong, summary->expensesCount, summary->cashExpenses, false}}) {
-      if (k.count <= 0) continue;
-      const QColor color = k.in ? AppColors::success : AppColors::danger;
-      // The movement's signed amount as every amount reads: the sign before the digits, the
-      // currency after them.
-      const QString sign = k.in ? QStringLiteral("+") : QStringLiteral("-");
-      auto* amount = new AppText(sign + formatPiastresWithCurrency(k.amount),
-                                 AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
-      amount->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key) + QStringLiteral("-amount"));
-      amount->setMaxLines(1);
-      DenseRowOptions options;
-      options.title = k.label;
-      options.subtitle = toArabicDigits(QString::number(k.count));
-      options.leading = new AppIconView(k.icon, 18, color);
-      options.trailing = amount;
-      auto* row = new DenseRow(options);
-      row->setObjectName(QStringLiteral("shift-activity-") + QString::fromLatin1(k.key));
-      rows.append(row);
-    }
+  for (const DrawerMovement& m : movements) {
+    if (m.count <= 0) continue;
+    const ShiftMovementLabel k = movementLabelOf(m.kind);
+    const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(k.key);
+    const QColor color = m.in ? AppColors::success : AppColors::danger;
+    // The movement's signed amount as every amount reads: the sign before the digits, the
+    // currency after them.
+    const QString sign = m.in ? QStringLiteral("+") : QStringLiteral("-");
+    auto* amount = new AppText(sign + formatPiastresWithCurrency(m.amount),
+                               AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
+    amount->setObjectName(key + QStringLiteral("-amount"));
+    amount->setMaxLines(1);
+    DenseRowOptions options;
+    options.title = k.label;
+    options.subtitle = toArabicDigits(QString::number(m.count));
+    options.leading = new AppIconView(k.icon, 18, color);
+    options.trailing = amount;
+    auto* row = new DenseRow(options);
+    row->setObjectName(key);
+    rows.append(row);
   }
   panel->setRows(rows);
   return panel;

@@ -21,8 +21,10 @@ class ShiftSummaryCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The shift's movements: a header "حركة الوردية" with the number of operations, and one row for
-// cash sales, returns and expenses each when it has any. Key "shift-activity-list".
+// The shift's movements: a header "حركة الوردية" with the number of operations, and one row per
+// kind of row that moved the drawer (cash sales, returns, expenses, debt collections, package
+// sales and refunds, supplier payments) when it has any, so the rows explain the expected cash.
+// Key "shift-activity-list"; a row's key is "shift-activity-<kind>".
 [[nodiscard]] QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWidget* parent);
 
 }  // namespace orvanta

@@ -14,6 +14,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 
 #include <algorithm>
 #include "features/customers/domain/services/customer_audit.h"
@@ -157,6 +158,7 @@ CustomerMergeReceipt CustomerMergeService::mergeCustomers(AppDatabase& db, const
       throw ValidationException(QStringLiteral("معرف الطلب وسبب دمج العملاء مطلوبان"),
                                 QStringLiteral("CUSTOMER_MERGE_REASON_REQUIRED"));
     }
+    refuseControlCharacters(why, QStringLiteral("سبب الدمج"), TextLines::multi);
     if (const auto earlier = storedMerge(db, request)) {
       if (earlier->sourceId == sourceId && earlier->survivorId == survivorId && earlier->actorId == actor &&
           earlier->reason == why) {

@@ -10,8 +10,12 @@
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 
 #include "features/customers/domain/services/customer_audit.h"
+
+#include <algorithm>
+#include <string>
 
 namespace orvanta {
 
@@ -25,6 +29,7 @@ QString requireName(const QString& name) {
   if (trimmed.size() > CustomersLocalDataSource::kMaxNameLength) {
     throw ValidationException(QStringLiteral("اسم العميل أطول من الحد المسموح"));
   }
+  refuseControlCharacters(trimmed, QStringLiteral("اسم العميل"));
   return trimmed;
 }
 
@@ -36,8 +41,10 @@ std::optional<QString> requirePhone(const std::optional<QString>& phone) {
   return digits;
 }
 
+// Notes as stored: trimmed, none when blank; control characters other than line breaks refused.
 std::optional<QString> blankToNull(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
+  refuseControlCharacters(*text, QStringLiteral("الملاحظات"), TextLines::multi);
   QString trimmed = text->trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
@@ -73,11 +80,42 @@ std::optional<QString> sqlLowerName(const QString& query) {
   return lowered;
 }
 
-bool matches(const CustomerModel& row, const QString& query, const std::optional<QString>& digits) {
+// True when `query` holds no letter with case: it is found in a name as typed, lower-casing
+// the name changing none of the characters it matches.
+bool isCaseless(const QString& query) {
+  return std::none_of(query.begin(), query.end(), [](QChar c) { return c.toLower() != c || c.toUpper() != c; });
+}
+
+bool matches(const Customer& row, const QString& query, const std::optional<QString>& digits, bool caseless) {
+  if (caseless && row.name.contains(query)) return true;
   if (row.name.toLower().contains(query.toLower())) return true;
   if (!digits) return false;
   const auto phone = normalizeCustomerPhone(row.phone);
   return phone && phone->contains(*digits);
+}
+
+// The register's columns of a Customer, in its field order, read straight into it: a keystroke
+// that matches thousands of customers maps each once.
+constexpr const char* kCustomerColumns =
+    "SELECT id, name, phone, email, notes, birth_date, credit_enabled, credit_limit, loyalty_points, "
+    "free_minutes_balance, created_at, updated_at FROM customers ";
+
+Customer customerOf(const SqlRow& r) {
+  auto text = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toText()); };
+  Customer c;
+  c.id = r.at(0).toText();
+  c.name = r.at(1).toText();
+  c.phone = text(r.at(2));
+  c.email = text(r.at(3));
+  c.notes = text(r.at(4));
+  c.birthDate = r.at(5).isNull() ? std::nullopt : std::optional<DateTime>(r.at(5).toDateTime());
+  c.creditEnabled = r.at(6).toBool();
+  c.creditLimit = r.at(7).toInt();
+  c.loyaltyPoints = r.at(8).toInt();
+  c.freeMinutesBalance = r.at(9).toInt();
+  c.createdAt = r.at(10).toDateTime();
+  c.updatedAt = r.at(11).toDateTime();
+  return c;
 }
 
 SqlArgs idArgs(const std::vector<QString>& ids) {
@@ -128,25 +166,31 @@ DateTime CustomersLocalDataSource::now() const {
 
 std::vector<Customer> CustomersLocalDataSource::search(AppDatabase& db, const QString& query) const {
   const QString trimmed = query.trimmed();
-  std::vector<CustomerModel> rows;
-  std::optional<QString> digits;
-  if (trimmed.isEmpty()) {
-    rows = db.customersDao().listActiveCustomers();
-  } else {
-    // SQL narrows the rows to those that can match (phones stored with anything but digits are
-    // left to the exact test); the exact test then decides, keeping the list's order.
-    digits = normalizeCustomerPhone(trimmed);
-    const std::optional<QString> lowered = sqlLowerName(trimmed);
-    rows = db.customers().list(
-        "WHERE is_deleted = 0 AND (? IS NULL OR instr(lower(name), ?) > 0 OR "
-        "(? IS NOT NULL AND phone IS NOT NULL AND (instr(phone, ?) > 0 OR phone GLOB '*[^0-9]*'))) "
-        "ORDER BY last_visit_at DESC NULLS LAST",
-        {lowered, lowered, digits, digits});
-  }
   std::vector<Customer> found;
+  if (trimmed.isEmpty()) {
+    const std::vector<CustomerModel> rows = db.customersDao().listActiveCustomers();
+    found.reserve(rows.size());
+    for (const auto& row : rows) found.push_back(customerFromRow(row));
+    return found;
+  }
+  // SQL narrows the rows to those that can match, the phones by the same normalisation; the
+  // exact test then decides, keeping the list's order. A query without ASCII letters is found
+  // in a name as typed: lower() changes only those letters, so it is left out of the scan.
+  const std::optional<QString> digits = normalizeCustomerPhone(trimmed);
+  const std::optional<QString> lowered = sqlLowerName(trimmed);
+  const bool asciiCaseless = lowered && std::none_of(lowered->begin(), lowered->end(), [](QChar c) {
+                               return c >= QLatin1Char('a') && c <= QLatin1Char('z');
+                             });
+  const std::vector<SqlRow> rows =
+      db.select(std::string(kCustomerColumns) + "WHERE is_deleted = 0 AND (? IS NULL OR " +
+                    (asciiCaseless ? "instr(name, ?) > 0" : "instr(lower(name), ?) > 0") + " OR (? IS NOT NULL AND phone IS NOT NULL AND " +
+                    kNormalizedPhoneContainsSql + "(phone, ?))) ORDER BY last_visit_at DESC NULLS LAST",
+                {lowered, lowered, digits, digits});
+  const bool caseless = isCaseless(trimmed);
   found.reserve(rows.size());
-  for (const auto& row : rows) {
-    if (trimmed.isEmpty() || matches(row, trimmed, digits)) found.push_back(customerFromRow(row));
+  for (const SqlRow& row : rows) {
+    Customer customer = customerOf(row);
+    if (matches(customer, trimmed, digits, caseless)) found.push_back(std::move(customer));
   }
   return found;
 }

@@ -12,6 +12,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_action.h"
 #include "core/utils/clock.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/membership_ledger.h"
 
@@ -68,6 +69,7 @@ Future<CustomerMembership> CustomerMembershipRepositoryImpl::grant(const GrantMe
       requireAdministrator(d, p.actorId, QStringLiteral("منح العضوية متاح للمدير فقط"));
       const QString reason = p.reason.trimmed();
       if (reason.isEmpty()) throw ValidationException(QStringLiteral("سبب منح العضوية مطلوب"));
+      refuseControlCharacters(reason, QStringLiteral("سبب المنح"), TextLines::multi);
       if (p.discountPercent < 1 || p.discountPercent > 50) {
         throw ValidationException(QStringLiteral("نسبة الخصم يجب أن تكون بين 1% و50%"));
       }
@@ -103,6 +105,7 @@ Future<CustomerMembership> CustomerMembershipRepositoryImpl::revoke(const Revoke
       requireAdministrator(d, p.actorId, QStringLiteral("إلغاء العضوية متاح للمدير فقط"));
       const QString reason = p.reason.trimmed();
       if (reason.isEmpty()) throw ValidationException(QStringLiteral("سبب إلغاء العضوية مطلوب"));
+      refuseControlCharacters(reason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
       const MembershipLedger ledger(d);
       const auto membership = ledger.byId(p.membershipId);
       if (!membership) throw NotFoundException(QStringLiteral("العضوية غير موجودة"));

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "features/customers/data/datasources/customer_credit_local_data_source.h"
 #include "features/customers/data/datasources/customer_merge_service.h"
@@ -12,36 +13,17 @@ namespace orvanta {
 
 namespace {
 
-Failure customerFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const DuplicateCustomerPhoneException& e) {
-    return DuplicateCustomerPhoneFailure(e.message(), e.customerId());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message());
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (const AppException& e) {
-    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: ") + e.toString());
-  } catch (const std::exception& e) {
-    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية العميل: unknown error"));
-  }
-}
+// A phone held by another customer comes back as the conflict that names the holder.
+const FailureMap kCustomerFailures =
+    FailureMap()
+        .withStandardCode({Thrown::notFound, Thrown::permission})
+        .keeping({Thrown::validation, Thrown::database, Thrown::conflict})
+        .otherwise(FailureKind::Unexpected, FailureText::afterTextForm(QStringLiteral("فشل تنفيذ عملية العميل: ")));
 
 // One operation on the worker: `body(db)`, whatever it throws mapped to a failure.
 template <class T, class Body>
 Future<T> runCustomerOperation(AppDatabase& db, Body body) {
-  return runRepositoryOperation<T>(db, customerFailure, std::move(body));
+  return runRepositoryOperation<T>(db, kCustomerFailures, std::move(body));
 }
 
 }  // namespace

@@ -5,40 +5,44 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/settings_dao.h"
+#include "core/database/request_replay.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
+
+#include <tuple>
 
 namespace orvanta {
 
 namespace {
 
 // The loyalty failures of what an operation threw.
-Failure loyaltyFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message());
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const AppException& e) {
-    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + e.toString());
-  } catch (const std::exception& e) {
-    return UnexpectedFailure(QStringLiteral("فشل تنفيذ عملية الولاء: ") + QString::fromUtf8(e.what()));
-  }
+const FailureMap kLoyaltyFailures =
+    FailureMap()
+        .withStandardCode({Thrown::permission, Thrown::notFound})
+        .keeping({Thrown::validation, Thrown::database})
+        .otherwise(FailureKind::Unexpected, FailureText::afterTextForm(QStringLiteral("فشل تنفيذ عملية الولاء: ")));
+
+// What an adjustment asked for, as its replay compares it.
+using Adjustment = std::tuple<QString, int64_t, std::optional<QString>, std::optional<QString>>;
+
+Adjustment adjustmentOf(const LoyaltyEntryModel& entry) {
+  return {entry.customerId, entry.points, entry.reason, entry.employeeId};
 }
+
+const Failure kAdjustCollision =
+    DatabaseFailure(QStringLiteral("معرف الطلب مستخدم لعملية أخرى"), QStringLiteral("LOYALTY_REQUEST_CONFLICT"));
 
 // Runs one operation on the worker and maps what it throws onto the loyalty failures.
 template <class T, class Body>
 Future<T> runLoyalty(AppDatabase& db, Body body) {
-  return runRepositoryOperation<T>(db, loyaltyFailure, std::move(body));
+  return runRepositoryOperation<T>(db, kLoyaltyFailures, std::move(body));
 }
 
 // The surviving customer of the id must exist and not be archived; a merged id passes.
@@ -106,6 +110,7 @@ Future<LoyaltySettings> LoyaltyRepositoryImpl::setSettings(const QString& actorI
         throw ValidationException(QStringLiteral("معدلات الولاء يجب أن تكون أعداداً صحيحة موجبة"),
                                   QStringLiteral("LOYALTY_RATE_INVALID"));
       }
+      requireWithinMoneyEntryLimit({settings.unitPiastres, settings.pointValuePiastres});
       const LoyaltySettings before = LoyaltyLedger(d).settings();
       const SettingsDao& dao = d.settingsDao();
       const QString boolType = QStringLiteral("bool");
@@ -130,6 +135,7 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
       if (reason.isEmpty()) {
         throw ValidationException(QStringLiteral("سبب تعديل النقاط مطلوب"), QStringLiteral("LOYALTY_REASON_REQUIRED"));
       }
+      refuseControlCharacters(reason, QStringLiteral("سبب تعديل النقاط"), TextLines::multi);
       const QString request = p.requestId.trimmed();
       if (p.points == 0 || request.isEmpty()) {
         throw ValidationException(QStringLiteral("حدد نقاط التعديل ومعرف الطلب"), QStringLiteral("LOYALTY_ADJUST_INVALID"));
@@ -137,12 +143,9 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
       const QString actor = p.actorId.trimmed();
       LoyaltyEntriesDao& entries = d.loyaltyEntriesDao();
       const QString key = QStringLiteral("loyalty-adjust:") + request;
-      if (const auto existing = entries.getByIdempotencyKey(key)) {
-        if (existing->customerId == p.customerId && existing->points == p.points &&
-            existing->reason == std::optional(reason) && existing->employeeId == std::optional(actor)) {
-          return LoyaltyBalance{entries.balance(p.customerId)};
-        }
-        throw DatabaseException(QStringLiteral("معرف الطلب مستخدم لعملية أخرى"), QStringLiteral("LOYALTY_REQUEST_CONFLICT"));
+      if (replayOf(entries.getByIdempotencyKey(key), adjustmentOf,
+                   Adjustment{p.customerId, p.points, reason, actor}, kAdjustCollision)) {
+        return LoyaltyBalance{entries.balance(p.customerId)};
       }
       CustomerIdentityResolver(d).requireUnmerged(p.customerId);
       requireLoyaltyCustomer(d, p.customerId);

@@ -10,6 +10,7 @@
 #include "core/database/tables/transactions_table.h"
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/arabic_format.h"
 #include "features/customers/data/repositories/package_repository_impl.h"
@@ -64,23 +65,14 @@ ReceiptDocument purchaseReceipt(AppDatabase& db, const CustomerPackageModel& pac
 }
 
 // Permission, not-found and database refusals keep their message; anything else is one message.
-Failure receiptFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message());
-  } catch (...) {
-    return UnexpectedFailure(QStringLiteral("تعذر تجهيز إيصال الباقة"));
-  }
-}
+const FailureMap kReceiptFailures =
+    FailureMap()
+        .withStandardCode({Thrown::permission, Thrown::notFound, Thrown::database})
+        .otherwise(FailureKind::Unexpected, FailureText::fixed(QStringLiteral("تعذر تجهيز إيصال الباقة")));
 
 template <class Body>
 Future<ReceiptDocument> runReceipt(AppDatabase& db, Body body) {
-  return runRepositoryOperation<ReceiptDocument>(db, receiptFailure, std::move(body));
+  return runRepositoryOperation<ReceiptDocument>(db, kReceiptFailures, std::move(body));
 }
 
 }  // namespace

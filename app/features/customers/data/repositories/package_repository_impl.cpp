@@ -21,7 +21,9 @@
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/utils/ordered_json.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 
@@ -62,6 +64,8 @@ void validateInput(AppDatabase& db, const PackageDefinitionInput& input) {
       (input.validityDays && *input.validityDays <= 0)) {
     throw ValidationException(kInvalidDefinition, QStringLiteral("PACKAGE_DEFINITION_INVALID"));
   }
+  refuseControlCharacters(name, QStringLiteral("اسم الباقة"));
+  requireWithinMoneyEntryLimit({input.price});
   const auto plan = db.pricingPlansDao().getPricingPlanById(input.pricingPlanId);
   if (!plan || plan->isDeleted || !plan->isActive) {
     throw ValidationException(QStringLiteral("اختر خيار تسعير صالحاً للباقة"), QStringLiteral("PACKAGE_PLAN_INVALID"));
@@ -384,6 +388,7 @@ Future<PackageRefund> PackageRepositoryImpl::refundPackage(const QString& actorI
               throw DatabaseException(QStringLiteral("سبب الاسترداد بطريقة مختلفة مطلوب"),
                                       QStringLiteral("PACKAGE_REFUND_REASON_REQUIRED"));
             }
+            refuseControlCharacters(reason, QStringLiteral("سبب الاسترداد"), TextLines::multi);
             requireRefundApprover(d, approval->approverId);
             OrderedJson value = OrderedJson::object();
             value["approver_id"] = toStd(approval->approverId.trimmed());

@@ -9,6 +9,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/entities/debt_aging.h"
 #include "features/customers/domain/services/customer_audit.h"
 
@@ -60,6 +61,7 @@ void CreditGuard::recordOverride(const CreditOverride& override, const QString& 
   if (reason.isEmpty()) {
     throw DatabaseException(QStringLiteral("سبب تجاوز حد الآجل مطلوب"), QStringLiteral("CREDIT_OVERRIDE_REASON_REQUIRED"));
   }
+  refuseControlCharacters(reason, QStringLiteral("سبب تجاوز حد الآجل"), TextLines::multi);
   const QString approver = override.approverId.trimmed();
   try {
     requireActorPermissionNow(db_, approver, Permission::overrideCreditLimit);

@@ -16,6 +16,7 @@
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 #include "core/database/ledgers/settlement_allocations.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvanta {
@@ -82,23 +83,42 @@ TransactionModel LoyaltyLedger::requireTransaction(const QString& id) const {
   return *row;
 }
 
-std::optional<QString> LoyaltyLedger::earn(const QString& transactionId) const {
+namespace {
+
+// The points a row earns under settings `s` that are on and valid: 0 without a customer, for a
+// kind that earns nothing, or below one unit paid.
+int64_t pointsEarned(const LoyaltySettings& s, const QString& type, int64_t amount, const QString& method,
+                     const std::optional<QString>& customerId) {
+  if (!normalizedCustomerId(customerId)) return 0;
+  if (type != TransactionType::sale && type != TransactionType::sessionSettlement && type != TransactionType::debtCollection &&
+      type != TransactionType::packageSale) {
+    return 0;
+  }
+  const int64_t basis = MoneySemantics::tenderEffect(type, amount, method);
+  return std::max<int64_t>(0, s.pointsPerUnit * (basis / s.unitPiastres));
+}
+
+}  // namespace
+
+int64_t LoyaltyLedger::earnablePoints(const QString& type, int64_t amount, const QString& method,
+                                      const std::optional<QString>& customerId) const {
+  const LoyaltySettings s = settings();
+  if (!s.enabled) return 0;
+  if (!s.ratesValid()) rateInvalid();
+  return pointsEarned(s, type, amount, method, customerId);
+}
+
+std::optional<QString> LoyaltyLedger::earn(const QString& transactionId, const std::optional<QString>& entryId) const {
   const LoyaltySettings s = settings();
   if (!s.enabled) return std::nullopt;
   if (!s.ratesValid()) rateInvalid();
   const TransactionModel row = requireTransaction(transactionId);
-  const auto customer = normalizedCustomerId(row.customerId);
-  if (!customer) return std::nullopt;
-  if (row.type != TransactionType::sale && row.type != TransactionType::sessionSettlement &&
-      row.type != TransactionType::debtCollection && row.type != TransactionType::packageSale) {
-    return std::nullopt;
-  }
-  const int64_t basis = MoneySemantics::tenderEffect(row.type, row.amount, row.paymentMethod);
-  const int64_t points = s.pointsPerUnit * (basis / s.unitPiastres);
+  const int64_t points = pointsEarned(s, row.type, row.amount, row.paymentMethod, row.customerId);
   if (points <= 0) return std::nullopt;
+  const int64_t basis = MoneySemantics::tenderEffect(row.type, row.amount, row.paymentMethod);
   const QString key = earnKey(row.id);
   if (const auto existing = db_.loyaltyEntriesDao().getByIdempotencyKey(key)) return existing->id;
-  const QString id = newUuidV4();
+  const QString id = entryId.value_or(newUuidV4());
   auto entry = LoyaltyEntriesCompanion::insert(id, *row.customerId, kEarn, points, key, row.createdAt);
   entry.moneyBasis = basis;
   entry.ratePointsPerUnit = std::optional<int64_t>(s.pointsPerUnit);
@@ -145,7 +165,8 @@ InvoiceQuote LoyaltyLedger::discountedInvoice(const InvoiceQuote& quote, const s
   return InvoiceCalculator::allocate(quote.subtotal - parts[0], parts[1], lineTotals);
 }
 
-std::optional<QString> LoyaltyLedger::redeem(const QString& transactionId, int64_t points, int64_t value) const {
+std::optional<QString> LoyaltyLedger::redeem(const QString& transactionId, int64_t points, int64_t value,
+                                             const std::optional<QString>& entryId) const {
   if (points == 0) return std::nullopt;
   const TransactionModel row = requireTransaction(transactionId);
   const QString key = redeemKey(row);
@@ -156,7 +177,7 @@ std::optional<QString> LoyaltyLedger::redeem(const QString& transactionId, int64
     throw DatabaseException(QStringLiteral("اختر العميل أولاً لاستخدام النقاط"),
                             QStringLiteral("LOYALTY_CUSTOMER_REQUIRED"));
   }
-  const QString id = newUuidV4();
+  const QString id = entryId.value_or(newUuidV4());
   auto entry = LoyaltyEntriesCompanion::insert(id, *row.customerId, kRedeem, -points, key, row.createdAt);
   entry.moneyBasis = value;
   entry.redeemValuePiastres = std::optional<int64_t>(value / points);

@@ -40,8 +40,14 @@ class LoyaltyLedger {
   explicit LoyaltyLedger(AppDatabase& db) : db_(db) {}
 
   [[nodiscard]] LoyaltySettings settings() const;
-  // The earn entry of one money row just written, or none when it earns nothing.
-  std::optional<QString> earn(const QString& transactionId) const;
+  // The earn entry of one money row just written, or none when it earns nothing. A new entry
+  // takes `entryId` when one is given (a caller that named it beforehand), else a new id.
+  std::optional<QString> earn(const QString& transactionId, const std::optional<QString>& entryId = std::nullopt) const;
+  // The points a row of `type`, `amount` and `method` for `customerId` would earn under the
+  // current settings, without reading or writing the row: 0 when the programme is off or the row
+  // earns nothing. Throws as earn does when the rates are invalid.
+  [[nodiscard]] int64_t earnablePoints(const QString& type, int64_t amount, const QString& method,
+                                       const std::optional<QString>& customerId) const;
   // The value of `points` spent on a bill of `billTotal`; writes nothing.
   [[nodiscard]] int64_t redemptionValue(int64_t billTotal, const std::optional<QString>& customerId,
                                         int64_t points) const;
@@ -50,8 +56,10 @@ class LoyaltyLedger {
   [[nodiscard]] static InvoiceQuote discountedInvoice(const InvoiceQuote& quote, const std::vector<int64_t>& lineTotals,
                                                       int64_t loyaltyDiscount);
   // The redeem entry of points spent on a transaction just written; none for 0 points. Trusts an
-  // earlier redemptionValue of the same points in the same transaction.
-  std::optional<QString> redeem(const QString& transactionId, int64_t points, int64_t value) const;
+  // earlier redemptionValue of the same points in the same transaction. A new entry takes
+  // `entryId` when one is given.
+  std::optional<QString> redeem(const QString& transactionId, int64_t points, int64_t value,
+                                const std::optional<QString>& entryId = std::nullopt) const;
   // Takes back earned points and gives back spent points in proportion to one return row.
   void correctReturn(const QString& returnTransactionId, const LoyaltyReturnCorrection& correction = {}) const;
   // Takes back the points a package sale earned, in proportion to the money refunded for it.

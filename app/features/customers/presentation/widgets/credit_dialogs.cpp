@@ -112,7 +112,7 @@ void CollectDebtDialog::setBusy(bool busy) {
 }
 
 void CollectDebtDialog::submit() {
-  if (busy_) return;
+  if (busy_ || holdsRefusedEntry(content())) return;
   const std::optional<int64_t> amount = parseMoney(amount_->text());
   if (!amount || *amount <= 0) return amount_->setErrorText(QStringLiteral("مبلغ التحصيل يجب أن يكون أكبر من صفر"));
   if (*amount > debt_) return amount_->setErrorText(QStringLiteral("مبلغ التحصيل أكبر من المستحق على العميل"));
@@ -236,7 +236,7 @@ void CreditSettingsDialog::finishWith(const std::optional<QString>& error) {
 }
 
 void CreditSettingsDialog::save() {
-  if (busy_) return;
+  if (busy_ || holdsRefusedEntry(content())) return;
   const std::optional<int64_t> limit = parseMoney(limit_->text());
   if (!limit) return limit_->setErrorText(QStringLiteral("أدخل حد الآجل بالأرقام"));
   if (*limit < 0) return limit_->setErrorText(QStringLiteral("حد الآجل لا يمكن أن يكون سالباً"));

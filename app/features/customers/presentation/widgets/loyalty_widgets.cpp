@@ -251,7 +251,7 @@ void LoyaltySettingsDialog::setSaving(bool saving) {
 }
 
 void LoyaltySettingsDialog::save() {
-  if (saving_) return;
+  if (saving_ || holdsRefusedEntry(content())) return;
   const std::optional<int64_t> points = tryParseIntInput(points_->text());
   const Result<Money> unit = Money::parse(unit_->text().trimmed());
   const Result<Money> value = Money::parse(pointValue_->text().trimmed());

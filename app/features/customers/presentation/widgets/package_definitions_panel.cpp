@@ -164,7 +164,7 @@ void PackageDefinitionDialog::setSaving(bool saving) {
 }
 
 void PackageDefinitionDialog::save() {
-  if (saving_) return;
+  if (saving_ || holdsRefusedEntry(content())) return;
   const auto input = readInput();
   if (!input) return;
   error_->hide();

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/customer_phone.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/data/datasources/customers_local_data_source.h"
 #include "features/data_import/data/import_value_parsers.h"
 
@@ -47,12 +48,14 @@ ImportRowCheck CustomerImportHandler::checkRow(const ImportCells& cells, const I
   checkImportName(name, kMaxCustomerNameLength, problems);
   const std::optional<QString> phone = normalizeEgyptianMobile(cellText(cells, QStringLiteral("phone")));
   if (!phone) problems << QStringLiteral("رقم الهاتف غير صالح");
+  const QString notes = cellText(cells, QStringLiteral("notes"));
+  if (auto problem = controlCharactersProblem(notes, QStringLiteral("الملاحظات"), TextLines::multi)) problems << *problem;
   if (!problems.isEmpty()) return ImportRowCheck::invalid(std::move(problems));
 
   ImportRowCheck check;
   check.values.insert(QStringLiteral("name"), name);
   check.values.insert(QStringLiteral("phone"), *phone);
-  check.values.insert(QStringLiteral("notes"), cellText(cells, QStringLiteral("notes")));
+  check.values.insert(QStringLiteral("notes"), notes);
   check.key = QStringLiteral("p:") + *phone;
   return check;
 }

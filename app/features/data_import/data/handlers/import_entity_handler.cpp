@@ -1,5 +1,7 @@
 #include "features/data_import/data/handlers/import_entity_handler.h"
 
+#include "core/utils/text_validation.h"
+
 namespace orvanta {
 
 ImportRowCheck ImportRowCheck::invalid(QStringList problems) {
@@ -42,6 +44,7 @@ void checkImportName(const QString& name, int maxLength, QStringList& problems) 
   } else if (name.size() > maxLength) {
     problems << QStringLiteral("الاسم أطول من الحد المسموح");
   }
+  if (auto problem = controlCharactersProblem(name, QStringLiteral("الاسم"))) problems << *problem;
 }
 
 }  // namespace orvanta

@@ -88,7 +88,7 @@ class TypedImportEntityHandler : public ImportEntityHandler {
 [[nodiscard]] QString cleanImportName(const QString& text);
 
 // The problems of a name of at most `maxLength` UTF-16 code units ("الاسم مطلوب", "الاسم أطول من
-// الحد المسموح"), appended to `problems`.
+// الحد المسموح", and the refusal of control characters), appended to `problems`.
 void checkImportName(const QString& name, int maxLength, QStringList& problems);
 
 // Runs a create operation's future that finishes inside the caller's work on the database worker

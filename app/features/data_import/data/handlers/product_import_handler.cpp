@@ -1,6 +1,7 @@
 #include "features/data_import/data/handlers/product_import_handler.h"
 
 #include "core/database/app_database.h"
+#include "core/utils/text_validation.h"
 #include "features/data_import/data/import_value_parsers.h"
 #include "features/inventory/domain/repositories/inventory_repository.h"
 
@@ -72,6 +73,9 @@ ImportRowCheck ProductImportHandler::checkRow(const ImportCells& cells, const Pr
 
   const std::optional<QString> barcode = normalizeImportBarcode(cellText(cells, QStringLiteral("barcode")));
   if (barcode && barcode->size() > kMaxBarcodeLength) problems << QStringLiteral("الباركود أطول من الحد المسموح");
+  if (auto problem = barcode ? controlCharactersProblem(*barcode, QStringLiteral("الباركود")) : std::nullopt) {
+    problems << *problem;
+  }
 
   const QString stockText = cellText(cells, QStringLiteral("stock"));
   const std::optional<int64_t> stock = stockText.trimmed().isEmpty() ? std::optional<int64_t>(0) : parseImportCount(stockText);

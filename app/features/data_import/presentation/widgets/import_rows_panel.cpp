@@ -1,6 +1,7 @@
 #include "features/data_import/presentation/widgets/import_rows_panel.h"
 
 #include "core/theme/app_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
 #include "features/data_import/domain/services/import_entity_info.h"
@@ -60,14 +61,15 @@ QString importRowSubtitle(const ImportRow& row) {
   QStringList parts{QStringLiteral("صف ") + QString::number(row.number)};
   // The key is a phone number, a barcode or a name: an isolate keeps its own order inside the
   // Arabic line whichever it is.
-  if (const QString key = importRowKey(row); !key.isEmpty()) parts << QChar(0x2068) + key + QChar(0x2069);
+  if (const QString key = importRowKey(row); !key.isEmpty()) parts << ownDirectionIsolate(key);
   if (!row.problems.isEmpty()) parts << row.problems.join(QStringLiteral("، "));
   return parts.join(QStringLiteral(" · "));
 }
 
 DenseRow* importProblemRow(const ImportRow& row) {
   DenseRowOptions options;
-  options.title = importRowTitle(row);
+  // A name as the file holds it: "=1+1" or "@ali" would otherwise take the line's direction.
+  options.title = ownDirectionIsolate(importRowTitle(row));
   options.subtitle = importRowSubtitle(row);
   options.subtitleMaxLines = 2;
   options.titleWidth = 200;

@@ -2,10 +2,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/products_dao.h"
+#include "core/database/request_replay.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
+#include "features/inventory/data/datasources/stock_request_ids.h"
 
 #include <sqlite3.h>
+
+#include <utility>
 
 namespace orvanta {
 
@@ -57,24 +61,32 @@ void inStockWriteTransaction(AppDatabase& db, const std::function<void()>& body)
   });
 }
 
+const Failure kStockRequestIdCollision =
+    ValidationFailure(QStringLiteral("معرّف الطلب مستخدم لحركة مخزون مختلفة"), QStringLiteral("MWA_REQUEST_ID_COLLISION"));
+
+QString requiredStockRequestId(const QString& requestId) {
+  const QString id = requestId.trimmed();
+  if (id.isEmpty()) {
+    throw ValidationException(QStringLiteral("معرّف الطلب مطلوب لتحديث قيمة المخزون"),
+                              QStringLiteral("MWA_MISSING_REQUEST_ID"));
+  }
+  return id;
+}
+
 InventoryValuePoolStore::InventoryValuePoolStore(AppDatabase& db, std::function<DateTime()> now)
     : db_(db), now_(now ? std::move(now) : std::function<DateTime()>([] { return DateTime::now(); })) {}
 
 MwaApplyResult InventoryValuePoolStore::apply(const MwaCommand& command, const QString& productId,
                                               const QString& requestFingerprint, const QString& requestId,
                                               std::optional<DateTime> occurredAt) const {
-  const QString id = requestId.trimmed();
-  if (id.isEmpty()) {
-    throw ValidationException(QStringLiteral("معرّف الطلب مطلوب لتحديث قيمة المخزون"),
-                              QStringLiteral("MWA_MISSING_REQUEST_ID"));
-  }
+  const QString id = requiredStockRequestId(requestId);
   MwaApplyResult result;
   inStockWriteTransaction(db_, [&] {
-    if (auto event = db_.inventoryValueEvents().lookup("WHERE request_id = ?", {id})) {
-      if (event->productId != productId || event->requestFingerprint != requestFingerprint) {
-        throw ValidationException(QStringLiteral("معرّف الطلب مستخدم لحركة مخزون مختلفة"),
-                                  QStringLiteral("MWA_REQUEST_ID_COLLISION"));
-      }
+    const auto requestOf = [](const InventoryValueEventModel& event) {
+      return std::pair(event.productId, event.requestFingerprint);
+    };
+    if (const auto event = replayOf(db_.inventoryValueEvents().lookup("WHERE request_id = ?", {id}), requestOf,
+                                    std::pair(productId, requestFingerprint), kStockRequestIdCollision)) {
       result = MwaApplyResult::fromEvent(*event);
       return;
     }

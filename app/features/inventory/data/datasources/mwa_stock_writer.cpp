@@ -5,10 +5,12 @@
 #include "core/database/daos/dao_support.h"
 #include "core/database/daos/inventory_movements_dao.h"
 #include "core/database/daos/products_dao.h"
+#include "core/database/request_replay.h"
 #include "core/database/tables/inventory_movements_table.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+#include "features/inventory/data/datasources/stock_request_ids.h"
 
 #include <QSet>
 
@@ -28,18 +30,11 @@ QString stockValuedManualMovementDirectionName(StockValuedManualMovementDirectio
 
 namespace {
 
-const char* const kCollisionMessage = "معرّف الطلب مستخدم لحركة مخزون مختلفة";
-const char* const kMissingIdMessage = "معرّف الطلب مطلوب لتحديث قيمة المخزون";
-
-[[noreturn]] void collide() {
-  throw ValidationException(QString::fromUtf8(kCollisionMessage), QStringLiteral("MWA_REQUEST_ID_COLLISION"));
-}
-
-QString trimmedRequestId(const QString& requestId) {
-  const QString id = requestId.trimmed();
-  if (id.isEmpty()) throw ValidationException(QString::fromUtf8(kMissingIdMessage), QStringLiteral("MWA_MISSING_REQUEST_ID"));
-  return id;
-}
+// A valued movement's request as it stands in the file: its movement and its value event.
+struct StoredValuedMovement {
+  std::optional<InventoryMovementModel> movement;
+  std::optional<InventoryValueEventModel> event;
+};
 
 OrderedJson jsonOf(const std::optional<int64_t>& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); }
 OrderedJson jsonOf(const std::optional<QString>& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); }
@@ -213,12 +208,14 @@ std::optional<StockMutationResult> MwaStockWriter::earlierWrite(const PoolWrite&
       }
     }
   }
+  std::optional<InventoryValueEventModel> event;
+  const auto asksTheSame = [&](const InventoryMovementModel& stored) {
+    event = valueEventOf(db_, stored.id);
+    return movementMatches(stored, write) && event && event->productId == write.productId &&
+           event->requestFingerprint == fingerprintOf(write);
+  };
+  movement = replayOf(std::move(movement), asksTheSame, kStockRequestIdCollision);
   if (!movement) return std::nullopt;
-  const std::optional<InventoryValueEventModel> event = valueEventOf(db_, movement->id);
-  if (!movementMatches(*movement, write) || !event || event->productId != write.productId ||
-      event->requestFingerprint != fingerprintOf(write)) {
-    collide();
-  }
   StockMutationResult result;
   result.productId = movement->productId;
   result.quantityBefore = movement->quantityBefore;
@@ -301,7 +298,7 @@ StockMutationResult MwaStockWriter::commitNewWrite(const PoolWrite& write, const
 }
 
 StockMutationResult MwaStockWriter::applyWrite(const PoolWrite& write, Prefetch* prefetch) {
-  const QString id = trimmedRequestId(write.requestId);
+  const QString id = requiredStockRequestId(write.requestId);
   StockMutationResult result;
   if (const ProductModel* product = prefetch ? prefetch->freshProduct(write, id) : nullptr) {
     const InventoryValuePool before = poolOf(*product);
@@ -425,7 +422,7 @@ StockMutationResult MwaStockWriter::restoreWith(const StockRestoreRequest& reque
     const std::optional<ProductModel> product = db_.productsDao().getProductById(request.productId);
     return untouched(product ? product->quantity : 0);
   }
-  const QString id = trimmedRequestId(request.requestId);
+  const QString id = requiredStockRequestId(request.requestId);
   PoolWrite write{request.requestId,
                   request.productId,
                   RestoreOriginalCostCommand{quantity, cost,
@@ -505,26 +502,34 @@ StockMutationResult MwaStockWriter::recordValuedManualMovement(const StockValued
   StockMutationResult result;
   result.productId = request.productId;
   inStockWriteTransaction(db_, [&] {
-    const std::optional<InventoryMovementModel> movement = db_.inventoryMovementsDao().getMovementById(id);
-    const std::optional<InventoryValueEventModel> event = valueEventOf(db_, id);
-    if (movement || event) {
+    std::optional<StoredValuedMovement> stored;
+    {
+      StoredValuedMovement found{db_.inventoryMovementsDao().getMovementById(id), valueEventOf(db_, id)};
+      if (found.movement || found.event) stored = std::move(found);
+    }
+    // The movement and its event, each as this request would have written them.
+    const auto asksTheSame = [&](const StoredValuedMovement& row) {
+      const auto& movement = row.movement;
+      const auto& event = row.event;
       if (!movement || !event || event->requestFingerprint != fingerprint || event->productId != request.productId ||
           movement->productId != request.productId || movement->referenceId != std::optional<QString>(id) ||
           movement->referenceType != std::optional<QString>(referenceType) || movement->quantity != signedQuantity ||
           movement->quantityBefore != event->quantityBefore || movement->quantityAfter != event->quantityAfter ||
           movement->quantityAfter - movement->quantityBefore != signedQuantity ||
           event->operation != (gain ? QLatin1String("receive") : QLatin1String("consume"))) {
-        collide();
+        return false;
       }
-      if (gain ? (event->valueAfter - event->valueBefore != *request.costPiastres || event->cogsPiastres != 0)
-               : (event->valueBefore - event->valueAfter != event->cogsPiastres)) {
-        collide();
-      }
-      result.quantityBefore = movement->quantityBefore;
-      result.quantityAfter = movement->quantityAfter;
-      result.cogsPiastres = event->cogsPiastres;
+      return gain ? (event->valueAfter - event->valueBefore == *request.costPiastres && event->cogsPiastres == 0)
+                  : (event->valueBefore - event->valueAfter == event->cogsPiastres);
+    };
+    if (const auto earlier = replayOf(std::move(stored), asksTheSame, kStockRequestIdCollision)) {
+      const InventoryMovementModel& movement = *earlier->movement;
+      const InventoryValueEventModel& event = *earlier->event;
+      result.quantityBefore = movement.quantityBefore;
+      result.quantityAfter = movement.quantityAfter;
+      result.cogsPiastres = event.cogsPiastres;
       result.replayed = true;
-      result.movedValuePiastres = gain ? *request.costPiastres : event->cogsPiastres;
+      result.movedValuePiastres = gain ? *request.costPiastres : event.cogsPiastres;
       return;
     }
     const MwaCommand command = gain ? MwaCommand(ReceiveCommand{request.quantity, *request.costPiastres,

@@ -7,17 +7,18 @@
 #include "core/database/repository_operation.h"
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/media/managed_media_store.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "core/security/permission.h"
 
-#include <QSet>
 
 #include <cmath>
 
@@ -40,49 +41,46 @@ bool isWholeNumber(double value) {
 
 enum class Op { read, addProduct, updateProduct, deleteProduct, stockCount, categoryWrite };
 
-// The failure table of the inventory operations.
-Failure inventoryFailure(const std::exception_ptr& error, Op op) {
-  static const QSet<QString> kFoldedCodes = {
-      "CATEGORY_NOT_FOUND",        "DUPLICATE_BARCODE",      "EMPTY_CATEGORY_NAME",
-      "EMPTY_PRODUCT_NAME",        "FRACTIONAL_STOCK_COUNT", "INVALID_ADJUSTMENT_QUANTITY",
-      "INVALID_COST_PRICE",        "INVALID_INITIAL_QUANTITY", "INVALID_MOVEMENT_QUANTITY",
-      "INVALID_REORDER_LEVEL",     "INVALID_SELLING_PRICE",  "MWA_MISSING_REQUEST_ID",
-      "PRODUCT_NOT_FOUND",         "STOCK_COUNT_PARITY",     "VALIDATION_ERROR"};
-  auto unexpected = [&](const QString& text) { return DatabaseFailure(QStringLiteral("Unexpected error: ") + text); };
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const ValidationException& e) {
-    if (op == Op::addProduct || op == Op::stockCount) {
-      return ValidationFailure(e.message(), kFoldedCodes.contains(e.code()) ? QStringLiteral("VALIDATION_ERROR") : e.code());
-    }
-    if (op == Op::updateProduct || op == Op::categoryWrite) return ValidationFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const NotFoundException& e) {
-    if (op == Op::updateProduct || op == Op::stockCount) return NotFoundFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const PermissionException& e) {
-    if (op == Op::deleteProduct || op == Op::stockCount) return PermissionFailure(e.message());
-    return unexpected(e.toString());
-  } catch (const ConflictException& e) {
-    if (op == Op::stockCount) return ConflictFailure(e.message(), e.code());
-    return unexpected(e.toString());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.toString());
-  } catch (const AppException& e) {
-    return unexpected(e.toString());
-  } catch (const std::exception& e) {
-    return unexpected(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return unexpected(QStringLiteral("unknown error"));
+// The failure table of each inventory operation: the kinds it claims, then a DatabaseFailure of a
+// database exception's text form, and one of "Unexpected error: " and the text form of anything
+// else.
+const FailureMap& inventoryFailures(Op op) {
+  const auto withFallbacks = [](const FailureMap& claimed) {
+    return claimed
+        .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::afterTextForm({}),
+              .code = FailureCode::standard()})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("Unexpected error: ")));
+  };
+  // Creation and counts fold the codes of their own input checks into "VALIDATION_ERROR".
+  const FailureRow foldedValidation{
+      .thrown = Thrown::validation,
+      .kind = FailureKind::Validation,
+      .code = FailureCode::keptExcept({"CATEGORY_NOT_FOUND", "DUPLICATE_BARCODE", "EMPTY_CATEGORY_NAME",
+                                       "EMPTY_PRODUCT_NAME", "FRACTIONAL_STOCK_COUNT", "INVALID_ADJUSTMENT_QUANTITY",
+                                       "INVALID_COST_PRICE", "INVALID_INITIAL_QUANTITY", "INVALID_MOVEMENT_QUANTITY",
+                                       "INVALID_REORDER_LEVEL", "INVALID_SELLING_PRICE", "MWA_MISSING_REQUEST_ID",
+                                       "PRODUCT_NOT_FOUND", "STOCK_COUNT_PARITY", "VALIDATION_ERROR"})};
+  static const FailureMap kRead = withFallbacks({});
+  static const FailureMap kAddProduct = withFallbacks(FailureMap().row(foldedValidation));
+  static const FailureMap kUpdateProduct = withFallbacks(FailureMap().withStandardCode({Thrown::validation, Thrown::notFound}));
+  static const FailureMap kDeleteProduct = withFallbacks(FailureMap().withStandardCode({Thrown::permission}));
+  static const FailureMap kStockCount = withFallbacks(
+      FailureMap().row(foldedValidation).withStandardCode({Thrown::notFound, Thrown::permission}).keeping({Thrown::conflict}));
+  static const FailureMap kCategoryWrite = withFallbacks(FailureMap().withStandardCode({Thrown::validation}));
+  switch (op) {
+    case Op::read: return kRead;
+    case Op::addProduct: return kAddProduct;
+    case Op::updateProduct: return kUpdateProduct;
+    case Op::deleteProduct: return kDeleteProduct;
+    case Op::stockCount: return kStockCount;
+    case Op::categoryWrite: return kCategoryWrite;
   }
+  return kRead;
 }
 
 template <class T, class Body>
 Future<T> operation(AppDatabase& db, Op op, Body body) {
-  return runRepositoryOperation<T>(
-      db, [op](const std::exception_ptr& error) { return inventoryFailure(error, op); }, std::move(body));
+  return runRepositoryOperation<T>(db, inventoryFailures(op), std::move(body));
 }
 
 std::vector<Product> products(const std::vector<ProductModel>& rows) {
@@ -96,6 +94,15 @@ void checkPrices(const QString& name, int64_t costPrice, int64_t price) {
   if (name.trimmed().isEmpty()) refuseStock("EMPTY_PRODUCT_NAME", "اسم المنتج لا يمكن أن يكون فارغاً");
   if (costPrice < 0) refuseStock("INVALID_COST_PRICE", "سعر التكلفة لا يمكن أن يكون أقل من صفر");
   if (price < 0) refuseStock("INVALID_SELLING_PRICE", "سعر البيع لا يمكن أن يكون أقل من صفر");
+}
+
+// The texts a product stores as typed (the barcode once normalised).
+void refuseProductTextControls(const QString& name, const std::optional<QString>& barcode, const QString& unit,
+                               const std::optional<QString>& description) {
+  refuseControlCharacters(name, QStringLiteral("اسم المنتج"));
+  refuseControlCharacters(barcode, QStringLiteral("الباركود"));
+  refuseControlCharacters(unit, QStringLiteral("الوحدة"));
+  refuseControlCharacters(description, QStringLiteral("الوصف"), TextLines::multi);
 }
 
 // The level cut to a whole number; a level that is no finite number is refused before the cut.
@@ -183,6 +190,7 @@ Future<Product> InventoryRepositoryImpl::addProduct(const AddProductParams& para
       const int64_t quantity = static_cast<int64_t>(params.initialQuantity);
       const int64_t reorderLevel = checkedReorderLevel(params.reorderLevel);
       const std::optional<QString> barcode = normalizeInventoryBarcode(params.barcode);
+      refuseProductTextControls(params.name, barcode, params.unit, params.description);
       std::optional<int64_t> openingTotal;
       if (quantity > 0) {
         openingTotal = requiredOpeningTotal(quantity, params.openingTotalValuePiastres, params.openingUnitCostPiastres,
@@ -240,6 +248,7 @@ Future<Product> InventoryRepositoryImpl::updateProduct(const UpdateProductParams
       checkPrices(params.name, params.costPrice, params.price);
       const int64_t reorderLevel = checkedReorderLevel(params.reorderLevel);
       const std::optional<QString> barcode = normalizeInventoryBarcode(params.barcode);
+      refuseProductTextControls(params.name, barcode, params.unit, params.description);
       if (barcode && barcode != stored->barcode) refuseDuplicateBarcode(d, *barcode, stored->id);
       std::optional<QString> image = stored->imageUrl;
       if (params.imageUrl != stored->imageUrl) image = media_->importImage(ManagedMediaKind::productImage, params.imageUrl);
@@ -329,6 +338,7 @@ Future<InventoryMovement> InventoryRepositoryImpl::performStockCount(const Perfo
         }
         return toEntity(*earlier);
       }
+      refuseControlCharacters(params.reason, QStringLiteral("سبب التعديل"), TextLines::multi);
       const std::optional<ProductModel> product = d.productsDao().getProductById(params.productId);
       if (!product) throw NotFoundException(QStringLiteral("Product not found: ") + params.productId);
       if (counted == product->quantity) {
@@ -364,6 +374,7 @@ Future<std::vector<Category>> InventoryRepositoryImpl::getCategories() {
 Future<Category> InventoryRepositoryImpl::addCategory(const AddCategoryParams& params) {
   return operation<Category>(*db_, Op::categoryWrite, [this, params](AppDatabase& d) {
     if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    refuseControlCharacters(params.name, QStringLiteral("اسم الفئة"));
     const QString id = newUuidV4();
     const DateTime now = now_();
     CategoriesCompanion row;
@@ -385,6 +396,7 @@ Future<Category> InventoryRepositoryImpl::updateCategory(const UpdateCategoryPar
     const std::optional<CategoryModel> stored = d.categoriesDao().getCategoryById(params.id);
     if (!stored) throw NotFoundException(QStringLiteral("Category not found: ") + params.id);
     if (params.name.trimmed().isEmpty()) refuseStock("VALIDATION_ERROR", "اسم الفئة لا يمكن أن يكون فارغاً");
+    refuseControlCharacters(params.name, QStringLiteral("اسم الفئة"));
     CategoryModel next = *stored;
     next.name = params.name;
     next.updatedAt = now_();

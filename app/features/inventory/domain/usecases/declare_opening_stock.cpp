@@ -2,7 +2,10 @@
 
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
+#include "core/error/future_result.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 
 namespace orvanta {
@@ -35,6 +38,9 @@ int64_t DeclareOpeningStock::resolveTotalValuePiastres(int64_t quantity, std::op
 }
 
 Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockParams& params) {
+  if (auto refused = entryLimitRefusal({params.unitCostPiastres, params.totalValuePiastres})) {
+    return readyResult<StockMutationResult>(*refused);
+  }
   return db_->run([stock = stock_, params](AppDatabase&) -> Result<StockMutationResult> {
     try {
       const QString productId = params.productId.trimmed();
@@ -55,6 +61,7 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
       request.referenceId = request.requestId;
       request.performedBy = performer;
       const QString reason = params.reason.value_or(QString()).trimmed();
+      refuseControlCharacters(reason, QStringLiteral("ملاحظة الافتتاح"), TextLines::multi);
       request.reason = reason.isEmpty() ? QStringLiteral("إعلان رصيد افتتاحي (تقدير افتتاحي)") : reason;
       return stock->declareOpening(request);
     } catch (const std::logic_error&) {

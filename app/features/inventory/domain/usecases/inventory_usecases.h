@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/error/future_result.h"
 #include "core/usecases/usecase.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/inventory/domain/repositories/inventory_repository.h"
 
 namespace orvanta {
 
-// Each forwards to one repository operation; the repository checks everything.
+// Each forwards to one repository operation; the repository checks everything but the entry limit
+// of typed amounts, which the product and count screens' use cases refuse here (an import
+// reaches the repository by its own path).
 
 class GetProducts : public RepositoryUseCase<InventoryRepository, std::vector<Product>, NoParams> {
  public:
@@ -34,13 +38,22 @@ class GetCategories : public RepositoryUseCase<InventoryRepository, std::vector<
 class AddProduct : public RepositoryUseCase<InventoryRepository, Product, AddProductParams> {
  public:
   using RepositoryUseCase::RepositoryUseCase;
-  Future<Product> call(const AddProductParams& params) override { return repository_->addProduct(params); }
+  Future<Product> call(const AddProductParams& params) override {
+    if (auto refused = entryLimitRefusal({params.costPrice, params.price, params.openingUnitCostPiastres,
+                                          params.openingTotalValuePiastres})) {
+      return readyResult<Product>(*refused);
+    }
+    return repository_->addProduct(params);
+  }
 };
 
 class UpdateProduct : public RepositoryUseCase<InventoryRepository, Product, UpdateProductParams> {
  public:
   using RepositoryUseCase::RepositoryUseCase;
-  Future<Product> call(const UpdateProductParams& params) override { return repository_->updateProduct(params); }
+  Future<Product> call(const UpdateProductParams& params) override {
+    if (auto refused = entryLimitRefusal({params.costPrice, params.price})) return readyResult<Product>(*refused);
+    return repository_->updateProduct(params);
+  }
 };
 
 class DeleteProduct : public RepositoryUseCase<InventoryRepository, void, DeleteProductParams> {
@@ -55,6 +68,7 @@ class PerformStockCount : public RepositoryUseCase<InventoryRepository, Inventor
  public:
   using RepositoryUseCase::RepositoryUseCase;
   Future<InventoryMovement> call(const PerformStockCountParams& params) override {
+    if (auto refused = entryLimitRefusal({params.totalCostPiastres})) return readyResult<InventoryMovement>(*refused);
     return repository_->performStockCount(params);
   }
 };

@@ -202,7 +202,7 @@ void OpeningStockDialog::setSaving(bool saving) {
 }
 
 void OpeningStockDialog::submit() {
-  if (saving_ || eligible_.empty()) return;
+  if (saving_ || eligible_.empty() || holdsRefusedEntry(content())) return;
   const QString quantityText = quantity_->text().trimmed();
   quantity_->setErrorText(quantityText.isEmpty()                   ? QStringLiteral("الرجاء إدخال الكمية الافتتاحية")
                           : !tryParsePositiveInt(quantityText)     ? QStringLiteral("أدخل كمية صحيحة أكبر من صفر")

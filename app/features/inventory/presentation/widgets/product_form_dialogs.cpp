@@ -330,7 +330,7 @@ void AddProductDialog::setInputsEnabled(bool enabled) {
 }
 
 void AddProductDialog::submit() {
-  if (loadingCategories_ || isSaving()) return;
+  if (loadingCategories_ || isSaving() || holdsRefusedEntry(content())) return;
   bool ok = checkFields({quantity_, reorderLevel_});
   const bool inForce = openingSectionInForce();
   const OpeningValueInput opening{openingUnit_->text(), openingTotal_->text(), zeroConfirm_->isChecked()};
@@ -485,7 +485,7 @@ void EditProductDialog::setInputsEnabled(bool enabled) {
 }
 
 void EditProductDialog::submit() {
-  if (loading_ || isSaving() || !product_) return;
+  if (loading_ || isSaving() || !product_ || holdsRefusedEntry(content())) return;
   if (!checkFields({reorderLevel_})) return;
   setSaving(true);
   UpdateProductParams params;

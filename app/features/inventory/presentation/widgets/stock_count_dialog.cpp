@@ -151,7 +151,7 @@ void StockCountDialog::setSubmitting(bool submitting) {
 }
 
 void StockCountDialog::confirm() {
-  if (submitting_) return;
+  if (submitting_ || holdsRefusedEntry(content())) return;
   if (difference_ == 0) {
     showFailureMessage(this, QStringLiteral("الكمية الفعلية تطابق الكمية الحالية، لا يوجد تعديل"));
     return;

@@ -5,6 +5,7 @@
 #include "core/database/refund_tender_parts.h"
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
@@ -20,11 +21,28 @@ namespace orvanta {
 
 namespace {
 
-// The text of an error inside a message: an AppException's "AppException: <message> (code: ...)".
-QString errorTextOf(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->toString();
-  return QString::fromUtf8(e.what());
-}
+// What the writes let through to the repository, and the database exception of their own
+// prefix and code that any other error leaves as.
+const FailureMap kSaleErrors =
+    FailureMap()
+        .passing({Thrown::database, Thrown::validation, Thrown::notFound, Thrown::permission})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("فشل معالجة عملية البيع: ")),
+                   FailureCode::fixed(QStringLiteral("SALE_PROCESSING_FAILED")));
+
+const FailureMap kReturnQuoteErrors =
+    FailureMap()
+        .passing({Thrown::database})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("فشل حساب مبلغ الإرجاع: ")),
+                   FailureCode::fixed(QStringLiteral("RETURN_QUOTE_FAILED")));
+
+// The refund allocation's and the stock engine's refusals read as database refusals of the return.
+const FailureMap kReturnErrors =
+    FailureMap()
+        .passing({Thrown::database})
+        .row({.thrown = Thrown::validation, .kind = FailureKind::Database})
+        .row({.thrown = Thrown::conflict, .kind = FailureKind::Database})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("فشل معالجة عملية الإرجاع: ")),
+                   FailureCode::fixed(QStringLiteral("RETURN_PROCESSING_FAILED")));
 
 // The components of a return of `items` of the sale, checked against what earlier returns took
 // back and against the sale's amount.
@@ -51,20 +69,7 @@ DateTime POSLocalDataSource::now() const {
 Sale POSLocalDataSource::processSale(const ProcessSaleParams& p) const {
   const DateTime moment = now();
   PosPlanner::checkSaleRequest(p);
-  try {
-    return db_.transaction([&] { return writeSale(p, moment); });
-  } catch (const DatabaseException&) {
-    throw;
-  } catch (const ValidationException&) {
-    throw;
-  } catch (const NotFoundException&) {
-    throw;
-  } catch (const PermissionException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(QStringLiteral("فشل معالجة عملية البيع: ") + errorTextOf(e),
-                            QStringLiteral("SALE_PROCESSING_FAILED"));
-  }
+  return wrappingErrors(kSaleErrors, [&] { return db_.transaction([&] { return writeSale(p, moment); }); });
 }
 
 Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& moment) const {
@@ -137,7 +142,7 @@ Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& m
 // ---- Return quote --------------------------------------------------------------------------
 
 ReturnQuote POSLocalDataSource::quoteReturn(const std::vector<SaleItem>& items, const QString& originalSaleId) const {
-  try {
+  return wrappingErrors(kReturnQuoteErrors, [&] {
     const PosReader reader(db_);
     const std::optional<TransactionModel> sale = reader.transaction(originalSaleId);
     if (!sale || sale->type != TransactionType::sale) {
@@ -154,11 +159,7 @@ ReturnQuote POSLocalDataSource::quoteReturn(const std::vector<SaleItem>& items, 
       }
     }
     return quote;
-  } catch (const DatabaseException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(QStringLiteral("فشل حساب مبلغ الإرجاع: ") + errorTextOf(e), QStringLiteral("RETURN_QUOTE_FAILED"));
-  }
+  });
 }
 
 // ---- Return --------------------------------------------------------------------------------
@@ -166,18 +167,9 @@ ReturnQuote POSLocalDataSource::quoteReturn(const std::vector<SaleItem>& items, 
 ProcessedReturn POSLocalDataSource::processReturn(const ProcessReturnParams& p, bool allowEmployeeReturns) const {
   const QString returnId = newUuidV4();
   const DateTime moment = now();
-  try {
+  return wrappingErrors(kReturnErrors, [&] {
     return db_.transaction([&] { return writeReturn(p, allowEmployeeReturns, returnId, moment); });
-  } catch (const DatabaseException&) {
-    throw;
-  } catch (const ValidationException& e) {
-    throw DatabaseException(e.message(), e.code());
-  } catch (const ConflictException& e) {
-    throw DatabaseException(e.message(), e.code());
-  } catch (const std::exception& e) {
-    throw DatabaseException(QStringLiteral("فشل معالجة عملية الإرجاع: ") + errorTextOf(e),
-                            QStringLiteral("RETURN_PROCESSING_FAILED"));
-  }
+  });
 }
 
 ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bool allowEmployeeReturns,

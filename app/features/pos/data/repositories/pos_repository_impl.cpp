@@ -3,9 +3,11 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/error/future_result.h"
 #include "core/services/sync_queue.h"
 #include "core/utils/logger.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 #include "features/pos/data/datasources/pos_local_data_source.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
@@ -23,38 +25,27 @@ QString posErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-// The failure of what a sale operation threw: a database exception keeps its message and code,
-// `mapSaleKinds` claims permission, validation and not-found refusals as their own kinds, and
-// anything else is a DatabaseFailure under `prefix` with `code`.
-Failure posFailure(const std::exception_ptr& error, const QString& prefix, const QString& code, bool mapSaleKinds) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    if (mapSaleKinds) return PermissionFailure(e.message());
-    return DatabaseFailure(prefix + posErrorText(e), code);
-  } catch (const ValidationException& e) {
-    if (mapSaleKinds) return ValidationFailure(e.message(), e.code());
-    return DatabaseFailure(prefix + posErrorText(e), code);
-  } catch (const NotFoundException& e) {
-    if (mapSaleKinds) return NotFoundFailure(e.message());
-    return DatabaseFailure(prefix + posErrorText(e), code);
-  } catch (const std::exception& e) {
-    return DatabaseFailure(prefix + posErrorText(e), code);
-  }
+// The failures of an operation: a database exception keeps its message and code, and anything
+// else is a DatabaseFailure of the operation's prefix, the error's text form and its code.
+FailureMap posFailures(const QString& prefix, const QString& code) {
+  return FailureMap().keeping({Thrown::database}).otherwise(FailureKind::Database, FailureText::afterTextForm(prefix),
+                                                                FailureCode::fixed(code));
 }
 
-// Runs `body` on the worker over a data source, failing by posFailure. Programming errors are
+// The sale claims its permission, validation and not-found refusals as their own kinds first.
+FailureMap saleFailures(const QString& prefix, const QString& code) {
+  return FailureMap()
+      .keeping({Thrown::database, Thrown::validation})
+      .withStandardCode({Thrown::permission, Thrown::notFound})
+      .otherwise(FailureKind::Database, FailureText::afterTextForm(prefix), FailureCode::fixed(code));
+}
+
+// Runs `body` on the worker over a data source, failing by `failures`. Programming errors are
 // not mapped.
 template <class T, class Body>
-Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, QString prefix, QString code,
-                       bool mapSaleKinds = false) {
+Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, FailureMap failures) {
   return runRepositoryOperation<T>(
-      *deps.database,
-      [prefix = std::move(prefix), code = std::move(code), mapSaleKinds](const std::exception_ptr& error) {
-        return posFailure(error, prefix, code, mapSaleKinds);
-      },
+      *deps.database, std::move(failures),
       [body = std::move(body), stock = deps.stock, clock = deps.clock](AppDatabase& db) {
         return body(POSLocalDataSource(db, *stock, clock));
       });
@@ -114,9 +105,13 @@ Future<Sale> POSRepositoryImpl::processSale(const ProcessSaleParams& params) {
     return refuse<Sale>("القيم المالية للبيع لا يمكن أن تكون سالبة", "NEGATIVE_VALUES");
   }
   if (params.employeeId.trimmed().isEmpty()) return refuse<Sale>("يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID");
+  if (auto problem = params.notes ? controlCharactersProblem(*params.notes, QStringLiteral("الملاحظات"), TextLines::multi)
+                                  : std::nullopt) {
+    return readyResult(Result<Sale>(ValidationFailure(*problem)));
+  }
   Future<Sale> written = runPosMapped<Sale>(
       deps_, [params](const POSLocalDataSource& source) { return source.processSale(params); },
-      QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED"), true);
+      saleFailures(QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED")));
   return written.then(QtFuture::Launch::Async, [deps = deps_, tenders = params.tenderParts](Result<Sale> r) {
     if (r.isFailure()) return r;
     const Sale& sale = r.value();
@@ -132,6 +127,9 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
   }
   if (params.items.empty()) return refuse<ProcessedReturn>("لا يمكن إتمام الإرجاع بدون منتجات محددة", "EMPTY_RETURN_ITEMS");
   if (params.reason.trimmed().isEmpty()) return refuse<ProcessedReturn>("يجب تحديد سبب الإرجاع", "EMPTY_RETURN_REASON");
+  if (auto problem = controlCharactersProblem(params.reason, QStringLiteral("سبب الإرجاع"), TextLines::multi)) {
+    return readyResult(Result<ProcessedReturn>(ValidationFailure(*problem)));
+  }
   if (params.employeeId.trimmed().isEmpty()) {
     return refuse<ProcessedReturn>("يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID");
   }
@@ -140,7 +138,7 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
       [params, allowEmployeeReturns](const POSLocalDataSource& source) {
         return source.processReturn(params, allowEmployeeReturns);
       },
-      QStringLiteral("فشل معالجة عملية الإرجاع: "), QStringLiteral("PROCESS_RETURN_FAILED"));
+      posFailures(QStringLiteral("فشل معالجة عملية الإرجاع: "), QStringLiteral("PROCESS_RETURN_FAILED")));
   return written.then(QtFuture::Launch::Async, [deps = deps_](Result<ProcessedReturn> r) {
     if (r.isFailure()) return r;
     recordForSync(deps, r.value().sale.id);
@@ -152,7 +150,7 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
 Future<ReturnQuote> POSRepositoryImpl::quoteReturn(const std::vector<SaleItem>& items, const QString& originalSaleId) {
   return runPosMapped<ReturnQuote>(
       deps_, [items, originalSaleId](const POSLocalDataSource& source) { return source.quoteReturn(items, originalSaleId); },
-      QStringLiteral("فشل حساب مبلغ الإرجاع: "), QStringLiteral("RETURN_QUOTE_FAILED"));
+      posFailures(QStringLiteral("فشل حساب مبلغ الإرجاع: "), QStringLiteral("RETURN_QUOTE_FAILED")));
 }
 
 Future<Sale> POSRepositoryImpl::getSaleById(const QString& id) {
@@ -163,13 +161,13 @@ Future<Sale> POSRepositoryImpl::getSaleById(const QString& id) {
         if (!sale) throw DatabaseException(QStringLiteral("الفاتورة غير موجودة"), QStringLiteral("SALE_NOT_FOUND"));
         return *sale;
       },
-      QStringLiteral("فشل الحصول على الفاتورة: "), QStringLiteral("GET_SALE_FAILED"));
+      posFailures(QStringLiteral("فشل الحصول على الفاتورة: "), QStringLiteral("GET_SALE_FAILED")));
 }
 
 Future<std::vector<Sale>> POSRepositoryImpl::getSalesHistory(const DateTime& startDate, const DateTime& endDate) {
   return runPosMapped<std::vector<Sale>>(
       deps_, [startDate, endDate](const POSLocalDataSource& source) { return source.getSalesHistory(startDate, endDate); },
-      QStringLiteral("فشل الحصول على سجل المبيعات: "), QStringLiteral("GET_SALES_HISTORY_FAILED"));
+      posFailures(QStringLiteral("فشل الحصول على سجل المبيعات: "), QStringLiteral("GET_SALES_HISTORY_FAILED")));
 }
 
 }  // namespace orvanta

@@ -5,7 +5,10 @@
 #include "core/database/daos/products_dao.h"
 #include "core/database/daos/shifts_dao.h"
 #include "core/database/daos/transactions_dao.h"
+#include "core/database/folded_name_keys.h"
 #include "core/database/instant_range.h"
+#include "core/database/schema.h"
+#include "core/database/request_replay.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/purchase_invoice_lines_table.h"
 #include "core/database/tables/purchase_invoices_table.h"
@@ -19,25 +22,24 @@
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/domain/repositories/stock_mutation_port.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <map>
+#include <tuple>
+#include <utility>
 
 namespace orvanta {
 
 namespace {
 
-const QString kRequestIdCollisionMessage = QStringLiteral("مفتاح الطلب مستخدم لعملية مختلفة");
+const Failure kRequestIdCollision =
+    ValidationFailure(QStringLiteral("مفتاح الطلب مستخدم لعملية مختلفة"), QStringLiteral("REQUEST_ID_COLLISION"));
 const QString kSupplierEntity = QStringLiteral("supplier");
 const QString kInvoiceEntity = QStringLiteral("purchase_invoice");
-
-[[noreturn]] void throwRequestIdCollision() {
-  throw ValidationException(kRequestIdCollisionMessage, QStringLiteral("REQUEST_ID_COLLISION"));
-}
 
 QString requiredRequestKey(const QString& key) {
   const QString trimmed = key.trimmed();
@@ -55,7 +57,13 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text) {
 QString requiredSupplierName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) throw ValidationException(QStringLiteral("اسم المورد مطلوب"), QStringLiteral("EMPTY_SUPPLIER_NAME"));
+  refuseControlCharacters(trimmed, QStringLiteral("اسم المورد"));
   return trimmed;
+}
+
+void refuseSupplierDetailsControls(const std::optional<QString>& phone, const std::optional<QString>& notes) {
+  refuseControlCharacters(phone, QStringLiteral("رقم الهاتف"));
+  refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
 }
 
 Supplier supplierOf(const SupplierModel& row) {
@@ -111,10 +119,33 @@ OrderedJson purchasingAuditValue(std::initializer_list<std::pair<const char*, Or
   return json;
 }
 
-// Two maps of id -> quantity hold the same entries; a stored entry missing from the request is a
-// difference like a changed quantity.
-bool sameQuantities(const std::map<QString, int64_t>& stored, const std::map<QString, int64_t>& requested) {
-  return stored == requested;
+// What a repeated request key compares: the fields a request asked for, lines in a fixed order,
+// so a line given twice or left out differs like a changed quantity.
+using InvoiceRequest = std::tuple<QString, std::optional<QString>, std::vector<std::tuple<QString, int64_t, int64_t>>>;
+using ReceiptRequest = std::tuple<QString, std::vector<std::pair<QString, int64_t>>>;
+using PaymentRequest = std::tuple<QString, std::optional<QString>, int64_t, QString>;
+
+template <class Line>
+InvoiceRequest invoiceRequest(const QString& supplierId, const std::optional<QString>& reference,
+                              const std::vector<Line>& lines) {
+  std::vector<std::tuple<QString, int64_t, int64_t>> items;
+  items.reserve(lines.size());
+  for (const Line& line : lines) items.emplace_back(line.productId, line.orderedQty, line.unitCostPiastres);
+  std::sort(items.begin(), items.end());
+  return {supplierId, reference, std::move(items)};
+}
+
+template <class Line>
+ReceiptRequest receiptRequest(const QString& invoiceId, const std::vector<Line>& lines) {
+  std::vector<std::pair<QString, int64_t>> quantities;
+  quantities.reserve(lines.size());
+  for (const Line& line : lines) quantities.emplace_back(line.invoiceLineId, line.qty);
+  std::sort(quantities.begin(), quantities.end());
+  return {invoiceId, std::move(quantities)};
+}
+
+PaymentRequest paymentRequest(const SupplierPaymentModel& row) {
+  return {row.supplierId, row.invoiceId, row.amountPiastres, row.method};
 }
 
 // One receipt or payment of a statement before the running balance is applied.
@@ -150,18 +181,10 @@ Supplier PurchasingLocalDataSource::requireSupplier(const QString& supplierId) c
   return supplierOf(*row);
 }
 
-// The same rule as idx_suppliers_active_name: names compared by SQLite's NOCASE, which folds ASCII
-// letters only, over every supplier that is not deleted. A check with another folding would let
-// through what the index then refuses.
+// The same rule as idx_suppliers_active_name_folded: names folded in full (not only their ASCII
+// letters), over every supplier that is not deleted.
 void PurchasingLocalDataSource::assertSupplierNameFree(const QString& name, const std::optional<QString>& exceptId) const {
-  std::string query = "SELECT id FROM suppliers WHERE is_deleted = 0 AND name = ?1 COLLATE NOCASE";
-  SqlArgs args{name};
-  if (exceptId) {
-    query += " AND id <> ?2";
-    args.emplace_back(*exceptId);
-  }
-  query += " LIMIT 1";
-  if (db_.selectOne(query, args)) {
+  if (!rowsHoldingFoldedName(db_, foldedNameScope("suppliers"), name, std::nullopt, exceptId).isEmpty()) {
     throw ConflictException(QStringLiteral("يوجد مورد نشط بنفس الاسم"), QStringLiteral("DUPLICATE_SUPPLIER_NAME"));
   }
 }
@@ -188,6 +211,7 @@ Supplier PurchasingLocalDataSource::createSupplier(const QString& actorId, const
                                                    const std::optional<QString>& phone) const {
   return db_.transaction([&] {
     const QString cleanName = requiredSupplierName(name);
+    refuseSupplierDetailsControls(phone, notes);
     assertSupplierNameFree(cleanName, std::nullopt);
     const DateTime at = now();
     const QString id = newId_();
@@ -206,6 +230,7 @@ Supplier PurchasingLocalDataSource::updateSupplier(const QString& actorId, const
   return db_.transaction([&] {
     (void)requireSupplier(supplierId);
     const QString cleanName = requiredSupplierName(name);
+    refuseSupplierDetailsControls(phone, notes);
     assertSupplierNameFree(cleanName, supplierId);
     SuppliersCompanion row;
     row.name = cleanName;
@@ -269,20 +294,6 @@ std::vector<PurchaseInvoice> PurchasingLocalDataSource::listPurchaseInvoices(
   return invoices;
 }
 
-void PurchasingLocalDataSource::assertInvoiceReplay(const PurchaseInvoiceModel& row,
-                                                    const std::vector<PurchaseInvoiceLineInput>& lines,
-                                                    const std::optional<QString>& reference,
-                                                    const QString& supplierId) const {
-  const PurchaseInvoice stored = loadInvoice(row.id);
-  std::map<QString, std::pair<int64_t, int64_t>> storedSet;
-  for (const PurchaseInvoiceLine& line : stored.lines) storedSet[line.productId] = {line.orderedQty, line.unitCostPiastres};
-  std::map<QString, std::pair<int64_t, int64_t>> requestedSet;
-  for (const PurchaseInvoiceLineInput& line : lines) requestedSet[line.productId] = {line.orderedQty, line.unitCostPiastres};
-  const bool matches = stored.supplierId == supplierId && stored.reference == reference &&
-                       lines.size() == requestedSet.size() && storedSet == requestedSet;
-  if (!matches) throwRequestIdCollision();
-}
-
 PurchaseInvoice PurchasingLocalDataSource::createPurchaseInvoice(const QString& actorId, const QString& requestKey,
                                                                  const QString& supplierId,
                                                                  const std::vector<PurchaseInvoiceLineInput>& lines,
@@ -291,8 +302,14 @@ PurchaseInvoice PurchasingLocalDataSource::createPurchaseInvoice(const QString& 
   return db_.transaction([&] {
     const QString key = requiredRequestKey(requestKey);
     const std::optional<QString> cleanReference = trimmedOrAbsent(reference);
-    if (const auto earlier = db_.purchaseInvoices().lookup("WHERE idempotency_key = ?", {key})) {
-      assertInvoiceReplay(*earlier, lines, cleanReference, supplierId);
+    refuseControlCharacters(cleanReference, QStringLiteral("رقم مرجع الفاتورة"));
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
+    const auto storedRequest = [this](const PurchaseInvoiceModel& row) {
+      const PurchaseInvoice stored = loadInvoice(row.id);
+      return invoiceRequest(stored.supplierId, stored.reference, stored.lines);
+    };
+    if (const auto earlier = replayOf(db_.purchaseInvoices().lookup("WHERE idempotency_key = ?", {key}), storedRequest,
+                                      invoiceRequest(supplierId, cleanReference, lines), kRequestIdCollision)) {
       return loadInvoice(earlier->id);
     }
     const Supplier supplier = requireSupplier(supplierId);
@@ -380,17 +397,13 @@ PurchaseReceipt PurchasingLocalDataSource::receiveGoods(const QString& actorId, 
                                                         const std::vector<ReceiptLineInput>& lines) const {
   return db_.transaction([&] {
     const QString key = requiredRequestKey(requestKey);
-    if (const auto earlier = db_.purchaseReceipts().lookup("WHERE idempotency_key = ?", {key})) {
-      const PurchaseReceipt stored = loadReceipt(*earlier);
-      std::map<QString, int64_t> storedQuantities;
-      for (const PurchaseReceiptLine& line : stored.lines) storedQuantities[line.invoiceLineId] = line.qty;
-      std::map<QString, int64_t> requestedQuantities;
-      for (const ReceiptLineInput& line : lines) requestedQuantities[line.invoiceLineId] = line.qty;
-      if (stored.invoiceId != invoiceId || lines.size() != requestedQuantities.size() ||
-          !sameQuantities(storedQuantities, requestedQuantities)) {
-        throwRequestIdCollision();
-      }
-      return stored.asReplay();
+    const auto storedRequest = [this](const PurchaseReceiptModel& row) {
+      const PurchaseReceipt stored = loadReceipt(row);
+      return receiptRequest(stored.invoiceId, stored.lines);
+    };
+    if (const auto earlier = replayOf(db_.purchaseReceipts().lookup("WHERE idempotency_key = ?", {key}), storedRequest,
+                                      receiptRequest(invoiceId, lines), kRequestIdCollision)) {
+      return loadReceipt(*earlier).asReplay();
     }
     if (lines.empty()) {
       throw ValidationException(QStringLiteral("اختر بندًا واحدًا على الأقل للاستلام"), QStringLiteral("EMPTY_RECEIPT_LINES"));
@@ -487,11 +500,10 @@ SupplierPayment PurchasingLocalDataSource::recordSupplierPayment(const QString& 
                                                                  const std::optional<QString>& notes) const {
   return db_.transaction([&] {
     const QString key = requiredRequestKey(requestKey);
-    if (const auto earlier = db_.supplierPayments().lookup("WHERE idempotency_key = ?", {key})) {
-      if (earlier->supplierId != supplierId || earlier->invoiceId || earlier->amountPiastres != amountPiastres ||
-          earlier->method != supplierPaymentMethodToken(method)) {
-        throwRequestIdCollision();
-      }
+    refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
+    const PaymentRequest requested{supplierId, std::nullopt, amountPiastres, supplierPaymentMethodToken(method)};
+    if (const auto earlier = replayOf(db_.supplierPayments().lookup("WHERE idempotency_key = ?", {key}), paymentRequest,
+                                      requested, kRequestIdCollision)) {
       return paymentOf(*earlier).asReplay();
     }
     if (amountPiastres < 1) {

@@ -93,8 +93,6 @@ class PurchasingLocalDataSource {
   void assertSupplierNameFree(const QString& name, const std::optional<QString>& exceptId) const;
   [[nodiscard]] std::vector<PurchaseInvoiceLine> invoiceLinesOf(const QString& invoiceId) const;
   [[nodiscard]] PurchaseInvoice loadInvoice(const QString& invoiceId) const;
-  void assertInvoiceReplay(const PurchaseInvoiceModel& row, const std::vector<PurchaseInvoiceLineInput>& lines,
-                           const std::optional<QString>& reference, const QString& supplierId) const;
   [[nodiscard]] PurchaseReceipt loadReceipt(const PurchaseReceiptModel& row) const;
   [[nodiscard]] int64_t supplierBalance(const QString& supplierId) const;
   void audit(const QString& actorId, const QString& action, const QString& entityType, const QString& entityId,

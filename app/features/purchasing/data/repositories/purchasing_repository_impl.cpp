@@ -3,11 +3,9 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
-#include "core/utils/logger.h"
 #include "features/purchasing/data/datasources/purchasing_local_data_source.h"
-
-#include <stdexcept>
 
 namespace orvanta {
 
@@ -15,26 +13,12 @@ namespace {
 
 const QString kPurchasingUnexpected = QStringLiteral("تعذر تنفيذ عملية المشتريات، لم يُحفظ شيء");
 
-Failure purchasingFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message(), e.code());
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (const DatabaseException& e) {
-    return DatabaseFailure(e.message(), e.code());
-  } catch (...) {
-    Logger::error(QStringLiteral("Purchasing operation failed"), errorText(std::current_exception()));
-    return DatabaseFailure(kPurchasingUnexpected);
-  }
-}
+const FailureMap kPurchasingFailures =
+    FailureMap()
+        .withStandardCode({Thrown::permission})
+        .keeping({Thrown::notFound, Thrown::validation, Thrown::conflict, Thrown::database})
+        .otherwise(FailureKind::Database, FailureText::fixed(kPurchasingUnexpected), FailureCode::standard(),
+                   FailureLog::error(QStringLiteral("Purchasing operation failed")));
 
 }  // namespace
 
@@ -45,16 +29,10 @@ PurchasingRepositoryImpl::PurchasingRepositoryImpl(std::shared_ptr<AppDatabase> 
 template <class T, class Action>
 Future<T> PurchasingRepositoryImpl::run(const QString& actorId, Permission right, Action action) {
   return runRepositoryOperation<T>(
-      *db_, kPurchasingUnexpected,
-      [source = source_, actor = actorId.trimmed(), right, action = std::move(action)](AppDatabase& d) -> Result<T> {
-        try {
-          requireActorPermissionNow(d, actor, right);
-          return Result<T>(action(*source, actor));
-        } catch (const std::logic_error&) {
-          throw;
-        } catch (...) {
-          return purchasingFailure(std::current_exception());
-        }
+      *db_, kPurchasingFailures,
+      [source = source_, actor = actorId.trimmed(), right, action = std::move(action)](AppDatabase& d) {
+        requireActorPermissionNow(d, actor, right);
+        return action(*source, actor);
       });
 }
 

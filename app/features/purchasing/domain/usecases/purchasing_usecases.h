@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/error/future_result.h"
 #include "core/usecases/usecase.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/purchasing/domain/repositories/purchasing_repository.h"
 
 #include <QString>
@@ -89,7 +91,8 @@ struct GetSupplierStatementParams {
   friend bool operator==(const GetSupplierStatementParams&, const GetSupplierStatementParams&) = default;
 };
 
-// Each passes its fields to one repository operation and returns its result unchanged.
+// Each passes its fields to one repository operation and returns its result unchanged; those that
+// take typed amounts first refuse one past the entry limit.
 
 class ListSuppliers : public RepositoryUseCase<PurchasingRepository, std::vector<SupplierWithBalance>, ListSuppliersParams> {
  public:
@@ -136,6 +139,9 @@ class CreatePurchaseInvoice : public RepositoryUseCase<PurchasingRepository, Pur
  public:
   using RepositoryUseCase::RepositoryUseCase;
   Future<PurchaseInvoice> call(const CreatePurchaseInvoiceParams& p) override {
+    for (const PurchaseInvoiceLineInput& line : p.lines) {
+      if (auto refused = entryLimitRefusal({line.unitCostPiastres})) return readyResult<PurchaseInvoice>(*refused);
+    }
     return repository_->createPurchaseInvoice(p.actorId, p.requestKey, p.supplierId, p.lines, p.reference, p.notes);
   }
 };
@@ -160,6 +166,7 @@ class RecordSupplierPayment : public RepositoryUseCase<PurchasingRepository, Sup
  public:
   using RepositoryUseCase::RepositoryUseCase;
   Future<SupplierPayment> call(const RecordSupplierPaymentParams& p) override {
+    if (auto refused = entryLimitRefusal({p.amountPiastres})) return readyResult<SupplierPayment>(*refused);
     return repository_->recordSupplierPayment(p.actorId, p.supplierId, p.amountPiastres, p.method, p.requestKey, p.notes);
   }
 };

@@ -513,7 +513,7 @@ void PurchaseInvoiceFormScreen::submitBarcode() {
 
 void PurchaseInvoiceFormScreen::submitInvoice() {
   const PurchaseInvoicesState& s = cubit_->state();
-  if (s.isSubmitting) return;
+  if (s.isSubmitting || holdsRefusedEntry(this)) return;
   const PurchaseInvoiceDraft::Submission submission = draft_.validate(s.activeSuppliers(), selectedSupplierId_);
   if (submission.error) {
     localError_ = submission.error;

@@ -141,7 +141,7 @@ void SupplierPaymentFormBody::chooseMethod(SupplierPaymentMethod method) {
 }
 
 void SupplierPaymentFormBody::submit() {
-  if (cubit_->state().isSubmitting) return;
+  if (cubit_->state().isSubmitting || holdsRefusedEntry(this)) return;
   const SupplierPaymentAmount amount = readSupplierPaymentAmount(amount_->text());
   if (!amount.piastres) {
     ownError_ = amount.error;

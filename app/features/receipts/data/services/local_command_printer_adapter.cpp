@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -38,22 +39,28 @@ PrintCommandResult PrintCommandRunner::run(const QString& executable, const QStr
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardInputFile(QProcess::nullDevice());
+  // The command leads a process group of its own, so ending it ends whatever it started too (a
+  // filter or backend of the print queue would otherwise run on under init).
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  const auto endGroup = [&process] {
+    const qint64 leader = process.processId();
+    if (leader > 0) ::kill(-static_cast<pid_t>(leader), SIGKILL);
+    process.kill();
+    process.waitForFinished(1000);
+  };
   process.start(executable, arguments, QIODevice::ReadOnly);
   QElapsedTimer elapsed;
   elapsed.start();
   const int limit = int(limit_.count());
   if (!process.waitForStarted(limit)) {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(1000);
-    }
+    if (process.state() != QProcess::NotRunning) endGroup();
     throw std::runtime_error(
         QStringLiteral("Could not start %1: %2").arg(executable, process.errorString()).toStdString());
   }
   if (!process.waitForFinished(int(qMax<qint64>(0, limit - elapsed.elapsed())))) {
-    // Hung: it is ended, and the job fails like any command that did not exit cleanly.
-    process.kill();
-    process.waitForFinished(1000);
+    // Hung: it is ended with its group, and the job fails like any command that did not exit
+    // cleanly.
+    endGroup();
     return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
   }
   process.readAllStandardOutput();  // read and ignored

@@ -20,8 +20,9 @@ struct PrintCommandResult {
 };
 
 // Starts a program directly (no shell) with the process's environment and waits for it to end,
-// at most `limit`: a command still running then (a hung print queue) is killed and answers exit
-// code -1 with what it wrote to standard error. Throws when it cannot be started.
+// at most `limit`: a command still running then (a hung print queue) is killed together with
+// every process it started (it runs in a process group of its own) and answers exit code -1 with
+// what it wrote to standard error. Throws when it cannot be started.
 class PrintCommandRunner {
  public:
   static constexpr std::chrono::milliseconds kDefaultLimit{30000};

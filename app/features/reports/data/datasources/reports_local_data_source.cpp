@@ -133,11 +133,13 @@ OrderedTexts sessionResourceLabels(AppDatabase& db, const std::vector<SessionMod
 }
 
 // What the period's cafeteria orders sold: walk-in orders completed in it, and the orders of the
-// sessions settled in it (counted when their session ended).
+// sessions settled in it (counted when their session ended). The walk-in orders are picked by the
+// completion's instant index; the unary + keeps the session index out, which would otherwise read
+// every walk-in order ever taken, whatever the period.
 int64_t cafeteriaRevenueBetween(AppDatabase& db, const ReportPeriod& period) {
   const SqlCondition completed = instantBetween("completed_at", period.start, period.end);
   const auto walkIn = db.selectOne(
-      "SELECT COALESCE(SUM(total), 0) FROM cafeteria_orders WHERE is_deleted = 0 AND session_id IS NULL "
+      "SELECT COALESCE(SUM(total), 0) FROM cafeteria_orders WHERE is_deleted = 0 AND +session_id IS NULL "
       "AND status = 'completed' AND " +
           completed.sql,
       completed.args);
@@ -492,7 +494,10 @@ ProfitLossReportData ReportsLocalDataSource::generateProfitLossReport(const Date
                                                                       const DateTime& endDate) const {
   return readReport(db_, "Generating profit/loss report data", "Error generating profit/loss report data", [&] {
     const ReportPeriod period = reportPeriodOf(startDate, endDate);
-    const LedgerSummary ledger = RevenueLedger(db_).between(period.start, period.end);
+    // The costs and line counts of the period's consumption, never its products one by one.
+    LedgerParts parts;
+    parts.byProduct = false;
+    const LedgerSummary ledger = RevenueLedger(db_).between(period.start, period.end, parts);
     ProfitLossReportData data;
     data.totalRevenue = ledger.netRevenue();
     data.sessionsRevenue = reportDifference(ledger.sessionRevenue, ledger.sessionCorrections, "sessions revenue");

@@ -2,12 +2,19 @@
 
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
-#include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/error/future_result.h"
-#include "core/utils/logger.h"
 #include "features/reports/data/datasources/accounting_local_data_source.h"
 
 namespace orvanta {
+
+namespace {
+
+const FailureMap kReportFailures =
+    FailureMap().otherwise(FailureKind::Unexpected, FailureText::after(QStringLiteral("فشل توليد تقرير المحاسبة: ")),
+                           FailureCode::standard(), FailureLog::error(QStringLiteral("Failed to generate accounting report")));
+
+}  // namespace
 
 AccountingRepositoryImpl::AccountingRepositoryImpl(std::shared_ptr<AppDatabase> db,
                                                    std::shared_ptr<const AccountingReportCalculator> calculator)
@@ -20,11 +27,7 @@ Future<ManagerialAccountingReport> AccountingRepositoryImpl::generateReport(cons
   }
   return runRepositoryOperation<ManagerialAccountingReport>(
       *db_,
-      [](const std::exception_ptr& error) {
-        const QString text = errorText(error);
-        Logger::error(QStringLiteral("Failed to generate accounting report"), text);
-        return UnexpectedFailure(QStringLiteral("فشل توليد تقرير المحاسبة: ") + text);
-      },
+      kReportFailures,
       [calculator = calculator_, start, end](AppDatabase& d) -> Result<ManagerialAccountingReport> {
         return AccountingLocalDataSource(d, *calculator).generateReport(start, end);
       });

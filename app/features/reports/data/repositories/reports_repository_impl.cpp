@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
@@ -56,21 +57,15 @@ Future<T> runReportGeneration(AppDatabase& db, const ReportLog& log, const DateT
   if (endDate < startDate) {
     return readyResult(Result<T>(ValidationFailure(QStringLiteral("تاريخ النهاية يجب أن يكون بعد تاريخ البداية"))));
   }
-  return runRepositoryOperation<T>(db, QString::fromUtf8(log.failurePrefix), [log, read](AppDatabase& d) -> T {
-    try {
-      T value = read(d);
-      Logger::info(QString::fromUtf8(log.generated));
-      return value;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const DatabaseException& e) {
-      Logger::error(QString::fromUtf8(log.databaseError), e.message());
-      throw DatabaseException(e.message());
-    } catch (...) {
-      const QString text = errorText(std::current_exception());
-      Logger::error(QString::fromUtf8(log.unexpectedError), text);
-      throw std::runtime_error(text.toStdString());
-    }
+  const FailureMap failures =
+      FailureMap()
+          .withStandardCode({Thrown::database}, FailureLog::error(QString::fromUtf8(log.databaseError)))
+          .otherwise(FailureKind::Unexpected, FailureText::after(QString::fromUtf8(log.failurePrefix) + QStringLiteral(": ")),
+                     FailureCode::standard(), FailureLog::error(QString::fromUtf8(log.unexpectedError)));
+  return runRepositoryOperation<T>(db, failures, [log, read](AppDatabase& d) -> T {
+    T value = read(d);
+    Logger::info(QString::fromUtf8(log.generated));
+    return value;
   });
 }
 

@@ -14,6 +14,7 @@
 namespace orvanta {
 
 class Clock;
+struct ReportDocument;
 
 // One written cell of the report's sheet and how it looks. Every cell is a text cell aligned
 // right, centred vertically and wrapped, in the workbook's default font; colours are 0xRRGGBB.
@@ -42,18 +43,19 @@ struct ReportSheet {
 };
 
 // Turns one report into an XLSX workbook with one right-to-left worksheet named after the report
-// in the "reports" folder of the documents folder, and answers the file's path. Amounts, counts,
-// durations and dates are the same texts the PDF prints. The workbook is written to a temporary
-// folder, then its bytes are moved into place under the report's name without replacing
-// anything, so a failed export leaves no report file. Failures are logged and fail the future.
+// in the "reports" folder of the documents folder, and answers the file's path. It writes the
+// report's document (reportDocumentOf), the one the PDF export prints, every value a text cell
+// and every list one item a row. The workbook is written to a temporary folder, then its bytes
+// are moved into place under the report's name without replacing anything, so a failed export
+// leaves no report file. Failures are logged and fail the future with the error itself.
 class ExcelExportService {
  public:
   explicit ExcelExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {});
 
   [[nodiscard]] QFuture<QString> exportToExcel(const Report& report) const;
 
-  // The sheet of a report's kind; throws ReportFormatError for a data map its kind cannot read.
-  [[nodiscard]] static ReportSheet sheetOf(const Report& report);
+  // The sheet of a document.
+  [[nodiscard]] static ReportSheet sheetOf(const ReportDocument& document);
   // The workbook's bytes. Throws std::runtime_error when the writer fails.
   [[nodiscard]] static QByteArray encode(const ReportSheet& sheet);
 

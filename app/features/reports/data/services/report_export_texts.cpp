@@ -9,7 +9,10 @@
 #include "core/utils/id_generator.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrent>
 
 #include <stdexcept>
@@ -75,27 +78,47 @@ QString titleWord(ReportType type) {
   return QStringLiteral("الجلسات");
 }
 
-QString mapText(const OrderedJson& value) {
-  if (value.is_null()) return QStringLiteral("null");
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  // The JSON writer's numbers: integers in decimal, reals in their shortest form (2.0, 45.5).
-  if (value.is_number()) return QString::fromStdString(value.dump());
-  QStringList parts;
-  if (value.is_array()) {
-    for (const OrderedJson& item : value) parts << mapText(item);
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-  }
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + mapText(it.value());
-  }
-  return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+namespace {
+
+// Why nothing can be written in `folder`, in the words the user reads; empty when the folder
+// looks writable and has room (the system's own text then says what went wrong).
+QString unwritableReason(const QString& folder, qint64 bytes) {
+  const QFileInfo info(folder);
+  if (info.exists() && !info.isDir()) return QStringLiteral("المسار ليس مجلداً");
+  if (info.exists() && !info.isWritable()) return QStringLiteral("لا يُسمح بالكتابة في هذا المجلد");
+  const QStorageInfo storage(info.exists() ? folder : info.absolutePath());
+  if (storage.isValid() && storage.isReadOnly()) return QStringLiteral("المجلد على وسيط للقراءة فقط");
+  if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytes)
+    return QStringLiteral("لا توجد مساحة كافية على القرص");
+  return {};
 }
+
+// The nearest folder of `path` that exists, where a missing one would have to be made.
+QString nearestExistingFolder(QString path) {
+  while (!path.isEmpty() && !QFileInfo::exists(path)) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent == path) break;
+    path = parent;
+  }
+  return path;
+}
+
+[[noreturn]] void throwUnwritable(const QString& what, const QString& folder, const QString& reason,
+                                  const QString& detail) {
+  QString text = what + QStringLiteral(" ") + folder;
+  if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+  if (!detail.isEmpty()) text += QStringLiteral(" (") + detail + QStringLiteral(")");
+  throw std::runtime_error(text.toStdString());
+}
+
+}  // namespace
 
 QString reportsFolder(const QString& documents) {
   const QString folder = windowsEditionDirectory(documents) + QStringLiteral("/reports");
   if (!QDir().mkpath(folder)) {
-    throw std::runtime_error((QStringLiteral("تعذّر إنشاء مجلد التقارير: ") + folder).toStdString());
+    const QString existing = nearestExistingFolder(folder);
+    throwUnwritable(QStringLiteral("تعذّر إنشاء مجلد التقارير"), folder, unwritableReason(existing, 0),
+                    existing == folder ? QString() : QStringLiteral("أقرب مسار موجود: ") + existing);
   }
   return folder;
 }
@@ -107,9 +130,15 @@ QString reportFilePath(const QString& folder, ReportType type, const DateTime& n
 }
 
 QString writeReportFile(const QString& path, const QByteArray& bytes) {
-  NoReplaceFileWriter writer(path);
-  writer.append(bytes);
-  return writer.commit();
+  try {
+    NoReplaceFileWriter writer(path);
+    writer.append(bytes);
+    return writer.commit();
+  } catch (const FileWriteError& e) {
+    const QString folder = QFileInfo(path).absolutePath();
+    throwUnwritable(QStringLiteral("تعذّر حفظ ملف التقرير في"), folder, unwritableReason(folder, bytes.size()),
+                    QString::fromLocal8Bit(e.what()));
+  }
 }
 
 QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
@@ -122,14 +151,16 @@ QFuture<QString> exportReportFile(const Report& report, const QString& format, c
     const QString folder = reportsFolder(documents);
     const DateTime now = (clock ? DateTime::fromQDateTime(clock->now()) : DateTime::now()).toLocal();
     const QString path = reportFilePath(folder, report.type, now, extension);
-    return QtConcurrent::run([encode = std::move(encode), path, format, errorLine]() {
+    // The failure is handed to the future as it was thrown: a plain run would wrap it in an
+    // exception whose only text is "std::exception".
+    return QtConcurrent::run([encode = std::move(encode), path, format, errorLine](QPromise<QString>& promise) {
       try {
         const QString written = writeReportFile(path, encode());
         Logger::info(format + QStringLiteral(" export completed: ") + written);
-        return written;
+        promise.addResult(written);
       } catch (...) {
         Logger::error(errorLine, errorText(std::current_exception()));
-        throw;
+        promise.setException(std::current_exception());
       }
     });
   } catch (...) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
 #include "features/reports/domain/entities/report.h"
 
 #include <QByteArray>
@@ -40,19 +39,17 @@ namespace report_export {
 // The kind's title word: "الجلسات", "المبيعات", "الأرباح والخسائر", "الصندوق", "المخزون",
 // "أداء الموظفين", "المحاسبة".
 [[nodiscard]] QString titleWord(ReportType type);
-// The data map as one text: "{key: value, ...}", lists "[a, b]", texts without quotes, reals in
-// their shortest form with at least one decimal digit, "null", "true", "false".
-[[nodiscard]] QString mapText(const OrderedJson& value);
-
 // The folder exports go to: `documents` (passed through windowsEditionDirectory) + "/reports",
-// created with its parents. Throws std::runtime_error when it cannot be made.
+// created with its parents. Throws std::runtime_error, saying which folder and why, when it
+// cannot be made.
 [[nodiscard]] QString reportsFolder(const QString& documents);
 // folder/report_<kind>_<yyyyMMdd_HHmmss_zzz>_<uuid v4>.<extension>, the stamp in local time.
 [[nodiscard]] QString reportFilePath(const QString& folder, ReportType type, const DateTime& now,
                                      const QString& extension);
 // Writes `bytes` as a new file at `path`: under a hidden temporary name, flushed, then moved into
 // place without replacing anything, so a failed write leaves no file under a report's name.
-// Answers the path written. Throws FileWriteError.
+// Answers the path written. Throws std::runtime_error whose Arabic text names the folder and the
+// reason (no right to write there, a full disk), followed by the system's own words.
 QString writeReportFile(const QString& path, const QByteArray& bytes);
 
 // One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread (it
@@ -60,7 +57,8 @@ QString writeReportFile(const QString& path, const QByteArray& bytes);
 // the file's bytes, which runs on a worker thread; the bytes go to a new name in the reports folder
 // of `documents` (writeReportFile), stamped with the clock's time. Logs "Starting <format> export
 // for report <id>", then "<format> export completed: <path>", or "Error exporting <format>" with
-// the error, which then fails the answered future.
+// the error, which then fails the answered future: the future rethrows that same error, not a
+// wrapper of it, so its text reaches the user.
 [[nodiscard]] QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
                                                 const QString& documents, const std::shared_ptr<const Clock>& clock,
                                                 const std::function<std::function<QByteArray()>()>& prepare);

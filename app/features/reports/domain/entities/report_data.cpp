@@ -1,5 +1,7 @@
 #include "features/reports/domain/entities/report_data.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <limits>
 
@@ -63,6 +65,30 @@ std::optional<int64_t> optionalJsonInteger(const OrderedJson& json, const char* 
   return jsonIntegerPart(json.at(key), key);
 }
 
+// A list of maps, each read by `read`.
+template <class Row>
+std::vector<Row> jsonRowsOf(const OrderedJson& json, const char* key) {
+  const OrderedJson& list = requiredMember(json, key);
+  if (!list.is_array()) wrongReportValue(key);
+  std::vector<Row> rows;
+  rows.reserve(list.size());
+  for (const OrderedJson& item : list) rows.push_back(Row::fromJson(item));
+  return rows;
+}
+
+// A key written as a number or null: required, null reads as none.
+std::optional<int64_t> nullableJsonInteger(const OrderedJson& json, const char* key) {
+  const OrderedJson& v = requiredMember(json, key);
+  if (v.is_null()) return std::nullopt;
+  return jsonIntegerPart(v, key);
+}
+
+DateTime jsonDateTime(const OrderedJson& v, const char* key) {
+  const QDateTime parsed = QDateTime::fromString(jsonTextValue(v, key), Qt::ISODateWithMs);
+  if (!parsed.isValid()) wrongReportValue(key);
+  return DateTime::fromQDateTime(parsed);
+}
+
 template <class Read>
 auto jsonMapOf(const OrderedJson& object, const char* key, Read read) {
   if (!object.is_object()) wrongReportValue(key);
@@ -78,11 +104,7 @@ OrderedAmounts jsonAmountsOf(const OrderedJson& object, const char* key, bool ex
   return map;
 }
 
-OrderedJson amountsJson(const OrderedAmounts& map) {
-  OrderedJson object = OrderedJson::object();
-  for (const auto& [key, value] : map.entries()) object[key.toStdString()] = value;
-  return object;
-}
+OrderedJson amountsJson(const OrderedAmounts& map) { return map.toJson(); }
 
 template <class V>
 OrderedJson amountsJson(const std::vector<std::pair<QString, V>>& map) {
@@ -203,6 +225,19 @@ OrderedJson ProductStockInfo::toJson() const {
   return j;
 }
 
+ProductStockInfo ProductStockInfo::fromJson(const OrderedJson& j) {
+  ProductStockInfo p;
+  p.productId = jsonTextValue(requiredMember(j, "productId"), "productId");
+  p.productName = jsonTextValue(requiredMember(j, "productName"), "productName");
+  p.categoryName = jsonTextValue(requiredMember(j, "categoryName"), "categoryName");
+  p.currentQuantity = jsonExactInteger(requiredMember(j, "currentQuantity"), "currentQuantity");
+  p.reorderLevel = jsonExactInteger(requiredMember(j, "reorderLevel"), "reorderLevel");
+  p.unitPrice = jsonIntegerPart(requiredMember(j, "unitPrice"), "unitPrice");
+  p.costPrice = jsonIntegerPart(requiredMember(j, "costPrice"), "costPrice");
+  p.stockValue = jsonIntegerPart(requiredMember(j, "stockValue"), "stockValue");
+  return p;
+}
+
 OrderedJson ProductMovementInfo::toJson() const {
   OrderedJson j = OrderedJson::object();
   j["productId"] = productId;
@@ -212,6 +247,17 @@ OrderedJson ProductMovementInfo::toJson() const {
   j["quantityOut"] = quantityOut;
   j["netChange"] = netChange;
   return j;
+}
+
+ProductMovementInfo ProductMovementInfo::fromJson(const OrderedJson& j) {
+  ProductMovementInfo m;
+  m.productId = jsonTextValue(requiredMember(j, "productId"), "productId");
+  m.productName = jsonTextValue(requiredMember(j, "productName"), "productName");
+  m.totalMovements = jsonExactInteger(requiredMember(j, "totalMovements"), "totalMovements");
+  m.quantityIn = jsonExactInteger(requiredMember(j, "quantityIn"), "quantityIn");
+  m.quantityOut = jsonExactInteger(requiredMember(j, "quantityOut"), "quantityOut");
+  m.netChange = jsonExactInteger(requiredMember(j, "netChange"), "netChange");
+  return m;
 }
 
 OrderedJson InventoryReportData::toJson() const {
@@ -225,6 +271,19 @@ OrderedJson InventoryReportData::toJson() const {
   j["topMovedProducts"] = rowsJson(topMovedProducts);
   j["categoryBreakdown"] = amountsJson(categoryBreakdown);
   return j;
+}
+
+InventoryReportData InventoryReportData::fromJson(const OrderedJson& j) {
+  InventoryReportData d;
+  d.totalProducts = jsonExactInteger(requiredMember(j, "totalProducts"), "totalProducts");
+  d.totalStockValue = jsonIntegerPart(requiredMember(j, "totalStockValue"), "totalStockValue");
+  d.totalCostValue = jsonIntegerPart(requiredMember(j, "totalCostValue"), "totalCostValue");
+  d.lowStockProducts = jsonRowsOf<ProductStockInfo>(j, "lowStockProducts");
+  d.outOfStockProducts = jsonRowsOf<ProductStockInfo>(j, "outOfStockProducts");
+  d.movementsByType = jsonAmountsOf(requiredMember(j, "movementsByType"), "movementsByType", true);
+  d.topMovedProducts = jsonRowsOf<ProductMovementInfo>(j, "topMovedProducts");
+  d.categoryBreakdown = jsonAmountsOf(requiredMember(j, "categoryBreakdown"), "categoryBreakdown", false);
+  return d;
 }
 
 OrderedJson ReportShiftSummary::toJson() const {
@@ -241,6 +300,21 @@ OrderedJson ReportShiftSummary::toJson() const {
   return j;
 }
 
+ReportShiftSummary ReportShiftSummary::fromJson(const OrderedJson& j) {
+  ReportShiftSummary s;
+  s.shiftId = jsonTextValue(requiredMember(j, "shiftId"), "shiftId");
+  s.employeeName = jsonTextValue(requiredMember(j, "employeeName"), "employeeName");
+  s.openedAt = jsonDateTime(requiredMember(j, "openedAt"), "openedAt");
+  if (const OrderedJson& closed = requiredMember(j, "closedAt"); !closed.is_null())
+    s.closedAt = jsonDateTime(closed, "closedAt");
+  s.openingBalance = jsonIntegerPart(requiredMember(j, "openingBalance"), "openingBalance");
+  s.closingBalance = nullableJsonInteger(j, "closingBalance");
+  s.expectedBalance = jsonIntegerPart(requiredMember(j, "expectedBalance"), "expectedBalance");
+  s.actualBalance = nullableJsonInteger(j, "actualBalance");
+  s.discrepancy = nullableJsonInteger(j, "discrepancy");
+  return s;
+}
+
 OrderedJson CashRegisterReportData::toJson() const {
   OrderedJson j = OrderedJson::object();
   j["totalShifts"] = totalShifts;
@@ -252,6 +326,20 @@ OrderedJson CashRegisterReportData::toJson() const {
   j["shiftSummaries"] = rowsJson(shiftSummaries);
   j["transactionsByPaymentMethod"] = amountsJson(transactionsByPaymentMethod);
   return j;
+}
+
+CashRegisterReportData CashRegisterReportData::fromJson(const OrderedJson& j) {
+  CashRegisterReportData d;
+  d.totalShifts = jsonExactInteger(requiredMember(j, "totalShifts"), "totalShifts");
+  d.totalOpeningBalance = jsonIntegerPart(requiredMember(j, "totalOpeningBalance"), "totalOpeningBalance");
+  d.totalClosingBalance = jsonIntegerPart(requiredMember(j, "totalClosingBalance"), "totalClosingBalance");
+  d.totalExpectedBalance = jsonIntegerPart(requiredMember(j, "totalExpectedBalance"), "totalExpectedBalance");
+  d.totalActualBalance = jsonIntegerPart(requiredMember(j, "totalActualBalance"), "totalActualBalance");
+  d.totalDiscrepancy = jsonIntegerPart(requiredMember(j, "totalDiscrepancy"), "totalDiscrepancy");
+  d.shiftSummaries = jsonRowsOf<ReportShiftSummary>(j, "shiftSummaries");
+  d.transactionsByPaymentMethod =
+      jsonAmountsOf(requiredMember(j, "transactionsByPaymentMethod"), "transactionsByPaymentMethod", false);
+  return d;
 }
 
 OrderedJson EmployeeStats::toJson() const {
@@ -268,6 +356,20 @@ OrderedJson EmployeeStats::toJson() const {
   return j;
 }
 
+EmployeeStats EmployeeStats::fromJson(const OrderedJson& j) {
+  EmployeeStats e;
+  e.employeeId = jsonTextValue(requiredMember(j, "employeeId"), "employeeId");
+  e.employeeName = jsonTextValue(requiredMember(j, "employeeName"), "employeeName");
+  e.role = jsonTextValue(requiredMember(j, "role"), "role");
+  e.totalSessions = jsonExactInteger(requiredMember(j, "totalSessions"), "totalSessions");
+  e.totalSales = jsonExactInteger(requiredMember(j, "totalSales"), "totalSales");
+  e.totalRevenue = jsonIntegerPart(requiredMember(j, "totalRevenue"), "totalRevenue");
+  e.averageTransactionValue = jsonIntegerPart(requiredMember(j, "averageTransactionValue"), "averageTransactionValue");
+  e.shiftsWorked = jsonExactInteger(requiredMember(j, "shiftsWorked"), "shiftsWorked");
+  e.totalWorkHours = jsonReal(requiredMember(j, "totalWorkHours"), "totalWorkHours");
+  return e;
+}
+
 OrderedJson EmployeePerformanceReportData::toJson() const {
   OrderedJson j = OrderedJson::object();
   j["totalEmployees"] = totalEmployees;
@@ -277,6 +379,17 @@ OrderedJson EmployeePerformanceReportData::toJson() const {
   j["unattributedRevenue"] = unattributedRevenue;
   j["revenueAnomaly"] = revenueAnomaly;
   return j;
+}
+
+EmployeePerformanceReportData EmployeePerformanceReportData::fromJson(const OrderedJson& j) {
+  EmployeePerformanceReportData d;
+  d.totalEmployees = jsonExactInteger(requiredMember(j, "totalEmployees"), "totalEmployees");
+  d.employeeStats = jsonRowsOf<EmployeeStats>(j, "employeeStats");
+  d.topPerformers = jsonRowsOf<EmployeeStats>(j, "topPerformers");
+  d.unattributedSessionCount = jsonExactInteger(requiredMember(j, "unattributedSessionCount"), "unattributedSessionCount");
+  d.unattributedRevenue = jsonIntegerPart(requiredMember(j, "unattributedRevenue"), "unattributedRevenue");
+  d.revenueAnomaly = jsonIntegerPart(requiredMember(j, "revenueAnomaly"), "revenueAnomaly");
+  return d;
 }
 
 std::vector<RevenueSourceLine> ProfitLossReportData::revenueSourceLines() const {

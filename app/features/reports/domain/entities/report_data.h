@@ -21,7 +21,9 @@ namespace orvanta {
 //
 // The JSON readers (fromJson) are what the exporters rebuild a record with: a required key that
 // is missing, or a value of the wrong kind, throws ReportFormatError (a runtime error whose text
-// names the key), so an export of a broken map fails instead of printing zeros.
+// names the key), so an export of a broken map fails instead of printing zeros. The inventory,
+// cash register and employee records require every key they write; a value they write as null
+// may be null.
 
 class ReportFormatError : public std::runtime_error {
  public:
@@ -91,6 +93,7 @@ struct ProductStockInfo {
   int64_t stockValue = 0;
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static ProductStockInfo fromJson(const OrderedJson& json);
 
   friend bool operator==(const ProductStockInfo&, const ProductStockInfo&) = default;
 };
@@ -104,6 +107,7 @@ struct ProductMovementInfo {
   int64_t netChange = 0;
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static ProductMovementInfo fromJson(const OrderedJson& json);
 
   friend bool operator==(const ProductMovementInfo&, const ProductMovementInfo&) = default;
 };
@@ -119,6 +123,7 @@ struct InventoryReportData {
   OrderedAmounts categoryBreakdown;
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static InventoryReportData fromJson(const OrderedJson& json);
 
   friend bool operator==(const InventoryReportData&, const InventoryReportData&) = default;
 };
@@ -136,7 +141,9 @@ struct ReportShiftSummary {
   std::optional<int64_t> actualBalance;
   std::optional<int64_t> discrepancy;
 
+  // The times are written as ISO-8601 text in local time and read back from it.
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static ReportShiftSummary fromJson(const OrderedJson& json);
 
   friend bool operator==(const ReportShiftSummary&, const ReportShiftSummary&) = default;
 };
@@ -152,6 +159,7 @@ struct CashRegisterReportData {
   OrderedAmounts transactionsByPaymentMethod;  // payment method -> signed piastres
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static CashRegisterReportData fromJson(const OrderedJson& json);
 
   friend bool operator==(const CashRegisterReportData&, const CashRegisterReportData&) = default;
 };
@@ -168,6 +176,7 @@ struct EmployeeStats {
   double totalWorkHours = 0;
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static EmployeeStats fromJson(const OrderedJson& json);
 
   friend bool operator==(const EmployeeStats&, const EmployeeStats&) = default;
 };
@@ -181,6 +190,7 @@ struct EmployeePerformanceReportData {
   int64_t revenueAnomaly = 0;       // never negative
 
   [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static EmployeePerformanceReportData fromJson(const OrderedJson& json);
 
   friend bool operator==(const EmployeePerformanceReportData&, const EmployeePerformanceReportData&) = default;
 };

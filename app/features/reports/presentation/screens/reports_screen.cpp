@@ -27,7 +27,10 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orvanta {
 
@@ -47,6 +50,61 @@ QWidget* reportsSkeletonBlock(int height, QWidget* parent) {
 bool reportsHaveAnyResult(const ReportsState& s) {
   return s.sessionsReport || s.salesReport || s.profitLossReport || s.cashRegisterReport || s.inventoryReport ||
          s.employeePerformanceReport || s.accountingReport;
+}
+
+// Whether `a` and `b` hold the same result of `kind`, generated for the same period.
+bool sameResult(const ReportsState& a, const ReportsState& b, ReportTypeFilter kind) {
+  const auto i = static_cast<size_t>(kind);
+  if (a.resultPeriods[i] != b.resultPeriods[i]) return false;
+  switch (kind) {
+    case ReportTypeFilter::sessions:
+      return a.sessionsReport == b.sessionsReport;
+    case ReportTypeFilter::sales:
+      return a.salesReport == b.salesReport;
+    case ReportTypeFilter::profitLoss:
+      return a.profitLossReport == b.profitLossReport;
+    case ReportTypeFilter::cashRegister:
+      return a.cashRegisterReport == b.cashRegisterReport;
+    case ReportTypeFilter::inventory:
+      return a.inventoryReport == b.inventoryReport;
+    case ReportTypeFilter::employeePerformance:
+      return a.employeePerformanceReport == b.employeePerformanceReport;
+    case ReportTypeFilter::accounting:
+      return a.accountingReport == b.accountingReport;
+  }
+  return false;
+}
+
+// The state of `kind`'s result alone, selected: what that kind's result view shows.
+ReportsState resultOf(const ReportsState& s, ReportTypeFilter kind) {
+  ReportsState r;
+  r.selectedReportType = kind;
+  const auto i = static_cast<size_t>(kind);
+  r.resultPeriods[i] = s.resultPeriods[i];
+  switch (kind) {
+    case ReportTypeFilter::sessions:
+      r.sessionsReport = s.sessionsReport;
+      break;
+    case ReportTypeFilter::sales:
+      r.salesReport = s.salesReport;
+      break;
+    case ReportTypeFilter::profitLoss:
+      r.profitLossReport = s.profitLossReport;
+      break;
+    case ReportTypeFilter::cashRegister:
+      r.cashRegisterReport = s.cashRegisterReport;
+      break;
+    case ReportTypeFilter::inventory:
+      r.inventoryReport = s.inventoryReport;
+      break;
+    case ReportTypeFilter::employeePerformance:
+      r.employeePerformanceReport = s.employeePerformanceReport;
+      break;
+    case ReportTypeFilter::accounting:
+      r.accountingReport = s.accountingReport;
+      break;
+  }
+  return r;
 }
 
 // A saved file's folder and its name, each a left-to-right line of its own: a long folder wraps,
@@ -154,17 +212,53 @@ QFuture<bool> ReportsScreen::exportReport(bool pdf) {
 }
 
 void ReportsScreen::render() {
-  const ReportsState& s = cubit_->state();
   header()->setSubtitle(metaText());
+  if (!zone_) buildPage();
+  showControls();
+  showResults();
+}
 
+void ReportsScreen::buildPage() {
   auto* page = new QWidget(this);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
   auto* controlsBox = new QWidget(page);
-  auto* controlsLayout = new QVBoxLayout(controlsBox);
-  controlsLayout->setContentsMargins(16, 12, 16, 12);
+  controlsLayout_ = new QVBoxLayout(controlsBox);
+  controlsLayout_->setContentsMargins(16, 12, 16, 12);
+  column->addWidget(controlsBox);
+
+  column->addWidget(makeDivider(page));
+
+  results_ = new QScrollArea(page);
+  results_->setObjectName(QStringLiteral("reports-results"));
+  results_->setFrameShape(QFrame::NoFrame);
+  results_->setWidgetResizable(true);
+  results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  results_->viewport()->setAutoFillBackground(false);
+  zone_ = new QWidget;
+  zone_->setAutoFillBackground(false);
+  zoneLayout_ = new QVBoxLayout(zone_);
+  zoneLayout_->setContentsMargins(16, 16, 16, 16);
+  zoneLayout_->setSpacing(0);
+  zoneLayout_->addStretch(1);
+  results_->setWidget(zone_);
+  column->addWidget(results_, 1);
+
+  // A kept view comes back before the page has grown to its length; its position is set once the
+  // page is long enough, unless the user scrolls first.
+  QScrollBar* bar = results_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (pendingScroll_ < 0 || maximum < pendingScroll_) return;
+    bar->setValue(std::exchange(pendingScroll_, -1));
+  });
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { pendingScroll_ = -1; });
+  setBody(page);
+}
+
+void ReportsScreen::showControls() {
+  const ReportsState& s = cubit_->state();
   QPointer<ReportsScreen> self(this);
   ReportControlsOptions options;
   options.kind = effectiveReportType();
@@ -196,31 +290,17 @@ void ReportsScreen::render() {
   options.onExportExcel = [self] {
     if (self) (void)self->exportReport(false);
   };
-  controls_ = new ReportControlsPanel(std::move(options), controlsBox);
-  controlsLayout->addWidget(controls_);
-  column->addWidget(controlsBox);
-
-  column->addWidget(makeDivider(page));
-
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName(QStringLiteral("reports-results"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* zone = new QWidget;
-  zone->setAutoFillBackground(false);
-  auto* zoneLayout = new QVBoxLayout(zone);
-  zoneLayout->setContentsMargins(16, 16, 16, 16);
-  zoneLayout->setSpacing(0);
-  zoneLayout->addWidget(buildResults(zone));
-  zoneLayout->addStretch(1);
-  scroll->setWidget(zone);
-  column->addWidget(scroll, 1);
-  setBody(page);
+  // The panel drawn before may be running the handler that led here: it goes later.
+  if (controls_) {
+    controlsLayout_->removeWidget(controls_);
+    controls_->hide();
+    controls_->deleteLater();
+  }
+  controls_ = new ReportControlsPanel(std::move(options), controlsLayout_->parentWidget());
+  controlsLayout_->addWidget(controls_);
 }
 
-QWidget* ReportsScreen::buildResults(QWidget* parent) {
+void ReportsScreen::showResults() {
   const ReportsState& s = cubit_->state();
   if (s.error) {
     QPointer<ReportsScreen> self(this);
@@ -228,12 +308,13 @@ QWidget* ReportsScreen::buildResults(QWidget* parent) {
       if (!self) return;
       self->cubit_->clearError();
       self->generateReport();
-    }, parent);
+    }, zone_);
     error->setObjectName(QStringLiteral("reports-error"));
-    return error;
+    putResults(error, false);
+    return;
   }
   if (s.isLoading) {
-    auto* skeleton = new QWidget(parent);
+    auto* skeleton = new QWidget(zone_);
     skeleton->setObjectName(QStringLiteral("reports-loading"));
     auto* layout = new QVBoxLayout(skeleton);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -247,11 +328,61 @@ QWidget* ReportsScreen::buildResults(QWidget* parent) {
     layout->addWidget(caption);
     layout->addWidget(reportsSkeletonBlock(64, skeleton));
     layout->addWidget(reportsSkeletonBlock(200, skeleton));
-    return skeleton;
+    putResults(skeleton, false);
+    return;
   }
-  ReportsState shown = s;
-  shown.selectedReportType = effectiveReportType();
-  return new ReportResultsView(shown, widthStep() == 0, parent);
+  const ReportTypeFilter kind = effectiveReportType();
+  const bool compact = widthStep() == 0;
+  KeptResult& kept = kept_[static_cast<size_t>(kind)];
+  if (kept.view && kept.compact == compact && sameResult(kept.result, s, kind)) {
+    putResults(kept.view, true);
+    return;
+  }
+  QPointer<QWidget> stale = kept.view;
+  kept.result = resultOf(s, kind);
+  kept.compact = compact;
+  kept.scroll = 0;
+  kept.view = new ReportResultsView(kept.result, compact, zone_);
+  putResults(kept.view, true);
+  if (stale) {
+    stale->hide();
+    stale->deleteLater();
+  }
+}
+
+void ReportsScreen::putResults(QWidget* next, bool kept) {
+  QScrollBar* bar = results_->verticalScrollBar();
+  if (next == shown_) {
+    next->show();
+    return;
+  }
+  pendingScroll_ = -1;
+  if (shown_) {
+    zoneLayout_->removeWidget(shown_);
+    shown_->hide();
+    if (shownKept_) {
+      for (KeptResult& k : kept_) {
+        if (k.view == shown_) k.scroll = bar->value();
+      }
+    } else {
+      shown_->deleteLater();  // its own handler may be running (the error's retry)
+    }
+  }
+  shown_ = next;
+  shownKept_ = kept;
+  zoneLayout_->insertWidget(0, next);
+  next->show();
+  int scroll = 0;
+  if (kept) {
+    for (const KeptResult& k : kept_) {
+      if (k.view == next) scroll = k.scroll;
+    }
+  }
+  if (scroll <= bar->maximum()) {
+    bar->setValue(scroll);
+  } else {
+    pendingScroll_ = scroll;
+  }
 }
 
 // ---- The page of the route

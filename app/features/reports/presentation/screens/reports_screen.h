@@ -8,9 +8,13 @@
 #include <QFuture>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace orvanta {
 
@@ -23,6 +27,10 @@ class ReportsCubit;
 // the moment it opened); its state holder owns the kind, the results, the loading flag and the
 // error. Inside the retail shell the sessions kind is left out (a selected sessions counts as
 // sales). Nothing is generated until the user asks.
+//
+// The result view of a kind is kept while that kind's result stays the same: an export, a redraw
+// or a switch to another kind and back shows the view already made, at the place it was scrolled
+// to, instead of making it again.
 //
 // Keys: "reports-screen", "reports-results", "reports-error", "reports-loading", and those of
 // ReportControlsPanel and ReportResultsView.
@@ -62,8 +70,21 @@ class ReportsScreen : public AppScreen {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The result view of one kind, made for that kind's result (and period) at one width step.
+  struct KeptResult {
+    ReportsState result;
+    bool compact = false;
+    QPointer<QWidget> view;
+    int scroll = 0;
+  };
+
   void render() override;
-  [[nodiscard]] QWidget* buildResults(QWidget* parent);
+  void buildPage();
+  void showControls();
+  void showResults();
+  // Puts `next` in the results zone in place of what it showed: a kept view is hidden (its scroll
+  // position kept), anything else deleted.
+  void putResults(QWidget* next, bool kept);
   void keepRetailKind();
 
   std::shared_ptr<ReportsCubit> cubit_;
@@ -74,6 +95,14 @@ class ReportsScreen : public AppScreen {
   DateTime start_;
   DateTime end_;
   ReportControlsPanel* controls_ = nullptr;
+  QVBoxLayout* controlsLayout_ = nullptr;
+  QScrollArea* results_ = nullptr;
+  QWidget* zone_ = nullptr;
+  QVBoxLayout* zoneLayout_ = nullptr;
+  QPointer<QWidget> shown_;
+  bool shownKept_ = false;
+  int pendingScroll_ = -1;  // the kept view's position, set once the page is long enough again
+  std::array<KeptResult, 7> kept_{};
 };
 
 // The page of "/reports" in `router`: a new state holder from the registry and the signed-in user of AuthCubit; a back button ("رجوع") when

@@ -3,7 +3,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
-#include "core/utils/bidi_text.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
@@ -14,11 +13,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
 
 #include <algorithm>
 
@@ -28,13 +25,7 @@ namespace {
 
 constexpr int kReportPanelPadH = 16;
 constexpr int kReportPanelPadV = 12;
-constexpr int kReportCellPadH = 12;
-constexpr int kReportCellPadV = 8;
-constexpr int kReportCellGap = 8;
 const QString kReportCurrencyEnding = QStringLiteral("ج.م");
-
-TextStyle reportHeadingStyle() { return {12, 600, 1.35, AppColors::textSecondary, false}; }
-TextStyle reportCellStyle() { return TextStyle{14, 400, 1.45, AppColors::textPrimary, false}.withTabularFigures(); }
 
 }  // namespace
 
@@ -83,30 +74,10 @@ void ReportPanel::paintEvent(QPaintEvent*) { paintReportBox(this, kRadius); }
 
 // ---- ReportTable
 
-bool ReportTable::isNumericCell(const QString& text) {
-  static const QRegularExpression number(
-      QStringLiteral("^[-\u2212+]?\\s*[0-9\u0660-\u0669,.\u066C\u066B]+\\s*(%|\u066A|ج\\.م)?$"));
-  return number.match(text).hasMatch();
-}
-
-bool ReportTable::isNumericColumn(const QList<QStringList>& rows, int column) {
-  if (column <= 0) return false;
-  bool any = false;
-  for (const QStringList& row : rows) {
-    if (row.size() <= column) continue;
-    const QString text = row[column].trimmed();
-    if (text.isEmpty()) continue;
-    if (!isNumericCell(text)) return false;
-    any = true;
-  }
-  return any;
-}
-
 ReportTable::ReportTable(ReportTableContent content, QWidget* parent)
-    : ReportPanel(content.title, parent), content_(std::move(content)) {
+    : ReportPanel(content.title, parent), model_(new ReportTableModel(std::move(content), this)) {
   setObjectName(QStringLiteral("report-table"));
-  for (int i = 0; i < content_.columns.size(); ++i) numeric_.append(isNumericColumn(content_.rows, i));
-  if (content_.rows.isEmpty()) {
+  if (model_->rowCount() == 0) {
     empty_ = new EmptyState(ReportIcons::tableChart, QStringLiteral("لا توجد بيانات في هذا التقرير"), {}, nullptr, this);
     empty_->setObjectName(QStringLiteral("report-table-empty"));
     column()->addWidget(empty_);
@@ -119,106 +90,40 @@ ReportTable::ReportTable(ReportTableContent content, QWidget* parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
-  table_ = new QWidget;
-  table_->setObjectName(QStringLiteral("report-table-body"));
-  auto* rows = new QVBoxLayout(table_);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  rows->addWidget(buildRow(content_.columns, true, -1));
-  for (int r = 0; r < content_.rows.size(); ++r) {
-    rows->addWidget(makeDivider(table_));
-    rows->addWidget(buildRow(content_.rows[r], false, r));
-  }
-  scroll_->setWidget(table_);
+  view_ = new ReportTableView;
+  view_->setObjectName(QStringLiteral("report-table-body"));
+  view_->setAccessibleName(model_->content().title);
+  view_->setModel(model_);
+  scroll_->setWidget(view_);
   column()->addWidget(scroll_);
 }
 
-QWidget* ReportTable::buildRow(const QStringList& cells, bool heading, int rowIndex) {
-  auto* row = new QWidget(table_);
-  if (heading) {
-    row->setObjectName(QStringLiteral("report-table-heading"));
-    row->setAutoFillBackground(true);
-    QPalette palette = row->palette();
-    palette.setColor(QPalette::Window, AppColors::surfaceMuted);
-    row->setPalette(palette);
-  }
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(kReportCellPadH, kReportCellPadV, kReportCellPadH, kReportCellPadV);
-  layout->setSpacing(kReportCellGap);
-  QList<AppText*> texts;
-  for (int c = 0; c < content_.columns.size(); ++c) {
-    const QString raw = c < cells.size() ? cells[c] : QString();
-    const bool numeric = numeric_.value(c);
-    AppText* text = nullptr;
-    if (heading) {
-      text = new AppText(raw, reportHeadingStyle(), row);
-      text->setMaxLines(1);
-    } else if (numeric) {
-      QString number = raw.trimmed();
-      QString shown;
-      if (number.endsWith(kReportCurrencyEnding)) {
-        number = number.chopped(kReportCurrencyEnding.size()).trimmed();
-        shown = leftToRightIsolate(number) + QStringLiteral(" ") + kReportCurrencyEnding;
-      } else {
-        shown = leftToRightIsolate(number);
-      }
-      text = new AppText(shown, reportCellStyle(), row);
-      text->setMaxLines(1);
-    } else {
-      text = new AppText(raw, reportCellStyle(), row);
-      if (c == 0) {
-        text->setMaxLines(2);
-        text->setToolTip(raw);
-      } else {
-        text->setMaxLines(content_.wrapValues ? 0 : 1);
-      }
-    }
-    text->setTextDirection(AppText::Direction::rightToLeft);
-    text->setAlignment(numeric ? Qt::AlignTrailing | Qt::AlignVCenter : Qt::AlignLeading | Qt::AlignVCenter);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    text->setSizePolicy(policy);
-    text->setObjectName(heading ? QStringLiteral("report-table-heading-cell") : QStringLiteral("report-table-cell"));
-    text->setProperty("reportRow", rowIndex);
-    layout->addWidget(text, c == 0 ? 3 : 2);
-    texts.append(text);
-  }
-  cells_.append(texts);
-  return row;
-}
-
-AppText* ReportTable::cell(int row, int column) const {
-  const int index = row + 1;
-  if (index < 0 || index >= cells_.size() || column < 0 || column >= cells_[index].size()) return nullptr;
-  return cells_[index][column];
+std::optional<ReportTableView::Cell> ReportTable::cell(int row, int column) const {
+  return view_ ? view_->cell(row, column) : std::nullopt;
 }
 
 int ReportTable::minimumTableWidth() const {
-  return kMinColumnWidth * static_cast<int>(std::max<qsizetype>(1, content_.columns.size()));
-}
-
-int ReportTable::tableHeightForWidth(int tableWidth) const {
-  return table_ ? table_->layout()->totalHeightForWidth(tableWidth) : 0;
+  return kMinColumnWidth * static_cast<int>(std::max(1, model_->columnCount()));
 }
 
 int ReportTable::tableWidth() const { return std::max(width() - 2, minimumTableWidth()); }
-bool ReportTable::scrollsSideways() const { return table_ && minimumTableWidth() > width() - 2; }
+bool ReportTable::scrollsSideways() const { return view_ && minimumTableWidth() > width() - 2; }
 
 int ReportTable::contentHeightForWidth(int innerWidth) const {
-  if (!table_) return empty_->sizeHint().height();
+  if (!view_) return empty_->sizeHint().height();
   const int minimum = minimumTableWidth();
   const int tableWidth = std::max(innerWidth, minimum);
   const int bar = minimum > innerWidth ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
-  return tableHeightForWidth(tableWidth) + bar;
+  return view_->heightForWidth(tableWidth) + bar;
 }
 
 void ReportTable::resizeEvent(QResizeEvent* event) {
   ReportPanel::resizeEvent(event);
-  if (!table_) return;
+  if (!view_) return;
   const int inner = std::max(0, width() - 2);
   const int tw = std::max(inner, minimumTableWidth());
-  const int th = tableHeightForWidth(tw);
-  table_->setFixedSize(tw, th);
+  const int th = view_->heightForWidth(tw);
+  view_->setFixedSize(tw, th);
   scroll_->setFixedHeight(th + (tw > inner ? scroll_->horizontalScrollBar()->sizeHint().height() : 0));
 }
 

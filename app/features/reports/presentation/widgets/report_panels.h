@@ -1,9 +1,13 @@
 #pragma once
 
 #include "features/reports/presentation/widgets/report_page_content.h"
+#include "features/reports/presentation/widgets/report_table_view.h"
 
 #include <QFrame>
 #include <QList>
+#include <QStringList>
+
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -43,13 +47,13 @@ class ReportPanel : public QFrame {
   QVBoxLayout* column_;
 };
 
-// A titled table of text cells (`ReportTable`). Columns after the first whose every non-empty
-// cell is a number text are numeric: their cells and heading sit at the end of the cell and
-// their numbers are isolated left to right, a " ج.م" ending kept apart. The first column takes 3
-// parts of a row and every other column 2; the table is at least 110 per column wide and scrolls
-// sideways when the panel is narrower. Without rows it shows "لا توجد بيانات في هذا التقرير".
+// A titled table of text cells (`ReportTable`): a ReportTableModel of its content drawn by a
+// ReportTableView at the table's width, which is the panel's inner width but at least 110 per
+// column (the table scrolls sideways when the panel is narrower). Its height is that of all its
+// rows; the page around it scrolls. Without rows it shows "لا توجد بيانات في هذا التقرير".
 //
-// Keys: "report-table" (the panel), "report-table-scroll", "report-table-empty".
+// Keys: "report-table" (the panel), "report-table-scroll", "report-table-body" (the view),
+// "report-table-empty".
 class ReportTable : public ReportPanel {
   Q_OBJECT
 
@@ -58,17 +62,19 @@ class ReportTable : public ReportPanel {
 
   explicit ReportTable(ReportTableContent content, QWidget* parent = nullptr);
 
-  // A sign, digits (ASCII or Arabic-Indic) with "," "." "٬" "٫", and optionally "%", "٪" or
-  // "ج.م", white space allowed between them, and nothing else.
-  [[nodiscard]] static bool isNumericCell(const QString& text);
-  // Whether `column` (never the first) holds numbers only, ignoring empty cells; a column of
-  // empty cells is not numeric.
-  [[nodiscard]] static bool isNumericColumn(const QList<QStringList>& rows, int column);
+  // See ReportTableModel.
+  [[nodiscard]] static bool isNumericCell(const QString& text) { return ReportTableModel::isNumericCell(text); }
+  [[nodiscard]] static bool isNumericColumn(const QList<QStringList>& rows, int column) {
+    return ReportTableModel::isNumericColumn(rows, column);
+  }
 
-  [[nodiscard]] const ReportTableContent& content() const { return content_; }
-  [[nodiscard]] bool isNumericColumn(int column) const { return numeric_.value(column); }
-  // The cell text widget; `row` -1 is the heading row. Null outside the table.
-  [[nodiscard]] AppText* cell(int row, int column) const;
+  [[nodiscard]] const ReportTableContent& content() const { return model_->content(); }
+  [[nodiscard]] bool isNumericColumn(int column) const { return model_->isNumericColumn(column); }
+  [[nodiscard]] ReportTableModel* model() const { return model_; }
+  // Null without rows.
+  [[nodiscard]] ReportTableView* view() const { return view_; }
+  // What a cell shows; `row` -1 is the heading row. None outside the table or without rows.
+  [[nodiscard]] std::optional<ReportTableView::Cell> cell(int row, int column) const;
   // The table's own width at the panel's current width, and whether it scrolls sideways.
   [[nodiscard]] int tableWidth() const;
   [[nodiscard]] bool scrollsSideways() const;
@@ -79,15 +85,11 @@ class ReportTable : public ReportPanel {
 
  private:
   [[nodiscard]] int minimumTableWidth() const;
-  [[nodiscard]] int tableHeightForWidth(int tableWidth) const;
-  QWidget* buildRow(const QStringList& cells, bool heading, int rowIndex);
 
-  ReportTableContent content_;
-  QList<bool> numeric_;
+  ReportTableModel* model_;
   QScrollArea* scroll_ = nullptr;
-  QWidget* table_ = nullptr;
+  ReportTableView* view_ = nullptr;
   QWidget* empty_ = nullptr;
-  QList<QList<AppText*>> cells_;  // heading row first
 };
 
 // The bar of one chart row: a light track split into four by three grid lines, and the bar from

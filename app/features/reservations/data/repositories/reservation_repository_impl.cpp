@@ -5,9 +5,11 @@
 #include "core/database/daos/reservations_dao.h"
 #include "core/database/daos/resource_pricing_options_dao.h"
 #include "core/database/repository_operation.h"
+#include "core/error/failure_map.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/reservations/data/models/reservation_mapper.h"
 
 #include <algorithm>
@@ -41,6 +43,13 @@ ReservationModel requireReservation(AppDatabase& d, const QString& id) {
   std::optional<ReservationModel> row = d.reservationsDao().getReservationById(id);
   if (!row) throw NotFoundException(kReservationNotFound);
   return std::move(*row);
+}
+
+void refuseReservationTextControls(const std::optional<QString>& customerName,
+                                   const std::optional<QString>& customerPhone, const std::optional<QString>& notes) {
+  refuseControlCharacters(customerName, QStringLiteral("اسم العميل"));
+  refuseControlCharacters(customerPhone, QStringLiteral("رقم الهاتف"));
+  refuseControlCharacters(notes, QStringLiteral("الملاحظات"), TextLines::multi);
 }
 
 DateTime storedBookingEnd(const DateTime& start, int64_t minutes) { return start.addSeconds(minutes * 60); }
@@ -121,17 +130,12 @@ ReservationRepositoryImpl::ReservationRepositoryImpl(std::shared_ptr<AppDatabase
 template <class T, class Body>
 Future<T> ReservationRepositoryImpl::operation(const char* failurePrefix, Body body) {
   const QString prefix = QString::fromUtf8(failurePrefix);
-  return runRepositoryOperation<T>(*db_, prefix, [prefix, body = std::move(body)](AppDatabase& d) mutable -> Result<T> {
-    try {
-      return body(d);
-    } catch (const AppException&) {
-      throw;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw DatabaseException(prefix + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-  });
+  const QString named = prefix + QStringLiteral(": ");
+  const FailureMap failures = FailureMap::usualKinds()
+                                    .row({.thrown = Thrown::appException, .kind = FailureKind::Unexpected,
+                                          .message = FailureText::after(named), .code = FailureCode::standard()})
+                                    .otherwise(FailureKind::Database, FailureText::after(named));
+  return runRepositoryOperation<T>(*db_, failures, std::move(body));
 }
 
 Future<std::vector<Reservation>> ReservationRepositoryImpl::getReservations(const DateTime& start, const DateTime& end) {
@@ -153,6 +157,7 @@ Future<bool> ReservationRepositoryImpl::checkReservationConflict(const CheckRese
 Future<Reservation> ReservationRepositoryImpl::createReservation(const CreateReservationParams& p) {
   return operation<Reservation>(
       "Failed to create reservation", [p, audit = audit_, clock = clock_, newId = newId_, service = service_](AppDatabase& d) {
+        refuseReservationTextControls(p.customerName, p.customerPhone, p.notes);
         const ReservationModel stored = d.transaction([&] {
           const DateTime end = p.reservationTime.addMicroseconds(p.estimatedDuration.count());
           const bool slotTaken = d.reservationsDao().checkReservationConflict(p.reservationTime, end, p.resourceId);
@@ -197,6 +202,7 @@ Future<Reservation> ReservationRepositoryImpl::createReservation(const CreateRes
 Future<Reservation> ReservationRepositoryImpl::updateReservation(const UpdateReservationParams& p) {
   return operation<Reservation>(
       "Failed to update reservation", [p, audit = audit_, clock = clock_](AppDatabase& d) -> Result<Reservation> {
+        refuseReservationTextControls(p.customerName, p.customerPhone, p.notes);
         const std::optional<ReservationModel> updated = d.transaction([&] {
           const ReservationModel before = requireReservation(d, p.reservationId);
           if ((p.clearCustomerId && p.customerId) || (p.clearPricingPlanId && p.pricingPlanId)) {
@@ -276,6 +282,7 @@ Future<Reservation> ReservationRepositoryImpl::updateReservation(const UpdateRes
 Future<Reservation> ReservationRepositoryImpl::cancelReservation(const CancelReservationParams& p) {
   return operation<Reservation>(
       "Failed to cancel reservation", [p, audit = audit_, clock = clock_](AppDatabase& d) -> Result<Reservation> {
+        refuseControlCharacters(p.reason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
         const std::optional<ReservationModel> cancelled = d.transaction([&] {
           const ReservationModel before = requireReservation(d, p.reservationId);
           if (storedReservationStatus(before) == ReservationStatus::Cancelled) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/error/future_result.h"
 #include "core/usecases/usecase.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/reservations/domain/repositories/reservation_repository.h"
 
 namespace orvanta {
@@ -23,13 +25,19 @@ class CheckReservationConflict : public RepositoryUseCase<ReservationRepository,
 class CreateReservation : public RepositoryUseCase<ReservationRepository, Reservation, CreateReservationParams> {
  public:
   using RepositoryUseCase::RepositoryUseCase;
-  Future<Reservation> call(const CreateReservationParams& p) override { return repository_->createReservation(p); }
+  Future<Reservation> call(const CreateReservationParams& p) override {
+    if (auto refused = entryLimitRefusal({p.depositAmount})) return readyResult<Reservation>(*refused);
+    return repository_->createReservation(p);
+  }
 };
 
 class UpdateReservation : public RepositoryUseCase<ReservationRepository, Reservation, UpdateReservationParams> {
  public:
   using RepositoryUseCase::RepositoryUseCase;
-  Future<Reservation> call(const UpdateReservationParams& p) override { return repository_->updateReservation(p); }
+  Future<Reservation> call(const UpdateReservationParams& p) override {
+    if (auto refused = entryLimitRefusal({p.depositAmount})) return readyResult<Reservation>(*refused);
+    return repository_->updateReservation(p);
+  }
 };
 
 class CancelReservation : public RepositoryUseCase<ReservationRepository, Reservation, CancelReservationParams> {

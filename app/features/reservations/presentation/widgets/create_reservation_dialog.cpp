@@ -453,7 +453,7 @@ bool CreateReservationDialog::validate() {
 
 void CreateReservationDialog::submit() {
   const SessionPricingState& s = pricing_->state();
-  if (submitting_ || s.isLoading) return;
+  if (submitting_ || s.isLoading || holdsRefusedEntry(content())) return;
   if (!validate()) return;
   if (!resourceId_) {
     showFailureMessage(this, QStringLiteral("الرجاء اختيار مورد"));

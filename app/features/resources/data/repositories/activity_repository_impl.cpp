@@ -3,9 +3,12 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/activities_dao.h"
 #include "core/database/repository_operation.h"
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/error/failure_map.h"
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"
 
@@ -26,23 +29,17 @@ OrderedJson activityValues(const QString& name, bool archived) {
   return values;
 }
 
-// Engine errors of the reads and of the writes have their own messages here.
-auto activityFailure(QString databaseMessage) {
-  return [databaseMessage = std::move(databaseMessage)](const std::exception_ptr& error) -> Failure {
-    try {
-      std::rethrow_exception(error);
-    } catch (const SqliteException&) {
-      return DatabaseFailure(databaseMessage);
-    } catch (const ValidationException& e) {
-      return ValidationFailure(e.message(), e.code());
-    } catch (const PermissionException& e) {
-      return PermissionFailure(e.message(), e.code());
-    } catch (const NotFoundException& e) {
-      return NotFoundFailure(e.message(), e.code());
-    } catch (const DatabaseException&) {
-      return DatabaseFailure(databaseMessage);
-    }
-  };
+bool isEngineError(const std::exception& error) { return dynamic_cast<const SqliteException*>(&error) != nullptr; }
+
+// Engine errors of the reads and of the writes have their own messages here; what the table does
+// not name passes on.
+FailureMap activityFailures(const QString& databaseMessage) {
+  return FailureMap()
+      .row({.thrown = Thrown::storage, .when = isEngineError, .kind = FailureKind::Database,
+            .message = FailureText::fixed(databaseMessage), .code = FailureCode::standard()})
+      .keeping({Thrown::validation, Thrown::permission, Thrown::notFound})
+      .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::fixed(databaseMessage),
+            .code = FailureCode::standard()});
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ ActivityRepositoryImpl::ActivityRepositoryImpl(std::shared_ptr<AppDatabase> db,
 
 Future<std::vector<Activity>> ActivityRepositoryImpl::getActivities(bool activeOnly) {
   return runRepositoryOperation<std::vector<Activity>>(
-      *db_, activityFailure(QStringLiteral("تعذر قراءة الأنشطة")), [activeOnly](AppDatabase& d) {
+      *db_, activityFailures(QStringLiteral("تعذر قراءة الأنشطة")), [activeOnly](AppDatabase& d) {
         const std::vector<ActivityModel> rows =
             activeOnly ? d.activitiesDao().getActiveActivities()
                        : d.activities().list("WHERE 1 = 1 ORDER BY sort_order ASC, name ASC");
@@ -81,7 +78,7 @@ Future<Activity> ActivityRepositoryImpl::archiveActivity(const QString& id, cons
 Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std::optional<QString> id,
                                                 std::optional<QString> name, bool archive) {
   return runRepositoryOperation<Activity>(
-      *db_, activityFailure(QStringLiteral("تعذر حفظ النشاط")),
+      *db_, activityFailures(QStringLiteral("تعذر حفظ النشاط")),
       [plans = plans_, audit = audit_, clock = clock_, actorUserId, id, name, archive](AppDatabase& d) {
         return d.transaction([&] {
           if (!plans->isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
@@ -94,6 +91,7 @@ Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std:
           if (newName.isEmpty() || newName.size() > kMaxNameLength) {
             throw ValidationException(QStringLiteral("اسم النشاط مطلوب ولا يتجاوز 100 حرف"));
           }
+          if (name) refuseControlCharacters(newName, QStringLiteral("اسم النشاط"));
           if (!archive && !(stored && stored->isArchived)) {
             const QString wanted = newName.toLower();
             for (const ActivityModel& other : d.activitiesDao().getActiveActivities()) {

@@ -6,6 +6,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/database_errors.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/models/pricing_plan_model_mapper.h"
@@ -35,6 +36,7 @@ std::optional<Failure> validatePricingPlanValues(PricingBillingMode mode, std::o
                                                  int64_t hourlyRate, int64_t minimumCharge, const QString& name,
                                                  int64_t roundingIncrementMinutes) {
   if (name.trimmed().isEmpty()) return ValidationFailure(QStringLiteral("اسم خطة التعرفة مطلوب"));
+  if (auto problem = controlCharactersProblem(name.trimmed(), QStringLiteral("اسم التعرفة"))) return ValidationFailure(*problem);
   const bool fixed = mode == PricingBillingMode::Fixed;
   const bool priceFits = fixed ? (fixedPrice && *fixedPrice > 0) : !fixedPrice.has_value();
   if (priceFits && hourlyRate >= 0 && minimumCharge >= 0 && roundingIncrementMinutes >= 1) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/database_errors.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/datasources/resource_local_data_source.h"
@@ -104,6 +105,12 @@ Future<std::vector<Resource>> ResourceRepositoryImpl::getResources(std::optional
 Future<Resource> ResourceRepositoryImpl::createResource(const CreateResourceParams& params) {
   const QString name = params.name.trimmed();
   if (name.isEmpty()) return readyResult<Resource>(ValidationFailure(QStringLiteral("اسم المورد مطلوب")));
+  for (const auto& [text, field] : {std::pair{std::optional<QString>(name), QStringLiteral("اسم المورد")},
+                                    std::pair{params.zone, QStringLiteral("المنطقة")}}) {
+    if (auto problem = text ? controlCharactersProblem(*text, field) : std::nullopt) {
+      return readyResult<Resource>(ValidationFailure(*problem));
+    }
+  }
   if (!resourceTypeBelongsTo(params.type, params.category)) {
     return readyResult<Resource>(ValidationFailure(QStringLiteral("نوع المورد لا ينتمي إلى الفئة المحددة")));
   }
@@ -171,6 +178,8 @@ Future<Resource> ResourceRepositoryImpl::updateResource(const UpdateResourcePara
           const ResourceModel stored = resources->getResourceById(params.id);
           const QString name = params.name ? params.name->trimmed() : stored.name;
           if (name.isEmpty()) refuseResource("اسم المورد مطلوب");
+          if (params.name) refuseControlCharacters(name, QStringLiteral("اسم المورد"));
+          refuseControlCharacters(params.zone, QStringLiteral("المنطقة"));
           if (resources->findByName(name, params.id)) refuseResource("اسم المورد مستخدم بالفعل");
           const ResourceCategory category = params.category.value_or(resourceCategoryFromStored(stored.category));
           const ResourceType type = params.type.value_or(resourceTypeFromStored(stored.type));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error/future_result.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/resources/domain/repositories/pricing_plan_repository.h"
 
 #include <memory>
@@ -19,7 +21,12 @@ class CreatePricingPlan {
  public:
   explicit CreatePricingPlan(std::shared_ptr<PricingPlanRepository> repository)
       : repository_(std::move(repository)) {}
-  Future<PricingPlan> call(const CreatePricingPlanParams& params) const { return repository_->createPlan(params); }
+  Future<PricingPlan> call(const CreatePricingPlanParams& params) const {
+    if (auto refused = entryLimitRefusal({params.hourlyRate, params.fixedPrice, params.minimumCharge})) {
+      return readyResult<PricingPlan>(*refused);
+    }
+    return repository_->createPlan(params);
+  }
 
  private:
   std::shared_ptr<PricingPlanRepository> repository_;
@@ -29,7 +36,12 @@ class UpdatePricingPlan {
  public:
   explicit UpdatePricingPlan(std::shared_ptr<PricingPlanRepository> repository)
       : repository_(std::move(repository)) {}
-  Future<PricingPlan> call(const UpdatePricingPlanParams& params) const { return repository_->updatePlan(params); }
+  Future<PricingPlan> call(const UpdatePricingPlanParams& params) const {
+    if (auto refused = entryLimitRefusal({params.hourlyRate, params.fixedPrice, params.minimumCharge})) {
+      return readyResult<PricingPlan>(*refused);
+    }
+    return repository_->updatePlan(params);
+  }
 
  private:
   std::shared_ptr<PricingPlanRepository> repository_;

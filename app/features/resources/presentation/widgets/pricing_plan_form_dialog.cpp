@@ -189,7 +189,7 @@ void PricingPlanFormDialog::setSaving(bool saving) {
 
 void PricingPlanFormDialog::save() {
   const std::optional<QString> activity = activityId();
-  if (saving_ || !activity) return;
+  if (saving_ || !activity || holdsRefusedEntry(content())) return;
   const auto reading = readPricingPlanForm({.billingMode = mode_,
                                             .hourlyRate = rate_->text(),
                                             .fixedPrice = fixedPrice_->text(),

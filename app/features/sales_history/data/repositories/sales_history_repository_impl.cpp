@@ -4,32 +4,23 @@
 #include "core/database/ledgers/money_event_projection.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
-#include "core/utils/logger.h"
 #include "core/security/permission.h"
 
 namespace orvanta {
 
 namespace {
 
-Failure historyFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message());
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message());
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Failed to load sales history"), QString::fromUtf8(e.what()));
-    return DatabaseFailure(QStringLiteral("تعذر تحميل سجل المبيعات"));
-  }
-}
+const FailureMap kHistoryFailures =
+    FailureMap()
+        .withStandardCode({Thrown::permission, Thrown::notFound, Thrown::validation})
+        .otherwise(FailureKind::Database, FailureText::fixed(QStringLiteral("تعذر تحميل سجل المبيعات")),
+                   FailureCode::standard(), FailureLog::error(QStringLiteral("Failed to load sales history")));
 
 template <class T, class Work>
 Future<T> guardedHistoryRead(AppDatabase& database, const QString& actorId, Work work) {
-  return runRepositoryOperation<T>(database, historyFailure, [actorId, work = std::move(work)](AppDatabase& db) {
+  return runRepositoryOperation<T>(database, kHistoryFailures, [actorId, work = std::move(work)](AppDatabase& db) {
     requireActorPermissionNow(db, actorId, Permission::viewSalesHistory);
     return work(db);
   });

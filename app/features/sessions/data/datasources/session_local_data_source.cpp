@@ -4,12 +4,13 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "core/error/exceptions.h"
-#include "core/error/storage_error.h"
+#include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
+#include "core/utils/text_validation.h"
 #include "features/customers/domain/entities/customer_membership.h"
 #include "features/customers/domain/services/credit_guard.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
@@ -26,14 +27,33 @@ namespace {
 
 template <class Read>
 auto readOrThrow(const char* code, const QString& prefix, Read&& read) {
-  try {
-    return read();
-  } catch (const AppException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(prefix + QString::fromUtf8(e.what()), QString::fromLatin1(code));
-  }
+  const FailureMap errors = FailureMap().passing({Thrown::appException}).otherwise(
+      FailureKind::Database, FailureText::after(prefix), FailureCode::fixed(QString::fromLatin1(code)));
+  return wrappingErrors(errors, std::forward<Read>(read));
 }
+
+const FailureMap kSnapshotErrors =
+    FailureMap()
+        .passing({Thrown::appException, Thrown::programmingError})
+        .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل حفظ وقت الجلسة: ")),
+                   FailureCode::fixed(QStringLiteral("SESSION_SNAPSHOT_ERROR")));
+
+const FailureMap kUpdateErrors = [] {
+  const FailureLog log = FailureLog::error(QStringLiteral("Failed to update session"));
+  return FailureMap()
+      .passing({Thrown::appException}, log)
+      .passing({Thrown::programmingError})
+      .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل تحديث الجلسة: ")),
+                 FailureCode::fixed(QStringLiteral("SESSION_UPDATE_ERROR")), log);
+}();
+
+// A value the storage refused passes on, for the repository to word in Arabic.
+const FailureMap kCreateErrors =
+    FailureMap()
+        .passing({Thrown::appException, Thrown::storage, Thrown::programmingError})
+        .otherwise(FailureKind::Database, FailureText::after(QStringLiteral("فشل إنشاء الجلسة: ")),
+                   FailureCode::fixed(QStringLiteral("SESSION_CREATE_ERROR")),
+                   FailureLog::error(QStringLiteral("Failed to create session")));
 
 std::vector<Session> entitiesOf(const std::vector<SessionModel>& rows) {
   std::vector<Session> out;
@@ -54,8 +74,41 @@ DateTime SessionLocalDataSource::nowLocal() const {
 // ---- Time snapshots ------------------------------------------------------------------------
 
 bool SessionLocalDataSource::snapshotSessionTime(const QString& sessionId) const {
+  return wrappingErrors(kSnapshotErrors, [&] { return takeSnapshot(sessionId); });
+}
+
+namespace {
+
+// Brings a running row's time up to `nowUtc`; logs a clock set back. True when it was.
+bool observeRunning(SessionModel& row, const DateTime& nowUtc) {
+  const SessionPlanner::Observation seen = SessionPlanner::observe(row, sessionStatusFromName(row.status), nowUtc);
+  if (seen.rolledBack) {
+    Logger::warning(QStringLiteral("Clock rollback detected for session %1: expected >= %2, got %3 (delta: %4s). "
+                                   "Session marked as suspicious.")
+                        .arg(row.id, seen.anchor.toIso8601(), nowUtc.toIso8601())
+                        .arg(seen.deltaMicros / 1000000));
+  }
+  return seen.rolledBack;
+}
+
+}  // namespace
+
+bool SessionLocalDataSource::takeSnapshot(const QString& sessionId) const {
+  return db_.transaction([&] {
+    std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
+    if (!row) return false;
+    if (!SessionPlanner::isRunning(row->status)) return false;
+    const bool rolledBack = observeRunning(*row, nowLocal().toUtc());
+    SessionWriter(db_).updateSession(*row);
+    return rolledBack;
+  });
+}
+
+std::optional<SessionModel> SessionLocalDataSource::observedSession(const QString& sessionId) const {
   try {
-    return takeSnapshot(sessionId);
+    std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
+    if (row && SessionPlanner::isRunning(row->status)) observeRunning(*row, nowLocal().toUtc());
+    return row;
   } catch (const AppException&) {
     throw;
   } catch (const std::logic_error&) {
@@ -64,25 +117,6 @@ bool SessionLocalDataSource::snapshotSessionTime(const QString& sessionId) const
     throw DatabaseException(QStringLiteral("فشل حفظ وقت الجلسة: ") + QString::fromUtf8(e.what()),
                             QStringLiteral("SESSION_SNAPSHOT_ERROR"));
   }
-}
-
-bool SessionLocalDataSource::takeSnapshot(const QString& sessionId) const {
-  return db_.transaction([&] {
-    std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
-    if (!row) return false;
-    const SessionStatus status = sessionStatusFromName(row->status);
-    if (!SessionPlanner::isRunning(row->status)) return false;
-    const DateTime now = nowLocal().toUtc();
-    const SessionPlanner::Observation seen = SessionPlanner::observe(*row, status, now);
-    if (seen.rolledBack) {
-      Logger::warning(QStringLiteral("Clock rollback detected for session %1: expected >= %2, got %3 (delta: %4s). "
-                                     "Session marked as suspicious.")
-                          .arg(sessionId, seen.anchor.toIso8601(), now.toIso8601())
-                          .arg(seen.deltaMicros / 1000000));
-    }
-    SessionWriter(db_).updateSession(*row);
-    return seen.rolledBack;
-  });
 }
 
 bool SessionLocalDataSource::trySnapshotSessionTime(const QString& sessionId) const {
@@ -97,12 +131,16 @@ bool SessionLocalDataSource::trySnapshotSessionTime(const QString& sessionId) co
 // ---- Status writes -------------------------------------------------------------------------
 
 Session SessionLocalDataSource::updateSession(const SessionUpdate& u) const {
+  return writeSessionUpdate(std::nullopt, u);
+}
+
+Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> row, const SessionUpdate& u) const {
   Logger::info(QStringLiteral("Updating session: %1").arg(u.sessionId));
-  try {
+  return wrappingErrors(kUpdateErrors, [&] {
     return db_.transaction([&] {
       const SessionReader reader(db_);
       const SessionWriter writer(db_);
-      std::optional<SessionModel> row = reader.session(u.sessionId);
+      if (!row) row = reader.session(u.sessionId);
       if (!row) SessionPlanner::throwNotFound();
       const DateTime now = nowLocal();
       SessionPlanner::apply(*row, u, now);
@@ -117,18 +155,8 @@ Session SessionLocalDataSource::updateSession(const SessionUpdate& u) const {
       Logger::info(QStringLiteral("Session updated successfully: %1").arg(u.sessionId));
       return SessionModelMapper::toEntity(*stored);
     });
-  } catch (const AppException&) {
-    Logger::error(QStringLiteral("Failed to update session"));
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Failed to update session"), QString::fromUtf8(e.what()));
-    throw DatabaseException(QStringLiteral("فشل تحديث الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_UPDATE_ERROR"));
-  }
+  });
 }
-
 
 // ---- Start ---------------------------------------------------------------------------------
 
@@ -151,6 +179,8 @@ Session SessionLocalDataSource::startSession(const StartSessionParams& p) const 
     CustomerIdentityResolver(db_).requireUnmerged(choice.customerId);
     const QString typedName = choice.customerName.value_or(QString()).trimmed();
     if (!choice.customerId && typedName.isEmpty()) throw ValidationException(QStringLiteral("اسم العميل مطلوب"));
+    refuseControlCharacters(typedName, QStringLiteral("اسم العميل"));
+    refuseControlCharacters(choice.customerPhone, QStringLiteral("رقم الهاتف"));
 
     const std::optional<ResourceModel> resource = reader.resource(resourceId);
     if (!resource) throw DatabaseException(QStringLiteral("المورد غير موجود"), QStringLiteral("RESOURCE_NOT_FOUND"));
@@ -200,7 +230,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
                                               const std::optional<QString>& customerId, const QString& employeeId,
                                               const std::optional<QString>& reservationId, const QString& startTrigger,
                                               const LockedPrice& price) const {
-  try {
+  return wrappingErrors(kCreateErrors, [&]() -> Session {
     const SessionReader reader(db_);
     const SessionWriter writer(db_);
     CustomerIdentityResolver(db_).requireUnmerged(customerId);
@@ -221,17 +251,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
     const std::optional<SessionModel> stored = reader.session(id);
     if (!stored) throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة"), QStringLiteral("SESSION_CREATE_FAILED"));
     return SessionModelMapper::toEntity(*stored);
-  } catch (const AppException&) {
-    throw;
-  } catch (const StorageError&) {
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    Logger::error(QStringLiteral("Failed to create session"), QString::fromUtf8(e.what()));
-    throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_CREATE_ERROR"));
-  }
+  });
 }
 
 // ---- Pause, resume, void -------------------------------------------------------------------
@@ -274,6 +294,7 @@ Session SessionLocalDataSource::voidSession(const VoidSessionParams& p) const {
   const QString sessionId = p.sessionId.trimmed();
   const QString actorId = p.actorId.trimmed();
   if (reason.isEmpty()) throw ValidationException(QStringLiteral("سبب الإلغاء مطلوب"));
+  refuseControlCharacters(reason, QStringLiteral("سبب الإلغاء"), TextLines::multi);
   return db_.transaction([&] {
     snapshotSessionTime(sessionId);
     const SessionReader reader(db_);
@@ -344,10 +365,11 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
   const QString employeeId = p.employeeId.trimmed();
   Logger::info(QStringLiteral("Ending session: %1").arg(sessionId));
   return db_.transaction([&] {
-    snapshotSessionTime(sessionId);
     const SessionReader reader(db_);
     const SessionWriter writer(db_);
-    const std::optional<SessionModel> row = reader.session(sessionId);
+    // The time is brought up to now here and written once, with the end itself: a failed end
+    // undoes the snapshot with everything else, so writing it first changed nothing that lasts.
+    std::optional<SessionModel> row = observedSession(sessionId);
     if (!row) SessionPlanner::throwNotFound();
     SessionPlanner::requireEndable(*row);
     const Session session = SessionModelMapper::toEntity(*row);
@@ -382,7 +404,9 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     update.accumulatedSeconds = session.billableSeconds();
     update.lastObservedAt = now;
     update.endTrigger = p.endTrigger;
-    const Session ended = updateSession(update);
+    SessionModel completed = *row;
+    if (loyaltyDiscount > 0) completed.loyaltyDiscount = loyaltyDiscount;
+    const Session ended = writeSessionUpdate(std::move(completed), update);
 
     // The settlement row.
     const DateTime stamp = nowLocal();
@@ -403,20 +427,33 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     }
 
     const std::optional<QString> shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
+    // The snapshot names the ledger entries written after the settlement: their ids are chosen
+    // now, so the settlement is written once with its final notes.
+    std::optional<QString> redeemId;
+    std::optional<QString> earnId;
+    std::vector<QString> usageIds;
+    if (snapshot) {
+      if (p.loyaltyPoints != 0) redeemId = newUuidV4();
+      if (loyalty.earnablePoints(QStringLiteral("session_settlement"), amountDue, method, customerId) > 0) earnId = newUuidV4();
+      for (size_t i = 0; i < bill.packageCoverages.size(); ++i) usageIds.push_back(newUuidV4());
+      snapshot->loyaltyRedeemEntryId = redeemId;
+      snapshot->loyaltyEarnEntryId = earnId;
+      snapshot->packageUsageEntryIds = usageIds;
+    }
     writer.writeSettlement(SessionPlanner::settlementRow(settlementId, sessionId, p, employeeId, amountDue, loyaltyDiscount,
                                                          bill, snapshot, shiftId, customerId, dueAt, stamp),
                            method == QLatin1String("mixed") ? *p.tenderParts : std::vector<TenderPart>{});
-    const std::optional<QString> redeemEntry = loyalty.redeem(settlementId, p.loyaltyPoints, loyaltyDiscount);
-    const std::optional<QString> earnEntry = loyalty.earn(settlementId);
+    const std::optional<QString> redeemEntry = loyalty.redeem(settlementId, p.loyaltyPoints, loyaltyDiscount, redeemId);
+    const std::optional<QString> earnEntry = loyalty.earn(settlementId, earnId);
     const std::vector<QString> usageEntries =
-        PackageLedger(db_, clock_).applyUsage(bill.packageCoverages, employeeId, stamp, sessionId);
-    if (snapshot) {
+        PackageLedger(db_, clock_).applyUsage(bill.packageCoverages, employeeId, stamp, sessionId, usageIds);
+    if (snapshot && (redeemEntry != redeemId || earnEntry != earnId || usageEntries != usageIds)) {
+      // An entry already there under its key answered instead: the notes name what was found.
       snapshot->loyaltyEarnEntryId = earnEntry;
       snapshot->loyaltyRedeemEntryId = redeemEntry;
       snapshot->packageUsageEntryIds = usageEntries;
       writer.setSettlementNotes(settlementId, snapshot->settlementNotes());
     }
-    if (loyaltyDiscount > 0) writer.setLoyaltyDiscount(sessionId, loyaltyDiscount);
 
     if (customerId) writer.recordCompletedSession(*customerId, amountDue, session.billableSeconds(), stamp);
     audit_->logSessionEnd({sessionId, amountDue, bill.billableMinutes, employeeId});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/sessions_table.h"
 #include "core/utils/date_time.h"
 #include "features/resources/domain/entities/resource.h"
 #include "features/sessions/domain/entities/session.h"
@@ -92,6 +93,12 @@ class SessionLocalDataSource {
                         const LockedPrice& price) const;
   Session changeRunningState(const QString& sessionId, const QString& actorId, bool pausing) const;
   bool takeSnapshot(const QString& sessionId) const;
+  // The session row with its time brought up to now in memory, as a snapshot would write it;
+  // none when there is no such row.
+  [[nodiscard]] std::optional<SessionModel> observedSession(const QString& sessionId) const;
+  // Applies `update` to `row` (the row as observed and not yet written; none reads it as
+  // stored), writes it once and frees the resource on completion or cancellation.
+  Session writeSessionUpdate(std::optional<SessionModel> row, const SessionUpdate& update) const;
   [[nodiscard]] DateTime nowLocal() const;
 
   AppDatabase& db_;

@@ -9,6 +9,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/text_validation.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 
 namespace orvanta {
@@ -28,6 +29,7 @@ void SessionTabLocalDataSource::voidSessionCharge(const QString& employeeId, con
                                                   const QString& reason) const {
   const QString why = reason.trimmed();
   if (why.isEmpty()) throw ValidationException(QStringLiteral("سبب الإلغاء مطلوب"), QStringLiteral("VOID_REASON_REQUIRED"));
+  refuseControlCharacters(why, QStringLiteral("سبب الإلغاء"), TextLines::multi);
   const QString actor = employeeId.trimmed();
   db_.transaction([&] {
     requireActorPermissionNow(db_, actor, Permission::voidTabItem);

@@ -40,10 +40,6 @@ void SessionWriter::setSettlementNotes(const QString& settlementId, const QStrin
   db_.execute("UPDATE transactions SET notes = ? WHERE id = ?", {notes, settlementId});
 }
 
-void SessionWriter::setLoyaltyDiscount(const QString& sessionId, int64_t discount) const {
-  db_.execute("UPDATE sessions SET loyalty_discount = ? WHERE id = ?", {discount, sessionId});
-}
-
 void SessionWriter::recordCompletedSession(const QString& customerId, int64_t spent, int64_t playSeconds,
                                            const DateTime& at) const {
   db_.customersDao().recordCompletedSession(customerId, spent, playSeconds, at);

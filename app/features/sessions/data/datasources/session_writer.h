@@ -31,7 +31,6 @@ class SessionWriter {
                                                     const std::optional<QString>& phone) const;
   void writeSettlement(const TransactionRow& row, const std::vector<TenderPart>& tenderParts) const;
   void setSettlementNotes(const QString& settlementId, const QString& notes) const;
-  void setLoyaltyDiscount(const QString& sessionId, int64_t discount) const;
   void recordCompletedSession(const QString& customerId, int64_t spent, int64_t playSeconds, const DateTime& at) const;
 
  private:

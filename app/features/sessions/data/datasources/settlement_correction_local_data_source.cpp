@@ -14,6 +14,7 @@
 #include "features/sessions/data/datasources/settlement_correction_reader.h"
 #include "features/sessions/data/datasources/settlement_correction_writer.h"
 #include "core/database/ledgers/settlement_correction_hook.h"
+#include "core/utils/text_validation.h"
 
 namespace orvanta {
 
@@ -79,6 +80,7 @@ SettlementCorrection SettlementCorrectionLocalDataSource::correct(const Request&
   Request request = asked;
   request.actorId = asked.actorId.trimmed();
   request.reason = asked.reason.trimmed();
+  refuseControlCharacters(request.reason, QStringLiteral("سبب التصحيح"), TextLines::multi);
   request.sessionId = asked.sessionId.trimmed();
   const QString& actor = request.actorId;
   const bool reversal = request.kind == SettlementCorrectionKind::reversal;

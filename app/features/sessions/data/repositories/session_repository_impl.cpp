@@ -4,6 +4,7 @@
 #include "core/database/repository_operation.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/error/storage_error.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
@@ -25,153 +26,123 @@ QString textOf(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-// The rows shared by every command: a permission refusal, a validation error, else an
-// unexpected failure under `prefix`.
-Failure commonFailure(const std::exception_ptr& error, const QString& prefix, const char* log) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const PermissionException& e) {
-    return PermissionFailure(e.message());
-  } catch (const ValidationException& e) {
-    return ValidationFailure(e.message(), e.code());
-  } catch (const std::exception& e) {
-    Logger::error(QString::fromLatin1(log), textOf(e));
-    return UnexpectedFailure(prefix + textOf(e));
-  } catch (...) {
-    Logger::error(QString::fromLatin1(log));
-    return UnexpectedFailure(prefix + QStringLiteral("unknown error"));
-  }
+// The rows shared by every command, after its own: a permission refusal, a validation error,
+// else an unexpected failure under `prefix`, logged as `log`.
+FailureMap sessionCommandFailures(const FailureMap& own, const char* prefix, const char* log) {
+  return own.withStandardCode({Thrown::permission})
+      .keeping({Thrown::validation})
+      .otherwise(FailureKind::Unexpected, FailureText::after(QString::fromUtf8(prefix)), FailureCode::standard(),
+                 FailureLog::error(QString::fromLatin1(log)));
 }
 
-Failure startFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const SqliteException& e) {
-    Logger::error(QStringLiteral("Database error starting session"), QString::fromStdString(e.engineMessage()));
-    const std::string& m = e.engineMessage();
-    if (e.extendedCode() == 2067 &&
-        (m.find("idx_sessions_reservation") != std::string::npos || m.find("sessions.reservation_id") != std::string::npos)) {
-      return ConflictFailure(QStringLiteral("تم بدء جلسة لهذا الحجز بالفعل"));
-    }
-    if (e.refusedValue()) return DatabaseFailure(kRefusedValueMessage);
-    return DatabaseFailure(QStringLiteral("فشل إنشاء الجلسة"));
-  } catch (const StorageError& e) {
-    // A value the table refused before SQLite saw it: its text names the fields in English.
-    Logger::error(QStringLiteral("Storage refused starting session"), QString::fromUtf8(e.what()));
-    return DatabaseFailure(e.refusedValue() ? kRefusedValueMessage : QStringLiteral("فشل إنشاء الجلسة"));
-  } catch (const DatabaseException& e) {
-    Logger::error(QStringLiteral("Database error starting session"), e.message());
-    if (e.code() == QLatin1String("AUDIT_LOG_FAILED")) {
-      return DatabaseFailure(QStringLiteral("فشل تسجيل بدء الجلسة؛ لم يتم بدء الجلسة"), e.code());
-    }
-    if (e.code() == QLatin1String("RESOURCE_NOT_FOUND") || e.code() == QLatin1String("PRICING_PLAN_NOT_FOUND")) {
-      return NotFoundFailure(e.message());
-    }
-    if (e.code() == QLatin1String("RESOURCE_NOT_AVAILABLE")) return ConflictFailure(e.message());
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const ConflictException& e) {
-    Logger::warning(QStringLiteral("Conflict starting session"), e.message());
-    return ConflictFailure(e.message());
-  } catch (const ValidationException& e) {
-    Logger::warning(QStringLiteral("Validation error starting session"), e.message());
-    return ValidationFailure(e.message());
-  } catch (...) {
-    return commonFailure(std::current_exception(), QStringLiteral("فشل بدء الجلسة: "), "Unexpected error starting session");
-  }
+// A database exception of one of `codes` read as a failure of `kind` with its message.
+FailureRow databaseCode(QStringList codes, FailureKind kind, const FailureLog& log = {}) {
+  return {.thrown = Thrown::database, .codes = std::move(codes), .kind = kind, .code = FailureCode::standard(), .log = log};
 }
 
-Failure runningStateFailure(const std::exception_ptr& error, bool pausing) {
-  const char* dbLog = pausing ? "Database error pausing session" : "Database error resuming session";
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    Logger::error(QString::fromLatin1(dbLog), e.message());
-    if (e.code() == QLatin1String("SESSION_NOT_FOUND")) return NotFoundFailure(e.message());
-    if (e.code() == QLatin1String("SESSION_NOT_ACTIVE") || e.code() == QLatin1String("SESSION_NOT_PAUSED")) {
-      return ConflictFailure(e.message());
-    }
-    return DatabaseFailure(e.message());
-  } catch (const ConflictException& e) {
-    return ConflictFailure(e.message(), e.code());
-  } catch (...) {
-    return commonFailure(std::current_exception(),
-                         pausing ? QStringLiteral("فشل إيقاف الجلسة: ") : QStringLiteral("فشل استئناف الجلسة: "),
-                         pausing ? "Unexpected error pausing session" : "Unexpected error resuming session");
-  }
+bool isEngineError(const std::exception& error) { return dynamic_cast<const SqliteException*>(&error) != nullptr; }
+
+bool isReservationAlreadyStarted(const std::exception& error) {
+  const auto* engine = dynamic_cast<const SqliteException*>(&error);
+  if (engine == nullptr || engine->extendedCode() != 2067) return false;
+  const std::string& m = engine->engineMessage();
+  return m.find("idx_sessions_reservation") != std::string::npos || m.find("sessions.reservation_id") != std::string::npos;
 }
 
-Failure voidFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    Logger::error(QStringLiteral("Database error voiding session"), e.message());
-    if (e.code() == QLatin1String("SESSION_NOT_FOUND")) return NotFoundFailure(e.message());
-    return DatabaseFailure(e.message());
-  } catch (const PermissionException& e) {
-    Logger::warning(QStringLiteral("Permission error voiding session"), e.message());
-    return PermissionFailure(e.message());
-  } catch (const ConflictException& e) {
-    Logger::warning(QStringLiteral("Conflict voiding session"), e.message());
-    return ConflictFailure(e.message(), e.code());
-  } catch (...) {
-    return commonFailure(std::current_exception(), QStringLiteral("فشل إلغاء الجلسة: "), "Unexpected error voiding session");
-  }
+FailureRow storageRow(bool (*when)(const std::exception&), Thrown thrown, FailureKind kind, const QString& message,
+                      const FailureLog& log) {
+  return {.thrown = thrown, .when = when, .kind = kind, .message = FailureText::fixed(message), .code = FailureCode::standard(),
+          .log = log};
 }
 
-Failure endFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    Logger::error(QStringLiteral("Database error ending session"), e.message());
-    if (e.code() == QLatin1String("SESSION_NOT_FOUND") || e.code() == QLatin1String("RESOURCE_NOT_FOUND")) {
-      return NotFoundFailure(e.message());
-    }
-    if (e.code() == QLatin1String("SESSION_ALREADY_ENDED") || e.code() == QLatin1String("SESSION_INVALID_STATUS")) {
-      return ConflictFailure(e.message());
-    }
-    return DatabaseFailure(e.message(), e.code());
-  } catch (const PermissionException& e) {
-    Logger::warning(QStringLiteral("Permission error ending session"), e.message());
-    return PermissionFailure(e.message());
-  } catch (const ValidationException& e) {
-    Logger::warning(QStringLiteral("Validation error ending session"), e.message());
-    return ValidationFailure(e.message());
-  } catch (...) {
-    return commonFailure(std::current_exception(), QStringLiteral("فشل إنهاء الجلسة: "), "Unexpected error ending session");
-  }
+const FailureMap kStartFailures = [] {
+  const FailureLog engineLog = FailureLog::error(QStringLiteral("Database error starting session"));
+  // A value the table refused before SQLite saw it: its text names the fields in English.
+  const FailureLog storageLog = FailureLog::error(QStringLiteral("Storage refused starting session"));
+  const QString notCreated = QStringLiteral("فشل إنشاء الجلسة");
+  const FailureMap own =
+      FailureMap()
+          .row(storageRow(isReservationAlreadyStarted, Thrown::storage, FailureKind::Conflict,
+                          QStringLiteral("تم بدء جلسة لهذا الحجز بالفعل"), engineLog))
+          .row(storageRow(isEngineError, Thrown::refusedValue, FailureKind::Database, kRefusedValueMessage, engineLog))
+          .row(storageRow(isEngineError, Thrown::storage, FailureKind::Database, notCreated, engineLog))
+          .row(storageRow(nullptr, Thrown::refusedValue, FailureKind::Database, kRefusedValueMessage, storageLog))
+          .row(storageRow(nullptr, Thrown::storage, FailureKind::Database, notCreated, storageLog))
+          .row({.thrown = Thrown::database,
+                .codes = {QStringLiteral("AUDIT_LOG_FAILED")},
+                .kind = FailureKind::Database,
+                .message = FailureText::fixed(QStringLiteral("فشل تسجيل بدء الجلسة؛ لم يتم بدء الجلسة")),
+                .log = engineLog})
+          .row(databaseCode({QStringLiteral("RESOURCE_NOT_FOUND"), QStringLiteral("PRICING_PLAN_NOT_FOUND")},
+                            FailureKind::NotFound, engineLog))
+          .row(databaseCode({QStringLiteral("RESOURCE_NOT_AVAILABLE")}, FailureKind::Conflict, engineLog))
+          .keeping({Thrown::database}, engineLog)
+          .withStandardCode({Thrown::conflict}, FailureLog::warning(QStringLiteral("Conflict starting session")))
+          .withStandardCode({Thrown::validation}, FailureLog::warning(QStringLiteral("Validation error starting session")));
+  return sessionCommandFailures(own, "فشل بدء الجلسة: ", "Unexpected error starting session");
+}();
+
+FailureMap runningStateFailures(bool pausing) {
+  const FailureLog log = FailureLog::error(pausing ? QStringLiteral("Database error pausing session")
+                                                   : QStringLiteral("Database error resuming session"));
+  const FailureMap own =
+      FailureMap()
+          .row(databaseCode({QStringLiteral("SESSION_NOT_FOUND")}, FailureKind::NotFound, log))
+          .row(databaseCode({QStringLiteral("SESSION_NOT_ACTIVE"), QStringLiteral("SESSION_NOT_PAUSED")},
+                            FailureKind::Conflict, log))
+          .withStandardCode({Thrown::database}, log)
+          .keeping({Thrown::conflict});
+  return pausing ? sessionCommandFailures(own, "فشل إيقاف الجلسة: ", "Unexpected error pausing session")
+                 : sessionCommandFailures(own, "فشل استئناف الجلسة: ", "Unexpected error resuming session");
 }
 
-Failure billFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseException& e) {
-    if (e.code() == QLatin1String("RESOURCE_NOT_FOUND")) return NotFoundFailure(e.message());
-    Logger::error(QStringLiteral("Database error building session bill"), e.message());
-    return DatabaseFailure(e.message());
-  } catch (const NotFoundException& e) {
-    return NotFoundFailure(e.message());
-  } catch (...) {
-    return commonFailure(std::current_exception(), QStringLiteral("فشل إعداد فاتورة الجلسة: "),
-                         "Unexpected error building session bill");
-  }
-}
+const FailureMap kPauseFailures = runningStateFailures(true);
+const FailureMap kResumeFailures = runningStateFailures(false);
+
+const FailureMap kVoidFailures = [] {
+  const FailureLog log = FailureLog::error(QStringLiteral("Database error voiding session"));
+  const FailureMap own =
+      FailureMap()
+          .row(databaseCode({QStringLiteral("SESSION_NOT_FOUND")}, FailureKind::NotFound, log))
+          .withStandardCode({Thrown::database}, log)
+          .withStandardCode({Thrown::permission}, FailureLog::warning(QStringLiteral("Permission error voiding session")))
+          .keeping({Thrown::conflict}, FailureLog::warning(QStringLiteral("Conflict voiding session")));
+  return sessionCommandFailures(own, "فشل إلغاء الجلسة: ", "Unexpected error voiding session");
+}();
+
+const FailureMap kEndFailures = [] {
+  const FailureLog log = FailureLog::error(QStringLiteral("Database error ending session"));
+  const FailureMap own =
+      FailureMap()
+          .row(databaseCode({QStringLiteral("SESSION_NOT_FOUND"), QStringLiteral("RESOURCE_NOT_FOUND")},
+                            FailureKind::NotFound, log))
+          .row(databaseCode({QStringLiteral("SESSION_ALREADY_ENDED"), QStringLiteral("SESSION_INVALID_STATUS")},
+                            FailureKind::Conflict, log))
+          .keeping({Thrown::database}, log)
+          .withStandardCode({Thrown::permission}, FailureLog::warning(QStringLiteral("Permission error ending session")))
+          .withStandardCode({Thrown::validation}, FailureLog::warning(QStringLiteral("Validation error ending session")));
+  return sessionCommandFailures(own, "فشل إنهاء الجلسة: ", "Unexpected error ending session");
+}();
+
+const FailureMap kBillFailures = sessionCommandFailures(
+    FailureMap()
+        .row(databaseCode({QStringLiteral("RESOURCE_NOT_FOUND")}, FailureKind::NotFound))
+        .withStandardCode({Thrown::database}, FailureLog::error(QStringLiteral("Database error building session bill")))
+        .withStandardCode({Thrown::notFound}),
+    "فشل إعداد فاتورة الجلسة: ", "Unexpected error building session bill");
 
 // Reads: a database error as a DatabaseFailure, anything else unexpected, both under `prefix`.
-auto readFailure(QString prefix) {
-  return [prefix = std::move(prefix)](const std::exception_ptr& error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const DatabaseException& e) {
-      return DatabaseFailure(prefix + e.message());
-    } catch (const SqliteException& e) {
-      return DatabaseFailure(prefix + QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-      return UnexpectedFailure(prefix + textOf(e));
-    } catch (...) {
-      return UnexpectedFailure(prefix + QStringLiteral("unknown error"));
-    }
-  };
+FailureMap readFailures(const QString& prefix) {
+  return FailureMap()
+      .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::after(prefix),
+            .code = FailureCode::standard()})
+      .row({.thrown = Thrown::storage, .when = isEngineError, .kind = FailureKind::Database,
+            .message = FailureText::after(prefix), .code = FailureCode::standard()})
+      .otherwise(FailureKind::Unexpected, FailureText::after(prefix));
 }
+
+const FailureMap kReservationSessionFailures =
+    FailureMap().otherwise(FailureKind::Database, FailureText::fixed(QStringLiteral("فشل تحميل جلسة الحجز")));
 
 }  // namespace
 
@@ -190,7 +161,7 @@ SessionRepositoryImpl::SessionRepositoryImpl(std::shared_ptr<AppDatabase> databa
 Future<Session> SessionRepositoryImpl::startSession(const StartSessionParams& params) {
   return runRepositoryOperation<Session>(
       *database_,
-      startFailure,
+      kStartFailures,
       [params, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).startSession(params);
       });
@@ -199,7 +170,7 @@ Future<Session> SessionRepositoryImpl::startSession(const StartSessionParams& pa
 Future<Session> SessionRepositoryImpl::pauseSession(const QString& sessionId, const QString& actorId) {
   return runRepositoryOperation<Session>(
       *database_,
-      [](const std::exception_ptr& e) { return runningStateFailure(e, true); },
+      kPauseFailures,
       [sessionId, actorId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).pauseSession(sessionId, actorId);
       });
@@ -208,7 +179,7 @@ Future<Session> SessionRepositoryImpl::pauseSession(const QString& sessionId, co
 Future<Session> SessionRepositoryImpl::resumeSession(const QString& sessionId, const QString& actorId) {
   return runRepositoryOperation<Session>(
       *database_,
-      [](const std::exception_ptr& e) { return runningStateFailure(e, false); },
+      kResumeFailures,
       [sessionId, actorId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).resumeSession(sessionId, actorId);
       });
@@ -217,7 +188,7 @@ Future<Session> SessionRepositoryImpl::resumeSession(const QString& sessionId, c
 Future<Session> SessionRepositoryImpl::voidSession(const QString& actorId, const QString& reason, const QString& sessionId) {
   return runRepositoryOperation<Session>(
       *database_,
-      voidFailure,
+      kVoidFailures,
       [p = VoidSessionParams{sessionId, actorId, reason}, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).voidSession(p);
       });
@@ -245,7 +216,7 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
 
   Future<EndedSession> ended = runRepositoryOperation<EndedSession>(
       *database_,
-      endFailure,
+      kEndFailures,
       [params, rate, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).endSession(params, rate);
       });
@@ -274,7 +245,7 @@ Future<SessionBill> SessionRepositoryImpl::getSessionBill(const QString& session
   const int64_t rate = taxPolicy_->rateBps();
   return runRepositoryOperation<SessionBill>(
       *database_,
-      billFailure,
+      kBillFailures,
       [id = sessionId.trimmed(), rate, clock = clock_, audit = audit_](AppDatabase& d) -> SessionBill {
         if (id.isEmpty()) throw ValidationException(QStringLiteral("معرف الجلسة مطلوب"));
         const SessionLocalDataSource source(d, clock, audit);
@@ -298,21 +269,21 @@ QFuture<bool> SessionRepositoryImpl::snapshotSessionTime(const QString& sessionI
 Future<std::vector<Session>> SessionRepositoryImpl::getActiveSessions() {
   return runRepositoryOperation<std::vector<Session>>(
       *database_,
-      readFailure(QStringLiteral("فشل قراءة الجلسات النشطة: ")),
+      readFailures(QStringLiteral("فشل قراءة الجلسات النشطة: ")),
       [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getActiveSessions(); });
 }
 
 Future<std::vector<Resource>> SessionRepositoryImpl::getAllResources() {
   return runRepositoryOperation<std::vector<Resource>>(
       *database_,
-      readFailure(QStringLiteral("فشل قراءة الأجهزة: ")),
+      readFailures(QStringLiteral("فشل قراءة الأجهزة: ")),
       [clock = clock_, audit = audit_](AppDatabase& d) { return SessionLocalDataSource(d, clock, audit).getAllResources(); });
 }
 
 Future<std::vector<Session>> SessionRepositoryImpl::getSessionHistory(const DateTime& startDate, const DateTime& endDate) {
   return runRepositoryOperation<std::vector<Session>>(
       *database_,
-      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")),
+      readFailures(QStringLiteral("فشل قراءة سجل الجلسات: ")),
       [startDate, endDate, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getSessionHistory(startDate, endDate);
       });
@@ -321,7 +292,7 @@ Future<std::vector<Session>> SessionRepositoryImpl::getSessionHistory(const Date
 Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(int limit) {
   return runRepositoryOperation<std::vector<Session>>(
       *database_,
-      readFailure(QStringLiteral("فشل قراءة سجل الجلسات: ")),
+      readFailures(QStringLiteral("فشل قراءة سجل الجلسات: ")),
       [limit, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getLatestCompletedSessions(limit);
       });
@@ -330,7 +301,7 @@ Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(i
 Future<std::optional<Session>> SessionRepositoryImpl::getSessionByReservationId(const QString& reservationId) {
   return runRepositoryOperation<std::optional<Session>>(
       *database_,
-      [](const std::exception_ptr&) { return DatabaseFailure(QStringLiteral("فشل تحميل جلسة الحجز")); },
+      kReservationSessionFailures,
       [reservationId, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).getSessionByReservationId(reservationId);
       });

@@ -17,10 +17,8 @@ namespace orvanta {
 
 namespace {
 
-Failure tabVoidFailure(const std::exception_ptr& error) {
-  return commandFailure(error, QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"),
-                        QStringLiteral("Unexpected error voiding session charge"));
-}
+const FailureMap kTabVoidFailures = commandFailures(QStringLiteral("فشل إلغاء البند. حاول مرة أخرى"),
+                                                   QStringLiteral("Unexpected error voiding session charge"));
 
 }  // namespace
 
@@ -40,7 +38,7 @@ SessionTabRepositoryImpl::~SessionTabRepositoryImpl() = default;
 Future<void> SessionTabRepositoryImpl::voidSessionCharge(const QString& employeeId, const QString& transactionId,
                                                          const QString& reason) {
   Future<void> voided = runRepositoryOperation<void>(
-      *database_, tabVoidFailure,
+      *database_, kTabVoidFailures,
       [employeeId, transactionId, reason, clock = clock_, audit = audit_, stock = stock_](AppDatabase& d) {
         SessionTabLocalDataSource(d, clock, audit, stock).voidSessionCharge(employeeId, transactionId, reason);
       });

@@ -23,10 +23,8 @@ namespace orvanta {
 namespace {
 
 // The one mapping of what a correction or its summary threw. Programming errors pass on.
-Failure failureOf(const std::exception_ptr& error) {
-  return commandFailure(error, QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"),
-                        QStringLiteral("Unexpected settlement correction error"));
-}
+const FailureMap kCorrectionFailures = commandFailures(QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"),
+                                                       QStringLiteral("Unexpected settlement correction error"));
 
 // True once the receipt is queued and set printing. The correction does not wait for the printer:
 // how the print ends is recorded on its job (the print queue shows a failed one for a retry).
@@ -65,7 +63,7 @@ SettlementCorrectionRepositoryImpl::~SettlementCorrectionRepositoryImpl() = defa
 
 Future<SettlementCorrectionSummary> SettlementCorrectionRepositoryImpl::getSummary(const QString& sessionId) {
   return runRepositoryOperation<SettlementCorrectionSummary>(
-      *database_, failureOf,
+      *database_, kCorrectionFailures,
       [sessionId, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummary(sessionId);
       });
@@ -74,7 +72,7 @@ Future<SettlementCorrectionSummary> SettlementCorrectionRepositoryImpl::getSumma
 Future<std::map<QString, SettlementCorrectionSummary>> SettlementCorrectionRepositoryImpl::getSummaries(
     const std::vector<QString>& sessionIds) {
   return runRepositoryOperation<std::map<QString, SettlementCorrectionSummary>>(
-      *database_, failureOf,
+      *database_, kCorrectionFailures,
       [sessionIds, clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks).getSummaries(sessionIds);
       });
@@ -83,7 +81,7 @@ Future<std::map<QString, SettlementCorrectionSummary>> SettlementCorrectionRepos
 template <class Body>
 Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::run(Body body) {
   Future<SettlementCorrection> written = runRepositoryOperation<SettlementCorrection>(
-      *database_, failureOf,
+      *database_, kCorrectionFailures,
       [body = std::move(body), clock = clock_, audit = audit_, stock = stock_, hooks = hooks_](AppDatabase& d) {
         return body(SettlementCorrectionLocalDataSource(d, clock, audit, stock, hooks));
       });

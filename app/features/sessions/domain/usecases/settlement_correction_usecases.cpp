@@ -1,6 +1,7 @@
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 
 #include "core/error/future_result.h"
+#include "core/utils/money_entry_limit.h"
 
 namespace orvanta {
 
@@ -28,6 +29,7 @@ Future<SettlementCorrectionResult> IssueSettlementCreditNote::call(const IssueSe
   if (lines && lines->empty()) lines.reset();
   if (p.amount.has_value() == lines.has_value()) return refuseCorrection(kAmountOrLines);
   if (p.amount && *p.amount < 1) return refuseCorrection(kAmountPositive);
+  if (auto refused = entryLimitRefusal({p.amount})) return readyResult(Result<SettlementCorrectionResult>(*refused));
   return repository_->issueCreditNote(actorId, p.refundAllocation, p.amount, lines, reason, requestId, sessionId);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+#include "core/utils/money_entry_limit.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ int64_t SettlementCorrectionForm::amount() const {
     }
     return sum;
   }
-  const Result<Money> parsed = Money::parse(amountText.trimmed());
+  const Result<Money> parsed = parseMoneyEntry(amountText.trimmed());
   return parsed.isOk() ? parsed.value().piastres() : 0;
 }
 

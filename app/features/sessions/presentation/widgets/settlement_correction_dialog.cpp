@@ -355,7 +355,7 @@ void SettlementCorrectionDialog::renderPreview() {
 }
 
 void SettlementCorrectionDialog::confirm() {
-  if (cubit_->state().isSubmitting || !form_.canConfirm()) return;
+  if (cubit_->state().isSubmitting || holdsRefusedEntry(content()) || !form_.canConfirm()) return;
   const QString reason = form_.reason.trimmed();
   const bool mixed = form_.summary.isMixed();
   QFuture<bool> sent;

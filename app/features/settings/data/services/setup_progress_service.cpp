@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/edition/app_edition.h"
 #include "core/error/exceptions.h"
+#include "core/utils/text_validation.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 
 #include <algorithm>
@@ -117,6 +118,9 @@ QFuture<void> SetupProgressService::saveName(const QString& name) const {
   if (isPlaceholderLoungeName(trimmed)) {
     return QtFuture::makeExceptionalFuture(
         std::make_exception_ptr(ValidationException(QStringLiteral("أدخل اسم الصالة"))));
+  }
+  if (auto problem = controlCharactersProblem(trimmed, QStringLiteral("اسم الصالة"))) {
+    return QtFuture::makeExceptionalFuture(std::make_exception_ptr(ValidationException(*problem)));
   }
   if (!preferences_->setString(QStringLiteral("cafeName"), trimmed)) {
     return QtFuture::makeExceptionalFuture(

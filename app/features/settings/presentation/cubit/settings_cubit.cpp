@@ -7,6 +7,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/date_time.h"
 #include "core/utils/money.h"
+#include "core/utils/text_validation.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
@@ -194,16 +195,31 @@ QFuture<bool> SettingsCubit::changesSensitiveSetting() {
       });
 }
 
+QFuture<SettingsRight> SettingsCubit::askSettingsRight() const {
+  if (!deps_.settingsRight) return QtFuture::makeReadyFuture(SettingsRight::none);
+  try {
+    return deps_.settingsRight().onFailed([] { return SettingsRight::none; });
+  } catch (...) {
+    return QtFuture::makeReadyFuture(SettingsRight::none);
+  }
+}
+
 QFuture<bool> SettingsCubit::saveSettings() {
-  const bool mayChange = deps_.mayChangeSettings && deps_.mayChangeSettings();
-  QFuture<bool> sensitive = mayChange ? settingsAnswer(false) : changesSensitiveSetting();
   QPointer<SettingsCubit> self(this);
-  return sensitive
+  return askSettingsRight()
       .then(continuationContext(this),
-            [this, self](bool refusedChange) -> QFuture<bool> {
+            [this, self](SettingsRight right) -> QFuture<bool> {
               if (!self) return settingsAnswer(false);
-              if (refusedChange) return refuse(kNoRight);
-              return writeSettings();
+              if (right == SettingsRight::none) return refuse(kNoRight);
+              if (right == SettingsRight::full) return writeSettings();
+              return changesSensitiveSetting()
+                  .then(continuationContext(this),
+                        [this, self](bool refusedChange) -> QFuture<bool> {
+                          if (!self) return settingsAnswer(false);
+                          if (refusedChange) return refuse(kNoRight);
+                          return writeSettings();
+                        })
+                  .unwrap();
             })
       .unwrap();
 }
@@ -277,12 +293,15 @@ QFuture<bool> SettingsCubit::toggleAutoPrintReceipts(bool value) {
 }
 
 QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
+  // The name goes to the print command as an argument, or is the printer's network address.
+  if (auto problem = controlCharactersProblem(name.trimmed(), QStringLiteral("اسم الطابعة"))) return refuse(*problem);
   return changeAndSave([name = settingsOptionalText(name)](SettingsState& s) { s.printerName = name; });
 }
 
 QFuture<bool> SettingsCubit::updateBusinessName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (isPlaceholderLoungeName(trimmed)) return refuse(QStringLiteral("أدخل اسم المتجر"));
+  if (auto problem = controlCharactersProblem(trimmed, QStringLiteral("اسم المتجر"))) return refuse(*problem);
   return changeAndSave([trimmed](SettingsState& s) { s.cafeName = trimmed; });
 }
 

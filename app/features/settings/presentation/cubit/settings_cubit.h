@@ -21,11 +21,20 @@ class ReceiptPrintDispatcher;
 class ReportDeliverySettingsRepository;
 class ScheduledReportRepository;
 
+// What the signed-in account may save, read from the stored account at each save (not from the
+// role remembered at sign-in).
+enum class SettingsRight {
+  none,     // no active account (gone, deactivated, deleted) or it could not be read: nothing is saved
+  limited,  // without the settings right: only the values anyone may change
+  full,
+};
+
 // The state holder of the settings screen, one per opening. Each change publishes its value at
 // once and then writes the whole state back: the business preferences, the printer settings, the
 // report delivery settings and the owner's daily report. A user without the settings right may
 // change the printer, the owner's report, the low-stock threshold and the notifications only; a
-// change of anything else is refused without writing. Delivery credentials are written only when
+// change of anything else is refused without writing, and an account that is no longer active
+// saves nothing. Delivery credentials are written only when
 // they differ from what the last load read, so a credential the key store could not give at load
 // is never deleted by a later save. Loads are numbered: an older load's answer never wins.
 // User-interface thread only.
@@ -33,7 +42,7 @@ class SettingsCubit : public Cubit<SettingsState> {
  public:
   struct Dependencies {
     std::shared_ptr<PreferencesStore> preferences;
-    std::function<bool()> mayChangeSettings;  // asked at each save
+    std::function<QFuture<SettingsRight>()> settingsRight;  // asked at each save
     std::shared_ptr<PrinterSettingsRepository> printerSettings;
     std::shared_ptr<ReportDeliverySettingsRepository> deliverySettings;
     std::shared_ptr<OwnerNotificationSettingsRepository> ownerSettings;
@@ -70,6 +79,7 @@ class SettingsCubit : public Cubit<SettingsState> {
   QFuture<bool> changeAndSave(Change change);
   QFuture<bool> refuse(const QString& error);
   QFuture<bool> saveSettings();
+  QFuture<SettingsRight> askSettingsRight() const;
   QFuture<bool> writeSettings();
   QFuture<bool> changesSensitiveSetting();
   QFuture<int> loadFailedPrintJobsCount();

@@ -12,6 +12,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/text_validation.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/tournaments/domain/services/prize_amount.h"
 
 #include <set>
@@ -254,9 +256,14 @@ Future<TournamentModel> TournamentRepository::createTournament(const CreateTourn
     const QString game = p.game.trimmed();
     if (name.isEmpty()) refuseTournamentRule("اكتب اسم البطولة");
     if (game.isEmpty()) refuseTournamentRule("اكتب اسم اللعبة");
+    refuseControlCharacters(name, QStringLiteral("اسم البطولة"));
+    refuseControlCharacters(game, QStringLiteral("اللعبة"));
+    refuseControlCharacters(p.prize, QStringLiteral("الجائزة"));
     if (p.maxPlayers < 2) refuseTournamentRule("عدد اللاعبين يجب أن يكون 2 أو أكثر");
     if (p.maxPlayers > 64) refuseTournamentRule("عدد اللاعبين كبير جدًا للنسخة الحالية");
     if (p.entryFee < 0) refuseTournamentRule("رسوم الاشتراك لا يمكن أن تكون سالبة");
+    // The prize's amount is read from its text and paid in cash at the final.
+    requireWithinMoneyEntryLimit({p.entryFee, prizeAmountPiastres(p.prize)});
     return d.transaction([&] {
       const QString id = c.newId();
       const DateTime now = c.now();
@@ -293,6 +300,7 @@ Future<TournamentParticipantModel> TournamentRepository::registerParticipant(con
           const QString name = p.name.trimmed();
           if (name.isEmpty()) refuseTournamentRule("اكتب اسم اللاعب");
           if (name.size() < 2) refuseTournamentRule("اسم اللاعب يجب أن يكون حرفين على الأقل");
+          refuseControlCharacters(name, QStringLiteral("اسم اللاعب"));
           const QString phone = p.phone.value_or(QString()).trimmed();
           if (!phone.isEmpty() && !isValidPhone(phone)) refuseTournamentRule("رقم الهاتف غير صحيح");
 
@@ -446,6 +454,7 @@ Future<void> TournamentRepository::refundEntryFee(const RefundEntryFeeParams& p)
   return runRepositoryOperation<void>(*db_, QStringLiteral("فشل استرداد الرسوم"), [p, c](AppDatabase& d) {
     const QString reason = p.reason.trimmed();
     if (reason.isEmpty()) refuseTournamentRule("سبب الاسترداد مطلوب");
+    refuseControlCharacters(reason, QStringLiteral("سبب الاسترداد"), TextLines::multi);
     d.transaction([&] {
       requireActorPermissionNow(d, p.actorUserId, Permission::refundTournament);
       const std::optional<TournamentParticipantModel> participant = d.tournamentsDao().getParticipantById(p.participantId);

@@ -4,6 +4,7 @@
 #include "core/database/daos/users_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
 #include "features/users/data/models/user_model_mapper.h"
@@ -38,18 +39,13 @@ constexpr Failing kPassword{"Failed to change password", "فشل تغيير كل
 // DatabaseException. Programming errors are not caught.
 template <class Work>
 auto guarded(const Failing& failing, Work&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const AppException& e) {
-    Logger::error(QString::fromUtf8(failing.log), e.message());
-    throw;
-  } catch (const std::exception& e) {
-    const QString error = QString::fromUtf8(e.what());
-    Logger::error(QString::fromUtf8(failing.log), error);
-    throw DatabaseException(QString::fromUtf8(failing.prefix) + error, QString::fromLatin1(failing.code));
-  }
+  const FailureLog log = FailureLog::error(QString::fromUtf8(failing.log));
+  const FailureMap errors = FailureMap()
+                                .passing({Thrown::programmingError})
+                                .passing({Thrown::appException}, log)
+                                .otherwise(FailureKind::Database, FailureText::after(QString::fromUtf8(failing.prefix)),
+                                           FailureCode::fixed(QString::fromLatin1(failing.code)), log);
+  return wrappingErrors(errors, std::forward<Work>(work));
 }
 
 std::optional<User> toOptionalEntity(const std::optional<UserModel>& row) {

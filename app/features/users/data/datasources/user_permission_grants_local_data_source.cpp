@@ -3,22 +3,20 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/user_permission_grants_dao.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 
 namespace orvanta {
 
 namespace {
 
+// An engine error comes out as a DatabaseException of its text.
+const FailureMap kEngineErrors = FailureMap()
+                                     .passing({Thrown::programmingError, Thrown::appException})
+                                     .otherwise(FailureKind::Database, FailureText::kept(), FailureCode::standard());
+
 template <class Work>
 auto engineErrorsAsDatabase(Work&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const AppException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(QString::fromUtf8(e.what()));
-  }
+  return wrappingErrors(kEngineErrors, std::forward<Work>(work));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/error/future_result.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/logger.h"
+#include "core/utils/text_validation.h"
 #include "features/users/data/datasources/user_local_data_source.h"
 #include "features/users/domain/usecases/user_usecases.h"
 
@@ -204,6 +205,9 @@ Future<User> UserRepositoryImpl::insertAccount(std::optional<QString> actorUserI
   if (username.trimmed().isEmpty()) return readyResult<User>(ValidationFailure(QStringLiteral("اسم المستخدم مطلوب")));
   if (password.trimmed().isEmpty()) return readyResult<User>(ValidationFailure(QStringLiteral("كلمة المرور مطلوبة")));
   if (auto refusal = newAccountRefusal(username, password)) return readyResult<User>(*refusal);
+  if (auto problem = controlCharactersProblem(username.trimmed(), QStringLiteral("اسم المستخدم"))) {
+    return readyResult<User>(ValidationFailure(*problem));
+  }
 
   const auto db = db_;
   auto hashed = resultFromFuture(hasher_.hashPassword(password), prefixOf(kCreate));
@@ -234,6 +238,9 @@ Future<User> UserRepositoryImpl::updateUser(const QString& actorUserId, const Us
       return readyResult<User>(ValidationFailure(QStringLiteral("اسم المستخدم لا يمكن أن يكون فارغاً")));
     }
     if (auto refusal = usernameLengthRefusal(*update.username)) return readyResult<User>(*refusal);
+    if (auto problem = controlCharactersProblem(update.username->trimmed(), QStringLiteral("اسم المستخدم"))) {
+      return readyResult<User>(ValidationFailure(*problem));
+    }
   }
   auto written = runRepositoryOperation<User>(*db_, prefixOf(kUpdate), [actorUserId, update](AppDatabase& d) {
     return d.transaction([&] {

@@ -6,8 +6,58 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
+
 namespace orvanta {
 namespace {
+
+enum class Drain { done, late, broken };
+
+// Waits until the kernel holds nothing more of this connection's bytes: none unsent and none the
+// printer has not acknowledged (SIOCOUTQ). A printer that accepts the connection and never reads
+// leaves the bytes here, and the receipt is not printed. `reason` gets the system's message when
+// the connection broke.
+Drain drainSendQueue(QTcpSocket& socket, const QDeadlineTimer& deadline, QString& reason) {
+#if defined(SIOCOUTQ)
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  if (fd < 0) return Drain::broken;
+  const auto broken = [&](int error) {
+    reason = QString::fromLocal8Bit(std::strerror(error));
+    return Drain::broken;
+  };
+  for (;;) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return broken(errno);
+    if (error != 0) return broken(error);
+    int pending = 0;
+    if (::ioctl(fd, SIOCOUTQ, &pending) != 0) return broken(errno);
+    if (pending == 0) return Drain::done;
+    if (deadline.hasExpired()) return Drain::late;
+    // Nothing is asked for: poll wakes only for an error or a hang-up, else after the slice.
+    pollfd watched{fd, 0, 0};
+    const int slice = static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 20));
+    if (::poll(&watched, 1, slice) > 0 && (watched.revents & (POLLERR | POLLHUP)) != 0) {
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0) return broken(error);
+      if ((watched.revents & POLLHUP) != 0) return broken(EPIPE);
+    }
+  }
+#else
+  (void)socket;
+  (void)deadline;
+  (void)reason;
+  return Drain::done;
+#endif
+}
 
 std::optional<uint16_t> portOf(const QString& text) {
   bool ok = false;
@@ -57,8 +107,8 @@ TcpEscPosTransport::TcpEscPosTransport(QString address, int timeoutMs)
 void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
   const PrinterAddress target = PrinterAddress::parse(address_);
   QTcpSocket socket;  // destroyed on every way out
-  const auto offline = [&] {
-    const QString reason = socket.errorString();
+  const auto offline = [&](const QString& systemReason = {}) {
+    const QString reason = systemReason.isEmpty() ? socket.errorString() : systemReason;
     return PrinterAdapterException(QStringLiteral("الطابعة غير متصلة (") + target.text() + QStringLiteral("): ") +
                                    reason);
   };
@@ -80,6 +130,22 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
     if (!socket.waitForBytesWritten(static_cast<int>(flushBy.remainingTime()))) {
       const bool late = socket.error() == QAbstractSocket::SocketTimeoutError || flushBy.hasExpired();
       const auto failure = late ? timedOut() : offline();
+      socket.abort();
+      throw failure;
+    }
+  }
+  // Handed to the kernel is not yet printed: the printer must have taken every byte.
+  QString reason;
+  switch (drainSendQueue(socket, flushBy, reason)) {
+    case Drain::done:
+      break;
+    case Drain::late: {
+      const auto failure = timedOut();
+      socket.abort();
+      throw failure;
+    }
+    case Drain::broken: {
+      const auto failure = offline(reason);
       socket.abort();
       throw failure;
     }

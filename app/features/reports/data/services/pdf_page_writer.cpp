@@ -1,0 +1,228 @@
+#include "features/reports/data/services/pdf_page_writer.h"
+
+#include "features/reports/data/services/pdf_bidi_runs.h"
+
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+constexpr double kMarginPoints = 56.69;  // 2 cm
+}  // namespace
+
+PdfPageWriter::PdfPageWriter(QIODevice* out, const QString& title, QString family)
+    : writer_(out), family_(std::move(family)) {
+  writer_.setPageSize(QPageSize(QPageSize::A4));
+  writer_.setPageOrientation(QPageLayout::Portrait);
+  writer_.setResolution(72);
+  writer_.setPageMargins(QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints), QPageLayout::Point);
+  writer_.setTitle(title);
+  writer_.setCreator(QStringLiteral("Orvanta"));
+  painter_.begin(&writer_);
+  const QRectF page = writer_.pageLayout().paintRectPoints();
+  width_ = page.width();
+  height_ = page.height();
+}
+
+void PdfPageWriter::newPage() {
+  writer_.newPage();
+  y_ = 0;
+}
+
+void PdfPageWriter::gap(double points) { y_ = std::min(y_ + points, height_); }
+
+void PdfPageWriter::reserve(double h) {
+  if (y_ > 0 && y_ + h > height_) newPage();
+}
+
+QFont PdfPageWriter::fontOf(const PdfStyle& style) const {
+  QFont font(family_);
+  font.setPointSizeF(style.size);
+  font.setBold(style.bold);
+  font.setKerning(false);
+  return font;
+}
+
+double PdfPageWriter::lineHeight(const PdfStyle& style) const {
+  return QFontMetricsF(fontOf(style), &writer_).height();
+}
+
+double PdfPageWriter::textHeight(const QString& text, const PdfStyle& style, double width, bool ltr) const {
+  if (fitsOnOneLine(text, style, width)) return lineHeight(style);
+  QTextLayout layout;
+  wrap(layout, text, style, width, ltr, CellAlign::start);
+  return layout.boundingRect().height();
+}
+
+bool PdfPageWriter::fitsOnOneLine(const QString& text, const PdfStyle& style, double width) const {
+  if (text.contains(QLatin1Char('\n'))) return false;
+  return QFontMetricsF(fontOf(style), &writer_).horizontalAdvance(text) <= width;
+}
+
+void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
+                         CellAlign align) const {
+  layout.setText(text);
+  layout.setFont(fontOf(style));
+  layout.setCacheEnabled(true);
+  const Qt::Alignment horizontal = align == CellAlign::center           ? Qt::AlignHCenter
+                                   : (align == CellAlign::start) != ltr ? Qt::AlignRight
+                                                                        : Qt::AlignLeft;
+  QTextOption option(horizontal);
+  option.setTextDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+}
+
+double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, double left, double top, double width,
+                               CellAlign align, bool ltr) {
+  painter_.setPen(QColor::fromRgb(style.rgb));
+  if (fitsOnOneLine(text, style, width)) {
+    const QFont font = fontOf(style);
+    const QFontMetricsF fm(font, &writer_);
+    const std::vector<BidiRun> runs = ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text);
+    std::vector<double> widths;
+    double total = 0;
+    for (const BidiRun& r : runs) total += widths.emplace_back(fm.horizontalAdvance(r.text));
+    // The start edge is the right one for right-to-left text, the left one for left-to-right.
+    const bool atRight = (align == CellAlign::start) != ltr;
+    double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
+    if (ltr) {
+      drawRun(text, true, font, right - total, top, total);
+    } else {
+      for (size_t i = 0; i < runs.size(); ++i) {
+        drawRun(runs[i].text, runs[i].leftToRight, font, right - widths[i], top, widths[i]);
+        right -= widths[i];
+      }
+    }
+    return fm.height();
+  }
+  QTextLayout layout;
+  wrap(layout, text, style, width, ltr, align);
+  layout.draw(&painter_, QPointF(left, top));
+  return layout.boundingRect().height();
+}
+
+void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top,
+                            double width) {
+  QTextLayout layout(text, font, &writer_);
+  QTextOption option(leftToRight ? Qt::AlignLeft : Qt::AlignRight);
+  option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(width + 1);
+  line.setPosition(QPointF(leftToRight ? 0 : -1, 0));
+  layout.endLayout();
+  layout.draw(&painter_, QPointF(left, top));
+}
+
+void PdfPageWriter::text(const QString& text, const PdfStyle& style, bool ltr) {
+  if (fitsOnOneLine(text, style, width_)) {
+    reserve(lineHeight(style));
+    y_ += drawText(text, style, 0, y_, width_, CellAlign::start, ltr);
+    return;
+  }
+  painter_.setPen(QColor::fromRgb(style.rgb));
+  QTextLayout layout;
+  wrap(layout, text, style, width_, ltr, CellAlign::start);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    QTextLine line = layout.lineAt(i);
+    reserve(line.height());
+    line.draw(&painter_, QPointF(0, y_ - line.y()));
+    y_ += line.height();
+  }
+}
+
+void PdfPageWriter::keyValue(const QString& label, const PdfStyle& labelStyle, const QString& value,
+                             const PdfStyle& valueStyle) {
+  const double labelWidth = (width_ - 12) * 2 / 5;
+  const double valueWidth = (width_ - 12) * 3 / 5;
+  const double h =
+      std::max(textHeight(label, labelStyle, labelWidth), textHeight(value, valueStyle, valueWidth)) + 10;
+  reserve(h);
+  drawText(label, labelStyle, width_ - labelWidth, y_ + 5, labelWidth, CellAlign::start);
+  drawText(value, valueStyle, 0, y_ + 5, valueWidth, CellAlign::end);
+  y_ += h;
+}
+
+void PdfPageWriter::box(const QString& label, const PdfStyle& labelStyle, const QString& value,
+                        const PdfStyle& valueStyle) {
+  const double inner = width_ - 20;
+  const double half = (inner - 12) / 2;
+  const double h = std::max(textHeight(label, labelStyle, half), textHeight(value, valueStyle, half)) + 20;
+  reserve(h);
+  painter_.setPen(QPen(Qt::black, 1));
+  painter_.setBrush(Qt::NoBrush);
+  painter_.drawRect(QRectF(0.5, y_ + 0.5, width_ - 1, h - 1));
+  drawText(label, labelStyle, 10 + inner - half, y_ + 10, half, CellAlign::start);
+  drawText(value, valueStyle, 10, y_ + 10, half, CellAlign::end);
+  y_ += h;
+}
+
+void PdfPageWriter::divider() {
+  reserve(10);
+  painter_.setPen(QPen(QColor::fromRgb(0xBDBDBD), 0.75));
+  painter_.drawLine(QPointF(0, y_ + 5), QPointF(width_, y_ + 5));
+  y_ += 10;
+}
+
+void PdfPageWriter::table(const PdfTable& table) {
+  double weights = 0;
+  for (double w : table.columnWeights) weights += w;
+  std::vector<double> widths;
+  for (double w : table.columnWeights) widths.push_back(width_ * w / weights);
+  const PdfTableRow* header = nullptr;
+  for (const PdfTableRow& row : table.rows) {
+    const double h = rowHeight(row, widths);
+    if (y_ > 0 && y_ + h > height_) {
+      newPage();
+      if (header && &row != header) drawRow(*header, widths, table.gridRgb, rowHeight(*header, widths));
+    }
+    drawRow(row, widths, table.gridRgb, h);
+    if (row.header) header = &row;
+  }
+}
+
+double PdfPageWriter::rowHeight(const PdfTableRow& row, const std::vector<double>& widths) const {
+  double h = 0;
+  for (size_t c = 0; c < row.cells.size() && c < widths.size(); ++c) {
+    h = std::max(h, textHeight(row.cells[c], row.style, widths[c] - 10));
+  }
+  return h + 10;
+}
+
+void PdfPageWriter::drawRow(const PdfTableRow& row, const std::vector<double>& widths, uint32_t grid, double h) {
+  double right = width_;
+  for (size_t c = 0; c < widths.size(); ++c) {
+    const QRectF cell(right - widths[c], y_, widths[c], h);
+    if (row.fill) painter_.fillRect(cell, QColor::fromRgb(*row.fill));
+    painter_.setPen(QPen(QColor::fromRgb(grid), 1));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawRect(cell);
+    if (c < row.cells.size()) {
+      const double th = textHeight(row.cells[c], row.style, widths[c] - 10);
+      drawText(row.cells[c], row.style, cell.left() + 5, y_ + (h - th) / 2, widths[c] - 10, CellAlign::center);
+    }
+    right -= widths[c];
+  }
+  y_ += h;
+}
+
+}  // namespace orvanta
