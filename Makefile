@@ -54,7 +54,13 @@ build: configure
 run: build
 	$(BUILD_DIR)/Orvanta
 
+# CTest starts the tests it knows to be long first; a fresh build folder learns their times from
+# tests/ctest_cost_data.txt (a full run's times), so the longest ones do not start last.
+COST_DATA = Testing/Temporary/CTestCostData.txt
+
 test: build
+	@mkdir -p $(BUILD_DIR)/Testing/Temporary
+	@[ -f $(BUILD_DIR)/$(COST_DATA) ] || cp tests/ctest_cost_data.txt $(BUILD_DIR)/$(COST_DATA)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
 sanitize-build: deps
@@ -67,6 +73,8 @@ sanitize-build: deps
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target test_programs -j $(JOBS)
 
 sanitize: sanitize-build
+	@mkdir -p $(SANITIZE_DIR)/Testing/Temporary
+	@[ -f $(SANITIZE_DIR)/$(COST_DATA) ] || cp tests/ctest_cost_data.txt $(SANITIZE_DIR)/$(COST_DATA)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -E _NOT_BUILT --output-on-failure -j $(JOBS) --timeout 600
 
 bench: configure

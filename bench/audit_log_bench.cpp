@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/domain/services/audit_log_export.h"
 #include "features/audit/domain/services/audit_log_text.h"

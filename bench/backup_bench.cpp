@@ -22,6 +22,7 @@
 #include "core/utils/logger.h"
 #include "ratio_runner.h"
 #include "support/generated_bench_file.h"
+#include "support/process_memory.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -36,33 +37,7 @@
 #include <random>
 #include <string>
 
-namespace {
-
 using namespace orvanta;
-
-class MemoryPreferences : public PreferencesChannel {
- public:
-  PreferenceMap load() override { return {}; }
-  void save(const PreferenceMap&) override {}
-};
-
-long statusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-  }
-  return 0;
-}
-
-// Starts the high-water mark of the resident memory again at the resident size.
-void resetPeakMemory() {
-  std::ofstream reset("/proc/self/clear_refs");
-  reset << "5";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

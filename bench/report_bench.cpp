@@ -18,6 +18,7 @@
 #include "core/database/ledgers/managerial_accounting_report.h"
 #include "core/utils/fonts_directory.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/datasources/reports_local_data_source.h"
 #include "features/reports/data/services/pdf_export_service.h"
 #include "features/reports/data/services/pdf_fonts.h"

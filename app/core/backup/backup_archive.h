@@ -3,7 +3,7 @@
 #include "core/backup/backup_problem.h"
 #include "core/backup/business_preferences.h"
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "core/backup/iso_date_time.h"
 #include "core/backup/sha256.h"
 #include "core/media/managed_media_store.h"
+#include "core/utils/ordered_json.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "core/backup/backup_audit.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/backup/backup_problem.h"
 
 #include "core/database/app_database.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/audit_action.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 

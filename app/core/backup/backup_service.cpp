@@ -11,6 +11,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "core/utils/no_replace_rename.h"
+#include "core/utils/ordered_json.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "core/backup/pending_restore_store.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/backup/database_file_ops.h"
 #include "core/backup/iso_date_time.h"
 #include "core/utils/logger.h"

@@ -5,7 +5,7 @@
 #include "core/backup/business_preferences.h"
 #include "core/backup/restore_layout.h"
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -11,6 +11,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/database/table.h"
+#include "core/database/table_json.h"
 
 #include "core/utils/name_fold.h"
 

@@ -24,7 +24,7 @@
 #include "core/error/storage_error.h"
 #include "core/utils/date_time.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 
@@ -300,10 +300,6 @@ nlohmann::ordered_json jsonValue(int64_t v);
 nlohmann::ordered_json jsonValue(double v);
 nlohmann::ordered_json jsonValue(bool v);
 nlohmann::ordered_json jsonValue(const DateTime& v);
-template <class T>
-nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
-  return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
-}
 
 const SqlValue* lookupColumn(const SqlRow& row, const TableDef& table, size_t index, QStringView prefix);
 
@@ -330,16 +326,10 @@ std::vector<Row> mapRows(const std::vector<SqlRow>& rows, QStringView prefix = {
   return out;
 }
 
+// The JSON form of a row, defined in core/database/table_json.h: only the sources that write rows
+// as JSON parse the JSON library.
 template <class Row>
-nlohmann::ordered_json rowToJson(const Row& row) {
-  const TableDef& table = Row::Table::definition();
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  size_t i = 0;
-  Row::visit(row, [&](const auto& field) {
-    json[table.column(i++).fieldName.toStdString()] = detail::jsonValue(field);
-  });
-  return json;
-}
+nlohmann::ordered_json rowToJson(const Row& row);
 
 template <class Row>
 QString rowToString(const Row& row) {
@@ -439,7 +429,10 @@ ValidationReport validateIntegrity(const Companion& c, bool isInserting) {
     COLUMNS(ORVANTA_TABLE_VISIT_FIELD)                                                         \
   }                                                                                            \
   friend bool operator==(const ModelClass&, const ModelClass&) = default;                      \
-  [[nodiscard]] nlohmann::ordered_json toJson() const { return ::orvanta::rowToJson(*this); }   \
+  template <class Self = ModelClass, class Json = nlohmann::ordered_json>                       \
+  [[nodiscard]] Json toJson() const {                                                          \
+    return ::orvanta::rowToJson(static_cast<const Self&>(*this));                              \
+  }                                                                                            \
   [[nodiscard]] QString toString() const { return ::orvanta::rowToString(*this); }             \
   friend size_t qHash(const ModelClass& row, size_t seed = 0) {                                \
     return ::orvanta::rowHash(row, seed);                                                      \

@@ -13,6 +13,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/date_time.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 
 #include <QTimer>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "core/navigation/route_redirect.h"
 #include "core/navigation/sign_in_state.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QFuture>
 #include <QObject>

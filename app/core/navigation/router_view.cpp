@@ -3,6 +3,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/error_screen.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 #include <QStackedWidget>
 
@@ -57,6 +58,19 @@ void RouterView::sync() {
   while (kept < pages_.size() && kept < stack.size() && pages_[kept].second &&
          pages_[kept].first == stack[kept].match.location) {
     ++kept;
+  }
+  // Closing a pushed page with the focus inside it: the page beneath takes back the focus it had,
+  // or none. Left to itself the stack would hand it to the page's first button (its menu button
+  // shown in its focus outline as if reached with Tab).
+  if (stack.size() == kept && kept > 0 && pages_.size() > kept && pages_[kept - 1].second) {
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* beneath = pages_[kept - 1].second;
+    for (std::size_t i = kept; focused && i < pages_.size(); ++i) {
+      if (pages_[i].second && pages_[i].second->isAncestorOf(focused) && !beneath->focusWidget()) {
+        focused->clearFocus();
+        break;
+      }
+    }
   }
   while (pages_.size() > kept) {
     if (pages_.back().second) pages_.back().second->deleteLater();

@@ -3,6 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
 #include "core/security/audit_repository.h"
+#include "core/utils/ordered_json.h"
 
 namespace orvanta {
 namespace {

@@ -8,8 +8,9 @@ namespace orvanta {
 // `text` as it is drawn in a right-to-left line: every signed number ("-18.64", "−١٨٫٦٤", "+5",
 // with its grouping and decimal marks) in a left-to-right isolate (LRI … PDI), so its sign stays
 // on the left of the digits as written. A sign that joins two figures ("2024-05", "1+2") or stands
-// alone ("١ - ٢") is no sign of a number and stays as it is. For drawing only: stored and compared texts never
-// carry the isolates.
+// alone ("١ - ٢") is no sign of a number and stays as it is. A percentage ("١٢٫٥٪", "-٣٪") is
+// isolated with its percent sign, so every percentage reads left to right, sign, digits, "٪",
+// whatever its sign. For drawing only: stored and compared texts never carry the isolates.
 [[nodiscard]] inline QString isolateSignedNumbers(const QString& text) {
   const auto isSign = [](QChar c) {
     return c == QLatin1Char('-') || c == QChar(0x2212) || c == QLatin1Char('+');
@@ -17,19 +18,28 @@ namespace orvanta {
   const auto isFigureMark = [](QChar c) {
     return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QChar(0x066B) || c == QChar(0x066C);
   };
+  const auto isPercent = [](QChar c) { return c == QLatin1Char('%') || c == QChar(0x066A); };
   const auto opensIsolate = [](QChar c) {
     return c == QChar(0x2066) || c == QChar(0x200E) || c == QChar(0x202A) || c == QChar(0x202D);
   };
   const qsizetype n = text.size();
   QString out;
   qsizetype copied = 0;
-  for (qsizetype i = 0; i + 1 < n; ++i) {
-    if (!isSign(text[i]) || !text[i + 1].isDigit()) continue;
-    if (i > 0 && (text[i - 1].isLetterOrNumber() || opensIsolate(text[i - 1]) || isSign(text[i - 1]))) continue;
-    qsizetype end = i + 1;
+  for (qsizetype i = 0; i < n; ++i) {
+    const bool signedNumber = isSign(text[i]) && i + 1 < n && text[i + 1].isDigit();
+    if (!signedNumber && !text[i].isDigit()) continue;
+    const bool joined = i > 0 && (text[i - 1].isLetterOrNumber() || opensIsolate(text[i - 1]) || isSign(text[i - 1]) ||
+                                  isFigureMark(text[i - 1]));
+    qsizetype end = signedNumber ? i + 1 : i;
     while (end < n && (text[end].isDigit() || (isFigureMark(text[end]) && end + 1 < n && text[end + 1].isDigit()))) {
       ++end;
     }
+    const bool percent = end < n && isPercent(text[end]);
+    if (joined || (!signedNumber && !percent)) {
+      i = end - 1;
+      continue;
+    }
+    if (percent) ++end;
     out += QStringView(text).mid(copied, i - copied);
     out += QChar(0x2066);
     out += QStringView(text).mid(i, end - i);

@@ -4,6 +4,8 @@
 // exports): nlohmann's ordered_json keeps members in insertion order, and dump() writes the
 // compact form without blanks.
 
+#include "core/utils/ordered_json_fwd.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QString>
@@ -11,8 +13,6 @@
 #include <optional>
 
 namespace orvanta {
-
-using OrderedJson = nlohmann::ordered_json;
 
 inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }

@@ -1,5 +1,7 @@
 #include "core/widgets/app_text.h"
 
+#include "core/widgets/text_lines.h"
+
 #include "core/utils/bidi_numbers.h"
 
 #include <QEvent>
@@ -166,45 +168,10 @@ qreal AppText::naturalWidth() const {
 }
 
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
-  std::vector<Line> lines;
-  if (elided) *elided = false;
-  const QFontMetricsF fm(font);
   // In a right-to-left line a signed number keeps its minus in front of its digits.
-  QString source = drawnText(text_, drawsRightToLeft(*this));
-  // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
-  source.replace(QLatin1Char('\n'), maxLines_ == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
-  QTextLayout layout(source, font);
-  QTextOption option;
-  option.setTextDirection(drawsRightToLeft(*this) ? Qt::RightToLeft : Qt::LeftToRight);
-  option.setWrapMode(maxLines_ == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  while (true) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    const bool last = maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1;
-    const QString part = source.mid(line.textStart(), line.textLength());
-    if (last) {
-      const QString rest = source.mid(line.textStart()).simplified();
-      const qreal restWidth = fm.horizontalAdvance(rest);
-      if (restWidth > width + 0.01 || line.textStart() + line.textLength() < source.size()) {
-        QString cut = fm.elidedText(rest, Qt::ElideRight, width);
-        if (cut != rest) {
-          if (elided) *elided = true;
-          if (cut.isEmpty()) cut = kEllipsis;
-        }
-        lines.push_back({cut, fm.horizontalAdvance(cut)});
-        break;
-      }
-    }
-    const QString trimmed = part.endsWith(QChar::LineSeparator) ? part.chopped(1) : part;
-    lines.push_back({trimmed, qMin(line.naturalTextWidth(), width)});
-    if (last) break;
-  }
-  layout.endLayout();
-  if (lines.empty()) lines.push_back({QString(), 0});
-  return lines;
+  const bool rightToLeft = drawsRightToLeft(*this);
+  return breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
+                        rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, elided);
 }
 
 QFont AppText::paintFont(qreal width) const {

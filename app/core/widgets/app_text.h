@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/text_lines.h"
+
 #include "core/theme/app_text_styles.h"
 
 #include <QWidget>
@@ -59,10 +61,7 @@ class AppText : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  struct Line {
-    QString text;
-    qreal width = 0;
-  };
+  using Line = TextLine;
   [[nodiscard]] std::vector<Line> layoutLines(qreal width, const QFont& font, bool* elided) const;
   [[nodiscard]] QFont paintFont(qreal width) const;
   void textChanged();

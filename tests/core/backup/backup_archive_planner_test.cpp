@@ -1,4 +1,5 @@
 #include "core/backup/backup_archive_planner.h"
+#include "core/utils/ordered_json.h"
 
 #include <gtest/gtest.h>
 

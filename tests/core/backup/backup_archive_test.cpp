@@ -2,6 +2,7 @@
 
 #include "core/backup/iso_date_time.h"
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/utils/ordered_json.h"
 #include "support/temp_data_folder.h"
 #include "core/backup/archive_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/backup/archive_fixture.h"
+#include "core/utils/ordered_json.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"

@@ -3,6 +3,7 @@
 #include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_fixture.h"
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/utils/ordered_json.h"
 #include "plugins/preferences_plugin.h"
 #include "support/await_future.h"
 

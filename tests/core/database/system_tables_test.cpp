@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/table_json.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/print_jobs_table.h"
 #include "core/database/tables/report_delivery_outbox_table.h"

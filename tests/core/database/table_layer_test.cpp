@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/table_json.h"
 #include "core/database/tables/users_table.h"
 #include "core/utils/date_time.h"
 

@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/schema.h"
+#include "core/database/table_json.h"
 #include "core/database/tables/activities_table.h"
 #include "core/database/tables/iot_devices_table.h"
 #include "core/database/tables/pricing_plans_table.h"

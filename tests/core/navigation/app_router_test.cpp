@@ -3,7 +3,7 @@
 #include "core/navigation/error_screen.h"
 #include "core/navigation/no_access_screen.h"
 #include "core/navigation/router_view.h"
-
+#include "core/utils/ordered_json.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "support/fake_sign_in.h"
@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace orvanta {
@@ -133,6 +136,27 @@ TEST_F(AppRouterTest, WorkingPagesStackInsideTheShellAndPopBack) {
   EXPECT_EQ(view.currentPage(), hub);  // the page beneath, as it was left
   router_->pop();
   EXPECT_EQ(router_->stack().size(), 1u);
+}
+
+// Back from a pushed page, the focus does not land on the first button of the page beneath, where
+// its outline would show as if the cashier had reached it with Tab.
+TEST_F(AppRouterTest, ClosingAPushedPageHandsNoFocusToThePageBeneath) {
+  signInAs(userWith(QStringLiteral("a"), UserRole::admin));
+  router_->go(QStringLiteral("/purchasing"));
+  RouterView view(*router_);
+  view.resize(800, 600);
+  view.show();
+  QApplication::setActiveWindow(&view);
+  auto* menu = new QPushButton(QStringLiteral("القائمة"), view.currentPage());
+  menu->setFocusPolicy(Qt::TabFocus);
+  menu->show();
+  router_->push(QStringLiteral("/purchasing/invoice?id=7"));
+  auto* field = new QLineEdit(view.currentPage());
+  field->show();
+  field->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+  router_->pop();
+  EXPECT_FALSE(menu->hasFocus());
 }
 
 TEST_F(AppRouterTest, AnUnknownPlaceShowsTheErrorPageOutsideTheShell) {

@@ -138,7 +138,8 @@ TEST(ArabicFormat, ToArabicDigitsKeepsEverythingButAsciiDigits) {
   EXPECT_EQ(toArabicDigits(QStringLiteral("a-1:2/3.9")), QString::fromUtf8("a-١:٢/٣.٩"));
 }
 
-// Only a sign (minus or plus) that signs a number is isolated with it; everything else reads as before.
+// Only a sign (minus or plus) that signs a number is isolated with it, and a percentage with its
+// percent sign; everything else reads as before.
 TEST(IsolateSignedNumbers, IsolatesEachSignedNumberAndNothingElse) {
   const QString lri(QChar(0x2066));
   const QString pdi(QChar(0x2069));
@@ -160,6 +161,10 @@ TEST(IsolateSignedNumbers, IsolatesEachSignedNumberAndNothingElse) {
       {"a positive amount", "15.00 ج.م", "15.00 ج.م"},
       {"points earned", "تعديل يدوي · +5 نقطة", "تعديل يدوي · " + lri + "+5" + pdi + " نقطة"},
       {"a sum", "1+2", "1+2"},
+      {"a negative margin", "-١٢٫١٧٪", lri + "-١٢٫١٧٪" + pdi},
+      {"a margin", "هامش ٤٨٫٣٧٪", "هامش " + lri + "٤٨٫٣٧٪" + pdi},
+      {"a discount badge", "عضو −١٠٪", "عضو " + lri + "−١٠٪" + pdi},
+      {"a percent inside a name", "PS5٪", "PS5٪"},
   };
   for (const Case& c : cases) EXPECT_EQ(isolateSignedNumbers(c.text), c.drawn) << c.what;
 }

@@ -5,6 +5,7 @@
 #include "core/utils/audit_action.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 
 #include "support/log_capture.h"

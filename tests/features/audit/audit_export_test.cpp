@@ -1,3 +1,4 @@
+#include "core/utils/ordered_json.h"
 #include "features/audit/domain/services/audit_log_export.h"
 #include "features/audit/domain/services/audit_log_text.h"
 

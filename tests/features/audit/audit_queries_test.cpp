@@ -1,3 +1,4 @@
+#include "core/utils/ordered_json.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/audit/domain/usecases/audit_usecases.h"
 

@@ -1,3 +1,4 @@
+#include "core/utils/ordered_json.h"
 #include "features/cloud_backup/data/cloud_key_store.h"
 #include "features/cloud_backup/data/cloud_remote_data_source.h"
 #include "features/cloud_backup/data/cloud_spool.h"

@@ -223,7 +223,10 @@ TEST_F(DataImportScreenTest, AProductFileIsPreviewedConfirmedAndCommittedWithIts
 
   AppDialog* report = screen->showReport();
   ASSERT_NE(report, nullptr);
-  EXPECT_EQ(report->findChild<QPlainTextEdit*>("import-report-text")->toPlainText(), cubit->reportText());
+  // Drawn with every text from the file in its own direction; the same words as the copied text.
+  const QString shown = report->findChild<QPlainTextEdit*>("import-report-text")->toPlainText();
+  EXPECT_EQ(shown, cubit->reportText(ImportReportForm::drawn));
+  EXPECT_EQ(plain(shown), cubit->reportText());
   saveDialogScreenshot(report, QStringLiteral("data_import_report"));
   report->dismiss();
 

@@ -70,6 +70,20 @@ TEST(ImportReport, ListsTheCountsAndEveryRowThatWasNotStoredOneLineEach) {
             "هذا الطلب نُفّذ سابقاً ولم تتم كتابة أي بيانات جديدة.");
 }
 
+// On screen each text from the file is a first-strong isolate ("=HYPERLINK…" runs left to right
+// inside the Arabic line); without the isolates it is the copied text.
+TEST(ImportReport, ItsDrawnFormIsolatesEveryTextFromTheFile) {
+  const QString drawn = buildImportReport(QStringLiteral("منتجات.csv"), productsResult(), ImportReportForm::drawn);
+  const QString lines = drawn.section(QLatin1Char('\n'), 1, 1) + QLatin1Char('\n') + drawn.section(QLatin1Char('\n'), 11, 11);
+  EXPECT_EQ(lines,
+            "الملف: \u2068منتجات.csv\u2069\n"
+            "صف 6 | يحتاج تأكيد تكلفة صفر | \u2068=HYPERLINK(\"x\") كولا\u2069 · \u20685\u2069 · \u2068عام\u2069 | "
+            "تكلفة الصفر تحتاج تأكيد المشغّل");
+  QString copied = drawn;
+  copied.remove(QChar(0x2068)).remove(QChar(0x2069));
+  EXPECT_EQ(copied, buildImportReport(QStringLiteral("منتجات.csv"), productsResult()));
+}
+
 TEST(ImportReport, ItsCsvFileKeepsCellsWholeAndCannotRunAFormula) {
   ImportResult r = productsResult();
   r.rows.erase(r.rows.begin(), r.rows.begin() + 2);

@@ -1,4 +1,5 @@
 #include "core/utils/date_preset.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/domain/entities/report.h"
 #include "features/reports/domain/entities/report_data.h"
 #include "features/reports/domain/services/report_schedule_service.h"

@@ -1,6 +1,7 @@
 #include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/reports_data_registration.h"
 #include "features/reports/data/repositories/scheduled_report_repository.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"

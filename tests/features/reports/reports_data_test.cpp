@@ -3,6 +3,7 @@
 #include "core/database/tables/categories_table.h"
 #include "core/database/tables/inventory_movements_table.h"
 #include "core/database/tables/shifts_table.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/datasources/reports_local_data_source.h"
 #include "features/reports/data/repositories/reports_repository_impl.h"
 #include "features/reports/data/services/excel_export_service.h"

@@ -4,6 +4,7 @@
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/utils/ordered_json.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"

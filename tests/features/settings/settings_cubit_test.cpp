@@ -158,7 +158,9 @@ TEST_F(SettingsCubitTest, ASaveReadsTheStoredAccountSoADemotedAdministratorLoses
     load();
     EXPECT_EQ(done(cubit->updatePrinterPaperWidth(58)), c.printerSaved);
     EXPECT_EQ(preferences->containsKey(QStringLiteral("receipts.paperWidthMm")), c.printerSaved);
-    if (!c.printerSaved) EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
+    if (!c.printerSaved) {
+      EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
+    }
   }
   ServiceRegistry::resetInstanceForTesting();
 }

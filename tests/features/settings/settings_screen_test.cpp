@@ -395,6 +395,11 @@ TEST_F(SetupWizardScreenTest, ANewOwnerWalksFromNothingToAFinishedSetup) {
     EXPECT_EQ(status(screen.get(), step), QStringLiteral("بانتظار الإعداد")) << step;
   }
   EXPECT_FALSE(finish->isEnabled());
+  bool counterShown = false;
+  for (auto* text : screen->findChild<QWidget*>("setup-progress")->findChildren<AppText*>()) {
+    counterShown = counterShown || text->text() == QStringLiteral("٠/٧");
+  }
+  EXPECT_TRUE(counterShown) << "the progress counter is written in the screen's digits";
   testing::saveScreenshot(screen.get(), QStringLiteral("setup_wizard_0_fresh_1366"), QSize(1366, 768));
   testing::saveScreenshot(screen.get(), QStringLiteral("setup_wizard_0_fresh_760"), QSize(760, 900));
 
@@ -470,6 +475,7 @@ TEST_F(SetupWizardScreenTest, AStepsRowKeepsItsHeightWhenItIsDone) {
 
   page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
   settle();
+  const int scrolledTo = page->verticalScrollBar()->value();
   testing::typeText(field, QStringLiteral("صالة النجوم"));
   auto* save = screen->findChild<AppButton*>("setup-name-save");
   save->setFocus();
@@ -479,6 +485,8 @@ TEST_F(SetupWizardScreenTest, AStepsRowKeepsItsHeightWhenItIsDone) {
   EXPECT_EQ(screen->findChild<AppButton*>("setup-name-open"), nullptr);
   EXPECT_EQ(screen->findChild<QWidget*>("setup-name")->height(), rowHeight);
   EXPECT_EQ(screen->findChild<QWidget*>("setup-resources")->height(), rowHeight);
+  // Saving leaves the page where the owner was.
+  EXPECT_EQ(page->verticalScrollBar()->value(), scrolledTo) << "the page scrolls to " << page->verticalScrollBar()->maximum();
   testing::saveScreenshot(screen.get(), QStringLiteral("setup_wizard_name_saved_1024"), QSize(1024, 420));
 }
 

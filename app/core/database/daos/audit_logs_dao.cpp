@@ -1,6 +1,7 @@
 #include "core/database/daos/audit_logs_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_support.h"
 #include "core/database/instant_range.h"
 #include "core/utils/id_generator.h"
 
@@ -27,8 +28,8 @@ Clause filterClause(const AuditLogSearch& search) {
   Clause clause;
   if (search.action) clause.add("\"action\" = ?", {*search.action});
   if (search.entityType) clause.add("\"entity_type\" = ?", {*search.entityType});
-  if (search.start) clause.add(std::string(kInstant) + " >= julianday(?)", {*search.start});
-  if (search.end) clause.add(std::string(kInstant) + " <= julianday(?)", {*search.end});
+  if (search.start) clause.add(dao::sqlText({kInstant, " >= julianday(?)"}), {*search.start});
+  if (search.end) clause.add(dao::sqlText({kInstant, " <= julianday(?)"}), {*search.end});
   if (search.text && !search.text->isEmpty()) {
     const QString needle = search.text->toLower();
     clause.add("(instr(lower(\"entity_type\"), ?) > 0 OR instr(lower(COALESCE(\"user_id\", 'system')), ?) > 0)",
@@ -65,7 +66,7 @@ std::vector<AuditLogModel> AuditLogsDao::searchAuditLogs(const AuditLogSearch& s
                                                         const std::optional<AuditLogCursor>& after, int limit) const {
   Clause clause = filterClause(search);
   if (after) {
-    clause.add(std::string("(") + kInstant + " < julianday(?) OR (" + kInstant + " = julianday(?) AND \"id\" < ?))",
+    clause.add(dao::sqlText({"(", kInstant, " < julianday(?) OR (", kInstant, " = julianday(?) AND \"id\" < ?))"}),
                {after->createdAt, after->createdAt, after->id});
   }
   clause.args.emplace_back(static_cast<int64_t>(limit));

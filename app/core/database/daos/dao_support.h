@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,18 @@ const QString& requireId(const Companion& row) {
 
 // "?, ?, ?" for an IN list of `count` values (at least one).
 [[nodiscard]] std::string placeholders(size_t count);
+
+// The parts of an SQL text joined in one string. GCC 12 takes `std::string(a) + "…"` chains for
+// writes past a short string's buffer (-Warray-bounds) where none happens; this builds the text
+// by appending instead.
+[[nodiscard]] inline std::string sqlText(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  text.reserve(size);
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 // The values of `ids` as bound arguments, appended to `args`.
 void appendArgs(SqlArgs& args, std::span<const QString> ids);

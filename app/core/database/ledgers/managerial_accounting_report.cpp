@@ -1,5 +1,7 @@
 #include "core/database/ledgers/managerial_accounting_report.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/utils/money.h"
 
 #include <cmath>

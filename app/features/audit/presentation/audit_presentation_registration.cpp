@@ -5,6 +5,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/sign_in_state.h"
 #include "core/utils/clock.h"
+#include "core/utils/ordered_json.h"
 #include "core/widgets/app_page_frame.h"
 #include "features/audit/domain/usecases/audit_usecases.h"
 #include "features/audit/presentation/cubit/monitoring_cubit.h"

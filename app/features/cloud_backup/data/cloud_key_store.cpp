@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/cloud_key_store.h"
 
 #include "core/platform/platform_channels.h"
+#include "core/utils/ordered_json.h"
 #include "features/cloud_backup/data/cloud_spool.h"
 
 #include <QCoreApplication>

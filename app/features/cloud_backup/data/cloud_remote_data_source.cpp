@@ -1,5 +1,7 @@
 #include "features/cloud_backup/data/cloud_remote_data_source.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "features/cloud_backup/data/cloud_spool.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 #include <QUrl>

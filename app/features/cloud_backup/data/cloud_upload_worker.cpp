@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/cloud_upload_worker.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/ordered_json.h"
 #include "features/cloud_backup/data/cloud_key_store.h"
 #include "features/cloud_backup/data/cloud_remote_data_source.h"
 

@@ -4,6 +4,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/retail_shell.h"
 #include "features/customers/data/repositories/package_receipt_repository.h"
 #include "features/customers/domain/repositories/package_repository.h"
 #include "features/customers/presentation/cubit/package_cubits.h"
@@ -33,6 +34,8 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   }
 
   void start(const CustomerProfileContext& context) override {
+    // A shop sells no play packages: its profiles have no packages panel and no "بيع باقة".
+    if (RetailShellScope::isRetailOf(context.dialog)) return;
     ServiceRegistry& registry = ServiceRegistry::instance();
     if (!registry.isRegistered<CustomerPackagesCubit>()) return;
     cubit_ = registry.get<CustomerPackagesCubit>();

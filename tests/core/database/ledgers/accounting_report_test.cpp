@@ -2,6 +2,7 @@
 #include "core/database/ledgers/accounting_statement.h"
 #include "core/error/exceptions.h"
 #include "core/di/service_registry.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/reports_data_registration.h"
 #include "features/reports/data/repositories/accounting_repository_impl.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"

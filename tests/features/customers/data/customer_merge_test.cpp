@@ -1,4 +1,5 @@
 #include "core/database/customer_identity_resolver.h"
+#include "core/utils/ordered_json.h"
 
 #include "../customers_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "core/database/customer_phone.h"
+#include "core/edition/app_edition.h"
 #include "core/di/service_registry.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
@@ -12,11 +13,13 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
+#include "features/customers/presentation/package_extensions.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "features/customers/presentation/widgets/customer_merge_dialog.h"
+#include "features/customers/presentation/widgets/customer_packages_panel.h"
 #include "features/customers/presentation/widgets/customer_profile_view.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
@@ -393,6 +396,26 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   EXPECT_EQ(employeeView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")), nullptr);
   EXPECT_FALSE(employeeView.view()->data().recentPurchases.front().amount.has_value());
   saveScreenshot(&employeeView, QStringLiteral("customer_profile_employee"), {700, 800});
+}
+
+// Only the lounge sells play packages: a shop's profile offers no "بيع باقة" and no packages panel.
+TEST_F(CustomersScreens, OnlyTheLoungeProfileSellsPackages) {
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  registerPackagePresentationDependencies(registry);
+  const QString c = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
+  const auto offered = [&](const char* shot) {
+    CustomerProfileDialog view(c, admin, UserRole::admin, {});
+    view.resize(1000, 800);
+    view.show();
+    settleUntil([&] { return view.view() != nullptr && view.view()->actionsInHeader(); });
+    saveScreenshot(&view, QString::fromLatin1(shot), {1000, 800});
+    return view.currentActions().count(CustomerProfileAction::sellPackage) == 1 &&
+           view.findChild<CustomerPackagesPanel*>() != nullptr;
+  };
+  EXPECT_TRUE(offered("customer_profile_lounge_packages"));
+  registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
+  EXPECT_FALSE(offered("customer_profile_retail"));
+  CustomerProfileExtensions::clear();
 }
 
 TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {

@@ -12,7 +12,7 @@
 #include "support/log_capture.h"
 
 #include <QRegularExpression>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <mutex>
 

@@ -9,7 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <sys/stat.h>
 

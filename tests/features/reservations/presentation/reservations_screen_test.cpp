@@ -299,7 +299,7 @@ TEST_F(ReservationsScreenTest, TheDetailsOfferTheActionsTheBookingsStateAllows) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLookingUp(); }));
     // The actions are drawn after the lookup answers; on a loaded machine that takes more than one
     // pass of the event loop.
-    QTest::qWaitFor([&] { return actionKeys(dialog) == c.actions; });
+    (void)QTest::qWaitFor([&] { return actionKeys(dialog) == c.actions; });
     EXPECT_EQ(actionKeys(dialog), c.actions) << c.name;
     if (c.id == waiting) testing::saveDialogScreenshot(dialog, QStringLiteral("reservation_details_waitlisted"));
     dialog->dismiss();

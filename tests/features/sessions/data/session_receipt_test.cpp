@@ -9,7 +9,7 @@
 #include "features/sessions/data/session_fixture.h"
 #include "support/fake_platform_channels.h"
 
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/database/tables/audit_logs_table.h"
+#include "core/utils/ordered_json.h"
 #include "features/sessions/data/datasources/session_tab_local_data_source.h"
 #include "features/sessions/data/repositories/session_tab_repository_impl.h"
 #include "features/sessions/domain/usecases/void_session_charge.h"

@@ -11,7 +11,7 @@
 #include "features/sessions/data/correction_fixture.h"
 #include "support/fake_platform_channels.h"
 
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,11 @@
 #include "core/security/actor_authorizer.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_menu.h"
+#include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/retail_shell.h"
 #include "core/widgets/status_badge.h"
 #include "features/users/data/repositories/user_permission_grants_repository_impl.h"
 #include "features/users/data/repositories/user_repository_impl.h"
@@ -223,6 +225,18 @@ TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
   EXPECT_EQ(stored[0].permission, Permission::refundPackages);
   EXPECT_TRUE(stored[0].granted);
   EXPECT_EQ(testing::storedUser(*db_, cashierId_).username, QStringLiteral("cashier_one"));
+}
+
+// A shop sells no play packages: the retail editor offers the other nine rights and no package one.
+TEST(UserPermissionGrantsEditorTest, TheRetailEditionOffersNoPackageRights) {
+  QWidget shop;
+  RetailShellScope::mark(&shop);
+  UserPermissionGrantsEditor editor(UserRole::employee, {}, {}, true, &shop);
+  for (const char* right : {"managePackages", "sellPackages", "refundPackages"}) {
+    EXPECT_EQ(editor.findChild<QWidget*>(QStringLiteral("grant-") + right), nullptr) << right;
+  }
+  EXPECT_EQ(editor.findChildren<AppSegmentedControl*>().size(), 9);
+  EXPECT_EQ(editor.findChild<AppText*>("grant-default-viewCustomers")->text(), "افتراضي الدور: ممنوح");
 }
 
 TEST_F(UsersScreenTest, TheCreateAndResetDialogsCheckTheirFieldsBeforeSending) {

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/error/exceptions.h"
+#include "core/utils/ordered_json.h"
 #include "features/audit/data/models/audit_log_mapper.h"
 
 namespace orvanta {

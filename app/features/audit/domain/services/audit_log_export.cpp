@@ -1,6 +1,7 @@
 #include "features/audit/domain/services/audit_log_export.h"
 
 #include "core/utils/atomic_file.h"
+#include "core/utils/ordered_json.h"
 #include "features/audit/domain/services/audit_log_text.h"
 #include "features/audit/domain/usecases/audit_usecases.h"
 

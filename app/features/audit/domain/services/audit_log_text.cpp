@@ -1,5 +1,7 @@
 #include "features/audit/domain/services/audit_log_text.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/utils/arabic_format.h"
 
 #include <QHash>

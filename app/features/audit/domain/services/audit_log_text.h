@@ -2,7 +2,7 @@
 
 #include "core/utils/audit_action.h"
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 

@@ -6,6 +6,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/ordered_json.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"

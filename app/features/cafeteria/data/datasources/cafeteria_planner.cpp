@@ -3,6 +3,7 @@
 #include "core/database/cafeteria_settlement.h"
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 
 #include <QStringList>
 #include <QUuid>

@@ -11,6 +11,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 

@@ -14,6 +14,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 
 #include <algorithm>

@@ -42,7 +42,7 @@ struct CustomerEntry {
 DebtAging DebtAgingLedger::agingOf(AppDatabase& db, const QString& customerId, const DateTime& now) const {
   const std::vector<QString> family = CustomerIdentityResolver(db).familyOf(customerId);
   SqlArgs args;
-  const std::string sql = std::string(kEventColumns) + "WHERE " + dao::familyFilter(family, args) + " AND is_deleted = 0";
+  const std::string sql = dao::sqlText({kEventColumns, "WHERE ", dao::familyFilter(family, args), " AND is_deleted = 0"});
   std::vector<DebtEvent> events;
   for (const SqlRow& row : db.select(sql, args)) {
     if (auto event = eventOf([&row](int i) -> const SqlValue& { return row.at(i); })) events.push_back(std::move(*event));
@@ -94,8 +94,8 @@ std::vector<OverdueCustomer> DebtAgingLedger::overdueCustomers(AppDatabase& db, 
   std::vector<std::vector<DebtEvent>> groups(customers.size());
   {
     PreparedStatement& statement = db.connection().statement(
-        std::string(kEventColumns) +
-        "WHERE is_deleted = 0 AND customer_id IS NOT NULL AND (type = 'debt_collection' OR payment_method = 'on_account')");
+        dao::sqlText({kEventColumns, "WHERE is_deleted = 0 AND customer_id IS NOT NULL AND (type = 'debt_collection' OR "
+                                     "payment_method = 'on_account')"}));
     struct ResetOnExit {
       PreparedStatement& statement;
       ~ResetOnExit() { statement.reset(); }

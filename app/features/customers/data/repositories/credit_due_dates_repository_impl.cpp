@@ -6,6 +6,7 @@
 #include "core/database/daos/users_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
+#include "core/utils/ordered_json.h"
 #include "features/customers/data/repositories/customer_credit_operation.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_action.h"

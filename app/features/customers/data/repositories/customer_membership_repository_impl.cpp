@@ -8,6 +8,7 @@
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "features/customers/data/repositories/customer_credit_operation.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_action.h"

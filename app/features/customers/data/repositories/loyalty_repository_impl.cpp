@@ -10,6 +10,7 @@
 #include "core/error/failure_map.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "core/utils/money_entry_limit.h"
 #include "features/customers/domain/services/customer_audit.h"

@@ -1,10 +1,14 @@
 #include "features/customers/domain/entities/customer_merge.h"
 
+#include "core/utils/ordered_json.h"
+
 #include <QRegularExpression>
 
 
 
 namespace orvanta {
+
+QString CustomerMergePreview::toJsonText() const { return jsonText(toJson()); }
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +45,7 @@ struct CustomerMergePreview {
   friend bool operator==(const CustomerMergePreview&, const CustomerMergePreview&) = default;
 
   [[nodiscard]] OrderedJson toJson() const;
-  [[nodiscard]] QString toJsonText() const { return jsonText(toJson()); }
+  [[nodiscard]] QString toJsonText() const;
   [[nodiscard]] static CustomerMergePreview fromJson(const OrderedJson& json);
   // Not JSON, or not a preview: DataMappingError.
   [[nodiscard]] static CustomerMergePreview fromJsonText(const QString& text);

@@ -9,6 +9,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/customers/domain/entities/debt_aging.h"
 #include "features/customers/domain/services/customer_audit.h"

@@ -1,6 +1,7 @@
 #include "features/data_import/domain/services/import_report.h"
 
 #include "core/utils/atomic_file.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/csv_field.h"
 #include "features/data_import/domain/services/import_entity_info.h"
 
@@ -50,9 +51,13 @@ QString csvRow(const QStringList& cells) {
 
 }  // namespace
 
-QString buildImportReport(const std::optional<QString>& fileName, const ImportResult& result) {
+QString buildImportReport(const std::optional<QString>& fileName, const ImportResult& result, ImportReportForm form) {
+  const auto imported = [form](const QString& text) {
+    return form == ImportReportForm::drawn ? ownDirectionIsolate(text) : text;
+  };
   QStringList lines;
-  for (const SummaryLine& line : summaryOf(fileName, result)) {
+  const std::optional<QString> shownName = fileName ? std::optional<QString>(imported(*fileName)) : std::nullopt;
+  for (const SummaryLine& line : summaryOf(shownName, result)) {
     lines << (line.value ? line.label + QStringLiteral(": ") + reportCell(*line.value) : line.label);
   }
   if (!result.rows.empty()) {
@@ -62,7 +67,7 @@ QString buildImportReport(const std::optional<QString>& fileName, const ImportRe
       for (const ImportCell& cell : row.cells) {
         if (cells.size() == kReportedCellsPerRow) break;
         const QString text = reportCell(cell.text);
-        if (!text.isEmpty()) cells << text;
+        if (!text.isEmpty()) cells << imported(text);
       }
       lines << QStringList{QStringLiteral("صف ") + QString::number(row.number), ImportEntityInfo::statusLabel(row.status),
                            cells.join(QStringLiteral(" · ")), reportCell(row.problems.join(kProblemSeparator))}

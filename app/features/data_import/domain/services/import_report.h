@@ -21,7 +21,11 @@ namespace orvanta {
 // Lines joined by LF: the kind, the file, the counts (the pending zero-cost line only when above
 // 0, the replay line only for a replay), then the rows as "صف N | status | first three cells ·
 // joined | problems".
-[[nodiscard]] QString buildImportReport(const std::optional<QString>& fileName, const ImportResult& result);
+// `copied` is the text as it is copied and saved; `drawn` puts the file name and every cell text in
+// a first-strong isolate, so a name such as "=1+1" or "@ali" keeps its order on screen.
+enum class ImportReportForm { copied, drawn };
+[[nodiscard]] QString buildImportReport(const std::optional<QString>& fileName, const ImportResult& result,
+                                        ImportReportForm form = ImportReportForm::copied);
 
 // The same summary as two-column rows, an empty row, then one row per row that was not stored:
 // "الصف", "الحالة", one column per field of the kind, "المشكلات". UTF-8 with a byte-order mark

@@ -176,9 +176,9 @@ void DataImportCubit::reset() {
   emitState(next);
 }
 
-QString DataImportCubit::reportText() const {
+QString DataImportCubit::reportText(ImportReportForm form) const {
   if (!state().result) return {};
-  return buildImportReport(state().fileName, *state().result);
+  return buildImportReport(state().fileName, *state().result, form);
 }
 
 QFuture<Result<QString>> DataImportCubit::saveReport(const QString& folder, const DateTime& localTime) const {

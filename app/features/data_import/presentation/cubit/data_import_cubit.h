@@ -3,6 +3,7 @@
 #include "core/error/result.h"
 #include "core/state/cubit.h"
 #include "core/utils/date_time.h"
+#include "features/data_import/domain/services/import_report.h"
 #include "features/data_import/presentation/cubit/data_import_state.h"
 
 #include <QByteArray>
@@ -54,7 +55,7 @@ class DataImportCubit : public Cubit<DataImportState> {
 
   // The plain-text report of the result shown (empty without one), for the screen and the
   // clipboard.
-  [[nodiscard]] QString reportText() const;
+  [[nodiscard]] QString reportText(ImportReportForm form = ImportReportForm::copied) const;
   // Writes the result's CSV report into `folder` and answers the new file's path; a failure when
   // there is no result or the file cannot be written. Runs off this thread; changes no state.
   [[nodiscard]] QFuture<Result<QString>> saveReport(const QString& folder, const DateTime& localTime) const;

@@ -330,7 +330,7 @@ AppDialog* DataImportScreen::showReport() {
   lines.setTextDirection(Qt::RightToLeft);
   lines.setAlignment(Qt::AlignRight);
   text->document()->setDefaultTextOption(lines);
-  text->setPlainText(report);
+  text->setPlainText(cubit_->reportText(ImportReportForm::drawn));
   text->setMinimumHeight(360);
   auto* dialog = new AppDialog(QStringLiteral("تقرير الاستيراد"), text, AppDialogSize::lg, window());
   dialog->setObjectName(QStringLiteral("import-report-dialog"));

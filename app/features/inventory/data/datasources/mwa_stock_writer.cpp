@@ -10,6 +10,7 @@
 #include "core/database/tables/inventory_value_events_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
+#include "core/utils/ordered_json.h"
 #include "features/inventory/data/datasources/stock_request_ids.h"
 
 #include <QSet>

@@ -13,6 +13,7 @@
 #include "core/utils/audit_logger.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/money.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/inventory/data/datasources/inventory_value_pool_store.h"
 #include "features/inventory/data/models/inventory_models.h"

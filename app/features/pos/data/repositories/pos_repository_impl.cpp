@@ -14,7 +14,7 @@
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/receipts/domain/services/tender_receipt_details.h"
 
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace orvanta {
 

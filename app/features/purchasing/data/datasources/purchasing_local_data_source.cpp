@@ -1,5 +1,7 @@
 #include "features/purchasing/data/datasources/purchasing_local_data_source.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/database/app_database.h"
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/database/daos/products_dao.h"

@@ -3,7 +3,7 @@
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
 
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace orvanta {
 

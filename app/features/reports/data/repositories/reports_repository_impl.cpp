@@ -7,6 +7,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/datasources/reports_local_data_source.h"
 #include "features/reports/data/services/excel_export_service.h"
 #include "features/reports/data/services/pdf_export_service.h"

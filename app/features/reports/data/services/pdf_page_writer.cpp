@@ -70,7 +70,9 @@ bool PdfPageWriter::fitsOnOneLine(const QString& text, const PdfStyle& style, do
 void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
                          CellAlign align) const {
   layout.setText(text);
-  layout.setFont(fontOf(style));
+  // Measured at the PDF's resolution: a font of the screen is a third wider at 72 dpi, so lines
+  // would break early and split words that fit.
+  layout.setFont(QFont(fontOf(style), &writer_));
   layout.setCacheEnabled(true);
   const Qt::Alignment horizontal = align == CellAlign::center           ? Qt::AlignHCenter
                                    : (align == CellAlign::start) != ltr ? Qt::AlignRight

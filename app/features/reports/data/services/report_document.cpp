@@ -4,6 +4,7 @@
 #include "core/database/ledgers/accounting_statement.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
 #include "core/utils/money.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/data/services/report_export_texts.h"
 #include "features/reports/domain/entities/report_data.h"
 #include "features/reports/domain/entities/report_labels.h"

@@ -13,7 +13,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <stdexcept>
 

@@ -1,5 +1,7 @@
 #include "features/reports/domain/entities/report.h"
 
+#include "core/utils/ordered_json.h"
+
 namespace orvanta {
 
 QString reportTypeName(ReportType type) {

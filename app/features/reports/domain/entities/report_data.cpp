@@ -1,5 +1,7 @@
 #include "features/reports/domain/entities/report_data.h"
 
+#include "core/utils/ordered_json.h"
+
 #include <QDateTime>
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "core/costing/cost_basis.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
 #include "core/utils/date_time.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 
 #include <QString>
 

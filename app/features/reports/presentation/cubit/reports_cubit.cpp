@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
+#include "core/utils/ordered_json.h"
 #include "features/reports/domain/usecases/generate_accounting_report.h"
 #include "features/reports/domain/usecases/report_usecases.h"
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/utils/bidi_numbers.h"
 #include "core/utils/bidi_text.h"
+#include "core/widgets/text_lines.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -21,7 +22,6 @@ namespace orvanta {
 namespace {
 
 const QString kCurrencyEnding = QStringLiteral("ج.م");
-const QString kEllipsis = QString(QChar(0x2026));
 
 bool isAsciiSpace(QChar c) {
   const char16_t u = c.unicode();
@@ -34,10 +34,7 @@ bool isFigure(QChar c) {
          u == 0x066B;
 }
 
-struct Line {
-  QString text;
-  qreal width = 0;
-};
+using Line = TextLine;
 
 QTextOption rightToLeftOption(QTextOption::WrapMode wrap) {
   QTextOption option;
@@ -49,42 +46,7 @@ QTextOption rightToLeftOption(QTextOption::WrapMode wrap) {
 // The lines a right-to-left text takes at `width` under `maxLines` (0: no limit), the last
 // allowed one cut with an ellipsis, as the kit's text widget lays them out.
 std::vector<Line> layoutLines(const QString& text, const QFont& font, qreal width, int maxLines, bool* elided) {
-  std::vector<Line> lines;
-  if (elided) *elided = false;
-  const QFontMetricsF fm(font);
-  QString source = isolateSignedNumbers(text);
-  // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
-  source.replace(QLatin1Char('\n'), maxLines == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
-  QTextLayout layout(source, font);
-  layout.setTextOption(
-      rightToLeftOption(maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere));
-  layout.beginLayout();
-  while (true) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    const bool last = maxLines > 0 && static_cast<int>(lines.size()) == maxLines - 1;
-    const QString part = source.mid(line.textStart(), line.textLength());
-    if (last) {
-      const QString rest = source.mid(line.textStart()).simplified();
-      const qreal restWidth = fm.horizontalAdvance(rest);
-      if (restWidth > width + 0.01 || line.textStart() + line.textLength() < source.size()) {
-        QString cut = fm.elidedText(rest, Qt::ElideRight, width);
-        if (cut != rest) {
-          if (elided) *elided = true;
-          if (cut.isEmpty()) cut = kEllipsis;
-        }
-        lines.push_back({cut, fm.horizontalAdvance(cut)});
-        break;
-      }
-    }
-    const QString trimmed = part.endsWith(QChar::LineSeparator) ? part.chopped(1) : part;
-    lines.push_back({trimmed, qMin(line.naturalTextWidth(), width)});
-    if (last) break;
-  }
-  layout.endLayout();
-  if (lines.empty()) lines.push_back({QString(), 0});
-  return lines;
+  return breakTextLines(isolateSignedNumbers(text), font, width, maxLines, Qt::RightToLeft, elided);
 }
 
 // The side a right-to-left text with `alignment` sits on.

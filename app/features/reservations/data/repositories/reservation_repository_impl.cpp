@@ -9,6 +9,7 @@
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/reservations/data/models/reservation_mapper.h"
 

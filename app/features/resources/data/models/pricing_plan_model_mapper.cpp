@@ -1,5 +1,7 @@
 #include "features/resources/data/models/pricing_plan_model_mapper.h"
 
+#include "core/utils/ordered_json.h"
+
 namespace orvanta {
 
 PricingPlan PricingPlanModelMapper::toEntity(const PricingPlanModel& row) {

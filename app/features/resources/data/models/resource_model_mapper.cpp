@@ -1,5 +1,7 @@
 #include "features/resources/data/models/resource_model_mapper.h"
 
+#include "core/utils/ordered_json.h"
+
 namespace orvanta {
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/tables/resources_table.h"
-#include "core/utils/ordered_json.h"
+#include "core/utils/ordered_json_fwd.h"
 #include "features/resources/domain/entities/resource.h"
 
 namespace orvanta {

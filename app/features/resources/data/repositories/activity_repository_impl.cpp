@@ -8,6 +8,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/repositories/resource_audit_writer.h"

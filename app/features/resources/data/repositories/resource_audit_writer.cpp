@@ -1,5 +1,7 @@
 #include "features/resources/data/repositories/resource_audit_writer.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/database/app_database.h"
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/utils/clock.h"

@@ -9,6 +9,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/database_errors.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"

@@ -9,6 +9,7 @@
 #include "core/security/actor_authorizer.h"
 #include "core/utils/audit_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 

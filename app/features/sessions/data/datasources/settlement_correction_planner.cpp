@@ -3,6 +3,7 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/ordered_json.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
 
 #include <algorithm>

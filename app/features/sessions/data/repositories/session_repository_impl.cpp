@@ -15,7 +15,7 @@
 #include "features/sessions/data/datasources/session_local_data_source.h"
 #include "features/sessions/domain/services/session_receipt_builder.h"
 
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace orvanta {
 

@@ -16,7 +16,7 @@
 #include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
 
 #include <QObject>
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace orvanta {
 

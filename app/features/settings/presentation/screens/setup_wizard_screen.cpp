@@ -5,6 +5,7 @@
 #include "core/navigation/app_router.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
@@ -18,7 +19,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -132,11 +136,22 @@ SetupWizardScreen::SetupWizardScreen(AppRouter& router, std::shared_ptr<SetupPro
   column->addWidget(actions);
   column->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(content);
-  setBody(scroll);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(content);
+  setBody(scroll_);
+  // The page keeps the place the owner scrolled to while its rows are rebuilt: a check in progress
+  // lays them out shorter for a moment, which would pull the page up and leave it there.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!keepingPlace_) place_ = value;
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    keepingPlace_ = true;
+    bar->setValue(std::min(place_, maximum));
+    keepingPlace_ = false;
+  });
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) (void)progress_->refresh();
@@ -153,6 +168,9 @@ void SetupWizardScreen::render() {
     nameField_->setText(snapshot->businessName());
   }
 
+  // A disabled button hands its focus on; the name field beside it takes it, not the first row.
+  if (state.isBusy && saveName_->hasFocus()) nameField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+
   while (QLayoutItem* item = statsHost_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -163,7 +181,7 @@ void SetupWizardScreen::render() {
   const int done = snapshot ? snapshot->completed() : 0;
   StatStripItem item;
   item.label = QStringLiteral("تقدم الإعداد");
-  item.value = QString::number(done) + QLatin1Char('/') + QString::number(int(kSetupSteps.size()));
+  item.value = toArabicDigits(QString::number(done) + QLatin1Char('/') + QString::number(int(kSetupSteps.size())));
   item.caption = state.isBusy ? QStringLiteral("جارٍ التحقق") : QStringLiteral("خطوات مكتملة");
   auto* strip = new StatStrip(QList<StatStripItem>{item});
   strip->setObjectName(QStringLiteral("setup-progress"));

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -35,6 +36,7 @@ class SetupWizardScreen : public AppScreen {
 
   AppRouter& router_;
   std::shared_ptr<SetupProgressCubit> progress_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* stats_ = nullptr;
   QVBoxLayout* statsHost_ = nullptr;
   QWidget* errorLine_ = nullptr;
@@ -47,6 +49,8 @@ class SetupWizardScreen : public AppScreen {
   AppButton* finish_ = nullptr;
   AppButton* skip_ = nullptr;
   bool nameFilled_ = false;
+  int place_ = 0;  // where the owner scrolled the page to
+  bool keepingPlace_ = false;
 };
 
 }  // namespace orvanta

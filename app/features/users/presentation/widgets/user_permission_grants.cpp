@@ -5,6 +5,7 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/retail_shell.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -53,7 +54,13 @@ UserPermissionGrantsEditor::UserPermissionGrantsEditor(UserRole role, Permission
   heading->setHeading(true);
   layout->addWidget(heading);
 
+  // The retail edition sells no play packages: their three rights are not offered there.
+  const bool retail = RetailShellScope::isRetailOf(parent);
   for (Permission permission : customerPermissionOverrides()) {
+    const bool packageRight = permission == Permission::managePackages || permission == Permission::sellPackages ||
+                              permission == Permission::refundPackages;
+    if (retail && packageRight) continue;
+    shown_.push_back(permission);
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("grant-row-") + permissionName(permission));
     auto* rowLayout = new QHBoxLayout(row);
@@ -106,7 +113,7 @@ void UserPermissionGrantsEditor::setOverrides(PermissionOverrideEdits overrides)
 
 void UserPermissionGrantsEditor::refresh() {
   const PermissionChecker checker;
-  const auto& rights = customerPermissionOverrides();
+  const std::vector<Permission>& rights = shown_;
   for (size_t i = 0; i < choices_.size(); ++i) {
     const bool byRole = checker.hasPermission(role_, rights[i], PermissionOverrides{PermissionGrants{}, std::nullopt});
     defaults_[i]->setText(byRole ? QStringLiteral("افتراضي الدور: ممنوح") : QStringLiteral("افتراضي الدور: غير ممنوح"));

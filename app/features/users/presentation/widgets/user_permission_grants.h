@@ -21,7 +21,7 @@ class AppText;
 // choice of "افتراضي" (follow the role), "منح" (grant) or "سحب" (withdraw). Keeps no state: each
 // choice hands the whole new map of the twelve rights to `onChanged`, and the owner passes the
 // map back with setOverrides. Shows nothing when the signed-in user may not manage users.
-// Each row's choice is keyed "grant-<right name>".
+// Each row's choice is keyed "grant-<right name>". The retail edition shows no package rights.
 class UserPermissionGrantsEditor : public QWidget {
   Q_OBJECT
 
@@ -39,6 +39,7 @@ class UserPermissionGrantsEditor : public QWidget {
   UserRole role_;
   PermissionOverrideEdits overrides_;
   std::function<void(PermissionOverrideEdits)> onChanged_;
+  std::vector<Permission> shown_;  // the rights with a row, in the rows' order
   std::vector<AppSegmentedControl*> choices_;
   std::vector<AppText*> defaults_;
 };

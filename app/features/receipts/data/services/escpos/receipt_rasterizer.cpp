@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,51 @@
+#include "core/widgets/text_lines.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace orvanta {
+
+std::vector<TextLine> breakTextLines(const QString& text, const QFont& font, qreal width, int maxLines,
+                                     Qt::LayoutDirection direction, bool* elided) {
+  std::vector<TextLine> lines;
+  if (elided) *elided = false;
+  const QFontMetricsF fm(font);
+  // QTextLayout breaks only at a line separator; "\n" would be drawn as nothing.
+  QString source = text;
+  source.replace(QLatin1Char('\n'), maxLines == 1 ? QChar(QLatin1Char(' ')) : QChar(QChar::LineSeparator));
+  QTextLayout layout(source, font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setWrapMode(maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const bool last = maxLines > 0 && static_cast<int>(lines.size()) == maxLines - 1;
+    const QString part = source.mid(line.textStart(), line.textLength());
+    if (last) {
+      const QString rest = source.mid(line.textStart()).simplified();
+      const qreal restWidth = fm.horizontalAdvance(rest);
+      if (restWidth > width + 0.01 || line.textStart() + line.textLength() < source.size()) {
+        QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+        if (cut != rest) {
+          if (elided) *elided = true;
+          if (cut.isEmpty()) cut = QString(QChar(0x2026));
+        }
+        lines.push_back({cut, fm.horizontalAdvance(cut)});
+        break;
+      }
+    }
+    const QString trimmed = part.endsWith(QChar::LineSeparator) ? part.chopped(1) : part;
+    lines.push_back({trimmed, qMin(line.naturalTextWidth(), width)});
+    if (last) break;
+  }
+  layout.endLayout();
+  if (lines.empty()) lines.push_back({QString(), 0});
+  return lines;
+}
+
+}  // namespace orvanta
