@@ -304,7 +304,9 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
     return id;
   }
 
-  PurchasingPageContext context() const { return {PurchasingNavigation(nullptr), auth}; }
+  PurchasingPageContext context() const {
+    return {PurchasingNavigation(nullptr), auth, purchasingHolderSources(ServiceRegistry::instance())};
+  }
 
   // Three products the invoice screens list, with Arabic names.
   void listProducts() {

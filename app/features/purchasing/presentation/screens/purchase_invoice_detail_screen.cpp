@@ -1,6 +1,5 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_detail_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -17,7 +16,6 @@
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 
 #include <QFrame>
@@ -437,7 +435,7 @@ PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QString invoiceId, Purc
     cubit_ = std::move(invoicesCubit);
     connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
   } else {
-    cubit_ = ServiceRegistry::instance().get<PurchaseInvoicesCubit>();
+    cubit_ = context_.holders.invoices();
     follow(cubit_);
     (void)cubit_->load();
   }

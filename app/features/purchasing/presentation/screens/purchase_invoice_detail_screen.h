@@ -96,7 +96,7 @@ class PurchaseInvoiceDetailPane : public QWidget {
 
 // The page of "/purchasing/invoice?id=<invoice>": a header (back "رجوع", "فاتورة شراء #<reference>"
 // with the supplier's name, the status badge, refresh "تحديث") over the detail pane. It works with
-// the holder handed in, else makes one from the registry, loads it and closes it when it goes.
+// the holder handed in, else makes one from its context, loads it and closes it when it goes.
 // Keys: "purchase-invoice-detail-screen", "invoice-detail-back", "invoice-detail-refresh",
 // "invoice-detail-status".
 class PurchaseInvoiceDetailScreen : public AppScreen {

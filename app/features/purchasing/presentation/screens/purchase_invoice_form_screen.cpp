@@ -1,6 +1,5 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_form_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -19,7 +18,6 @@
 #include "core/widgets/page_header.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 
 #include <QComboBox>
@@ -175,7 +173,7 @@ PurchaseInvoiceFormScreen::PurchaseInvoiceFormScreen(PurchasingPageContext conte
     cubit_ = std::move(invoicesCubit);
     connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
   } else {
-    cubit_ = ServiceRegistry::instance().get<PurchaseInvoicesCubit>();
+    cubit_ = context_.holders.invoices();
     follow(cubit_);
     (void)cubit_->load();
   }

@@ -75,7 +75,7 @@ struct BarcodeMatch {
 // The page of "/purchasing/invoice-new": supplier, reference and notes, a product picker by
 // search or barcode, the draft lines with quantity and unit cost, and "إنشاء فاتورة الشراء"
 // (in the header from the medium layout, in a bottom bar in the compact one). It works with the
-// holder handed in, else makes one from the registry, loads it and closes it when it goes; it
+// holder handed in, else makes one from its context, loads it and closes it when it goes; it
 // closes itself after the invoice was created. Keys: "purchase-invoice-form-screen",
 // "invoice-form-back", "invoice-form-banner", "invoice-form-loading", "invoice-supplier-dropdown",
 // "invoice-no-active-suppliers", "invoice-reference-field", "invoice-notes-field",

@@ -15,7 +15,6 @@
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 #include "features/purchasing/presentation/widgets/supplier_payment_dialog.h"
 
@@ -272,7 +271,7 @@ SupplierStatementScreen::SupplierStatementScreen(QString supplierId, PurchasingP
   back_->setParent(this);
   const bool ownsHolder = !provided || provided->supplierId() != supplierId_;
   if (ownsHolder) {
-    cubit_ = resolveSupplierStatementCubit(supplierId_);
+    cubit_ = context_.holders.statement(supplierId_);
     follow(cubit_);
     (void)cubit_->load();
   } else {

@@ -55,7 +55,7 @@ class SupplierStatementPane : public QWidget {
 // The page of "/purchasing/supplier?id=<supplier>": a header (back "رجوع", the supplier's name
 // and what is owed, refresh "تحديث", and from the medium layout "تسجيل دفعة" for a user who may
 // pay suppliers) over the statement pane. It works with a holder handed in for the same supplier,
-// else makes one through resolveSupplierStatementCubit, loads it and closes it when it goes.
+// else makes one from its context, loads it and closes it when it goes.
 // Keys: "supplier-statement-screen", "supplier-statement-back", "supplier-statement-refresh".
 class SupplierStatementScreen : public AppScreen {
   Q_OBJECT
