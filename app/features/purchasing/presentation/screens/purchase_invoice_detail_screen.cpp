@@ -425,27 +425,15 @@ void PurchaseInvoiceDetailPane::confirmCancel() {
 PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QString invoiceId, PurchasingPageContext context,
                                                          std::shared_ptr<PurchaseInvoicesCubit> invoicesCubit,
                                                          QWidget* parent)
-    : AppScreen(QStringLiteral("purchase-invoice-detail-screen"), parent),
-      invoiceId_(std::move(invoiceId)),
-      context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("invoice-detail-back"), [this] { context_.navigation.back(this, AppRoutes::purchasing + QStringLiteral("?tab=invoices")); });
-  back_->setParent(this);
-  if (invoicesCubit) {
-    cubit_ = std::move(invoicesCubit);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  } else {
-    cubit_ = context_.holders.invoices();
-    follow(cubit_);
-    (void)cubit_->load();
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const PurchaseInvoicesState& s = cubit_->state();
-        if (s.invoices.empty() && !s.isLoading && !s.error) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("purchase-invoice-detail-screen"), std::move(context),
+                     QStringLiteral("invoice-detail-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
+                     parent),
+      invoiceId_(std::move(invoiceId)) {
+  cubit_ = holdOrMake(std::move(invoicesCubit), context_.holders.invoices);
+  startPage([this] {
+    const PurchaseInvoicesState& s = cubit_->state();
+    if (s.invoices.empty() && !s.isLoading && !s.error) (void)cubit_->load();
+  });
 }
 
 void PurchaseInvoiceDetailScreen::render() {

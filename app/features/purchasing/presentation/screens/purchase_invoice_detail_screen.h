@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/widgets/app_screen.h"
 #include "features/purchasing/domain/entities/purchase_invoice.h"
 #include "features/purchasing/domain/entities/purchase_receipt.h"
+#include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -99,7 +99,7 @@ class PurchaseInvoiceDetailPane : public QWidget {
 // the holder handed in, else makes one from its context, loads it and closes it when it goes.
 // Keys: "purchase-invoice-detail-screen", "invoice-detail-back", "invoice-detail-refresh",
 // "invoice-detail-status".
-class PurchaseInvoiceDetailScreen : public AppScreen {
+class PurchaseInvoiceDetailScreen : public PurchasingPage {
   Q_OBJECT
 
  public:
@@ -113,8 +113,6 @@ class PurchaseInvoiceDetailScreen : public AppScreen {
   void render() override;
 
   QString invoiceId_;
-  PurchasingPageContext context_;
-  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
   std::shared_ptr<PurchaseInvoicesCubit> cubit_;
   QPointer<PurchaseInvoiceDetailPane> pane_;
 };

@@ -165,25 +165,14 @@ std::vector<Product> productsMatching(const std::vector<Product>& products, cons
 PurchaseInvoiceFormScreen::PurchaseInvoiceFormScreen(PurchasingPageContext context,
                                                      std::shared_ptr<PurchaseInvoicesCubit> invoicesCubit,
                                                      QWidget* parent)
-    : AppScreen(QStringLiteral("purchase-invoice-form-screen"), parent), context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("invoice-form-back"), [this] { leave(); });
-  back_->setParent(this);
-  if (invoicesCubit) {
-    cubit_ = std::move(invoicesCubit);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  } else {
-    cubit_ = context_.holders.invoices();
-    follow(cubit_);
-    (void)cubit_->load();
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const PurchaseInvoicesState& s = cubit_->state();
-        if (s.suppliers.empty() && s.products.empty() && !s.isLoading) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("purchase-invoice-form-screen"), std::move(context),
+                     QStringLiteral("invoice-form-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
+                     parent) {
+  cubit_ = holdOrMake(std::move(invoicesCubit), context_.holders.invoices);
+  startPage([this] {
+    const PurchaseInvoicesState& s = cubit_->state();
+    if (s.suppliers.empty() && s.products.empty() && !s.isLoading) (void)cubit_->load();
+  });
 }
 
 void PurchaseInvoiceFormScreen::render() {
@@ -530,10 +519,6 @@ void PurchaseInvoiceFormScreen::submitInvoice() {
         if (self && created) self->leave();
       });
   render();
-}
-
-void PurchaseInvoiceFormScreen::leave() {
-  context_.navigation.back(this, AppRoutes::purchasing + QStringLiteral("?tab=invoices"));
 }
 
 }  // namespace orvanta

@@ -21,17 +21,12 @@ PurchasingInvoicesTab::PurchasingInvoicesTab(PurchasingScreen& hub, QWidget* par
   redraw();
 }
 
-QWidget* PurchasingInvoicesTab::buildContent(QWidget* parent) {
+void PurchasingInvoicesTab::fillContent(QWidget* tab, QVBoxLayout* column) {
   const PurchaseInvoicesState& s = invoices_.state();
   const bool expanded = hub().layoutSize() == PurchasingLayoutSize::expanded;
   if (expanded && !s.invoices.empty() && !s.invoiceById(hub().selectedInvoiceId().value_or(QString()))) {
     hub().selectInvoice(s.invoices.front().id);
   }
-  auto* tab = new QWidget(parent);
-  auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-
   auto* filters = new QWidget(tab);
   auto* flow = new FlowLayout(filters);
   flow->setContentsMargins(0, 0, 0, 0);
@@ -51,22 +46,13 @@ QWidget* PurchasingInvoicesTab::buildContent(QWidget* parent) {
   }
   column->addWidget(filters);
 
-  ListArea area;
-  area.key = QStringLiteral("invoices");
-  area.loadingText = QStringLiteral("جاري تحميل فواتير الشراء...");
-  area.isLoading = s.isLoading;
-  area.error = s.error;
-  area.isEmpty = s.invoices.empty();
-  area.load = [this] { (void)invoices_.load(); };
+  ListArea area = listAreaOf(invoices_, s.invoices.empty(), QStringLiteral("invoices"),
+                             QStringLiteral("جاري تحميل فواتير الشراء..."));
   area.clearError = [this] { invoices_.clearError(); };
-  area.list = [this](QWidget* into) { return buildListPanel(into); };
-  if (expanded) area.side = [this](QWidget* into) { return buildSidePane(into); };
-  area.sideShare = 7;
-  addListArea(column, tab, area);
-  return tab;
+  addListArea(column, tab, area, expanded ? 7 : 0);
 }
 
-QWidget* PurchasingInvoicesTab::buildListPanel(QWidget* parent) {
+QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
   const PurchaseInvoicesState& s = invoices_.state();
   const PurchasingPermissions rights = hub().permissions();
   const bool expanded = hub().layoutSize() == PurchasingLayoutSize::expanded;
@@ -117,7 +103,7 @@ QWidget* PurchasingInvoicesTab::buildListPanel(QWidget* parent) {
   return panel;
 }
 
-QWidget* PurchasingInvoicesTab::buildSidePane(QWidget* parent) {
+QWidget* PurchasingInvoicesTab::buildSide(QWidget* parent) {
   const std::optional<QString>& selected = hub().selectedInvoiceId();
   if (!selected) {
     auto* empty = new EmptyState(AppIcons::receiptLong, QStringLiteral("اختر فاتورة لعرض التفاصيل"), {}, nullptr, parent);
@@ -146,12 +132,8 @@ QWidget* PurchasingInvoicesTab::buildSidePane(QWidget* parent) {
 }
 
 AppButton* PurchasingInvoicesTab::bottomBarButton() {
-  if (!hub().permissions().canManageInvoices) return nullptr;
-  auto* button = new AppButton(QStringLiteral("فاتورة شراء جديدة"), ButtonKind::filled);
-  button->setObjectName(QStringLiteral("new-invoice-button"));
-  button->setAppIcon(AppIcons::receiptLong);
-  button->setOnPressed([this] { hub().openCreateInvoice(); });
-  return button;
+  return barButton(hub().permissions().canManageInvoices, QStringLiteral("فاتورة شراء جديدة"),
+                   QStringLiteral("new-invoice-button"), AppIcons::receiptLong, [this] { hub().openCreateInvoice(); });
 }
 
 }  // namespace orvanta

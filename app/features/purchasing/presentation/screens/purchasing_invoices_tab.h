@@ -22,10 +22,10 @@ class PurchasingInvoicesTab : public PurchasingTabBody {
   PurchasingInvoicesTab(PurchasingScreen& hub, QWidget* parent = nullptr);
 
  private:
-  [[nodiscard]] QWidget* buildContent(QWidget* parent) override;
+  void fillContent(QWidget* tab, QVBoxLayout* column) override;
+  [[nodiscard]] QWidget* buildList(QWidget* parent) override;
+  [[nodiscard]] QWidget* buildSide(QWidget* parent) override;  // the selected invoice's detail
   [[nodiscard]] AppButton* bottomBarButton() override;
-  [[nodiscard]] QWidget* buildListPanel(QWidget* parent);
-  [[nodiscard]] QWidget* buildSidePane(QWidget* parent);
 
   PurchaseInvoicesCubit& invoices_;
   QPointer<PurchaseInvoiceDetailPane> pane_;

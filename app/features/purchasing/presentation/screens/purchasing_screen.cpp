@@ -31,41 +31,41 @@ namespace orvanta {
 
 namespace {
 
-constexpr PurchasingHubTab kHubTabs[] = {PurchasingHubTab::suppliers, PurchasingHubTab::invoices,
-                                         PurchasingHubTab::summary};
+// The tabs in their order, with their query values and labels.
+struct HubTabName {
+  PurchasingHubTab tab;
+  const char* query;
+  const char* label;
+};
+constexpr HubTabName kHubTabs[] = {{PurchasingHubTab::suppliers, "suppliers", "الموردون"},
+                                   {PurchasingHubTab::invoices, "invoices", "فواتير الشراء"},
+                                   {PurchasingHubTab::summary, "summary", "ملخص المشتريات"}};
+
+const HubTabName* hubTabName(PurchasingHubTab tab) {
+  for (const HubTabName& name : kHubTabs) {
+    if (name.tab == tab) return &name;
+  }
+  return nullptr;
+}
 
 QString queryEncoded(const QString& id) { return QString::fromUtf8(QUrl::toPercentEncoding(id)); }
 
 }  // namespace
 
 QString purchasingHubTabQueryValue(PurchasingHubTab tab) {
-  switch (tab) {
-    case PurchasingHubTab::suppliers:
-      return QStringLiteral("suppliers");
-    case PurchasingHubTab::invoices:
-      return QStringLiteral("invoices");
-    case PurchasingHubTab::summary:
-      return QStringLiteral("summary");
-  }
-  return {};
+  const HubTabName* name = hubTabName(tab);
+  return name ? QString::fromLatin1(name->query) : QString();
 }
 
 QString purchasingHubTabLabel(PurchasingHubTab tab) {
-  switch (tab) {
-    case PurchasingHubTab::suppliers:
-      return QStringLiteral("الموردون");
-    case PurchasingHubTab::invoices:
-      return QStringLiteral("فواتير الشراء");
-    case PurchasingHubTab::summary:
-      return QStringLiteral("ملخص المشتريات");
-  }
-  return {};
+  const HubTabName* name = hubTabName(tab);
+  return name ? QString::fromUtf8(name->label) : QString();
 }
 
 PurchasingHubTab purchasingHubTabFromQuery(const std::optional<QString>& text) {
   if (!text) return PurchasingHubTab::suppliers;
-  for (PurchasingHubTab tab : kHubTabs) {
-    if (purchasingHubTabQueryValue(tab) == *text) return tab;
+  for (const HubTabName& name : kHubTabs) {
+    if (QLatin1String(name.query) == *text) return name.tab;
   }
   return PurchasingHubTab::suppliers;
 }
@@ -206,7 +206,9 @@ PageHeader* PurchasingScreen::buildHeader(QWidget* parent) {
     }
   }
   QList<AppSegment> segments;
-  for (PurchasingHubTab tab : kHubTabs) segments.append(AppSegment::of(static_cast<int>(tab), purchasingHubTabLabel(tab)));
+  for (const HubTabName& name : kHubTabs) {
+    segments.append(AppSegment::of(static_cast<int>(name.tab), QString::fromUtf8(name.label)));
+  }
   auto* tabs = new AppSegmentedControl(segments, static_cast<int>(activeTab_), [this](const QVariant& value) {
     setActiveTab(static_cast<PurchasingHubTab>(value.toInt()));
   });

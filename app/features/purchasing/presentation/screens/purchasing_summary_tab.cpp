@@ -29,12 +29,8 @@ PurchasingSummaryTab::PurchasingSummaryTab(PurchasingScreen& hub, QWidget* paren
   redraw();
 }
 
-QWidget* PurchasingSummaryTab::buildContent(QWidget* parent) {
+void PurchasingSummaryTab::fillContent(QWidget* tab, QVBoxLayout* column) {
   const PurchasesSummaryState& s = summary_.state();
-  auto* tab = new QWidget(parent);
-  auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
   QList<AppSegment> segments;
   for (PurchasesSummaryPeriod period : kSummaryPeriods) {
     segments.append(AppSegment::of(static_cast<int>(period), purchasesSummaryPeriodLabel(period)));
@@ -69,19 +65,11 @@ QWidget* PurchasingSummaryTab::buildContent(QWidget* parent) {
   stats->setObjectName(QStringLiteral("summary-stats"));
   column->addWidget(stats);
 
-  ListArea area;
-  area.key = QStringLiteral("summary");
-  area.loadingText = QStringLiteral("جاري تحميل ملخص المشتريات...");
-  area.isLoading = s.isLoading;
-  area.error = s.error;
-  area.isEmpty = s.rows.empty();
-  area.load = [this] { (void)summary_.load(); };
-  area.list = [this](QWidget* into) { return buildListPanel(into); };
-  addListArea(column, tab, area);
-  return tab;
+  addListArea(column, tab,
+              listAreaOf(summary_, s.rows.empty(), QStringLiteral("summary"), QStringLiteral("جاري تحميل ملخص المشتريات...")));
 }
 
-QWidget* PurchasingSummaryTab::buildListPanel(QWidget* parent) {
+QWidget* PurchasingSummaryTab::buildList(QWidget* parent) {
   const PurchasesSummaryState& s = summary_.state();
   auto* panel = new DenseListPanel(QStringLiteral("قيمة البضاعة المستلمة والمستحقات حسب المورد"), nullptr,
                                    DenseListPanel::Sizing::fill, parent);

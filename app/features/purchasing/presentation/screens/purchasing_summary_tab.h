@@ -17,8 +17,8 @@ class PurchasingSummaryTab : public PurchasingTabBody {
   PurchasingSummaryTab(PurchasingScreen& hub, QWidget* parent = nullptr);
 
  private:
-  [[nodiscard]] QWidget* buildContent(QWidget* parent) override;
-  [[nodiscard]] QWidget* buildListPanel(QWidget* parent);
+  void fillContent(QWidget* tab, QVBoxLayout* column) override;
+  [[nodiscard]] QWidget* buildList(QWidget* parent) override;
 
   PurchasesSummaryCubit& summary_;
 };

@@ -31,7 +31,7 @@ PurchasingSuppliersTab::PurchasingSuppliersTab(PurchasingScreen& hub, QWidget* p
   redraw();
 }
 
-QWidget* PurchasingSuppliersTab::buildContent(QWidget* parent) {
+void PurchasingSuppliersTab::fillContent(QWidget* tab, QVBoxLayout* column) {
   const SuppliersState& s = suppliers_.state();
   const std::vector<SupplierWithBalance> filtered = s.filteredSuppliers();
   const bool expanded = hub().layoutSize() == PurchasingLayoutSize::expanded;
@@ -42,11 +42,6 @@ QWidget* PurchasingSuppliersTab::buildContent(QWidget* parent) {
     });
     if (!shown) hub().selectSupplier(filtered.front().supplier.id);
   }
-  auto* tab = new QWidget(parent);
-  auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-
   const std::optional<int64_t> outstanding = s.totalOutstandingPiastres();
   auto* stats = new StatStrip({{QStringLiteral("إجمالي الموردين"), toArabicDigits(QString::number(s.suppliers.size()))},
                                {QStringLiteral("إجمالي مستحقات الموردين"), purchasingMoneyFigure(outstanding),
@@ -86,22 +81,13 @@ QWidget* PurchasingSuppliersTab::buildContent(QWidget* parent) {
   filters->addWidget(new AppText(QStringLiteral("إظهار غير النشطين"), AppTextStyles::label(), tab), 0, Qt::AlignVCenter);
   column->addLayout(filters);
 
-  ListArea area;
-  area.key = QStringLiteral("suppliers");
-  area.loadingText = QStringLiteral("جاري تحميل قائمة الموردين...");
-  area.isLoading = s.isLoading;
-  area.error = s.error;
-  area.isEmpty = s.suppliers.empty();
-  area.load = [this] { (void)suppliers_.load(); };
+  ListArea area = listAreaOf(suppliers_, s.suppliers.empty(), QStringLiteral("suppliers"),
+                             QStringLiteral("جاري تحميل قائمة الموردين..."));
   area.clearError = [this] { suppliers_.clearError(); };
-  area.list = [this](QWidget* into) { return buildListPanel(into); };
-  if (expanded) area.side = [this](QWidget* into) { return buildStatementSidePane(into); };
-  area.sideShare = 6;
-  addListArea(column, tab, area);
-  return tab;
+  addListArea(column, tab, area, expanded ? 6 : 0);
 }
 
-QWidget* PurchasingSuppliersTab::buildListPanel(QWidget* parent) {
+QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
   const SuppliersState& s = suppliers_.state();
   const PurchasingPermissions rights = hub().permissions();
   const PurchasingLayoutSize size = hub().layoutSize();
@@ -186,7 +172,7 @@ QWidget* PurchasingSuppliersTab::buildListPanel(QWidget* parent) {
   return panel;
 }
 
-QWidget* PurchasingSuppliersTab::buildStatementSidePane(QWidget* parent) {
+QWidget* PurchasingSuppliersTab::buildSide(QWidget* parent) {
   const std::optional<QString>& selected = hub().selectedSupplierId();
   if (!selected || !hub().statementCubit()) {
     auto* empty = new EmptyState(AppIcons::receiptLong, QStringLiteral("اختر مورداً من القائمة لعرض كشف الحساب وتسجيل الدفعات"),
@@ -221,12 +207,9 @@ void PurchasingSuppliersTab::confirmDeactivate(const QString& supplierId, const 
 }
 
 AppButton* PurchasingSuppliersTab::bottomBarButton() {
-  if (!hub().permissions().canManageSuppliers) return nullptr;
-  auto* button = new AppButton(QStringLiteral("إضافة مورد"), ButtonKind::filled);
-  button->setObjectName(QStringLiteral("add-supplier-button"));
-  button->setAppIcon(AppIcons::personAdd);
-  button->setOnPressed([this] { hub().openSupplierModal(std::nullopt); });
-  return button;
+  return barButton(hub().permissions().canManageSuppliers, QStringLiteral("إضافة مورد"),
+                   QStringLiteral("add-supplier-button"), AppIcons::personAdd,
+                   [this] { hub().openSupplierModal(std::nullopt); });
 }
 
 }  // namespace orvanta

@@ -19,10 +19,10 @@ class PurchasingSuppliersTab : public PurchasingTabBody {
   PurchasingSuppliersTab(PurchasingScreen& hub, QWidget* parent = nullptr);
 
  private:
-  [[nodiscard]] QWidget* buildContent(QWidget* parent) override;
+  void fillContent(QWidget* tab, QVBoxLayout* column) override;
+  [[nodiscard]] QWidget* buildList(QWidget* parent) override;
+  [[nodiscard]] QWidget* buildSide(QWidget* parent) override;  // the selected supplier's statement
   [[nodiscard]] AppButton* bottomBarButton() override;
-  [[nodiscard]] QWidget* buildListPanel(QWidget* parent);
-  [[nodiscard]] QWidget* buildStatementSidePane(QWidget* parent);
   void confirmDeactivate(const QString& supplierId, const QString& name);
 
   SuppliersCubit& suppliers_;

@@ -34,7 +34,12 @@ void PurchasingTabBody::redraw() {
   const int pad = PurchasingScreenUtilClamp::of(&hub_).cwi(16);
   areaLayout->setContentsMargins(pad, pad, pad, pad);
   areaLayout->setSpacing(12);
-  areaLayout->addWidget(buildContent(area), 1);
+  auto* tab = new QWidget(area);
+  auto* tabColumn = new QVBoxLayout(tab);
+  tabColumn->setContentsMargins(0, 0, 0, 0);
+  tabColumn->setSpacing(12);
+  fillContent(tab, tabColumn);
+  areaLayout->addWidget(tab, 1);
   column->addWidget(area, 1);
   if (hub_.layoutSize() == PurchasingLayoutSize::compact) {
     if (AppButton* button = bottomBarButton()) {
@@ -59,7 +64,17 @@ void PurchasingTabBody::redraw() {
   focus.restore(content);
 }
 
-void PurchasingTabBody::addListArea(QVBoxLayout* column, QWidget* tab, const ListArea& area) const {
+AppButton* PurchasingTabBody::barButton(bool may, const QString& text, const QString& key, AppIcon icon,
+                                        std::function<void()> onPressed) {
+  if (!may) return nullptr;
+  auto* button = new AppButton(text, ButtonKind::filled);
+  button->setObjectName(key);
+  button->setAppIcon(icon);
+  button->setOnPressed(std::move(onPressed));
+  return button;
+}
+
+void PurchasingTabBody::addListArea(QVBoxLayout* column, QWidget* tab, const ListArea& area, int sideShare) {
   if (area.clearError && area.error && !area.isEmpty) {
     auto* banner = new CompactErrorMessage(*area.error, [clearError = area.clearError, load = area.load] {
       clearError();
@@ -76,17 +91,17 @@ void PurchasingTabBody::addListArea(QVBoxLayout* column, QWidget* tab, const Lis
     auto* error = new ErrorMessage(*area.error, area.load, AppIcons::errorOutline, tab);
     error->setObjectName(area.key + QStringLiteral("-error"));
     column->addWidget(error, 1);
-  } else if (area.side) {
+  } else if (sideShare > 0) {
     // The side pane is made before the list, so the focus passes from its controls to the rows.
-    QWidget* side = area.side(tab);
-    QWidget* list = area.list(tab);
+    QWidget* side = buildSide(tab);
+    QWidget* list = buildList(tab);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(list, 5);
-    row->addWidget(side, area.sideShare);
+    row->addWidget(side, sideShare);
     column->addLayout(row, 1);
   } else {
-    column->addWidget(area.list(tab), 1);
+    column->addWidget(buildList(tab), 1);
   }
 }
 

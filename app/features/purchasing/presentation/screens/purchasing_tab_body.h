@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/theme/app_icons.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QBoxLayout;
 class QVBoxLayout;
@@ -32,14 +35,18 @@ class PurchasingTabBody : public QWidget {
 
   // Draws the body from the holder's state. Each tab calls it once at the end of its constructor.
   void redraw();
-  // The tab's content inside the padded area.
-  [[nodiscard]] virtual QWidget* buildContent(QWidget* parent) = 0;
+  // Fills the tab's content, a column inside the padded area.
+  virtual void fillContent(QWidget* tab, QVBoxLayout* column) = 0;
+  // The tab's list, and the pane beside it in the expanded layout (asked only of a tab that has one).
+  [[nodiscard]] virtual QWidget* buildList(QWidget* parent) = 0;
+  [[nodiscard]] virtual QWidget* buildSide(QWidget*) { return nullptr; }
   // The button of the compact layout's bottom bar; none: no bar.
   [[nodiscard]] virtual AppButton* bottomBarButton() { return nullptr; }
+  // A bottom bar button keyed `key`, shown to a user who `may` use it, running `onPressed`.
+  [[nodiscard]] static AppButton* barButton(bool may, const QString& text, const QString& key, AppIcon icon,
+                                            std::function<void()> onPressed);
 
-  // How a list drawn from a holder's answer stands in a tab: a retry banner over a list whose
-  // reload failed (where the tab offers one), the loading or the error display in place of an
-  // empty list, else the list, beside its side pane (5 to `sideShare` of the width) when there is one.
+  // A list drawn from a holder's answer.
   struct ListArea {
     QString key;  // "<key>-banner", "<key>-loading", "<key>-error"
     QString loadingText;
@@ -48,11 +55,16 @@ class PurchasingTabBody : public QWidget {
     bool isEmpty = true;
     std::function<void()> load;
     std::function<void()> clearError;  // none: no banner
-    std::function<QWidget*(QWidget* parent)> list;
-    std::function<QWidget*(QWidget* parent)> side;  // none: the list alone
-    int sideShare = 0;
   };
-  void addListArea(QVBoxLayout* column, QWidget* tab, const ListArea& area) const;
+  template <class Holder>
+  [[nodiscard]] static ListArea listAreaOf(Holder& holder, bool isEmpty, QString key, QString loadingText) {
+    return {std::move(key), std::move(loadingText), holder.state().isLoading, holder.state().error, isEmpty,
+            [&holder] { (void)holder.load(); }, {}};
+  }
+  // How the list stands in the tab: a retry banner over a list whose reload failed (where the tab
+  // offers one), the loading or the error display in place of an empty list, else the list, beside
+  // its side pane (5 to `sideShare` of the width) when `sideShare` is above 0.
+  void addListArea(QVBoxLayout* column, QWidget* tab, const ListArea& area, int sideShare = 0);
 
   [[nodiscard]] PurchasingScreen& hub() const { return hub_; }
 

@@ -263,28 +263,17 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
 
 SupplierStatementScreen::SupplierStatementScreen(QString supplierId, PurchasingPageContext context,
                                                  std::shared_ptr<SupplierStatementCubit> provided, QWidget* parent)
-    : AppScreen(QStringLiteral("supplier-statement-screen"), parent),
-      supplierId_(std::move(supplierId)),
-      context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("supplier-statement-back"), [this] { context_.navigation.back(this, AppRoutes::purchasing); });
-  back_->setParent(this);
-  const bool ownsHolder = !provided || provided->supplierId() != supplierId_;
-  if (ownsHolder) {
-    cubit_ = context_.holders.statement(supplierId_);
-    follow(cubit_);
-    (void)cubit_->load();
-  } else {
-    cubit_ = std::move(provided);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const SupplierStatementState& s = cubit_->state();
-        if (!s.statement && !s.isLoading && !s.error) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("supplier-statement-screen"), std::move(context),
+                     QStringLiteral("supplier-statement-back"), AppRoutes::purchasing, parent),
+      supplierId_(std::move(supplierId)) {
+  // A holder handed in for another supplier is not this page's.
+  if (provided && provided->supplierId() != supplierId_) provided.reset();
+  cubit_ = holdOrMake<SupplierStatementCubit>(std::move(provided),
+                                              [this] { return context_.holders.statement(supplierId_); });
+  startPage([this] {
+    const SupplierStatementState& s = cubit_->state();
+    if (!s.statement && !s.isLoading && !s.error) (void)cubit_->load();
+  });
 }
 
 PurchasingLayoutSize SupplierStatementScreen::layoutSize() const { return purchasingLayoutSizeFor(width()); }

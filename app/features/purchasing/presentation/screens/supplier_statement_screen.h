@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/app_screen.h"
+#include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -57,7 +57,7 @@ class SupplierStatementPane : public QWidget {
 // pay suppliers) over the statement pane. It works with a holder handed in for the same supplier,
 // else makes one from its context, loads it and closes it when it goes.
 // Keys: "supplier-statement-screen", "supplier-statement-back", "supplier-statement-refresh".
-class SupplierStatementScreen : public AppScreen {
+class SupplierStatementScreen : public PurchasingPage {
   Q_OBJECT
 
  public:
@@ -72,8 +72,6 @@ class SupplierStatementScreen : public AppScreen {
   void render() override;
 
   QString supplierId_;
-  PurchasingPageContext context_;
-  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
   std::shared_ptr<SupplierStatementCubit> cubit_;
 };
 
