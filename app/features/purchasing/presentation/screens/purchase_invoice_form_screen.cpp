@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace orvanta {
@@ -427,31 +428,32 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
     texts->addWidget(lineTotal);
     layout->addLayout(texts, 1);
 
-    auto* qty = new AppTextField(QStringLiteral("invoice-line-qty-") + productId, QStringLiteral("الكمية"), row);
-    qty->setText(line.quantityText);
-    qty->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    qty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    qty->lineEdit()->setFixedHeight(controlHeight);
-    qty->setFixedWidth(82);
-    qty->setEnabled(!busy);
-    connect(qty, &AppTextField::textEdited, this, [this, productId](const QString& text) {
-      draft_.setQuantityText(productId, text);
-      refreshTotals();
-    });
-    layout->addWidget(qty, 0);
-    auto* cost = new AppTextField(QStringLiteral("invoice-line-cost-") + productId, QStringLiteral("التكلفة (ج.م)"), row);
-    cost->setText(line.costText);
-    cost->setKeyboard(AppTextField::Keyboard::decimal);
-    limitToMoneyEntry(cost);
-    cost->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    cost->lineEdit()->setFixedHeight(controlHeight);
-    cost->setFixedWidth(110);
-    cost->setEnabled(!busy);
-    connect(cost, &AppTextField::textEdited, this, [this, productId](const QString& text) {
-      draft_.setCostText(productId, text);
-      refreshTotals();
-    });
-    layout->addWidget(cost, 0);
+    // A line's figure: left to right at the control height, written into the draft as typed.
+    const auto figureField = [&](const QString& key, const QString& label, const QString& text, int fieldWidth,
+                                 const std::function<void(AppTextField*)>& kind,
+                                 void (PurchaseInvoiceDraft::*write)(const QString&, const QString&)) {
+      auto* field = new AppTextField(key + productId, label, row);
+      field->setText(text);
+      kind(field);
+      field->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+      field->lineEdit()->setFixedHeight(controlHeight);
+      field->setFixedWidth(fieldWidth);
+      field->setEnabled(!busy);
+      connect(field, &AppTextField::textEdited, this, [this, productId, write](const QString& typed) {
+        (draft_.*write)(productId, typed);
+        refreshTotals();
+      });
+      layout->addWidget(field, 0);
+    };
+    figureField(QStringLiteral("invoice-line-qty-"), QStringLiteral("الكمية"), line.quantityText, 82,
+                [](AppTextField* qty) { qty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly); },
+                &PurchaseInvoiceDraft::setQuantityText);
+    figureField(QStringLiteral("invoice-line-cost-"), QStringLiteral("التكلفة (ج.م)"), line.costText, 110,
+                [](AppTextField* cost) {
+                  cost->setKeyboard(AppTextField::Keyboard::decimal);
+                  limitToMoneyEntry(cost);
+                },
+                &PurchaseInvoiceDraft::setCostText);
     auto* remove = new AppIconButton(AppIcons::close, QStringLiteral("حذف البند"), row);
     remove->setObjectName(QStringLiteral("invoice-line-remove-") + productId);
     remove->setIconColor(AppColors::danger);

@@ -88,14 +88,9 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
                               .trailing = purchaseInvoiceStatusBadge(invoice.status),
                               .titleWidth = hub().rowTitleWidth(),
                               .subtitleMaxLines = 2,
-                              .onTap = [this, id, expanded] {
-                                if (expanded) {
-                                  hub().selectInvoice(id);
-                                  redraw();
-                                } else {
-                                  hub().openInvoiceFullScreen(id);
-                                }
-                              }});
+                              .onTap = rowTap(
+                                  expanded, [this, id] { hub().selectInvoice(id); },
+                                  [this, id] { hub().openInvoiceFullScreen(id); })});
     row->setObjectName(QStringLiteral("invoice-row-") + invoice.id);
     rows.append(row);
   }

@@ -157,14 +157,8 @@ QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
          .titleWidth = hub().rowTitleWidth(),
          // A long contact line wraps rather than cutting the phone number.
          .subtitleMaxLines = 2,
-         .onTap = [this, id, expanded] {
-           if (expanded) {
-             hub().selectSupplier(id);
-             redraw();
-           } else {
-             hub().openSupplierFullScreen(id);
-           }
-         }});
+         .onTap = rowTap(
+             expanded, [this, id] { hub().selectSupplier(id); }, [this, id] { hub().openSupplierFullScreen(id); })});
     row->setObjectName(QStringLiteral("supplier-row-") + supplier.id);
     rows.append(row);
   }

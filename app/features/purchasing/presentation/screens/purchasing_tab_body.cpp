@@ -64,6 +64,15 @@ void PurchasingTabBody::redraw() {
   focus.restore(content);
 }
 
+std::function<void()> PurchasingTabBody::rowTap(bool expanded, std::function<void()> select,
+                                                std::function<void()> open) {
+  if (!expanded) return open;
+  return [this, select = std::move(select)] {
+    select();
+    redraw();
+  };
+}
+
 AppButton* PurchasingTabBody::barButton(bool may, const QString& text, const QString& key, AppIcon icon,
                                         std::function<void()> onPressed) {
   if (!may) return nullptr;

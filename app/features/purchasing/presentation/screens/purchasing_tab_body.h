@@ -42,6 +42,9 @@ class PurchasingTabBody : public QWidget {
   [[nodiscard]] virtual QWidget* buildSide(QWidget*) { return nullptr; }
   // The button of the compact layout's bottom bar; none: no bar.
   [[nodiscard]] virtual AppButton* bottomBarButton() { return nullptr; }
+  // What a tap on a list row does: in the expanded layout it selects the row's item and redraws
+  // the tab, otherwise it opens the item's page.
+  [[nodiscard]] std::function<void()> rowTap(bool expanded, std::function<void()> select, std::function<void()> open);
   // A bottom bar button keyed `key`, shown to a user who `may` use it, running `onPressed`.
   [[nodiscard]] static AppButton* barButton(bool may, const QString& text, const QString& key, AppIcon icon,
                                             std::function<void()> onPressed);
