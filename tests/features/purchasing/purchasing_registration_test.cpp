@@ -57,7 +57,8 @@ TEST_F(PurchasingRegistrationTest, registeringTwiceIsRefusedAndEachTypeIsRegiste
   auto statement = other.get<SupplierStatementCubitFactory>()->create(std::nullopt);
   EXPECT_EQ(statement->supplierId(), "");
   EXPECT_EQ(statement->state(), SupplierStatementState{}) << "it loads nothing by itself";
-  EXPECT_EQ(PurchasingPageContext{}.permissions(), PurchasingPermissions{}) << "no user: everything is shown";
+  EXPECT_EQ((PurchasingPageContext{PurchasingNavigation(), nullptr, {}}.permissions()), PurchasingPermissions{})
+      << "no user: everything is shown";
 }
 
 TEST_F(PurchasingRegistrationTest, theHoldersActForTheUserSignedInWhenTheyAreMade) {
@@ -75,7 +76,7 @@ TEST_F(PurchasingRegistrationTest, theHoldersActForTheUserSignedInWhenTheyAreMad
   EXPECT_EQ(resolvePurchasingActorId(registry), clerk);
   EXPECT_EQ(registry.get<PurchasesSummaryCubit>()->actorId(), clerk);
   // The role's rights with the overrides remembered at sign-in.
-  EXPECT_EQ((PurchasingPageContext{{}, registry.get<AuthCubit>(), {}}.permissions()),
+  EXPECT_EQ((PurchasingPageContext{PurchasingNavigation(), registry.get<AuthCubit>(), {}}.permissions()),
             (PurchasingPermissions{false, false, true, true}));
   PermissionChecker::forgetGrants(clerk);
 }

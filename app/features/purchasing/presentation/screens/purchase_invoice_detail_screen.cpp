@@ -429,7 +429,7 @@ PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QString invoiceId, Purc
                      QStringLiteral("invoice-detail-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
                      parent),
       invoiceId_(std::move(invoiceId)) {
-  cubit_ = holdOrMake(std::move(invoicesCubit), context_.holders.invoices);
+  holdOrMake(cubit_, std::move(invoicesCubit), context_.holders.invoices);
   startPage([this] {
     const PurchaseInvoicesState& s = cubit_->state();
     if (s.invoices.empty() && !s.isLoading && !s.error) (void)cubit_->load();

@@ -169,7 +169,7 @@ PurchaseInvoiceFormScreen::PurchaseInvoiceFormScreen(PurchasingPageContext conte
     : PurchasingPage(QStringLiteral("purchase-invoice-form-screen"), std::move(context),
                      QStringLiteral("invoice-form-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
                      parent) {
-  cubit_ = holdOrMake(std::move(invoicesCubit), context_.holders.invoices);
+  holdOrMake(cubit_, std::move(invoicesCubit), context_.holders.invoices);
   startPage([this] {
     const PurchaseInvoicesState& s = cubit_->state();
     if (s.suppliers.empty() && s.products.empty() && !s.isLoading) (void)cubit_->load();

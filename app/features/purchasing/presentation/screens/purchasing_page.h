@@ -23,17 +23,18 @@ class PurchasingPage : public AppScreen {
   PurchasingPage(const QString& key, PurchasingPageContext context, const QString& backKey, QString backFallback,
                  QWidget* parent);
 
+  // Sets `holder` before it follows it, since loading a made holder already draws the page.
   template <class Holder>
-  [[nodiscard]] std::shared_ptr<Holder> holdOrMake(std::shared_ptr<Holder> handed,
-                                                   const std::function<std::shared_ptr<Holder>()>& make) {
+  void holdOrMake(std::shared_ptr<Holder>& holder, std::shared_ptr<Holder> handed,
+                  const std::function<std::shared_ptr<Holder>()>& make) {
     if (handed) {
-      connect(handed.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-      return handed;
+      holder = std::move(handed);
+      connect(holder.get(), &CubitSignals::stateChanged, this, [this] { render(); });
+      return;
     }
-    std::shared_ptr<Holder> made = make();
-    follow(made);
-    (void)made->load();
-    return made;
+    holder = make();
+    follow(holder);
+    (void)holder->load();
   }
   // The first render, then, once the page is set up, `loadIfEmpty`.
   void startPage(std::function<void()> loadIfEmpty);

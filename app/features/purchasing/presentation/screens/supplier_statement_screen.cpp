@@ -268,8 +268,8 @@ SupplierStatementScreen::SupplierStatementScreen(QString supplierId, PurchasingP
       supplierId_(std::move(supplierId)) {
   // A holder handed in for another supplier is not this page's.
   if (provided && provided->supplierId() != supplierId_) provided.reset();
-  cubit_ = holdOrMake<SupplierStatementCubit>(std::move(provided),
-                                              [this] { return context_.holders.statement(supplierId_); });
+  holdOrMake<SupplierStatementCubit>(cubit_, std::move(provided),
+                                     [this] { return context_.holders.statement(supplierId_); });
   startPage([this] {
     const SupplierStatementState& s = cubit_->state();
     if (!s.statement && !s.isLoading && !s.error) (void)cubit_->load();
