@@ -109,17 +109,13 @@ PurchaseInvoiceDetailPane::PurchaseInvoiceDetailPane(std::shared_ptr<PurchaseInv
                                                      PurchasingLayoutSize layoutSize, bool canReceiveGoods,
                                                      bool canManageInvoices, std::function<void()> onInvoiceChanged,
                                                      QWidget* parent)
-    : QWidget(parent),
+    : PurchasingHolderPane(cubit.get(), parent),
       cubit_(std::move(cubit)),
       invoiceId_(std::move(invoiceId)),
       layoutSize_(layoutSize),
       canReceiveGoods_(canReceiveGoods),
       canManageInvoices_(canManageInvoices),
       onInvoiceChanged_(std::move(onInvoiceChanged)) {
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &PurchaseInvoiceDetailPane::rebuild);
   rebuild();
 }
 
@@ -151,16 +147,8 @@ void PurchaseInvoiceDetailPane::refreshBanner() {
 }
 
 void PurchaseInvoiceDetailPane::rebuild() {
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
   bannerSlot_ = nullptr;
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  layout_->addWidget(content_);
+  QVBoxLayout* column = freshContent();
   const PurchaseInvoicesState& s = cubit_->state();
   const std::optional<PurchaseInvoice> invoice = s.invoiceById(invoiceId_);
   if (s.isLoading && s.invoices.empty()) {
@@ -441,12 +429,7 @@ void PurchaseInvoiceDetailScreen::render() {
   const PurchasingLayoutSize size = purchasingLayoutSizeFor(width());
   const PurchasingPermissions rights = context_.permissions();
   const std::optional<PurchaseInvoice> invoice = s.invoiceById(invoiceId_);
-  auto* page = new QWidget(this);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   PageHeaderOptions header;
-  header.leading = back_;
   if (invoice) {
     header.title = invoice->reference && !invoice->reference->isEmpty()
                        ? QStringLiteral("فاتورة شراء #") + purchasingIsolated(*invoice->reference)
@@ -461,24 +444,18 @@ void PurchaseInvoiceDetailScreen::render() {
   AppIconButton* refresh = refreshAction(QStringLiteral("invoice-detail-refresh"), [this] { (void)cubit_->load(); });
   refresh->setEnabled(!s.isLoading);
   header.actions.append(refresh);
-  column->addWidget(new PageHeader(header, page));
-  back_->show();
-
-  auto* body = new QWidget(page);
-  auto* bodyLayout = new QVBoxLayout(body);
-  const int pad = PurchasingScreenUtilClamp::of(this).cwi(16);
-  bodyLayout->setContentsMargins(pad, pad, pad, pad);
-  if (pane_) {
-    pane_->setParent(body);
-    pane_->update(size, rights.canReceiveGoods, rights.canManageInvoices);
-  } else {
-    pane_ = new PurchaseInvoiceDetailPane(cubit_, invoiceId_, size, rights.canReceiveGoods, rights.canManageInvoices,
-                                          {}, body);
-  }
-  bodyLayout->addWidget(pane_);
-  pane_->show();
-  column->addWidget(body, 1);
-  setBody(page);
+  showPage(header, [&](QWidget* body) {
+    // The pane stays across redraws, with the quantities typed into it.
+    if (pane_) {
+      pane_->setParent(body);
+      pane_->update(size, rights.canReceiveGoods, rights.canManageInvoices);
+    } else {
+      pane_ = new PurchaseInvoiceDetailPane(cubit_, invoiceId_, size, rights.canReceiveGoods, rights.canManageInvoices,
+                                            {}, body);
+    }
+    pane_->show();
+    return pane_.data();
+  });
 }
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "features/purchasing/domain/entities/purchase_invoice.h"
 #include "features/purchasing/domain/entities/purchase_receipt.h"
+#include "features/purchasing/presentation/screens/purchasing_holder_pane.h"
 #include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -56,7 +55,7 @@ struct ReceiveDraft {
 // "invoice-detail-banner", "invoice-detail-stats", "invoice-detail-lines", "invoice-line-<id>",
 // "receive-qty-<line id>", "invoice-line-complete-<id>", "receive-goods-button",
 // "cancel-invoice-button", "invoice-detail-summary", "invoice-detail-action-bar".
-class PurchaseInvoiceDetailPane : public QWidget {
+class PurchaseInvoiceDetailPane : public PurchasingHolderPane {
   Q_OBJECT
 
  public:
@@ -74,7 +73,7 @@ class PurchaseInvoiceDetailPane : public QWidget {
   void confirmCancel();
 
  private:
-  void rebuild();
+  void rebuild() override;
   void refreshBanner();
   [[nodiscard]] QWidget* buildLinesPanel(const PurchaseInvoice& invoice, bool mayReceive, QWidget* parent);
   [[nodiscard]] QList<QWidget*> commandButtons(bool mayReceive, bool mayCancel, bool withSpinner, QWidget* parent);
@@ -89,8 +88,6 @@ class PurchaseInvoiceDetailPane : public QWidget {
   std::function<void()> onInvoiceChanged_;
   ReceiveQuantityFields fields_;
   std::optional<QString> localError_;
-  QVBoxLayout* layout_;
-  QWidget* content_ = nullptr;
   QWidget* bannerSlot_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_screen.h"
+#include "core/widgets/page_header.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -38,6 +39,8 @@ class PurchasingPage : public AppScreen {
   }
   // The first render, then, once the page is set up, `loadIfEmpty`.
   void startPage(std::function<void()> loadIfEmpty);
+  // Shows `header`, led by the back button, over the pane `makePane` puts in the padded body.
+  void showPage(PageHeaderOptions header, const std::function<QWidget*(QWidget* body)>& makePane);
   void leave();
 
   PurchasingPageContext context_;

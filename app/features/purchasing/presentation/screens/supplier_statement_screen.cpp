@@ -48,16 +48,12 @@ StatementTotals statementTotalsOf(const SupplierStatement& statement) {
 SupplierStatementPane::SupplierStatementPane(std::shared_ptr<SupplierStatementCubit> cubit,
                                              PurchasingLayoutSize layoutSize, bool canRecordPayment, bool embedded,
                                              std::function<void()> onPaymentRecorded, QWidget* parent)
-    : QWidget(parent),
+    : PurchasingHolderPane(cubit.get(), parent),
       cubit_(std::move(cubit)),
       layoutSize_(layoutSize),
       canRecordPayment_(canRecordPayment),
       embedded_(embedded),
       onPaymentRecorded_(std::move(onPaymentRecorded)) {
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &SupplierStatementPane::rebuild);
   rebuild();
 }
 
@@ -85,14 +81,7 @@ QWidget* SupplierStatementPane::paymentButton(const QString& key, bool pill, QWi
 }
 
 void SupplierStatementPane::rebuild() {
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  QVBoxLayout* column = freshContent();
   const SupplierStatementState& s = cubit_->state();
   if (s.isLoading && !s.statement) {
     auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل كشف الحساب..."), 28, content_);
@@ -127,7 +116,6 @@ void SupplierStatementPane::rebuild() {
       column->addWidget(bar);
     }
   }
-  layout_->addWidget(content_);
 }
 
 QWidget* SupplierStatementPane::buildEmbeddedHeader(QWidget* parent) {
@@ -282,13 +270,7 @@ void SupplierStatementScreen::render() {
   const SupplierStatementState& s = cubit_->state();
   const PurchasingLayoutSize size = layoutSize();
   const PurchasingPermissions rights = context_.permissions();
-  auto* page = new QWidget(this);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
   PageHeaderOptions header;
-  header.leading = back_;
   if (s.statement) {
     header.title = s.statement->supplier.name;
     header.subtitle = QStringLiteral("الرصيد المستحق: ") + purchasingMoney(s.statement->balancePiastres());
@@ -306,16 +288,9 @@ void SupplierStatementScreen::render() {
     header.actions.append(pill);
   }
   header.actions.append(refresh);
-  column->addWidget(new PageHeader(header, page));
-  back_->show();
-
-  auto* body = new QWidget(page);
-  auto* bodyLayout = new QVBoxLayout(body);
-  const int pad = PurchasingScreenUtilClamp::of(this).cwi(16);
-  bodyLayout->setContentsMargins(pad, pad, pad, pad);
-  bodyLayout->addWidget(new SupplierStatementPane(cubit_, size, rights.canPaySuppliers, false, {}, body));
-  column->addWidget(body, 1);
-  setBody(page);
+  showPage(header, [&](QWidget* body) {
+    return new SupplierStatementPane(cubit_, size, rights.canPaySuppliers, false, {}, body);
+  });
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/purchasing/presentation/screens/purchasing_holder_pane.h"
 #include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -23,7 +22,7 @@ class SupplierStatementCubit;
 // itself. Keys: "statement-loading", "statement-error", "statement-empty",
 // "statement-entries", "statement-entry-<id>", "record-supplier-payment-action",
 // "expanded-side-record-payment-button", "statement-supplier-card".
-class SupplierStatementPane : public QWidget {
+class SupplierStatementPane : public PurchasingHolderPane {
   Q_OBJECT
 
  public:
@@ -36,7 +35,7 @@ class SupplierStatementPane : public QWidget {
   void openPayment();
 
  private:
-  void rebuild();
+  void rebuild() override;
   [[nodiscard]] QWidget* buildEmbeddedHeader(QWidget* parent);
   [[nodiscard]] QWidget* buildStackedContent(QWidget* parent);
   [[nodiscard]] QWidget* buildExpandedContent(QWidget* parent);
@@ -48,8 +47,6 @@ class SupplierStatementPane : public QWidget {
   bool canRecordPayment_;
   bool embedded_;
   std::function<void()> onPaymentRecorded_;
-  QVBoxLayout* layout_;
-  QWidget* content_ = nullptr;
 };
 
 // The page of "/purchasing/supplier?id=<supplier>": a header (back "رجوع", the supplier's name
