@@ -42,6 +42,26 @@ QString draftLinesSubtitle(const PurchaseInvoiceDraft& draft) {
 
 QString quotedName(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
+// What a card of the form holds: its fields in a column 10 apart, in a widget the card takes.
+struct FormCardContent {
+  QWidget* inner;
+  QVBoxLayout* column;
+};
+
+FormCardContent formCardContent() {
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  return {inner, column};
+}
+
+QWidget* formCard(QWidget* inner, const QString& title, const QString& key, QWidget* parent) {
+  auto* card = new CompactCard(inner, title, {12, 12, 12, 12}, parent);
+  card->setObjectName(key);
+  return card;
+}
+
 }  // namespace
 
 // ---- the draft
@@ -281,10 +301,7 @@ QWidget* PurchaseInvoiceFormScreen::buildSupplierCard(QWidget* parent) {
   const PurchaseInvoicesState& s = cubit_->state();
   const bool busy = s.isSubmitting;
   const int controlHeight = purchasingControlHeight(purchasingLayoutSizeFor(width()));
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const auto [inner, column] = formCardContent();
   const std::vector<Supplier> active = s.activeSuppliers();
   if (active.empty()) {
     auto* none = new AppText(QStringLiteral("لا يوجد موردون نشطون حالياً. أضف مورداً أولاً من تبويب الموردين."),
@@ -325,19 +342,14 @@ QWidget* PurchaseInvoiceFormScreen::buildSupplierCard(QWidget* parent) {
   fields->addWidget(reference, 1);
   fields->addWidget(notes, 1);
   column->addLayout(fields);
-  auto* card = new CompactCard(inner, QStringLiteral("بيانات الفاتورة والمورد"), {12, 12, 12, 12}, parent);
-  card->setObjectName(QStringLiteral("invoice-supplier-card"));
-  return card;
+  return formCard(inner, QStringLiteral("بيانات الفاتورة والمورد"), QStringLiteral("invoice-supplier-card"), parent);
 }
 
 QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) {
   const PurchaseInvoicesState& s = cubit_->state();
   const bool busy = s.isSubmitting;
   const int controlHeight = purchasingControlHeight(purchasingLayoutSizeFor(width()));
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const auto [inner, column] = formCardContent();
   auto* search = new AppTextField(QStringLiteral("invoice-product-search-field"), QString(), inner);
   search->lineEdit()->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الباركود..."));
   search->lineEdit()->setFixedHeight(controlHeight);
@@ -392,9 +404,8 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   if (!fill) list->setMaximumHeight(qRound(PurchasingScreenUtilClamp::of(this).ch(240)));
   else list->setMinimumHeight(160);
   column->addWidget(list, 1);
-  auto* card = new CompactCard(inner, QStringLiteral("اختيار المنتجات (بحث أو باركود)"), {12, 12, 12, 12}, parent);
-  card->setObjectName(QStringLiteral("invoice-picker-card"));
-  return card;
+  return formCard(inner, QStringLiteral("اختيار المنتجات (بحث أو باركود)"), QStringLiteral("invoice-picker-card"),
+                  parent);
 }
 
 QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) {
