@@ -36,6 +36,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/signed_out_auth.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -765,6 +766,7 @@ TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAnd
     r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
     auto signIn = std::make_shared<FakeSignIn>();
     r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+    r.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
     registerReportsDataDependencies(r);
     registerReportsPresentationDependencies(r);
 

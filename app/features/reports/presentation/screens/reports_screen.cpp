@@ -1,13 +1,11 @@
 #include "features/reports/presentation/screens/reports_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
-#include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_page_frame.h"
@@ -20,7 +18,6 @@
 #include "features/reports/presentation/cubit/reports_cubit.h"
 #include "features/reports/presentation/widgets/report_controls_panel.h"
 #include "features/reports/presentation/widgets/report_results_view.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QDir>
 #include <QEvent>
@@ -387,16 +384,8 @@ void ReportsScreen::putResults(QWidget* next, bool kept) {
 
 // ---- The page of the route
 
-QWidget* buildReportsPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  std::optional<QString> userId;
-  if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
-  std::function<DateTime()> now;
-  if (registry.isRegistered<Clock>()) {
-    std::shared_ptr<Clock> clock = registry.get<Clock>();
-    now = [clock] { return DateTime::fromQDateTime(clock->now()).toLocal(); };
-  }
-
+QWidget* buildReportsPage(AppRouter& router, std::shared_ptr<ReportsCubit> cubit, std::optional<QString> userId,
+                          std::function<DateTime()> now) {
   QWidget* leading = nullptr;
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
@@ -405,7 +394,7 @@ QWidget* buildReportsPage(AppRouter& router) {
     back->setOnPressed([&router] { router.pop(); });
     leading = back;
   }
-  auto* screen = new ReportsScreen(registry.get<ReportsCubit>(), userId, leading, std::move(now));
+  auto* screen = new ReportsScreen(std::move(cubit), std::move(userId), leading, std::move(now));
   if (RetailShellScope::isRetailOf(nullptr)) {
     // The retail shell has its own navigation: no side drawer.
     auto* page = new QWidget;
