@@ -125,6 +125,27 @@ void AppText::setScaleDownToFit(bool on) {
   updateCutTip(this);
 }
 
+void AppText::setKeepsWordsWhole(bool on) {
+  if (on == wordsWhole_) return;
+  wordsWhole_ = on;
+  updateGeometry();
+}
+
+qreal AppText::widestWordWidth() const {
+  const bool rightToLeft = drawsRightToLeft(*this);
+  return widestUnbreakableRun(drawnText(text_, rightToLeft), style_.font(),
+                              rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+bool AppText::fitsWholeAt(qreal width) const {
+  if (text_.isEmpty()) return true;
+  if (maxLines_ == 1) return naturalWidth() <= width + 0.01;
+  if (widestWordWidth() > width + 0.01) return false;
+  bool elided = false;
+  (void)layoutLines(width, style_.font(), &elided);
+  return !elided;
+}
+
 void AppText::setHeading(bool heading) {
   heading_ = heading;
   setProperty("accessibleHeading", heading);
@@ -191,15 +212,26 @@ bool AppText::isElided() const {
   return elided;
 }
 
+QStringList AppText::drawnLines() const {
+  QStringList out;
+  for (const Line& line : layoutLines(width(), paintFont(width()), nullptr)) out.append(line.text);
+  return out;
+}
+
 QSize AppText::sizeHint() const {
   const int lineHeight = style_.lineHeightPixels();
   const int w = static_cast<int>(std::ceil(naturalWidth())) + 1;
   if (maxLines_ == 1) return {w, lineHeight};
-  return {qMin(w, 360), heightForWidth(qMin(w, 360))};
+  const int wrapped = qMax(qMin(w, 360), minimumSizeHint().width());
+  return {wrapped, heightForWidth(wrapped)};
 }
 
 QSize AppText::minimumSizeHint() const {
   const int lineHeight = style_.lineHeightPixels();
+  if (wordsWhole_ && !text_.isEmpty()) {
+    const qreal whole = maxLines_ == 1 ? naturalWidth() : widestWordWidth();
+    return {static_cast<int>(std::ceil(whole)) + 1, lineHeight};
+  }
   if (maxLines_ == 1) {
     const int ellipsis = static_cast<int>(std::ceil(QFontMetricsF(style_.font()).horizontalAdvance(kEllipsis)));
     return {text_.isEmpty() ? 0 : ellipsis, lineHeight};
