@@ -40,9 +40,9 @@ class AppText : public QWidget {
   [[nodiscard]] Direction textDirection() const { return direction_; }
   // Shrink the font until one line fits instead of cutting it.
   void setScaleDownToFit(bool on);
-  // Never narrower than it takes to show each word whole (a phone, a reference, an amount): its
-  // widest word, or its whole line when it has one line; a wrapped line then breaks only between
-  // words.
+  // Never narrower than it takes to show each word whole (a phone, a reference, an amount) in the
+  // lines it may take: its whole line when it has one line; a wrapped line then breaks only
+  // between words and nothing is cut.
   void setKeepsWordsWhole(bool on);
   [[nodiscard]] bool keepsWordsWhole() const { return wordsWhole_; }
   // The width of its widest word: the widest run a wrapped line breaks nowhere inside.
@@ -77,6 +77,8 @@ class AppText : public QWidget {
   [[nodiscard]] std::vector<Line> layoutLines(qreal width, const QFont& font, bool* elided) const;
   [[nodiscard]] QFont paintFont(qreal width) const;
   void textChanged();
+  // The narrowest width that shows it whole.
+  [[nodiscard]] int wholeWidth() const;
 
   QString text_;
   TextStyle style_;
@@ -85,6 +87,8 @@ class AppText : public QWidget {
   Direction direction_ = Direction::inherit;
   bool scaleDown_ = false;
   bool wordsWhole_ = false;
+  // Kept until its text, style, lines or direction change.
+  mutable std::optional<int> wholeWidth_;
   bool heading_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/text_lines.h"
 #include "features/purchasing/data/purchasing_data_registration.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
@@ -21,6 +22,7 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_form_screen.h"
 #include "features/purchasing/presentation/screens/purchasing_screen.h"
 #include "features/purchasing/presentation/screens/supplier_statement_screen.h"
+#include "features/purchasing/presentation/widgets/purchasing_parts.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 #include "features/purchasing/presentation/widgets/supplier_form_dialog.h"
 #include "features/purchasing/presentation/widgets/supplier_payment_dialog.h"
@@ -39,12 +41,12 @@
 #include "support/screenshot.h"
 #include "support/settled.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
-
 #include <QSet>
+#include <QTest>
 
 #include <algorithm>
 #include <optional>
@@ -730,7 +732,8 @@ TEST_F(PurchasingScreensTest, theDetailPageReceivesPartOfALineAndProposesTheRest
   EXPECT_EQ(fieldText(QStringLiteral("receive-qty-") + colaLine), "10");
   EXPECT_TRUE(shown(QStringLiteral("receive-goods-button")));
   EXPECT_FALSE(find(QStringLiteral("cancel-invoice-button"))) << "an employee does not manage invoices";
-  EXPECT_EQ(window.findChild<PageHeader*>()->titleText()->text(), QStringLiteral("فاتورة شراء #\u2066INV-7\u2069"));
+  // The reference reads left to right and a wrapped title breaks nowhere inside it.
+  EXPECT_EQ(window.findChild<PageHeader*>()->titleText()->text(), QStringLiteral("فاتورة شراء #\u2066INV-\u20607\u2069"));
 
   typeInto(QStringLiteral("receive-qty-") + colaLine, QStringLiteral("١١"));
   press(QStringLiteral("receive-goods-button"));
@@ -817,6 +820,19 @@ TEST_F(PurchasingScreensTest, barcodesTypedInArabicIndicDigitsAddLinesAndTheInvo
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->at(0).toText(), first) << "untouched, the list means the first active supplier by name";
   EXPECT_EQ(stored->at(1).toText(), "INV-9");
+}
+
+TEST(PurchasingIsolated, AFigureBreaksNowhereInsideAWrappedLine) {
+  const QFont font = AppTextStyles::captionMuted().font();
+  for (const QString& figure : {QStringLiteral("PO-2026-0001"), QStringLiteral("INV-2025-004512/ALEX"),
+                                QStringLiteral("ALEX/12-B"), QStringLiteral("+20 100 123 4567"), QStringLiteral("2026/01/05 10:30")}) {
+    const QString drawn = purchasingIsolated(figure);
+    const qreal whole = QFontMetricsF(font).horizontalAdvance(drawn);
+    EXPECT_NEAR(widestUnbreakableRun(drawn, font, Qt::RightToLeft), whole, 0.5) << figure.toStdString();
+    // Held in one piece in the middle of an Arabic line, too.
+    EXPECT_GE(widestUnbreakableRun(QStringLiteral("مرجع: ") + drawn + QStringLiteral(" تم"), font, Qt::RightToLeft), whole - 0.5)
+        << figure.toStdString();
+  }
 }
 
 // A text as read, without the marks that only steer its drawing (isolates, joiners, no-break spaces).

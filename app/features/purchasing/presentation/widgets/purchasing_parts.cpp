@@ -145,10 +145,9 @@ QString purchasingIsolated(const QString& text) {
       continue;
     }
     whole += c;
-    // A line may break after a hyphen or a slash that a letter follows ("PO-A"), never before a
-    // digit ("INV-2025", "2026/01").
-    const bool beforeLetter = i + 1 < text.size() && !text[i + 1].isDigit() && text[i + 1] != QLatin1Char(' ');
-    if (beforeLetter && (c == QLatin1Char('-') || c == QLatin1Char('/'))) whole += QChar(0x2060);  // word joiner
+    // A line may otherwise break after a hyphen or a slash ("PO-A", "ALEX/12").
+    const bool joinsNext = i + 1 < text.size() && text[i + 1] != QLatin1Char(' ');
+    if (joinsNext && (c == QLatin1Char('-') || c == QLatin1Char('/'))) whole += QChar(0x2060);  // word joiner
   }
   return leftToRightIsolate(whole);
 }
