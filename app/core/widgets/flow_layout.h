@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QList>
+#include <QWidget>  // QWIDGETSIZE_MAX
 
 namespace orvanta {
 
