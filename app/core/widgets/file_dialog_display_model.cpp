@@ -2,6 +2,7 @@
 
 #include "core/utils/arabic_format.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -25,6 +28,23 @@ constexpr int kNameColumn = 0;
 constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
+
+// Draws item texts left to right whatever the painter's direction. A painter starts in the
+// application's direction, not its widget's, and Qt's "look in" combo draws its path through the
+// style with such a painter: in the right-to-left program "/tmp/صور" read "tmp/صور/" although the
+// combo itself was set left to right.
+class LeftToRightTextStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    const Qt::LayoutDirection direction = painter->layoutDirection();
+    painter->setLayoutDirection(Qt::LeftToRight);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    painter->setLayoutDirection(direction);
+  }
+};
 
 constexpr int kPreferredWidth = 880;
 constexpr int kPreferredHeight = 540;
@@ -105,6 +125,10 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   if (auto* name = dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))) name->setLayoutDirection(Qt::LeftToRight);
   if (auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
     lookIn->setLayoutDirection(Qt::LeftToRight);
+    // The proxy builds its own base style of the application's kind; the combo owns it.
+    auto* style = new LeftToRightTextStyle(QApplication::style()->name());
+    style->setParent(lookIn);
+    lookIn->setStyle(style);
   }
   // A folder dialog lists folders only: its type row would offer nothing but Qt's own word.
   if (folders) {

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -186,6 +188,34 @@ TEST(FileDialog, OpensInArabicAtASizeThatShowsItsColumnsWithinTheWindow) {
   EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")))) << date.toStdString();
   EXPECT_EQ(FileDialogDisplayModel::sizeText(12), QStringLiteral("١٢ بايت"));
   EXPECT_EQ(FileDialogDisplayModel::sizeText(1536 * 1024), QStringLiteral("١٫٥ ميجابايت"));
+}
+
+// The "look in" path reads as written ("/tmp/…", not "tmp/…/"): it is drawn left to right
+// whatever direction the program's painters start in.
+TEST(FileDialog, TheLookInPathIsDrawnLeftToRight) {
+  QTemporaryDir folder;
+  QWidget window;
+  window.resize(1024, 768);
+  QFileDialog dialog(&window, QStringLiteral("صور المنتجات"), folder.path());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  prepareFileDialog(dialog, &window);
+  showAndSettleDialog(dialog);
+  auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  ASSERT_NE(lookIn, nullptr);
+  ASSERT_TRUE(lookIn->currentText().startsWith(QLatin1Char('/'))) << lookIn->currentText().toStdString();
+  const auto drawn = [&] {
+    QImage image(lookIn->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    lookIn->render(&image);
+    return image;
+  };
+  ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+  const QImage fromRightToLeft = drawn();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  const QImage fromLeftToRight = drawn();
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  EXPECT_TRUE(fromRightToLeft == fromLeftToRight);
+  testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_look_in_1024"), dialog.size());
 }
 
 TEST(AppDialog, ActionButtonsKeepClearOfTheDialogEdges) {
