@@ -4,6 +4,7 @@
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/utils/bidi_numbers.h"
 #include "core/utils/ordered_json.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_button.h"
@@ -43,6 +44,8 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QTextOption>
 #include <QFile>
 #include <QHelpEvent>
 #include <QPointer>
@@ -51,6 +54,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace orvanta::testing {
 namespace {
@@ -373,6 +378,31 @@ TEST(ReportTableTest, AFirstCellTooLongForItsColumnTakesTwoLinesCutWithItsFullTe
   QCoreApplication::sendEvent(view, &hover);
   QTRY_COMPARE(QToolTip::text(), longName);
   QToolTip::hideText();
+}
+
+// A first cell takes two lines as soon as its text is wider than its column by a unit, and one
+// line once the column holds it, whatever its script: the quick bound that spares measuring most
+// texts never lets a text that does not fit stand on one line.
+TEST(ReportTableTest, AFirstCellTakesTwoLinesExactlyWhenItIsWiderThanItsColumn) {
+  const QStringList texts = {QStringLiteral("منتج 1234"), QStringLiteral("لا لا لا سلام"),
+                             QStringLiteral("Pepsi Max 330ml"), QStringLiteral("قهوة WWW ممم"),
+                             QStringLiteral("-١٢٫٥ كجم"), QStringLiteral("ـــــــــ")};
+  QList<QStringList> rows;
+  for (const QString& text : texts) rows.append({text});
+  ReportTableModel model({QStringLiteral("منتجات"), {QStringLiteral("المنتج")}, rows, false});
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  const QFontMetricsF metrics(ReportTableView::cellStyle().font());
+  for (int row = 0; row < texts.size(); ++row) {
+    const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(isolateSignedNumbers(texts[row]), option)));
+    for (const auto& [column, lines] : {std::pair{natural - 1, 2}, std::pair{natural + 1, 1}}) {
+      ReportTableView view;
+      view.setLayoutDirection(Qt::RightToLeft);
+      view.setModel(&model);
+      view.resize(column + 2 * ReportTableView::kCellPadH, 400);
+      EXPECT_EQ(view.cell(row, 0)->lines, lines) << texts[row].toStdString() << " in " << column;
+    }
+  }
 }
 
 // A long report is drawn as it scrolls, with a handful of widgets whatever its length.
