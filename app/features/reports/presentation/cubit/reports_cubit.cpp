@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <utility>
 #include <variant>
 
 namespace orvanta {
@@ -107,19 +108,19 @@ DateTime ReportsCubit::now() const {
 void ReportsCubit::setReportType(ReportTypeFilter type) {
   ReportsState next = state();
   next.selectedReportType = type;
-  emitState(next);
+  emitState(std::move(next));
 }
 
 void ReportsCubit::clearError() {
   ReportsState next = state();
   next.error.reset();
-  emitState(next);
+  emitState(std::move(next));
 }
 
 void ReportsCubit::publishLoading() {
   ReportsState next = state();
   next.isLoading = true;
-  emitState(next);
+  emitState(std::move(next));
 }
 
 template <class T, class Store>
@@ -134,20 +135,20 @@ QFuture<bool> ReportsCubit::generate(ReportTypeFilter kind, QFuture<Result<T>> f
     next.isLoading = false;
     if (auto* text = std::get_if<QString>(&outcome)) {
       next.error = QStringLiteral("حدث خطأ: ") + *text;
-      emitState(next);
+      emitState(std::move(next));
       return false;
     }
     Result<T>& result = std::get<Result<T>>(outcome);
     if (result.isFailure()) {
       next.error = prefixed(generationFailurePrefix(kind), result.failure().message());
-      emitState(next);
+      emitState(std::move(next));
       return false;
     }
     store(next, std::move(result).value());
     next.startDate = startDate;
     next.endDate = endDate;
     next.resultPeriods[static_cast<size_t>(kind)] = DateRange{startDate, endDate};
-    emitState(next);
+    emitState(std::move(next));
     return true;
   });
 }
@@ -309,7 +310,7 @@ QFuture<std::optional<QString>> ReportsCubit::exportActive(const QString& genera
     ReportsState next = state();
     next.isLoading = false;
     next.error = QStringLiteral("لا توجد بيانات للتقرير الحالي لتصديرها");
-    emitState(next);
+    emitState(std::move(next));
     return QtFuture::makeReadyFuture(std::optional<QString>());
   }
   const QString format = pdf ? QStringLiteral("PDF") : QStringLiteral("Excel");
@@ -333,7 +334,7 @@ QFuture<std::optional<QString>> ReportsCubit::exportActive(const QString& genera
                          next.error = prefixed(QStringLiteral("فشل تصدير التقرير إلى ") + format + QStringLiteral(": "),
                                                result->failure().message());
                        }
-                       emitState(next);
+                       emitState(std::move(next));
                        return path;
                      });
 }

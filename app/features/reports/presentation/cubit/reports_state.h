@@ -31,9 +31,17 @@ inline constexpr std::array<ReportTypeFilter, 7> kReportTypeFilters = {
 // and the last result of every kind generated since the screen opened, each with the period it
 // was generated for (an export carries that period). `startDate` and `endDate` are the period of
 // the last successful generation of any kind.
+//
+// The small fields come first: equality compares in declaration order, so a change of kind, of the
+// loading flag or of the error is found before the results (a 10,000-row result is long to compare).
 struct ReportsState {
   bool isLoading = false;
   std::optional<QString> error;
+  ReportTypeFilter selectedReportType = ReportTypeFilter::sessions;
+  std::optional<DateTime> startDate;
+  std::optional<DateTime> endDate;
+  // By ReportTypeFilter index: the period each stored result was generated for.
+  std::array<std::optional<DateRange>, 7> resultPeriods{};
   std::optional<SessionsReportData> sessionsReport;
   std::optional<SalesReportData> salesReport;
   std::optional<ProfitLossReportData> profitLossReport;
@@ -41,11 +49,6 @@ struct ReportsState {
   std::optional<Report> inventoryReport;
   std::optional<Report> employeePerformanceReport;
   std::optional<ManagerialAccountingReport> accountingReport;
-  ReportTypeFilter selectedReportType = ReportTypeFilter::sessions;
-  std::optional<DateTime> startDate;
-  std::optional<DateTime> endDate;
-  // By ReportTypeFilter index: the period each stored result was generated for.
-  std::array<std::optional<DateRange>, 7> resultPeriods{};
 
   // The period of the selected kind's result; none when that kind has none.
   [[nodiscard]] std::optional<DateRange> selectedPeriod() const {
