@@ -2,15 +2,18 @@
 
 #include "core/utils/arabic_format.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
@@ -129,6 +132,11 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
     auto* style = new LeftToRightTextStyle(QApplication::style()->name());
     style->setParent(lookIn);
     lookIn->setStyle(style);
+  }
+  // Where the platform gives dialog buttons icons, Qt sizes "اختيار" and "إلغاء" for their text
+  // alone and the icon cuts them: the buttons show their text only.
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+    for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
   }
   // A folder dialog lists folders only: its type row would offer nothing but Qt's own word.
   if (folders) {
