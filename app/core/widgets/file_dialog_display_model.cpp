@@ -153,6 +153,10 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   if (!places.contains(opened)) places << opened;
   dialog.setSidebarUrls(places);
   if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2) {
+    // Right to left, Qt's splitter places each part one unit further right than its room (its
+    // right edge falls on the splitter's width, not the last unit inside it), so the places list
+    // lost its right border at the dialog's edge: one unit of margin on that side takes it back.
+    splitter->setContentsMargins(0, 0, 1, 0);
     const int side = qMin(200, dialog.width() / 4);
     splitter->setSizes({side, qMax(0, dialog.width() - side)});
   }

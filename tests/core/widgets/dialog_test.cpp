@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,6 +166,17 @@ TEST(FileDialog, OpensInArabicAtASizeThatShowsItsColumnsWithinTheWindow) {
     EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QStringLiteral("اسم الملف:"));
     if (c.window.width() == 1024) {
       showAndSettleDialog(dialog);
+      // Every part stands inside the room it is given: the places list keeps its right border.
+      for (const QWidget* part : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!part->isVisible()) continue;
+        EXPECT_TRUE(dialog.rect().contains(part->geometry())) << part->objectName().toStdString();
+      }
+      const auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+      ASSERT_NE(splitter, nullptr);
+      for (int i = 0; i < splitter->count(); ++i) {
+        EXPECT_TRUE(splitter->rect().contains(splitter->widget(i)->geometry()))
+            << splitter->widget(i)->objectName().toStdString();
+      }
       testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_1024"), dialog.size());
     }
   }
