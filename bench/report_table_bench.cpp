@@ -138,7 +138,7 @@ QTableView* bareView(QAbstractItemModel* model) {
 ReportsState inventoryState(const Report& report) {
   ReportsState state;
   state.selectedReportType = ReportTypeFilter::inventory;
-  state.inventoryReport = report;
+  state.inventoryReport = std::make_shared<const Report>(report);
   return state;
 }
 

@@ -88,10 +88,10 @@ ReportPageContent pageOf(const ReportsState& state) {
 }
 
 template <class Data>
-ReportsState stateWith(ReportTypeFilter kind, Data data, std::optional<Data> ReportsState::*field) {
+ReportsState stateWith(ReportTypeFilter kind, Data data, ReportResult<Data> ReportsState::*field) {
   ReportsState s;
   s.selectedReportType = kind;
-  s.*field = std::move(data);
+  s.*field = std::make_shared<const Data>(std::move(data));
   return s;
 }
 
@@ -101,9 +101,10 @@ ReportsState envelopeState(ReportTypeFilter kind, OrderedJson data) {
   Report r;
   r.type = reportTypeOf(kind);
   r.data = std::move(data);
-  if (kind == ReportTypeFilter::cashRegister) s.cashRegisterReport = r;
-  if (kind == ReportTypeFilter::inventory) s.inventoryReport = r;
-  if (kind == ReportTypeFilter::employeePerformance) s.employeePerformanceReport = r;
+  auto stored = std::make_shared<const Report>(std::move(r));
+  if (kind == ReportTypeFilter::cashRegister) s.cashRegisterReport = stored;
+  if (kind == ReportTypeFilter::inventory) s.inventoryReport = stored;
+  if (kind == ReportTypeFilter::employeePerformance) s.employeePerformanceReport = stored;
   return s;
 }
 
@@ -690,7 +691,7 @@ TEST_F(ReportsScreenTest, AnEndBeforeTheStartShowsTheKindsFailureUntilRetried) {
   EXPECT_NE(find(QStringLiteral("reports-error")), nullptr);
   screen->setEndDate(DateTime::local(2024, 3, 20));
   find<CompactErrorMessage>(QStringLiteral("reports-error"))->retryButton()->click();
-  QTRY_VERIFY(!cubit->state().isLoading && cubit->state().profitLossReport.has_value());
+  QTRY_VERIFY(!cubit->state().isLoading && cubit->state().profitLossReport != nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(find(QStringLiteral("reports-error")), nullptr);
   EXPECT_NE(find(QStringLiteral("report-headline")), nullptr);
@@ -707,7 +708,7 @@ TEST_F(ReportsScreenTest, GeneratingShowsTheResultAndAnExportNamesTheWrittenFile
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cubit->state().isLoading; }));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(cubit->state().salesReport.has_value());
+  ASSERT_TRUE(cubit->state().salesReport != nullptr);
   auto* headline = find<StatStrip>(QStringLiteral("report-headline"));
   ASSERT_NE(headline, nullptr);
   EXPECT_TRUE(action(QStringLiteral("reports-export-pdf"))->isEnabled());
@@ -778,7 +779,7 @@ TEST_F(ReportsScreenTest, WithoutASignedInUserNothingIsGeneratedOrExported) {
   press(QStringLiteral("reports-generate"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(cubit->state().isLoading);
-  EXPECT_FALSE(cubit->state().sessionsReport.has_value());
+  EXPECT_FALSE(cubit->state().sessionsReport != nullptr);
   EXPECT_FALSE(await(screen->exportReport(true)));
   EXPECT_TRUE(reportFiles().isEmpty());
 }

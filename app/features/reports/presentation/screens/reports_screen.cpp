@@ -58,7 +58,8 @@ bool reportsHaveAnyResult(const ReportsState& s) {
          s.employeePerformanceReport || s.accountingReport;
 }
 
-// Whether `a` and `b` hold the same result of `kind`, generated for the same period.
+// Whether `a` and `b` hold the same result of `kind` (the same stored one, not an equal one),
+// generated for the same period.
 bool sameResult(const ReportsState& a, const ReportsState& b, ReportTypeFilter kind) {
   const auto i = static_cast<size_t>(kind);
   if (a.resultPeriods[i] != b.resultPeriods[i]) return false;
