@@ -125,34 +125,52 @@ void ReportsCubit::publishLoading() {
   emitState(std::move(next));
 }
 
+namespace {
+
+// A future's result is handed out as a copy, and a long report takes a while to copy: it is
+// copied once into the stored result where the future finishes (the database worker), and what
+// reaches the user-interface thread is that shared result.
+template <class T>
+QFuture<Result<ReportResult<T>>> sharedResultOf(QFuture<Result<T>> future) {
+  return future.then(QtFuture::Launch::Sync, [](QFuture<Result<T>> done) -> Result<ReportResult<T>> {
+    Result<T> result = done.result();
+    if (result.isFailure()) return result.failure();
+    return ReportResult<T>(std::make_shared<const T>(std::move(result).value()));
+  });
+}
+
+}  // namespace
+
 template <class T, class Store>
 QFuture<bool> ReportsCubit::generate(ReportTypeFilter kind, QFuture<Result<T>> future, const DateTime& startDate,
                                      const DateTime& endDate, Store store) {
   const uint64_t request = request_;
-  return future.then(continuationContext(this), [this, alive = QPointer<QObject>(this), request, kind, startDate,
-                                                 endDate, store](QFuture<Result<T>> done) mutable {
-    auto outcome = outcomeOf(done);
-    if (!alive || isClosed() || request != request_) return false;
-    ReportsState next = state();
-    next.isLoading = false;
-    if (auto* text = std::get_if<QString>(&outcome)) {
-      next.error = QStringLiteral("حدث خطأ: ") + *text;
-      emitState(std::move(next));
-      return false;
-    }
-    Result<T>& result = std::get<Result<T>>(outcome);
-    if (result.isFailure()) {
-      next.error = prefixed(generationFailurePrefix(kind), result.failure().message());
-      emitState(std::move(next));
-      return false;
-    }
-    store(next, std::move(result).value());
-    next.startDate = startDate;
-    next.endDate = endDate;
-    next.resultPeriods[static_cast<size_t>(kind)] = DateRange{startDate, endDate};
-    emitState(std::move(next));
-    return true;
-  });
+  using Shared = ReportResult<T>;
+  return sharedResultOf(std::move(future))
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this), request, kind, startDate, endDate,
+                                        store](QFuture<Result<Shared>> done) mutable {
+        auto outcome = outcomeOf(done);
+        if (!alive || isClosed() || request != request_) return false;
+        ReportsState next = state();
+        next.isLoading = false;
+        if (auto* text = std::get_if<QString>(&outcome)) {
+          next.error = QStringLiteral("حدث خطأ: ") + *text;
+          emitState(std::move(next));
+          return false;
+        }
+        Result<Shared>& result = std::get<Result<Shared>>(outcome);
+        if (result.isFailure()) {
+          next.error = prefixed(generationFailurePrefix(kind), result.failure().message());
+          emitState(std::move(next));
+          return false;
+        }
+        store(next, std::move(result).value());
+        next.startDate = startDate;
+        next.endDate = endDate;
+        next.resultPeriods[static_cast<size_t>(kind)] = DateRange{startDate, endDate};
+        emitState(std::move(next));
+        return true;
+      });
 }
 
 template <class Call>
@@ -162,9 +180,8 @@ QFuture<bool> ReportsCubit::start(ReportTypeFilter kind, const DateTime& startDa
   publishLoading();
   using Future = std::invoke_result_t<Call>;
   using T = std::decay_t<decltype(std::declval<Future>().result().value())>;
-  return generate<T>(kind, callSafely<T>(call), startDate, endDate, [kind](ReportsState& s, T value) {
+  return generate<T>(kind, callSafely<T>(call), startDate, endDate, [kind](ReportsState& s, ReportResult<T> stored) {
     (void)kind;  // read only by the report kinds that share one data type
-    auto stored = std::make_shared<const T>(std::move(value));
     if constexpr (std::is_same_v<T, SessionsReportData>) {
       s.sessionsReport = std::move(stored);
     } else if constexpr (std::is_same_v<T, SalesReportData>) {
