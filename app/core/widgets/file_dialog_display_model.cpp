@@ -1,6 +1,7 @@
 #include "core/widgets/file_dialog_display_model.h"
 
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,11 +50,30 @@ class LeftToRightTextStyle final : public QProxyStyle {
   }
 };
 
+// Draws a file-type filter with its patterns left to right inside the Arabic name: "صور (*.png)"
+// read "صور (png.*)", its neutral "(*." taking the line's direction. Qt reads the patterns back from
+// the item's text, so only the drawing changes.
+class FilterPatternsStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, fileFilterShown(text), textRole);
+  }
+};
+
 constexpr int kPreferredWidth = 880;
 constexpr int kPreferredHeight = 540;
 constexpr int kWindowMargin = 24;
 
 }  // namespace
+
+QString fileFilterShown(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  if (open < 0 || !filter.endsWith(QLatin1Char(')'))) return filter;
+  return filter.left(open) + leftToRightIsolate(filter.mid(open));
+}
 
 QString FileDialogDisplayModel::sizeText(qint64 bytes) {
   const double value = static_cast<double>(bytes);
@@ -132,6 +152,11 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
     auto* style = new LeftToRightTextStyle(QApplication::style()->name());
     style->setParent(lookIn);
     lookIn->setStyle(style);
+  }
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    auto* style = new FilterPatternsStyle(QApplication::style()->name());
+    style->setParent(types);
+    types->setStyle(style);
   }
   // Where the platform gives dialog buttons icons, Qt sizes "اختيار" and "إلغاء" for their text
   // alone and the icon cuts them: the buttons show their text only.

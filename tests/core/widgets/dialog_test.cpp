@@ -230,6 +230,33 @@ TEST(FileDialog, TheLookInPathIsDrawnLeftToRight) {
   testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_look_in_1024"), dialog.size());
 }
 
+// "صور (*.png)" keeps its patterns left to right ("png.*" before): the filter is drawn as its
+// isolated form is, while its text stays what Qt reads the patterns from.
+TEST(FileDialog, TheFileTypeReadsItsPatternsLeftToRight) {
+  QTemporaryDir folder;
+  QWidget window;
+  window.resize(1024, 768);
+  QFileDialog dialog(&window, QStringLiteral("صور المنتجات"), folder.path(), QStringLiteral("صور (*.png)"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  prepareFileDialog(dialog, &window);
+  showAndSettleDialog(dialog);
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->currentText(), QStringLiteral("صور (*.png)"));
+  EXPECT_EQ(fileFilterShown(types->currentText()), QStringLiteral("صور \u2066(*.png)\u2069"));
+  QComboBox isolated(types->parentWidget());
+  isolated.addItem(fileFilterShown(types->currentText()));
+  isolated.setGeometry(types->geometry());
+  isolated.show();
+  const auto drawn = [](QComboBox& combo) {
+    QImage image(combo.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    combo.render(&image);
+    return image;
+  };
+  EXPECT_TRUE(drawn(*types) == drawn(isolated));
+}
+
 TEST(AppDialog, ActionButtonsKeepClearOfTheDialogEdges) {
   for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
     QWidget window;
