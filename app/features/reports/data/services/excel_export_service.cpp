@@ -181,11 +181,10 @@ QByteArray ExcelExportService::encode(const ReportSheet& sheet) {
   return file.readAll();
 }
 
-QFuture<QString> ExcelExportService::exportToExcel(const Report& report) const {
-  return report_export::exportReportFile(report, QStringLiteral("Excel"), QStringLiteral("xlsx"), documentsFolder_,
-                                         clock_, [&report]() -> std::function<QByteArray()> {
-                                           ReportSheet sheet = sheetOf(reportDocumentOf(report));
-                                           return [sheet = std::move(sheet)] { return encode(sheet); };
+QFuture<QString> ExcelExportService::exportToExcel(std::shared_ptr<const Report> report) const {
+  return report_export::exportReportFile(std::move(report), QStringLiteral("Excel"), QStringLiteral("xlsx"),
+                                         documentsFolder_, clock_, [] {
+                                           return [](const Report& r) { return encode(sheetOf(reportDocumentOf(r))); };
                                          });
 }
 

@@ -125,16 +125,14 @@ QByteArray PdfExportService::render(const ReportDocument& document) const {
   return bytes;
 }
 
-QFuture<QString> PdfExportService::exportToPdf(const Report& report) const {
-  return report_export::exportReportFile(report, QStringLiteral("PDF"), QStringLiteral("pdf"), documentsFolder_,
-                                         clock_, [this, &report]() -> std::function<QByteArray()> {
+QFuture<QString> PdfExportService::exportToPdf(std::shared_ptr<const Report> report) const {
+  return report_export::exportReportFile(std::move(report), QStringLiteral("PDF"), QStringLiteral("pdf"),
+                                         documentsFolder_, clock_, [this]() -> report_export::ReportEncoder {
                                            // The fonts are registered here, on the calling thread;
-                                           // the pages are drawn on a worker.
+                                           // the pages are laid out and drawn on a worker.
                                            (void)pdfFontFamily(fontsDirectory_);
-                                           ReportDocument document = reportDocumentOf(report);
-                                           PdfExportService self = *this;
-                                           return [self, document = std::move(document)] {
-                                             return self.render(document);
+                                           return [self = *this](const Report& r) {
+                                             return self.render(reportDocumentOf(r));
                                            };
                                          });
 }

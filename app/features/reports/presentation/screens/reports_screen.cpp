@@ -19,13 +19,19 @@
 #include "features/reports/presentation/widgets/report_controls_panel.h"
 #include "features/reports/presentation/widgets/report_results_view.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <utility>
 
@@ -49,7 +55,8 @@ bool reportsHaveAnyResult(const ReportsState& s) {
          s.employeePerformanceReport || s.accountingReport;
 }
 
-// Whether `a` and `b` hold the same result of `kind`, generated for the same period.
+// Whether `a` and `b` hold the same result of `kind` (the same stored one, not an equal one),
+// generated for the same period.
 bool sameResult(const ReportsState& a, const ReportsState& b, ReportTypeFilter kind) {
   const auto i = static_cast<size_t>(kind);
   if (a.resultPeriods[i] != b.resultPeriods[i]) return false;
@@ -130,6 +137,15 @@ ReportsScreen::ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<
   follow(cubit_);
   switchByWidth({kCompactBelow});
   start();
+}
+
+// A large result's memory, once freed, mostly stays with the allocator rather than going back to
+// the system (about 50 MB after a 10,000-row report): it is handed back once the page and
+// everything under it are gone.
+ReportsScreen::~ReportsScreen() {
+#ifdef __GLIBC__
+  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
 }
 
 bool ReportsScreen::isRetail() const { return RetailShellScope::isRetailOf(this); }

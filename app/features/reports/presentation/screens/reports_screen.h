@@ -45,6 +45,7 @@ class ReportsScreen : public AppScreen {
   // page's back or menu control, or none; `now` the clock (the system's when empty).
   ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<QString> userId, QWidget* leading = nullptr,
                 std::function<DateTime()> now = {}, QWidget* parent = nullptr);
+  ~ReportsScreen() override;
 
   [[nodiscard]] ReportsCubit& cubit() const { return *cubit_; }
   [[nodiscard]] DatePreset selectedPreset() const { return preset_; }

@@ -40,10 +40,7 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
   QTimer::singleShot(0, this, [this] {
     try {
       const PackageInfo package = readPackageInfo();
-      // A build without a build number shows its version alone, not an empty "()".
-      version_->setText(package.buildNumber.isEmpty()
-                            ? package.version
-                            : package.version + QStringLiteral(" (") + package.buildNumber + QLatin1Char(')'));
+      version_->setText(versionAndBuildText(package.version, package.buildNumber));
     } catch (const std::exception&) {
       version_->setText(QStringLiteral("تعذر قراءة الإصدار"));
     }
