@@ -22,6 +22,7 @@
 #include "support/fake_sign_in.h"
 #include "support/printers.h"
 #include "support/screenshot.h"
+#include "support/signed_out_auth.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -426,6 +427,7 @@ TEST_F(DataImportScreenTest, TheRouteShowsTheScreen) {
   ServiceRegistry::resetInstanceForTesting();
   ServiceRegistry& registry = ServiceRegistry::instance();
   registry.registerSingleton<DataImportRepository>(repository);
+  registry.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
   registerDataImportPresentationDependencies(registry);
   FakeSignIn signIn;
   AppRouter router(AppEdition::lounge, signIn);
