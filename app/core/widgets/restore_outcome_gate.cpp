@@ -118,9 +118,7 @@ void RestoreOutcomeGate::announce() {
     scheduled_ = false;
     return;
   }
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<RestoreOutcomeInbox>()) return;
-  const std::optional<RestoreOutcome> outcome = registry.get<RestoreOutcomeInbox>()->take();
+  const std::optional<RestoreOutcome> outcome = ServiceRegistry::instance().get<RestoreOutcomeInbox>()->take();
   if (outcome) showRestoreOutcomeDialog(this, *outcome);
 }
 

@@ -56,9 +56,8 @@ bool RetailShellScope::isRetailOf(const QWidget* context) {
   for (const QWidget* w = context; w; w = w->parentWidget()) {
     if (w->property(kRetailScope).toBool()) return true;
   }
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AppEdition>()) return false;
-  return *registry.get<AppEdition>() == AppEdition::retail;
+  // A widget not yet placed in a shell: the edition start-up registered.
+  return *ServiceRegistry::instance().get<AppEdition>() == AppEdition::retail;
 }
 
 RetailNavButton::RetailNavButton(const QString& key, AppIcon icon, const QString& label, const QString& tooltip,

@@ -24,7 +24,7 @@ class RetailShellScope {
  public:
   RetailShellScope() = delete;
   static void mark(QWidget* root);
-  // Inside a retail shell; otherwise whether the registered edition is retail (false when none).
+  // Inside a retail shell; otherwise whether the registered edition is retail.
   [[nodiscard]] static bool isRetailOf(const QWidget* context);
 };
 

@@ -126,9 +126,7 @@ TEST_F(RestoreOutcomeGateTest, AFailureShowsTheTableTextForItsCodeAndNeverTheOut
   }
 }
 
-TEST_F(RestoreOutcomeGateTest, WithoutAnOutcomeOrAnInboxNoDialogOpens) {
-  showGate();
-  EXPECT_EQ(openDialog(), nullptr);
+TEST_F(RestoreOutcomeGateTest, WithoutAnOutcomeNoDialogOpens) {
   registerInbox(std::nullopt);
   showGate();
   EXPECT_EQ(openDialog(), nullptr);

@@ -17,6 +17,7 @@
 #include "features/data_import/presentation/widgets/import_rows_panel.h"
 
 #include "import_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/admin_screen_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
@@ -430,7 +431,7 @@ TEST_F(DataImportScreenTest, TheRouteShowsTheScreen) {
   registry.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
   registerDataImportPresentationDependencies(registry);
   FakeSignIn signIn;
-  AppRouter router(AppEdition::lounge, signIn);
+  AppRouter router(AppEdition::lounge, signIn, memoryPreferences());
   std::unique_ptr<QWidget> page(AppRouter::findRoute(AppRoutes::dataImport)->build(RouteMatch{}, router));
   EXPECT_EQ(page->objectName(), "page-dataImport");
   EXPECT_NE(page->findChild<DataImportScreen*>("data-import-screen"), nullptr);

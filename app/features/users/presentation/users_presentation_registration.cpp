@@ -66,10 +66,8 @@ QWidget* buildUsersPage(AppRouter& router, ServiceRegistry& registry) {
 }
 
 QWidget* buildLoginPage(AppRouter& router, ServiceRegistry& registry) {
-  const AppEdition edition = router.edition();
-  return new LoginScreen(*registry.get<AuthCubit>(), edition == AppEdition::retail, [&router, edition](const User& user) {
-    router.go(landingRouteFor(user, edition));
-  });
+  return new LoginScreen(*registry.get<AuthCubit>(), router.edition() == AppEdition::retail,
+                         [&router](const User& user) { router.go(router.landingRouteFor(user)); });
 }
 
 QWidget* buildFirstAdminSetupPage(AppRouter& router, ServiceRegistry& registry) {
