@@ -76,18 +76,15 @@ template <class Write>
 Future<QString> exportReport(const Report& report, const char* format, Write write) {
   const QString name = QString::fromLatin1(format);
   Logger::info(QStringLiteral("Exporting report ") + report.id + QStringLiteral(" to ") + name);
-  return write(report).then(QtFuture::Launch::Sync, [name](QFuture<QString> done) -> Result<QString> {
-    try {
+  const FailureMap failures = FailureMap().otherwise(
+      FailureKind::Unexpected, FailureText::after(QStringLiteral("فشل تصدير التقرير إلى ") + name + QStringLiteral(": ")),
+      FailureCode::standard(), FailureLog::error(QStringLiteral("Error exporting report to ") + name));
+  return write(report).then(QtFuture::Launch::Sync, [name, failures](QFuture<QString> done) {
+    return guardResult<QString>(failures, [&] {
       QString path = done.result();
       Logger::info(QStringLiteral("Report exported to ") + name + QStringLiteral(" successfully: ") + path);
       return path;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      const QString text = errorText(std::current_exception());
-      Logger::error(QStringLiteral("Error exporting report to ") + name, text);
-      return UnexpectedFailure(QStringLiteral("فشل تصدير التقرير إلى ") + name + QStringLiteral(": ") + text);
-    }
+    });
   });
 }
 

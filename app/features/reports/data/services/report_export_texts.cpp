@@ -142,8 +142,10 @@ QString writeReportFile(const QString& path, const QByteArray& bytes) {
 }
 
 QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
-                                  const QString& documents, const std::shared_ptr<const Clock>& clock,
+                                  const std::function<QString()>& documentsFolder,
+                                  const std::shared_ptr<const Clock>& clock,
                                   const std::function<std::function<QByteArray()>()>& prepare) {
+  const QString documents = documentsFolder ? documentsFolder() : report_export::documentsFolder();
   Logger::info(QStringLiteral("Starting ") + format + QStringLiteral(" export for report ") + report.id);
   const QString errorLine = QStringLiteral("Error exporting ") + format;
   try {

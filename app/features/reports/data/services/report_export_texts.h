@@ -55,12 +55,14 @@ QString writeReportFile(const QString& path, const QByteArray& bytes);
 // One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread (it
 // lays the report out and may throw for a data map its kind cannot read) and answers what makes
 // the file's bytes, which runs on a worker thread; the bytes go to a new name in the reports folder
-// of `documents` (writeReportFile), stamped with the clock's time. Logs "Starting <format> export
-// for report <id>", then "<format> export completed: <path>", or "Error exporting <format>" with
-// the error, which then fails the answered future: the future rethrows that same error, not a
-// wrapper of it, so its text reaches the user.
+// of the documents folder (writeReportFile), stamped with the clock's time (the system's when
+// there is none). `documentsFolder` is asked at each export; empty, the user's documents folder
+// is taken. Logs "Starting <format> export for report <id>", then "<format> export completed:
+// <path>", or "Error exporting <format>" with the error, which then fails the answered future: the
+// future rethrows that same error, not a wrapper of it, so its text reaches the user.
 [[nodiscard]] QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
-                                                const QString& documents, const std::shared_ptr<const Clock>& clock,
+                                                const std::function<QString()>& documentsFolder,
+                                                const std::shared_ptr<const Clock>& clock,
                                                 const std::function<std::function<QByteArray()>()>& prepare);
 
 // The user's documents folder.
