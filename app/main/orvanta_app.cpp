@@ -1,5 +1,6 @@
 #include "main/orvanta_app.h"
 
+#include "core/config/preferences_store.h"
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
 #include "core/navigation/app_route.h"
@@ -20,7 +21,7 @@ OrvantaApp::OrvantaApp(std::chrono::milliseconds inactivityPeriod, QWidget* pare
 
   ServiceRegistry& registry = ServiceRegistry::instance();
   signIn_ = registry.get<SignInStateSource>();
-  router_ = new AppRouter(*registry.get<AppEdition>(), *signIn_, this);
+  router_ = new AppRouter(*registry.get<AppEdition>(), *signIn_, registry.get<PreferencesStore>(), this);
   autoLogout_ = new AutoLogoutService(
       [this] {
         signIn_->logout();

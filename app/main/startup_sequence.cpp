@@ -102,12 +102,11 @@ StartupGates StartupGates::standard() {
   gates.startBackupScheduler = [] { ServiceRegistry::instance().get<BackupScheduler>()->start(); };
   // The packages whose validity has ended, through the registry's PackageRepository.
   gates.expireDuePackages = []() -> QFuture<Result<void>> {
-    ServiceRegistry& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<PackageRepository>()) return QtFuture::makeReadyFuture(Result<void>::ok());
-    return registry.get<PackageRepository>()->expireDuePackages().then([](const Result<int>& expired) -> Result<void> {
-      if (expired.isFailure()) return expired.failure();
-      return Result<void>::ok();
-    });
+    return ServiceRegistry::instance().get<PackageRepository>()->expireDuePackages().then(
+        [](const Result<int>& expired) -> Result<void> {
+          if (expired.isFailure()) return expired.failure();
+          return Result<void>::ok();
+        });
   };
   return gates;
 }

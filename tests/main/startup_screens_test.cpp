@@ -12,6 +12,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 #include "support/fake_countdown.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/log_capture.h"
@@ -106,6 +107,7 @@ class OrvantaAppTest : public ::testing::Test {
     signIn_ = std::make_shared<testing::FakeSignIn>();
     registry_->registry().registerSingleton<SignInStateSource>(signIn_);
     registry_->registry().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
+    registry_->registry().registerSingleton<PreferencesStore>(testing::memoryPreferences());
   }
   void TearDown() override { registry_.reset(); }
 

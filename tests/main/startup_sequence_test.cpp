@@ -131,7 +131,7 @@ TEST_F(StartupSequenceTest, PassesEveryGateInOrderAndFillsTheRegistry) {
 TEST_F(StartupSequenceTest, TheFilledRegistryBuildsTheBookingAndTournamentPagesAndTheyLoad) {
   ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
   ServiceRegistry& registry = ServiceRegistry::instance();
-  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>());
+  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>(), registry.get<PreferencesStore>());
   struct Case {
     QString path, page;
   };
@@ -310,7 +310,7 @@ TEST_F(StartupSequenceTest, OpeningEveryPageRegistersNothingMore) {
   ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
   ServiceRegistry& registry = ServiceRegistry::instance();
   const std::size_t registered = registry.registrationCount();
-  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>());
+  AppRouter router(AppEdition::lounge, *registry.get<SignInStateSource>(), registry.get<PreferencesStore>());
   int built = 0;
   for (const RouteDefinition& route : AppRouter::routes()) {
     if (!route.build) continue;

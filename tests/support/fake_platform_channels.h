@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/config/preferences_store.h"
 #include "core/platform/platform_channels.h"
 
 #include <QList>
 
+#include <memory>
 #include <stdexcept>
 
 namespace orvanta::testing {
@@ -22,6 +24,11 @@ class InMemoryPreferencesChannel : public PreferencesChannel {
   bool failSaves = false;
   int saves = 0;
 };
+
+// A preferences store over a fresh channel of its own in memory, for code that is handed one.
+inline std::shared_ptr<PreferencesStore> memoryPreferences() {
+  return std::make_shared<PreferencesStore>(std::make_shared<InMemoryPreferencesChannel>());
+}
 
 // Answers the connection kinds it is given, or fails when `error` is set.
 class FakeConnectivityChannel : public ConnectivityChannel {

@@ -22,7 +22,7 @@ struct BackupResult;
 // Called after each successful scheduled backup (the cloud hook); its failure is only logged.
 using BackupSuccessCallback = std::function<QFuture<void>(const BackupResult&)>;
 
-// The hook the cloud backup registers; absent, the scheduler calls nothing.
+// The hook the cloud backup registers, called after each scheduled backup; an empty call does nothing.
 struct CloudBackupHook {
   BackupSuccessCallback call;
 };

@@ -86,11 +86,9 @@ void registerBackupAndRestore(ServiceRegistry& registry) {
                                            r.get<PreferencesStore>(), r.get<RestoreCandidateValidator>(), r.get<Clock>());
   });
   registry.registerLazySingleton<BackupScheduler>([](ServiceRegistry& r) {
-    // The cloud backup registers its hook when it is built in; without one nothing is called.
-    BackupSuccessCallback hook;
-    if (r.isRegistered<CloudBackupHook>()) hook = r.get<CloudBackupHook>()->call;
+    // The cloud backup's hook, which its data registration brings.
     return std::make_shared<BackupScheduler>(r.get<BackupService>(), r.get<BackupPreferences>(), *r.get<RestoreLayout>(),
-                                             r.get<Clock>(), std::move(hook));
+                                             r.get<Clock>(), r.get<CloudBackupHook>()->call);
   });
   registry.registerLazySingleton<PendingRestoreStore>(
       [](ServiceRegistry& r) { return std::make_shared<PendingRestoreStore>(*r.get<RestoreLayout>()); });

@@ -1,7 +1,5 @@
 #include "core/navigation/app_route.h"
 
-#include "core/config/preferences_store.h"
-#include "core/di/service_registry.h"
 #include "core/utils/permission_checker.h"
 
 #include <map>
@@ -92,16 +90,8 @@ const QStringList& AppRoute::retailNavigationRoutes() {
   return routes;
 }
 
-AppEdition AppRoute::resolveEdition(std::optional<AppEdition> edition) {
-  if (edition) return *edition;
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (registry.isRegistered<AppEdition>()) return *registry.get<AppEdition>();
-  return AppEdition::lounge;
-}
-
-bool AppRoute::canAccess(const QString& route, UserRole role, const QString& userId,
-                         std::optional<AppEdition> edition) {
-  if (hiddenFor(resolveEdition(edition), route)) return false;
+bool AppRoute::canAccess(const QString& route, UserRole role, const QString& userId, AppEdition edition) {
+  if (hiddenFor(edition, route)) return false;
   const auto roles = routeRoles().find(route);
   if (roles == routeRoles().end()) return false;
   if (std::find(roles->second.begin(), roles->second.end(), role) == roles->second.end()) return false;
@@ -110,12 +100,10 @@ bool AppRoute::canAccess(const QString& route, UserRole role, const QString& use
   return PermissionChecker().hasPermission(role, permission->second, {.userId = userId});
 }
 
-bool AppRoute::isAccessible(const QString& route, UserRole role, const QString& userId,
-                            std::optional<AppEdition> edition) {
-  const AppEdition resolved = resolveEdition(edition);
-  if (hiddenFor(resolved, route)) return false;
+bool AppRoute::isAccessible(const QString& route, UserRole role, const QString& userId, AppEdition edition) {
+  if (hiddenFor(edition, route)) return false;
   if (routeRoles().count(route) == 0) return true;
-  return canAccess(route, role, userId, resolved);
+  return canAccess(route, role, userId, edition);
 }
 
 QStringList AppRoute::visibleRoutes(UserRole role, const QString& userId) {
@@ -139,16 +127,6 @@ QString landingRouteFor(const User& user, AppEdition edition, bool setupWizardPe
     if (AppRoute::canAccess(candidate, user.role, user.id, edition)) return candidate;
   }
   return noAccess;
-}
-
-QString landingRouteFor(const User& user, std::optional<AppEdition> edition) {
-  const AppEdition resolved = AppRoute::resolveEdition(edition);
-  bool pending = false;
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (registry.isRegistered<PreferencesStore>()) {
-    pending = registry.get<PreferencesStore>()->getBool(QStringLiteral("setup_wizard_pending")).value_or(false);
-  }
-  return landingRouteFor(user, resolved, pending);
 }
 
 }  // namespace orvanta

@@ -49,13 +49,11 @@ class AppRoute {
  public:
   // Strict: a route without a role rule (unknown routes included) is refused.
   [[nodiscard]] static bool canAccess(const QString& route, UserRole role, const QString& userId,
-                                      std::optional<AppEdition> edition = std::nullopt);
+                                      AppEdition edition);
   // The redirect's check, lenient: a route without a role rule ("/", "/login", an unknown path)
   // is allowed.
   [[nodiscard]] static bool isAccessible(const QString& route, UserRole role, const QString& userId,
-                                         std::optional<AppEdition> edition = std::nullopt);
-  // The given edition; else the registry's; else lounge.
-  [[nodiscard]] static AppEdition resolveEdition(std::optional<AppEdition> edition);
+                                         AppEdition edition);
   // The lounge navigation routes, in order, that the user may open in the lounge edition.
   [[nodiscard]] static QStringList visibleRoutes(UserRole role, const QString& userId);
 
@@ -68,8 +66,5 @@ class AppRoute {
 // Lounge administrators land on the setup wizard while it is pending, else on the dashboard
 // (without an access check); everybody else lands on the first landing candidate they may open.
 [[nodiscard]] QString landingRouteFor(const User& user, AppEdition edition, bool setupWizardPending);
-// The same with the edition resolved as AppRoute does and "setup_wizard_pending" read from the
-// registry's preferences store when there is one.
-[[nodiscard]] QString landingRouteFor(const User& user, std::optional<AppEdition> edition = std::nullopt);
 
 }  // namespace orvanta

@@ -6,7 +6,6 @@
 #include "core/widgets/retail_shell.h"
 
 #include "core/config/preferences_store.h"
-#include "core/di/service_registry.h"
 #include "core/navigation/app_navigation.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/no_access_screen.h"
@@ -21,6 +20,7 @@
 #include <QWidget>
 
 #include <map>
+#include <stdexcept>
 
 namespace orvanta {
 
@@ -166,8 +166,10 @@ std::optional<QString> routerSignedInId(const SignInStateSource& signIn) {
 
 }  // namespace
 
-AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* parent)
-    : QObject(parent), edition_(edition), signIn_(signIn) {
+AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, std::shared_ptr<PreferencesStore> preferences,
+                     QObject* parent)
+    : QObject(parent), edition_(edition), signIn_(signIn), preferences_(std::move(preferences)) {
+  if (!preferences_) throw std::logic_error("The router needs the preferences store");
   signedInId_ = routerSignedInId(signIn_);
   signIn_.subscribe(this, [this] {
     // Another identity (signed out by hand or by inactivity, or a different user): what the last
@@ -185,6 +187,14 @@ AppRouter::AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* par
 
 AppRouter::~AppRouter() {
   for (Entry& entry : stack_) close(entry);
+}
+
+bool AppRouter::setupWizardPending() const {
+  return preferences_->getBool(QStringLiteral("setup_wizard_pending")).value_or(false);
+}
+
+QString AppRouter::landingRouteFor(const User& user) const {
+  return orvanta::landingRouteFor(user, edition_, setupWizardPending());
 }
 
 ShellBuilder AppRouter::shellBuilder() const {
@@ -210,11 +220,7 @@ RouteResolution AppRouter::resolve(const QString& requested) {
     input.location = routePathOf(location);
     input.signIn = signIn_.signInState();
     input.edition = edition_;
-    ServiceRegistry& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<PreferencesStore>()) {
-      input.setupWizardPending =
-          registry.get<PreferencesStore>()->getBool(QStringLiteral("setup_wizard_pending")).value_or(false);
-    }
+    input.setupWizardPending = setupWizardPending();
     const RedirectDecision decision = redirectFor(input);
     if (decision.startUserCheck) scheduleUserCheck();
     if (decision.logRestrictedAccess && input.signIn.user) {

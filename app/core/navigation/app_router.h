@@ -21,6 +21,8 @@ class QWidget;
 namespace orvanta {
 
 class AppRouter;
+class PreferencesStore;
+struct User;
 
 // A location the router shows: the path it matched and the query the screen reads.
 struct RouteMatch {
@@ -64,14 +66,16 @@ struct RouteResolution {
 // every new sign-in state. Working pages stack inside the shell: a pushed page keeps the shell
 // around it and completes its future when it is popped or replaced. A redirect chain that
 // returns to a location it passed through, or grows beyond five redirects, ends on the error
-// page. User-interface thread only.
+// page. The redirect reads "setup_wizard_pending" from the preferences store it is given at every
+// navigation. User-interface thread only.
 class AppRouter : public QObject {
   Q_OBJECT
 
  public:
   static constexpr int kMaxRedirects = 5;
 
-  AppRouter(AppEdition edition, SignInStateSource& signIn, QObject* parent = nullptr);
+  AppRouter(AppEdition edition, SignInStateSource& signIn, std::shared_ptr<PreferencesStore> preferences,
+            QObject* parent = nullptr);
   ~AppRouter() override;
 
   // The route table, in declaration order.
@@ -83,6 +87,8 @@ class AppRouter : public QObject {
 
   [[nodiscard]] AppEdition edition() const { return edition_; }
   [[nodiscard]] SignInStateSource& signIn() { return signIn_; }
+  // Where `user` starts in this router's edition, with the setup wizard as pending now.
+  [[nodiscard]] QString landingRouteFor(const User& user) const;
   // The lounge shell, or the retail shell in the retail edition.
   [[nodiscard]] ShellBuilder shellBuilder() const;
 
@@ -118,9 +124,11 @@ class AppRouter : public QObject {
   void scheduleUserCheck();
   void logRestrictedAccess(const QString& route, const QString& userId, const QString& result);
   static void close(Entry& entry);
+  [[nodiscard]] bool setupWizardPending() const;
 
   AppEdition edition_;
   SignInStateSource& signIn_;
+  std::shared_ptr<PreferencesStore> preferences_;
   std::vector<Entry> stack_;
   std::optional<QString> signedInId_;  // whose dialogs may be open
   bool refreshPending_ = false;

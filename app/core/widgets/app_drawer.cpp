@@ -84,7 +84,7 @@ void AppDrawer::rebuild() {
   if (state.user) {
     for (const DrawerDestination& d : drawerDestinations()) {
       const QString route = QString::fromLatin1(d.route);
-      if (!AppRoute::canAccess(route, state.user->role, state.user->id)) continue;
+      if (!AppRoute::canAccess(route, state.user->role, state.user->id, router_.edition())) continue;
       panel_->addEntry({.icon = d.icon, .label = QString::fromUtf16(d.label), .route = route}, route == path, go);
     }
   }

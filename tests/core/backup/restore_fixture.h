@@ -40,10 +40,6 @@ inline int64_t productsIn(const QString& file) {
   return connection.select("SELECT COUNT(*) FROM products").front().at(0).toInt();
 }
 
-inline std::shared_ptr<PreferencesStore> memoryPreferences() {
-  return std::make_shared<PreferencesStore>(std::make_shared<InMemoryPreferencesChannel>());
-}
-
 inline QString putImage(const QString& folder, const QByteArray& bytes) {
   QDir().mkpath(folder);
   const QString name = QString::fromStdString(imageName(bytes));

@@ -6,6 +6,7 @@
 #include "core/utils/ordered_json.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/posted_events.h"
 #include "support/screenshot.h"
@@ -27,7 +28,7 @@ class AppRouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ServiceRegistry::resetInstanceForTesting();
-    router_ = std::make_unique<AppRouter>(AppEdition::lounge, signIn_);
+    router_ = std::make_unique<AppRouter>(AppEdition::lounge, signIn_, testing::memoryPreferences());
     QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
   }
   void TearDown() override { AppRouter::setRestrictedAccessAuditor({}); }

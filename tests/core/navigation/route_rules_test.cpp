@@ -1,4 +1,3 @@
-#include "core/di/service_registry.h"
 #include "core/navigation/app_navigation.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/route_redirect.h"
@@ -18,7 +17,6 @@ const QString kNone = QStringLiteral("<stay>");
 class RouteRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServiceRegistry::resetInstanceForTesting();
     PermissionChecker::rememberGrants(QStringLiteral("no-play"), {{Permission::viewSessions, false},
                                                                   {Permission::viewPos, false},
                                                                   {Permission::createSale, false}});
@@ -118,21 +116,20 @@ TEST_F(RouteRules, TheRedirectRule) {
 
 TEST_F(RouteRules, AccessIsStrictAndTheRedirectCheckLenient) {
   const QString e = QStringLiteral("e");
-  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/login"), UserRole::admin, e));
-  EXPECT_TRUE(AppRoute::isAccessible(QStringLiteral("/login"), UserRole::admin, e));
-  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/nowhere"), UserRole::admin, e));
-  EXPECT_TRUE(AppRoute::isAccessible(QStringLiteral("/nowhere"), UserRole::admin, e));
-  EXPECT_TRUE(AppRoute::canAccess(QStringLiteral("/dashboard"), UserRole::employee, e));
-  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/reports"), UserRole::employee, e));
-  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/sales-history"), UserRole::employee, e));
+  const AppEdition lounge = AppEdition::lounge;
+  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/login"), UserRole::admin, e, lounge));
+  EXPECT_TRUE(AppRoute::isAccessible(QStringLiteral("/login"), UserRole::admin, e, lounge));
+  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/nowhere"), UserRole::admin, e, lounge));
+  EXPECT_TRUE(AppRoute::isAccessible(QStringLiteral("/nowhere"), UserRole::admin, e, lounge));
+  EXPECT_TRUE(AppRoute::canAccess(QStringLiteral("/dashboard"), UserRole::employee, e, lounge));
+  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/reports"), UserRole::employee, e, lounge));
+  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/sales-history"), UserRole::employee, e, lounge));
   EXPECT_FALSE(AppRoute::isAccessible(QStringLiteral("/sessions"), UserRole::admin, e, AppEdition::retail));
 
-  // Without an edition given, the registry's one decides.
-  EXPECT_TRUE(AppRoute::canAccess(QStringLiteral("/sessions"), UserRole::admin, e));
-  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
-  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/sessions"), UserRole::admin, e));
-  EXPECT_EQ(landingRouteFor(userWith(e, UserRole::admin)), "/pos");
-  ServiceRegistry::resetInstanceForTesting();
+  // The edition decides what exists.
+  EXPECT_TRUE(AppRoute::canAccess(QStringLiteral("/sessions"), UserRole::admin, e, lounge));
+  EXPECT_FALSE(AppRoute::canAccess(QStringLiteral("/sessions"), UserRole::admin, e, AppEdition::retail));
+  EXPECT_EQ(landingRouteFor(userWith(e, UserRole::admin), AppEdition::retail, false), "/pos");
 }
 
 std::vector<QString> routesOf(const std::vector<AppNavigationDestination>& destinations) {

@@ -15,6 +15,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/status_badge.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -43,7 +44,7 @@ class ShellTest : public ::testing::Test {
   void start(AppEdition edition, const User& user, QSize size) {
     registry_.emplace(testing::RegistryScope::Start::empty);
     registry_->registry().registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
-    router_ = std::make_unique<AppRouter>(edition, signIn_);
+    router_ = std::make_unique<AppRouter>(edition, signIn_, testing::memoryPreferences());
     QObject::connect(router_.get(), &AppRouter::locationChanged, [this] { visited_ << router_->location(); });
     signIn_.answerHasUsers(true);
     signIn_.signIn(user);

@@ -6,6 +6,7 @@
 #include "features/data_import/presentation/data_import_presentation_registration.h"
 
 #include "import_fixture.h"
+#include "support/signed_out_auth.h"
 
 #include <QFile>
 #include <QPromise>
@@ -351,6 +352,8 @@ TEST_F(DataImportTest, TheStateHolderTakesAFileThroughToItsSavedReport) {
 TEST_F(DataImportTest, TheRegistryBuildsTheImportOverTheLandedFeaturesAndANewStateHolderPerScreen) {
   ServiceRegistry registry;
   registry.registerSingleton<AppDatabase>(db);
+  registry.registerSingleton<Clock>(clock);
+  registry.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
   registry.registerSingleton<InventoryRepository>(inventory);
   registry.registerSingleton<CustomersLocalDataSource>(customers);
   registry.registerSingleton<ResourceRepository>(resources);
@@ -363,7 +366,7 @@ TEST_F(DataImportTest, TheRegistryBuildsTheImportOverTheLandedFeaturesAndANewSta
   await(cubit->loadFile(QStringLiteral("a.csv"), QStringLiteral("name,price,category\nقهوة,15,عام\n").toUtf8()));
   ASSERT_EQ(cubit->state().phase, DataImportPhase::ready);
   EXPECT_EQ(cubit->state().preview->validCount(), 1);
-  // Nobody is signed in without the authentication state holder.
+  // Nobody is signed in to the authentication state holder yet.
   await(cubit->commit());
   EXPECT_EQ(cubit->state().errorMessage, QString("سجّل الدخول أولاً لإتمام الاستيراد"));
   EXPECT_EQ(count("products"), 0);

@@ -17,11 +17,13 @@
 #include "features/data_import/presentation/widgets/import_rows_panel.h"
 
 #include "import_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/admin_screen_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
 #include "support/printers.h"
 #include "support/screenshot.h"
+#include "support/signed_out_auth.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -426,9 +428,10 @@ TEST_F(DataImportScreenTest, TheRouteShowsTheScreen) {
   ServiceRegistry::resetInstanceForTesting();
   ServiceRegistry& registry = ServiceRegistry::instance();
   registry.registerSingleton<DataImportRepository>(repository);
+  registry.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
   registerDataImportPresentationDependencies(registry);
   FakeSignIn signIn;
-  AppRouter router(AppEdition::lounge, signIn);
+  AppRouter router(AppEdition::lounge, signIn, memoryPreferences());
   std::unique_ptr<QWidget> page(AppRouter::findRoute(AppRoutes::dataImport)->build(RouteMatch{}, router));
   EXPECT_EQ(page->objectName(), "page-dataImport");
   EXPECT_NE(page->findChild<DataImportScreen*>("data-import-screen"), nullptr);

@@ -12,6 +12,7 @@
 
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
+#include "support/signed_out_auth.h"
 
 namespace orvanta::testing {
 namespace {
@@ -36,6 +37,7 @@ TEST_F(PurchasingRegistrationTest, registeringTwiceIsRefusedAndEachTypeIsRegiste
   registerPurchasingDataDependencies(registry);
   auto repositoryMade = registry.get<PurchasingRepository>();
   ServiceRegistry other;
+  other.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
   registerPurchasingDataDependencies(other);
   registerPurchasingPresentationDependencies(other);
   RegistryScope scope(RegistryScope::Start::asItIs, other);

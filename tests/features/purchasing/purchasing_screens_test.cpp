@@ -35,6 +35,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 
+#include "support/fake_platform_channels.h"
 #include "support/drain.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
@@ -523,7 +524,7 @@ TEST_F(PurchasingScreensTest, theFourRoutesShowTheScreensInPlaceOfTheirPlacehold
   const QString adminId = signIn(QStringLiteral("admin"));
   const QString nile = supplier(QStringLiteral("النيل"));
   FakeSignIn routerSignIn;
-  AppRouter router(AppEdition::lounge, routerSignIn);
+  AppRouter router(AppEdition::lounge, routerSignIn, testing::memoryPreferences());
   routerSignIn.answerHasUsers(true);
   routerSignIn.signIn(userWith(adminId, UserRole::admin));
   ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != "/" && router.location() != "/login"; }));

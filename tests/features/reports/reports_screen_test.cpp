@@ -33,6 +33,7 @@
 #include "features/reports/presentation/widgets/report_table_view.h"
 
 #include "core/database/ledgers/ledger_seed.h"
+#include "support/fake_platform_channels.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_sign_in.h"
@@ -801,7 +802,7 @@ TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAnd
     registerReportsDataDependencies(r);
     registerReportsPresentationDependencies(r);
 
-    AppRouter router(edition, *signIn);
+    AppRouter router(edition, *signIn, testing::memoryPreferences());
     signIn->answerHasUsers(true);
     signIn->signIn(userWith(kUser, UserRole::admin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != AppRoutes::splash; }));

@@ -5,7 +5,6 @@
 #include "core/backup/restore_candidate_validator.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
-#include "core/di/service_registry.h"
 #include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/settings_presentation_registration.h"
 
@@ -13,7 +12,6 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
-#include "support/registry_scope.h"
 #include "support/seeded_users.h"
 #include "features/settings/backup_test_host.h"
 
@@ -238,9 +236,8 @@ TEST_F(BackupCubitTest, CancellingOrARefusedConfirmationDeletesTheStagedFileAndI
 
 // The sign-in snapshot says administrator; the stored account decides.
 TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) {
-  testing::RegistryScope registry(testing::RegistryScope::Start::empty);
   auto signIn = std::make_shared<testing::FakeSignIn>();
-  registry->registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+  const std::weak_ptr<SignInStateSource> signedIn = signIn;
   const testing::SourceArchive source;
   const struct {
     const char* name;
@@ -260,7 +257,7 @@ TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) 
     testing::onWorker(*database, [&](AppDatabase& db) { (void)db.select(c.change, {id}); });
     std::weak_ptr<AppDatabase> live = database;
     auto cubit = std::make_shared<BackupCubit>(BackupCubit::Dependencies{
-        service, preferences, scheduler, layout, clock, [live] { return signedInUserMayChangeSettings(live); },
+        service, preferences, scheduler, layout, clock, [signedIn, live] { return signedInUserMayChangeSettings(signedIn, live); },
         [] { return QtFuture::makeReadyFuture(false); }, coordinator});
     cubit->load();
 

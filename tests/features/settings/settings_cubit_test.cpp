@@ -2,7 +2,6 @@
 
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
-#include "core/di/service_registry.h"
 #include "core/navigation/sign_in_state.h"
 #include "core/security/secure_storage_service.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
@@ -122,9 +121,8 @@ TEST_F(SettingsCubitTest, WithoutTheSettingsRightOnlyTheFreeValuesAreSaved) {
 
 // The sign-in snapshot says administrator; the account as stored at the save decides.
 TEST_F(SettingsCubitTest, ASaveReadsTheStoredAccountSoADemotedAdministratorLosesTheRightAndADeactivatedOneSavesNothing) {
-  ServiceRegistry::resetInstanceForTesting();
   auto signIn = std::make_shared<testing::FakeSignIn>();
-  ServiceRegistry::instance().registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+  const std::weak_ptr<SignInStateSource> signedIn = signIn;
   const struct {
     const char* name;
     const char* change;  // applied to the account after sign-in, its id bound
@@ -145,11 +143,11 @@ TEST_F(SettingsCubitTest, ASaveReadsTheStoredAccountSoADemotedAdministratorLoses
     signIn->signIn(testing::userWith(id, UserRole::admin));
     testing::onWorker(*database, [&](AppDatabase& db) { (void)db.select(c.change, {id}); });
     std::weak_ptr<AppDatabase> live = database;
-    EXPECT_EQ(testing::await(signedInSettingsRight(live)), c.right);
+    EXPECT_EQ(testing::await(signedInSettingsRight(signedIn, live)), c.right);
 
     cubit->close();
     cubit = std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
-        preferences, [live] { return signedInSettingsRight(live); }, printerSettings, delivery,
+        preferences, [signedIn, live] { return signedInSettingsRight(signedIn, live); }, printerSettings, delivery,
         std::make_shared<OwnerNotificationSettingsRepository>(preferences),
         std::make_shared<ScheduledReportRepository>(database, ReportScheduleService{}), jobs, dispatcher, clock});
     load();
@@ -162,7 +160,6 @@ TEST_F(SettingsCubitTest, ASaveReadsTheStoredAccountSoADemotedAdministratorLoses
       EXPECT_EQ(cubit->state().error, QStringLiteral("ليس لديك صلاحية تعديل هذه الإعدادات"));
     }
   }
-  ServiceRegistry::resetInstanceForTesting();
 }
 
 TEST_F(SettingsCubitTest, RangeChecksRefuseWithoutSaving) {

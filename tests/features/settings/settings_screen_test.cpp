@@ -21,6 +21,7 @@
 #include "features/settings/settings_screens_host.h"
 #include "support/admin_screen_fixture.h"
 #include "support/await_future.h"
+#include "support/fake_platform_channels.h"
 #include "support/screenshot.h"
 #include "support/table_fixture.h"
 
@@ -76,7 +77,7 @@ class SettingsScreenTest : public testing::SettingsScreensHost {
     return root->findChild<W*>(key);
   }
 
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, *signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, *signIn, preferences);
   QString report = QStringLiteral("التطبيق: Orvanta");
 };
 
@@ -167,7 +168,7 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
   };
   for (const Case& c : cases) {
     signInAs(c.role, c.grants);
-    AppRouter edition(c.edition, *signIn);
+    AppRouter edition(c.edition, *signIn, testing::memoryPreferences());
     auto screen = open(1200, std::nullopt, &edition);
     const auto& visible = screen->visibleSections();
     EXPECT_EQ(std::find(visible.begin(), visible.end(), Section::loyalty) != visible.end(), c.loyalty);
@@ -179,7 +180,7 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
     // Only the shop names itself here; the lounge does it in the wizard.
     EXPECT_EQ(find(screen.get(), "settings-business-name") != nullptr, c.edition == AppEdition::retail);
   }
-  EXPECT_FALSE(AppRoute::canAccess(AppRoutes::settings, UserRole::employee, QStringLiteral("employee-1")));
+  EXPECT_FALSE(AppRoute::canAccess(AppRoutes::settings, UserRole::employee, QStringLiteral("employee-1"), AppEdition::lounge));
 }
 
 TEST_F(SettingsScreenTest, AnEmployeeSeesTheRefusalAndNoSuccess) {
@@ -383,7 +384,7 @@ class SetupWizardScreenTest : public testing::SettingsScreensHost {
     testing::onWorker(*database, [&](AppDatabase& db) { db.execute(sql, args); });
   }
 
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, *signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, *signIn, preferences);
 };
 
 TEST_F(SetupWizardScreenTest, ANewOwnerWalksFromNothingToAFinishedSetup) {
@@ -453,7 +454,7 @@ TEST_F(SetupWizardScreenTest, ANewOwnerWalksFromNothingToAFinishedSetup) {
   QTest::mouseClick(finish, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QStringLiteral("setup_wizard_pending")) == false; }));
   EXPECT_TRUE(QTest::qWaitFor([&] { return router->location() == AppRoutes::dashboard; }));
-  EXPECT_EQ(landingRouteFor(testing::userWith(adminId, UserRole::admin), std::nullopt), AppRoutes::dashboard);
+  EXPECT_EQ(router->landingRouteFor(testing::userWith(adminId, UserRole::admin)), AppRoutes::dashboard);
 }
 
 // A step's row keeps its height when its "فتح" goes, so the rows do not move under the owner.
@@ -515,7 +516,7 @@ TEST_F(SetupWizardScreenTest, SkipLeavesForTheDashboardWithStepsMissing) {
   QTest::mouseClick(screen->findChild<AppButton*>("setup-skip"), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return router->location() == AppRoutes::dashboard; }));
   EXPECT_EQ(preferences->getBool(QStringLiteral("setup_wizard_pending")), false);
-  EXPECT_EQ(landingRouteFor(testing::userWith(adminId, UserRole::admin), std::nullopt), AppRoutes::dashboard);
+  EXPECT_EQ(router->landingRouteFor(testing::userWith(adminId, UserRole::admin)), AppRoutes::dashboard);
 }
 
 }  // namespace

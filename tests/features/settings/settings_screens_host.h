@@ -9,6 +9,7 @@
 #include "core/utils/permission_checker.h"
 #include "features/audit/data/audit_data_registration.h"
 #include "features/cash_register/data/cash_register_data_registration.h"
+#include "features/cloud_backup/data/cloud_backup_data_registration.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/inventory/data/inventory_data_registration.h"
@@ -59,6 +60,7 @@ class SettingsScreensHost : public ::testing::Test {
     registerCustomersDataDependencies(registry);
     registerResourcesDataDependencies(registry);
     registerSessionsDataDependencies(registry);
+    registerCloudBackupDataDependencies(registry);
     registerReportsDataDependencies(registry);
     registerSettingsDataDependencies(registry);
     registerLoyaltyPresentationDependencies(registry);

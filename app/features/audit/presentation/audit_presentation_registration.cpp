@@ -26,26 +26,21 @@ void registerAuditPresentationDependencies(ServiceRegistry& registry) {
       return user->id;
     });
   });
-  AppRouter::setPageBuilder(AppRoutes::monitoring,
-                            [](const RouteMatch&, AppRouter& router) { return buildMonitoringPage(router); });
-  AppRouter::setRestrictedAccessAuditor([](const QString& userId, const nlohmann::ordered_json& newValue) {
-    ServiceRegistry& r = ServiceRegistry::instance();
-    if (!r.isRegistered<LogAuditEvent>()) return;
+  AppRouter::setPageBuilder(AppRoutes::monitoring, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildMonitoringPage(router, registry);
+  });
+  AppRouter::setRestrictedAccessAuditor([&registry](const QString& userId, const nlohmann::ordered_json& newValue) {
     // Not waited for: a refused navigation is recorded on the side.
-    (void)r.get<LogAuditEvent>()->call(
+    (void)registry.get<LogAuditEvent>()->call(
         LogAuditEventParams{userId, AuditAction::permissionDenied, QStringLiteral("navigation"), newValue});
   });
 }
 
-QWidget* buildMonitoringPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<SignInStateSource>() || !registry.isRegistered<MonitoringCubit>()) {
-    return placeholderPage(QStringLiteral("monitoring"));
-  }
+QWidget* buildMonitoringPage(AppRouter& router, ServiceRegistry& registry) {
   MonitoringScreen::Environment environment;
   environment.documentsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
-  std::shared_ptr<Clock> clock = registry.isRegistered<Clock>() ? registry.get<Clock>() : nullptr;
-  environment.now = [clock] { return clock ? DateTime::fromQDateTime(clock->now()) : DateTime::now(); };
+  std::shared_ptr<Clock> clock = registry.get<Clock>();
+  environment.now = [clock] { return DateTime::fromQDateTime(clock->now()); };
   auto* screen = new MonitoringScreen(registry.get<MonitoringCubit>(), std::move(environment));
   auto* frame = new AppPageFrame(router, QStringLiteral("سجل النشاط"), screen);
   frame->setObjectName(QStringLiteral("page-monitoring"));

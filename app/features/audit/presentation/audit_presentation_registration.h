@@ -13,6 +13,6 @@ class ServiceRegistry;
 void registerAuditPresentationDependencies(ServiceRegistry& registry);
 
 // The page of "/monitoring", in the application's page frame.
-QWidget* buildMonitoringPage(AppRouter& router);
+QWidget* buildMonitoringPage(AppRouter& router, ServiceRegistry& registry);
 
 }  // namespace orvanta

@@ -36,18 +36,7 @@ std::function<std::shared_ptr<T>()> customersLookup(ServiceRegistry& registry) {
   return [&registry] { return registry.get<T>(); };
 }
 
-// The same for what another feature's registration brings, when it ran before this one; none
-// otherwise.
-template <class T>
-std::function<std::shared_ptr<T>()> customersLookupIfRegistered(ServiceRegistry& registry) {
-  if (!registry.isRegistered<T>()) return {};
-  return customersLookup<T>(registry);
-}
-
 QWidget* buildCustomersPage(AppRouter& router, ServiceRegistry& registry) {
-  if (!registry.isRegistered<AuthCubit>() || !registry.isRegistered<CustomersListCubit>()) {
-    return placeholderPage(QStringLiteral("customers"));
-  }
   auto* page = AppPageFrame::aroundScreen(
       router, new CustomersScreen(customersScreenInputs(registry, registry.get<AuthCubit>()->state().user)));
   page->setObjectName(QStringLiteral("page-customers"));
@@ -91,7 +80,7 @@ void registerCustomersPresentationDependencies(ServiceRegistry& registry) {
   CustomerWidgetSources& widgets = customerWidgetSources();
   widgets.newPickerCubit = customersLookup<CustomerPickerCubit>(registry);
   widgets.newCreditCubit = customersLookup<CustomerCreditCubit>(registry);
-  widgets.authenticateUser = customersLookupIfRegistered<AuthenticateUser>(registry);
+  widgets.authenticateUser = customersLookup<AuthenticateUser>(registry);
   AppRouter::setPageBuilder(AppRoutes::customers, [&registry](const RouteMatch&, AppRouter& router) {
     return buildCustomersPage(router, registry);
   });
@@ -113,16 +102,14 @@ void registerPackagePresentationDependencies(ServiceRegistry& registry) {
       pricingPackagesTabSource(customersLookup<PackageDefinitionsCubit>(registry)));
   PackageProfileSources profile;
   profile.newCubit = customersLookup<CustomerPackagesCubit>(registry);
-  profile.pricingPlans = customersLookupIfRegistered<GetPricingPlans>(registry);
-  profile.printing.receipts = customersLookupIfRegistered<PackageReceiptRepository>(registry);
+  profile.pricingPlans = customersLookup<GetPricingPlans>(registry);
+  profile.printing.receipts = customersLookup<PackageReceiptRepository>(registry);
   // The receipt is printed for whoever is signed in when it is printed.
-  if (registry.isRegistered<AuthCubit>()) {
-    profile.printing.signedInUserId = [&registry] {
-      const auto& user = registry.get<AuthCubit>()->state().user;
-      return user ? user->id : QString();
-    };
-  }
-  profile.authenticateUser = customersLookupIfRegistered<AuthenticateUser>(registry);
+  profile.printing.signedInUserId = [&registry] {
+    const auto& user = registry.get<AuthCubit>()->state().user;
+    return user ? user->id : QString();
+  };
+  profile.authenticateUser = customersLookup<AuthenticateUser>(registry);
   registerPackagesProfileExtension(std::move(profile));
   customerWidgetSources().packages = customersLookup<PackageRepository>(registry);
 }

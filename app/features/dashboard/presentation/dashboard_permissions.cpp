@@ -5,7 +5,8 @@
 namespace orvanta {
 
 bool canViewDashboardFinancials(const std::optional<User>& user) {
-  return user.has_value() && AppRoute::canAccess(AppRoutes::reports, user->role, user->id);
+  // The dashboard is a page of the lounge edition only.
+  return user.has_value() && AppRoute::canAccess(AppRoutes::reports, user->role, user->id, AppEdition::lounge);
 }
 
 }  // namespace orvanta

@@ -20,8 +20,7 @@ void registerDataImportDataDependencies(ServiceRegistry& registry) {
         std::make_shared<CustomerImportHandler>(r.get<CustomersLocalDataSource>()),
         std::make_shared<ResourceImportHandler>(r.get<ResourceRepository>()),
     };
-    return std::make_shared<DataImportRepositoryImpl>(r.get<AppDatabase>(), handlers,
-                                                      r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
+    return std::make_shared<DataImportRepositoryImpl>(r.get<AppDatabase>(), handlers, r.get<Clock>());
   });
 }
 

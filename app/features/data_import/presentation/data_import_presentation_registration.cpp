@@ -12,10 +12,8 @@ namespace orvanta {
 
 void registerDataImportPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<DataImportCubit>([](ServiceRegistry& r) {
-    std::shared_ptr<AuthCubit> auth = r.isRegistered<AuthCubit>() ? r.get<AuthCubit>() : nullptr;
-    DataImportCubit::CurrentUserId currentUserId = [auth]() -> std::optional<QString> {
-      return auth ? auth->currentUserId() : std::nullopt;
-    };
+    std::shared_ptr<AuthCubit> auth = r.get<AuthCubit>();
+    DataImportCubit::CurrentUserId currentUserId = [auth]() -> std::optional<QString> { return auth->currentUserId(); };
     return std::make_shared<DataImportCubit>(r.get<DataImportRepository>(), std::move(currentUserId));
   });
   AppRouter::setPageBuilder(AppRoutes::dataImport, [&registry](const RouteMatch&, AppRouter& router) {

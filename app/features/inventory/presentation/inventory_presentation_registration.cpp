@@ -14,10 +14,9 @@ namespace orvanta {
 
 namespace {
 
-QWidget* buildInventoryPage(AppRouter& router) {
-  ServiceRegistry& r = ServiceRegistry::instance();
+QWidget* buildInventoryPage(AppRouter& router, ServiceRegistry& r) {
   InventoryScreen::Dependencies deps;
-  if (r.isRegistered<AuthCubit>()) deps.user = r.get<AuthCubit>()->state().user;
+  deps.user = r.get<AuthCubit>()->state().user;
   deps.cubit = r.get<InventoryCubit>();
   deps.getProducts = r.get<GetProducts>();
   deps.getCategories = r.get<GetCategories>();
@@ -27,7 +26,7 @@ QWidget* buildInventoryPage(AppRouter& router) {
   deps.updateCategory = r.get<UpdateCategory>();
   deps.deleteCategory = r.get<DeleteCategory>();
   deps.performStockCount = r.get<PerformStockCount>();
-  if (r.isRegistered<DeclareOpeningStock>()) deps.declareOpeningStock = r.get<DeclareOpeningStock>();
+  deps.declareOpeningStock = r.get<DeclareOpeningStock>();
   deps.openPurchasing = [&router] { (void)router.push(AppRoutes::purchasing); };
   auto* page = AppPageFrame::aroundScreen(router, new InventoryScreen(std::move(deps)));
   page->setObjectName(QStringLiteral("page-inventory"));
@@ -40,8 +39,9 @@ void registerInventoryPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<InventoryCubit>([](ServiceRegistry& r) {
     return std::make_shared<InventoryCubit>(r.get<GetProducts>(), r.get<GetLowStockProducts>(), r.get<DeleteProduct>());
   });
-  AppRouter::setPageBuilder(AppRoutes::inventory,
-                            [](const RouteMatch&, AppRouter& router) { return buildInventoryPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::inventory, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildInventoryPage(router, registry);
+  });
 }
 
 }  // namespace orvanta

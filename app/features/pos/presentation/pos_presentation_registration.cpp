@@ -22,22 +22,17 @@ namespace orvanta {
 
 namespace {
 
-QWidget* buildReturnsPage(AppRouter& router) {
-  ServiceRegistry& r = ServiceRegistry::instance();
+QWidget* buildReturnsPage(AppRouter& router, ServiceRegistry& r) {
   ReturnsCubit::Dependencies deps;
   deps.getSaleById = r.get<GetSaleById>();
   deps.processReturn = r.get<ProcessReturn>();
   deps.repository = r.get<POSRepository>();
-  if (r.isRegistered<Clock>()) deps.clock = r.get<Clock>();
-  if (r.isRegistered<AuthCubit>()) {
-    if (const auto& user = r.get<AuthCubit>()->state().user) {
-      deps.userId = user->id;
-      deps.role = userRoleName(user->role);
-    }
+  deps.clock = r.get<Clock>();
+  if (const auto& user = r.get<AuthCubit>()->state().user) {
+    deps.userId = user->id;
+    deps.role = userRoleName(user->role);
   }
-  if (r.isRegistered<PreferencesStore>()) {
-    deps.allowEmployeeReturns = r.get<PreferencesStore>()->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false);
-  }
+  deps.allowEmployeeReturns = r.get<PreferencesStore>()->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false);
   std::function<void()> back;
   if (router.canPop()) back = [&router] { router.pop(); };
   auto* screen = new ReturnsScreen(std::make_shared<ReturnsCubit>(std::move(deps)), std::move(back));
@@ -50,17 +45,17 @@ QWidget* buildReturnsPage(AppRouter& router) {
 
 void registerPosPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<PosCubit>([](ServiceRegistry& r) {
-    const double fraction = r.isRegistered<TaxPolicy>() ? r.get<TaxPolicy>()->storedFraction() : 0.0;
-    std::shared_ptr<ProcessSale> processSale = r.isRegistered<ProcessSale>() ? r.get<ProcessSale>() : nullptr;
     return std::make_shared<PosCubit>(
         PosCubit::UseCases{r.get<GetProducts>(), r.get<SearchProducts>(), r.get<RunningSessionsSource>(),
-                           std::move(processSale)},
-        fraction);
+                           r.get<ProcessSale>()},
+        r.get<TaxPolicy>()->storedFraction());
   });
   AppRouter::setPageBuilder(AppRoutes::pos, [&registry](const RouteMatch&, AppRouter& router) {
     return buildPosPage(router, registry.get<PosCubit>(), registry.get<AuthCubit>()->state().user);
   });
-  AppRouter::setPageBuilder(AppRoutes::returns, [](const RouteMatch&, AppRouter& router) { return buildReturnsPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::returns, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildReturnsPage(router, registry);
+  });
 }
 
 }  // namespace orvanta

@@ -20,7 +20,6 @@
 namespace orvanta {
 
 QString resolvePurchasingActorId(ServiceRegistry& registry) {
-  if (!registry.isRegistered<AuthCubit>()) return QStringLiteral("system");
   const std::optional<User>& user = registry.get<AuthCubit>()->state().user;
   if (!user || user->id.isEmpty()) return QStringLiteral("system");
   return user->id;

@@ -28,8 +28,7 @@ struct SupplierStatementCubitFactory {
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry);
 
 // The acting user of a holder made now: the id of the user signed in to the registry's AuthCubit,
-// or "system" when none is registered, nobody is signed in or the id is empty. A holder keeps it
-// for its whole life.
+// or "system" when nobody is signed in or the id is empty. A holder keeps it for its whole life.
 [[nodiscard]] QString resolvePurchasingActorId(ServiceRegistry& registry);
 
 // The purchasing pages' holders, each made by `registry` (which outlives them) when a page asks.

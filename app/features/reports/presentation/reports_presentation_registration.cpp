@@ -29,11 +29,7 @@ void registerReportsPresentationDependencies(ServiceRegistry& registry) {
                              r.get<GenerateProfitLossReport>(),
                              r.get<GenerateSalesReport>(),
                              r.get<GenerateSessionsReport>()};
-    std::optional<AppEdition> edition;
-    if (r.isRegistered<AppEdition>()) edition = *r.get<AppEdition>();
-    std::shared_ptr<const Clock> clock;
-    if (r.isRegistered<Clock>()) clock = r.get<Clock>();
-    return std::make_shared<ReportsCubit>(std::move(useCases), edition, std::move(clock));
+    return std::make_shared<ReportsCubit>(std::move(useCases), *r.get<AppEdition>(), r.get<Clock>());
   });
 }
 

@@ -48,11 +48,9 @@ void registerResourcesDataDependencies(ServiceRegistry& registry) {
   registerUseCase<ArchiveActivity, ActivityRepository>(registry);
   registerUseCase<GetResourcePricingOptions, ResourceRepository>(registry);
   registry.registerLazySingleton<ResourceRepository>([](ServiceRegistry& r) {
-    std::shared_ptr<const ManagedMediaStore> media;
-    if (r.isRegistered<ManagedMediaStore>()) media = r.get<ManagedMediaStore>();
     return std::make_shared<ResourceRepositoryImpl>(r.get<ResourceLocalDataSource>(),
                                                     r.get<PricingPlanLocalDataSource>(), r.get<ResourceAuditWriter>(),
-                                                    r.get<AppDatabase>(), media, r.get<Clock>());
+                                                    r.get<AppDatabase>(), r.get<ManagedMediaStore>(), r.get<Clock>());
   });
   registry.registerLazySingleton<PricingPlanRepository>([](ServiceRegistry& r) {
     return std::make_shared<PricingPlanRepositoryImpl>(r.get<PricingPlanLocalDataSource>(),

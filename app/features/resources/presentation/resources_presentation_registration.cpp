@@ -30,20 +30,18 @@ void registerResourcesPresentationDependencies(ServiceRegistry& registry) {
                                              r.get<ArchiveActivity>());
   });
 
-  AppRouter::setPageBuilder(AppRoutes::pricingPlans, [](const RouteMatch&, AppRouter& router) -> QWidget* {
-    ServiceRegistry& r = ServiceRegistry::instance();
-    auto packages = r.isRegistered<PackagesTabSource>() ? r.get<PackagesTabSource>() : nullptr;
+  AppRouter::setPageBuilder(AppRoutes::pricingPlans, [&registry](const RouteMatch&, AppRouter& router) -> QWidget* {
     auto* page = AppPageFrame::aroundScreen(
-        router, new PricingPlansScreen(&router, r.get<PricingPlansCubit>(), r.get<ActivitiesCubit>(), std::move(packages)));
+        router, new PricingPlansScreen(&router, registry.get<PricingPlansCubit>(), registry.get<ActivitiesCubit>(),
+                                       registry.get<PackagesTabSource>()));
     page->setObjectName(QStringLiteral("page-pricingPlans"));
     return page;
   });
-  AppRouter::setPageBuilder(AppRoutes::resourceManagement, [](const RouteMatch&, AppRouter& router) -> QWidget* {
-    ServiceRegistry& r = ServiceRegistry::instance();
+  AppRouter::setPageBuilder(AppRoutes::resourceManagement, [&registry](const RouteMatch&, AppRouter& router) -> QWidget* {
     auto* page = AppPageFrame::aroundScreen(
-        router, new ResourceManagementScreen(
-                    &router, r.get<ResourcesCubit>(),
-                    {r.get<GetPricingPlans>(), r.get<GetActivities>(), r.get<GetResourcePricingOptions>(), pickProductImagePath}));
+        router, new ResourceManagementScreen(&router, registry.get<ResourcesCubit>(),
+                                             {registry.get<GetPricingPlans>(), registry.get<GetActivities>(),
+                                              registry.get<GetResourcePricingOptions>(), pickProductImagePath}));
     page->setObjectName(QStringLiteral("page-resourceManagement"));
     return page;
   });

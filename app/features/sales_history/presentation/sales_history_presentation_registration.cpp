@@ -15,10 +15,9 @@ namespace orvanta {
 
 namespace {
 
-QWidget* buildSalesHistoryPage(AppRouter& router) {
-  ServiceRegistry& r = ServiceRegistry::instance();
+QWidget* buildSalesHistoryPage(AppRouter& router, ServiceRegistry& r) {
   std::optional<QString> userId;
-  if (r.isRegistered<AuthCubit>() && r.get<AuthCubit>()->state().user) userId = r.get<AuthCubit>()->state().user->id;
+  if (const std::optional<User>& user = r.get<AuthCubit>()->state().user) userId = user->id;
   QWidget* body = nullptr;
   if (!userId) {
     body = new QWidget;
@@ -39,10 +38,11 @@ QWidget* buildSalesHistoryPage(AppRouter& router) {
 void registerSalesHistoryPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<SalesHistoryCubit>([](ServiceRegistry& r) {
     return std::make_shared<SalesHistoryCubit>(r.get<LoadSalesHistory>(), r.get<GetSalesHistoryDetail>(),
-                                               r.isRegistered<Clock>() ? r.get<Clock>() : nullptr);
+                                               r.get<Clock>());
   });
-  AppRouter::setPageBuilder(AppRoutes::salesHistory,
-                            [](const RouteMatch&, AppRouter& router) { return buildSalesHistoryPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::salesHistory, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildSalesHistoryPage(router, registry);
+  });
 }
 
 }  // namespace orvanta

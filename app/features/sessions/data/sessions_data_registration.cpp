@@ -40,11 +40,6 @@ struct SettlementCorrectionHooks {
   std::vector<std::shared_ptr<SettlementCorrectionHook>> hooks;
 };
 
-template <class T>
-std::shared_ptr<T> getIfRegistered(ServiceRegistry& r) {
-  return r.isRegistered<T>() ? r.get<T>() : nullptr;
-}
-
 }  // namespace
 
 void registerSessionsDataDependencies(ServiceRegistry& registry) {
@@ -55,20 +50,20 @@ void registerSessionsDataDependencies(ServiceRegistry& registry) {
   });
   registry.registerLazySingleton<SettlementCorrectionHooks>([](ServiceRegistry& r) {
     auto list = std::make_shared<SettlementCorrectionHooks>();
-    if (auto loyalty = getIfRegistered<LoyaltySettlementCorrectionHook>(r)) list->hooks.push_back(loyalty);
-    if (auto packages = getIfRegistered<PackageSettlementCorrectionHook>(r)) list->hooks.push_back(packages);
+    list->hooks.push_back(r.get<LoyaltySettlementCorrectionHook>());
+    list->hooks.push_back(r.get<PackageSettlementCorrectionHook>());
     return list;
   });
   registry.registerLazySingleton<SettlementCorrectionRepository>([](ServiceRegistry& r) {
     return std::make_shared<SettlementCorrectionRepositoryImpl>(
-        r.get<AppDatabase>(), r.get<AuditLogger>(), getIfRegistered<StockMutationPort>(r),
-        r.get<SettlementCorrectionHooks>()->hooks, getIfRegistered<SyncQueue>(r), r.get<PrintJobRepository>(),
+        r.get<AppDatabase>(), r.get<AuditLogger>(), r.get<StockMutationPort>(),
+        r.get<SettlementCorrectionHooks>()->hooks, r.get<SyncQueue>(), r.get<PrintJobRepository>(),
         r.get<ReceiptPrintDispatcher>(), r.get<Clock>());
   });
   registry.registerLazySingleton<SessionTabRepository>([](ServiceRegistry& r) {
     return std::make_shared<SessionTabRepositoryImpl>(r.get<AppDatabase>(), r.get<AuditLogger>(),
-                                                      getIfRegistered<StockMutationPort>(r),
-                                                      getIfRegistered<SyncQueue>(r), r.get<Clock>());
+                                                      r.get<StockMutationPort>(),
+                                                      r.get<SyncQueue>(), r.get<Clock>());
   });
   registry.registerLazySingleton<VoidSessionCharge>(
       [](ServiceRegistry& r) { return std::make_shared<VoidSessionCharge>(r.get<SessionTabRepository>()); });

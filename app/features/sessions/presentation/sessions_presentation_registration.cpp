@@ -26,16 +26,13 @@ namespace orvanta {
 namespace {
 
 std::optional<User> signedInUser(ServiceRegistry& registry) {
-  if (!registry.isRegistered<SignInStateSource>()) return std::nullopt;
   return registry.get<SignInStateSource>()->signInState().user;
 }
 
 QWidget* buildSessionsPage(AppRouter& router, ServiceRegistry& registry) {
   // Read once: the board acts for the user who opened it.
   const std::optional<User> user = signedInUser(registry);
-  std::shared_ptr<const Clock> clock;
-  if (registry.isRegistered<Clock>()) clock = registry.get<Clock>();
-  else clock = std::make_shared<SystemClock>();
+  std::shared_ptr<const Clock> clock = registry.get<Clock>();
   auto* screen = new SessionsScreen(registry.get<SessionsCubit>(), user, clock, sessionDialogSources(registry), &router);
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-sessions"));
@@ -81,9 +78,7 @@ SessionDialogSources sessionDialogSources(ServiceRegistry& registry) {
   sources.newTab = [&registry] { return registry.get<SessionTabCubit>(); };
   sources.newSettlementHistory = [&registry] { return registry.get<SettlementHistoryCubit>(); };
   sources.newSettlementCorrection = [&registry] { return registry.get<SettlementCorrectionCubit>(); };
-  if (registry.isRegistered<GetActiveMembership>()) {
-    sources.activeMembership = [&registry] { return registry.get<GetActiveMembership>(); };
-  }
+  sources.activeMembership = [&registry] { return registry.get<GetActiveMembership>(); };
   return sources;
 }
 

@@ -36,21 +36,20 @@ namespace orvanta {
 
 namespace {
 
-std::optional<User> settingsSignedInUser() {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<SignInStateSource>()) return std::nullopt;
-  return registry.get<SignInStateSource>()->signInState().user;
+std::optional<User> settingsSignedInUser(const std::weak_ptr<SignInStateSource>& signIn) {
+  const std::shared_ptr<SignInStateSource> source = signIn.lock();
+  if (!source) return std::nullopt;
+  return source->signInState().user;
 }
 
 // Read at each call, so a change of user between two actions is seen.
-bool signedInRoleMayChangeSettings() {
-  const std::optional<User> user = settingsSignedInUser();
+bool signedInRoleMayChangeSettings(const std::weak_ptr<SignInStateSource>& signIn) {
+  const std::optional<User> user = settingsSignedInUser(signIn);
   return user && PermissionChecker().hasPermission(user->role, Permission::updateSettings, {.userId = user->id});
 }
 
 // The diagnostics of this installation, for the support section.
-QFuture<QString> collectSettingsReport(const QString& localeTag) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
+QFuture<QString> collectSettingsReport(ServiceRegistry& registry, const QString& localeTag) {
   std::shared_ptr<const Clock> clock = registry.get<Clock>();
   return registry.get<DiagnosticsCollector>()->collect(localeTag).then(
       QtFuture::Launch::Sync, [clock](const DiagnosticsSnapshot& snapshot) {
@@ -61,9 +60,10 @@ QFuture<QString> collectSettingsReport(const QString& localeTag) {
 // The state holders, each a new one per screen.
 void registerSettingsStateHolders(ServiceRegistry& registry) {
   registry.registerFactory<SettingsCubit>([](ServiceRegistry& r) {
+    std::weak_ptr<SignInStateSource> signIn = r.get<SignInStateSource>();
     std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
     return std::make_shared<SettingsCubit>(SettingsCubit::Dependencies{
-        r.get<PreferencesStore>(), [database] { return signedInSettingsRight(database); },
+        r.get<PreferencesStore>(), [signIn, database] { return signedInSettingsRight(signIn, database); },
         r.get<PrinterSettingsRepository>(),
         r.get<ReportDeliverySettingsRepository>(), r.get<OwnerNotificationSettingsRepository>(),
         r.get<ScheduledReportRepository>(), r.get<PrintJobRepository>(), r.get<ReceiptPrintDispatcher>(),
@@ -71,6 +71,7 @@ void registerSettingsStateHolders(ServiceRegistry& registry) {
   });
   registry.registerFactory<BackupCubit>([](ServiceRegistry& r) {
     std::shared_ptr<RestoreCoordinator> coordinator = r.get<RestoreCoordinator>();
+    std::weak_ptr<SignInStateSource> signIn = r.get<SignInStateSource>();
     std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
     // Closes the open database and starts the program again; on success this process ends.
     auto relaunch = [coordinator, database] {
@@ -78,17 +79,20 @@ void registerSettingsStateHolders(ServiceRegistry& registry) {
     };
     return std::make_shared<BackupCubit>(BackupCubit::Dependencies{
         r.get<BackupService>(), r.get<BackupPreferences>(), r.get<BackupScheduler>(), *r.get<RestoreLayout>(),
-        r.get<Clock>(), [database] { return signedInUserMayChangeSettings(database); }, relaunch, coordinator});
+        r.get<Clock>(), [signIn, database] { return signedInUserMayChangeSettings(signIn, database); }, relaunch, coordinator});
   });
   registry.registerFactory<SetupProgressCubit>([](ServiceRegistry& r) {
-    return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(), signedInRoleMayChangeSettings);
+    std::weak_ptr<SignInStateSource> signIn = r.get<SignInStateSource>();
+    return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(),
+                                                [signIn] { return signedInRoleMayChangeSettings(signIn); });
   });
 }
 
 }  // namespace
 
-QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& database) {
-  const std::optional<User> user = settingsSignedInUser();
+QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<SignInStateSource>& signIn,
+                                            const std::weak_ptr<AppDatabase>& database) {
+  const std::optional<User> user = settingsSignedInUser(signIn);
   const std::shared_ptr<AppDatabase> db = database.lock();
   if (!user || !db) return QtFuture::makeReadyFuture(false);
   return requireActorPermission(*db, user->id, Permission::updateSettings)
@@ -96,8 +100,9 @@ QFuture<bool> signedInUserMayChangeSettings(const std::weak_ptr<AppDatabase>& da
       .onFailed([] { return false; });
 }
 
-QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<AppDatabase>& database) {
-  const std::optional<User> user = settingsSignedInUser();
+QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<SignInStateSource>& signIn,
+                                             const std::weak_ptr<AppDatabase>& database) {
+  const std::optional<User> user = settingsSignedInUser(signIn);
   const std::shared_ptr<AppDatabase> db = database.lock();
   if (!user || !db) return QtFuture::makeReadyFuture(SettingsRight::none);
   return db->run([id = user->id](AppDatabase& d) {
@@ -114,25 +119,26 @@ QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<AppDatabase>& d
 
 void registerSettingsPresentationDependencies(ServiceRegistry& registry) {
   registerSettingsStateHolders(registry);
-  AppRouter::setPageBuilder(AppRoutes::settings, buildSettingsPage);
-  AppRouter::setPageBuilder(AppRoutes::setupWizard,
-                            [](const RouteMatch&, AppRouter& router) { return buildSetupWizardPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::settings, [&registry](const RouteMatch& match, AppRouter& router) {
+    return buildSettingsPage(match, router, registry);
+  });
+  AppRouter::setPageBuilder(AppRoutes::setupWizard, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildSetupWizardPage(router, registry);
+  });
 }
 
-QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
+QWidget* buildSettingsPage(const RouteMatch& match, AppRouter& router, ServiceRegistry& registry) {
   SettingsScreen::Inputs inputs;
   inputs.section = match.queryValue(QStringLiteral("section"));
   inputs.backupCubit = registry.get<BackupCubit>();
   inputs.setupProgress = registry.get<SetupProgressCubit>();
-  inputs.collectReport = collectSettingsReport;
+  inputs.collectReport = [&registry](const QString& localeTag) { return collectSettingsReport(registry, localeTag); };
   auto* page = AppPageFrame::aroundScreen(router, new SettingsScreen(router, registry.get<SettingsCubit>(), inputs));
   page->setObjectName(QStringLiteral("page-settings"));
   return page;
 }
 
-QWidget* buildSetupWizardPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
+QWidget* buildSetupWizardPage(AppRouter& router, ServiceRegistry& registry) {
   auto* page = AppPageFrame::aroundScreen(router, new SetupWizardScreen(router, registry.get<SetupProgressCubit>()));
   page->setObjectName(QStringLiteral("page-setupWizard"));
   return page;

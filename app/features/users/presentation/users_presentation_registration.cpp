@@ -45,41 +45,37 @@ void registerUsersPresentationDependencies(ServiceRegistry& registry) {
                                         });
   });
 
-  AppRouter::setPageBuilder(AppRoutes::login,
-                            [](const RouteMatch&, AppRouter& router) { return buildLoginPage(router); });
-  AppRouter::setPageBuilder(AppRoutes::firstAdminSetup,
-                            [](const RouteMatch&, AppRouter& router) { return buildFirstAdminSetupPage(router); });
-  AppRouter::setPageBuilder(AppRoutes::users, [](const RouteMatch&, AppRouter& router) { return buildUsersPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::login, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildLoginPage(router, registry);
+  });
+  AppRouter::setPageBuilder(AppRoutes::firstAdminSetup, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildFirstAdminSetupPage(router, registry);
+  });
+  AppRouter::setPageBuilder(AppRoutes::users, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildUsersPage(router, registry);
+  });
 }
 
-QWidget* buildUsersPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("users"));
+QWidget* buildUsersPage(AppRouter& router, ServiceRegistry& registry) {
   auto* screen = new UsersScreen(registry.get<UsersCubit>(), registry.get<AuthCubit>()->state().user,
-                                 [] { return ServiceRegistry::instance().get<UserPermissionGrantsCubit>(); });
+                                 [&registry] { return registry.get<UserPermissionGrantsCubit>(); });
   // The screen's own header carries the title; the frame adds only its back arrow or menu to it.
   auto* frame = AppPageFrame::aroundScreen(router, screen);
   frame->setObjectName(QStringLiteral("page-users"));
   return frame;
 }
 
-QWidget* buildLoginPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("login"));
-  const AppEdition edition = router.edition();
-  return new LoginScreen(*registry.get<AuthCubit>(), edition == AppEdition::retail, [&router, edition](const User& user) {
-    router.go(landingRouteFor(user, edition));
-  });
+QWidget* buildLoginPage(AppRouter& router, ServiceRegistry& registry) {
+  return new LoginScreen(*registry.get<AuthCubit>(), router.edition() == AppEdition::retail,
+                         [&router](const User& user) { router.go(router.landingRouteFor(user)); });
 }
 
-QWidget* buildFirstAdminSetupPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthCubit>()) return placeholderPage(QStringLiteral("firstAdminSetup"));
+QWidget* buildFirstAdminSetupPage(AppRouter& router, ServiceRegistry& registry) {
   FirstAdminSetupScreen::Actions actions;
   actions.createFirstAdmin = registry.get<CreateFirstAdmin>();
-  actions.markSetupWizardPending = [] {
-    ServiceRegistry& r = ServiceRegistry::instance();
-    if (r.isRegistered<PreferencesStore>()) (void)r.get<PreferencesStore>()->setBool(QStringLiteral("setup_wizard_pending"), true);
+  std::shared_ptr<PreferencesStore> preferences = registry.get<PreferencesStore>();
+  actions.markSetupWizardPending = [preferences] {
+    (void)preferences->setBool(QStringLiteral("setup_wizard_pending"), true);
   };
   actions.goToLogin = [&router] { router.go(AppRoutes::login); };
   return new FirstAdminSetupScreen(*registry.get<AuthCubit>(), std::move(actions));

@@ -13,13 +13,12 @@ class ServiceRegistry;
 // pages of "/login", "/first-admin-setup" and "/users".
 void registerUsersPresentationDependencies(ServiceRegistry& registry);
 
-// The pages of "/login" and "/first-admin-setup". Without a registered AuthCubit (a router under
-// test with a stand-in sign-in state) they are empty pages named "page-login" and
-// "page-firstAdminSetup".
-QWidget* buildLoginPage(AppRouter& router);
-QWidget* buildFirstAdminSetupPage(AppRouter& router);
+// The pages of "/login" and "/first-admin-setup", over the AuthCubit, the first-administrator
+// use case and the preferences of `registry`.
+QWidget* buildLoginPage(AppRouter& router, ServiceRegistry& registry);
+QWidget* buildFirstAdminSetupPage(AppRouter& router, ServiceRegistry& registry);
 
 // The accounts page of "/users", in the application's page frame.
-QWidget* buildUsersPage(AppRouter& router);
+QWidget* buildUsersPage(AppRouter& router, ServiceRegistry& registry);
 
 }  // namespace orvanta

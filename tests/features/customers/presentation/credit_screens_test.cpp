@@ -16,7 +16,6 @@
 #include "features/customers/presentation/widgets/credit_panels.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 #include "features/customers/presentation/widgets/customer_membership_panel.h"
-#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
 #include "../customers_fixture.h"
@@ -56,8 +55,6 @@ class CreditScreens : public testing::CustomersTest {
     registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
-    CustomerProfileExtensions::clear();
-    customerWidgetSources() = {};
     registry_.reset();
   }
   CustomersScreen::Inputs pageOf(const User& u) { return customersScreenInputs(registry_->registry(), u); }

@@ -175,8 +175,6 @@ class CustomersScreens : public testing::CustomersTest {
     registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
-    CustomerProfileExtensions::clear();
-    customerWidgetSources() = {};
     registry_.reset();
   }
 
@@ -422,7 +420,6 @@ TEST_F(CustomersScreens, OnlyTheLoungeProfileSellsPackages) {
   EXPECT_TRUE(offered("customer_profile_lounge_packages"));
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
   EXPECT_FALSE(offered("customer_profile_retail"));
-  CustomerProfileExtensions::clear();
 }
 
 TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {

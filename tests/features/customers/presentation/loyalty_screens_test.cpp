@@ -55,8 +55,6 @@ class LoyaltyScreens : public testing::CustomersTest {
     window.show();
   }
   void TearDown() override {
-    CustomerProfileExtensions::clear();
-    customerWidgetSources() = {};
     registry_.reset();
   }
   CustomerProfileDialog::Inputs profileInputs() { return customerProfileInputs(registry_->registry()); }

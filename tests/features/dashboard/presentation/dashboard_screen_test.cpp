@@ -20,6 +20,7 @@
 #include "features/reports/data/repositories/reports_repository_impl.h"
 
 #include "features/dashboard/presentation/dashboard_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -388,7 +389,7 @@ class DashboardShellTest : public DashboardScreenTest {
   void open(const User& user, QSize size) {
     fake.answerHasUsers(true);
     as(user);
-    router = std::make_unique<AppRouter>(AppEdition::lounge, fake);
+    router = std::make_unique<AppRouter>(AppEdition::lounge, fake, testing::memoryPreferences());
     view = std::make_unique<RouterView>(*router);
     testing::showAndSettle(view.get(), size);
     router->go(AppRoutes::dashboard);

@@ -16,6 +16,7 @@
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
 
 #include "features/pos/presentation/pos_screen_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -65,7 +66,7 @@ class PosSmallScreensTest : public testing::PosScreenFixture {
     registerCustomersPresentationDependencies(r);
     registerPosPresentationDependencies(r);
     registry_->replaceFactory<PosCubit>([this](ServiceRegistry&) { return newCubit(0.14); });
-    router_ = std::make_unique<AppRouter>(edition, signIn_);
+    router_ = std::make_unique<AppRouter>(edition, signIn_, testing::memoryPreferences());
     signIn_.answerHasUsers(true);
     signIn_.signIn(testing::userWith(admin, UserRole::admin));
     (void)QTest::qWaitFor([&] { return router_->location() != QStringLiteral("/"); });

@@ -11,6 +11,7 @@
 #include "features/resources/presentation/screens/pricing_plans_screen.h"
 
 #include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -127,7 +128,7 @@ class PricingPlanFormTest : public testing::ResourcesTest {
 
   Activity consoles;
   testing::FakeSignIn signIn;
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn, testing::memoryPreferences());
   std::shared_ptr<PricingPlansCubit> plansCubit;
   std::shared_ptr<ActivitiesCubit> activitiesCubit;
   std::unique_ptr<PricingPlansScreen> screen;

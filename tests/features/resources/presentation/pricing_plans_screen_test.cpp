@@ -17,6 +17,7 @@
 #include "features/resources/presentation/widgets/packages_tab.h"
 
 #include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
@@ -61,7 +62,7 @@ class PricingPlansScreenTest : public testing::ResourcesTest {
   }
 
   testing::FakeSignIn signIn;
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn, testing::memoryPreferences());
   std::shared_ptr<PricingPlansCubit> plansCubit;
   std::shared_ptr<ActivitiesCubit> activitiesCubit;
 };

@@ -12,6 +12,7 @@
 #include "features/resources/presentation/screens/resource_management_screen.h"
 
 #include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -363,7 +364,7 @@ class ResourceFormSaveTest : public testing::ResourcesTest {
   PricingPlan hourly;
   std::optional<QString> picked;
   testing::FakeSignIn signIn;
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn, testing::memoryPreferences());
   std::shared_ptr<ResourcesCubit> cubit;
   std::unique_ptr<ResourceManagementScreen> screen;
 };

@@ -10,6 +10,7 @@
 #include "features/resources/presentation/cubit/resources_cubit.h"
 
 #include "features/resources/data/resources_test_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
@@ -44,7 +45,7 @@ class ResourceManagementScreenTest : public testing::ResourcesTest {
 
   std::optional<QString> pickedImage;
   testing::FakeSignIn signIn;
-  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn);
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(AppEdition::lounge, signIn, testing::memoryPreferences());
 };
 
 TEST_F(ResourceManagementScreenTest, GroupsByCategoryAndFollowsTheWidthRule) {

@@ -1,6 +1,7 @@
 #include "features/resources/data/resources_data_registration.h"
 
 #include "core/di/service_registry.h"
+#include "features/inventory/data/inventory_data_registration.h"
 #include "features/resources/domain/usecases/manage_activities.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/domain/usecases/resource_usecases.h"
@@ -21,6 +22,7 @@ TEST(ResourcesRegistration, UseCasesShareOneRepositoryOverTheRegisteredDatabase)
   ServiceRegistry registry;
   registry.registerSingleton<AppDatabase>(db);
   registry.registerSingleton<Clock>(std::make_shared<test::FakeClock>());
+  registerInventoryDataDependencies(registry);  // the shared media store, which the app registers first
   registerResourcesDataDependencies(registry);
   EXPECT_EQ(registry.createdCount(), 2U);  // nothing is made before it is asked for
 

@@ -2,6 +2,8 @@
 
 #include "core/di/service_registry.h"
 #include "core/error/future_result.h"
+#include "features/customers/data/customers_data_registration.h"
+#include "features/inventory/data/inventory_data_registration.h"
 #include "features/resources/data/resources_data_registration.h"
 #include "features/resources/presentation/resources_presentation_registration.h"
 #include "features/sessions/data/sessions_data_registration.h"
@@ -109,6 +111,8 @@ class SessionsScreenFixture : public SessionFixture {
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
     signIn = std::make_shared<FakeSignIn>();
     r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+    registerInventoryDataDependencies(r);
+    registerCustomersDataDependencies(r);
     registerResourcesDataDependencies(r);
     registerResourcesPresentationDependencies(r);
     registerSessionsDataDependencies(r);

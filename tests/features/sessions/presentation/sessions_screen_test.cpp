@@ -14,6 +14,7 @@
 #include "features/sessions/presentation/widgets/start_session_dialog.h"
 
 #include "features/sessions/presentation/sessions_screen_fixture.h"
+#include "support/fake_platform_channels.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,7 @@ TEST_F(SessionsScreenTest, RegisteringAgainIsRefusedAndTheRouteShowsTheBoard) {
   EXPECT_NE(registry.get<SessionsCubit>(), registry.get<SessionsCubit>());
 
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::lounge));
-  AppRouter router(AppEdition::lounge, *signIn);
+  AppRouter router(AppEdition::lounge, *signIn, testing::memoryPreferences());
   signIn->answerHasUsers(true);
   signIn->signIn(userOf(admin, UserRole::admin));
   ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() != AppRoutes::splash; }));

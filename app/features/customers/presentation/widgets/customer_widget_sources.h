@@ -25,8 +25,7 @@ struct CustomerWidgetSources {
   std::function<std::shared_ptr<PackageRepository>()> packages;
 };
 
-// The sources the registrations filled; all empty before. User-interface thread only. A test that
-// fills them (directly or through a registration) empties them again when it is done (`= {}`).
+// The sources the registrations filled; all empty before. User-interface thread only.
 [[nodiscard]] CustomerWidgetSources& customerWidgetSources();
 
 }  // namespace orvanta
