@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -230,7 +231,10 @@ void AppShell::rebuild() {
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidgetResizable(true);
-    scroller->setFixedHeight(48);
+    // The whole bar's height: when the items overflow, the scroll bar takes the room below them
+    // instead of covering their lower edge.
+    scroller->setFixedHeight(56);
+    scroller_ = scroller;
     auto* items = new QWidget();
     itemsRow_ = new QHBoxLayout(items);
     itemsRow_->setContentsMargins(0, 4, 0, 4);
@@ -247,6 +251,27 @@ void AppShell::rebuild() {
   holder_->layout()->addWidget(frame_);
   frame_->show();
 }
+
+namespace {
+
+// QScrollArea::ensureWidgetVisible reads the scroll bar's value as a left-to-right offset; right to
+// left, the value counts from the right end, and the row scrolled the wrong way.
+void scrollIntoView(QScrollArea& area, const QWidget& item) {
+  constexpr int kMargin = 8;
+  const QRect shown(item.mapTo(area.viewport(), QPoint(0, 0)), item.size());
+  const int width = area.viewport()->width();
+  int shift = 0;  // how far the row moves to the right
+  if (shown.left() < kMargin) {
+    shift = kMargin - shown.left();
+  } else if (shown.right() > width - kMargin) {
+    shift = width - kMargin - shown.right();
+  }
+  if (shift == 0) return;
+  QScrollBar* bar = area.horizontalScrollBar();
+  bar->setValue(bar->value() + (area.isRightToLeft() ? shift : -shift));
+}
+
+}  // namespace
 
 void AppShell::rebuildBar() {
   if (!itemsRow_) return;
@@ -272,6 +297,13 @@ void AppShell::rebuildBar() {
     add(moreDestination(), selected, [this] { openMoreDrawer(); });
   }
   itemsRow_->addStretch(1);
+  // A row wider than the bar scrolls; the current page's item is scrolled into view once laid out.
+  QTimer::singleShot(0, this, [this] {
+    if (!scroller_) return;
+    for (NavItem* item : scroller_->widget()->findChildren<NavItem*>(Qt::FindDirectChildrenOnly)) {
+      if (item->isSelected()) scrollIntoView(*scroller_, *item);
+    }
+  });
 }
 
 std::vector<NavItem*> AppShell::navItems() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace orvanta {
@@ -92,6 +93,7 @@ class AppShell : public QWidget {
   QPointer<QWidget> frame_;
   QPointer<QWidget> bar_;
   QHBoxLayout* itemsRow_ = nullptr;
+  QPointer<QScrollArea> scroller_;
   QPointer<QWidget> drawer_;
   QString identity_;
   std::vector<AppNavigationDestination> barDestinations_;

@@ -25,6 +25,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -110,6 +112,27 @@ TEST_F(ShellTest, LoungeBarIsCompactBelowSixHundred) {
   EXPECT_FALSE(itemRoutes().contains("__more__"));
   EXPECT_NE(view_->findChild<QWidget*>(QStringLiteral("app-wordmark")), nullptr);
   EXPECT_NE(lounge->frame()->findChild<LocalModeIndicator*>(), nullptr);
+}
+
+// Too many items for the bar: the row scrolls, the scroll bar lies below the items rather than over
+// them, and the current page's item is scrolled into view.
+TEST_F(ShellTest, AnOverflowingBarScrollsBelowWholeItemsAndShowsTheCurrentOne) {
+  start(AppEdition::lounge, userWith("a", UserRole::admin), QSize(800, 700));
+  go(QStringLiteral("/settings"));
+  auto* scroller = view_->findChild<QScrollArea*>(QStringLiteral("app-nav-scroller"));
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->isVisible(); }));
+  NavItem* current = nullptr;
+  for (NavItem* item : shell<AppShell>()->navItems()) {
+    EXPECT_LE(item->mapTo(scroller->viewport(), QPoint(0, item->height())).y(), scroller->viewport()->height())
+        << item->destination().route.toStdString();
+    if (item->isSelected()) current = item;
+  }
+  ASSERT_NE(current, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QRect shown(current->mapTo(scroller->viewport(), QPoint(0, 0)), current->size());
+    return scroller->viewport()->rect().contains(shown);
+  }));
 }
 
 // A notice stands above the bottom navigation and takes no click: the cashier moves on at once.
