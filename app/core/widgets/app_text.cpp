@@ -65,6 +65,29 @@ class CutTextTipWatcher : public QObject {
   }
 };
 
+bool isLineSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(QChar::Nbsp); }
+
+// Drops the one drawn fact separator standing at the end (or the start) of `line`, with the spaces
+// around it; a dash before it that stands for a missing value ("الإجمالي: —") stays.
+bool dropSeparatorAtEdge(QString& line, bool atEnd) {
+  qsizetype from = 0;
+  qsizetype to = line.size();
+  if (atEnd) {
+    while (to > 0 && isLineSpace(line[to - 1])) --to;
+    if (to < 2 || line[to - 1] != QChar(kDrawnFactSeparator) || !isLineSpace(line[to - 2])) return false;
+    to -= 2;
+    while (to > 0 && isLineSpace(line[to - 1])) --to;
+    line.truncate(to);
+  } else {
+    while (from < to && isLineSpace(line[from])) ++from;
+    if (to - from < 2 || line[from] != QChar(kDrawnFactSeparator) || !isLineSpace(line[from + 1])) return false;
+    from += 2;
+    while (from < to && isLineSpace(line[from])) ++from;
+    line.remove(0, from);
+  }
+  return true;
+}
+
 // The width `owner`'s text takes on one line (or its widest line) in `font`.
 qreal naturalWidthOf(const AppText& owner, const QFont& font) {
   QTextOption option;
@@ -99,6 +122,7 @@ AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
 }
 
 void AppText::textChanged() {
+  wholeWidth_.reset();
   setAccessibleName(text_);
   updateGeometry();
   update();
@@ -134,6 +158,7 @@ void AppText::clearAlignment() {
 
 void AppText::setTextDirection(Direction direction) {
   direction_ = direction;
+  wholeWidth_.reset();
   update();
 }
 
@@ -141,6 +166,46 @@ void AppText::setScaleDownToFit(bool on) {
   scaleDown_ = on;
   update();
   updateCutTip(this);
+}
+
+void AppText::setKeepsWordsWhole(bool on) {
+  if (on == wordsWhole_) return;
+  wordsWhole_ = on;
+  updateGeometry();
+}
+
+qreal AppText::widestWordWidth() const {
+  const bool rightToLeft = drawsRightToLeft(*this);
+  return widestUnbreakableRun(drawnText(text_, rightToLeft), style_.font(),
+                              rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+int AppText::wholeWidth() const {
+  if (wholeWidth_) return *wholeWidth_;
+  int narrowest = static_cast<int>(std::ceil(naturalWidth())) + 1;
+  if (maxLines_ != 1) {
+    // The fewer lines it may take, the wider it must be: the narrowest width that shows it whole
+    // in its lines, found by halving between its widest word and its one line.
+    int fits = narrowest;
+    int low = static_cast<int>(std::ceil(widestWordWidth())) + 1;
+    while (low < fits) {
+      const int middle = low + (fits - low) / 2;
+      if (fitsWholeAt(middle)) fits = middle;
+      else low = middle + 1;
+    }
+    narrowest = fits;
+  }
+  wholeWidth_ = narrowest;
+  return narrowest;
+}
+
+bool AppText::fitsWholeAt(qreal width) const {
+  if (text_.isEmpty()) return true;
+  if (maxLines_ == 1) return naturalWidth() <= width + 0.01;
+  if (widestWordWidth() > width + 0.01) return false;
+  bool elided = false;
+  (void)layoutLines(width, style_.font(), &elided);
+  return !elided;
 }
 
 void AppText::setHeading(bool heading) {
@@ -174,8 +239,19 @@ qreal AppText::naturalWidth() const { return naturalWidthOf(*this, style_.font()
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
   // In a right-to-left line a signed number keeps its minus in front of its digits.
   const bool rightToLeft = drawsRightToLeft(*this);
-  return breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
-                        rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, elided);
+  std::vector<Line> lines = breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
+                                           rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, elided);
+  // A separator where the line breaks between two facts parts nothing: it is left out.
+  if (lines.size() > 1 && text_.contains(QChar(0x00B7))) {
+    const QFontMetricsF metrics(font);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      QString& line = lines[i].text;
+      const bool cutEnd = i + 1 < lines.size() && dropSeparatorAtEdge(line, true);
+      const bool cutStart = i > 0 && dropSeparatorAtEdge(line, false);
+      if (cutEnd || cutStart) lines[i].width = metrics.horizontalAdvance(line);
+    }
+  }
+  return lines;
 }
 
 QFont AppText::paintFont(qreal width) const {
@@ -204,15 +280,23 @@ bool AppText::isElided() const {
   return elided;
 }
 
+QStringList AppText::drawnLines() const {
+  QStringList out;
+  for (const Line& line : layoutLines(width(), paintFont(width()), nullptr)) out.append(line.text);
+  return out;
+}
+
 QSize AppText::sizeHint() const {
   const int lineHeight = style_.lineHeightPixels();
   const int w = static_cast<int>(std::ceil(naturalWidth())) + 1;
   if (maxLines_ == 1) return {w, lineHeight};
-  return {qMin(w, 360), heightForWidth(qMin(w, 360))};
+  const int wrapped = qMax(qMin(w, 360), minimumSizeHint().width());
+  return {wrapped, heightForWidth(wrapped)};
 }
 
 QSize AppText::minimumSizeHint() const {
   const int lineHeight = style_.lineHeightPixels();
+  if (wordsWhole_ && !text_.isEmpty()) return {wholeWidth(), lineHeight};
   if (maxLines_ == 1) {
     const int ellipsis = static_cast<int>(std::ceil(QFontMetricsF(style_.font()).horizontalAdvance(kEllipsis)));
     return {text_.isEmpty() ? 0 : ellipsis, lineHeight};
@@ -263,6 +347,7 @@ void AppText::paintEvent(QPaintEvent*) {
 }
 
 void AppText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) wholeWidth_.reset();
   if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) update();
   QWidget::changeEvent(event);
 }

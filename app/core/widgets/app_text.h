@@ -4,6 +4,7 @@
 
 #include "core/theme/app_text_styles.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -39,6 +40,15 @@ class AppText : public QWidget {
   [[nodiscard]] Direction textDirection() const { return direction_; }
   // Shrink the font until one line fits instead of cutting it.
   void setScaleDownToFit(bool on);
+  // Never narrower than it takes to show each word whole (a phone, a reference, an amount) in the
+  // lines it may take: its whole line when it has one line; a wrapped line then breaks only
+  // between words and nothing is cut.
+  void setKeepsWordsWhole(bool on);
+  [[nodiscard]] bool keepsWordsWhole() const { return wordsWhole_; }
+  // The width of its widest word: the widest run a wrapped line breaks nowhere inside.
+  [[nodiscard]] qreal widestWordWidth() const;
+  // Whether it shows whole at `width`: no word broken and nothing cut.
+  [[nodiscard]] bool fitsWholeAt(qreal width) const;
   // Marks the text as a heading for assistive technology.
   void setHeading(bool heading);
   [[nodiscard]] bool isHeading() const { return heading_; }
@@ -48,6 +58,8 @@ class AppText : public QWidget {
   [[nodiscard]] bool isRightToLeftText() const;
   // Whether the text no longer fits in the current width and was cut.
   [[nodiscard]] bool isElided() const;
+  // The lines as drawn at the current width, in their drawn form (isolates, separators).
+  [[nodiscard]] QStringList drawnLines() const;
   // Width the text takes on one line, in logical pixels.
   [[nodiscard]] qreal naturalWidth() const;
 
@@ -65,6 +77,8 @@ class AppText : public QWidget {
   [[nodiscard]] std::vector<Line> layoutLines(qreal width, const QFont& font, bool* elided) const;
   [[nodiscard]] QFont paintFont(qreal width) const;
   void textChanged();
+  // The narrowest width that shows it whole.
+  [[nodiscard]] int wholeWidth() const;
 
   QString text_;
   TextStyle style_;
@@ -72,6 +86,9 @@ class AppText : public QWidget {
   std::optional<Qt::Alignment> alignment_;
   Direction direction_ = Direction::inherit;
   bool scaleDown_ = false;
+  bool wordsWhole_ = false;
+  // Kept until its text, style, lines or direction change.
+  mutable std::optional<int> wholeWidth_;
   bool heading_ = false;
 };
 

@@ -8,15 +8,103 @@
 #include "core/widgets/layout_helpers.h"
 #include "core/widgets/status_badge.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orvanta {
+
+// The title and the subtitle of a row whose subtitle is kept whole: side by side while both show
+// whole there (or as its list says), else the subtitle under the title across the whole width.
+// Either way the subtitle is never narrower than its widest word; the title gives way.
+class DenseRowTexts : public QWidget {
+ public:
+  DenseRowTexts(AppText* title, AppText* subtitle, int titleWidth, QWidget* parent)
+      : QWidget(parent), title_(title), subtitle_(subtitle), titleWidth_(titleWidth) {
+    title_->setParent(this);
+    subtitle_->setParent(this);
+    subtitle_->setKeepsWordsWhole(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  [[nodiscard]] bool fitsBesideAt(int width) const {
+    return title_->fitsWholeAt(titleWidth_) && subtitle_->fitsWholeAt(width - titleWidth_ - kGap);
+  }
+  [[nodiscard]] bool underAt(int width) const { return under_.value_or(!fitsBesideAt(width)); }
+  void setUnder(std::optional<bool> under) {
+    if (under == under_) return;
+    under_ = under;
+    updateGeometry();
+    arrange();
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const int natural = static_cast<int>(std::ceil(subtitle_->naturalWidth())) + 1;
+    const int width = titleWidth_ + kGap + qMax(qMin(natural, 360), subtitle_->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override {
+    const int width = qMax(title_->minimumSizeHint().width(), subtitle_->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int titleHeight = title_->sizeHint().height();
+    if (!underAt(width)) return qMax(titleHeight, subtitle_->heightForWidth(width - titleWidth_ - kGap));
+    return titleHeight + kLineGap + subtitle_->heightForWidth(width);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    // A text of the row changed: its room may now call for the other arrangement.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      arrange();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { arrange(); }
+
+ private:
+  static constexpr int kGap = 12;
+  static constexpr int kLineGap = 2;
+
+  void arrange() {
+    const int w = width();
+    const int h = height();
+    const int titleHeight = title_->sizeHint().height();
+    QRect titleRect;
+    QRect subtitleRect;
+    if (!underAt(w)) {
+      const int subtitleWidth = w - titleWidth_ - kGap;
+      const int subtitleHeight = subtitle_->heightForWidth(subtitleWidth);
+      titleRect = QRect(0, (h - titleHeight) / 2, titleWidth_, titleHeight);
+      subtitleRect = QRect(titleWidth_ + kGap, (h - subtitleHeight) / 2, subtitleWidth, subtitleHeight);
+    } else {
+      const int subtitleHeight = subtitle_->heightForWidth(w);
+      const int top = qMax(0, (h - titleHeight - kLineGap - subtitleHeight) / 2);
+      titleRect = QRect(0, top, w, titleHeight);
+      subtitleRect = QRect(0, top + titleHeight + kLineGap, w, subtitleHeight);
+    }
+    title_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), titleRect));
+    subtitle_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), subtitleRect));
+  }
+
+  AppText* title_;
+  AppText* subtitle_;
+  int titleWidth_;
+  std::optional<bool> under_;
+};
 
 DenseRow::DenseRow(DenseRowOptions options, QWidget* parent) : QWidget(parent), onTap_(std::move(options.onTap)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -35,7 +123,13 @@ DenseRow::DenseRow(DenseRowOptions options, QWidget* parent) : QWidget(parent), 
   }
   title_ = new AppText(options.title, AppTextStyles::bodyStrong(), this);
   title_->setObjectName(QStringLiteral("dense-row-title"));
-  if (!options.subtitle.isEmpty()) {
+  if (!options.subtitle.isEmpty() && options.keepSubtitleWhole) {
+    subtitle_ = new AppText(options.subtitle, AppTextStyles::captionMuted(), this);
+    subtitle_->setObjectName(QStringLiteral("dense-row-subtitle"));
+    subtitle_->setMaxLines(qMax(1, options.subtitleMaxLines));
+    texts_ = new DenseRowTexts(title_, subtitle_, options.titleWidth, this);
+    row->addWidget(texts_, 1, Qt::AlignVCenter);
+  } else if (!options.subtitle.isEmpty()) {
     title_->setFixedWidth(options.titleWidth);
     row->addWidget(title_, 0, Qt::AlignVCenter);
     gap(12);
@@ -65,6 +159,19 @@ DenseRow::DenseRow(DenseRowOptions options, QWidget* parent) : QWidget(parent), 
   }
   setAccessibleName(options.title);
 }
+
+bool DenseRow::subtitleFitsBesideAt(int width) const {
+  if (!texts_) return true;
+  // The texts take what the row's other parts leave of its width.
+  const int others = layout()->sizeHint().width() - texts_->sizeHint().width();
+  return texts_->fitsBesideAt(width - others);
+}
+
+void DenseRow::setSubtitleUnder(std::optional<bool> under) {
+  if (texts_) texts_->setUnder(under);
+}
+
+bool DenseRow::isSubtitleUnder() const { return texts_ && texts_->underAt(texts_->width()); }
 
 void DenseRow::mousePressEvent(QMouseEvent* event) {
   if (onTap_ && event->button() == Qt::LeftButton) {
@@ -147,6 +254,7 @@ DenseListPanel::DenseListPanel(const QString& title, QWidget* headerTrailing, Si
     column->addWidget(headerLine_);
   }
   body_ = new QWidget();
+  body_->installEventFilter(this);
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   bodyLayout_->setSpacing(0);
@@ -225,6 +333,24 @@ void DenseListPanel::rebuild() {
     bodyLayout_->addWidget(rows_[i]);
   }
   if (sizing_ == Sizing::fill) bodyLayout_->addStretch(1);
+  arrangeRows();
+}
+
+bool DenseListPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) arrangeRows();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DenseListPanel::arrangeRows() {
+  // Decided by the width alone, so the heights it brings about cannot turn it back.
+  const int width = body_->width();
+  bool under = false;
+  for (QWidget* row : rows_) {
+    if (auto* dense = qobject_cast<DenseRow*>(row)) under = under || !dense->subtitleFitsBesideAt(width);
+  }
+  for (QWidget* row : rows_) {
+    if (auto* dense = qobject_cast<DenseRow*>(row)) dense->setSubtitleUnder(under);
+  }
 }
 
 void DenseListPanel::paintEvent(QPaintEvent*) { paintPanel(this); }

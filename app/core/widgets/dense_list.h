@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 class QScrollArea;
@@ -23,10 +24,19 @@ struct DenseRowOptions {
   int titleWidth = 120;
   int subtitleMaxLines = 1;
   std::function<void()> onTap{};
+  // The subtitle's words (a phone, a reference, an amount) are never cut: where the subtitle does
+  // not show whole beside the title at titleWidth, or the title would be cut there, the subtitle
+  // goes under the title across the row; a title still too wide is cut, its whole text its
+  // tooltip. A DenseListPanel arranges all such rows of its list alike: under the title when any
+  // of them needs it.
+  bool keepSubtitleWhole = false;
 };
 
+class DenseRowTexts;
+
 // One dense row: status dot, leading control, title (fixed to titleWidth when a subtitle
-// follows), subtitle, trailing control and action. With onTap the whole row is clickable.
+// follows, unless the subtitle is kept whole under it), subtitle, trailing control and action.
+// With onTap the whole row is clickable.
 class DenseRow : public QWidget {
   Q_OBJECT
 
@@ -35,6 +45,13 @@ class DenseRow : public QWidget {
   [[nodiscard]] AppText* titleText() const { return title_; }
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
   [[nodiscard]] bool isTappable() const { return static_cast<bool>(onTap_); }
+
+  // Of a row whose subtitle is kept whole: whether the subtitle shows whole beside the title when
+  // the row is `width` wide (always true of other rows); the arrangement its list chooses for it
+  // (none: its own); and whether the subtitle is under the title now.
+  [[nodiscard]] bool subtitleFitsBesideAt(int width) const;
+  void setSubtitleUnder(std::optional<bool> under);
+  [[nodiscard]] bool isSubtitleUnder() const;
 
  signals:
   void tapped();
@@ -50,6 +67,7 @@ class DenseRow : public QWidget {
  private:
   AppText* title_ = nullptr;
   AppText* subtitle_ = nullptr;
+  DenseRowTexts* texts_ = nullptr;
   std::function<void()> onTap_;
   bool hovered_ = false;
   bool pressed_ = false;
@@ -81,9 +99,12 @@ class DenseListPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
+  // Rows that keep their subtitle whole: all beside their titles, or all under them.
+  void arrangeRows();
   Sizing sizing_;
   QWidget* header_ = nullptr;
   QWidget* headerLine_ = nullptr;

@@ -48,4 +48,25 @@ std::vector<TextLine> breakTextLines(const QString& text, const QFont& font, qre
   return lines;
 }
 
+qreal widestUnbreakableRun(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+  QString source = text;
+  source.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  // Laid out at no width and broken only between words, each line holds one run whole.
+  QTextLayout layout(source, font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal widest = 0;
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(0);
+    widest = qMax(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return widest;
+}
+
 }  // namespace orvanta

@@ -20,4 +20,8 @@ struct TextLine {
 [[nodiscard]] std::vector<TextLine> breakTextLines(const QString& text, const QFont& font, qreal width, int maxLines,
                                                    Qt::LayoutDirection direction, bool* elided = nullptr);
 
+// The width of the widest run of `text` (in its drawn form) that breakTextLines breaks nowhere
+// inside while the line is at least that wide: a word, a phone glued by no-break spaces, an amount.
+[[nodiscard]] qreal widestUnbreakableRun(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+
 }  // namespace orvanta

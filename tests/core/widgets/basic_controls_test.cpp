@@ -177,6 +177,60 @@ TEST(AppTextElision, ACutTextShowsItsWholeValueAsItsTooltip) {
   EXPECT_EQ(text->toolTip(), QStringLiteral("تلميح"));
 }
 
+// In a squeezed row the name gives way and a figure kept whole does not: one line shows whole,
+// a wrapped one breaks only between its words.
+TEST(AppTextWholeWords, ASqueezedRowCutsTheNameAndNotTheFigure) {
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* name = new AppText(QStringLiteral("شركة الأهرام للمشروبات والعصائر والمياه المعدنية"), AppTextStyles::body(), &host);
+  auto* phone = new AppText(QStringLiteral("هاتف: \u2066+20\u00A0100\u00A0123\u00A04567\u2069"), AppTextStyles::body(), &host);
+  phone->setKeepsWordsWhole(true);
+  // Three facts, each held together by no-break spaces, in two lines at most.
+  auto* facts = new AppText(QStringLiteral("المستلم:\u00A0٦٢٥٬٢٨٠٫٠٠\u00A0ج.م المطلوب:\u00A0١٬٥٠٠٬٣٣٤٫٠٠\u00A0ج.م "
+                                           "المتبقي:\u00A0٨٧٥٬٠٥٤٫٠٠\u00A0ج.م"),
+                            AppTextStyles::body(), &host);
+  facts->setMaxLines(2);
+  facts->setKeepsWordsWhole(true);
+  row->addWidget(name, 1);
+  row->addWidget(phone, 0);
+  row->addWidget(facts, 0);
+  showAndSettle(&host, QSize(260, 80));
+  EXPECT_TRUE(name->isElided());
+  EXPECT_FALSE(phone->isElided());
+  EXPECT_GE(qreal(phone->width()), phone->naturalWidth());
+  EXPECT_TRUE(facts->fitsWholeAt(facts->width()));
+  EXPECT_FALSE(facts->isElided());
+  EXPECT_LT(facts->width(), facts->naturalWidth());
+  // At its widest fact it would take three lines.
+  EXPECT_FALSE(facts->fitsWholeAt(facts->widestWordWidth() + 1));
+  EXPECT_FALSE(facts->fitsWholeAt(facts->widestWordWidth() - 2));
+}
+
+// A line that wraps between two facts neither ends nor starts with the dash that parts them; a
+// dash standing for a missing value stays.
+TEST(AppTextLines, AWrappedLineDropsTheSeparatorAtItsBreak) {
+  const QString dot = QStringLiteral("\u00A0· ");
+  AppText text(QStringLiteral("٢٠٢٥/٠٣/٠٤") + dot + QStringLiteral("مرجع: PO-2026-0001") + dot +
+                   QStringLiteral("الإجمالي:\u00A0—") + dot + QStringLiteral("تم"),
+               AppTextStyles::body());
+  text.setMaxLines(0);
+  const QChar dash(0x2014);
+  for (const int width : {90, 140, 200}) {
+    showAndSettle(&text, QSize(width, text.heightForWidth(width)));
+    const QStringList lines = text.drawnLines();
+    ASSERT_GT(lines.size(), 1) << width;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QString line = lines[i].trimmed();
+      EXPECT_FALSE(line.startsWith(dash)) << width << ": " << line.toStdString();
+      if (!line.endsWith(QStringLiteral(":\u00A0—"))) {
+        EXPECT_FALSE(line.endsWith(dash)) << width << ": " << line.toStdString();
+      }
+    }
+    EXPECT_TRUE(lines.join(QLatin1Char(' ')).contains(QStringLiteral("الإجمالي:\u00A0—"))) << width;
+  }
+}
+
 TEST(DayCalendar, EveryPickerStartsTheWeekOnSundayWhateverItsLocale) {
   DayCalendar calendar(QStringLiteral("calendar"));
   EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);

@@ -132,6 +132,43 @@ TEST(DenseRow, ASubtitleFixesTheTitleWidth) {
   EXPECT_EQ(taps, 1);
 }
 
+// A subtitle kept whole (a phone) sits beside its title while both fit there, and goes under the
+// title, whole, across the row where they do not; the rows of one list are arranged alike.
+TEST(DenseListPanel, ASubtitleKeptWholeGoesUnderItsTitleWhereItDoesNotFitBeside) {
+  const QString phone = QStringLiteral("\u2066+20\u00A0100\u00A0123\u00A04567\u2069");
+  const auto row = [&](const QString& title) {
+    return new DenseRow({.title = title, .subtitle = phone, .titleWidth = 120, .keepSubtitleWhole = true});
+  };
+  DenseListPanel panel(QString{});
+  DenseRow* first = row(QStringLiteral("مورد"));
+  DenseRow* second = row(QStringLiteral("مورد آخر"));
+  panel.setRows({first, second});
+  showAndSettle(&panel, QSize(600, 400));
+  EXPECT_FALSE(first->isSubtitleUnder());
+  EXPECT_FALSE(second->isSubtitleUnder());
+  EXPECT_FALSE(first->subtitleText()->isElided());
+
+  panel.resize(230, 400);
+  QTRY_VERIFY(first->isSubtitleUnder());
+  EXPECT_TRUE(second->isSubtitleUnder());
+  for (DenseRow* r : {first, second}) {
+    QTRY_VERIFY(!r->subtitleText()->isElided());
+    EXPECT_GE(qreal(r->subtitleText()->width()), r->subtitleText()->naturalWidth());
+    EXPECT_GT(r->subtitleText()->y(), r->titleText()->y());
+  }
+
+  // Wide again, but one name too long for its width: every row puts its subtitle under.
+  first = row(QStringLiteral("مورد"));
+  second = row(QStringLiteral("شركة الأهرام للمشروبات والعصائر والمياه المعدنية"));
+  panel.setRows({first, second});
+  panel.resize(600, 400);
+  QTRY_VERIFY(second->isSubtitleUnder());
+  EXPECT_TRUE(first->isSubtitleUnder());
+  // Under its subtitle the long name takes the row's width, cut there with its tooltip.
+  QTRY_VERIFY(second->titleText()->width() > 120);
+  EXPECT_TRUE(second->titleText()->isElided() || second->titleText()->width() >= second->titleText()->naturalWidth());
+}
+
 TEST(StatusBadge, ToneColours) {
   EXPECT_EQ(colorsOf(StatusTone::accent).background.alpha(), qRound(0.14 * 255));
   EXPECT_EQ(colorsOf(StatusTone::warning).text, AppColors::warningText);

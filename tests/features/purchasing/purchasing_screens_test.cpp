@@ -1,4 +1,6 @@
 #include "core/di/service_registry.h"
+#include "core/utils/arabic_format.h"
+#include "core/utils/money.h"
 #include "core/utils/money_entry_limit.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
@@ -10,6 +12,7 @@
 #include "core/widgets/feedback.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
+#include "core/widgets/text_lines.h"
 #include "features/purchasing/data/purchasing_data_registration.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
@@ -19,6 +22,7 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_form_screen.h"
 #include "features/purchasing/presentation/screens/purchasing_screen.h"
 #include "features/purchasing/presentation/screens/supplier_statement_screen.h"
+#include "features/purchasing/presentation/widgets/purchasing_parts.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 #include "features/purchasing/presentation/widgets/supplier_form_dialog.h"
 #include "features/purchasing/presentation/widgets/supplier_payment_dialog.h"
@@ -38,11 +42,14 @@
 #include "support/screenshot.h"
 #include "support/settled.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace orvanta::testing {
@@ -309,14 +316,16 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
     return {PurchasingNavigation(nullptr), auth, purchasingHolderSources(ServiceRegistry::instance())};
   }
 
-  // Three products the invoice screens list, with Arabic names.
-  void listProducts() {
+  // Three products the invoice screens list, with Arabic names, and `more` after them.
+  void listProducts(const std::vector<Product>& more = {}) {
     cola = product();
     chips = product();
     water = product();
-    products->answer = std::vector<Product>{listedProduct(cola, QStringLiteral("كولا ٣٣٠ مل"), QStringLiteral("6221000123"), 1250),
-                                            listedProduct(chips, QStringLiteral("شيبسي بالجبنة"), std::nullopt, 700),
-                                            listedProduct(water, QStringLiteral("مياه معدنية"), QStringLiteral("6222"), 0)};
+    std::vector<Product> listed{listedProduct(cola, QStringLiteral("كولا ٣٣٠ مل"), QStringLiteral("6221000123"), 1250),
+                                listedProduct(chips, QStringLiteral("شيبسي بالجبنة"), std::nullopt, 700),
+                                listedProduct(water, QStringLiteral("مياه معدنية"), QStringLiteral("6222"), 0)};
+    listed.insert(listed.end(), more.begin(), more.end());
+    products->answer = listed;
   }
 
   template <class W = QWidget>
@@ -724,7 +733,8 @@ TEST_F(PurchasingScreensTest, theDetailPageReceivesPartOfALineAndProposesTheRest
   EXPECT_EQ(fieldText(QStringLiteral("receive-qty-") + colaLine), "10");
   EXPECT_TRUE(shown(QStringLiteral("receive-goods-button")));
   EXPECT_FALSE(find(QStringLiteral("cancel-invoice-button"))) << "an employee does not manage invoices";
-  EXPECT_EQ(window.findChild<PageHeader*>()->titleText()->text(), QStringLiteral("فاتورة شراء #\u2066INV-7\u2069"));
+  // The reference reads left to right and a wrapped title breaks nowhere inside it.
+  EXPECT_EQ(window.findChild<PageHeader*>()->titleText()->text(), QStringLiteral("فاتورة شراء #\u2066INV-\u20607\u2069"));
 
   typeInto(QStringLiteral("receive-qty-") + colaLine, QStringLiteral("١١"));
   press(QStringLiteral("receive-goods-button"));
@@ -813,35 +823,108 @@ TEST_F(PurchasingScreensTest, barcodesTypedInArabicIndicDigitsAddLinesAndTheInvo
   EXPECT_EQ(stored->at(1).toText(), "INV-9");
 }
 
-TEST_F(PurchasingScreensTest, screensAsACashierSeesThem) {
+TEST(PurchasingIsolated, AFigureBreaksNowhereInsideAWrappedLine) {
+  const QFont font = AppTextStyles::captionMuted().font();
+  for (const QString& figure : {QStringLiteral("PO-2026-0001"), QStringLiteral("INV-2025-004512/ALEX"),
+                                QStringLiteral("ALEX/12-B"), QStringLiteral("+20 100 123 4567"), QStringLiteral("2026/01/05 10:30")}) {
+    const QString drawn = purchasingIsolated(figure);
+    const qreal whole = QFontMetricsF(font).horizontalAdvance(drawn);
+    EXPECT_NEAR(widestUnbreakableRun(drawn, font, Qt::RightToLeft), whole, 0.5) << figure.toStdString();
+    // Held in one piece in the middle of an Arabic line, too.
+    EXPECT_GE(widestUnbreakableRun(QStringLiteral("مرجع: ") + drawn + QStringLiteral(" تم"), font, Qt::RightToLeft), whole - 0.5)
+        << figure.toStdString();
+  }
+}
+
+// A text as read, without the marks that only steer its drawing (isolates, joiners, no-break spaces).
+QString readAs(QString text) {
+  for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060', u'\u200e', u'\u200f'}) {
+    text.remove(QChar(mark));
+  }
+  return text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+}
+
+// Which of `figures` the texts drawn in `window` hold; each must show whole on one drawn line and
+// lie inside the window. A name cut for want of room must offer its whole text as its tooltip.
+QSet<QString> expectFiguresWhole(const QWidget& window, const QStringList& figures, const std::string& where) {
+  QSet<QString> seen;
+  for (const AppText* text : window.findChildren<AppText*>()) {
+    if (!text->isVisibleTo(&window) || text->width() <= 0) continue;
+    const QString read = readAs(text->text());
+    const QStringList lines = text->drawnLines();
+    for (const QString& figure : figures) {
+      if (!read.contains(figure)) continue;
+      seen.insert(figure);
+      const bool whole = std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return readAs(line).contains(figure); });
+      EXPECT_TRUE(whole) << where << ": " << figure.toStdString() << " is cut in \"" << readAs(lines.join(" | ")).toStdString()
+                         << "\"";
+      const QRect box(text->mapTo(&window, QPoint(0, 0)), text->size());
+      EXPECT_TRUE(box.left() >= 0 && box.right() < window.width())
+          << where << ": " << figure.toStdString() << " lies off the window at " << box.left() << ".." << box.right();
+    }
+    if (text->objectName() == QLatin1String("dense-row-title") && text->isElided()) {
+      EXPECT_EQ(text->toolTip(), text->text()) << where << ": a cut name offers itself whole";
+    }
+  }
+  return seen;
+}
+
+TEST_F(PurchasingScreensTest, screensAsACashierSeesThemWithEveryFigureWhole) {
   signIn(QStringLiteral("admin"));
-  listProducts();
-  const QString owed = owedSupplier(1250050, QStringLiteral("شركة الأهرام للمشروبات والعصائر"));
-  const QString nile = supplier(QStringLiteral("النيل للتوريدات الغذائية"));
-  (void)succeeded(repository->updateSupplier(admin, nile, QStringLiteral("النيل للتوريدات الغذائية"),
-                                             QStringLiteral("التوريد كل أحد"), QStringLiteral("01012345678")));
-  const PurchaseInvoice partial = invoice(nile, {{cola, 120, 1250}, {chips, 40, 700}, {water, 12, 450}},
-                                          QStringLiteral("INV-2025-001"));
-  (void)receive(partial, {{lineOf(partial, cola).id, 50}, {lineOf(partial, chips).id, 40}});
+  // What a narrow screen cuts first: names of 40 letters and more, long phones and references, and
+  // amounts in the millions.
+  const QString pump = product();
+  listProducts({listedProduct(pump, QStringLiteral("مضخة مياه كهربائية ثلاثية الطور للخزانات العلوية والأرضية"),
+                              QStringLiteral("6221000123456"), 123456789)});
+  const QString phone = QStringLiteral("+20 100 123 4567");
+  const QString officePhone = QStringLiteral("+20 2 2345 6789");
+  const QString owedName = QStringLiteral("شركة الأهرام للمشروبات والعصائر والمياه المعدنية");
+  const QString owed = owedSupplier(1234567890, owedName);
+  (void)succeeded(repository->updateSupplier(admin, owed, owedName, std::nullopt, officePhone));
+  const QString nileName = QStringLiteral("النيل للتوريدات الغذائية والمنظفات بالجملة والتجزئة");
+  const QString nile = supplier(nileName);
+  (void)succeeded(repository->updateSupplier(admin, nile, nileName, QStringLiteral("التوريد كل أحد"), phone));
+  const PurchaseInvoice partial = invoice(nile, {{cola, 12000, 12500}, {chips, 40, 700}, {water, 12, 450}},
+                                          QStringLiteral("PO-2026-0001"));
+  (void)receive(partial, {{lineOf(partial, cola).id, 5000}, {lineOf(partial, chips).id, 40}});
+  (void)invoice(owed, {{water, 100, 450}}, QStringLiteral("INV-2025-004512/ALEX"));
+  const auto money = [](int64_t piastres) { return formatMoney(Money::fromPiastres(piastres)); };
+  const QString ordered = money(150033400), received = money(62528000), owedBalance = money(1234567890);
+  const QStringList figures{phone, officePhone, QStringLiteral("PO-2026-0001"), QStringLiteral("INV-2025-004512/ALEX"),
+                            ordered, received, owedBalance, money(150000000), money(123456789),
+                            QStringLiteral("6221000123456")};
+  const auto expectSeen = [](const QSet<QString>& seen, const QStringList& wanted, const std::string& where) {
+    for (const QString& figure : wanted) EXPECT_TRUE(seen.contains(figure)) << where << ": " << figure.toStdString() << " not shown";
+  };
 
   const struct {
     int width, height;
     QString suffix;
-  } sizes[] = {{1366, 768, "1366"}, {599, 844, "599"}};
+  } sizes[] = {{1366, 768, "1366"}, {1024, 768, "1024"}, {599, 844, "599"}};
   for (const auto& size : sizes) {
+    const std::string at = " at " + size.suffix.toStdString();
     for (const PurchasingHubTab tab : {PurchasingHubTab::suppliers, PurchasingHubTab::invoices, PurchasingHubTab::summary}) {
       PurchasingScreen* hub = showHub(size.width, purchasingHubTabQueryValue(tab));
       waitFor([&] {
         return !hub->summary().state().isLoading &&
                (!hub->statementCubit() || !hub->statementCubit()->state().isLoading);
       });
-      saveScreenshot(&window, "purchasing-hub-" + purchasingHubTabQueryValue(tab) + "-" + size.suffix,
-                     QSize(size.width, size.height));
+      const QString name = "purchasing-hub-" + purchasingHubTabQueryValue(tab) + "-" + size.suffix;
+      saveScreenshot(&window, name, QSize(size.width, size.height));
+      const QSet<QString> seen = expectFiguresWhole(window, figures, name.toStdString());
+      if (tab == PurchasingHubTab::suppliers) expectSeen(seen, {phone, officePhone, owedBalance}, name.toStdString());
+      if (tab == PurchasingHubTab::invoices) {
+        expectSeen(seen, {QStringLiteral("PO-2026-0001"), QStringLiteral("INV-2025-004512/ALEX"), ordered, received},
+                   name.toStdString());
+      }
+      if (tab == PurchasingHubTab::summary) expectSeen(seen, {owedBalance, received}, name.toStdString());
       delete hub;
     }
     auto* statement = showScreen(new SupplierStatementScreen(nile, context()), size.width, size.height);
     waitFor([&] { return statement->cubit().state().statement.has_value(); });
     saveScreenshot(&window, "purchasing-statement-" + size.suffix, QSize(size.width, size.height));
+    expectSeen(expectFiguresWhole(window, figures, "statement" + at), {QStringLiteral("PO-2026-0001"), received},
+               "statement" + at);
     // The payment form refused for want of an open shift, as a dialog or a bottom sheet.
     AppDialog* payment = showSupplierPaymentModal(statement, statement->holder());
     typeInto(QStringLiteral("supplier-payment-notes-field"), QStringLiteral("إيصال رقم 4471"));
@@ -853,6 +936,8 @@ TEST_F(PurchasingScreensTest, screensAsACashierSeesThem) {
     auto* detail = showScreen(new PurchaseInvoiceDetailScreen(partial.id, context()), size.width, size.height);
     waitFor([&] { return detail->cubit().state().invoiceById(partial.id).has_value(); });
     saveScreenshot(&window, "purchasing-invoice-detail-" + size.suffix, QSize(size.width, size.height));
+    expectSeen(expectFiguresWhole(window, figures, "invoice detail" + at),
+               {QStringLiteral("PO-2026-0001"), ordered, received, money(150000000)}, "invoice detail" + at);
     delete detail;
     AppDialog* supplierForm = showSupplierFormModal(&window, ServiceRegistry::instance().get<SuppliersCubit>(), std::nullopt);
     saveScreenshot(supplierForm, "purchasing-supplier-form-" + size.suffix, supplierForm->size());
@@ -861,7 +946,11 @@ TEST_F(PurchasingScreensTest, screensAsACashierSeesThem) {
     waitFor([&] { return !form->cubit().state().products.empty(); });
     QTest::mouseClick(find<DenseRow>(QStringLiteral("pick-product-") + cola), Qt::LeftButton);
     waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + cola) != nullptr; });
+    QTest::mouseClick(find<DenseRow>(QStringLiteral("pick-product-") + pump), Qt::LeftButton);
+    waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + pump) != nullptr; });
     saveScreenshot(&window, "purchasing-invoice-form-" + size.suffix, QSize(size.width, size.height));
+    expectSeen(expectFiguresWhole(window, figures, "invoice form" + at),
+               {money(123456789), QStringLiteral("6221000123456")}, "invoice form" + at);
     delete form;
   }
 }

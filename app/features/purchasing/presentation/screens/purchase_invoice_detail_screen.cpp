@@ -291,15 +291,20 @@ QWidget* PurchaseInvoiceDetailPane::buildLinesPanel(const PurchaseInvoice& invoi
                                    AppTextStyles::captionMuted(), row);
     quantities->setObjectName(QStringLiteral("invoice-line-quantities-") + line.id);
     quantities->setMaxLines(2);
+    quantities->setKeepsWordsWhole(true);
     texts->addWidget(quantities);
     const __int128 lineTotal = static_cast<__int128>(line.orderedQty) * line.unitCostPiastres;
     const std::optional<int64_t> total =
         lineTotal > std::numeric_limits<int64_t>::max() || lineTotal < std::numeric_limits<int64_t>::min()
             ? std::nullopt
             : std::optional<int64_t>(static_cast<int64_t>(lineTotal));
-    texts->addWidget(new AppText(QStringLiteral("تكلفة الوحدة: ") + purchasingMoney(line.unitCostPiastres) +
-                                     QStringLiteral(" · الإجمالي: ") + purchasingMoney(total),
-                                 AppTextStyles::captionMuted(), row));
+    auto* costs = new AppText(purchasingFacts({purchasingFact(QStringLiteral("تكلفة الوحدة:"), purchasingMoneyInLine(line.unitCostPiastres)),
+                                               purchasingFact(QStringLiteral("الإجمالي:"), purchasingMoneyInLine(total))}),
+                              AppTextStyles::captionMuted(), row);
+    costs->setObjectName(QStringLiteral("invoice-line-costs-") + line.id);
+    costs->setMaxLines(2);
+    costs->setKeepsWordsWhole(true);
+    texts->addWidget(costs);
     rowLayout->addLayout(texts, 1);
     if (mayReceive && remaining > 0 && fields_.has(line.id)) {
       rowLayout->addWidget(new AppText(QStringLiteral("كمية الاستلام:"), AppTextStyles::label(), row), 0);
@@ -350,23 +355,25 @@ QWidget* PurchaseInvoiceDetailPane::buildSummaryPanel(const PurchaseInvoice& inv
   head->addWidget(new AppText(QStringLiteral("ملخص الفاتورة"), AppTextStyles::sectionTitle(), inner), 1);
   head->addWidget(purchaseInvoiceStatusBadge(invoice.status, inner), 0, Qt::AlignVCenter);
   column->addLayout(head);
-  column->addWidget(purchasingLabelValueRow(QStringLiteral("المورد"), s.supplierName(invoice.supplierId), {}, inner));
+  column->addWidget(
+      purchasingLabelValueRow(QStringLiteral("المورد"), s.supplierName(invoice.supplierId), PurchasingValue::text, {}, inner));
   if (invoice.reference && !invoice.reference->isEmpty()) {
-    column->addWidget(purchasingLabelValueRow(QStringLiteral("المرجع"), purchasingIsolated(*invoice.reference), {}, inner));
+    column->addWidget(purchasingLabelValueRow(QStringLiteral("المرجع"), purchasingIsolated(*invoice.reference),
+                                              PurchasingValue::figure, {}, inner));
   }
   column->addWidget(purchasingLabelValueRow(QStringLiteral("التاريخ"), purchasingIsolated(formatDateTime(invoice.createdAt)),
-                                            {}, inner));
+                                            PurchasingValue::figure, {}, inner));
   if (invoice.notes && !invoice.notes->isEmpty()) {
-    column->addWidget(purchasingLabelValueRow(QStringLiteral("ملاحظات"), *invoice.notes, {}, inner));
+    column->addWidget(purchasingLabelValueRow(QStringLiteral("ملاحظات"), *invoice.notes, PurchasingValue::text, {}, inner));
   }
   auto* divider = new QFrame(inner);
   divider->setFrameShape(QFrame::HLine);
   divider->setStyleSheet(QStringLiteral("color: #E3E0D9;"));
   column->addWidget(divider);
   column->addWidget(purchasingLabelValueRow(QStringLiteral("قيمة المطلوب"), purchasingMoney(invoice.orderedCostPiastres()),
-                                            {}, inner));
-  column->addWidget(purchasingLabelValueRow(QStringLiteral("قيمة المستلم"),
-                                            purchasingMoney(invoice.receivedCostPiastres()), AppColors::success, inner));
+                                            PurchasingValue::figure, {}, inner));
+  column->addWidget(purchasingLabelValueRow(QStringLiteral("قيمة المستلم"), purchasingMoney(invoice.receivedCostPiastres()),
+                                            PurchasingValue::figure, AppColors::success, inner));
   if (mayReceive || mayCancel) {
     column->addSpacing(6);
     for (QWidget* button : commandButtons(mayReceive, mayCancel, true, inner)) column->addWidget(button);

@@ -387,14 +387,19 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   QList<QWidget*> rows;
   for (const Product& product : productsMatching(s.products, searchQuery_)) {
     const QString subtitle =
-        product.barcode ? QStringLiteral("باركود: ") + purchasingIsolated(*product.barcode) + QStringLiteral(" · ") +
-                              purchasingMoney(product.costPrice)
-                        : QStringLiteral("تكلفة افتراضية: ") + purchasingMoney(product.costPrice);
+        product.barcode ? purchasingFacts({purchasingFact(QStringLiteral("باركود:"), purchasingIsolated(*product.barcode)),
+                                           purchasingMoneyInLine(product.costPrice)})
+                        : purchasingFact(QStringLiteral("تكلفة افتراضية:"), purchasingMoneyInLine(product.costPrice));
     auto* icon = new AppIconButton(AppIcons::add, QStringLiteral("إضافة"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The barcode and the cost wrap onto a second line rather than cutting the cost.
-    DenseRowOptions options{
-        .title = product.name, .subtitle = subtitle, .trailing = icon, .titleWidth = 170, .subtitleMaxLines = 2};
+    // The barcode and the cost wrap onto a second line, under the name where the card is narrow,
+    // rather than cutting the cost.
+    DenseRowOptions options{.title = product.name,
+                            .subtitle = subtitle,
+                            .trailing = icon,
+                            .titleWidth = 170,
+                            .subtitleMaxLines = 2,
+                            .keepSubtitleWhole = true};
     if (!busy) options.onTap = [this, product] { addProduct(product); };
     auto* row = new DenseRow(options);
     row->setObjectName(QStringLiteral("pick-product-") + product.id);
@@ -413,6 +418,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
   auto* total = new AppText(QStringLiteral("الإجمالي: ") + purchasingMoney(draft_.totalPiastres()),
                             AppTextStyles::bodyStrong().withTabularFigures());
   total->setObjectName(QStringLiteral("invoice-lines-total"));
+  total->setKeepsWordsWhole(true);
   linesTotal_ = total;
   auto* panel = new DenseListPanel(QStringLiteral("بنود الفاتورة (") + formatNumber(double(draft_.lines().size())) +
                                        QStringLiteral(")"),
@@ -435,6 +441,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
     auto* lineTotal = new AppText(QStringLiteral("الإجمالي: ") + purchasingMoney(line.lineTotalPiastres()),
                                   AppTextStyles::captionMuted().withTabularFigures(), row);
     lineTotal->setObjectName(QStringLiteral("invoice-line-total-") + productId);
+    lineTotal->setKeepsWordsWhole(true);
     lineTotals_.emplace_back(productId, lineTotal);
     texts->addWidget(lineTotal);
     layout->addLayout(texts, 1);

@@ -74,23 +74,25 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
   panel->setEmptyState(empty);
   QList<QWidget*> rows;
   for (const PurchaseInvoice& invoice : s.invoices) {
-    QString subtitle;
-    if (invoice.reference && !invoice.reference->isEmpty()) {
-      // The mark stays in front of the reference, and the reference breaks at no hyphen of its own.
-      subtitle = purchasingIsolated(QStringLiteral("#") + unbrokenReference(*invoice.reference)) + QStringLiteral(" · ");
-    }
-    subtitle += purchasingIsolated(formatDate(invoice.createdAt)) + QStringLiteral(" · المستلم: ") +
-                purchasingMoneyFigure(invoice.receivedCostPiastres()) + QStringLiteral(" / ") +
-                purchasingMoneyFigure(invoice.orderedCostPiastres()) + QStringLiteral(" ج.م");
+    QStringList facts;
+    // The mark stays in front of the reference.
+    if (invoice.reference && !invoice.reference->isEmpty()) facts << purchasingIsolated(QStringLiteral("#") + *invoice.reference);
+    // The received and the ordered value stay on one line, beside their label.
+    const QChar glue(QChar::Nbsp);
+    facts << purchasingIsolated(formatDate(invoice.createdAt))
+          << purchasingFact(QStringLiteral("المستلم:"), purchasingMoneyFigure(invoice.receivedCostPiastres()) + glue +
+                                                            QStringLiteral("/") + glue +
+                                                            purchasingMoneyInLine(invoice.orderedCostPiastres()));
     const QString id = invoice.id;
     auto* row = new DenseRow({.title = s.supplierName(invoice.supplierId),
-                              .subtitle = subtitle,
+                              .subtitle = purchasingFacts(facts),
                               .trailing = purchaseInvoiceStatusBadge(invoice.status),
                               .titleWidth = hub().rowTitleWidth(),
-                              .subtitleMaxLines = 2,
+                              .subtitleMaxLines = 3,
                               .onTap = rowTap(
                                   expanded, [this, id] { hub().selectInvoice(id); },
-                                  [this, id] { hub().openInvoiceFullScreen(id); })});
+                                  [this, id] { hub().openInvoiceFullScreen(id); }),
+                              .keepSubtitleWhole = true});
     row->setObjectName(QStringLiteral("invoice-row-") + invoice.id);
     rows.append(row);
   }

@@ -80,12 +80,14 @@ QWidget* PurchasingSummaryTab::buildList(QWidget* parent) {
     const QString id = entry.supplier.id;
     auto* row = new DenseRow(
         {.title = entry.supplier.name,
-         .subtitle = QStringLiteral("المستلم في الفترة: ") + purchasingMoney(entry.receivedPiastres),
+         .subtitle = purchasingFact(QStringLiteral("المستلم في الفترة:"), purchasingMoneyInLine(entry.receivedPiastres)),
          .statusColor = purchasingOwedColor(entry.outstandingPiastres),
          .trailing = purchasingTrailingFigures(QStringLiteral("المستحق: ") + purchasingMoney(entry.outstandingPiastres),
                                                entry.outstandingPiastres > 0 ? AppColors::warning : AppColors::textPrimary),
          .titleWidth = hub().rowTitleWidth(),
-         .onTap = [this, id] { hub().openSupplierFullScreen(id); }});
+         .subtitleMaxLines = 2,
+         .onTap = [this, id] { hub().openSupplierFullScreen(id); },
+         .keepSubtitleWhole = true});
     row->setObjectName(QStringLiteral("summary-row-") + id);
     rows.append(row);
   }

@@ -149,16 +149,17 @@ QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
     const QString id = supplier.id;
     auto* row = new DenseRow(
         {.title = supplier.name,
-         .subtitle = subtitle.join(QStringLiteral(" · ")),
+         .subtitle = purchasingFacts(subtitle),
          .statusColor = supplier.isActive ? purchasingOwedColor(balance) : AppColors::outline,
          .trailing = purchasingTrailingFigures(purchasingMoney(balance),
                                                balance > 0 ? AppColors::warning : AppColors::textPrimary),
          .action = actions,
          .titleWidth = hub().rowTitleWidth(),
-         // A long contact line wraps rather than cutting the phone number.
+         // A long contact line wraps, under the name where the row is narrow, never cutting the phone.
          .subtitleMaxLines = 2,
          .onTap = rowTap(
-             expanded, [this, id] { hub().selectSupplier(id); }, [this, id] { hub().openSupplierFullScreen(id); })});
+             expanded, [this, id] { hub().selectSupplier(id); }, [this, id] { hub().openSupplierFullScreen(id); }),
+         .keepSubtitleWhole = true});
     row->setObjectName(QStringLiteral("supplier-row-") + supplier.id);
     rows.append(row);
   }

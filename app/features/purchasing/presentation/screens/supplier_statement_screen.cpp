@@ -138,8 +138,11 @@ QWidget* SupplierStatementPane::buildEmbeddedHeader(QWidget* parent) {
   nameRow->addStretch(1);
   texts->addLayout(nameRow);
   if (supplier.phone) {
-    texts->addWidget(new AppText(QStringLiteral("هاتف: ") + purchasingIsolated(*supplier.phone),
-                                 AppTextStyles::captionMuted(), header));
+    auto* phone = new AppText(QStringLiteral("هاتف: ") + purchasingIsolated(*supplier.phone),
+                              AppTextStyles::captionMuted(), header);
+    phone->setObjectName(QStringLiteral("statement-embedded-phone"));
+    phone->setKeepsWordsWhole(true);
+    texts->addWidget(phone);
   }
   row->addLayout(texts, 1);
   if (canRecordPayment_) row->addWidget(paymentButton(QStringLiteral("record-supplier-payment-action"), true, header), 0);
@@ -181,17 +184,22 @@ QWidget* SupplierStatementPane::buildExpandedContent(QWidget* parent) {
   auto* lines = new QVBoxLayout(info);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(6);
-  lines->addWidget(purchasingLabelValueRow(QStringLiteral("الاسم"), supplier.name));
-  if (supplier.phone) lines->addWidget(purchasingLabelValueRow(QStringLiteral("الهاتف"), purchasingIsolated(*supplier.phone)));
-  if (supplier.notes) lines->addWidget(purchasingLabelValueRow(QStringLiteral("ملاحظات"), *supplier.notes));
+  lines->addWidget(purchasingLabelValueRow(QStringLiteral("الاسم"), supplier.name, PurchasingValue::text));
+  if (supplier.phone) {
+    lines->addWidget(purchasingLabelValueRow(QStringLiteral("الهاتف"), purchasingIsolated(*supplier.phone),
+                                             PurchasingValue::figure));
+  }
+  if (supplier.notes) lines->addWidget(purchasingLabelValueRow(QStringLiteral("ملاحظات"), *supplier.notes, PurchasingValue::text));
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::HLine);
   divider->setStyleSheet(QStringLiteral("color: #E3E0D9;"));
   lines->addWidget(divider);
-  lines->addWidget(purchasingLabelValueRow(QStringLiteral("إجمالي الاستلامات"), purchasingMoney(totals.received)));
-  lines->addWidget(purchasingLabelValueRow(QStringLiteral("إجمالي المدفوعات"), purchasingMoney(totals.paid)));
+  lines->addWidget(
+      purchasingLabelValueRow(QStringLiteral("إجمالي الاستلامات"), purchasingMoney(totals.received), PurchasingValue::figure));
+  lines->addWidget(
+      purchasingLabelValueRow(QStringLiteral("إجمالي المدفوعات"), purchasingMoney(totals.paid), PurchasingValue::figure));
   const int64_t balance = statement.balancePiastres();
-  lines->addWidget(purchasingLabelValueRow(QStringLiteral("الرصيد المستحق"), purchasingMoney(balance),
+  lines->addWidget(purchasingLabelValueRow(QStringLiteral("الرصيد المستحق"), purchasingMoney(balance), PurchasingValue::figure,
                                            balance > 0 ? AppColors::warning : QColor()));
   if (canRecordPayment_) {
     lines->addSpacing(8);
@@ -221,11 +229,9 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
   for (const SupplierStatementEntry& entry : statement.entries) {
     const bool receipt = entry.kind == SupplierStatementEntryKind::receipt;
     QString title = QStringLiteral("استلام بضاعة");
-    QString subtitle = purchasingIsolated(formatDateTime(entry.at));
+    QStringList facts{purchasingIsolated(formatDateTime(entry.at))};
     if (receipt) {
-      if (entry.reference && !entry.reference->isEmpty()) {
-        subtitle += QStringLiteral(" · مرجع: ") + purchasingIsolated(*entry.reference);
-      }
+      if (entry.reference && !entry.reference->isEmpty()) facts << purchasingFact(QStringLiteral("مرجع:"), purchasingIsolated(*entry.reference));
     } else {
       title = entry.reference == QLatin1String("bank_transfer") ? QStringLiteral("دفعة سداد (تحويل بنكي)")
                                                                  : QStringLiteral("دفعة سداد (نقدي)");
@@ -235,11 +241,13 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
                                               formatMoney(Money::fromPiastres(entry.amountPiastres))) +
                            QStringLiteral(" ج.م");
     auto* row = new DenseRow({.title = title,
-                              .subtitle = subtitle,
+                              .subtitle = purchasingFacts(facts),
                               .statusColor = tone,
                               .trailing = purchasingTrailingFigures(
                                   amount, tone, QStringLiteral("الرصيد: ") + purchasingMoney(entry.runningBalancePiastres)),
-                              .titleWidth = 170});
+                              .titleWidth = 170,
+                              .subtitleMaxLines = 2,
+                              .keepSubtitleWhole = true});
     row->setObjectName(QStringLiteral("statement-entry-") + entry.id);
     rows.append(row);
   }

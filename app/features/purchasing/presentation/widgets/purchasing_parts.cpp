@@ -67,17 +67,19 @@ AppButton* purchasingBackButton(const QString& key, std::function<void()> onPres
   return back;
 }
 
-QWidget* purchasingLabelValueRow(const QString& label, const QString& value, const QColor& valueColor,
-                                 QWidget* parent) {
+QWidget* purchasingLabelValueRow(const QString& label, const QString& value, PurchasingValue kind,
+                                 const QColor& valueColor, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
   layout->setSpacing(8);
   auto* labelText = new AppText(label, AppTextStyles::captionMuted(), row);
+  labelText->setKeepsWordsWhole(true);
   auto* valueText = new AppText(value,
                                 AppTextStyles::bodyStrong().withColor(valueColor.isValid() ? valueColor
                                                                                            : AppColors::textPrimary),
                                 row);
+  valueText->setKeepsWordsWhole(kind == PurchasingValue::figure);
   valueText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   layout->addWidget(labelText, 0);
   layout->addStretch(1);
@@ -96,10 +98,12 @@ QWidget* purchasingTrailingFigures(const QString& first, const QColor& firstColo
                                      .withTabularFigures(),
                           box);
   top->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  top->setKeepsWordsWhole(true);
   column->addWidget(top);
   if (!second.isEmpty()) {
     auto* bottom = new AppText(second, AppTextStyles::captionMuted().withTabularFigures(), box);
     bottom->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    bottom->setKeepsWordsWhole(true);
     column->addWidget(bottom);
   }
   return box;
@@ -131,16 +135,30 @@ void PurchasingFocusMemo::restore(QWidget* page) const {
   if (edit && cursor_ >= 0) edit->setCursorPosition(cursor_);
 }
 
-QString purchasingIsolated(const QString& text) { return leftToRightIsolate(text); }
-
-QString unbrokenReference(const QString& reference) {
-  QString out;
-  out.reserve(reference.size() * 2);
-  for (const QChar c : reference) {
-    out += c;
-    if (c == QLatin1Char('-') || c == QLatin1Char('/')) out += QChar(0x2060);  // word joiner
+QString purchasingIsolated(const QString& text) {
+  QString whole;
+  whole.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char(' ')) {
+      whole += QChar(QChar::Nbsp);
+      continue;
+    }
+    whole += c;
+    // A line may otherwise break after a hyphen or a slash ("PO-A", "ALEX/12").
+    const bool joinsNext = i + 1 < text.size() && text[i + 1] != QLatin1Char(' ');
+    if (joinsNext && (c == QLatin1Char('-') || c == QLatin1Char('/'))) whole += QChar(0x2060);  // word joiner
   }
-  return out;
+  return leftToRightIsolate(whole);
 }
+
+QString purchasingMoneyInLine(std::optional<int64_t> piastres) {
+  if (!piastres) return QStringLiteral("—");
+  return formatMoney(Money::fromPiastres(*piastres)) + QChar(QChar::Nbsp) + QStringLiteral("ج.م");
+}
+
+QString purchasingFact(const QString& label, const QString& figure) { return label + QChar(QChar::Nbsp) + figure; }
+
+QString purchasingFacts(const QStringList& facts) { return facts.join(QChar(QChar::Nbsp) + QStringLiteral("· ")); }
 
 }  // namespace orvanta

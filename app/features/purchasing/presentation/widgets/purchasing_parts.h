@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -32,13 +33,18 @@ class AppButton;
 // The text "رجوع" button with its chevron, keyed `key`.
 [[nodiscard]] AppButton* purchasingBackButton(const QString& key, std::function<void()> onPressed);
 
-// A label at the start and its value at the end of one line, each cut with an ellipsis; the value
-// bold, in `valueColor` when valid.
-[[nodiscard]] QWidget* purchasingLabelValueRow(const QString& label, const QString& value, const QColor& valueColor = {},
-                                               QWidget* parent = nullptr);
+// What a label-value row holds: a name or a free text, cut with an ellipsis (its whole text its
+// tooltip) where the line is short; or a figure (a phone, a reference, a date, an amount), always
+// shown whole.
+enum class PurchasingValue { text, figure };
 
-// Two lines at the end of a row: `first` in `firstColor`, tabular figures, and `second` small
-// and grey (none when empty).
+// A label at the start and its value at the end of one line; the label is never cut, the value
+// bold, in `valueColor` when valid.
+[[nodiscard]] QWidget* purchasingLabelValueRow(const QString& label, const QString& value, PurchasingValue kind,
+                                               const QColor& valueColor = {}, QWidget* parent = nullptr);
+
+// Two lines at the end of a row, each always shown whole: `first` in `firstColor`, tabular
+// figures, and `second` small and grey (none when empty).
 [[nodiscard]] QWidget* purchasingTrailingFigures(const QString& first, const QColor& firstColor,
                                                  const QString& second = {}, QWidget* parent = nullptr);
 
@@ -55,9 +61,15 @@ class PurchasingFocusMemo {
   int cursor_ = -1;
 };
 
-// `text` kept left to right inside an Arabic line (a sign before an amount, a Latin reference).
+// `text` kept left to right and in one piece inside an Arabic line (a phone, a reference such as
+// "PO-2026-0001", a date, a signed amount): a wrapped line breaks it at none of its spaces,
+// hyphens or slashes. For drawing only.
 [[nodiscard]] QString purchasingIsolated(const QString& text);
-// A reference ("PO-2026-01") that a wrapped line does not break at its hyphens or slashes.
-[[nodiscard]] QString unbrokenReference(const QString& reference);
+// Money in piastres inside a line of text: purchasingMoney with the unit held to its figure.
+[[nodiscard]] QString purchasingMoneyInLine(std::optional<int64_t> piastres);
+// A label and its figure ("مرجع:", "PO-1") held together on one line.
+[[nodiscard]] QString purchasingFact(const QString& label, const QString& figure);
+// Facts of one line joined by " · ", each dot kept on the line of the fact before it.
+[[nodiscard]] QString purchasingFacts(const QStringList& facts);
 
 }  // namespace orvanta
