@@ -81,10 +81,13 @@ AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
 }
 
 void AppText::textChanged() {
+  brokenLines_.clear();
   setAccessibleName(text_);
   updateGeometry();
   update();
-  updateCutTip(this);
+  // A hidden text is checked when it shows (the tip watcher): building a screen sets many texts
+  // before any is shown.
+  if (isVisible()) updateCutTip(this);
 }
 
 void AppText::setText(const QString& text) {
@@ -122,7 +125,7 @@ void AppText::setTextDirection(Direction direction) {
 void AppText::setScaleDownToFit(bool on) {
   scaleDown_ = on;
   update();
-  updateCutTip(this);
+  if (isVisible()) updateCutTip(this);
 }
 
 void AppText::setHeading(bool heading) {
@@ -170,8 +173,22 @@ qreal AppText::naturalWidth() const {
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
   // In a right-to-left line a signed number keeps its minus in front of its digits.
   const bool rightToLeft = drawsRightToLeft(*this);
-  return breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
-                        rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, elided);
+  for (const BrokenLines& kept : brokenLines_) {
+    if (kept.width == width && kept.rightToLeft == rightToLeft && kept.font == font) {
+      if (elided != nullptr) *elided = kept.elided;
+      return kept.lines;
+    }
+  }
+  constexpr size_t kKept = 4;
+  if (brokenLines_.size() == kKept) brokenLines_.erase(brokenLines_.begin());
+  BrokenLines& made = brokenLines_.emplace_back();
+  made.width = width;
+  made.font = font;
+  made.rightToLeft = rightToLeft;
+  made.lines = breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
+                              rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, &made.elided);
+  if (elided != nullptr) *elided = made.elided;
+  return made.lines;
 }
 
 QFont AppText::paintFont(qreal width) const {

@@ -5,6 +5,7 @@
 #include "features/cloud_backup/data/cloud_spool.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
