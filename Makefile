@@ -2,17 +2,23 @@
 # `make sanitize` builds every test program again with Clang, in Debug with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in its own folder, and runs them; any sanitizer report fails.
 #
-# CI_BUILD=1 (what .ci/run sets) builds the same sources the same way, one object per source, without
-# debug information and with the benchmarks left to `make bench`; only the sanitizer build is a unity
-# build there (several sources compiled as one), which the normal build already checks source by source.
+# Every build is a unity build: CMake compiles the sources of a target in batches of UNITY_BATCH,
+# each batch one compiler run, so the Qt, JSON and project headers are parsed and their inline code
+# compiled once a batch instead of once a source (well under half the CPU time of one object per
+# source). `make run`, `make test`, `make bench` and CI build the same batches.
+# `make build UNITY=OFF` (in a build folder of its own) compiles one object per source, which shows
+# a source that leans on an include of another source in its batch.
+# CI_BUILD=1 (what .ci/run sets) builds without debug information and leaves the benchmarks to
+# `make bench`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 CI_BUILD ?= 0
-# Each unity source parses the Qt, JSON and project headers and compiles their inline code again:
-# 32 sources a unit cost about a sixth less than 16 and still keep eight cores busy.
+# 32 sources a batch cost about a sixth less than 16 and still keep eight cores busy.
+UNITY ?= ON
 UNITY_BATCH ?= 32
+UNITY_ARGS := -DCMAKE_UNITY_BUILD=$(UNITY) -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 # The sanitizer build uses Clang: it instruments and compiles the unoptimised code in less than
 # half GCC's time, with the same AddressSanitizer and a wider UndefinedBehaviorSanitizer.
@@ -33,8 +39,7 @@ CI_ARGS := -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 
 # The sanitizers instrument every load, store and arithmetic step, and optimising that code costs
 # about as much again as the instrumentation: -O0 halves the libraries' compile and keeps every
 # check (nothing is optimised away), while the tests spend most of their time in SQLite and Qt.
-SANITIZE_CI_ARGS := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
-  -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
+SANITIZE_CI_ARGS := -DORVANTA_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
 else
 CI_ARGS :=
 SANITIZE_CI_ARGS :=
@@ -46,7 +51,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CI_ARGS) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(UNITY_ARGS) $(CI_ARGS) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -66,7 +71,7 @@ test: build
 sanitize-build: deps
 	@if [ -f $(SANITIZE_DIR)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*$(SANITIZE_CXX)$$" $(SANITIZE_DIR)/CMakeCache.txt; then \
 	  echo "$(SANITIZE_DIR) was configured with another compiler: configuring it afresh"; rm -rf $(SANITIZE_DIR); fi
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(SANITIZE_CI_ARGS) $(CMAKE_ARGS) \
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(UNITY_ARGS) $(SANITIZE_CI_ARGS) $(CMAKE_ARGS) \
 	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" "-DCMAKE_C_FLAGS=$(SANITIZERS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZER_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZER_LINK)" >/dev/null

@@ -38,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -214,8 +215,8 @@ int main(int argc, char** argv) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   auto pdf = std::make_shared<PdfExportService>([folder] { return folder; });
-  const Report statement = statementOf(10000);
-  const QStringList texts = reportDocumentOf(statement).texts();
+  const auto statement = std::make_shared<const Report>(statementOf(10000));
+  const QStringList texts = reportDocumentOf(*statement).texts();
   const QString family = pdfFontFamily(fontsDirectory());
   registerRatio(
       "PDF export of a 10,000-row report / the same texts drawn on PDF pages",

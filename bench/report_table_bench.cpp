@@ -1,20 +1,36 @@
-// The reports screen's results over the sales report of a generated shop with 10,000 products
-// (200,000 money rows in 2024), its first 1,000 and all 10,000 product rows, each shown in a
-// 1366 × 768 window from nothing to its first painted frame:
-//   - the report table of the products (its texts as the results view makes them) against a
-//     bare QTableView over a plain model of the same texts;
-//   - the whole result (headline figures, category chart, products and payment methods tables,
-//     every text formatted from the report's data) against a bare QTableView whose model turns
-//     the same products into plain number texts as it is asked for them.
-// Also printed, once: the time the 10,000-row result takes to show and the memory it holds.
+// The reports screen over the inventory report of a generated shop whose every product is low on
+// stock, so that the report's low-stock table holds one row per product: 1,000 and 10,000
+// products.
+//
+// Ratios, each shown in a 1366 × 768 window from nothing to its first painted frame:
+//   - the report table of the low-stock products (its texts as the results view makes them)
+//     against a bare QTableView over a plain model of the same texts;
+//   - the whole inventory result (headline figures, category chart and the low-stock table, every
+//     text formatted from the report's data) against a bare QTableView whose model turns the same
+//     products into plain number texts as it is asked for them.
 // Ratios are timed by the process's CPU time, so other programs on a loaded machine fall on
 // neither side.
+//
+// Printed once per size, on the real screen with its state holder over the generated file: the
+// time from pressing "generate" to the data and from the data to the first painted frame, the
+// longest the event loop went unanswered while the report loaded and while it was shown, an
+// Excel export (whether the result view shown is still the one made before it), a switch of kind
+// away and back, and the memory the screen holds while it shows the report and after it is closed.
 
 #include "core/database/app_database.h"
+#include "core/database/ledgers/accounting_report_calculator.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/logger.h"
 #include "features/reports/data/datasources/reports_local_data_source.h"
+#include "features/reports/data/repositories/accounting_repository_impl.h"
+#include "features/reports/data/repositories/reports_repository_impl.h"
+#include "features/reports/data/services/excel_export_service.h"
+#include "features/reports/data/services/pdf_export_service.h"
+#include "features/reports/domain/usecases/generate_accounting_report.h"
+#include "features/reports/domain/usecases/report_usecases.h"
+#include "features/reports/presentation/cubit/reports_cubit.h"
 #include "features/reports/presentation/cubit/reports_state.h"
+#include "features/reports/presentation/screens/reports_screen.h"
 #include "features/reports/presentation/widgets/report_page_content.h"
 #include "features/reports/presentation/widgets/report_panels.h"
 #include "features/reports/presentation/widgets/report_results_view.h"
@@ -22,20 +38,26 @@
 #include "ratio_runner.h"
 
 #include "support/generated_bench_file.h"
+#include "support/process_memory.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -83,25 +105,25 @@ class TextRowsModel final : public QAbstractTableModel {
   QList<QStringList> rows_;
 };
 
-// The products of a sales report as plain number texts, made when asked.
-class ProductsModel final : public QAbstractTableModel {
+// The low-stock products as plain number texts, made when asked.
+class StockRowsModel final : public QAbstractTableModel {
  public:
-  explicit ProductsModel(const std::vector<TopSellingProduct>& products) : products_(products) {}
+  explicit StockRowsModel(const std::vector<ProductStockInfo>& products) : products_(products) {}
   [[nodiscard]] int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(products_.size()); }
   [[nodiscard]] int columnCount(const QModelIndex& = {}) const override { return 4; }
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole) return {};
-    const TopSellingProduct& p = products_[static_cast<size_t>(index.row())];
+    const ProductStockInfo& p = products_[static_cast<size_t>(index.row())];
     switch (index.column()) {
       case 0: return p.productName;
-      case 1: return QString::number(p.quantitySold);
-      case 2: return QString::number(p.revenue);
-      default: return QString::number(p.percentageOfTotal, 'f', 1);
+      case 1: return p.categoryName;
+      case 2: return QString::number(p.currentQuantity);
+      default: return QString::number(p.reorderLevel);
     }
   }
 
  private:
-  const std::vector<TopSellingProduct>& products_;
+  const std::vector<ProductStockInfo>& products_;
 };
 
 QTableView* bareView(QAbstractItemModel* model) {
@@ -113,15 +135,15 @@ QTableView* bareView(QAbstractItemModel* model) {
   return view;
 }
 
-ReportsState salesState(const SalesReportData& sales) {
+ReportsState inventoryState(const Report& report) {
   ReportsState state;
-  state.selectedReportType = ReportTypeFilter::sales;
-  state.salesReport = sales;
+  state.selectedReportType = ReportTypeFilter::inventory;
+  state.inventoryReport = std::make_shared<const Report>(report);
   return state;
 }
 
-// The products table of the sales result, as the results view makes it.
-ReportTableContent productsTable(const ReportsState& state) {
+// The low-stock table of the inventory result, as the results view makes it.
+ReportTableContent lowStockTable(const ReportsState& state) {
   const std::optional<ReportPageContent> page = reportPageContentOf(state);
   for (const ReportPanelContent& panel : page->panels) {
     if (const auto* table = std::get_if<ReportTableContent>(&panel); table && table->columns.size() == 4) return *table;
@@ -129,11 +151,186 @@ ReportTableContent productsTable(const ReportsState& state) {
   return {};
 }
 
-double residentMegabytes() {
-  QFile statm(QStringLiteral("/proc/self/statm"));
-  if (!statm.open(QIODevice::ReadOnly)) return 0;
-  const QList<QByteArray> fields = statm.readAll().split(' ');
-  return fields.size() > 1 ? fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+LoungeDataOptions shopOf(int products) {
+  LoungeDataOptions options;
+  options.moneyRows = 2000;
+  options.products = products;
+  options.categories = 40;
+  options.customers = 200;
+  options.start = DateTime::local(2024, 1, 1, 10);
+  options.days = 30;
+  options.everyProductLowOnStock = true;
+  return options;
+}
+
+ReportsUseCases useCasesOver(const std::shared_ptr<AppDatabase>& db, const QString& documents) {
+  const std::function<QString()> folder = [documents] { return documents; };
+  auto reports = std::make_shared<ReportsRepositoryImpl>(db, std::make_shared<PdfExportService>(folder),
+                                                         std::make_shared<ExcelExportService>(folder), nullptr);
+  auto accounting =
+      std::make_shared<AccountingRepositoryImpl>(db, std::make_shared<const AccountingReportCalculator>());
+  return {std::make_shared<ExportReportToExcel>(reports),
+          std::make_shared<ExportReportToPDF>(reports),
+          std::make_shared<GenerateAccountingReport>(accounting),
+          std::make_shared<GenerateCashRegisterReport>(reports),
+          std::make_shared<GenerateEmployeePerformanceReport>(reports),
+          std::make_shared<GenerateInventoryReport>(reports),
+          std::make_shared<GenerateProfitLossReport>(reports),
+          std::make_shared<GenerateSalesReport>(reports),
+          std::make_shared<GenerateSessionsReport>(reports)};
+}
+
+double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+double resident() { return static_cast<double>(statusKilobytes("VmRSS")) * 1024.0; }
+
+// The longest the event loop went without answering a 5 ms timer, since the last reset.
+class LoopWatch {
+ public:
+  LoopWatch() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start();
+    reset();
+  }
+  void reset() {
+    longest_ = 0;
+    since_.start();
+  }
+  void tick() {
+    longest_ = std::max(longest_, since_.restart());
+  }
+  [[nodiscard]] qint64 longest() {
+    tick();
+    return longest_;
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+  qint64 longest_ = 0;
+};
+
+// Paint events that reach a report result (not the invitation to choose one), so the first frame
+// of a result can be timed.
+class ResultPaints final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    if (auto* view = qobject_cast<ReportResultsView*>(watched); view && !view->showsInitialView()) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// The result the page shows: the visible result view, not a kept one hidden under another kind.
+ReportResultsView* shownResult(const QWidget& page) {
+  for (ReportResultsView* view : page.findChildren<ReportResultsView*>()) {
+    if (view->isVisible() && !view->showsInitialView()) return view;
+  }
+  return nullptr;
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 60000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The real screen over `db`: generates the inventory report, exports it, switches kind away and
+// back, and closes; prints what each step took.
+void onTheScreen(const std::shared_ptr<AppDatabase>& db, int products) {
+  QTemporaryDir documents;
+  ResultPaints paints;
+  qApp->installEventFilter(&paints);
+  malloc_trim(0);
+  const double heapBefore = heapInUse();
+  const double residentBefore = resident();
+  {
+    auto cubit = std::make_shared<ReportsCubit>(useCasesOver(db, documents.path()), AppEdition::lounge, nullptr);
+    // Connected before the screen follows the holder, so the data's arrival is noted before the
+    // screen draws it: the longest wait until then is the loading's, the one after the drawing's.
+    LoopWatch loop;
+    QElapsedTimer clock;
+    qint64 dataAt = -1;
+    qint64 loadingWait = -1;
+    const auto connection = QObject::connect(cubit.get(), &CubitSignals::stateChanged, [&] {
+      if (dataAt >= 0 || !clock.isValid() || !cubit->state().inventoryReport) return;
+      dataAt = clock.elapsed();
+      loadingWait = loop.longest();
+      loop.reset();
+    });
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new ReportsScreen(cubit, QStringLiteral("bench-user"));
+    layout->addWidget(screen);
+    page.resize(kWindow);
+    page.show();
+    waitFor([&] { return page.isVisible(); });
+    QCoreApplication::processEvents();
+    cubit->setReportType(ReportTypeFilter::inventory);
+    QCoreApplication::processEvents();
+
+    paints.count = 0;
+    loop.reset();
+    clock.start();
+    screen->generateReport();
+    waitFor([&] { return dataAt >= 0; });
+    waitFor([&] { return paints.count > 0; });
+    const qint64 shownAt = clock.elapsed();
+    const qint64 showingWait = loop.longest();
+    QObject::disconnect(connection);
+    QPointer<ReportResultsView> view = shownResult(page);
+    const ReportTable* table = view ? view->findChild<ReportTable*>() : nullptr;
+    const int rows = table ? table->model()->rowCount() : 0;
+    std::printf("%d products: the screen shows a %d-row report %lld ms after its data (%lld ms after the press); "
+                "the event loop waited at most %lld ms while it loaded, %lld ms while it was shown\n",
+                products, rows, static_cast<long long>(shownAt - dataAt), static_cast<long long>(shownAt),
+                static_cast<long long>(loadingWait), static_cast<long long>(showingWait));
+    std::printf("  held while shown: heap %.1f MB, resident %.1f MB above the figures before the screen\n",
+                megabytes(heapInUse() - heapBefore), megabytes(resident() - residentBefore));
+
+    clock.restart();
+    loop.reset();
+    bool exported = false;
+    bool done = false;
+    screen->exportReport(false).then(&page, [&](bool written) {
+      exported = written;
+      done = true;
+    });
+    waitFor([&] { return done; });
+    QCoreApplication::processEvents();
+    const bool same = view && shownResult(page) == view.data();
+    std::printf("  an Excel export: %s in %lld ms (event loop waited at most %lld ms); the view shown after it %s\n",
+                exported ? "written" : "FAILED", static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(loop.longest()), same ? "is the one made before" : "WAS MADE AGAIN");
+
+    cubit->setReportType(ReportTypeFilter::sales);
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    clock.restart();
+    cubit->setReportType(ReportTypeFilter::inventory);
+    waitFor([&] { return paints.count > 0; });
+    std::printf("  away to sales and back: shown again after %lld ms, %s\n", static_cast<long long>(clock.elapsed()),
+                view && shownResult(page) == view.data() ? "the same view" : "A NEW VIEW");
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&paints);
+  const double heapAfter = heapInUse();
+  const double residentAfter = resident();
+  malloc_trim(0);
+  std::printf("  after it is closed: heap %.1f MB, resident %.1f MB above the figures before (%.1f MB resident "
+              "once the allocator hands its free pages back)\n",
+              megabytes(heapAfter - heapBefore), megabytes(residentAfter - residentBefore),
+              megabytes(resident() - residentBefore));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -145,54 +342,27 @@ int main(int argc, char** argv) {
   AppTheme::install(app);
   Logger::setSinkForTesting([](const LogRecord&) {});
 
-  LoungeDataOptions options;
-  options.moneyRows = 200000;
-  options.products = 10000;
-  options.categories = 40;
-  options.customers = 1000;
-  options.start = DateTime::local(2024, 1, 1, 10);
-  options.days = 365;
-  auto db = generatedBenchFile(QStringLiteral("reports_10000_products.db"), options);
-  const SalesReportData sales = db->run([](AppDatabase& d) {
-                                    return ReportsLocalDataSource(d).generateSalesReport(
-                                        DateTime::local(2024, 1, 1), DateTime::local(2024, 12, 31));
-                                  }).result();
-  std::printf("sales 2024: %zu products\n", sales.topProducts.size());
-
-  const double before = residentMegabytes();
-  {
-    const ReportsState state = salesState(sales);
-    QElapsedTimer timer;
-    timer.start();
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.setLayoutDirection(Qt::RightToLeft);
-    auto* layout = new QVBoxLayout(&window);
-    auto* scroll = new QScrollArea(&window);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(new ReportResultsView(state));
-    layout->addWidget(scroll);
-    window.resize(kWindow);
-    window.show();
-    QCoreApplication::sendPostedEvents();
-    (void)window.grab();
-    const qint64 shown = timer.elapsed();
-    std::printf("the %zu-product result: first frame after %lld ms, %.1f MB held while shown (%zu widgets)\n",
-                sales.topProducts.size(), static_cast<long long>(shown), residentMegabytes() - before,
-                static_cast<size_t>(window.findChildren<QWidget*>().size()));
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  std::printf("after it is closed: %.1f MB above the figure before it\n", residentMegabytes() - before);
-  std::fflush(stdout);
-
   const RatioOptions tableOptions{
       .repetitions = 9, .minSeconds = 0.3, .batch = 1, .clock = RatioClock::processCpu, .target = std::nullopt};
-  for (const int rows : {1000, 10000}) {
-    SalesReportData part = sales;
-    part.topProducts.resize(std::min<size_t>(part.topProducts.size(), static_cast<size_t>(rows)));
-    auto state = std::make_shared<const ReportsState>(salesState(part));
-    auto table = std::make_shared<const ReportTableContent>(productsTable(*state));
-    const std::string count = rows == 1000 ? "1,000" : "10,000";
+  for (const int products : {1000, 10000}) {
+    auto db = generatedBenchFile(QStringLiteral("reports_inventory_%1_low.db").arg(products), shopOf(products));
+    const DateTime start = DateTime::local(2024, 1, 1), end = DateTime::local(2024, 1, 31);
+    const InventoryReportData data =
+        db->run([=](AppDatabase& d) { return ReportsLocalDataSource(d).generateInventoryReport(start, end); }).result();
+    const QTemporaryDir documents;
+    const Report report = useCasesOver(db, documents.path())
+                              .generateInventoryReport->call({start, end, QStringLiteral("bench-user")})
+                              .result()
+                              .value();
+    std::printf("inventory of %d products: %zu low on stock, %zu out of stock\n", products,
+                data.lowStockProducts.size(), data.outOfStockProducts.size());
+    std::fflush(stdout);
+    onTheScreen(db, products);
+
+    auto state = std::make_shared<const ReportsState>(inventoryState(report));
+    auto table = std::make_shared<const ReportTableContent>(lowStockTable(*state));
+    auto rows = std::make_shared<const std::vector<ProductStockInfo>>(data.lowStockProducts);
+    const std::string count = products == 1000 ? "1,000" : "10,000";
     registerRatio(
         "report table of " + count + " rows / bare table view of the same texts",
         [table] {
@@ -201,10 +371,10 @@ int main(int argc, char** argv) {
         },
         tableOptions);
     registerRatio(
-        "sales result of " + count + " products / bare table view of the products",
-        [state] {
+        "inventory result of " + count + " products / bare table view of the products",
+        [state, rows] {
           return RatioSides{[state] { showOnce(new ReportResultsView(*state)); },
-                            [state] { showOnce(bareView(new ProductsModel(state->salesReport->topProducts))); }};
+                            [rows] { showOnce(bareView(new StockRowsModel(*rows))); }};
         },
         tableOptions);
   }

@@ -11,8 +11,6 @@
 #include "features/cloud_backup/data/cloud_backup_data_registration.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
-#include "features/customers/presentation/loyalty_extensions.h"
-#include "features/customers/presentation/package_extensions.h"
 #include "features/dashboard/data/dashboard_data_registration.h"
 #include "features/dashboard/presentation/dashboard_presentation_registration.h"
 #include "features/data_import/data/data_import_data_registration.h"

@@ -135,8 +135,9 @@ class Generator {
       costs_[static_cast<size_t>(i)] = cost;
       ProductsCompanion p = ProductsCompanion::insert(idOf(kProductTag, i), QStringLiteral("منتج %1").arg(i),
                                                      idOf(kCategoryTag, i % o_.categories), price, cost, t0, t0);
-      const int64_t quantity = uniform(0, 80);
+      const int64_t quantity = uniform(o_.everyProductLowOnStock ? 1 : 0, 80);
       p.quantity = quantity;
+      if (o_.everyProductLowOnStock) p.reorderLevel = int64_t{80};
       if (quantity > 0) {
         p.inventoryValuationStatus = QString(i % 3 == 0 ? "estimated_opening" : "verified");
         p.inventoryValueTotal = quantity * cost;

@@ -45,6 +45,10 @@ struct LoungeDataOptions {
   // evenly, at least one a invoice, at most `products`).
   int64_t purchaseInvoices = 0;
   int64_t purchaseInvoiceLines = 0;
+  // Every product in stock at 1 to 80 units under a reorder level of 80, so that the inventory
+  // report lists each one as low on stock; off leaves 0 to 80 units under the table's default
+  // reorder level, as before.
+  bool everyProductLowOnStock = false;
 };
 
 // What was written, by table.

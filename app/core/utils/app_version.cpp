@@ -39,6 +39,11 @@ void setPackageInfoReader(PackageInfoReader reader) {
   state().reader = std::move(reader);
 }
 
+QString versionAndBuildText(const QString& version, const QString& buildNumber) {
+  if (buildNumber.trimmed().isEmpty()) return version;
+  return version + QStringLiteral(" (") + buildNumber + QLatin1Char(')');
+}
+
 PackageInfo readPackageInfo() {
   PackageInfoReader reader;
   {

@@ -14,4 +14,10 @@ inline constexpr const char* kAppFontFallbackFamily = "Noto Sans Arabic";
 // The screens' typeface and the exported PDF files both load their faces from it.
 [[nodiscard]] QString fontsDirectory();
 
+// Registers every Cairo*.ttf of `directory` (empty: fontsDirectory()) with the application's font
+// database, once per process (later calls only answer). Returns whether Cairo is available
+// afterwards. Needs a QGuiApplication; the screens and the receipt raster draw with what it loaded.
+bool loadAppFontFiles(const QString& directory = {});
+[[nodiscard]] bool appFontFilesLoaded();
+
 }  // namespace orvanta

@@ -65,6 +65,24 @@ class CutTextTipWatcher : public QObject {
   }
 };
 
+// The width `owner`'s text takes on one line (or its widest line) in `font`.
+qreal naturalWidthOf(const AppText& owner, const QFont& font) {
+  QTextOption option;
+  const bool rightToLeft = drawsRightToLeft(owner);
+  option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  // In a right-to-left line a signed number keeps its minus in front of its digits.
+  const QString shown = drawnText(owner.text(), rightToLeft);
+  const QFontMetricsF metrics(font);
+  if (owner.maxLines() == 1) {
+    QString oneLine = shown;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return metrics.horizontalAdvance(oneLine, option);
+  }
+  qreal widest = 0;
+  for (const QString& line : shown.split(QLatin1Char('\n'))) widest = qMax(widest, metrics.horizontalAdvance(line, option));
+  return widest;
+}
+
 QObject* cutTextTipWatcher() {
   static CutTextTipWatcher* const watcher = new CutTextTipWatcher;
   return watcher;
@@ -154,21 +172,7 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
   return leading != rtl ? Qt::AlignLeft : Qt::AlignRight;
 }
 
-qreal AppText::naturalWidth() const {
-  QTextOption option;
-  option.setTextDirection(drawsRightToLeft(*this) ? Qt::RightToLeft : Qt::LeftToRight);
-  // In a right-to-left line a signed number keeps its minus in front of its digits.
-  const QString text = drawnText(text_, drawsRightToLeft(*this));
-  const QFontMetricsF metrics(style_.font());
-  if (maxLines_ == 1) {
-    QString oneLine = text;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return metrics.horizontalAdvance(oneLine, option);
-  }
-  qreal widest = 0;
-  for (const QString& line : text.split(QLatin1Char('\n'))) widest = qMax(widest, metrics.horizontalAdvance(line, option));
-  return widest;
-}
+qreal AppText::naturalWidth() const { return naturalWidthOf(*this, style_.font()); }
 
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
   // In a right-to-left line a signed number keeps its minus in front of its digits.
@@ -196,15 +200,24 @@ QFont AppText::paintFont(qreal width) const {
   if (!scaleDown_) return font;
   const qreal natural = naturalWidth();
   if (natural <= width || natural <= 0) return font;
-  const qreal factor = qMax(0.3, width / natural);
-  font.setPointSizeF(font.pointSizeF() * factor);
+  // A text's advance does not shrink in proportion to its font's size (sizes and glyphs snap to
+  // whole pixels): a size scaled by the ratio alone can still be a little too wide, and the line
+  // was then cut with an ellipsis ("٩٩٩٬٩٩٩٬٩٩٩٫٩٩ …"). The size is lowered until the line fits,
+  // down to 30 % of the style's.
+  const qreal smallest = font.pointSizeF() * 0.3;
+  qreal size = qMax(smallest, font.pointSizeF() * width / natural);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    font.setPointSizeF(size);
+    const qreal drawn = naturalWidthOf(*this, font);
+    if (drawn <= width || size <= smallest) break;
+    size = qMax(smallest, qMin(size - 0.25, size * width / drawn));
+  }
   return font;
 }
 
 bool AppText::isElided() const {
-  if (scaleDown_) return false;
   bool elided = false;
-  (void)layoutLines(width(), style_.font(), &elided);
+  (void)layoutLines(width(), paintFont(width()), &elided);
   return elided;
 }
 

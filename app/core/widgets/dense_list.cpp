@@ -179,7 +179,11 @@ void DenseListPanel::setRows(const QList<QWidget*>& rows) {
 }
 
 void DenseListPanel::setEmptyState(QWidget* emptyState) {
-  if (emptyState_) emptyState_->deleteLater();
+  // Hidden at once, freed later: until then the one it replaces would still stand over the rows.
+  if (emptyState_) {
+    emptyState_->hide();
+    emptyState_->deleteLater();
+  }
   emptyState_ = emptyState;
   customEmpty_ = emptyState != nullptr;
   rebuild();

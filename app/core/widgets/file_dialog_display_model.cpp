@@ -1,16 +1,23 @@
 #include "core/widgets/file_dialog_display_model.h"
 
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_text.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -26,11 +33,47 @@ constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
+// Draws item texts left to right whatever the painter's direction. A painter starts in the
+// application's direction, not its widget's, and Qt's "look in" combo draws its path through the
+// style with such a painter: in the right-to-left program "/tmp/صور" read "tmp/صور/" although the
+// combo itself was set left to right.
+class LeftToRightTextStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    const Qt::LayoutDirection direction = painter->layoutDirection();
+    painter->setLayoutDirection(Qt::LeftToRight);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    painter->setLayoutDirection(direction);
+  }
+};
+
+// Draws a file-type filter with its patterns left to right inside the Arabic name: "صور (*.png)"
+// read "صور (png.*)", its neutral "(*." taking the line's direction. Qt reads the patterns back from
+// the item's text, so only the drawing changes.
+class FilterPatternsStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, fileFilterShown(text), textRole);
+  }
+};
+
 constexpr int kPreferredWidth = 880;
 constexpr int kPreferredHeight = 540;
 constexpr int kWindowMargin = 24;
 
 }  // namespace
+
+QString fileFilterShown(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  if (open < 0 || !filter.endsWith(QLatin1Char(')'))) return filter;
+  return filter.left(open) + leftToRightIsolate(filter.mid(open));
+}
 
 QString FileDialogDisplayModel::sizeText(qint64 bytes) {
   const double value = static_cast<double>(bytes);
@@ -105,6 +148,20 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   if (auto* name = dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))) name->setLayoutDirection(Qt::LeftToRight);
   if (auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
     lookIn->setLayoutDirection(Qt::LeftToRight);
+    // The proxy builds its own base style of the application's kind; the combo owns it.
+    auto* style = new LeftToRightTextStyle(QApplication::style()->name());
+    style->setParent(lookIn);
+    lookIn->setStyle(style);
+  }
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    auto* style = new FilterPatternsStyle(QApplication::style()->name());
+    style->setParent(types);
+    types->setStyle(style);
+  }
+  // Where the platform gives dialog buttons icons, Qt sizes "اختيار" and "إلغاء" for their text
+  // alone and the icon cuts them: the buttons show their text only.
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+    for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
   }
   // A folder dialog lists folders only: its type row would offer nothing but Qt's own word.
   if (folders) {
@@ -121,6 +178,10 @@ void prepareFileDialog(QFileDialog& dialog, const QWidget* window) {
   if (!places.contains(opened)) places << opened;
   dialog.setSidebarUrls(places);
   if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2) {
+    // Right to left, Qt's splitter places each part one unit further right than its room (its
+    // right edge falls on the splitter's width, not the last unit inside it), so the places list
+    // lost its right border at the dialog's edge: one unit of margin on that side takes it back.
+    splitter->setContentsMargins(0, 0, 1, 0);
     const int side = qMin(200, dialog.width() / 4);
     splitter->setSizes({side, qMax(0, dialog.width() - side)});
   }

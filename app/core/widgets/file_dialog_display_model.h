@@ -29,6 +29,9 @@ class FileDialogDisplayModel : public QIdentityProxyModel {
 // their values, and a size that shows them whole within `window` (24 units inside its edges).
 void prepareFileDialog(QFileDialog& dialog, const QWidget* window);
 
+// A file-type filter as the dialog draws it: its patterns in a left-to-right isolate ("صور ⁦(*.png)⁩").
+[[nodiscard]] QString fileFilterShown(const QString& filter);
+
 // The size prepareFileDialog gives a dialog over a window of `windowSize` (none: the screen).
 [[nodiscard]] QSize fileDialogSize(const QSize& windowSize);
 

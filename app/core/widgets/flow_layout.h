@@ -2,7 +2,7 @@
 
 #include <QLayout>
 #include <QList>
-#include <QWidget>
+#include <QWidget>  // QWIDGETSIZE_MAX
 
 namespace orvanta {
 

@@ -123,6 +123,18 @@ TEST(AppTextElision, CutsOneLineWithAnEllipsis) {
   EXPECT_FALSE(text.isElided());
 }
 
+// A text that scales down to fit is drawn whole at every width down to its smallest size: the
+// size scaled by the width's ratio alone left some amounts a little too wide and cut.
+TEST(AppTextElision, AScaledDownTextFitsWithoutAnEllipsis) {
+  AppText text(QStringLiteral("-٩٩٩٬٩٩٩٬٩٩٨٫٩٩ ج.م"), AppTextStyles::bodyStrong().withSize(18).withTabularFigures());
+  text.setScaleDownToFit(true);
+  showAndSettle(&text, QSize(200, 30));
+  for (int width = 200; width >= 80; width -= 7) {
+    text.resize(width, 30);
+    EXPECT_FALSE(text.isElided()) << width;
+  }
+}
+
 // An amount with its currency is drawn one way wherever it stands: a text given left to right
 // draws it exactly as a right-to-left one does, minus before the digits and currency after.
 TEST(AppTextMoney, AnAmountReadsTheSameWhicheverDirectionItsTextWasGiven) {

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +166,17 @@ TEST(FileDialog, OpensInArabicAtASizeThatShowsItsColumnsWithinTheWindow) {
     EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QStringLiteral("اسم الملف:"));
     if (c.window.width() == 1024) {
       showAndSettleDialog(dialog);
+      // Every part stands inside the room it is given: the places list keeps its right border.
+      for (const QWidget* part : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!part->isVisible()) continue;
+        EXPECT_TRUE(dialog.rect().contains(part->geometry())) << part->objectName().toStdString();
+      }
+      const auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+      ASSERT_NE(splitter, nullptr);
+      for (int i = 0; i < splitter->count(); ++i) {
+        EXPECT_TRUE(splitter->rect().contains(splitter->widget(i)->geometry()))
+            << splitter->widget(i)->objectName().toStdString();
+      }
       testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_1024"), dialog.size());
     }
   }
@@ -186,6 +200,61 @@ TEST(FileDialog, OpensInArabicAtASizeThatShowsItsColumnsWithinTheWindow) {
   EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")))) << date.toStdString();
   EXPECT_EQ(FileDialogDisplayModel::sizeText(12), QStringLiteral("١٢ بايت"));
   EXPECT_EQ(FileDialogDisplayModel::sizeText(1536 * 1024), QStringLiteral("١٫٥ ميجابايت"));
+}
+
+// The "look in" path reads as written ("/tmp/…", not "tmp/…/"): it is drawn left to right
+// whatever direction the program's painters start in.
+TEST(FileDialog, TheLookInPathIsDrawnLeftToRight) {
+  QTemporaryDir folder;
+  QWidget window;
+  window.resize(1024, 768);
+  QFileDialog dialog(&window, QStringLiteral("صور المنتجات"), folder.path());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  prepareFileDialog(dialog, &window);
+  showAndSettleDialog(dialog);
+  auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  ASSERT_NE(lookIn, nullptr);
+  ASSERT_TRUE(lookIn->currentText().startsWith(QLatin1Char('/'))) << lookIn->currentText().toStdString();
+  const auto drawn = [&] {
+    QImage image(lookIn->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    lookIn->render(&image);
+    return image;
+  };
+  ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+  const QImage fromRightToLeft = drawn();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  const QImage fromLeftToRight = drawn();
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  EXPECT_TRUE(fromRightToLeft == fromLeftToRight);
+  testing::saveScreenshot(&dialog, QStringLiteral("file_dialog_look_in_1024"), dialog.size());
+}
+
+// "صور (*.png)" keeps its patterns left to right ("png.*" before): the filter is drawn as its
+// isolated form is, while its text stays what Qt reads the patterns from.
+TEST(FileDialog, TheFileTypeReadsItsPatternsLeftToRight) {
+  QTemporaryDir folder;
+  QWidget window;
+  window.resize(1024, 768);
+  QFileDialog dialog(&window, QStringLiteral("صور المنتجات"), folder.path(), QStringLiteral("صور (*.png)"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  prepareFileDialog(dialog, &window);
+  showAndSettleDialog(dialog);
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->currentText(), QStringLiteral("صور (*.png)"));
+  EXPECT_EQ(fileFilterShown(types->currentText()), QStringLiteral("صور \u2066(*.png)\u2069"));
+  QComboBox isolated(types->parentWidget());
+  isolated.addItem(fileFilterShown(types->currentText()));
+  isolated.setGeometry(types->geometry());
+  isolated.show();
+  const auto drawn = [](QComboBox& combo) {
+    QImage image(combo.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    combo.render(&image);
+    return image;
+  };
+  EXPECT_TRUE(drawn(*types) == drawn(isolated));
 }
 
 TEST(AppDialog, ActionButtonsKeepClearOfTheDialogEdges) {

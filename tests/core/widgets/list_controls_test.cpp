@@ -1,4 +1,5 @@
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
@@ -95,6 +96,18 @@ TEST(DenseListPanel, HeaderLineOnlyWithRows) {
   panel.setRows({new DenseRow({.title = QStringLiteral("فاتورة ١")}), new DenseRow({.title = QStringLiteral("فاتورة ٢")})});
   EXPECT_TRUE(panel.headerLineVisible());
   EXPECT_FALSE(panel.emptyStateWidget()->isVisible());
+}
+
+// A panel given its own empty state and then rows shows only the rows: the default empty state it
+// replaced goes out of sight at once, not when it is freed.
+TEST(DenseListPanel, AReplacedEmptyStateLeavesNothingOverTheRows) {
+  DenseListPanel panel(QStringLiteral("سجل الولاء"), nullptr, DenseListPanel::Sizing::shrinkWrap);
+  showAndSettle(&panel, QSize(400, 300));
+  panel.setEmptyState(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد حركات ولاء")));
+  panel.setRows({new DenseRow({.title = QStringLiteral("اكتساب")})});
+  for (const EmptyState* empty : panel.findChildren<EmptyState*>()) {
+    EXPECT_FALSE(empty->isVisible()) << empty->messageText()->text().toStdString();
+  }
 }
 
 TEST(DenseListPanel, ShrinkWrapIsAsTallAsItsRowsAndEmptyGetsAMinimum) {

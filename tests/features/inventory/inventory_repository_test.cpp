@@ -77,6 +77,48 @@ TEST_F(InventoryRepositoryTest, AddingAProductValuesItsOpeningStockThroughTheEng
   EXPECT_EQ(failureText(again).section(':', 0, 0), "MWA_REQUEST_ID_COLLISION");
 }
 
+// Each refusal reaches the caller with its own kind and code; an error of the engine itself is a
+// database failure that names it.
+TEST_F(InventoryRepositoryTest, ADeclarationAnswersEachRefusalWithItsKindAndCode) {
+  const Product p = added(product(0));
+  DeclareOpeningStock declare(db, stock);
+  struct Case {
+    const char* name;
+    DeclareOpeningStockParams params;
+    FailureKind kind;
+    QString code;
+    QString message;
+  };
+  const Case cases[] = {
+      {"no product", {QStringLiteral(" "), 2, int64_t{10}, std::nullopt, S::estimatedOpening, admin, std::nullopt},
+       FailureKind::Validation, QStringLiteral("EMPTY_PRODUCT_ID"), QStringLiteral("الرجاء اختيار المنتج")},
+      {"both costs", {p.id, 2, int64_t{10}, int64_t{20}, S::estimatedOpening, admin, std::nullopt},
+       FailureKind::Validation, QStringLiteral("INVALID_OPENING_COST_MODE"),
+       QStringLiteral("يلزم تحديد تكلفة الوحدة أو التكلفة الإجمالية فقط")},
+      {"unknown product", {QStringLiteral("no-such-product"), 2, int64_t{10}, std::nullopt, S::estimatedOpening, admin,
+                           std::nullopt},
+       FailureKind::NotFound, QStringLiteral("PRODUCT_NOT_FOUND"), QStringLiteral("المنتج غير موجود")},
+  };
+  for (const Case& c : cases) {
+    const Result<StockMutationResult> r = declare.call(c.params).result();
+    ASSERT_TRUE(r.isFailure()) << c.name;
+    EXPECT_EQ(r.failure().kind(), c.kind) << c.name << ": " << r.failure().toString().toStdString();
+    EXPECT_EQ(r.failure().code(), c.code) << c.name;
+    EXPECT_EQ(r.failure().message(), c.message) << c.name;
+  }
+
+  sync([](AppDatabase& d) { d.execute("DROP TABLE inventory_movements"); });
+  const Result<StockMutationResult> broken =
+      declare.call({p.id, 2, int64_t{10}, std::nullopt, S::estimatedOpening, admin, std::nullopt}).result();
+  ASSERT_TRUE(broken.isFailure());
+  EXPECT_EQ(broken.failure().kind(), FailureKind::Database) << broken.failure().toString().toStdString();
+  EXPECT_EQ(broken.failure().code(), QStringLiteral("DATABASE_ERROR"));
+  EXPECT_TRUE(broken.failure().message().startsWith(QStringLiteral("حدث خطأ غير متوقع: ")))
+      << broken.failure().message().toStdString();
+  EXPECT_TRUE(broken.failure().message().contains(QStringLiteral("inventory_movements")))
+      << broken.failure().message().toStdString();
+}
+
 TEST_F(InventoryRepositoryTest, AddingRefusesWhatCannotBeStoredAndLeavesNoProduct) {
   struct Case {
     std::function<void(AddProductParams&)> change;

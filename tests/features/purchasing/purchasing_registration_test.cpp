@@ -3,6 +3,7 @@
 #include "features/purchasing/data/purchasing_data_registration.h"
 #include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_permissions.h"
+#include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 #include "features/purchasing/purchasing_cubits_fixture.h"
 #include "features/users/data/repositories/user_permission_grants_repository_impl.h"
 #include "features/users/data/repositories/user_repository_impl.h"
@@ -56,7 +57,8 @@ TEST_F(PurchasingRegistrationTest, registeringTwiceIsRefusedAndEachTypeIsRegiste
   auto statement = other.get<SupplierStatementCubitFactory>()->create(std::nullopt);
   EXPECT_EQ(statement->supplierId(), "");
   EXPECT_EQ(statement->state(), SupplierStatementState{}) << "it loads nothing by itself";
-  EXPECT_EQ(PurchasingPermissions::of(nullptr, other), PurchasingPermissions{}) << "no user: everything is shown";
+  EXPECT_EQ((PurchasingPageContext{PurchasingNavigation(), nullptr, {}}.permissions()), PurchasingPermissions{})
+      << "no user: everything is shown";
 }
 
 TEST_F(PurchasingRegistrationTest, theHoldersActForTheUserSignedInWhenTheyAreMade) {
@@ -74,7 +76,8 @@ TEST_F(PurchasingRegistrationTest, theHoldersActForTheUserSignedInWhenTheyAreMad
   EXPECT_EQ(resolvePurchasingActorId(registry), clerk);
   EXPECT_EQ(registry.get<PurchasesSummaryCubit>()->actorId(), clerk);
   // The role's rights with the overrides remembered at sign-in.
-  EXPECT_EQ(PurchasingPermissions::of(nullptr, registry), (PurchasingPermissions{false, false, true, true}));
+  EXPECT_EQ((PurchasingPageContext{PurchasingNavigation(), registry.get<AuthCubit>(), {}}.permissions()),
+            (PurchasingPermissions{false, false, true, true}));
   PermissionChecker::forgetGrants(clerk);
 }
 

@@ -304,7 +304,9 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
     return id;
   }
 
-  PurchasingPageContext context() const { return {PurchasingNavigation(nullptr), auth}; }
+  PurchasingPageContext context() const {
+    return {PurchasingNavigation(nullptr), auth, purchasingHolderSources(ServiceRegistry::instance())};
+  }
 
   // Three products the invoice screens list, with Arabic names.
   void listProducts() {
@@ -494,8 +496,8 @@ TEST_F(PurchasingScreensTest, theWideInvoicesTabShowsTheNewestInvoiceBesideTheLi
   const QString field = QStringLiteral("receive-qty-") + lineOf(newer, chips).id;
   waitFor([&] { return shown(QStringLiteral("side-invoice-") + newer.id) && find(field); });
   typeInto(field, QStringLiteral("٣"));
-  (void)hub->suppliers().load();  // the hub redraws on the suppliers' answer
-  waitFor([&] { return !hub->suppliers().state().isLoading && find(field); });
+  (void)hub->invoices().load();  // the tab redraws on the invoices' answer
+  waitFor([&] { return !hub->invoices().state().isLoading && find(field); });
   EXPECT_EQ(fieldText(field), QStringLiteral("٣")) << "the side pane of the same invoice stays";
 
   auto* olderRow = find<DenseRow>(QStringLiteral("invoice-row-") + older.id);

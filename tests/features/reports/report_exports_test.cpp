@@ -234,6 +234,8 @@ class ReportExportsTest : public ::testing::Test {
   std::shared_ptr<ExcelExportService> excel =
       std::make_shared<ExcelExportService>([this] { return documents.path(); }, clock);
 
+  static std::shared_ptr<const Report> shared(Report report) { return std::make_shared<const Report>(std::move(report)); }
+
   static Report reportOf(ReportType type, OrderedJson data) {
     Report r;
     r.id = QStringLiteral("1717315200000");
@@ -317,7 +319,7 @@ class ReportExportsTest : public ::testing::Test {
 };
 
 TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCairoFacesEmbedded) {
-  const QString path = await(pdf->exportToPdf(reportOf(ReportType::sales, sales(12).toJson())));
+  const QString path = await(pdf->exportToPdf(shared(reportOf(ReportType::sales, sales(12).toJson()))));
   EXPECT_TRUE(path.startsWith(documents.file(QStringLiteral("reports/report_sales_20240602_091500_000_"))));
   EXPECT_TRUE(path.endsWith(QStringLiteral(".pdf")));
   const QStringList words = wordsOf(pdfText(path));
@@ -341,7 +343,7 @@ TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCair
 // comes out split where a letter that does not join leaves a gap ("تقر ير"), no two words run
 // together, and every amount keeps its digits.
 TEST_F(ReportExportsTest, APdfsTitleHeadingsLabelsAndAmountsAreFoundAsWritten) {
-  const QString text = pdfText(await(pdf->exportToPdf(reportOf(ReportType::sales, sales(3).toJson()))));
+  const QString text = pdfText(await(pdf->exportToPdf(shared(reportOf(ReportType::sales, sales(3).toJson())))));
   for (const QString& expected :
        {QStringLiteral("تقرير المبيعات"), QStringLiteral("ملخص المبيعات"), QStringLiteral("إجمالي المبيعات"),
         QStringLiteral("إجمالي المرتجعات"), QStringLiteral("صافي المبيعات"), QStringLiteral("عدد المعاملات"),
@@ -362,7 +364,7 @@ TEST_F(ReportExportsTest, ProfitLossPdfShowsUnknownCostsAsIncompleteWithTheirRea
   p.totalRevenue = 10000;
   p.unknownCostLineCount = 1;
   p.inventoryLosses = 300;
-  const QStringList words = wordsOf(pdfText(await(pdf->exportToPdf(reportOf(ReportType::profitLoss, p.toJson())))));
+  const QStringList words = wordsOf(pdfText(await(pdf->exportToPdf(shared(reportOf(ReportType::profitLoss, p.toJson()))))));
   for (const char* expected : {"تقرير الأرباح والخسائر", "غير متاح — تكلفة تاريخية غير موثقة", "صافي الربح",
                                "غير مكتمل", "بنود بتكلفة غير معروفة", "- 3.00 ج.م", "100.00 ج.م"}) {
     EXPECT_TRUE(containsRun(words, wordsOf(QString::fromUtf8(expected)))) << expected;
@@ -373,7 +375,7 @@ TEST_F(ReportExportsTest, ProfitLossPdfShowsUnknownCostsAsIncompleteWithTheirRea
 TEST_F(ReportExportsTest, LongReportsRunOnFurtherPagesWithTheirFooterOnTheLast) {
   ManagerialAccountingReport accounting;
   for (int i = 0; i < 120; ++i) accounting.expensesByCategory[QStringLiteral("بند %1").arg(i)] = 100 * (i + 1);
-  const QString statement = await(pdf->exportToPdf(reportOf(ReportType::accounting, accounting.toJson())));
+  const QString statement = await(pdf->exportToPdf(shared(reportOf(ReportType::accounting, accounting.toJson()))));
   EXPECT_GT(pageCount(statement), 3);
   const QStringList statementWords = wordsOf(pdfText(statement));
   EXPECT_TRUE(containsRun(statementWords, wordsOf(QStringLiteral("بند 119"))));
@@ -382,7 +384,7 @@ TEST_F(ReportExportsTest, LongReportsRunOnFurtherPagesWithTheirFooterOnTheLast) 
   // A one-page kind whose content overflows keeps every row and its footer on the last page.
   SessionsReportData sessions;
   for (int i = 0; i < 60; ++i) sessions.sessionsByResource[QStringLiteral("r%1").arg(i)] = i + 1;
-  const QString overflow = await(pdf->exportToPdf(reportOf(ReportType::sessions, sessions.toJson())));
+  const QString overflow = await(pdf->exportToPdf(shared(reportOf(ReportType::sessions, sessions.toJson()))));
   EXPECT_GE(pageCount(overflow), 3);
   const QString overflowText = pdfText(overflow);
   EXPECT_EQ(overflowText.count(searchable(QStringLiteral("مورد محذوف"))), 60);
@@ -424,7 +426,7 @@ TEST_F(ReportExportsTest, TheCashInventoryAndEmployeeExportsPrintTheScreensLabel
        {QStringLiteral("employeeStats"), QStringLiteral("450050"), QStringLiteral("admin")}},
   };
   for (const Case& c : cases) {
-    const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(c.report)));
+    const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(shared(c.report))));
     for (const auto& [label, value] : c.rows) {
       const int row = sheet.rowOf(label);
       ASSERT_GT(row, 2) << c.name << ": " << label.toStdString();
@@ -433,7 +435,7 @@ TEST_F(ReportExportsTest, TheCashInventoryAndEmployeeExportsPrintTheScreensLabel
     QStringList cells;
     for (const auto& [ref, text] : sheet.cells) cells << text;
     for (const QString& text : c.texts) EXPECT_TRUE(cells.contains(text)) << c.name << ": " << text.toStdString();
-    const QStringList pdfWords = wordsOf(pdfText(await(pdf->exportToPdf(c.report))));
+    const QStringList pdfWords = wordsOf(pdfText(await(pdf->exportToPdf(shared(c.report)))));
     for (const auto& [label, value] : c.rows) {
       EXPECT_TRUE(containsRun(pdfWords, wordsOf(label))) << c.name << ": " << label.toStdString();
       EXPECT_TRUE(containsRun(pdfWords, wordsOf(value))) << c.name << ": " << value.toStdString();
@@ -449,7 +451,7 @@ TEST_F(ReportExportsTest, TheCashInventoryAndEmployeeExportsPrintTheScreensLabel
 // 250 products low on stock: the list goes one product a row, so no cell comes near the
 // spreadsheet's 32,767-character limit that one cell for the whole list broke.
 TEST_F(ReportExportsTest, AnInventoryWithManyProductsLowOnStockExportsOneProductARow) {
-  const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(reportOf(ReportType::inventory, inventory(250).toJson()))));
+  const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(shared(reportOf(ReportType::inventory, inventory(250).toJson())))));
   // The summary counts the list in a row of the same label; the table's heading has no value.
   int table = -1;
   for (const auto& [ref, text] : sheet.cells) {
@@ -508,7 +510,7 @@ TEST_F(ReportExportsTest, ThePdfAndTheSheetOfAReportCarryTheSameValues) {
   };
   for (const auto& [name, report] : cases) {
     const ReportDocument document = reportDocumentOf(report);
-    const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(report)));
+    const WorkbookView sheet = readWorkbook(await(excel->exportToExcel(shared(report))));
     QStringList cells;
     for (const auto& [ref, text] : sheet.cells) cells << text;
     QStringList texts = document.texts();
@@ -516,7 +518,7 @@ TEST_F(ReportExportsTest, ThePdfAndTheSheetOfAReportCarryTheSameValues) {
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(cells, texts) << name;
 
-    QStringList pdfWords = wordsOf(pdfText(await(pdf->exportToPdf(report))));
+    QStringList pdfWords = wordsOf(pdfText(await(pdf->exportToPdf(shared(report)))));
     QStringList sheetWords;
     for (const QString& cell : cells) {
       const QStringList words = asTheTextLayerHoldsThem(wordsOf(cell));
@@ -536,19 +538,19 @@ TEST_F(ReportExportsTest, AFailedExportSaysWhyAndLeavesNoReportFile) {
   ReportsRepositoryImpl repository(nullptr, pdf, excel, clock);
   OrderedJson broken = sales(1).toJson();
   broken.erase("netSales");
-  const Result<QString> pdfFailure = await(repository.exportReportToPDF(reportOf(ReportType::sales, broken)));
+  const Result<QString> pdfFailure = await(repository.exportReportToPDF(shared(reportOf(ReportType::sales, broken))));
   ASSERT_TRUE(pdfFailure.isFailure());
   EXPECT_EQ(pdfFailure.failure().code(), QStringLiteral("UNEXPECTED_ERROR"));
   EXPECT_TRUE(pdfFailure.failure().message().startsWith(QStringLiteral("فشل تصدير التقرير إلى PDF: ")));
   EXPECT_TRUE(pdfFailure.failure().message().contains(QStringLiteral("netSales")));
-  const Result<QString> excelFailure = await(repository.exportReportToExcel(reportOf(ReportType::sales, broken)));
+  const Result<QString> excelFailure = await(repository.exportReportToExcel(shared(reportOf(ReportType::sales, broken))));
   ASSERT_TRUE(excelFailure.isFailure());
   EXPECT_TRUE(excelFailure.failure().message().startsWith(QStringLiteral("فشل تصدير التقرير إلى Excel: ")));
   EXPECT_TRUE(reportFiles().isEmpty()) << reportFiles().join(' ').toStdString();
 
   const Report good = reportOf(ReportType::sales, sales(1).toJson());
-  const QString first = await(repository.exportReportToExcel(good)).value();
-  const QString second = await(repository.exportReportToExcel(good)).value();
+  const QString first = await(repository.exportReportToExcel(shared(good))).value();
+  const QString second = await(repository.exportReportToExcel(shared(good))).value();
   EXPECT_NE(first, second);
   EXPECT_EQ(reportFiles().size(), 2);
 
@@ -558,8 +560,8 @@ TEST_F(ReportExportsTest, AFailedExportSaysWhyAndLeavesNoReportFile) {
     const ReadOnlyFolder readOnly(documents.file(QStringLiteral("reports")));
     if (!readOnly.refusesNewFiles()) GTEST_SKIP() << "no folder here refuses new files";
     for (const auto& [format, failure] :
-         {std::pair{"PDF", await(repository.exportReportToPDF(good))},
-          std::pair{"Excel", await(repository.exportReportToExcel(good))}}) {
+         {std::pair{"PDF", await(repository.exportReportToPDF(shared(good)))},
+          std::pair{"Excel", await(repository.exportReportToExcel(shared(good)))}}) {
       ASSERT_TRUE(failure.isFailure()) << format;
       const QString message = failure.failure().message();
       EXPECT_TRUE(message.startsWith(QStringLiteral("فشل تصدير التقرير إلى %1: تعذّر حفظ ملف التقرير في ")
@@ -578,7 +580,7 @@ TEST_F(ReportExportsTest, AFailedExportSaysWhyAndLeavesNoReportFile) {
   blocker.close();
   ReportsRepositoryImpl blocked(nullptr, std::make_shared<PdfExportService>([&] { return blocker.fileName(); }, clock),
                                 std::make_shared<ExcelExportService>([&] { return blocker.fileName(); }, clock), clock);
-  const Result<QString> unwritable = await(blocked.exportReportToPDF(good));
+  const Result<QString> unwritable = await(blocked.exportReportToPDF(shared(good)));
   ASSERT_TRUE(unwritable.isFailure());
   EXPECT_TRUE(unwritable.failure().message().startsWith(
       QStringLiteral("فشل تصدير التقرير إلى PDF: تعذّر إنشاء مجلد التقارير ")))
@@ -644,7 +646,7 @@ TEST_F(ReportExportsTest, TheSheetIsOneRightToLeftTextSheetWithTheLayoutsRows) {
        16},
   };
   for (const Case& c : cases) {
-    const WorkbookView view = readWorkbook(await(excel->exportToExcel(c.report)));
+    const WorkbookView view = readWorkbook(await(excel->exportToExcel(shared(c.report))));
     EXPECT_EQ(view.sheetNames, QStringList{c.sheetName}) << c.name;
     EXPECT_TRUE(view.rightToLeft) << c.name;
     EXPECT_EQ(view.at(0), c.sheetName) << c.name;
@@ -664,7 +666,7 @@ TEST_F(ReportExportsTest, SheetValuesAreThePdfsTextsWithTheirHeightsAndEmphasis)
   reliable.netProfit = 6000;
   reliable.profitMargin = 60;
   const WorkbookView good =
-      readWorkbook(await(excel->exportToExcel(reportOf(ReportType::profitLoss, reliable.toJson()))));
+      readWorkbook(await(excel->exportToExcel(shared(reportOf(ReportType::profitLoss, reliable.toJson())))));
   EXPECT_EQ(good.at(6, 'B'), QStringLiteral("100.00 ج.م"));
   EXPECT_EQ(good.at(9, 'B'), QStringLiteral("- 40.00 ج.م"));
   EXPECT_EQ(good.height(9), 26);
@@ -676,7 +678,7 @@ TEST_F(ReportExportsTest, SheetValuesAreThePdfsTextsWithTheirHeightsAndEmphasis)
   ProfitLossReportData unknown;
   unknown.unknownCostLineCount = 2;
   const WorkbookView bad =
-      readWorkbook(await(excel->exportToExcel(reportOf(ReportType::profitLoss, unknown.toJson()))));
+      readWorkbook(await(excel->exportToExcel(shared(reportOf(ReportType::profitLoss, unknown.toJson())))));
   EXPECT_EQ(bad.at(9, 'B'), QStringLiteral("غير متاح — تكلفة تاريخية غير موثقة"));
   EXPECT_EQ(bad.height(9), 42);
   EXPECT_EQ(bad.at(14), QStringLiteral("صافي الربح (غير مكتمل)"));
@@ -689,7 +691,7 @@ TEST_F(ReportExportsTest, SheetValuesAreThePdfsTextsWithTheirHeightsAndEmphasis)
   accounting.unknownInventoryProductCount = 1;
   accounting.unknownInventoryQuantity = 4;
   const WorkbookView statement =
-      readWorkbook(await(excel->exportToExcel(reportOf(ReportType::accounting, accounting.toJson()))));
+      readWorkbook(await(excel->exportToExcel(shared(reportOf(ReportType::accounting, accounting.toJson())))));
   EXPECT_EQ(statement.at(4), QStringLiteral("صافي التدفق التشغيلي"));
   const int incomplete = statement.rowOf(QStringLiteral("تقييم المخزون غير مكتمل"));
   ASSERT_GT(incomplete, 0);

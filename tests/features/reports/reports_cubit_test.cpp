@@ -79,12 +79,12 @@ class ScriptedReports : public ReportsRepository {
   Future<ProfitLossReportData> generateProfitLossReport(const DateTime& s, const DateTime& e) override {
     return pending(profitLoss, s, e);
   }
-  Future<QString> exportReportToPDF(const Report& report) override {
-    exported.push_back(report);
+  Future<QString> exportReportToPDF(std::shared_ptr<const Report> report) override {
+    exported.push_back(*report);
     return exportAnswer();
   }
-  Future<QString> exportReportToExcel(const Report& report) override {
-    exported.push_back(report);
+  Future<QString> exportReportToExcel(std::shared_ptr<const Report> report) override {
+    exported.push_back(*report);
     return exportAnswer();
   }
 };

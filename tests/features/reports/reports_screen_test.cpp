@@ -4,6 +4,7 @@
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/utils/bidi_numbers.h"
 #include "core/utils/ordered_json.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_button.h"
@@ -36,6 +37,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
+#include "support/signed_out_auth.h"
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,8 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QTextOption>
 #include <QFile>
 #include <QHelpEvent>
 #include <QPointer>
@@ -51,6 +55,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace orvanta::testing {
 namespace {
@@ -83,10 +89,10 @@ ReportPageContent pageOf(const ReportsState& state) {
 }
 
 template <class Data>
-ReportsState stateWith(ReportTypeFilter kind, Data data, std::optional<Data> ReportsState::*field) {
+ReportsState stateWith(ReportTypeFilter kind, Data data, ReportResult<Data> ReportsState::*field) {
   ReportsState s;
   s.selectedReportType = kind;
-  s.*field = std::move(data);
+  s.*field = std::make_shared<const Data>(std::move(data));
   return s;
 }
 
@@ -96,9 +102,10 @@ ReportsState envelopeState(ReportTypeFilter kind, OrderedJson data) {
   Report r;
   r.type = reportTypeOf(kind);
   r.data = std::move(data);
-  if (kind == ReportTypeFilter::cashRegister) s.cashRegisterReport = r;
-  if (kind == ReportTypeFilter::inventory) s.inventoryReport = r;
-  if (kind == ReportTypeFilter::employeePerformance) s.employeePerformanceReport = r;
+  auto stored = std::make_shared<const Report>(std::move(r));
+  if (kind == ReportTypeFilter::cashRegister) s.cashRegisterReport = stored;
+  if (kind == ReportTypeFilter::inventory) s.inventoryReport = stored;
+  if (kind == ReportTypeFilter::employeePerformance) s.employeePerformanceReport = stored;
   return s;
 }
 
@@ -373,6 +380,31 @@ TEST(ReportTableTest, AFirstCellTooLongForItsColumnTakesTwoLinesCutWithItsFullTe
   QCoreApplication::sendEvent(view, &hover);
   QTRY_COMPARE(QToolTip::text(), longName);
   QToolTip::hideText();
+}
+
+// A first cell takes two lines as soon as its text is wider than its column by a unit, and one
+// line once the column holds it, whatever its script: the quick bound that spares measuring most
+// texts never lets a text that does not fit stand on one line.
+TEST(ReportTableTest, AFirstCellTakesTwoLinesExactlyWhenItIsWiderThanItsColumn) {
+  const QStringList texts = {QStringLiteral("منتج 1234"), QStringLiteral("لا لا لا سلام"),
+                             QStringLiteral("Pepsi Max 330ml"), QStringLiteral("قهوة WWW ممم"),
+                             QStringLiteral("-١٢٫٥ كجم"), QStringLiteral("ـــــــــ")};
+  QList<QStringList> rows;
+  for (const QString& text : texts) rows.append({text});
+  ReportTableModel model({QStringLiteral("منتجات"), {QStringLiteral("المنتج")}, rows, false});
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  const QFontMetricsF metrics(ReportTableView::cellStyle().font());
+  for (int row = 0; row < texts.size(); ++row) {
+    const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(isolateSignedNumbers(texts[row]), option)));
+    for (const auto& [column, lines] : {std::pair{natural - 1, 2}, std::pair{natural + 1, 1}}) {
+      ReportTableView view;
+      view.setLayoutDirection(Qt::RightToLeft);
+      view.setModel(&model);
+      view.resize(column + 2 * ReportTableView::kCellPadH, 400);
+      EXPECT_EQ(view.cell(row, 0)->lines, lines) << texts[row].toStdString() << " in " << column;
+    }
+  }
 }
 
 // A long report is drawn as it scrolls, with a handful of widgets whatever its length.
@@ -660,7 +692,7 @@ TEST_F(ReportsScreenTest, AnEndBeforeTheStartShowsTheKindsFailureUntilRetried) {
   EXPECT_NE(find(QStringLiteral("reports-error")), nullptr);
   screen->setEndDate(DateTime::local(2024, 3, 20));
   find<CompactErrorMessage>(QStringLiteral("reports-error"))->retryButton()->click();
-  QTRY_VERIFY(!cubit->state().isLoading && cubit->state().profitLossReport.has_value());
+  QTRY_VERIFY(!cubit->state().isLoading && cubit->state().profitLossReport != nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(find(QStringLiteral("reports-error")), nullptr);
   EXPECT_NE(find(QStringLiteral("report-headline")), nullptr);
@@ -677,7 +709,7 @@ TEST_F(ReportsScreenTest, GeneratingShowsTheResultAndAnExportNamesTheWrittenFile
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cubit->state().isLoading; }));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(cubit->state().salesReport.has_value());
+  ASSERT_TRUE(cubit->state().salesReport != nullptr);
   auto* headline = find<StatStrip>(QStringLiteral("report-headline"));
   ASSERT_NE(headline, nullptr);
   EXPECT_TRUE(action(QStringLiteral("reports-export-pdf"))->isEnabled());
@@ -748,7 +780,7 @@ TEST_F(ReportsScreenTest, WithoutASignedInUserNothingIsGeneratedOrExported) {
   press(QStringLiteral("reports-generate"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(cubit->state().isLoading);
-  EXPECT_FALSE(cubit->state().sessionsReport.has_value());
+  EXPECT_FALSE(cubit->state().sessionsReport != nullptr);
   EXPECT_FALSE(await(screen->exportReport(true)));
   EXPECT_TRUE(reportFiles().isEmpty());
 }
@@ -765,6 +797,7 @@ TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAnd
     r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
     auto signIn = std::make_shared<FakeSignIn>();
     r.registerSingleton<SignInStateSource>(std::static_pointer_cast<SignInStateSource>(signIn));
+    r.registerSingleton<AuthCubit>(signedOutAuthCubit(db));
     registerReportsDataDependencies(r);
     registerReportsPresentationDependencies(r);
 

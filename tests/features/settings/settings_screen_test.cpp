@@ -14,7 +14,7 @@
 #include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/cubit/settings_cubit.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
-#include "features/settings/presentation/widgets/about_support_sections.h"
+#include "features/settings/presentation/widgets/about_section.h"
 
 #include "features/receipts/support/printer_fixture.h"
 #include "features/settings/backup_test_host.h"

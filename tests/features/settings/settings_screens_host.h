@@ -10,7 +10,7 @@
 #include "features/audit/data/audit_data_registration.h"
 #include "features/cash_register/data/cash_register_data_registration.h"
 #include "features/customers/data/customers_data_registration.h"
-#include "features/customers/presentation/loyalty_extensions.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/inventory/data/inventory_data_registration.h"
 #include "features/receipts/data/receipts_data_registration.h"
 #include "features/reports/data/reports_data_registration.h"

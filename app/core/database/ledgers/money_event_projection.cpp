@@ -106,6 +106,381 @@ std::optional<QString> parentKeyOf(const std::optional<QString>& transactionId, 
   return std::nullopt;
 }
 
+// One load of the money history of a period. The steps run in this order, each reading what the
+// ones before it gathered: the period's own rows; the rows they belong with (the settlements of
+// their sessions, the originals they name, the sessions they point at, the rows that return,
+// correct or refund them); the links between rows; an event for each row; then the listed page
+// and the details of every event built.
+class MoneyEventLoader {
+ public:
+  MoneyEventLoader(AppDatabase& db, const DateTime& start, const DateTime& end, const MoneyEventFilters& filters)
+      : db_(db), start_(start), end_(end), filters_(filters) {}
+
+  MoneyEventPage load() {
+    resolveFamily();
+    readPeriodRows();
+    addSessionSettlements();
+    addOriginals();
+    addPointedSessions();
+    addRelations();
+    linkRows();
+    buildTransactionEvents();
+    buildSessionEvents();
+    buildLoyaltyEvents();
+    buildPackageEvents();
+    std::vector<MoneyEvent> listed = listedEvents();
+    return MoneyEventPage(details(), std::move(listed));
+  }
+
+ private:
+  std::vector<TransactionModel> transactions(const std::string& clause, const SqlArgs& args) const {
+    return db_.transactions().list(clause, args);
+  }
+  std::vector<SessionModel> sessionsBy(const std::string& clause, const SqlArgs& args) const {
+    return db_.sessions().list(clause, args);
+  }
+  std::vector<LoyaltyEntryModel> loyaltyBy(const std::string& clause, const SqlArgs& args) const {
+    return db_.loyaltyEntries().list(clause, args);
+  }
+  std::vector<PackageEntryModel> packagesBy(const std::string& clause, const SqlArgs& args) const {
+    return db_.packageEntries().list(clause, args);
+  }
+  // The transactions by the ids of `ids` in `column`, a slice at a time.
+  std::vector<TransactionModel> transactionsIn(const std::vector<QString>& ids, const char* column,
+                                               const std::string& head) const {
+    return listBySlices<TransactionModel>(ids, column, head, [this](const std::string& clause, const SqlArgs& args) {
+      return transactions(clause, args);
+    });
+  }
+  // `clause` narrowed to the customer's family when the filter names a customer.
+  std::pair<std::string, SqlArgs> withFamily(std::string clause, SqlArgs args, const char* column) const {
+    if (family_) {
+      clause += std::string(" AND ") + column + ledger::kInIdSet;
+      args.push_back(ledger::idSet(*family_));
+    }
+    return std::make_pair(clause, args);
+  }
+
+  void resolveFamily() {
+    if (filters_.customerId) family_ = CustomerIdentityResolver(db_).familyOf(*filters_.customerId);
+  }
+
+  // The period's own rows: its transactions, the sessions it recognizes, its loyalty redemptions
+  // and its package entries.
+  void readPeriodRows() {
+    const SqlCondition created = instantBetween("created_at", start_, end_);
+    const auto [tClause, tArgs] = withFamily("WHERE is_deleted = 0 AND " + created.sql, created.args, "customer_id");
+    periodTransactions_ = transactions(tClause, tArgs);
+    primaryIds_.reserve(periodTransactions_.size());
+    for (const TransactionModel& t : periodTransactions_) primaryIds_.push_back(t.id);
+    sessions_ = RevenueLedger(db_).recognizedSessions(start_, end_, family_);
+    primarySessions_ = sessions_.size();
+    const auto [lClause, lArgs] = withFamily("WHERE kind = 'redeem' AND " + created.sql, created.args, "customer_id");
+    redemptions_ = loyaltyBy(lClause, lArgs);
+    std::string pClause = "WHERE " + created.sql;
+    SqlArgs pArgs = created.args;
+    if (family_) {
+      pClause += " AND customer_package_id IN (SELECT id FROM customer_packages WHERE customer_id IN "
+                 "(SELECT value FROM json_each(?)))";
+      pArgs.push_back(ledger::idSet(*family_));
+    }
+    packageEntries_ = packagesBy(pClause, pArgs);
+  }
+
+  // The working set: the period's transactions and the settlements of its sessions.
+  void addSessionSettlements() {
+    for (const SessionModel& s : sessions_) sessionIds_.push_back(s.id);
+    X_.putAll(std::move(periodTransactions_));
+    X_.putAll(transactionsIn(sessionIds_, "session_id", kSettlementsHead));
+  }
+
+  // The transactions that the working set, the redemptions and the package entries name as theirs.
+  void addOriginals() {
+    std::vector<QString> originals;
+    for (const TransactionModel& t : X_.rows()) {
+      if (const auto o = originalIdOf(t)) originals.push_back(*o);
+    }
+    for (const auto& e : redemptions_) {
+      if (e.transactionId) originals.push_back(*e.transactionId);
+    }
+    for (const auto& e : packageEntries_) {
+      if (e.transactionId) originals.push_back(*e.transactionId);
+    }
+    X_.putAll(transactionsIn(ledger::distinct(originals), "id", "WHERE is_deleted = 0 AND "));
+  }
+
+  // The completed sessions the working set points at beyond the period's, and their settlements.
+  void addPointedSessions() {
+    QSet<QString> known(sessionIds_.begin(), sessionIds_.end());
+    std::vector<QString> extra;
+    auto note = [&](const std::optional<QString>& id) {
+      if (id && !known.contains(*id)) extra.push_back(*id);
+    };
+    for (const TransactionModel& t : X_.rows()) note(t.sessionId);
+    for (const auto& e : redemptions_) note(e.sessionId);
+    for (const auto& e : packageEntries_) note(e.sessionId);
+    extra = ledger::distinct(extra);
+    // By the ids: the unary + keeps the status index (every completed session) out of the plan.
+    for (SessionModel& s : listBySlices<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ",
+                                                      [this](const std::string& clause, const SqlArgs& args) {
+                                                        return sessionsBy(clause, args);
+                                                      })) {
+      sessions_.push_back(std::move(s));
+    }
+    X_.putAll(transactionsIn(extra, "session_id", kSettlementsHead));
+    for (const SessionModel& s : sessions_) sessionList_.push_back(s.id);
+  }
+
+  // Rows that return, correct or refund a row of the working set. The keyed ones are few; they are
+  // read by the key's index and kept when the id they name is in the set.
+  void addRelations() {
+    const std::vector<QString> ids = X_.ids();
+    const QSet<QString> inSet(ids.begin(), ids.end());
+    std::vector<TransactionModel> related = transactionsIn(ids, "original_sale_id", "WHERE is_deleted = 0 AND ");
+    for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
+      const QString low = prefix;
+      QString high = prefix;
+      high[high.size() - 1] = QChar(high.back().unicode() + 1);
+      for (TransactionModel& t : transactions("WHERE +type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
+                                              "AND idempotency_key < ?",
+                                              {SqlValue(low), SqlValue(high)})) {
+        const QString rest = t.idempotencyKey->mid(prefix.size());
+        const bool named = prefix == kCreditNote ? inSet.contains(rest.section(QLatin1Char(':'), 0, 0)) &&
+                                                       rest.contains(QLatin1Char(':'))
+                                                 : inSet.contains(rest);
+        if (named) related.push_back(std::move(t));
+      }
+    }
+    X_.putAll(std::move(related));
+  }
+
+  // Which rows name each row as their original, the tender parts of every row, and the
+  // settlements of each session.
+  void linkRows() {
+    for (const TransactionModel& t : X_.rows()) {
+      if (const auto o = originalIdOf(t)) relatedOf_[*o].insert(t.id);
+    }
+    shares_ = db_.transactionTendersDao().sharesFor(X_.rows());
+    for (const TransactionModel& t : X_.rows()) {
+      if (t.type == TransactionType::sessionSettlement && t.sessionId) settlementsOf_[*t.sessionId].push_back(&t);
+    }
+  }
+
+  static std::vector<QString> sortedIds(const QSet<QString>& set) {
+    std::vector<QString> ids(set.begin(), set.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  void buildTransactionEvents() {
+    for (const TransactionModel& t : X_.rows()) {
+      MoneyEvent e;
+      e.id = e.sourceId = t.id;
+      e.sourceType = QStringLiteral("transaction");
+      e.kind = MoneyEventProjection::transactionKind(t.type, t.paymentMethod, t.idempotencyKey, t.notes);
+      e.occurredAt = t.createdAt.toLocal();
+      e.amount = t.amount;
+      e.paymentMethod = t.paymentMethod;
+      e.employeeId = t.employeeId;
+      e.customerId = t.customerId;
+      e.sessionId = t.sessionId;
+      e.notes = displayNotes(t.notes);
+      e.originalId = originalIdOf(t);
+      e.relatedIds = sortedIds(relatedOf_.value(t.id));
+      if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
+      setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares_.value(t.id));
+      E_.insert(e.id, std::move(e));
+    }
+  }
+
+  // A session's revenue: its total cost less its settlements' tax, paid by its settlements'
+  // method (mixed when there are several) and taken by the employee of the last one.
+  void buildSessionEvents() {
+    for (const SessionModel& s : sessions_) {
+      std::vector<const TransactionModel*> settled = settlementsOf_.value(s.id);
+      std::sort(settled.begin(), settled.end(), [](const TransactionModel* a, const TransactionModel* b) {
+        return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
+      });
+      MoneyEvent e;
+      e.id = QStringLiteral("session:") + s.id;
+      e.sourceType = QStringLiteral("session");
+      e.sourceId = s.id;
+      e.sessionId = s.id;
+      e.kind = QStringLiteral("session_revenue");
+      e.occurredAt = s.endTime.value_or(s.startTime).toLocal();
+      e.amount = s.totalCost;
+      e.customerId = s.customerId;
+      int64_t tax = 0;
+      QSet<QString> seen;
+      for (const TransactionModel* t : settled) {
+        tax = checkedAddSignedInt64(tax, t->tax, QStringLiteral("session settlement tax"));
+        for (const QString& r : sortedIds(relatedOf_.value(t->id))) {
+          if (!seen.contains(r)) {
+            seen.insert(r);
+            e.relatedIds.push_back(r);
+          }
+        }
+        e.transactionIds.push_back(t->id);
+      }
+      std::sort(e.transactionIds.begin(), e.transactionIds.end());
+      if (settled.empty()) {
+        e.employeeId = s.employeeId;
+      } else {
+        e.paymentMethod = settled.size() == 1 ? settled.front()->paymentMethod : QString(PaymentMethod::mixed);
+        e.employeeId = settled.back()->employeeId;
+      }
+      e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
+      E_.insert(e.id, std::move(e));
+    }
+  }
+
+  // The period's redemptions and those of the working set's rows and sessions.
+  void buildLoyaltyEvents() {
+    Keyed<LoyaltyEntryModel> loyalty;
+    auto loyaltyWhere = [this](const std::string& clause, const SqlArgs& args) { return loyaltyBy(clause, args); };
+    loyalty.putAll(redemptions_);
+    loyalty.putAll(listBySlices<LoyaltyEntryModel>(X_.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
+    loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList_, "session_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
+    for (const LoyaltyEntryModel& l : loyalty.rows()) {
+      MoneyEvent e;
+      e.id = QStringLiteral("loyalty:") + l.id;
+      e.sourceType = QStringLiteral("loyalty");
+      e.sourceId = l.id;
+      e.kind = QStringLiteral("loyalty_redemption");
+      e.occurredAt = l.createdAt.toLocal();
+      e.amount = l.moneyBasis;
+      e.employeeId = l.employeeId;
+      e.customerId = l.customerId;
+      e.sessionId = l.sessionId;
+      e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
+      if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
+      E_.insert(e.id, std::move(e));
+    }
+  }
+
+  // The period's package entries and those of the working set's rows and sessions, each with the
+  // customer of its package; a refund earns nothing.
+  void buildPackageEvents() {
+    Keyed<PackageEntryModel> packages;
+    auto packagesWhere = [this](const std::string& clause, const SqlArgs& args) { return packagesBy(clause, args); };
+    packages.putAll(packageEntries_);
+    packages.putAll(listBySlices<PackageEntryModel>(X_.ids(), "transaction_id", "WHERE ", packagesWhere));
+    packages.putAll(listBySlices<PackageEntryModel>(sessionList_, "session_id", "WHERE ", packagesWhere));
+    std::vector<QString> packageIds;
+    for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
+    QHash<QString, QString> customerOfPackage;
+    dao::forEachIdSlice(ledger::distinct(packageIds), ledger::kIdSlice, [&](std::span<const QString> slice) {
+      SqlArgs args;
+      const std::string in = ledger::inList("id", slice, args);
+      for (const SqlRow& r : db_.select("SELECT id, customer_id FROM customer_packages WHERE " + in, args)) {
+        customerOfPackage.insert(r.at(0).toText(), r.at(1).toText());
+      }
+    });
+    for (const PackageEntryModel& p : packages.rows()) {
+      MoneyEvent e;
+      e.id = QStringLiteral("package:") + p.id;
+      e.sourceType = QStringLiteral("package");
+      e.sourceId = p.id;
+      e.kind = QStringLiteral("package_") + p.kind;
+      e.occurredAt = p.createdAt.toLocal();
+      e.amount = p.value;
+      e.employeeId = p.employeeId;
+      e.sessionId = p.sessionId;
+      if (customerOfPackage.contains(p.customerPackageId)) e.customerId = customerOfPackage.value(p.customerPackageId);
+      e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
+      e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
+      if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
+      E_.insert(e.id, std::move(e));
+    }
+  }
+
+  // The events of the period's own rows that pass the filters (the customer's was applied when
+  // the rows were read), newest first, then by id.
+  std::vector<MoneyEvent> listedEvents() const {
+    MoneyEventFilters listFilter = filters_;
+    listFilter.customerId.reset();
+    std::vector<QString> listed;
+    QSet<QString> listedSet;
+    auto list = [&](const QString& id) {
+      if (!listedSet.contains(id)) {
+        listedSet.insert(id);
+        listed.push_back(id);
+      }
+    };
+    for (const QString& id : primaryIds_) list(id);
+    for (size_t i = 0; i < primarySessions_; ++i) list(QStringLiteral("session:") + sessions_[i].id);
+    for (const auto& l : redemptions_) list(QStringLiteral("loyalty:") + l.id);
+    for (const auto& p : packageEntries_) list(QStringLiteral("package:") + p.id);
+    std::vector<MoneyEvent> events;
+    events.reserve(listed.size());
+    for (const QString& id : listed) {
+      const auto it = E_.constFind(id);
+      if (it == E_.constEnd() || !listFilter.matches(*it)) continue;
+      events.push_back(filters_.method ? it->attributedTo(*filters_.method) : *it);
+    }
+    std::sort(events.begin(), events.end(), [](const MoneyEvent& a, const MoneyEvent& b) {
+      return a.occurredAt != b.occurredAt ? b.occurredAt < a.occurredAt : a.id < b.id;
+    });
+    return events;
+  }
+
+  // Every event built with the events related to it: its original, the rows related to it, its
+  // settlements, its parent and its children. Moves the events out.
+  QHash<QString, MoneyEventDetail> details() {
+    QHash<QString, std::vector<QString>> childrenOf;
+    for (const auto& [parent, child] : children_) childrenOf[parent].push_back(child);
+    // The related events are copied out of E first; each event then moves into its own detail.
+    QHash<QString, MoneyEventDetail> details;
+    details.reserve(E_.size());
+    for (auto it = E_.constBegin(); it != E_.constEnd(); ++it) {
+      const MoneyEvent& e = *it;
+      std::vector<QString> ids;
+      if (e.originalId) ids.push_back(*e.originalId);
+      ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
+      ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
+      if (e.parentKey) ids.push_back(*e.parentKey);
+      if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
+      MoneyEventDetail& detail = details[e.id];
+      const std::vector<QString> distinctIds = ledger::distinct(ids);
+      detail.related.reserve(distinctIds.size());
+      for (const QString& id : distinctIds) {
+        const auto rel = E_.constFind(id);
+        if (rel != E_.constEnd()) detail.related.push_back(*rel);
+      }
+    }
+    for (auto it = E_.begin(); it != E_.end(); ++it) details[it.key()].event = std::move(*it);
+    return details;
+  }
+
+  // By the session index (the unary + keeps the type index out of the plan).
+  static constexpr const char* kSettlementsHead = "WHERE +type = 'session_settlement' AND is_deleted = 0 AND ";
+
+  AppDatabase& db_;
+  const DateTime& start_;
+  const DateTime& end_;
+  const MoneyEventFilters& filters_;
+  std::optional<std::vector<QString>> family_;
+
+  // The period's own rows; its transactions move into the working set.
+  std::vector<TransactionModel> periodTransactions_;
+  std::vector<QString> primaryIds_;
+  std::vector<LoyaltyEntryModel> redemptions_;
+  std::vector<PackageEntryModel> packageEntries_;
+  // The period's sessions first (primarySessions_ of them), then those the working set points at.
+  std::vector<SessionModel> sessions_;
+  size_t primarySessions_ = 0;
+  std::vector<QString> sessionIds_;   // of the period's sessions
+  std::vector<QString> sessionList_;  // of every session read
+
+  Keyed<TransactionModel> X_;  // the working set of transactions
+  QHash<QString, QSet<QString>> relatedOf_;
+  QHash<QString, std::vector<TenderShare>> shares_;
+  QHash<QString, std::vector<const TransactionModel*>> settlementsOf_;
+
+  QHash<QString, MoneyEvent> E_;  // every event built, by id
+  std::vector<std::pair<QString, QString>> children_;  // parent key, child event id, in the order built
+};
+
 }  // namespace
 
 QString MoneyEventProjection::transactionKind(const QString& type, const QString& method,
@@ -271,285 +646,7 @@ std::optional<MoneyEventDetail> MoneyEventProjection::getDetail(const QString& i
 
 MoneyEventPage MoneyEventProjection::loadInTransaction(const DateTime& start, const DateTime& end,
                                                        const MoneyEventFilters& filters) const {
-  std::optional<std::vector<QString>> family;
-  if (filters.customerId) family = CustomerIdentityResolver(db_).familyOf(*filters.customerId);
-
-  auto transactions = [&](const std::string& clause, const SqlArgs& args) { return db_.transactions().list(clause, args); };
-  auto sessionsBy = [&](const std::string& clause, const SqlArgs& args) { return db_.sessions().list(clause, args); };
-  auto loyaltyBy = [&](const std::string& clause, const SqlArgs& args) { return db_.loyaltyEntries().list(clause, args); };
-  auto packagesBy = [&](const std::string& clause, const SqlArgs& args) { return db_.packageEntries().list(clause, args); };
-  auto withFamily = [&](std::string clause, SqlArgs args, const char* column) {
-    if (family) {
-      clause += std::string(" AND ") + column + ledger::kInIdSet;
-      args.push_back(ledger::idSet(*family));
-    }
-    return std::make_pair(clause, args);
-  };
-
-  // 3. The primary rows.
-  const SqlCondition created = instantBetween("created_at", start, end);
-  const auto [tClause, tArgs] = withFamily("WHERE is_deleted = 0 AND " + created.sql, created.args, "customer_id");
-  std::vector<TransactionModel> T = transactions(tClause, tArgs);
-  std::vector<QString> primaryIds;
-  primaryIds.reserve(T.size());
-  for (const TransactionModel& t : T) primaryIds.push_back(t.id);
-  std::vector<SessionModel> sessions = RevenueLedger(db_).recognizedSessions(start, end, family);
-  const size_t primarySessions = sessions.size();
-  const auto [lClause, lArgs] = withFamily("WHERE kind = 'redeem' AND " + created.sql, created.args, "customer_id");
-  const std::vector<LoyaltyEntryModel> L = loyaltyBy(lClause, lArgs);
-  std::string pClause = "WHERE " + created.sql;
-  SqlArgs pArgs = created.args;
-  if (family) {
-    pClause += " AND customer_package_id IN (SELECT id FROM customer_packages WHERE customer_id IN "
-               "(SELECT value FROM json_each(?)))";
-    pArgs.push_back(ledger::idSet(*family));
-  }
-  const std::vector<PackageEntryModel> P = packagesBy(pClause, pArgs);
-
-  // 4-5. Settlements of the sessions, and the working set.
-  std::vector<QString> sessionIds;
-  for (const SessionModel& s : sessions) sessionIds.push_back(s.id);
-  // By the session index (the unary + keeps the type index out of the plan).
-  const std::string settlementsHead = "WHERE +type = 'session_settlement' AND is_deleted = 0 AND ";
-  Keyed<TransactionModel> X;
-  X.putAll(std::move(T));
-  X.putAll(listBySlices<TransactionModel>(sessionIds, "session_id", settlementsHead, transactions));
-
-  // 6. Originals.
-  std::vector<QString> originals;
-  for (const TransactionModel& t : X.rows()) {
-    if (const auto o = originalIdOf(t)) originals.push_back(*o);
-  }
-  for (const auto& e : L) {
-    if (e.transactionId) originals.push_back(*e.transactionId);
-  }
-  for (const auto& e : P) {
-    if (e.transactionId) originals.push_back(*e.transactionId);
-  }
-  X.putAll(listBySlices<TransactionModel>(ledger::distinct(originals), "id", "WHERE is_deleted = 0 AND ", transactions));
-
-  // 7. Sessions the working set points at.
-  QSet<QString> known(sessionIds.begin(), sessionIds.end());
-  std::vector<QString> extra;
-  auto note = [&](const std::optional<QString>& id) {
-    if (id && !known.contains(*id)) extra.push_back(*id);
-  };
-  for (const TransactionModel& t : X.rows()) note(t.sessionId);
-  for (const auto& e : L) note(e.sessionId);
-  for (const auto& e : P) note(e.sessionId);
-  extra = ledger::distinct(extra);
-  // By the ids: the unary + keeps the status index (every completed session) out of the plan.
-  for (SessionModel& s :
-       listBySlices<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ", sessionsBy)) {
-    sessions.push_back(std::move(s));
-  }
-  X.putAll(listBySlices<TransactionModel>(extra, "session_id", settlementsHead, transactions));
-
-  // 8. Relations: rows that return, correct or refund a row of the working set. The keyed ones
-  // are few; they are read by the key's index and kept when the id they name is in the set.
-  {
-    const std::vector<QString> ids = X.ids();
-    const QSet<QString> inSet(ids.begin(), ids.end());
-    std::vector<TransactionModel> related =
-        listBySlices<TransactionModel>(ids, "original_sale_id", "WHERE is_deleted = 0 AND ", transactions);
-    for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
-      const QString low = prefix;
-      QString high = prefix;
-      high[high.size() - 1] = QChar(high.back().unicode() + 1);
-      for (TransactionModel& t : transactions("WHERE +type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
-                                              "AND idempotency_key < ?",
-                                              {SqlValue(low), SqlValue(high)})) {
-        const QString rest = t.idempotencyKey->mid(prefix.size());
-        const bool named = prefix == kCreditNote ? inSet.contains(rest.section(QLatin1Char(':'), 0, 0)) &&
-                                                       rest.contains(QLatin1Char(':'))
-                                                 : inSet.contains(rest);
-        if (named) related.push_back(std::move(t));
-      }
-    }
-    X.putAll(std::move(related));
-  }
-
-  // 9-10. Related ids and tender parts.
-  QHash<QString, QSet<QString>> relatedOf;
-  for (const TransactionModel& t : X.rows()) {
-    if (const auto o = originalIdOf(t)) relatedOf[*o].insert(t.id);
-  }
-  const auto shares = db_.transactionTendersDao().sharesFor(X.rows());
-  QHash<QString, std::vector<const TransactionModel*>> settlementsOf;
-  for (const TransactionModel& t : X.rows()) {
-    if (t.type == TransactionType::sessionSettlement && t.sessionId) settlementsOf[*t.sessionId].push_back(&t);
-  }
-
-  // 11. Transaction events.
-  QHash<QString, MoneyEvent> E;
-  auto sortedIds = [](const QSet<QString>& set) {
-    std::vector<QString> ids(set.begin(), set.end());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  };
-  for (const TransactionModel& t : X.rows()) {
-    MoneyEvent e;
-    e.id = e.sourceId = t.id;
-    e.sourceType = QStringLiteral("transaction");
-    e.kind = transactionKind(t.type, t.paymentMethod, t.idempotencyKey, t.notes);
-    e.occurredAt = t.createdAt.toLocal();
-    e.amount = t.amount;
-    e.paymentMethod = t.paymentMethod;
-    e.employeeId = t.employeeId;
-    e.customerId = t.customerId;
-    e.sessionId = t.sessionId;
-    e.notes = displayNotes(t.notes);
-    e.originalId = originalIdOf(t);
-    e.relatedIds = sortedIds(relatedOf.value(t.id));
-    if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
-    setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares.value(t.id));
-    E.insert(e.id, std::move(e));
-  }
-
-  // 12. Session events.
-  for (const SessionModel& s : sessions) {
-    std::vector<const TransactionModel*> settled = settlementsOf.value(s.id);
-    std::sort(settled.begin(), settled.end(), [](const TransactionModel* a, const TransactionModel* b) {
-      return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
-    });
-    MoneyEvent e;
-    e.id = QStringLiteral("session:") + s.id;
-    e.sourceType = QStringLiteral("session");
-    e.sourceId = s.id;
-    e.sessionId = s.id;
-    e.kind = QStringLiteral("session_revenue");
-    e.occurredAt = s.endTime.value_or(s.startTime).toLocal();
-    e.amount = s.totalCost;
-    e.customerId = s.customerId;
-    int64_t tax = 0;
-    QSet<QString> seen;
-    for (const TransactionModel* t : settled) {
-      tax = checkedAddSignedInt64(tax, t->tax, QStringLiteral("session settlement tax"));
-      for (const QString& r : sortedIds(relatedOf.value(t->id))) {
-        if (!seen.contains(r)) {
-          seen.insert(r);
-          e.relatedIds.push_back(r);
-        }
-      }
-      e.transactionIds.push_back(t->id);
-    }
-    std::sort(e.transactionIds.begin(), e.transactionIds.end());
-    if (settled.empty()) {
-      e.employeeId = s.employeeId;
-    } else {
-      e.paymentMethod = settled.size() == 1 ? settled.front()->paymentMethod : QString(PaymentMethod::mixed);
-      e.employeeId = settled.back()->employeeId;
-    }
-    e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
-    E.insert(e.id, std::move(e));
-  }
-
-  // 13. Loyalty redemptions.
-  std::vector<QString> sessionList;
-  for (const SessionModel& s : sessions) sessionList.push_back(s.id);
-  Keyed<LoyaltyEntryModel> loyalty;
-  loyalty.putAll(L);
-  loyalty.putAll(listBySlices<LoyaltyEntryModel>(X.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList, "session_id", "WHERE kind = 'redeem' AND ", loyaltyBy));
-  std::vector<std::pair<QString, QString>> children;  // parent key, child event id, in the order built
-  for (const LoyaltyEntryModel& l : loyalty.rows()) {
-    MoneyEvent e;
-    e.id = QStringLiteral("loyalty:") + l.id;
-    e.sourceType = QStringLiteral("loyalty");
-    e.sourceId = l.id;
-    e.kind = QStringLiteral("loyalty_redemption");
-    e.occurredAt = l.createdAt.toLocal();
-    e.amount = l.moneyBasis;
-    e.employeeId = l.employeeId;
-    e.customerId = l.customerId;
-    e.sessionId = l.sessionId;
-    e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
-    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
-    E.insert(e.id, std::move(e));
-  }
-
-  // 14. Package entries.
-  Keyed<PackageEntryModel> packages;
-  packages.putAll(P);
-  packages.putAll(listBySlices<PackageEntryModel>(X.ids(), "transaction_id", "WHERE ", packagesBy));
-  packages.putAll(listBySlices<PackageEntryModel>(sessionList, "session_id", "WHERE ", packagesBy));
-  std::vector<QString> packageIds;
-  for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
-  QHash<QString, QString> customerOfPackage;
-  dao::forEachIdSlice(ledger::distinct(packageIds), ledger::kIdSlice, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    const std::string in = ledger::inList("id", slice, args);
-    for (const SqlRow& r : db_.select("SELECT id, customer_id FROM customer_packages WHERE " + in, args)) {
-      customerOfPackage.insert(r.at(0).toText(), r.at(1).toText());
-    }
-  });
-  for (const PackageEntryModel& p : packages.rows()) {
-    MoneyEvent e;
-    e.id = QStringLiteral("package:") + p.id;
-    e.sourceType = QStringLiteral("package");
-    e.sourceId = p.id;
-    e.kind = QStringLiteral("package_") + p.kind;
-    e.occurredAt = p.createdAt.toLocal();
-    e.amount = p.value;
-    e.employeeId = p.employeeId;
-    e.sessionId = p.sessionId;
-    if (customerOfPackage.contains(p.customerPackageId)) e.customerId = customerOfPackage.value(p.customerPackageId);
-    e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
-    e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
-    if (e.parentKey) children.emplace_back(*e.parentKey, e.id);
-    E.insert(e.id, std::move(e));
-  }
-
-  // 15. The listed events.
-  MoneyEventFilters listFilter = filters;
-  listFilter.customerId.reset();
-  std::vector<QString> listed;
-  QSet<QString> listedSet;
-  auto list = [&](const QString& id) {
-    if (!listedSet.contains(id)) {
-      listedSet.insert(id);
-      listed.push_back(id);
-    }
-  };
-  for (const QString& id : primaryIds) list(id);
-  for (size_t i = 0; i < primarySessions; ++i) list(QStringLiteral("session:") + sessions[i].id);
-  for (const auto& l : L) list(QStringLiteral("loyalty:") + l.id);
-  for (const auto& p : P) list(QStringLiteral("package:") + p.id);
-  std::vector<MoneyEvent> events;
-  events.reserve(listed.size());
-  for (const QString& id : listed) {
-    const auto it = E.constFind(id);
-    if (it == E.constEnd() || !listFilter.matches(*it)) continue;
-    events.push_back(filters.method ? it->attributedTo(*filters.method) : *it);
-  }
-  std::sort(events.begin(), events.end(), [](const MoneyEvent& a, const MoneyEvent& b) {
-    return a.occurredAt != b.occurredAt ? b.occurredAt < a.occurredAt : a.id < b.id;
-  });
-
-  // 16-17. Details of every event built.
-  QHash<QString, std::vector<QString>> childrenOf;
-  for (const auto& [parent, child] : children) childrenOf[parent].push_back(child);
-  // The related events are copied out of E first; each event then moves into its own detail.
-  QHash<QString, MoneyEventDetail> details;
-  details.reserve(E.size());
-  for (auto it = E.constBegin(); it != E.constEnd(); ++it) {
-    const MoneyEvent& e = *it;
-    std::vector<QString> ids;
-    if (e.originalId) ids.push_back(*e.originalId);
-    ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
-    ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
-    if (e.parentKey) ids.push_back(*e.parentKey);
-    if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
-    MoneyEventDetail& detail = details[e.id];
-    const std::vector<QString> distinctIds = ledger::distinct(ids);
-    detail.related.reserve(distinctIds.size());
-    for (const QString& id : distinctIds) {
-      const auto rel = E.constFind(id);
-      if (rel != E.constEnd()) detail.related.push_back(*rel);
-    }
-  }
-  for (auto it = E.begin(); it != E.end(); ++it) details[it.key()].event = std::move(*it);
-  return MoneyEventPage(std::move(details), std::move(events));
+  return MoneyEventLoader(db_, start, end, filters).load();
 }
 
 }  // namespace orvanta

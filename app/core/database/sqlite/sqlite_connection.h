@@ -45,6 +45,9 @@ class SqliteException : public StorageError {
   std::string sql_;
 };
 
+// Whether `error` came from the engine itself (as a failure table's row condition).
+inline bool isSqliteError(const std::exception& error) { return dynamic_cast<const SqliteException*>(&error) != nullptr; }
+
 // A prepared statement bound to one connection. Reset after every use, so a cached statement
 // can be reused at once.
 class PreparedStatement {

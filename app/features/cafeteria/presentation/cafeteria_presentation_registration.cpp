@@ -10,6 +10,7 @@
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
+#include "features/sessions/presentation/cubit/session_tab_cubit.h"
 #include "features/sessions/presentation/widgets/tab_void_dialog.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
@@ -33,11 +34,11 @@ void registerCafeteriaPresentationDependencies(ServiceRegistry& registry) {
     return buildCafeteriaPage(router, registry.get<CafeteriaCubit>(), std::move(inputs));
   });
   // The cafeteria screen cancels a tab order through the same dialog as the session bill.
-  setCafeteriaTabVoidLauncher([](QWidget* context, const QString& actorId, const BillLine& line) {
+  setCafeteriaTabVoidLauncher([&registry](QWidget* context, const QString& actorId, const BillLine& line) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> answer = promise->future();
-    showTabVoidDialog(context, actorId, line, [promise](bool voided) {
+    showTabVoidDialog(context, registry.get<SessionTabCubit>(), actorId, line, [promise](bool voided) {
       if (promise->future().isFinished()) return;
       promise->addResult(voided);
       promise->finish();

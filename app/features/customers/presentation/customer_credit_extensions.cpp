@@ -1,6 +1,5 @@
 #include "features/customers/presentation/customer_credit_extensions.h"
 
-#include "core/di/service_registry.h"
 #include "core/utils/permission_checker.h"
 #include "features/customers/presentation/cubit/credit_cubits.h"
 #include "features/customers/presentation/cubit/customer_membership_cubit.h"
@@ -20,23 +19,23 @@ bool has(const CustomerProfileContext& context, Permission permission) {
 }
 
 template <class T>
-std::shared_ptr<T> fromRegistry() {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
+std::shared_ptr<T> creditPartFrom(const std::function<std::shared_ptr<T>()>& source) {
+  return source ? source() : nullptr;
 }
 
 // The credit figures with their history, and the debt aging (loaded only for a user who may view
 // money), with the collection and credit settings actions.
 class CreditProfileExtension : public CustomerProfileExtension {
  public:
+  explicit CreditProfileExtension(CreditProfileSources sources) : sources_(std::move(sources)) {}
   ~CreditProfileExtension() override {
     if (credit_) credit_->close();
     if (aging_) aging_->close();
   }
 
   void start(const CustomerProfileContext& context) override {
-    credit_ = fromRegistry<CustomerCreditCubit>();
-    if (context.canViewMoney) aging_ = fromRegistry<DebtAgingCubit>();
+    credit_ = creditPartFrom(sources_.newCredit);
+    if (context.canViewMoney) aging_ = creditPartFrom(sources_.newAging);
     if (credit_) {
       QObject::connect(credit_.get(), &CubitSignals::stateChanged, context.dialog,
                        [rebuild = context.rebuild] { rebuild(); });
@@ -129,6 +128,7 @@ class CreditProfileExtension : public CustomerProfileExtension {
     });
   }
 
+  CreditProfileSources sources_;
   std::shared_ptr<CustomerCreditCubit> credit_;
   std::shared_ptr<DebtAgingCubit> aging_;
 };
@@ -136,12 +136,14 @@ class CreditProfileExtension : public CustomerProfileExtension {
 // The membership panel; loaded once when the profile opens, with the requested id.
 class MembershipProfileExtension : public CustomerProfileExtension {
  public:
+  explicit MembershipProfileExtension(std::function<std::shared_ptr<CustomerMembershipCubit>()> newCubit)
+      : newCubit_(std::move(newCubit)) {}
   ~MembershipProfileExtension() override {
     if (cubit_) cubit_->close();
   }
 
   void start(const CustomerProfileContext& context) override {
-    cubit_ = fromRegistry<CustomerMembershipCubit>();
+    cubit_ = creditPartFrom(newCubit_);
     if (cubit_) (void)cubit_->load(context.actorId, context.requestedId);
   }
 
@@ -153,16 +155,20 @@ class MembershipProfileExtension : public CustomerProfileExtension {
   }
 
  private:
+  std::function<std::shared_ptr<CustomerMembershipCubit>()> newCubit_;
   std::shared_ptr<CustomerMembershipCubit> cubit_;
 };
 
 }  // namespace
 
-void registerCustomerCreditProfileExtensions() {
-  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::credit,
-                                               [] { return std::make_unique<CreditProfileExtension>(); });
+void registerCustomerCreditProfileExtensions(CreditProfileSources sources) {
+  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::credit, [sources] {
+    return std::make_unique<CreditProfileExtension>(sources);
+  });
   CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::membership,
-                                               [] { return std::make_unique<MembershipProfileExtension>(); });
+                                               [newCubit = sources.newMembership] {
+                                                 return std::make_unique<MembershipProfileExtension>(newCubit);
+                                               });
 }
 
 }  // namespace orvanta

@@ -1,9 +1,7 @@
 #include "features/customers/presentation/loyalty_extensions.h"
 
-#include "core/di/service_registry.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
-#include "features/customers/domain/repositories/loyalty_repository.h"
 #include "features/customers/domain/usecases/loyalty_usecases.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
@@ -16,13 +14,14 @@ namespace {
 // The loyalty panel and the adjust action of the profile; reloaded after every successful action.
 class LoyaltyProfileExtension : public CustomerProfileExtension {
  public:
+  explicit LoyaltyProfileExtension(std::function<std::shared_ptr<LoyaltyCubit>()> newCubit)
+      : newCubit_(std::move(newCubit)) {}
   ~LoyaltyProfileExtension() override {
     if (cubit_) cubit_->close();
   }
 
   void start(const CustomerProfileContext& context) override {
-    ServiceRegistry& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<LoyaltyCubit>()) cubit_ = registry.get<LoyaltyCubit>();
+    if (newCubit_) cubit_ = newCubit_();
     load(context, context.requestedId);
   }
 
@@ -65,16 +64,16 @@ class LoyaltyProfileExtension : public CustomerProfileExtension {
     });
   }
 
+  std::function<std::shared_ptr<LoyaltyCubit>()> newCubit_;
   std::shared_ptr<LoyaltyCubit> cubit_;
 };
 
 }  // namespace
 
-void registerLoyaltyPresentationDependencies(ServiceRegistry& registry) {
-  registry.registerFactory<LoyaltyCubit>(
-      [](ServiceRegistry& r) { return std::make_shared<LoyaltyCubit>(r.get<LoyaltyRepository>()); });
-  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::loyalty,
-                                               [] { return std::make_unique<LoyaltyProfileExtension>(); });
+void registerLoyaltyProfileExtension(std::function<std::shared_ptr<LoyaltyCubit>()> newCubit) {
+  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::loyalty, [newCubit] {
+    return std::make_unique<LoyaltyProfileExtension>(newCubit);
+  });
 }
 
 }  // namespace orvanta

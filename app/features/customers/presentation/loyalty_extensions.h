@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 namespace orvanta {
 
-class ServiceRegistry;
+class LoyaltyCubit;
 
-// The loyalty state holder (a new one at every request) and the loyalty part of the customer
-// profile ("الرصيد والولاء" and "تعديل نقاط الولاء").
-void registerLoyaltyPresentationDependencies(ServiceRegistry& registry);
+// Hands the loyalty part to the customer profile ("الرصيد والولاء" and "تعديل نقاط الولاء"), over a
+// new state holder from `newCubit` for each profile.
+void registerLoyaltyProfileExtension(std::function<std::shared_ptr<LoyaltyCubit>()> newCubit);
 
 }  // namespace orvanta

@@ -1,12 +1,9 @@
 #include "features/customers/presentation/package_extensions.h"
 
-#include "core/di/service_registry.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/retail_shell.h"
-#include "features/customers/data/repositories/package_receipt_repository.h"
-#include "features/customers/domain/repositories/package_repository.h"
 #include "features/customers/presentation/cubit/package_cubits.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
@@ -29,6 +26,7 @@ bool packageActorHas(const CustomerProfileContext& context, Permission permissio
 // The packages panel with its refund and reprint, and "بيع باقة", all for the requested id.
 class PackagesProfileExtension : public CustomerProfileExtension {
  public:
+  explicit PackagesProfileExtension(PackageProfileSources sources) : sources_(std::move(sources)) {}
   ~PackagesProfileExtension() override {
     if (cubit_) cubit_->close();
   }
@@ -36,9 +34,8 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   void start(const CustomerProfileContext& context) override {
     // A shop sells no play packages: its profiles have no packages panel and no "بيع باقة".
     if (RetailShellScope::isRetailOf(context.dialog)) return;
-    ServiceRegistry& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<CustomerPackagesCubit>()) return;
-    cubit_ = registry.get<CustomerPackagesCubit>();
+    if (!sources_.newCubit) return;
+    cubit_ = sources_.newCubit();
     reload(context, context.requestedId);
   }
 
@@ -54,8 +51,8 @@ class PackagesProfileExtension : public CustomerProfileExtension {
     }
     return new CustomerPackagesPanel(
         cubit_, context.canViewMoney, [this, context] { reload(context, context.requestedId); }, std::move(onRefund),
-        [dialog = QPointer<QWidget>(context.dialog)](const QString& packageId) {
-          if (dialog) (void)printPackagePurchaseReceipt(dialog, packageId);
+        [dialog = QPointer<QWidget>(context.dialog), printing = sources_.printing](const QString& packageId) {
+          if (dialog) (void)printPackagePurchaseReceipt(dialog, printing, packageId);
         });
   }
 
@@ -73,17 +70,17 @@ class PackagesProfileExtension : public CustomerProfileExtension {
     auto cubit = cubit_;
     QPointer<QWidget> dialog(context.dialog);
     cubit->sellableDefinitions(context.actorId)
-        .then(continuationContext(context.dialog), [cubit, context, dialog](const SellableDefinitions& offer) {
+        .then(continuationContext(context.dialog), [cubit, context, dialog, sources = sources_](const SellableDefinitions& offer) {
           if (!dialog) return;
           if (offer.error) {
             showFailureMessage(dialog, *offer.error);
             return;
           }
-          ServiceRegistry& registry = ServiceRegistry::instance();
-          auto plans = registry.isRegistered<GetPricingPlans>()
-                           ? registry.get<GetPricingPlans>()->call(false)
+          auto plans = sources.pricingPlans
+                           ? sources.pricingPlans()->call(false)
                            : QtFuture::makeReadyFuture(Result<std::vector<PricingPlan>>(std::vector<PricingPlan>{}));
-          plans.then(continuationContext(dialog), [cubit, context, dialog, offer](const Result<std::vector<PricingPlan>>& read) {
+          plans.then(continuationContext(dialog), [cubit, context, dialog, offer, printing = sources.printing](
+                                                      const Result<std::vector<PricingPlan>>& read) {
             if (!dialog) return;
             std::map<QString, QString> names;
             if (read.isOk()) {
@@ -92,9 +89,9 @@ class PackagesProfileExtension : public CustomerProfileExtension {
             auto* sell = new SellPackageDialog(
                 context.requestedId, offer.definitions, std::move(names),
                 [cubit, actorId = context.actorId](const PackageSaleRequest& request) { return cubit->sell(actorId, request); },
-                [dialog](const QString& requestId) -> QFuture<void> {
+                [dialog, printing](const QString& requestId) -> QFuture<void> {
                   if (!dialog) return QtFuture::makeReadyFuture();
-                  return printPackagePurchaseReceipt(dialog, requestId, true);
+                  return printPackagePurchaseReceipt(dialog, printing, requestId, true);
                 },
                 dialog);
             sell->openModal(false, [sell, context](std::optional<QVariant> result) {
@@ -108,7 +105,10 @@ class PackagesProfileExtension : public CustomerProfileExtension {
   void openRefund(const CustomerProfileContext& context, const CustomerPackage& package) {
     auto cubit = cubit_;
     auto* refund = new RefundPackageDialog(
-        package, authenticatePackageRefundApprover,
+        package,
+        [authenticate = sources_.authenticateUser](const QString& username, const QString& password) {
+          return authenticatePackageRefundApprover(authenticate ? authenticate() : nullptr, username, password);
+        },
         [cubit, actorId = context.actorId, id = package.id](const PackageRefundRequest& request) {
           return cubit->refund(actorId, request.approval, id, request.paymentMethod);
         },
@@ -119,6 +119,7 @@ class PackagesProfileExtension : public CustomerProfileExtension {
     });
   }
 
+  PackageProfileSources sources_;
   std::shared_ptr<CustomerPackagesCubit> cubit_;
 };
 
@@ -146,23 +147,26 @@ class PricingPackagesTab : public PackagesTab {
 
 class PricingPackagesTabSource : public PackagesTabSource {
  public:
-  PackagesTab* create(const QString& actorId) override {
-    return new PricingPackagesTab(actorId, ServiceRegistry::instance().get<PackageDefinitionsCubit>());
-  }
+  explicit PricingPackagesTabSource(std::function<std::shared_ptr<PackageDefinitionsCubit>()> newCubit)
+      : newCubit_(std::move(newCubit)) {}
+
+  PackagesTab* create(const QString& actorId) override { return new PricingPackagesTab(actorId, newCubit_()); }
+
+ private:
+  std::function<std::shared_ptr<PackageDefinitionsCubit>()> newCubit_;
 };
 
 }  // namespace
 
-void registerPackagePresentationDependencies(ServiceRegistry& registry) {
-  registry.registerFactory<CustomerPackagesCubit>(
-      [](ServiceRegistry& r) { return std::make_shared<CustomerPackagesCubit>(r.get<PackageRepository>()); });
-  registry.registerFactory<PackageDefinitionsCubit>(
-      [](ServiceRegistry& r) { return std::make_shared<PackageDefinitionsCubit>(r.get<PackageRepository>()); });
-  if (!registry.isRegistered<PackagesTabSource>()) {
-    registry.registerSingleton<PackagesTabSource>(std::make_shared<PricingPackagesTabSource>());
-  }
-  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::packages,
-                                               [] { return std::make_unique<PackagesProfileExtension>(); });
+void registerPackagesProfileExtension(PackageProfileSources sources) {
+  CustomerProfileExtensions::registerExtension(CustomerProfileExtensionSlot::packages, [sources] {
+    return std::make_unique<PackagesProfileExtension>(sources);
+  });
+}
+
+std::shared_ptr<PackagesTabSource> pricingPackagesTabSource(
+    std::function<std::shared_ptr<PackageDefinitionsCubit>()> newCubit) {
+  return std::make_shared<PricingPackagesTabSource>(std::move(newCubit));
 }
 
 }  // namespace orvanta

@@ -18,8 +18,9 @@ void registerDataImportPresentationDependencies(ServiceRegistry& registry) {
     };
     return std::make_shared<DataImportCubit>(r.get<DataImportRepository>(), std::move(currentUserId));
   });
-  AppRouter::setPageBuilder(AppRoutes::dataImport,
-                            [](const RouteMatch&, AppRouter& router) { return buildDataImportPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::dataImport, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildDataImportPage(router, registry.get<DataImportCubit>());
+  });
 }
 
 }  // namespace orvanta

@@ -57,7 +57,9 @@ void registerPosPresentationDependencies(ServiceRegistry& registry) {
                            std::move(processSale)},
         fraction);
   });
-  AppRouter::setPageBuilder(AppRoutes::pos, [](const RouteMatch&, AppRouter& router) { return buildPosPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::pos, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildPosPage(router, registry.get<PosCubit>(), registry.get<AuthCubit>()->state().user);
+  });
   AppRouter::setPageBuilder(AppRoutes::returns, [](const RouteMatch&, AppRouter& router) { return buildReturnsPage(router); });
 }
 

@@ -35,24 +35,27 @@ QWidget* framedPurchasingPage(AppRouter& router, QWidget* screen, const QString&
   return page;
 }
 
-void registerPurchasingPageBuilders() {
-  AppRouter::setPageBuilder(AppRoutes::purchasing, [](const RouteMatch& match, AppRouter& router) {
-    return framedPurchasingPage(
-        router, new PurchasingScreen({PurchasingNavigation(&router), nullptr}, match.queryValue(QStringLiteral("tab"))),
-        QStringLiteral("purchasing"));
+void registerPurchasingPageBuilders(ServiceRegistry& registry) {
+  const auto context = [&registry](AppRouter& router) {
+    return PurchasingPageContext{PurchasingNavigation(&router), registry.get<AuthCubit>(),
+                                 purchasingHolderSources(registry)};
+  };
+  AppRouter::setPageBuilder(AppRoutes::purchasing, [context](const RouteMatch& match, AppRouter& router) {
+    return framedPurchasingPage(router, new PurchasingScreen(context(router), match.queryValue(QStringLiteral("tab"))),
+                                QStringLiteral("purchasing"));
   });
-  AppRouter::setPageBuilder(AppRoutes::purchasingSupplier, [](const RouteMatch& match, AppRouter& router) {
+  AppRouter::setPageBuilder(AppRoutes::purchasingSupplier, [context](const RouteMatch& match, AppRouter& router) {
     const QString id = match.queryValue(QStringLiteral("id")).value_or(QString());
-    return framedPurchasingPage(router, new SupplierStatementScreen(id, {PurchasingNavigation(&router), nullptr}),
+    return framedPurchasingPage(router, new SupplierStatementScreen(id, context(router)),
                                 QStringLiteral("purchasingSupplier"));
   });
-  AppRouter::setPageBuilder(AppRoutes::purchasingInvoice, [](const RouteMatch& match, AppRouter& router) {
+  AppRouter::setPageBuilder(AppRoutes::purchasingInvoice, [context](const RouteMatch& match, AppRouter& router) {
     const QString id = match.queryValue(QStringLiteral("id")).value_or(QString());
-    return framedPurchasingPage(router, new PurchaseInvoiceDetailScreen(id, {PurchasingNavigation(&router), nullptr}),
+    return framedPurchasingPage(router, new PurchaseInvoiceDetailScreen(id, context(router)),
                                 QStringLiteral("purchasingInvoice"));
   });
-  AppRouter::setPageBuilder(AppRoutes::purchasingInvoiceNew, [](const RouteMatch&, AppRouter& router) {
-    return framedPurchasingPage(router, new PurchaseInvoiceFormScreen({PurchasingNavigation(&router), nullptr}),
+  AppRouter::setPageBuilder(AppRoutes::purchasingInvoiceNew, [context](const RouteMatch&, AppRouter& router) {
+    return framedPurchasingPage(router, new PurchaseInvoiceFormScreen(context(router)),
                                 QStringLiteral("purchasingInvoiceNew"));
   });
 }
@@ -60,7 +63,7 @@ void registerPurchasingPageBuilders() {
 }  // namespace
 
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry) {
-  registerPurchasingPageBuilders();
+  registerPurchasingPageBuilders(registry);
   registry.registerFactory<SuppliersCubit>([](ServiceRegistry& r) {
     return std::make_shared<SuppliersCubit>(
         resolvePurchasingActorId(r), SuppliersCubit::UseCases{r.get<ListSuppliers>(), r.get<CreateSupplier>(),
@@ -88,10 +91,13 @@ void registerPurchasingPresentationDependencies(ServiceRegistry& registry) {
   });
 }
 
-void registerPurchasingPresentationDependencies() { registerPurchasingPresentationDependencies(ServiceRegistry::instance()); }
-
-std::shared_ptr<SupplierStatementCubit> resolveSupplierStatementCubit(const QString& supplierId) {
-  return ServiceRegistry::instance().get<SupplierStatementCubitFactory>()->create(supplierId);
+PurchasingHolderSources purchasingHolderSources(ServiceRegistry& registry) {
+  return {[&registry] { return registry.get<SuppliersCubit>(); },
+          [&registry] { return registry.get<PurchaseInvoicesCubit>(); },
+          [&registry] { return registry.get<PurchasesSummaryCubit>(); },
+          [&registry](const QString& supplierId) {
+            return registry.get<SupplierStatementCubitFactory>()->create(supplierId);
+          }};
 }
 
 }  // namespace orvanta

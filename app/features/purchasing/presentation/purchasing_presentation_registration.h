@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/purchasing/presentation/widgets/purchasing_responsive.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,17 +22,17 @@ struct SupplierStatementCubitFactory {
 // The purchasing state holders, over the use cases of the
 // purchasing and inventory data registrations: a new SuppliersCubit, PurchaseInvoicesCubit and
 // PurchasesSummaryCubit at every request and the SupplierStatementCubitFactory, and the pages of
-// "/purchasing", "/purchasing/supplier", "/purchasing/invoice" and "/purchasing/invoice-new". Each
-// holder acts for the user resolved when it is made.
+// "/purchasing", "/purchasing/supplier", "/purchasing/invoice" and "/purchasing/invoice-new", each
+// given the signed-in user's AuthCubit and purchasingHolderSources(registry). Each holder acts for
+// the user resolved when it is made.
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry);
-void registerPurchasingPresentationDependencies();  // on the process-wide registry
 
 // The acting user of a holder made now: the id of the user signed in to the registry's AuthCubit,
 // or "system" when none is registered, nobody is signed in or the id is empty. A holder keeps it
 // for its whole life.
 [[nodiscard]] QString resolvePurchasingActorId(ServiceRegistry& registry);
 
-// A new statement holder for `supplierId` from the process-wide registry; it loads nothing yet.
-[[nodiscard]] std::shared_ptr<SupplierStatementCubit> resolveSupplierStatementCubit(const QString& supplierId);
+// The purchasing pages' holders, each made by `registry` (which outlives them) when a page asks.
+[[nodiscard]] PurchasingHolderSources purchasingHolderSources(ServiceRegistry& registry);
 
 }  // namespace orvanta

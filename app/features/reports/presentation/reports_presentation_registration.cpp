@@ -9,12 +9,16 @@
 #include "features/reports/domain/usecases/report_usecases.h"
 #include "features/reports/presentation/cubit/reports_cubit.h"
 #include "features/reports/presentation/screens/reports_screen.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {
 
 void registerReportsPresentationDependencies(ServiceRegistry& registry) {
-  AppRouter::setPageBuilder(AppRoutes::reports,
-                            [](const RouteMatch&, AppRouter& router) { return buildReportsPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::reports, [&registry](const RouteMatch&, AppRouter& router) {
+    std::shared_ptr<Clock> clock = registry.get<Clock>();
+    return buildReportsPage(router, registry.get<ReportsCubit>(), registry.get<AuthCubit>()->currentUserId(),
+                            [clock] { return DateTime::fromQDateTime(clock->now()).toLocal(); });
+  });
   registry.registerFactory<ReportsCubit>([](ServiceRegistry& r) {
     ReportsUseCases useCases{r.get<ExportReportToExcel>(),
                              r.get<ExportReportToPDF>(),

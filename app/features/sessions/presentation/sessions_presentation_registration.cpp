@@ -6,6 +6,7 @@
 #include "core/navigation/sign_in_state.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_page_frame.h"
+#include "features/customers/domain/usecases/membership_usecases.h"
 #include "features/resources/domain/usecases/manage_activities.h"
 #include "features/resources/domain/usecases/pricing_plan_usecases.h"
 #include "features/resources/domain/usecases/resource_usecases.h"
@@ -29,14 +30,13 @@ std::optional<User> signedInUser(ServiceRegistry& registry) {
   return registry.get<SignInStateSource>()->signInState().user;
 }
 
-QWidget* buildSessionsPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
+QWidget* buildSessionsPage(AppRouter& router, ServiceRegistry& registry) {
   // Read once: the board acts for the user who opened it.
   const std::optional<User> user = signedInUser(registry);
   std::shared_ptr<const Clock> clock;
   if (registry.isRegistered<Clock>()) clock = registry.get<Clock>();
   else clock = std::make_shared<SystemClock>();
-  auto* screen = new SessionsScreen(registry.get<SessionsCubit>(), user, clock, &router);
+  auto* screen = new SessionsScreen(registry.get<SessionsCubit>(), user, clock, sessionDialogSources(registry), &router);
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-sessions"));
   return page;
@@ -70,8 +70,21 @@ void registerSessionsPresentationDependencies(ServiceRegistry& registry) {
   registry.registerFactory<SettlementCorrectionCubit>([](ServiceRegistry& r) {
     return std::make_shared<SettlementCorrectionCubit>(r.get<ReverseSettlement>(), r.get<IssueSettlementCreditNote>());
   });
-  AppRouter::setPageBuilder(AppRoutes::sessions,
-                            [](const RouteMatch&, AppRouter& router) { return buildSessionsPage(router); });
+  AppRouter::setPageBuilder(AppRoutes::sessions, [&registry](const RouteMatch&, AppRouter& router) {
+    return buildSessionsPage(router, registry);
+  });
+}
+
+SessionDialogSources sessionDialogSources(ServiceRegistry& registry) {
+  SessionDialogSources sources;
+  sources.newPricing = [&registry] { return registry.get<SessionPricingCubit>(); };
+  sources.newTab = [&registry] { return registry.get<SessionTabCubit>(); };
+  sources.newSettlementHistory = [&registry] { return registry.get<SettlementHistoryCubit>(); };
+  sources.newSettlementCorrection = [&registry] { return registry.get<SettlementCorrectionCubit>(); };
+  if (registry.isRegistered<GetActiveMembership>()) {
+    sources.activeMembership = [&registry] { return registry.get<GetActiveMembership>(); };
+  }
+  return sources;
 }
 
 }  // namespace orvanta

@@ -15,6 +15,7 @@
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/widgets/checkout_customer_credit.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/audit/data/audit_data_registration.h"
 #include "features/users/data/users_data_registration.h"
 #include "features/users/presentation/users_presentation_registration.h"
@@ -408,6 +409,7 @@ class CafeteriaCompletionTest : public CafeteriaScreenTest {
     registerCustomersPresentationDependencies(r);
   }
   void TearDown() override {
+    customerWidgetSources() = {};
     registry_.reset();
     CafeteriaScreenTest::TearDown();
   }

@@ -238,6 +238,22 @@ TEST_F(CashRegisterScreenTest, TheCloseDialogReconcilesAsTheCashierTypesAndNeeds
 // An opening balance past what a day's totals can add is refused at the door; a drawer that got
 // one anyway (before the limit) cannot add its figures after one sale, and the screen says so in
 // Arabic while keeping its actions, so the shift is never a dead end.
+// A float near the entry limit and a count far below it: each of the three figures shows its
+// whole amount, none is cut mid-figure.
+TEST_F(CashRegisterScreenTest, TheCloseDialogShowsLargeFiguresWhole) {
+  openShift(99999999999);
+  showScreen();
+  auto* close = static_cast<CloseShiftDialog*>(screen->showCloseShiftDialog());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return textOf("close-shift-expected", close) == QStringLiteral("٩٩٩٬٩٩٩٬٩٩٩٫٩٩ ج.م"); }));
+  typeInto(close->actualField()->lineEdit(), QStringLiteral("1"));
+  EXPECT_EQ(textOf("close-shift-difference", close), QStringLiteral("-٩٩٩٬٩٩٩٬٩٩٨٫٩٩ ج.م"));
+  saveScreenshot(close, "cash_register_close_dialog_large_figures");
+  for (const char* key : {"close-shift-expected", "close-shift-counted", "close-shift-difference"}) {
+    EXPECT_FALSE(find<AppText>(QString::fromLatin1(key), close)->isElided()) << key;
+  }
+}
+
 TEST_F(CashRegisterScreenTest, TotalsThatCannotBeAddedLeaveTheActionsAndAnArabicReason) {
   const Result<Shift> refused = await(OpenShift(repository).call({user, 9223372036854775800}));
   ASSERT_TRUE(refused.isFailure());

@@ -16,6 +16,7 @@
 #include "features/customers/presentation/widgets/credit_panels.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 #include "features/customers/presentation/widgets/customer_membership_panel.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
 #include "../customers_fixture.h"
@@ -56,8 +57,10 @@ class CreditScreens : public testing::CustomersTest {
   }
   void TearDown() override {
     CustomerProfileExtensions::clear();
+    customerWidgetSources() = {};
     registry_.reset();
   }
+  CustomersScreen::Inputs pageOf(const User& u) { return customersScreenInputs(registry_->registry(), u); }
   DateTime now() { return DateTime::fromQDateTime(clock->now()).toLocal(); }
   QString creditCustomer(const QString& name, int64_t limit) {
     const QString id = seedCustomer(name, QStringLiteral("01012345678"));
@@ -269,10 +272,10 @@ TEST_F(CreditScreens, TheOverdueChipSwapsTheListForTheOverdueCustomersOfAnAdmini
   charge(late, 5000, now().addDays(-30), now().addDays(-40));
   const QString later = creditCustomer(QStringLiteral("متأخر واحد وثلاثين"), 100000);
   charge(later, 7000, now().addDays(-31), now().addDays(-40));
-  CustomersScreen employeeScreen(user(employee, UserRole::employee));
+  CustomersScreen employeeScreen(pageOf(user(employee, UserRole::employee)));
   EXPECT_FALSE(employeeScreen.listView()->overdueChip()->isVisibleTo(&employeeScreen));
 
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {900, 640});
   auto* chip = screen.listView()->overdueChip();
   ASSERT_TRUE(chip->isVisible());

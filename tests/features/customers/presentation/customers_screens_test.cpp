@@ -13,7 +13,6 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
-#include "features/customers/presentation/package_extensions.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
@@ -21,6 +20,7 @@
 #include "features/customers/presentation/widgets/customer_merge_dialog.h"
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
 #include "features/customers/presentation/widgets/customer_profile_view.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
 #include "../customers_fixture.h"
@@ -144,16 +144,16 @@ TEST(CustomerAnswersAfterTheirHolderIsGone, ArchiveStillAnswersOnceTheListHolder
 }
 
 TEST(CustomerAnswersAfterTheirHolderIsGone, APickerClosedDuringItsSearchIgnoresTheAnswer) {
-  testing::RegistryScope registry(testing::RegistryScope::Start::empty);
   auto repo = std::make_shared<HeldSearchRepository>();
-  registry->registerFactory<CustomerPickerCubit>([repo](ServiceRegistry&) {
+  customerWidgetSources().newPickerCubit = [repo] {
     return std::make_shared<CustomerPickerCubit>(std::make_shared<SearchCustomers>(repo),
                                                  std::make_shared<CreateCustomer>(repo),
                                                  std::make_shared<GetCustomerProfileSummary>(repo));
-  });
+  };
   ConnectedCustomerPicker::Options options;
   options.actorId = QStringLiteral("u");
   auto picker = std::make_unique<ConnectedCustomerPicker>(options);
+  customerWidgetSources() = {};
   ASSERT_NE(picker->cubit(), nullptr);
   QCoreApplication::processEvents();
   ASSERT_EQ(repo->searches.size(), 1U);  // the picker searches as it opens
@@ -174,7 +174,14 @@ class CustomersScreens : public testing::CustomersTest {
     registerCustomersDataDependencies(r);
     registerCustomersPresentationDependencies(r);
   }
-  void TearDown() override { registry_.reset(); }
+  void TearDown() override {
+    CustomerProfileExtensions::clear();
+    customerWidgetSources() = {};
+    registry_.reset();
+  }
+
+  CustomersScreen::Inputs pageOf(const User& u) { return customersScreenInputs(registry_->registry(), u); }
+  CustomerProfileDialog::Inputs profileInputs() { return customerProfileInputs(registry_->registry()); }
 
   User user(const QString& id, UserRole role) {
     User u;
@@ -191,7 +198,7 @@ TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {
   seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"), kCustomerDay);
   seedCustomer(QStringLiteral("سارة محمود"), QStringLiteral("01233344455"), kCustomerDay.addDays(-2));
   seedCustomer(QStringLiteral("أحمد حسن"), std::nullopt);
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {900, 600});
   settleUntil([&] { return !screen.cubit()->state().isLoading && screen.cubit()->state().customers.size() == 3; });
   EXPECT_EQ(screen.listView()->rowsModel()->rows().size(), 3U);
@@ -214,7 +221,7 @@ TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {
 TEST_F(CustomersScreens, RowsSwitchLayoutAt560AndHideEditingWithoutTheRight) {
   seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
   seedCustomer(QStringLiteral("عميل بلا هاتف"));
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {600, 500});
   settleUntil([&] { return screen.cubit()->state().customers.size() == 2 && !screen.cubit()->state().isLoading; });
   auto* rows = screen.listView()->rowsView();
@@ -231,7 +238,7 @@ TEST_F(CustomersScreens, RowsSwitchLayoutAt560AndHideEditingWithoutTheRight) {
   saveScreenshot(&screen, QStringLiteral("customers_list_narrow"), {420, 500});
 
   PermissionChecker::rememberGrants(employee, {{Permission::editCustomers, false}});
-  CustomersScreen limited(user(employee, UserRole::employee));
+  CustomersScreen limited(pageOf(user(employee, UserRole::employee)));
   showAndSettle(&limited, {420, 500});
   settleUntil([&] { return limited.cubit()->state().customers.size() == 2 && !limited.cubit()->state().isLoading; });
   EXPECT_FALSE(limited.listView()->rowsView()->hasEdit());
@@ -242,7 +249,7 @@ TEST_F(CustomersScreens, RowsSwitchLayoutAt560AndHideEditingWithoutTheRight) {
 
 TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCustomer) {
   const QString mona = seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {900, 600});
   settleUntil([&] { return !screen.cubit()->state().isLoading; });
   screen.showCustomerForm(std::nullopt);
@@ -272,7 +279,7 @@ TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCust
 
 TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {
   seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {1366, 768});
   settleUntil([&] { return !screen.cubit()->state().isLoading; });
   screen.showCustomerForm(std::nullopt);
@@ -335,7 +342,7 @@ TEST_F(CustomersScreens, CustomerFieldsStopAtTheStoredLimits) {
   }
 
   // What the form holds at its limits is saved as it was typed.
-  CustomersScreen screen(user(admin, UserRole::admin));
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {1366, 768});
   screen.showCustomerForm(std::nullopt);
   CustomerFormDialog* open = screen.openForm();
@@ -357,7 +364,7 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
       {c});
   addTransaction(c, "sale", 12500, "on_account");
   addSession(c, "completed");
-  CustomerProfileDialog adminView(c, admin, UserRole::admin, {});
+  CustomerProfileDialog adminView(c, admin, UserRole::admin, {}, profileInputs());
   adminView.resize(1000, 800);
   adminView.show();
   settleUntil([&] { return adminView.view() != nullptr; });
@@ -388,7 +395,7 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   CustomerProfileView lists(adminView.view()->data(), {}, {});
   saveScreenshot(&lists, QStringLiteral("customer_profile_recent_lists"), {1000, 1500});
 
-  CustomerProfileDialog employeeView(c, employee, UserRole::employee, {});
+  CustomerProfileDialog employeeView(c, employee, UserRole::employee, {}, profileInputs());
   employeeView.resize(700, 800);
   employeeView.show();
   settleUntil([&] { return employeeView.view() != nullptr; });
@@ -404,7 +411,7 @@ TEST_F(CustomersScreens, OnlyTheLoungeProfileSellsPackages) {
   registerPackagePresentationDependencies(registry);
   const QString c = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
   const auto offered = [&](const char* shot) {
-    CustomerProfileDialog view(c, admin, UserRole::admin, {});
+    CustomerProfileDialog view(c, admin, UserRole::admin, {}, profileInputs());
     view.resize(1000, 800);
     view.show();
     settleUntil([&] { return view.view() != nullptr && view.view()->actionsInHeader(); });

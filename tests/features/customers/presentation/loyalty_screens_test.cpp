@@ -11,9 +11,9 @@
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
-#include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 
 #include "../customers_fixture.h"
@@ -56,8 +56,10 @@ class LoyaltyScreens : public testing::CustomersTest {
   }
   void TearDown() override {
     CustomerProfileExtensions::clear();
+    customerWidgetSources() = {};
     registry_.reset();
   }
+  CustomerProfileDialog::Inputs profileInputs() { return customerProfileInputs(registry_->registry()); }
   void programme(bool on) {
     sql("INSERT OR REPLACE INTO settings (key, value, data_type, updated_at) VALUES ('loyalty_enabled', ?, 'bool', ?)",
         {on ? QStringLiteral("true") : QStringLiteral("false"), kCustomerDay});
@@ -329,7 +331,7 @@ TEST_F(LoyaltyScreens, TheCheckoutBlockShowsOnlyWhenTheProgrammeIsOnAndAHolderIs
   saveScreenshot(block, QStringLiteral("loyalty_checkout_block"), {520, 220});
   delete block;
 
-  ServiceRegistry::resetInstanceForTesting();
+  customerWidgetSources().newLoyaltyCubit = {};
   LoyaltyCheckout none(admin, customer, 5000, {});
   EXPECT_EQ(none.cubit(), nullptr);
   EXPECT_FALSE(none.isVisibleTo(&window));
@@ -338,7 +340,7 @@ TEST_F(LoyaltyScreens, TheCheckoutBlockShowsOnlyWhenTheProgrammeIsOnAndAHolderIs
 TEST_F(LoyaltyScreens, TheProfileCarriesThePanelAndAdjustsForAnAdministrator) {
   programme(true);
   addPoints(customer, 12);
-  CustomerProfileDialog profile(customer, admin, UserRole::admin, {}, &window);
+  CustomerProfileDialog profile(customer, admin, UserRole::admin, {}, profileInputs(), &window);
   profile.resize(1000, 760);
   profile.show();
   settleUntil([&] { return profile.view() != nullptr && profile.findChild<StatStrip*>(QStringLiteral("loyalty-balance-strip")); });
@@ -358,7 +360,7 @@ TEST_F(LoyaltyScreens, TheProfileCarriesThePanelAndAdjustsForAnAdministrator) {
   }));
   saveScreenshot(&profile, QStringLiteral("loyalty_customer_profile"), {1000, 760});
 
-  CustomerProfileDialog employeeView(customer, employee, UserRole::employee, {}, &window);
+  CustomerProfileDialog employeeView(customer, employee, UserRole::employee, {}, profileInputs(), &window);
   employeeView.show();
   settleUntil([&] { return employeeView.view() != nullptr; });
   EXPECT_FALSE(employeeView.currentActions().count(CustomerProfileAction::adjustLoyalty));

@@ -20,6 +20,7 @@
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
+#include "support/signed_out_auth.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ class PosSmallScreensTest : public testing::PosScreenFixture {
     r.registerSingleton<AppEdition>(std::make_shared<AppEdition>(edition));
     r.registerSingleton<AppDatabase>(db);
     r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
+    r.registerSingleton<AuthCubit>(testing::signedOutAuthCubit(db));
     registerCustomersDataDependencies(r);
     registerCustomersPresentationDependencies(r);
     registerPosPresentationDependencies(r);

@@ -15,7 +15,6 @@
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
-#include "features/customers/presentation/loyalty_extensions.h"
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 #include "features/pos/data/repositories/pos_repository_impl.h"

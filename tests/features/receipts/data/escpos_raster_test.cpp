@@ -1,4 +1,4 @@
-#include "core/theme/app_fonts.h"
+#include "core/utils/fonts_directory.h"
 #include "features/receipts/data/services/escpos/escpos_encoder.h"
 #include "features/receipts/data/services/escpos/receipt_rasterizer.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
@@ -93,7 +93,7 @@ QImage toImage(const MonoBitmap& b) {
 // resolved before its fonts are registered stays resolved to the fallback.
 class FontsEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { AppFonts::load(); }
+  void SetUp() override { loadAppFontFiles(); }
 };
 [[maybe_unused]] const ::testing::Environment* const kFonts = ::testing::AddGlobalTestEnvironment(new FontsEnvironment);
 
@@ -205,7 +205,7 @@ TEST_P(ColaRaster, HasWhiteMarginsAndFiveFullRules) {
 }
 
 TEST_P(ColaRaster, MatchesItsGoldenBitmapWhenCairoIsLoaded) {
-  if (!AppFonts::cairoLoaded()) GTEST_SKIP() << "Cairo is not loaded; the fallback font draws other glyphs";
+  if (!appFontFilesLoaded()) GTEST_SKIP() << "Cairo is not loaded; the fallback font draws other glyphs";
   const int mm = GetParam();
   const QString text = ReceiptRenderer().renderText(testing::colaReceipt(), std::nullopt, mm);
   const QImage image = toImage(ReceiptRasterizer().rasterize(text, mm).result());

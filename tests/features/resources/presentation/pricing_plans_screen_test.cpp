@@ -12,7 +12,7 @@
 #include "core/database/tables/package_definitions_table.h"
 #include "core/di/service_registry.h"
 #include "features/customers/data/repositories/package_repository_impl.h"
-#include "features/customers/presentation/package_extensions.h"
+#include "features/customers/presentation/customers_presentation_registration.h"
 #include "features/resources/presentation/cubit/pricing_plans_cubit.h"
 #include "features/resources/presentation/widgets/packages_tab.h"
 

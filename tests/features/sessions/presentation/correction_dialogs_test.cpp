@@ -66,6 +66,8 @@ class CorrectionDialogs : public testing::CorrectionFixture {
   }
   void TearDown() override { registry_.reset(); }
 
+  SessionDialogSources dialogs() { return sessionDialogSources(registry_->registry()); }
+
   std::optional<testing::RegistryScope> registry_;
 
   template <class T = QWidget>
@@ -105,7 +107,8 @@ TEST_F(CorrectionDialogs, aPointOfSaleLineIsVoidedOnceAReasonIsTyped) {
   BillLine line{QStringLiteral("مشتريات نقطة البيع"), 1, 1500, 1500, BillLineSource::posCharge, lastChargeId, {}};
 
   std::optional<bool> answer;
-  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  TabVoidDialog* dialog =
+      showTabVoidDialog(&host, dialogs().newTab(), admin, line, [&](bool voided) { answer = voided; });
   EXPECT_EQ(find<AppText>(dialog, QStringLiteral("tab-void-sentence"))->text(),
             QStringLiteral("سيتم حذف «مشتريات نقطة البيع» من فاتورة الجلسة المفتوحة."));
   EXPECT_EQ(dialog->findChild<QRadioButton*>(), nullptr);
@@ -128,7 +131,8 @@ TEST_F(CorrectionDialogs, aCafeteriaOrderOfSeveralItemsOffersTheWholeOrderOrOneI
   for (const auto& item : items) line.items.push_back({item.id, item.productName, item.quantity, item.total});
 
   std::optional<bool> answer;
-  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  TabVoidDialog* dialog =
+      showTabVoidDialog(&host, dialogs().newTab(), admin, line, [&](bool voided) { answer = voided; });
   EXPECT_TRUE(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-all"))->isChecked());
   EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 4);
   EXPECT_EQ(find<QRadioButton>(dialog, QStringLiteral("tab-void-scope-item-") + items[1].id)->text(),
@@ -153,7 +157,8 @@ TEST_F(CorrectionDialogs, aRefusedVoidKeepsTheDialogOpenWithTheReasonAndTheMessa
   sql("UPDATE sessions SET status = 'completed' WHERE id = ?", {session});
   BillLine line{QStringLiteral("مشتريات نقطة البيع"), 1, 1500, 1500, BillLineSource::posCharge, lastChargeId, {}};
   std::optional<bool> answer;
-  TabVoidDialog* dialog = showTabVoidDialog(&host, admin, line, [&](bool voided) { answer = voided; });
+  TabVoidDialog* dialog =
+      showTabVoidDialog(&host, dialogs().newTab(), admin, line, [&](bool voided) { answer = voided; });
   typeReason(dialog, QStringLiteral("tab-void-reason"), QStringLiteral("خطأ"));
   click(dialog, QStringLiteral("tab-void-confirm"));
   auto* error = find<AppText>(dialog, QStringLiteral("tab-void-error"));
@@ -262,8 +267,8 @@ TEST_F(CorrectionDialogs, aFullReversalNeedsAReasonAndTheAcknowledgementAndRetur
   const SettlementCorrectionSummary summary = done(corrections->getSummary(session));
 
   std::optional<std::optional<SettlementCorrectionResult>> answer;
-  SettlementCorrectionDialog* dialog =
-      showSettlementCorrectionDialog(&host, admin, session, summary, [&](auto r) { answer = r; });
+  SettlementCorrectionDialog* dialog = showSettlementCorrectionDialog(
+      &host, dialogs().newSettlementCorrection(), admin, session, summary, [&](auto r) { answer = r; });
   auto* confirm = find<QAbstractButton>(dialog, QStringLiteral("correction-confirm"));
   EXPECT_FALSE(confirm->isEnabled());
   EXPECT_FALSE(find<QAbstractButton>(dialog, QStringLiteral("correction-line-") + ref + QStringLiteral("-minus"))->isEnabled());
@@ -299,8 +304,8 @@ TEST_F(CorrectionDialogs, aCreditNoteRefusedForWantOfAShiftIsSentAgainUnderTheSa
   const QString settlement = seedSettlement(session, 5000, 700, QStringLiteral("cash"), std::nullopt);
   const SettlementCorrectionSummary summary = done(corrections->getSummary(session));
   std::optional<std::optional<SettlementCorrectionResult>> answer;
-  SettlementCorrectionDialog* dialog =
-      showSettlementCorrectionDialog(&host, admin, session, summary, [&](auto r) { answer = r; });
+  SettlementCorrectionDialog* dialog = showSettlementCorrectionDialog(
+      &host, dialogs().newSettlementCorrection(), admin, session, summary, [&](auto r) { answer = r; });
   click(dialog, QStringLiteral("correction-mode-partial"));
   EXPECT_FALSE(find(dialog, QStringLiteral("correction-acknowledge"))->isVisible());
   auto* amount = find<QLineEdit>(dialog, QStringLiteral("correction-amount"));
@@ -337,7 +342,8 @@ TEST_F(CorrectionDialogs, aMixedSettlementShowsItsSpreadAndAReversalOnlySettleme
     d.transactionTendersDao().insertParts(
         settlement, {{QStringLiteral("card"), 3000, std::nullopt}, {QStringLiteral("cash"), 2000, std::nullopt}}, DateTime::now());
   });
-  SettlementCorrectionDialog* dialog = showSettlementCorrectionDialog(&host, admin, session, done(corrections->getSummary(session)));
+  SettlementCorrectionDialog* dialog = showSettlementCorrectionDialog(
+      &host, dialogs().newSettlementCorrection(), admin, session, done(corrections->getSummary(session)));
   click(dialog, QStringLiteral("correction-mode-partial"));
   auto* amount = find<QLineEdit>(dialog, QStringLiteral("correction-amount"));
   amount->setFocus();
@@ -351,7 +357,8 @@ TEST_F(CorrectionDialogs, aMixedSettlementShowsItsSpreadAndAReversalOnlySettleme
   SettlementAllocations snapshot;
   snapshot.loyaltyRedeemEntryId = newId();
   seedSettlement(free, 0, 0, QStringLiteral("cash"), snapshot);
-  SettlementCorrectionDialog* only = showSettlementCorrectionDialog(&host, admin, free, done(corrections->getSummary(free)));
+  SettlementCorrectionDialog* only = showSettlementCorrectionDialog(
+      &host, dialogs().newSettlementCorrection(), admin, free, done(corrections->getSummary(free)));
   EXPECT_EQ(only->findChild<QWidget*>(QStringLiteral("correction-mode")), nullptr);
   typeReason(only, QStringLiteral("correction-reason"), QStringLiteral("رد النقاط"));
   find<QCheckBox>(only, QStringLiteral("correction-acknowledge"))->click();
@@ -386,7 +393,7 @@ TEST_F(SessionsScreensDialogs, theEndDialogsRemoveButtonVoidsThatTabLineAndReads
 
   auto cubit = ServiceRegistry::instance().get<SessionsCubit>();
   auto* dialog = static_cast<EndSessionDialog*>(
-      showEndSessionDialog(&host, cubit, session, testing::userWith(admin, UserRole::admin), clock));
+      showEndSessionDialog(&host, cubit, dialogs(), session, testing::userWith(admin, UserRole::admin), clock));
   waitFor([&] { return !dialog->isLoadingBill(); });
   const int64_t before = dialog->totalToPay();
   find<QAbstractButton>(dialog, QStringLiteral("bill-void-") + charge)->click();
@@ -421,10 +428,11 @@ TEST_F(SessionsScreensDialogs, theHistorysCorrectButtonOpensTheCorrectionDialogO
 
   // Wired as the sessions screen wires it.
   SettlementHistoryDialog* history = showSettlementHistoryDialog(
-      &host, admin,
-      [](QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
-         std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-        showSettlementCorrectionDialog(context, actorId, sessionId, summary, std::move(done));
+      &host, dialogs().newSettlementHistory(), admin,
+      [newCorrection = dialogs().newSettlementCorrection](
+          QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
+          std::function<void(std::optional<SettlementCorrectionResult>)> done) {
+        showSettlementCorrectionDialog(context, newCorrection(), actorId, sessionId, summary, std::move(done));
       });
   waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
   click(history, QStringLiteral("settlement-correct-") + session);

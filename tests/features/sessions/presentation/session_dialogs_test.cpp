@@ -51,7 +51,7 @@ class SessionDialogsTest : public testing::SessionsScreenFixture {
 
 TEST_F(SessionDialogsTest, EnterStartsAWalkInOnTheOnlyOptionOfTheChosenResource) {
   auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
-      host.get(), cubit, resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
+      host.get(), cubit, dialogs(), resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
   ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] {
     return dialog->pricing()->state().selected() != nullptr && find<AppText>(dialog, "session-pricing-summary");
   }));
@@ -72,7 +72,7 @@ TEST_F(SessionDialogsTest, EnterStartsAWalkInOnTheOnlyOptionOfTheChosenResource)
 
 TEST_F(SessionDialogsTest, EnterWithoutAResourceAsksForOneAndAOneLetterNameIsRefused) {
   auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
-      host.get(), cubit, resources(), userOf(employee, UserRole::employee), std::nullopt, emptyCustomerSearch));
+      host.get(), cubit, dialogs(), resources(), userOf(employee, UserRole::employee), std::nullopt, emptyCustomerSearch));
   QTest::keyClick(dialog, Qt::Key_Enter);
   ASSERT_NE(MessageBar::current(dialog), nullptr);
   EXPECT_EQ(MessageBar::current(dialog)->text(), QStringLiteral("الرجاء اختيار مورد"));
@@ -93,7 +93,7 @@ TEST_F(SessionDialogsTest, LongNamesStayInsideTheDialogAndAStoreRefusalReadsInAr
   sql("UPDATE resources SET name = ? WHERE id = ?", {longResource, resource});
   await(cubit->loadSessionsData());
   auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
-      host.get(), cubit, resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
+      host.get(), cubit, dialogs(), resources(), userOf(employee, UserRole::employee), resource, emptyCustomerSearch));
   ASSERT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->pricing()->state().selected() != nullptr; }));
   auto* tile = find<QRadioButton>(dialog, "start-resource-" + resource);
   ASSERT_NE(tile, nullptr);
@@ -151,7 +151,8 @@ class EndDialogTest : public SessionDialogsTest {
 
   EndSessionDialog* open(const Session& session, UserRole role = UserRole::employee) {
     auto* dialog = static_cast<EndSessionDialog*>(
-        showEndSessionDialog(host.get(), cubit, session, userOf(role == UserRole::admin ? admin : employee, role), clock));
+        showEndSessionDialog(host.get(), cubit, dialogs(), session,
+                             userOf(role == UserRole::admin ? admin : employee, role), clock));
     EXPECT_TRUE(testing::waitUntilDrawn(dialog, [&] { return !dialog->isLoadingBill(); }));
     return dialog;
   }

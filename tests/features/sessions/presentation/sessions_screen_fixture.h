@@ -127,6 +127,7 @@ class SessionsScreenFixture : public SessionFixture {
   std::optional<testing::RegistryScope> registry_;
 
   std::shared_ptr<SessionsCubit> newCubit() { return ServiceRegistry::instance().get<SessionsCubit>(); }
+  SessionDialogSources dialogs() { return sessionDialogSources(registry_->registry()); }
 
   // Waits until the board has loaded its resources (or failed to) and drawn them.
   static void settle(SessionsScreen& screen) {

@@ -38,7 +38,7 @@ class SessionsScreenTest : public testing::SessionsScreenFixture {
     layout->setContentsMargins(0, 0, 0, 0);
     if (!user) user = userOf(employee, UserRole::employee);
     signIn->signIn(*user);
-    auto* screen = new SessionsScreen(newCubit(), user, clock, nullptr, window.get());
+    auto* screen = new SessionsScreen(newCubit(), user, clock, dialogs(), nullptr, window.get());
     layout->addWidget(screen);
     testing::showAndSettle(window.get(), size);
     settle(*screen);

@@ -58,7 +58,8 @@ class SettlementHistoryTest : public testing::CorrectionFixture {
   }
 
   SettlementHistoryDialog* open(SettlementCorrector corrector = {}) {
-    auto* dialog = showSettlementHistoryDialog(host.get(), admin, std::move(corrector));
+    auto* dialog = showSettlementHistoryDialog(
+        host.get(), sessionDialogSources(registry_->registry()).newSettlementHistory(), admin, std::move(corrector));
     EXPECT_TRUE(testing::waitUntilDrawn(dialog, [&] { return dialog->list() != nullptr; }, 20000));
     return dialog;
   }

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -49,12 +48,15 @@ std::map<CustomerProfileExtensionSlot, CustomerProfileExtensionFactory> Customer
 }
 
 CustomerProfileDialog::CustomerProfileDialog(QString customerId, QString actorId, UserRole role, Host host,
-                                             QWidget* parent)
-    : QDialog(parent), requestedId_(std::move(customerId)), host_(std::move(host)) {
+                                             Inputs inputs, QWidget* parent)
+    : QDialog(parent),
+      requestedId_(std::move(customerId)),
+      host_(std::move(host)),
+      newMerge_(std::move(inputs.newMerge)),
+      cubit_(std::move(inputs.cubit)) {
   setObjectName(QStringLiteral("customer-profile-dialog"));
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(QStringLiteral("العميل"));
-  cubit_ = ServiceRegistry::instance().get<CustomerProfileCubit>();
 
   context_.actorId = std::move(actorId);
   context_.role = role;
@@ -156,8 +158,7 @@ std::map<CustomerProfileAction, std::function<void()>> CustomerProfileDialog::cu
 }
 
 void CustomerProfileDialog::openMerge() {
-  auto* dialog = new CustomerMergeDialog(context_.actorId, requestedId_,
-                                         ServiceRegistry::instance().get<CustomerMergeCubit>(), this);
+  auto* dialog = new CustomerMergeDialog(context_.actorId, requestedId_, newMerge_(), this);
   QPointer<CustomerProfileDialog> self(this);
   dialog->openModal(false, [self, dialog](std::optional<QVariant> result) {
     dialog->deleteLater();

@@ -16,6 +16,7 @@ class QStackedLayout;
 
 namespace orvanta {
 
+class CustomerMergeCubit;
 class CustomerProfileCubit;
 
 // What the profile tells a panel or action of another feature.
@@ -91,7 +92,14 @@ class CustomerProfileDialog : public QDialog {
     std::function<void(const QString& customerId, std::function<void(bool)> done)> archiveCustomer;
   };
 
-  CustomerProfileDialog(QString customerId, QString actorId, UserRole role, Host host, QWidget* parent = nullptr);
+  // What the profile is built from, by the customers' page builder.
+  struct Inputs {
+    std::shared_ptr<CustomerProfileCubit> cubit;  // the profile's own, closed with it
+    std::function<std::shared_ptr<CustomerMergeCubit>()> newMerge;  // a new one for each merge
+  };
+
+  CustomerProfileDialog(QString customerId, QString actorId, UserRole role, Host host, Inputs inputs,
+                        QWidget* parent = nullptr);
   ~CustomerProfileDialog() override;
 
   [[nodiscard]] const std::optional<QString>& survivorId() const { return survivorId_; }
@@ -110,6 +118,7 @@ class CustomerProfileDialog : public QDialog {
 
   QString requestedId_;
   Host host_;
+  std::function<std::shared_ptr<CustomerMergeCubit>()> newMerge_;
   std::shared_ptr<CustomerProfileCubit> cubit_;
   std::vector<std::pair<CustomerProfileExtensionSlot, std::unique_ptr<CustomerProfileExtension>>> extensions_;
   CustomerProfileContext context_;

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/screens/customers_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_dialog.h"
@@ -16,13 +15,14 @@
 
 namespace orvanta {
 
-CustomersScreen::CustomersScreen(std::optional<User> user, QWidget* parent) : QWidget(parent), user_(std::move(user)) {
+CustomersScreen::CustomersScreen(Inputs inputs, QWidget* parent)
+    : QWidget(parent), user_(std::move(inputs.user)), newProfile_(std::move(inputs.newProfile)) {
   setObjectName(QStringLiteral("customers-screen"));
   setLayoutDirection(Qt::RightToLeft);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (!user_) return;
-  cubit_ = ServiceRegistry::instance().get<CustomersListCubit>();
+  cubit_ = std::move(inputs.cubit);
 
   CustomersListView::Handlers handlers;
   QPointer<CustomersScreen> self(this);
@@ -52,8 +52,8 @@ CustomersScreen::CustomersScreen(std::optional<User> user, QWidget* parent) : QW
   listView_ = new CustomersListView(QString(), std::move(handlers));
   layout->addWidget(listView_);
   connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  if (has(Permission::viewCustomerFinancials) && ServiceRegistry::instance().isRegistered<OverdueCustomersCubit>()) {
-    overdue_ = ServiceRegistry::instance().get<OverdueCustomersCubit>();
+  if (has(Permission::viewCustomerFinancials) && inputs.newOverdue) {
+    overdue_ = inputs.newOverdue();
     connect(overdue_.get(), &CubitSignals::stateChanged, this, [this] { renderOverdue(); });
   }
   (void)cubit_->search(user_->id, QString());
@@ -187,7 +187,7 @@ void CustomersScreen::showProfile(const QString& customerId) {
   host.archiveCustomer = [self](const QString& id, std::function<void(bool)> done) {
     if (self) self->archiveCustomer(id, std::move(done));
   };
-  profile_ = new CustomerProfileDialog(customerId, user_->id, user_->role, std::move(host), this);
+  profile_ = new CustomerProfileDialog(customerId, user_->id, user_->role, std::move(host), newProfile_(), this);
   profile_->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<CustomerProfileDialog> profile = profile_;
   connect(profile_, &QDialog::finished, this, [self, profile] {

@@ -26,8 +26,18 @@ class CustomersScreen : public QWidget {
   Q_OBJECT
 
  public:
-  // `user`: the signed-in account read once when the page is built; none shows nothing.
-  explicit CustomersScreen(std::optional<User> user, QWidget* parent = nullptr);
+  // What the page is built from, by the page builder of "/customers".
+  struct Inputs {
+    // The signed-in account read once when the page is built; none shows nothing.
+    std::optional<User> user;
+    std::shared_ptr<CustomersListCubit> cubit;
+    // The overdue filter's holder, asked for only for a user who may view money; none: no filter.
+    std::function<std::shared_ptr<OverdueCustomersCubit>()> newOverdue;
+    // What each profile the page opens is built from.
+    std::function<CustomerProfileDialog::Inputs()> newProfile;
+  };
+
+  explicit CustomersScreen(Inputs inputs, QWidget* parent = nullptr);
   ~CustomersScreen() override;
 
   [[nodiscard]] CustomersListCubit* cubit() const { return cubit_.get(); }
@@ -48,6 +58,7 @@ class CustomersScreen : public QWidget {
   [[nodiscard]] bool has(Permission permission) const;
 
   std::optional<User> user_;
+  std::function<CustomerProfileDialog::Inputs()> newProfile_;
   std::shared_ptr<CustomersListCubit> cubit_;
   std::shared_ptr<OverdueCustomersCubit> overdue_;
   CustomersListView* listView_ = nullptr;

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
 
-#include "core/di/service_registry.h"
 #include "core/error/future_result.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_dialog.h"
@@ -8,6 +7,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -43,10 +43,8 @@ void reopenQuickAdd(CustomerPicker* picker, const CustomerFormData& data) {
 ConnectedCustomerPicker::ConnectedCustomerPicker(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selection_(options_.selected) {
   if (!options_.confirmExisting) options_.confirmExisting = askToTakeExisting;
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (options_.searchIsDefault && registry.isRegistered<CustomerPickerCubit>()) {
-    cubit_ = registry.get<CustomerPickerCubit>();
-  }
+  const auto& newCubit = customerWidgetSources().newPickerCubit;
+  if (options_.searchIsDefault && newCubit) cubit_ = newCubit();
   QPointer<ConnectedCustomerPicker> self(this);
   picker_ = new CustomerPicker(
       [self](const QString& query) {

@@ -14,9 +14,10 @@ namespace orvanta {
 class CustomerPicker;
 class CustomerPickerCubit;
 
-// The customer field of the checkout dialogs: the kit's CustomerPicker driven by a
-// CustomerPickerCubit from the registry (when the caller gives no search of its own), with a
-// quick-add that offers the existing customer when the phone is already registered.
+// The customer field of the checkout dialogs: the kit's CustomerPicker driven by a new
+// CustomerPickerCubit from the customers' widget sources (when the caller gives no search of its
+// own and the sources have one), with a quick-add that offers the existing customer when the
+// phone is already registered.
 class ConnectedCustomerPicker : public QWidget {
   Q_OBJECT
 

@@ -1,7 +1,6 @@
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 
 #include "core/utils/continuation_context.h"
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -9,6 +8,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/stat_strip.h"
 #include "features/customers/presentation/cubit/credit_cubits.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/users/domain/usecases/user_usecases.h"
 
 #include <QPointer>
@@ -29,11 +29,11 @@ bool isCreditLimitFailure(const QString& code) { return code == QLatin1String("C
 
 AdminAuthenticator creditOverrideAuthenticator() {
   return [](const QString& username, const QString& password) -> QFuture<AdminCredentialCheck> {
-    ServiceRegistry& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<AuthenticateUser>()) {
+    const auto& authenticate = customerWidgetSources().authenticateUser;
+    if (!authenticate) {
       return QtFuture::makeReadyFuture(AdminCredentialCheck{std::nullopt, QStringLiteral("تعذر التحقق من الاعتماد")});
     }
-    return registry.get<AuthenticateUser>()->call({username, password}).then([](Result<User> result) {
+    return authenticate()->call({username, password}).then([](Result<User> result) {
       if (result.isFailure()) return AdminCredentialCheck{std::nullopt, result.failure().message()};
       if (!mayOverride(result.value())) {
         return AdminCredentialCheck{std::nullopt, QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل")};
@@ -86,9 +86,9 @@ CustomerCreditLookup::CustomerCreditLookup(QString actorId, QString customerId, 
   setObjectName(QStringLiteral("customer-credit-lookup"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<CustomerCreditCubit>()) return;
-  cubit_ = registry.get<CustomerCreditCubit>();
+  const auto& newCubit = customerWidgetSources().newCreditCubit;
+  if (!newCubit) return;
+  cubit_ = newCubit();
   connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
   load();
   render();

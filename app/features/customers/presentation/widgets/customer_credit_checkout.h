@@ -41,6 +41,7 @@ struct CreditOverridePrompt {
 
 // The approver check of the approval dialog: the login's authentication (a wrong password counts
 // toward the approver's lockout) and then overrideCreditLimit by the approver's role and grants.
+// Without the sign-in's use case among the customers' widget sources every check is refused.
 [[nodiscard]] AdminAuthenticator creditOverrideAuthenticator();
 
 // "المستحق", "الحد" and "المتاح", or the warning that credit is off.
@@ -51,8 +52,8 @@ class CreditFiguresStrip : public QWidget {
   explicit CreditFiguresStrip(const CustomerCreditFigures& figures, QWidget* parent = nullptr);
 };
 
-// The chosen customer's credit figures in a checkout, loaded by its own state holder from the
-// registry (nothing is drawn without one). Reports the figures after every load that finished
+// The chosen customer's credit figures in a checkout, loaded by its own state holder, new from the
+// customers' widget sources (nothing is drawn without one). Reports the figures after every load that finished
 // while it is shown: none after a failure.
 class CustomerCreditLookup : public QWidget {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -18,7 +17,7 @@
 #include "features/customers/domain/repositories/package_repository.h"
 #include "features/customers/presentation/cubit/package_cubits.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -163,14 +162,11 @@ void CustomerPackagesPanel::render() {
   layout->addWidget(history);
 }
 
-QFuture<void> printPackagePurchaseReceipt(QWidget* context, const QString& id, bool isSaleRequest) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<PackageReceiptRepository>()) return QtFuture::makeReadyFuture();
-  auto receipts = registry.get<PackageReceiptRepository>();
-  QString actorId;
-  if (registry.isRegistered<AuthCubit>()) {
-    if (const auto& user = registry.get<AuthCubit>()->state().user) actorId = user->id;
-  }
+QFuture<void> printPackagePurchaseReceipt(QWidget* context, const PackageReceiptPrinting& printing, const QString& id,
+                                          bool isSaleRequest) {
+  if (!printing.receipts) return QtFuture::makeReadyFuture();
+  auto receipts = printing.receipts();
+  const QString actorId = printing.signedInUserId ? printing.signedInUserId() : QString();
   auto document = isSaleRequest ? receipts->forSale(actorId, id) : receipts->forPackage(actorId, id);
   QPointer<QWidget> shown(context);
   return document.then([receipts](const Result<ReceiptDocument>& built) { return receipts->print(built); })
@@ -186,10 +182,10 @@ QFuture<void> printPackagePurchaseReceipt(QWidget* context, const QString& id, b
 }
 
 void showPackageReversalNotices(QWidget* context, const QString& actorId, const QString& sessionId) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<PackageRepository>()) return;
+  const auto& packages = customerWidgetSources().packages;
+  if (!packages) return;
   QPointer<QWidget> shown(context);
-  (void)registry.get<PackageRepository>()->reversalNotices(actorId, sessionId)
+  (void)packages()->reversalNotices(actorId, sessionId)
       .then(continuationContext(context), [shown](const Result<std::vector<PackageReversalNotice>>& notices) {
         if (!shown || notices.isFailure() || notices.value().empty()) return;
         auto* body = new QWidget;

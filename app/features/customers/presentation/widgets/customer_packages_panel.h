@@ -11,6 +11,7 @@
 namespace orvanta {
 
 class CustomerPackagesCubit;
+class PackageReceiptRepository;
 
 // One customer's packages on the profile, newest first, with their history when the viewer may
 // see money (`showFinancials`, which also brings the reprint buttons). `onRefund` is given only
@@ -36,12 +37,21 @@ class CustomerPackagesPanel : public QWidget {
   std::function<void(const QString&)> onReprint_;
 };
 
+// What printing a package's purchase receipt reads: the receipts (none: nothing is printed) and
+// the signed-in user's id at the moment of printing (none: an empty id).
+struct PackageReceiptPrinting {
+  std::function<std::shared_ptr<PackageReceiptRepository>()> receipts;
+  std::function<QString()> signedInUserId;
+};
+
 // Prints a package's purchase receipt (by package id, or with `isSaleRequest` by the sale's
 // request id) for the signed-in user and reports the outcome in a snack bar over `context`.
-QFuture<void> printPackagePurchaseReceipt(QWidget* context, const QString& id, bool isSaleRequest = false);
+QFuture<void> printPackagePurchaseReceipt(QWidget* context, const PackageReceiptPrinting& printing, const QString& id,
+                                          bool isSaleRequest = false);
 
 // After a settlement reversal: tells the operator what happened to the customer's packages, when
-// anything did. A failure to read it shows nothing.
+// anything did, read through the packages of the customers' widget sources (none: nothing is
+// shown). A failure to read it shows nothing.
 void showPackageReversalNotices(QWidget* context, const QString& actorId, const QString& sessionId);
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/widgets/loyalty_checkout.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/digit_normalizer.h"
@@ -9,6 +8,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/stat_strip.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -126,8 +126,7 @@ LoyaltyCheckout::LoyaltyCheckout(QString actorId, QString customerId, int64_t bi
   setObjectName(QStringLiteral("loyalty-checkout"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (registry.isRegistered<LoyaltyCubit>()) cubit_ = registry.get<LoyaltyCubit>();
+  if (const auto& newCubit = customerWidgetSources().newLoyaltyCubit) cubit_ = newCubit();
   if (!cubit_) {
     hide();
     return;

@@ -52,8 +52,9 @@ class LoyaltyRedeemField : public QWidget {
 };
 
 // The block a paying dialog places for a chosen customer: loads the rules and the balance through
-// its own state holder (from the registry; without one it shows nothing), shows a load failure as
-// a grey line, nothing while the programme is off, else a LoyaltyRedeemField.
+// its own state holder (new from the customers' widget sources; without one it shows nothing),
+// shows a load failure as a grey line, nothing while the programme is off, else a
+// LoyaltyRedeemField.
 class LoyaltyCheckout : public QWidget {
   Q_OBJECT
 

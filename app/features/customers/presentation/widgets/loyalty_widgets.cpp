@@ -1,6 +1,5 @@
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -20,6 +19,7 @@
 #include "core/widgets/status_badge.h"
 #include "features/customers/presentation/cubit/loyalty_cubit.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <stdexcept>
 #include <tuple>
 
 namespace orvanta {
@@ -36,6 +37,13 @@ namespace {
 
 constexpr int kHistoryRows = 20;
 constexpr AppIcon kHistoryIcon{0xe889};  // "history"
+
+// The settings offer the section only where the loyalty registrations ran.
+std::shared_ptr<LoyaltyCubit> newLoyaltySettingsCubit() {
+  const auto& newCubit = customerWidgetSources().newLoyaltyCubit;
+  if (!newCubit) throw std::logic_error("The loyalty settings section needs the loyalty state holders");
+  return newCubit();
+}
 
 // A figure that may carry a sign, in Arabic-Indic digits kept left to right inside Arabic text:
 // "-١٥", not "١٥-".
@@ -272,7 +280,7 @@ void LoyaltySettingsDialog::save() {
 }
 
 LoyaltySettingsSection::LoyaltySettingsSection(QString actorId, QWidget* parent)
-    : QWidget(parent), actorId_(std::move(actorId)), cubit_(ServiceRegistry::instance().get<LoyaltyCubit>()) {
+    : QWidget(parent), actorId_(std::move(actorId)), cubit_(newLoyaltySettingsCubit()) {
   setObjectName(QStringLiteral("loyalty-settings-section"));
   columnOf(this);
   connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });

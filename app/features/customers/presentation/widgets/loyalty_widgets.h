@@ -105,7 +105,7 @@ class LoyaltySettingsDialog : public AppDialog {
 };
 
 // The loyalty part of the settings screen: the programme's state and rates and
-// "تعديل إعدادات الولاء". Owns its state holder, from the registry.
+// "تعديل إعدادات الولاء". Owns its state holder, new from the customers' widget sources.
 class LoyaltySettingsSection : public QWidget {
   Q_OBJECT
 

@@ -1,6 +1,5 @@
 #include "features/customers/presentation/widgets/package_dialogs.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -60,12 +59,12 @@ QWidget* packageColumn() {
 
 }  // namespace
 
-QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const QString& username, const QString& password) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<AuthenticateUser>()) {
+QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const std::shared_ptr<AuthenticateUser>& authenticate,
+                                                                const QString& username, const QString& password) {
+  if (!authenticate) {
     return QtFuture::makeReadyFuture(AdminCredentialCheck{std::nullopt, QStringLiteral("تعذر التحقق من الاعتماد")});
   }
-  return registry.get<AuthenticateUser>()->call({username, password}).then([](Result<User> result) {
+  return authenticate->call({username, password}).then([](Result<User> result) {
     if (result.isFailure()) return AdminCredentialCheck{std::nullopt, result.failure().message()};
     const User& user = result.value();
     const bool approves = user.role == UserRole::admin &&

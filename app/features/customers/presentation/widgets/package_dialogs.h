@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,11 +19,13 @@ namespace orvanta {
 class AppButton;
 class AppText;
 class AppSegmentedControl;
+class AuthenticateUser;
 
-// The approval step of a refund by another method: the same check as a login, then an
-// administrator who holds refundPackages (the refund checks both again in the database).
-[[nodiscard]] QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const QString& username,
-                                                                             const QString& password);
+// The approval step of a refund by another method: the same check as a login through
+// `authenticate` (none: every check is refused), then an administrator who holds refundPackages
+// (the refund checks both again in the database).
+[[nodiscard]] QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(
+    const std::shared_ptr<AuthenticateUser>& authenticate, const QString& username, const QString& password);
 
 // Sells one definition to the customer, then offers the purchase receipt. Every press of "بيع" in
 // one dialog sends the same request id, so a retry after a failure never sells twice. Closes with

@@ -1,6 +1,5 @@
 #include "features/data_import/presentation/pages/data_import_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/platform/platform_channels.h"
 #include "core/theme/app_colors.h"
@@ -397,7 +396,7 @@ void DataImportScreen::saveReport() {
 
 // ---- The page of the route ----
 
-QWidget* buildDataImportPage(AppRouter& router) {
+QWidget* buildDataImportPage(AppRouter& router, std::shared_ptr<DataImportCubit> cubit) {
   QWidget* leading = nullptr;
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
@@ -406,8 +405,7 @@ QWidget* buildDataImportPage(AppRouter& router) {
     back->setOnPressed([&router] { router.pop(); });
     leading = back;
   }
-  auto* page = AppPageFrame::aroundScreen(
-      router, new DataImportScreen(ServiceRegistry::instance().get<DataImportCubit>(), {}, leading));
+  auto* page = AppPageFrame::aroundScreen(router, new DataImportScreen(std::move(cubit), {}, leading));
   page->setObjectName(QStringLiteral("page-dataImport"));
   return page;
 }

@@ -84,8 +84,8 @@ class DataImportScreen : public AppScreen {
   bool saving_ = false;
 };
 
-// The page of "/data-import" in `router`: the screen with a new state holder from the registry,
-// with a back button ("رجوع") when the router can go back, in the page frame.
-[[nodiscard]] QWidget* buildDataImportPage(AppRouter& router);
+// The page of "/data-import" in `router`: the screen over `cubit`, with a back button ("رجوع")
+// when the router can go back, in the page frame.
+[[nodiscard]] QWidget* buildDataImportPage(AppRouter& router, std::shared_ptr<DataImportCubit> cubit);
 
 }  // namespace orvanta

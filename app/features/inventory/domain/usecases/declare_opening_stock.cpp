@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/error/exceptions.h"
+#include "core/error/failure_map.h"
 #include "core/error/future_result.h"
 #include "core/utils/money.h"
 #include "core/utils/text_validation.h"
@@ -15,6 +16,12 @@ namespace {
 [[noreturn]] void refuseOpening(const char* code, const char* message) {
   throw ValidationException(QString::fromUtf8(message), QString::fromLatin1(code));
 }
+
+// A refusal keeps its kind, message and code; anything else is a database failure that names it.
+const FailureMap kOpeningFailures =
+    FailureMap()
+        .keeping({Thrown::validation, Thrown::notFound, Thrown::conflict, Thrown::database})
+        .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("حدث خطأ غير متوقع: ")));
 
 }  // namespace
 
@@ -41,8 +48,8 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
   if (auto refused = entryLimitRefusal({params.unitCostPiastres, params.totalValuePiastres})) {
     return readyResult<StockMutationResult>(*refused);
   }
-  return db_->run([stock = stock_, params](AppDatabase&) -> Result<StockMutationResult> {
-    try {
+  return db_->run([stock = stock_, params](AppDatabase&) {
+    return guardResult<StockMutationResult>(kOpeningFailures, [&] {
       const QString productId = params.productId.trimmed();
       const QString performer = params.performedBy.trimmed();
       if (productId.isEmpty()) refuseOpening("EMPTY_PRODUCT_ID", "الرجاء اختيار المنتج");
@@ -64,19 +71,7 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
       refuseControlCharacters(reason, QStringLiteral("ملاحظة الافتتاح"), TextLines::multi);
       request.reason = reason.isEmpty() ? QStringLiteral("إعلان رصيد افتتاحي (تقدير افتتاحي)") : reason;
       return stock->declareOpening(request);
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const ValidationException& e) {
-      return ValidationFailure(e.message(), e.code());
-    } catch (const NotFoundException& e) {
-      return NotFoundFailure(e.message(), e.code());
-    } catch (const ConflictException& e) {
-      return ConflictFailure(e.message(), e.code());
-    } catch (const DatabaseException& e) {
-      return DatabaseFailure(e.message(), e.code());
-    } catch (const std::exception& e) {
-      return DatabaseFailure(QStringLiteral("حدث خطأ غير متوقع: ") + QString::fromUtf8(e.what()));
-    }
+    });
   });
 }
 

@@ -1,6 +1,5 @@
 #include "features/pos/presentation/pages/pos_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
@@ -22,7 +21,6 @@
 #include "features/pos/presentation/widgets/pos_responsive.h"
 #include "features/pos/presentation/widgets/pos_widgets.h"
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -459,13 +457,12 @@ void openPosCheckout(PosScreen& screen) {
   });
 }
 
-QWidget* buildPosPage(AppRouter& router) {
-  ServiceRegistry& r = ServiceRegistry::instance();
+QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user) {
   PosScreen::Inputs inputs;
-  if (r.isRegistered<AuthCubit>()) inputs.user = r.get<AuthCubit>()->state().user;
+  inputs.user = std::move(user);
   inputs.openReturns = [&router] { return router.push(AppRoutes::returns); };
   inputs.openCheckout = openPosCheckout;
-  auto* screen = new PosScreen(r.get<PosCubit>(), std::move(inputs));
+  auto* screen = new PosScreen(std::move(cubit), std::move(inputs));
   auto* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-pos"));
   return page;

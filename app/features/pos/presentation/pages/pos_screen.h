@@ -130,8 +130,8 @@ class PosScreen : public AppScreen {
 // reloads after a sale and takes the barcode focus back.
 void openPosCheckout(PosScreen& screen);
 
-// The page of "/pos" in `router`: takes a new PosCubit from the registry and shows the screen
-// for the signed-in user in the page frame, its checkout button opening openPosCheckout.
-[[nodiscard]] QWidget* buildPosPage(AppRouter& router);
+// The page of "/pos" in `router`: the screen over `cubit` for `user` (the signed-in one) in the
+// page frame, its checkout button opening openPosCheckout and its returns button "/returns".
+[[nodiscard]] QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user);
 
 }  // namespace orvanta

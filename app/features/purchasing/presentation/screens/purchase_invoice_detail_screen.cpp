@@ -1,6 +1,5 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_detail_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -17,7 +16,6 @@
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 
 #include <QFrame>
@@ -111,17 +109,13 @@ PurchaseInvoiceDetailPane::PurchaseInvoiceDetailPane(std::shared_ptr<PurchaseInv
                                                      PurchasingLayoutSize layoutSize, bool canReceiveGoods,
                                                      bool canManageInvoices, std::function<void()> onInvoiceChanged,
                                                      QWidget* parent)
-    : QWidget(parent),
+    : PurchasingHolderPane(cubit.get(), parent),
       cubit_(std::move(cubit)),
       invoiceId_(std::move(invoiceId)),
       layoutSize_(layoutSize),
       canReceiveGoods_(canReceiveGoods),
       canManageInvoices_(canManageInvoices),
       onInvoiceChanged_(std::move(onInvoiceChanged)) {
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &PurchaseInvoiceDetailPane::rebuild);
   rebuild();
 }
 
@@ -153,16 +147,8 @@ void PurchaseInvoiceDetailPane::refreshBanner() {
 }
 
 void PurchaseInvoiceDetailPane::rebuild() {
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
   bannerSlot_ = nullptr;
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  layout_->addWidget(content_);
+  QVBoxLayout* column = freshContent();
   const PurchaseInvoicesState& s = cubit_->state();
   const std::optional<PurchaseInvoice> invoice = s.invoiceById(invoiceId_);
   if (s.isLoading && s.invoices.empty()) {
@@ -427,27 +413,15 @@ void PurchaseInvoiceDetailPane::confirmCancel() {
 PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QString invoiceId, PurchasingPageContext context,
                                                          std::shared_ptr<PurchaseInvoicesCubit> invoicesCubit,
                                                          QWidget* parent)
-    : AppScreen(QStringLiteral("purchase-invoice-detail-screen"), parent),
-      invoiceId_(std::move(invoiceId)),
-      context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("invoice-detail-back"), [this] { context_.navigation.back(this, AppRoutes::purchasing + QStringLiteral("?tab=invoices")); });
-  back_->setParent(this);
-  if (invoicesCubit) {
-    cubit_ = std::move(invoicesCubit);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  } else {
-    cubit_ = ServiceRegistry::instance().get<PurchaseInvoicesCubit>();
-    follow(cubit_);
-    (void)cubit_->load();
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const PurchaseInvoicesState& s = cubit_->state();
-        if (s.invoices.empty() && !s.isLoading && !s.error) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("purchase-invoice-detail-screen"), std::move(context),
+                     QStringLiteral("invoice-detail-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
+                     parent),
+      invoiceId_(std::move(invoiceId)) {
+  holdOrMake(cubit_, std::move(invoicesCubit), context_.holders.invoices);
+  startPage([this] {
+    const PurchaseInvoicesState& s = cubit_->state();
+    if (s.invoices.empty() && !s.isLoading && !s.error) (void)cubit_->load();
+  });
 }
 
 void PurchaseInvoiceDetailScreen::render() {
@@ -455,12 +429,7 @@ void PurchaseInvoiceDetailScreen::render() {
   const PurchasingLayoutSize size = purchasingLayoutSizeFor(width());
   const PurchasingPermissions rights = context_.permissions();
   const std::optional<PurchaseInvoice> invoice = s.invoiceById(invoiceId_);
-  auto* page = new QWidget(this);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   PageHeaderOptions header;
-  header.leading = back_;
   if (invoice) {
     header.title = invoice->reference && !invoice->reference->isEmpty()
                        ? QStringLiteral("فاتورة شراء #") + purchasingIsolated(*invoice->reference)
@@ -475,24 +444,18 @@ void PurchaseInvoiceDetailScreen::render() {
   AppIconButton* refresh = refreshAction(QStringLiteral("invoice-detail-refresh"), [this] { (void)cubit_->load(); });
   refresh->setEnabled(!s.isLoading);
   header.actions.append(refresh);
-  column->addWidget(new PageHeader(header, page));
-  back_->show();
-
-  auto* body = new QWidget(page);
-  auto* bodyLayout = new QVBoxLayout(body);
-  const int pad = PurchasingScreenUtilClamp::of(this).cwi(16);
-  bodyLayout->setContentsMargins(pad, pad, pad, pad);
-  if (pane_) {
-    pane_->setParent(body);
-    pane_->update(size, rights.canReceiveGoods, rights.canManageInvoices);
-  } else {
-    pane_ = new PurchaseInvoiceDetailPane(cubit_, invoiceId_, size, rights.canReceiveGoods, rights.canManageInvoices,
-                                          {}, body);
-  }
-  bodyLayout->addWidget(pane_);
-  pane_->show();
-  column->addWidget(body, 1);
-  setBody(page);
+  showPage(header, [&](QWidget* body) {
+    // The pane stays across redraws, with the quantities typed into it.
+    if (pane_) {
+      pane_->setParent(body);
+      pane_->update(size, rights.canReceiveGoods, rights.canManageInvoices);
+    } else {
+      pane_ = new PurchaseInvoiceDetailPane(cubit_, invoiceId_, size, rights.canReceiveGoods, rights.canManageInvoices,
+                                            {}, body);
+    }
+    pane_->show();
+    return pane_.data();
+  });
 }
 
 }  // namespace orvanta

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/widgets/app_screen.h"
 #include "features/purchasing/domain/entities/purchase_invoice.h"
 #include "features/purchasing/domain/entities/purchase_receipt.h"
+#include "features/purchasing/presentation/screens/purchasing_holder_pane.h"
+#include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -56,7 +55,7 @@ struct ReceiveDraft {
 // "invoice-detail-banner", "invoice-detail-stats", "invoice-detail-lines", "invoice-line-<id>",
 // "receive-qty-<line id>", "invoice-line-complete-<id>", "receive-goods-button",
 // "cancel-invoice-button", "invoice-detail-summary", "invoice-detail-action-bar".
-class PurchaseInvoiceDetailPane : public QWidget {
+class PurchaseInvoiceDetailPane : public PurchasingHolderPane {
   Q_OBJECT
 
  public:
@@ -74,7 +73,7 @@ class PurchaseInvoiceDetailPane : public QWidget {
   void confirmCancel();
 
  private:
-  void rebuild();
+  void rebuild() override;
   void refreshBanner();
   [[nodiscard]] QWidget* buildLinesPanel(const PurchaseInvoice& invoice, bool mayReceive, QWidget* parent);
   [[nodiscard]] QList<QWidget*> commandButtons(bool mayReceive, bool mayCancel, bool withSpinner, QWidget* parent);
@@ -89,17 +88,15 @@ class PurchaseInvoiceDetailPane : public QWidget {
   std::function<void()> onInvoiceChanged_;
   ReceiveQuantityFields fields_;
   std::optional<QString> localError_;
-  QVBoxLayout* layout_;
-  QWidget* content_ = nullptr;
   QWidget* bannerSlot_ = nullptr;
 };
 
 // The page of "/purchasing/invoice?id=<invoice>": a header (back "رجوع", "فاتورة شراء #<reference>"
 // with the supplier's name, the status badge, refresh "تحديث") over the detail pane. It works with
-// the holder handed in, else makes one from the registry, loads it and closes it when it goes.
+// the holder handed in, else makes one from its context, loads it and closes it when it goes.
 // Keys: "purchase-invoice-detail-screen", "invoice-detail-back", "invoice-detail-refresh",
 // "invoice-detail-status".
-class PurchaseInvoiceDetailScreen : public AppScreen {
+class PurchaseInvoiceDetailScreen : public PurchasingPage {
   Q_OBJECT
 
  public:
@@ -113,8 +110,6 @@ class PurchaseInvoiceDetailScreen : public AppScreen {
   void render() override;
 
   QString invoiceId_;
-  PurchasingPageContext context_;
-  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
   std::shared_ptr<PurchaseInvoicesCubit> cubit_;
   QPointer<PurchaseInvoiceDetailPane> pane_;
 };

@@ -1,6 +1,5 @@
 #include "features/purchasing/presentation/screens/purchase_invoice_form_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -19,7 +18,6 @@
 #include "core/widgets/page_header.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 
 #include <QComboBox>
@@ -30,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace orvanta {
@@ -42,6 +41,26 @@ QString draftLinesSubtitle(const PurchaseInvoiceDraft& draft) {
 }
 
 QString quotedName(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// What a card of the form holds: its fields in a column 10 apart, in a widget the card takes.
+struct FormCardContent {
+  QWidget* inner;
+  QVBoxLayout* column;
+};
+
+FormCardContent formCardContent() {
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  return {inner, column};
+}
+
+QWidget* formCard(QWidget* inner, const QString& title, const QString& key, QWidget* parent) {
+  auto* card = new CompactCard(inner, title, {12, 12, 12, 12}, parent);
+  card->setObjectName(key);
+  return card;
+}
 
 }  // namespace
 
@@ -167,25 +186,14 @@ std::vector<Product> productsMatching(const std::vector<Product>& products, cons
 PurchaseInvoiceFormScreen::PurchaseInvoiceFormScreen(PurchasingPageContext context,
                                                      std::shared_ptr<PurchaseInvoicesCubit> invoicesCubit,
                                                      QWidget* parent)
-    : AppScreen(QStringLiteral("purchase-invoice-form-screen"), parent), context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("invoice-form-back"), [this] { leave(); });
-  back_->setParent(this);
-  if (invoicesCubit) {
-    cubit_ = std::move(invoicesCubit);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  } else {
-    cubit_ = ServiceRegistry::instance().get<PurchaseInvoicesCubit>();
-    follow(cubit_);
-    (void)cubit_->load();
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const PurchaseInvoicesState& s = cubit_->state();
-        if (s.suppliers.empty() && s.products.empty() && !s.isLoading) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("purchase-invoice-form-screen"), std::move(context),
+                     QStringLiteral("invoice-form-back"), AppRoutes::purchasing + QStringLiteral("?tab=invoices"),
+                     parent) {
+  holdOrMake(cubit_, std::move(invoicesCubit), context_.holders.invoices);
+  startPage([this] {
+    const PurchaseInvoicesState& s = cubit_->state();
+    if (s.suppliers.empty() && s.products.empty() && !s.isLoading) (void)cubit_->load();
+  });
 }
 
 void PurchaseInvoiceFormScreen::render() {
@@ -293,10 +301,7 @@ QWidget* PurchaseInvoiceFormScreen::buildSupplierCard(QWidget* parent) {
   const PurchaseInvoicesState& s = cubit_->state();
   const bool busy = s.isSubmitting;
   const int controlHeight = purchasingControlHeight(purchasingLayoutSizeFor(width()));
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const auto [inner, column] = formCardContent();
   const std::vector<Supplier> active = s.activeSuppliers();
   if (active.empty()) {
     auto* none = new AppText(QStringLiteral("لا يوجد موردون نشطون حالياً. أضف مورداً أولاً من تبويب الموردين."),
@@ -337,19 +342,14 @@ QWidget* PurchaseInvoiceFormScreen::buildSupplierCard(QWidget* parent) {
   fields->addWidget(reference, 1);
   fields->addWidget(notes, 1);
   column->addLayout(fields);
-  auto* card = new CompactCard(inner, QStringLiteral("بيانات الفاتورة والمورد"), {12, 12, 12, 12}, parent);
-  card->setObjectName(QStringLiteral("invoice-supplier-card"));
-  return card;
+  return formCard(inner, QStringLiteral("بيانات الفاتورة والمورد"), QStringLiteral("invoice-supplier-card"), parent);
 }
 
 QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) {
   const PurchaseInvoicesState& s = cubit_->state();
   const bool busy = s.isSubmitting;
   const int controlHeight = purchasingControlHeight(purchasingLayoutSizeFor(width()));
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const auto [inner, column] = formCardContent();
   auto* search = new AppTextField(QStringLiteral("invoice-product-search-field"), QString(), inner);
   search->lineEdit()->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الباركود..."));
   search->lineEdit()->setFixedHeight(controlHeight);
@@ -404,9 +404,8 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   if (!fill) list->setMaximumHeight(qRound(PurchasingScreenUtilClamp::of(this).ch(240)));
   else list->setMinimumHeight(160);
   column->addWidget(list, 1);
-  auto* card = new CompactCard(inner, QStringLiteral("اختيار المنتجات (بحث أو باركود)"), {12, 12, 12, 12}, parent);
-  card->setObjectName(QStringLiteral("invoice-picker-card"));
-  return card;
+  return formCard(inner, QStringLiteral("اختيار المنتجات (بحث أو باركود)"), QStringLiteral("invoice-picker-card"),
+                  parent);
 }
 
 QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) {
@@ -440,31 +439,32 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
     texts->addWidget(lineTotal);
     layout->addLayout(texts, 1);
 
-    auto* qty = new AppTextField(QStringLiteral("invoice-line-qty-") + productId, QStringLiteral("الكمية"), row);
-    qty->setText(line.quantityText);
-    qty->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    qty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    qty->lineEdit()->setFixedHeight(controlHeight);
-    qty->setFixedWidth(82);
-    qty->setEnabled(!busy);
-    connect(qty, &AppTextField::textEdited, this, [this, productId](const QString& text) {
-      draft_.setQuantityText(productId, text);
-      refreshTotals();
-    });
-    layout->addWidget(qty, 0);
-    auto* cost = new AppTextField(QStringLiteral("invoice-line-cost-") + productId, QStringLiteral("التكلفة (ج.م)"), row);
-    cost->setText(line.costText);
-    cost->setKeyboard(AppTextField::Keyboard::decimal);
-    limitToMoneyEntry(cost);
-    cost->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    cost->lineEdit()->setFixedHeight(controlHeight);
-    cost->setFixedWidth(110);
-    cost->setEnabled(!busy);
-    connect(cost, &AppTextField::textEdited, this, [this, productId](const QString& text) {
-      draft_.setCostText(productId, text);
-      refreshTotals();
-    });
-    layout->addWidget(cost, 0);
+    // A line's figure: left to right at the control height, written into the draft as typed.
+    const auto figureField = [&](const QString& key, const QString& label, const QString& text, int fieldWidth,
+                                 const std::function<void(AppTextField*)>& kind,
+                                 void (PurchaseInvoiceDraft::*write)(const QString&, const QString&)) {
+      auto* field = new AppTextField(key + productId, label, row);
+      field->setText(text);
+      kind(field);
+      field->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+      field->lineEdit()->setFixedHeight(controlHeight);
+      field->setFixedWidth(fieldWidth);
+      field->setEnabled(!busy);
+      connect(field, &AppTextField::textEdited, this, [this, productId, write](const QString& typed) {
+        (draft_.*write)(productId, typed);
+        refreshTotals();
+      });
+      layout->addWidget(field, 0);
+    };
+    figureField(QStringLiteral("invoice-line-qty-"), QStringLiteral("الكمية"), line.quantityText, 82,
+                [](AppTextField* qty) { qty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly); },
+                &PurchaseInvoiceDraft::setQuantityText);
+    figureField(QStringLiteral("invoice-line-cost-"), QStringLiteral("التكلفة (ج.م)"), line.costText, 110,
+                [](AppTextField* cost) {
+                  cost->setKeyboard(AppTextField::Keyboard::decimal);
+                  limitToMoneyEntry(cost);
+                },
+                &PurchaseInvoiceDraft::setCostText);
     auto* remove = new AppIconButton(AppIcons::close, QStringLiteral("حذف البند"), row);
     remove->setObjectName(QStringLiteral("invoice-line-remove-") + productId);
     remove->setIconColor(AppColors::danger);
@@ -532,10 +532,6 @@ void PurchaseInvoiceFormScreen::submitInvoice() {
         if (self && created) self->leave();
       });
   render();
-}
-
-void PurchaseInvoiceFormScreen::leave() {
-  context_.navigation.back(this, AppRoutes::purchasing + QStringLiteral("?tab=invoices"));
 }
 
 }  // namespace orvanta

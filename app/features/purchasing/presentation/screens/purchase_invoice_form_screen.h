@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/widgets/app_screen.h"
 #include "features/inventory/domain/entities/product.h"
 #include "features/purchasing/domain/entities/purchase_invoice.h"
 #include "features/purchasing/domain/entities/supplier.h"
+#include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -75,7 +75,7 @@ struct BarcodeMatch {
 // The page of "/purchasing/invoice-new": supplier, reference and notes, a product picker by
 // search or barcode, the draft lines with quantity and unit cost, and "إنشاء فاتورة الشراء"
 // (in the header from the medium layout, in a bottom bar in the compact one). It works with the
-// holder handed in, else makes one from the registry, loads it and closes it when it goes; it
+// holder handed in, else makes one from its context, loads it and closes it when it goes; it
 // closes itself after the invoice was created. Keys: "purchase-invoice-form-screen",
 // "invoice-form-back", "invoice-form-banner", "invoice-form-loading", "invoice-supplier-dropdown",
 // "invoice-no-active-suppliers", "invoice-reference-field", "invoice-notes-field",
@@ -83,7 +83,7 @@ struct BarcodeMatch {
 // "invoice-product-list", "pick-product-<id>", "invoice-lines-panel", "invoice-lines-total",
 // "invoice-line-qty-<product>", "invoice-line-cost-<product>", "invoice-line-total-<product>",
 // "invoice-line-remove-<product>", "create-invoice-submit-button".
-class PurchaseInvoiceFormScreen : public AppScreen {
+class PurchaseInvoiceFormScreen : public PurchasingPage {
   Q_OBJECT
 
  public:
@@ -105,9 +105,7 @@ class PurchaseInvoiceFormScreen : public AppScreen {
   [[nodiscard]] QWidget* createButton(bool spinner, QWidget* parent);
   void addProduct(const Product& product);
   void refreshTotals();
-  void leave();
 
-  PurchasingPageContext context_;
   std::shared_ptr<PurchaseInvoicesCubit> cubit_;
   PurchaseInvoiceDraft draft_;
   std::optional<QString> selectedSupplierId_;
@@ -116,7 +114,6 @@ class PurchaseInvoiceFormScreen : public AppScreen {
   QString searchQuery_;
   QString barcodeText_;
   std::optional<QString> localError_;
-  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
   PageHeader* header_ = nullptr;
   AppText* linesTotal_ = nullptr;
   std::vector<std::pair<QString, QPointer<AppText>>> lineTotals_;

@@ -15,7 +15,6 @@
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
-#include "features/purchasing/presentation/purchasing_presentation_registration.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 #include "features/purchasing/presentation/widgets/supplier_payment_dialog.h"
 
@@ -49,16 +48,12 @@ StatementTotals statementTotalsOf(const SupplierStatement& statement) {
 SupplierStatementPane::SupplierStatementPane(std::shared_ptr<SupplierStatementCubit> cubit,
                                              PurchasingLayoutSize layoutSize, bool canRecordPayment, bool embedded,
                                              std::function<void()> onPaymentRecorded, QWidget* parent)
-    : QWidget(parent),
+    : PurchasingHolderPane(cubit.get(), parent),
       cubit_(std::move(cubit)),
       layoutSize_(layoutSize),
       canRecordPayment_(canRecordPayment),
       embedded_(embedded),
       onPaymentRecorded_(std::move(onPaymentRecorded)) {
-  setLayoutDirection(Qt::RightToLeft);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  connect(cubit_.get(), &CubitSignals::stateChanged, this, &SupplierStatementPane::rebuild);
   rebuild();
 }
 
@@ -86,14 +81,7 @@ QWidget* SupplierStatementPane::paymentButton(const QString& key, bool pill, QWi
 }
 
 void SupplierStatementPane::rebuild() {
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  QVBoxLayout* column = freshContent();
   const SupplierStatementState& s = cubit_->state();
   if (s.isLoading && !s.statement) {
     auto* loading = new LoadingIndicator(QStringLiteral("جاري تحميل كشف الحساب..."), 28, content_);
@@ -128,7 +116,6 @@ void SupplierStatementPane::rebuild() {
       column->addWidget(bar);
     }
   }
-  layout_->addWidget(content_);
 }
 
 QWidget* SupplierStatementPane::buildEmbeddedHeader(QWidget* parent) {
@@ -264,28 +251,17 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
 
 SupplierStatementScreen::SupplierStatementScreen(QString supplierId, PurchasingPageContext context,
                                                  std::shared_ptr<SupplierStatementCubit> provided, QWidget* parent)
-    : AppScreen(QStringLiteral("supplier-statement-screen"), parent),
-      supplierId_(std::move(supplierId)),
-      context_(std::move(context)) {
-  fillWithCanvas();
-  back_ = purchasingBackButton(QStringLiteral("supplier-statement-back"), [this] { context_.navigation.back(this, AppRoutes::purchasing); });
-  back_->setParent(this);
-  const bool ownsHolder = !provided || provided->supplierId() != supplierId_;
-  if (ownsHolder) {
-    cubit_ = resolveSupplierStatementCubit(supplierId_);
-    follow(cubit_);
-    (void)cubit_->load();
-  } else {
-    cubit_ = std::move(provided);
-    connect(cubit_.get(), &CubitSignals::stateChanged, this, [this] { render(); });
-  }
-  switchByWidth({600, 1024});
-  start(
-      [this] {
-        const SupplierStatementState& s = cubit_->state();
-        if (!s.statement && !s.isLoading && !s.error) (void)cubit_->load();
-      },
-      FirstLoad::afterSetUp);
+    : PurchasingPage(QStringLiteral("supplier-statement-screen"), std::move(context),
+                     QStringLiteral("supplier-statement-back"), AppRoutes::purchasing, parent),
+      supplierId_(std::move(supplierId)) {
+  // A holder handed in for another supplier is not this page's.
+  if (provided && provided->supplierId() != supplierId_) provided.reset();
+  holdOrMake<SupplierStatementCubit>(cubit_, std::move(provided),
+                                     [this] { return context_.holders.statement(supplierId_); });
+  startPage([this] {
+    const SupplierStatementState& s = cubit_->state();
+    if (!s.statement && !s.isLoading && !s.error) (void)cubit_->load();
+  });
 }
 
 PurchasingLayoutSize SupplierStatementScreen::layoutSize() const { return purchasingLayoutSizeFor(width()); }
@@ -294,13 +270,7 @@ void SupplierStatementScreen::render() {
   const SupplierStatementState& s = cubit_->state();
   const PurchasingLayoutSize size = layoutSize();
   const PurchasingPermissions rights = context_.permissions();
-  auto* page = new QWidget(this);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
   PageHeaderOptions header;
-  header.leading = back_;
   if (s.statement) {
     header.title = s.statement->supplier.name;
     header.subtitle = QStringLiteral("الرصيد المستحق: ") + purchasingMoney(s.statement->balancePiastres());
@@ -318,16 +288,9 @@ void SupplierStatementScreen::render() {
     header.actions.append(pill);
   }
   header.actions.append(refresh);
-  column->addWidget(new PageHeader(header, page));
-  back_->show();
-
-  auto* body = new QWidget(page);
-  auto* bodyLayout = new QVBoxLayout(body);
-  const int pad = PurchasingScreenUtilClamp::of(this).cwi(16);
-  bodyLayout->setContentsMargins(pad, pad, pad, pad);
-  bodyLayout->addWidget(new SupplierStatementPane(cubit_, size, rights.canPaySuppliers, false, {}, body));
-  column->addWidget(body, 1);
-  setBody(page);
+  showPage(header, [&](QWidget* body) {
+    return new SupplierStatementPane(cubit_, size, rights.canPaySuppliers, false, {}, body);
+  });
 }
 
 }  // namespace orvanta

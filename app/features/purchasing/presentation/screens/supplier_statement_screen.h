@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/widgets/app_screen.h"
+#include "features/purchasing/presentation/screens/purchasing_holder_pane.h"
+#include "features/purchasing/presentation/screens/purchasing_page.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QPointer>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class QVBoxLayout;
 
 namespace orvanta {
 
@@ -23,7 +22,7 @@ class SupplierStatementCubit;
 // itself. Keys: "statement-loading", "statement-error", "statement-empty",
 // "statement-entries", "statement-entry-<id>", "record-supplier-payment-action",
 // "expanded-side-record-payment-button", "statement-supplier-card".
-class SupplierStatementPane : public QWidget {
+class SupplierStatementPane : public PurchasingHolderPane {
   Q_OBJECT
 
  public:
@@ -36,7 +35,7 @@ class SupplierStatementPane : public QWidget {
   void openPayment();
 
  private:
-  void rebuild();
+  void rebuild() override;
   [[nodiscard]] QWidget* buildEmbeddedHeader(QWidget* parent);
   [[nodiscard]] QWidget* buildStackedContent(QWidget* parent);
   [[nodiscard]] QWidget* buildExpandedContent(QWidget* parent);
@@ -48,16 +47,14 @@ class SupplierStatementPane : public QWidget {
   bool canRecordPayment_;
   bool embedded_;
   std::function<void()> onPaymentRecorded_;
-  QVBoxLayout* layout_;
-  QWidget* content_ = nullptr;
 };
 
 // The page of "/purchasing/supplier?id=<supplier>": a header (back "رجوع", the supplier's name
 // and what is owed, refresh "تحديث", and from the medium layout "تسجيل دفعة" for a user who may
 // pay suppliers) over the statement pane. It works with a holder handed in for the same supplier,
-// else makes one through resolveSupplierStatementCubit, loads it and closes it when it goes.
+// else makes one from its context, loads it and closes it when it goes.
 // Keys: "supplier-statement-screen", "supplier-statement-back", "supplier-statement-refresh".
-class SupplierStatementScreen : public AppScreen {
+class SupplierStatementScreen : public PurchasingPage {
   Q_OBJECT
 
  public:
@@ -72,8 +69,6 @@ class SupplierStatementScreen : public AppScreen {
   void render() override;
 
   QString supplierId_;
-  PurchasingPageContext context_;
-  QPointer<QWidget> back_;  // kept across redraws, so the page frame sees a leading control
   std::shared_ptr<SupplierStatementCubit> cubit_;
 };
 

@@ -3,7 +3,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 
@@ -15,6 +17,14 @@
 namespace orvanta {
 
 QColor purchasingOwedColor(int64_t piastres) { return piastres > 0 ? AppColors::warning : AppColors::success; }
+
+QString purchasingMoneyFigure(std::optional<int64_t> piastres) {
+  return piastres ? formatMoney(Money::fromPiastres(*piastres)) : QStringLiteral("—");
+}
+
+QColor purchasingOwedFigureColor(std::optional<int64_t> piastres) {
+  return piastres ? purchasingOwedColor(*piastres) : QColor();
+}
 
 QString purchaseInvoiceStatusLabel(PurchaseInvoiceStatus status) {
   switch (status) {

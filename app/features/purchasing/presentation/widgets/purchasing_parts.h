@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -19,6 +20,10 @@ class AppButton;
 
 // Green for nothing owed (0 or less), amber for an amount owed.
 [[nodiscard]] QColor purchasingOwedColor(int64_t piastres);
+// A sum in piastres as a figure beside its unit (formatMoney), "—" for a sum that left the 64-bit
+// range; and its owed colour, none for "—".
+[[nodiscard]] QString purchasingMoneyFigure(std::optional<int64_t> piastres);
+[[nodiscard]] QColor purchasingOwedFigureColor(std::optional<int64_t> piastres);
 // "مفتوحة" (info), "مستلمة جزئياً" (warning), "مستلمة بالكامل" (success), "ملغاة" (neutral).
 [[nodiscard]] QString purchaseInvoiceStatusLabel(PurchaseInvoiceStatus status);
 [[nodiscard]] StatusTone purchaseInvoiceStatusTone(PurchaseInvoiceStatus status);

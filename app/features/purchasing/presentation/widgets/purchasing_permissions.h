@@ -6,9 +6,6 @@
 
 namespace orvanta {
 
-class AuthCubit;
-class ServiceRegistry;
-
 // Which purchasing actions the signed-in user is shown, from the shared role table with the
 // overrides remembered at sign-in. Viewing the pages is the router's check (viewPurchasing); the
 // repository checks every right again before it writes, so these flags only decide what is shown.
@@ -21,9 +18,6 @@ struct PurchasingPermissions {
   // With no user every flag is true (the holders then act as "system", which the repository
   // refuses). Each flag is asked afresh on every call; nothing is cached.
   [[nodiscard]] static PurchasingPermissions forUser(const std::optional<User>& user);
-  // The user of `provided` when the screen was handed an AuthCubit, else of the AuthCubit in
-  // `registry` when one is registered, else no user.
-  [[nodiscard]] static PurchasingPermissions of(const AuthCubit* provided, ServiceRegistry& registry);
 
   friend bool operator==(const PurchasingPermissions&, const PurchasingPermissions&) = default;
 };

@@ -1,6 +1,5 @@
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/arabic_format.h"
@@ -8,6 +7,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/screen_scale.h"
 #include "core/widgets/sheet_grab_handle.h"
+#include "features/users/presentation/cubit/auth_cubit.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -141,7 +141,7 @@ void PurchasingNavigation::back(QWidget* page, const QString& fallback) const {
 }
 
 PurchasingPermissions PurchasingPageContext::permissions() const {
-  return PurchasingPermissions::of(auth.get(), ServiceRegistry::instance());
+  return PurchasingPermissions::forUser(auth ? auth->state().user : std::nullopt);
 }
 
 QString purchasingMoney(std::optional<int64_t> piastres) {

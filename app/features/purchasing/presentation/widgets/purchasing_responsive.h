@@ -17,6 +17,10 @@ namespace orvanta {
 class AppDialog;
 class AppRouter;
 class AuthCubit;
+class PurchaseInvoicesCubit;
+class PurchasesSummaryCubit;
+class SupplierStatementCubit;
+class SuppliersCubit;
 
 // The three layouts of the purchasing screens by the width they measure: compact below 600,
 // medium from 600 up to 1024, expanded from 1024.
@@ -81,11 +85,21 @@ class PurchasingNavigation {
   AppRouter* router_;
 };
 
-// What every purchasing page is given: how it navigates, and the AuthCubit it reads the signed-in
-// user's rights from (none: the registry's, when one is registered).
+// Where the purchasing pages get their state holders: each call makes a new holder that acts for
+// the user signed in at that moment and loads nothing yet; the page that asked owns it.
+struct PurchasingHolderSources {
+  std::function<std::shared_ptr<SuppliersCubit>()> suppliers;
+  std::function<std::shared_ptr<PurchaseInvoicesCubit>()> invoices;
+  std::function<std::shared_ptr<PurchasesSummaryCubit>()> summary;
+  std::function<std::shared_ptr<SupplierStatementCubit>(const QString& supplierId)> statement;
+};
+
+// What every purchasing page is given, and hands on to the pages it opens: how it navigates, the
+// AuthCubit it reads the signed-in user's rights from (none: no user), and its holders' sources.
 struct PurchasingPageContext {
   PurchasingNavigation navigation;
   std::shared_ptr<AuthCubit> auth;
+  PurchasingHolderSources holders;
 
   // Asked afresh at every call, so a change of user or overrides shows at the next redraw.
   [[nodiscard]] PurchasingPermissions permissions() const;

@@ -73,21 +73,18 @@ Future<T> runReportGeneration(AppDatabase& db, const ReportLog& log, const DateT
 // One export: whatever the exporter fails with becomes "فشل تصدير التقرير إلى <format>: " and its
 // text, under "UNEXPECTED_ERROR".
 template <class Write>
-Future<QString> exportReport(const Report& report, const char* format, Write write) {
+Future<QString> exportReport(std::shared_ptr<const Report> report, const char* format, Write write) {
   const QString name = QString::fromLatin1(format);
-  Logger::info(QStringLiteral("Exporting report ") + report.id + QStringLiteral(" to ") + name);
-  return write(report).then(QtFuture::Launch::Sync, [name](QFuture<QString> done) -> Result<QString> {
-    try {
+  Logger::info(QStringLiteral("Exporting report ") + report->id + QStringLiteral(" to ") + name);
+  const FailureMap failures = FailureMap().otherwise(
+      FailureKind::Unexpected, FailureText::after(QStringLiteral("فشل تصدير التقرير إلى ") + name + QStringLiteral(": ")),
+      FailureCode::standard(), FailureLog::error(QStringLiteral("Error exporting report to ") + name));
+  return write(std::move(report)).then(QtFuture::Launch::Sync, [name, failures](QFuture<QString> done) {
+    return guardResult<QString>(failures, [&] {
       QString path = done.result();
       Logger::info(QStringLiteral("Report exported to ") + name + QStringLiteral(" successfully: ") + path);
       return path;
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (...) {
-      const QString text = errorText(std::current_exception());
-      Logger::error(QStringLiteral("Error exporting report to ") + name, text);
-      return UnexpectedFailure(QStringLiteral("فشل تصدير التقرير إلى ") + name + QStringLiteral(": ") + text);
-    }
+    });
   });
 }
 
@@ -176,14 +173,16 @@ Future<ProfitLossReportData> ReportsRepositoryImpl::generateProfitLossReport(con
       });
 }
 
-Future<QString> ReportsRepositoryImpl::exportReportToPDF(const Report& report) {
-  return exportReport(report, "PDF",
-                      [service = pdfExportService_](const Report& r) { return service->exportToPdf(r); });
+Future<QString> ReportsRepositoryImpl::exportReportToPDF(std::shared_ptr<const Report> report) {
+  return exportReport(std::move(report), "PDF", [service = pdfExportService_](std::shared_ptr<const Report> r) {
+    return service->exportToPdf(std::move(r));
+  });
 }
 
-Future<QString> ReportsRepositoryImpl::exportReportToExcel(const Report& report) {
-  return exportReport(report, "Excel",
-                      [service = excelExportService_](const Report& r) { return service->exportToExcel(r); });
+Future<QString> ReportsRepositoryImpl::exportReportToExcel(std::shared_ptr<const Report> report) {
+  return exportReport(std::move(report), "Excel", [service = excelExportService_](std::shared_ptr<const Report> r) {
+    return service->exportToExcel(std::move(r));
+  });
 }
 
 }  // namespace orvanta

@@ -29,8 +29,8 @@ class ReportsRepositoryImpl : public ReportsRepository {
   Future<Report> generateEmployeePerformanceReport(const DateTime& startDate, const DateTime& endDate,
                                                    const QString& generatedBy) override;
   Future<ProfitLossReportData> generateProfitLossReport(const DateTime& startDate, const DateTime& endDate) override;
-  Future<QString> exportReportToPDF(const Report& report) override;
-  Future<QString> exportReportToExcel(const Report& report) override;
+  Future<QString> exportReportToPDF(std::shared_ptr<const Report> report) override;
+  Future<QString> exportReportToExcel(std::shared_ptr<const Report> report) override;
 
  private:
   std::shared_ptr<AppDatabase> db_;

@@ -18,8 +18,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr uint32_t kSheetCaution = 0x8F5500;
-
 SheetCellStyle cellStyle(bool bold, std::optional<double> size = std::nullopt, uint32_t rgb = 0x000000,
                          bool italic = false) {
   SheetCellStyle style;
@@ -72,8 +70,8 @@ class SheetWriter {
   void keyValue(const ReportRow& r) {
     const QString value = r.cells.value(1);
     if (r.tone == ReportRowTone::caution) {
-      put(row_, 0, r.cells.value(0), cellStyle(false, std::nullopt, kSheetCaution));
-      put(row_, 1, value, cellStyle(false, std::nullopt, kSheetCaution));
+      put(row_, 0, r.cells.value(0), cellStyle(false, std::nullopt, reportToneRgb(r.tone)));
+      put(row_, 1, value, cellStyle(false, std::nullopt, reportToneRgb(r.tone)));
     } else {
       put(row_, 0, r.cells.value(0), cellStyle(true));
       put(row_, 1, value, r.tone == ReportRowTone::total ? cellStyle(true, 14) : cellStyle(false));
@@ -83,7 +81,7 @@ class SheetWriter {
   }
   void tableRow(const ReportRow& r) {
     const SheetCellStyle style = r.tone == ReportRowTone::total     ? cellStyle(true)
-                                 : r.tone == ReportRowTone::caution ? cellStyle(false, std::nullopt, kSheetCaution)
+                                 : r.tone == ReportRowTone::caution ? cellStyle(false, std::nullopt, reportToneRgb(r.tone))
                                                                     : cellStyle(false);
     for (int c = 0; c < r.cells.size(); ++c) put(row_, c, r.cells[c], style);
     height(row_, 30);
@@ -133,8 +131,7 @@ void checkSheetWrite(lxw_error error, const char* what) {
 }  // namespace
 
 ExcelExportService::ExcelExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock)
-    : documentsFolder_(documentsFolder ? std::move(documentsFolder)
-                                       : std::function<QString()>(report_export::documentsFolder)),
+    : documentsFolder_(std::move(documentsFolder)),
       clock_(std::move(clock)) {}
 
 ReportSheet ExcelExportService::sheetOf(const ReportDocument& document) {
@@ -184,11 +181,10 @@ QByteArray ExcelExportService::encode(const ReportSheet& sheet) {
   return file.readAll();
 }
 
-QFuture<QString> ExcelExportService::exportToExcel(const Report& report) const {
-  return report_export::exportReportFile(report, QStringLiteral("Excel"), QStringLiteral("xlsx"), documentsFolder_(),
-                                         clock_, [&report]() -> std::function<QByteArray()> {
-                                           ReportSheet sheet = sheetOf(reportDocumentOf(report));
-                                           return [sheet = std::move(sheet)] { return encode(sheet); };
+QFuture<QString> ExcelExportService::exportToExcel(std::shared_ptr<const Report> report) const {
+  return report_export::exportReportFile(std::move(report), QStringLiteral("Excel"), QStringLiteral("xlsx"),
+                                         documentsFolder_, clock_, [] {
+                                           return [](const Report& r) { return encode(sheetOf(reportDocumentOf(r))); };
                                          });
 }
 

@@ -52,7 +52,7 @@ class ExcelExportService {
  public:
   explicit ExcelExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {});
 
-  [[nodiscard]] QFuture<QString> exportToExcel(const Report& report) const;
+  [[nodiscard]] QFuture<QString> exportToExcel(std::shared_ptr<const Report> report) const;
 
   // The sheet of a document.
   [[nodiscard]] static ReportSheet sheetOf(const ReportDocument& document);

@@ -14,7 +14,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr uint32_t kPdfCaution = 0x8F5500;
 constexpr uint32_t kSummaryGrid = 0x000000;
 constexpr uint32_t kStatementGrid = 0x757575;
 constexpr uint32_t kStatementHeaderFill = 0xE0E0E0;
@@ -30,13 +29,11 @@ double tableTextSize(qsizetype columns) {
   return PdfStyle::kBodySize;
 }
 
-uint32_t toneColour(ReportRowTone tone) { return tone == ReportRowTone::caution ? kPdfCaution : 0x000000; }
-
 // The net profit in its frame: bold black label and an amount coloured by its sign when the
 // figures are complete, both plain in the caution colour when they are not.
 void drawNetProfit(PdfPageWriter& w, const ReportRow& row, double size) {
   if (row.tone == ReportRowTone::caution) {
-    const PdfStyle caution{size, false, kPdfCaution};
+    const PdfStyle caution{size, false, reportToneRgb(ReportRowTone::caution)};
     w.box(row.cells.value(0), caution, row.cells.value(1), caution);
     return;
   }
@@ -61,7 +58,7 @@ void drawTable(PdfPageWriter& w, const ReportSection& section) {
   for (const ReportRow& row : section.rows) {
     PdfTableRow r;
     r.cells = {row.cells.begin(), row.cells.end()};
-    r.style = {size, row.tone == ReportRowTone::total, toneColour(row.tone)};
+    r.style = {size, row.tone == ReportRowTone::total, reportToneRgb(row.tone)};
     if (row.tone == ReportRowTone::total) r.fill = kTotalFill;
     table.rows.push_back(std::move(r));
   }
@@ -83,7 +80,7 @@ void drawSection(PdfPageWriter& w, const ReportSection& section, double netProfi
         drawNetProfit(w, row, netProfitSize);
         continue;
       }
-      const uint32_t rgb = toneColour(row.tone);
+      const uint32_t rgb = reportToneRgb(row.tone);
       w.keyValue(row.cells.value(0), {PdfStyle::kBodySize, true, rgb}, row.cells.value(1),
                  {PdfStyle::kBodySize, row.tone == ReportRowTone::total, rgb});
     }
@@ -95,8 +92,7 @@ void drawSection(PdfPageWriter& w, const ReportSection& section, double netProfi
 
 PdfExportService::PdfExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock,
                                    QString fontsFolder)
-    : documentsFolder_(documentsFolder ? std::move(documentsFolder)
-                                       : std::function<QString()>(report_export::documentsFolder)),
+    : documentsFolder_(std::move(documentsFolder)),
       clock_(std::move(clock)),
       fontsDirectory_(fontsFolder.isEmpty() ? fontsDirectory() : std::move(fontsFolder)) {}
 
@@ -129,16 +125,14 @@ QByteArray PdfExportService::render(const ReportDocument& document) const {
   return bytes;
 }
 
-QFuture<QString> PdfExportService::exportToPdf(const Report& report) const {
-  return report_export::exportReportFile(report, QStringLiteral("PDF"), QStringLiteral("pdf"), documentsFolder_(),
-                                         clock_, [this, &report]() -> std::function<QByteArray()> {
+QFuture<QString> PdfExportService::exportToPdf(std::shared_ptr<const Report> report) const {
+  return report_export::exportReportFile(std::move(report), QStringLiteral("PDF"), QStringLiteral("pdf"),
+                                         documentsFolder_, clock_, [this]() -> report_export::ReportEncoder {
                                            // The fonts are registered here, on the calling thread;
-                                           // the pages are drawn on a worker.
+                                           // the pages are laid out and drawn on a worker.
                                            (void)pdfFontFamily(fontsDirectory_);
-                                           ReportDocument document = reportDocumentOf(report);
-                                           PdfExportService self = *this;
-                                           return [self, document = std::move(document)] {
-                                             return self.render(document);
+                                           return [self = *this](const Report& r) {
+                                             return self.render(reportDocumentOf(r));
                                            };
                                          });
 }

@@ -29,7 +29,7 @@ class PdfExportService {
   explicit PdfExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {},
                             QString fontsFolder = {});
 
-  [[nodiscard]] QFuture<QString> exportToPdf(const Report& report) const;
+  [[nodiscard]] QFuture<QString> exportToPdf(std::shared_ptr<const Report> report) const;
 
   // The PDF bytes of a document. Loads the fonts first (once per process); throws
   // std::runtime_error when no Arabic face can be loaded.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace orvanta {
 // How a row stands out: a total (bold; the sheet's highlighted value), or a figure that is not
 // complete (the caution colour).
 enum class ReportRowTone { plain, total, caution };
+
+// The colour both writers draw a row's texts in (0xRRGGBB): the caution colour, or black.
+[[nodiscard]] constexpr uint32_t reportToneRgb(ReportRowTone tone) {
+  return tone == ReportRowTone::caution ? 0x8F5500 : 0x000000;
+}
 
 // What the net profit's amount is, for its colour when the figures are complete.
 enum class ReportProfitSign { positive, negative, unknown };

@@ -141,21 +141,24 @@ QString writeReportFile(const QString& path, const QByteArray& bytes) {
   }
 }
 
-QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
-                                  const QString& documents, const std::shared_ptr<const Clock>& clock,
-                                  const std::function<std::function<QByteArray()>()>& prepare) {
-  Logger::info(QStringLiteral("Starting ") + format + QStringLiteral(" export for report ") + report.id);
+QFuture<QString> exportReportFile(std::shared_ptr<const Report> report, const QString& format, const QString& extension,
+                                  const std::function<QString()>& documentsFolder,
+                                  const std::shared_ptr<const Clock>& clock,
+                                  const std::function<ReportEncoder()>& prepare) {
+  const QString documents = documentsFolder ? documentsFolder() : report_export::documentsFolder();
+  Logger::info(QStringLiteral("Starting ") + format + QStringLiteral(" export for report ") + report->id);
   const QString errorLine = QStringLiteral("Error exporting ") + format;
   try {
-    std::function<QByteArray()> encode = prepare();
+    ReportEncoder encode = prepare();
     const QString folder = reportsFolder(documents);
     const DateTime now = (clock ? DateTime::fromQDateTime(clock->now()) : DateTime::now()).toLocal();
-    const QString path = reportFilePath(folder, report.type, now, extension);
+    const QString path = reportFilePath(folder, report->type, now, extension);
     // The failure is handed to the future as it was thrown: a plain run would wrap it in an
     // exception whose only text is "std::exception".
-    return QtConcurrent::run([encode = std::move(encode), path, format, errorLine](QPromise<QString>& promise) {
+    return QtConcurrent::run([report = std::move(report), encode = std::move(encode), path, format,
+                              errorLine](QPromise<QString>& promise) {
       try {
-        const QString written = writeReportFile(path, encode());
+        const QString written = writeReportFile(path, encode(*report));
         Logger::info(format + QStringLiteral(" export completed: ") + written);
         promise.addResult(written);
       } catch (...) {

@@ -52,16 +52,22 @@ namespace report_export {
 // reason (no right to write there, a full disk), followed by the system's own words.
 QString writeReportFile(const QString& path, const QByteArray& bytes);
 
-// One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread (it
-// lays the report out and may throw for a data map its kind cannot read) and answers what makes
-// the file's bytes, which runs on a worker thread; the bytes go to a new name in the reports folder
-// of `documents` (writeReportFile), stamped with the clock's time. Logs "Starting <format> export
-// for report <id>", then "<format> export completed: <path>", or "Error exporting <format>" with
-// the error, which then fails the answered future: the future rethrows that same error, not a
+// One export of `report` as `format` ("PDF", "Excel"): `prepare()` runs on the calling thread and
+// answers what lays the report out and makes the file's bytes, which runs on a worker thread with
+// the report shared, not copied (a 10,000-row report takes a while to copy and to lay out, and the
+// caller is the user-interface thread); the bytes go to a new name in the reports folder of the
+// documents folder (writeReportFile), stamped with the clock's time at the call (the system's when
+// there is none). `documentsFolder` is asked at each export; empty, the user's documents folder is
+// taken. Logs "Starting <format> export for report <id>", then "<format> export completed:
+// <path>", or "Error exporting <format>" with the error (a data map its kind cannot read, a failed
+// write), which then fails the answered future: the future rethrows that same error, not a
 // wrapper of it, so its text reaches the user.
-[[nodiscard]] QFuture<QString> exportReportFile(const Report& report, const QString& format, const QString& extension,
-                                                const QString& documents, const std::shared_ptr<const Clock>& clock,
-                                                const std::function<std::function<QByteArray()>()>& prepare);
+using ReportEncoder = std::function<QByteArray(const Report&)>;
+[[nodiscard]] QFuture<QString> exportReportFile(std::shared_ptr<const Report> report, const QString& format,
+                                                const QString& extension,
+                                                const std::function<QString()>& documentsFolder,
+                                                const std::shared_ptr<const Clock>& clock,
+                                                const std::function<ReportEncoder()>& prepare);
 
 // The user's documents folder.
 [[nodiscard]] QString documentsFolder();

@@ -4,6 +4,8 @@
 #include "features/reports/domain/entities/report.h"
 #include "features/reports/domain/entities/report_data.h"
 
+#include <memory>
+
 namespace orvanta {
 
 // The reports' boundary: every generation reads its period (whole local days) in one request to
@@ -23,9 +25,10 @@ class ReportsRepository {
   virtual Future<Report> generateEmployeePerformanceReport(const DateTime& startDate, const DateTime& endDate,
                                                            const QString& generatedBy) = 0;
   virtual Future<ProfitLossReportData> generateProfitLossReport(const DateTime& startDate, const DateTime& endDate) = 0;
-  // The full path of the written file; a failed export leaves no file under a report's name.
-  virtual Future<QString> exportReportToPDF(const Report& report) = 0;
-  virtual Future<QString> exportReportToExcel(const Report& report) = 0;
+  // The full path of the written file; a failed export leaves no file under a report's name. The
+  // report is shared with the thread that writes the file, so it is never changed once handed on.
+  virtual Future<QString> exportReportToPDF(std::shared_ptr<const Report> report) = 0;
+  virtual Future<QString> exportReportToExcel(std::shared_ptr<const Report> report) = 0;
 };
 
 }  // namespace orvanta

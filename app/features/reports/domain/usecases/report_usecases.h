@@ -22,8 +22,10 @@ using GenerateCashRegisterReportParams = ReportPeriodParams;
 using GenerateInventoryReportParams = ReportPeriodParams;
 using GenerateEmployeePerformanceReportParams = ReportPeriodParams;
 
+// The report to export, shared rather than copied: a long one goes to the thread that writes the
+// file as it is. Equal when they hold the same report.
 struct ExportReportParams {
-  Report report;
+  std::shared_ptr<const Report> report;
 
   friend bool operator==(const ExportReportParams&, const ExportReportParams&) = default;
 };

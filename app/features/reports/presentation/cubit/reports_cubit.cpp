@@ -7,7 +7,10 @@
 #include "features/reports/domain/usecases/report_usecases.h"
 
 #include <QPointer>
+#include <QtConcurrentRun>
 
+#include <functional>
+#include <utility>
 #include <variant>
 
 namespace orvanta {
@@ -107,49 +110,67 @@ DateTime ReportsCubit::now() const {
 void ReportsCubit::setReportType(ReportTypeFilter type) {
   ReportsState next = state();
   next.selectedReportType = type;
-  emitState(next);
+  emitState(std::move(next));
 }
 
 void ReportsCubit::clearError() {
   ReportsState next = state();
   next.error.reset();
-  emitState(next);
+  emitState(std::move(next));
 }
 
 void ReportsCubit::publishLoading() {
   ReportsState next = state();
   next.isLoading = true;
-  emitState(next);
+  emitState(std::move(next));
 }
+
+namespace {
+
+// A future's result is handed out as a copy, and a long report takes a while to copy: it is
+// copied once into the stored result where the future finishes (the database worker), and what
+// reaches the user-interface thread is that shared result.
+template <class T>
+QFuture<Result<ReportResult<T>>> sharedResultOf(QFuture<Result<T>> future) {
+  return future.then(QtFuture::Launch::Sync, [](QFuture<Result<T>> done) -> Result<ReportResult<T>> {
+    Result<T> result = done.result();
+    if (result.isFailure()) return result.failure();
+    return ReportResult<T>(std::make_shared<const T>(std::move(result).value()));
+  });
+}
+
+}  // namespace
 
 template <class T, class Store>
 QFuture<bool> ReportsCubit::generate(ReportTypeFilter kind, QFuture<Result<T>> future, const DateTime& startDate,
                                      const DateTime& endDate, Store store) {
   const uint64_t request = request_;
-  return future.then(continuationContext(this), [this, alive = QPointer<QObject>(this), request, kind, startDate,
-                                                 endDate, store](QFuture<Result<T>> done) mutable {
-    auto outcome = outcomeOf(done);
-    if (!alive || isClosed() || request != request_) return false;
-    ReportsState next = state();
-    next.isLoading = false;
-    if (auto* text = std::get_if<QString>(&outcome)) {
-      next.error = QStringLiteral("حدث خطأ: ") + *text;
-      emitState(next);
-      return false;
-    }
-    Result<T>& result = std::get<Result<T>>(outcome);
-    if (result.isFailure()) {
-      next.error = prefixed(generationFailurePrefix(kind), result.failure().message());
-      emitState(next);
-      return false;
-    }
-    store(next, std::move(result).value());
-    next.startDate = startDate;
-    next.endDate = endDate;
-    next.resultPeriods[static_cast<size_t>(kind)] = DateRange{startDate, endDate};
-    emitState(next);
-    return true;
-  });
+  using Shared = ReportResult<T>;
+  return sharedResultOf(std::move(future))
+      .then(continuationContext(this), [this, alive = QPointer<QObject>(this), request, kind, startDate, endDate,
+                                        store](QFuture<Result<Shared>> done) mutable {
+        auto outcome = outcomeOf(done);
+        if (!alive || isClosed() || request != request_) return false;
+        ReportsState next = state();
+        next.isLoading = false;
+        if (auto* text = std::get_if<QString>(&outcome)) {
+          next.error = QStringLiteral("حدث خطأ: ") + *text;
+          emitState(std::move(next));
+          return false;
+        }
+        Result<Shared>& result = std::get<Result<Shared>>(outcome);
+        if (result.isFailure()) {
+          next.error = prefixed(generationFailurePrefix(kind), result.failure().message());
+          emitState(std::move(next));
+          return false;
+        }
+        store(next, std::move(result).value());
+        next.startDate = startDate;
+        next.endDate = endDate;
+        next.resultPeriods[static_cast<size_t>(kind)] = DateRange{startDate, endDate};
+        emitState(std::move(next));
+        return true;
+      });
 }
 
 template <class Call>
@@ -159,22 +180,22 @@ QFuture<bool> ReportsCubit::start(ReportTypeFilter kind, const DateTime& startDa
   publishLoading();
   using Future = std::invoke_result_t<Call>;
   using T = std::decay_t<decltype(std::declval<Future>().result().value())>;
-  return generate<T>(kind, callSafely<T>(call), startDate, endDate, [kind](ReportsState& s, T value) {
+  return generate<T>(kind, callSafely<T>(call), startDate, endDate, [kind](ReportsState& s, ReportResult<T> stored) {
     (void)kind;  // read only by the report kinds that share one data type
     if constexpr (std::is_same_v<T, SessionsReportData>) {
-      s.sessionsReport = std::move(value);
+      s.sessionsReport = std::move(stored);
     } else if constexpr (std::is_same_v<T, SalesReportData>) {
-      s.salesReport = std::move(value);
+      s.salesReport = std::move(stored);
     } else if constexpr (std::is_same_v<T, ProfitLossReportData>) {
-      s.profitLossReport = std::move(value);
+      s.profitLossReport = std::move(stored);
     } else if constexpr (std::is_same_v<T, ManagerialAccountingReport>) {
-      s.accountingReport = std::move(value);
+      s.accountingReport = std::move(stored);
     } else if (kind == ReportTypeFilter::cashRegister) {
-      s.cashRegisterReport = std::move(value);
+      s.cashRegisterReport = std::move(stored);
     } else if (kind == ReportTypeFilter::inventory) {
-      s.inventoryReport = std::move(value);
+      s.inventoryReport = std::move(stored);
     } else {
-      s.employeePerformanceReport = std::move(value);
+      s.employeePerformanceReport = std::move(stored);
     }
   });
 }
@@ -249,48 +270,56 @@ QFuture<bool> ReportsCubit::generateSelected(const DateTime& startDate, const Da
   return QtFuture::makeReadyFuture(false);
 }
 
-std::optional<Report> ReportsCubit::activeReport(const QString& generatedBy) const {
+namespace {
+
+// The data map of the selected kind's result, made when called; none when that kind has none. It
+// holds the result itself (a stored result never changes), so it may run on another thread.
+std::function<OrderedJson()> activeDataOf(const ReportsState& s) {
+  auto mapOf = [](const auto& result) -> std::function<OrderedJson()> {
+    if (!result) return {};
+    return [result] { return result->toJson(); };
+  };
+  auto envelopeMapOf = [](const ReportResult<Report>& result) -> std::function<OrderedJson()> {
+    if (!result) return {};
+    return [result] { return result->data; };
+  };
+  switch (s.selectedReportType) {
+    case ReportTypeFilter::sessions:
+      return mapOf(s.sessionsReport);
+    case ReportTypeFilter::sales:
+      return mapOf(s.salesReport);
+    case ReportTypeFilter::profitLoss:
+      return mapOf(s.profitLossReport);
+    case ReportTypeFilter::cashRegister:
+      return envelopeMapOf(s.cashRegisterReport);
+    case ReportTypeFilter::inventory:
+      return envelopeMapOf(s.inventoryReport);
+    case ReportTypeFilter::employeePerformance:
+      return envelopeMapOf(s.employeePerformanceReport);
+    case ReportTypeFilter::accounting:
+      return mapOf(s.accountingReport);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<ReportsCubit::PendingReport> ReportsCubit::pendingActiveReport(const QString& generatedBy) const {
   const ReportsState& s = state();
   const std::optional<DateRange> period = s.selectedPeriod();
   if (!period) return std::nullopt;
-  Report report;
-  switch (s.selectedReportType) {
-    case ReportTypeFilter::sessions:
-      if (!s.sessionsReport) return std::nullopt;
-      report.data = s.sessionsReport->toJson();
-      break;
-    case ReportTypeFilter::sales:
-      if (!s.salesReport) return std::nullopt;
-      report.data = s.salesReport->toJson();
-      break;
-    case ReportTypeFilter::profitLoss:
-      if (!s.profitLossReport) return std::nullopt;
-      report.data = s.profitLossReport->toJson();
-      break;
-    case ReportTypeFilter::cashRegister:
-      if (!s.cashRegisterReport) return std::nullopt;
-      report.data = s.cashRegisterReport->data;
-      break;
-    case ReportTypeFilter::inventory:
-      if (!s.inventoryReport) return std::nullopt;
-      report.data = s.inventoryReport->data;
-      break;
-    case ReportTypeFilter::employeePerformance:
-      if (!s.employeePerformanceReport) return std::nullopt;
-      report.data = s.employeePerformanceReport->data;
-      break;
-    case ReportTypeFilter::accounting:
-      if (!s.accountingReport) return std::nullopt;
-      report.data = s.accountingReport->toJson();
-      break;
-  }
+  std::function<OrderedJson()> data = activeDataOf(s);
+  if (!data) return std::nullopt;
+  PendingReport pending;
+  Report& report = pending.envelope;
   report.id = QString::number(now().millisecondsSinceEpoch());
   report.type = reportTypeOf(s.selectedReportType);
   report.startDate = period->start;
   report.endDate = period->end;
   report.generatedBy = generatedBy;
   report.generatedAt = now();
-  return report;
+  pending.data = std::move(data);
+  return pending;
 }
 
 QFuture<std::optional<QString>> ReportsCubit::exportToPdf(const QString& generatedBy) {
@@ -304,18 +333,28 @@ QFuture<std::optional<QString>> ReportsCubit::exportToExcel(const QString& gener
 QFuture<std::optional<QString>> ReportsCubit::exportActive(const QString& generatedBy, bool pdf) {
   const uint64_t request = ++request_;
   publishLoading();
-  const std::optional<Report> report = activeReport(generatedBy);
-  if (!report) {
+  std::optional<PendingReport> pending = pendingActiveReport(generatedBy);
+  if (!pending) {
     ReportsState next = state();
     next.isLoading = false;
     next.error = QStringLiteral("لا توجد بيانات للتقرير الحالي لتصديرها");
-    emitState(next);
+    emitState(std::move(next));
     return QtFuture::makeReadyFuture(std::optional<QString>());
   }
   const QString format = pdf ? QStringLiteral("PDF") : QStringLiteral("Excel");
-  QFuture<Result<QString>> future = callSafely<QString>([&] {
-    return pdf ? useCases_.exportReportToPDF->call({*report}) : useCases_.exportReportToExcel->call({*report});
-  });
+  // The data map of a long report takes a while to make: it is made on a worker, and the export
+  // starts from here once it is there.
+  QFuture<std::shared_ptr<const Report>> made =
+      QtConcurrent::run([pending = std::move(*pending)]() mutable -> std::shared_ptr<const Report> {
+        pending.envelope.data = pending.data();
+        return std::make_shared<const Report>(std::move(pending.envelope));
+      });
+  std::shared_ptr<ExportReportToPDF> toPdf = useCases_.exportReportToPDF;
+  std::shared_ptr<ExportReportToExcel> toExcel = useCases_.exportReportToExcel;
+  QFuture<Result<QString>> future =
+      made.then(continuationContext(this), [toPdf, toExcel, pdf](std::shared_ptr<const Report> report) {
+            return callSafely<QString>([&] { return pdf ? toPdf->call({report}) : toExcel->call({report}); });
+          }).unwrap();
   return future.then(continuationContext(this),
                      [this, alive = QPointer<QObject>(this), request,
                       format](QFuture<Result<QString>> done) -> std::optional<QString> {
@@ -333,7 +372,7 @@ QFuture<std::optional<QString>> ReportsCubit::exportActive(const QString& genera
                          next.error = prefixed(QStringLiteral("فشل تصدير التقرير إلى ") + format + QStringLiteral(": "),
                                                result->failure().message());
                        }
-                       emitState(next);
+                       emitState(std::move(next));
                        return path;
                      });
 }

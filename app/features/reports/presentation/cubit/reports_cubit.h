@@ -7,6 +7,7 @@
 #include <QFuture>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,10 +65,15 @@ class ReportsCubit : public Cubit<ReportsState> {
   QFuture<std::optional<QString>> exportToPdf(const QString& generatedBy);
   QFuture<std::optional<QString>> exportToExcel(const QString& generatedBy);
 
-  // The envelope an export of the selected kind hands on; none before that kind has a result.
-  [[nodiscard]] std::optional<Report> activeReport(const QString& generatedBy) const;
-
  private:
+  // The envelope an export of the selected kind hands on, without its data map, and what makes
+  // that map; none before that kind has a result.
+  struct PendingReport {
+    Report envelope;
+    std::function<OrderedJson()> data;
+  };
+  [[nodiscard]] std::optional<PendingReport> pendingActiveReport(const QString& generatedBy) const;
+
   template <class T, class Store>
   QFuture<bool> generate(ReportTypeFilter kind, QFuture<Result<T>> future, const DateTime& startDate,
                          const DateTime& endDate, Store store);

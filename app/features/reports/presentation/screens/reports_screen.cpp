@@ -1,13 +1,11 @@
 #include "features/reports/presentation/screens/reports_screen.h"
 
-#include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
-#include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_page_frame.h"
@@ -20,15 +18,20 @@
 #include "features/reports/presentation/cubit/reports_cubit.h"
 #include "features/reports/presentation/widgets/report_controls_panel.h"
 #include "features/reports/presentation/widgets/report_results_view.h"
-#include "features/users/presentation/cubit/auth_cubit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <utility>
 
@@ -52,7 +55,8 @@ bool reportsHaveAnyResult(const ReportsState& s) {
          s.employeePerformanceReport || s.accountingReport;
 }
 
-// Whether `a` and `b` hold the same result of `kind`, generated for the same period.
+// Whether `a` and `b` hold the same result of `kind` (the same stored one, not an equal one),
+// generated for the same period.
 bool sameResult(const ReportsState& a, const ReportsState& b, ReportTypeFilter kind) {
   const auto i = static_cast<size_t>(kind);
   if (a.resultPeriods[i] != b.resultPeriods[i]) return false;
@@ -133,6 +137,15 @@ ReportsScreen::ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<
   follow(cubit_);
   switchByWidth({kCompactBelow});
   start();
+}
+
+// A large result's memory, once freed, mostly stays with the allocator rather than going back to
+// the system (about 50 MB after a 10,000-row report): it is handed back once the page and
+// everything under it are gone.
+ReportsScreen::~ReportsScreen() {
+#ifdef __GLIBC__
+  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
 }
 
 bool ReportsScreen::isRetail() const { return RetailShellScope::isRetailOf(this); }
@@ -387,16 +400,8 @@ void ReportsScreen::putResults(QWidget* next, bool kept) {
 
 // ---- The page of the route
 
-QWidget* buildReportsPage(AppRouter& router) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  std::optional<QString> userId;
-  if (registry.isRegistered<AuthCubit>()) userId = registry.get<AuthCubit>()->currentUserId();
-  std::function<DateTime()> now;
-  if (registry.isRegistered<Clock>()) {
-    std::shared_ptr<Clock> clock = registry.get<Clock>();
-    now = [clock] { return DateTime::fromQDateTime(clock->now()).toLocal(); };
-  }
-
+QWidget* buildReportsPage(AppRouter& router, std::shared_ptr<ReportsCubit> cubit, std::optional<QString> userId,
+                          std::function<DateTime()> now) {
   QWidget* leading = nullptr;
   if (router.canPop()) {
     auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
@@ -405,7 +410,7 @@ QWidget* buildReportsPage(AppRouter& router) {
     back->setOnPressed([&router] { router.pop(); });
     leading = back;
   }
-  auto* screen = new ReportsScreen(registry.get<ReportsCubit>(), userId, leading, std::move(now));
+  auto* screen = new ReportsScreen(std::move(cubit), std::move(userId), leading, std::move(now));
   if (RetailShellScope::isRetailOf(nullptr)) {
     // The retail shell has its own navigation: no side drawer.
     auto* page = new QWidget;

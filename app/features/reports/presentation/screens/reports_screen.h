@@ -45,6 +45,7 @@ class ReportsScreen : public AppScreen {
   // page's back or menu control, or none; `now` the clock (the system's when empty).
   ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<QString> userId, QWidget* leading = nullptr,
                 std::function<DateTime()> now = {}, QWidget* parent = nullptr);
+  ~ReportsScreen() override;
 
   [[nodiscard]] ReportsCubit& cubit() const { return *cubit_; }
   [[nodiscard]] DatePreset selectedPreset() const { return preset_; }
@@ -105,9 +106,11 @@ class ReportsScreen : public AppScreen {
   std::array<KeptResult, 7> kept_{};
 };
 
-// The page of "/reports" in `router`: a new state holder from the registry and the signed-in user of AuthCubit; a back button ("رجوع") when
-// the router can go back, otherwise, outside the retail shell, the menu ("القائمة") of the side
-// drawer. Inside the retail shell the page has no drawer.
-[[nodiscard]] QWidget* buildReportsPage(AppRouter& router);
+// The page of "/reports" in `router`: the screen over `cubit` for `userId` (the signed-in user's)
+// on the clock `now`; a back button ("رجوع") when the router can go back, otherwise, outside the
+// retail shell, the menu ("القائمة") of the side drawer. Inside the retail shell the page has no
+// drawer.
+[[nodiscard]] QWidget* buildReportsPage(AppRouter& router, std::shared_ptr<ReportsCubit> cubit,
+                                        std::optional<QString> userId, std::function<DateTime()> now);
 
 }  // namespace orvanta

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvanta {
 
@@ -236,19 +238,44 @@ void ReportTableView::measure() const {
   measured_ = true;
   const int n = rows();
   const size_t k = multiLineColumns_.size();
-  naturalWidths_.assign(static_cast<size_t>(n) * k, 0.f);
+  widthBounds_.assign(static_cast<size_t>(n) * k, 0.f);
+  naturalWidths_.assign(static_cast<size_t>(n) * k, -2.f);
   if (k == 0) return;
+  // Shaping joins Arabic letters into forms no wider than their own, so a text is no wider than the
+  // sum of its characters' advances; a tenth more covers kerning. Surrogate pairs get no bound.
   const QFontMetricsF metrics(cellStyle().font());
-  const QTextOption option = rightToLeftOption(QTextOption::NoWrap);
+  QHash<char16_t, qreal> advances;
   for (int r = 0; r < n; ++r) {
     for (size_t i = 0; i < k; ++i) {
       const QString shown = text(r, multiLineColumns_[i]);
-      naturalWidths_[static_cast<size_t>(r) * k + i] =
-          shown.contains(QLatin1Char('\n'))
-              ? -1.f
-              : static_cast<float>(metrics.horizontalAdvance(isolateSignedNumbers(shown), option));
+      float& bound = widthBounds_[static_cast<size_t>(r) * k + i];
+      if (shown.contains(QLatin1Char('\n'))) {
+        bound = -1.f;
+        continue;
+      }
+      qreal sum = 0;
+      for (const QChar c : isolateSignedNumbers(shown)) {
+        if (c.isSurrogate()) {
+          sum = std::numeric_limits<qreal>::infinity();
+          break;
+        }
+        auto advance = advances.constFind(c.unicode());
+        if (advance == advances.cend()) advance = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+        sum += *advance;
+      }
+      bound = static_cast<float>(sum * 1.1 + 2);
     }
   }
+}
+
+float ReportTableView::naturalWidth(int row, int column, size_t cell) const {
+  float& natural = naturalWidths_[cell];
+  if (natural == -2.f) {
+    const QFontMetricsF metrics(cellStyle().font());
+    natural = static_cast<float>(
+        metrics.horizontalAdvance(isolateSignedNumbers(text(row, column)), rightToLeftOption(QTextOption::NoWrap)));
+  }
+  return natural;
 }
 
 std::vector<ReportTableView::Span> ReportTableView::spans(int width) const {
@@ -275,8 +302,11 @@ int ReportTableView::lineCount(int row, int column, int width) const {
   const int limit = lineLimits_[static_cast<size_t>(column)];
   if (row < 0 || limit == 1) return 1;
   const auto at = std::find(multiLineColumns_.begin(), multiLineColumns_.end(), column);
-  const float natural =
-      naturalWidths_[static_cast<size_t>(row) * multiLineColumns_.size() + static_cast<size_t>(at - multiLineColumns_.begin())];
+  const size_t cell =
+      static_cast<size_t>(row) * multiLineColumns_.size() + static_cast<size_t>(at - multiLineColumns_.begin());
+  const float bound = widthBounds_[cell];
+  if (bound >= 0 && bound <= width) return 1;
+  const float natural = bound < 0 ? -1.f : naturalWidth(row, column, cell);
   if (natural >= 0 && natural <= width) return 1;
   // A text wider than its cell breaks (anywhere when it must), so it takes at least two lines.
   if (natural >= 0 && limit == 2) return 2;

@@ -129,6 +129,7 @@ class ReportTableView : public QWidget {
   void layOut(int width) const;
   [[nodiscard]] std::vector<Span> spans(int width) const;
   [[nodiscard]] int lineCount(int row, int column, int width) const;
+  [[nodiscard]] float naturalWidth(int row, int column, size_t cell) const;
   [[nodiscard]] int columnAt(int x) const;
   [[nodiscard]] QString text(int row, int column) const;
   void paintCell(QPainter& painter, const QFont& font, const TextStyle& style, int row, int column,
@@ -141,10 +142,14 @@ class ReportTableView : public QWidget {
   mutable std::vector<int> lineLimits_;
   mutable std::vector<Qt::Alignment> alignments_;
   mutable std::vector<Qt::Alignment> headingAlignments_;
-  // The one-line width of every cell that may take more than one line (by row, then by such
-  // column), or -1 when its text breaks a line of its own; measured once per model.
+  // Every cell that may take more than one line (by row, then by such column): a bound its
+  // one-line width stays under, from its characters' own advances, or -1 when its text breaks a
+  // line of its own (worked out once per model); and its one-line width itself, shaped only when
+  // the bound does not settle whether it fits (-2 until then). Shaping every row's text made a
+  // long table slow to show.
   mutable bool measured_ = false;
   mutable std::vector<int> multiLineColumns_;
+  mutable std::vector<float> widthBounds_;
   mutable std::vector<float> naturalWidths_;
   // The rows laid out at `laidOutWidth_`: the top of each data row's divider, and the end.
   mutable int laidOutWidth_ = -1;

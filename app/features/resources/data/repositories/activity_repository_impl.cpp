@@ -30,13 +30,12 @@ OrderedJson activityValues(const QString& name, bool archived) {
   return values;
 }
 
-bool isEngineError(const std::exception& error) { return dynamic_cast<const SqliteException*>(&error) != nullptr; }
 
 // Engine errors of the reads and of the writes have their own messages here; what the table does
 // not name passes on.
 FailureMap activityFailures(const QString& databaseMessage) {
   return FailureMap()
-      .row({.thrown = Thrown::storage, .when = isEngineError, .kind = FailureKind::Database,
+      .row({.thrown = Thrown::storage, .when = isSqliteError, .kind = FailureKind::Database,
             .message = FailureText::fixed(databaseMessage), .code = FailureCode::standard()})
       .keeping({Thrown::validation, Thrown::permission, Thrown::notFound})
       .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::fixed(databaseMessage),

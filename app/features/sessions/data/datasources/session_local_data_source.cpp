@@ -105,18 +105,11 @@ bool SessionLocalDataSource::takeSnapshot(const QString& sessionId) const {
 }
 
 std::optional<SessionModel> SessionLocalDataSource::observedSession(const QString& sessionId) const {
-  try {
+  return wrappingErrors(kSnapshotErrors, [&] {
     std::optional<SessionModel> row = SessionReader(db_).session(sessionId);
     if (row && SessionPlanner::isRunning(row->status)) observeRunning(*row, nowLocal().toUtc());
     return row;
-  } catch (const AppException&) {
-    throw;
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw DatabaseException(QStringLiteral("فشل حفظ وقت الجلسة: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("SESSION_SNAPSHOT_ERROR"));
-  }
+  });
 }
 
 bool SessionLocalDataSource::trySnapshotSessionTime(const QString& sessionId) const {

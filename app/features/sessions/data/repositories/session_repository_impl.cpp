@@ -40,7 +40,6 @@ FailureRow databaseCode(QStringList codes, FailureKind kind, const FailureLog& l
   return {.thrown = Thrown::database, .codes = std::move(codes), .kind = kind, .code = FailureCode::standard(), .log = log};
 }
 
-bool isEngineError(const std::exception& error) { return dynamic_cast<const SqliteException*>(&error) != nullptr; }
 
 bool isReservationAlreadyStarted(const std::exception& error) {
   const auto* engine = dynamic_cast<const SqliteException*>(&error);
@@ -64,8 +63,8 @@ const FailureMap kStartFailures = [] {
       FailureMap()
           .row(storageRow(isReservationAlreadyStarted, Thrown::storage, FailureKind::Conflict,
                           QStringLiteral("تم بدء جلسة لهذا الحجز بالفعل"), engineLog))
-          .row(storageRow(isEngineError, Thrown::refusedValue, FailureKind::Database, kRefusedValueMessage, engineLog))
-          .row(storageRow(isEngineError, Thrown::storage, FailureKind::Database, notCreated, engineLog))
+          .row(storageRow(isSqliteError, Thrown::refusedValue, FailureKind::Database, kRefusedValueMessage, engineLog))
+          .row(storageRow(isSqliteError, Thrown::storage, FailureKind::Database, notCreated, engineLog))
           .row(storageRow(nullptr, Thrown::refusedValue, FailureKind::Database, kRefusedValueMessage, storageLog))
           .row(storageRow(nullptr, Thrown::storage, FailureKind::Database, notCreated, storageLog))
           .row({.thrown = Thrown::database,
@@ -136,7 +135,7 @@ FailureMap readFailures(const QString& prefix) {
   return FailureMap()
       .row({.thrown = Thrown::database, .kind = FailureKind::Database, .message = FailureText::after(prefix),
             .code = FailureCode::standard()})
-      .row({.thrown = Thrown::storage, .when = isEngineError, .kind = FailureKind::Database,
+      .row({.thrown = Thrown::storage, .when = isSqliteError, .kind = FailureKind::Database,
             .message = FailureText::after(prefix), .code = FailureCode::standard()})
       .otherwise(FailureKind::Unexpected, FailureText::after(prefix));
 }

@@ -92,11 +92,13 @@ bool hasPricingLabel(const Session& session) {
 // SessionsScreen
 
 SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::optional<User> user,
-                               std::shared_ptr<const Clock> clock, AppRouter* router, QWidget* parent)
+                               std::shared_ptr<const Clock> clock, SessionDialogSources dialogs, AppRouter* router,
+                               QWidget* parent)
     : AppScreen(QStringLiteral("sessions-screen"), parent),
       cubit_(std::move(cubit)),
       user_(std::move(user)),
       clock_(std::move(clock)),
+      dialogs_(std::move(dialogs)),
       router_(router) {
   QList<QWidget*> actions;
   if (user_ && PermissionChecker().hasPermission(user_->role, Permission::reverseSettlement, {.userId = user_->id})) {
@@ -234,11 +236,11 @@ void SessionsScreen::handleResourceTap(const Resource& resource) {
 void SessionsScreen::openStart(std::vector<Resource> resources) {
   std::optional<QString> initial = lastTapped_;
   if (resources.size() == 1) initial = resources.front().id;
-  showStartSessionDialog(this, cubit_, std::move(resources), user_, initial, emptyCustomerSearch);
+  showStartSessionDialog(this, cubit_, dialogs_, std::move(resources), user_, initial, emptyCustomerSearch);
 }
 
 void SessionsScreen::openEnd(const Session& session) {
-  showEndSessionDialog(this, cubit_, session, user_, clock_, [self = QPointer(this)](bool ended) {
+  showEndSessionDialog(this, cubit_, dialogs_, session, user_, clock_, [self = QPointer(this)](bool ended) {
     if (self && ended) showSuccessMessage(self, QStringLiteral("تم إنهاء الجلسة بنجاح"));
   });
 }
@@ -251,11 +253,13 @@ void SessionsScreen::openVoid(const Session& session) {
 
 void SessionsScreen::openHistory() {
   if (!user_) return;
-  showSettlementHistoryDialog(this, user_->id,
-                              [](QWidget* context, const QString& actorId, const QString& sessionId,
-                                 const SettlementCorrectionSummary& summary,
-                                 std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-                                showSettlementCorrectionDialog(context, actorId, sessionId, summary, std::move(done));
+  showSettlementHistoryDialog(this, dialogs_.newSettlementHistory(), user_->id,
+                              [newCorrection = dialogs_.newSettlementCorrection](
+                                  QWidget* context, const QString& actorId, const QString& sessionId,
+                                  const SettlementCorrectionSummary& summary,
+                                  std::function<void(std::optional<SettlementCorrectionResult>)> done) {
+                                showSettlementCorrectionDialog(context, newCorrection(), actorId, sessionId, summary,
+                                                               std::move(done));
                               });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_screen.h"
 #include "features/sessions/presentation/cubit/sessions_cubit.h"
+#include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "core/security/user.h"
 
 #include <QPointer>
@@ -32,9 +33,10 @@ class SessionsScreen : public AppScreen {
   static constexpr int kSnapshotIntervalMs = 30'000;
   static constexpr int kRedrawIntervalMs = 1'000;
 
-  // `router` may be null (a screen shown on its own in a test).
+  // `dialogs`: what the board's dialogs are built from. `router` may be null (a screen shown on
+  // its own in a test).
   SessionsScreen(std::shared_ptr<SessionsCubit> cubit, std::optional<User> user, std::shared_ptr<const Clock> clock,
-                 AppRouter* router = nullptr, QWidget* parent = nullptr);
+                 SessionDialogSources dialogs, AppRouter* router = nullptr, QWidget* parent = nullptr);
   ~SessionsScreen() override;
 
   [[nodiscard]] SessionsCubit* cubit() const { return cubit_.get(); }
@@ -63,6 +65,7 @@ class SessionsScreen : public AppScreen {
   std::shared_ptr<SessionsCubit> cubit_;
   std::optional<User> user_;
   std::shared_ptr<const Clock> clock_;
+  SessionDialogSources dialogs_;
   QPointer<AppRouter> router_;
   QString filter_ = QStringLiteral("all");
   std::optional<QString> lastTapped_;

@@ -78,12 +78,14 @@ std::pair<AppText*, AppText*> infoCell(const QString& label, const QString& valu
 }  // namespace
 
 EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Session session,
-                                   std::optional<User> currentUser, std::shared_ptr<const Clock> clock, QWidget* parent)
+                                   std::optional<User> currentUser, std::shared_ptr<const Clock> clock,
+                                   std::function<std::shared_ptr<SessionTabCubit>()> newTab, QWidget* parent)
     : AppDialog(QStringLiteral("إنهاء الجلسة"), dialogColumn(12), AppDialogSize::md, parent),
       sessions_(std::move(sessions)),
       session_(std::move(session)),
       currentUser_(std::move(currentUser)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      newTab_(std::move(newTab)) {
   setObjectName(QStringLiteral("end-session-dialog"));
   requestOverride = defaultCreditOverrideRequest();
   splitController_ = new SplitTenderController(this);
@@ -561,7 +563,7 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
 void EndSessionDialog::voidAddon(const BillLine& line) {
   if (!currentUser_) return;
   QPointer<EndSessionDialog> self(this);
-  showTabVoidDialog(this, currentUser_->id, line, [self](bool voided) {
+  showTabVoidDialog(this, newTab_(), currentUser_->id, line, [self](bool voided) {
     if (self && voided) (void)self->loadCurrentBill();
   });
 }
@@ -574,11 +576,11 @@ void EndSessionDialog::retryWithOverride(const QString& failureCode, int64_t amo
                            });
 }
 
-AppDialog* showEndSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, Session session,
-                                std::optional<User> currentUser, std::shared_ptr<const Clock> clock,
-                                std::function<void(bool)> done) {
+AppDialog* showEndSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit,
+                                const SessionDialogSources& sources, Session session, std::optional<User> currentUser,
+                                std::shared_ptr<const Clock> clock, std::function<void(bool)> done) {
   auto* dialog = new EndSessionDialog(std::move(cubit), std::move(session), std::move(currentUser), std::move(clock),
-                                      context);
+                                      sources.newTab, context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(false, [done = std::move(done)](std::optional<QVariant> value) {
     if (done) done(value && value->toMap().value(QStringLiteral("success")).toBool());

@@ -9,6 +9,7 @@
 #include "core/security/permission.h"
 #include "core/security/user.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,7 @@ class Clock;
 class CheckoutCustomerCredit;
 class LoyaltyCheckout;
 class SessionsCubit;
+class SessionTabCubit;
 class SplitTenderController;
 class SplitTenderEditor;
 
@@ -39,8 +41,10 @@ class EndSessionDialog : public AppDialog {
  public:
   enum class Method { cash, card, eWallet, onAccount };
 
+  // `newTab` makes the holder of each tab line's void, opened from the bill.
   EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Session session, std::optional<User> currentUser,
-                   std::shared_ptr<const Clock> clock, QWidget* parent = nullptr);
+                   std::shared_ptr<const Clock> clock, std::function<std::shared_ptr<SessionTabCubit>()> newTab,
+                   QWidget* parent = nullptr);
   ~EndSessionDialog() override;
 
   [[nodiscard]] AppButton* endButton() const { return end_; }
@@ -79,6 +83,7 @@ class EndSessionDialog : public AppDialog {
   Session session_;
   std::optional<User> currentUser_;
   std::shared_ptr<const Clock> clock_;
+  std::function<std::shared_ptr<SessionTabCubit>()> newTab_;
   Method method_ = Method::cash;
   bool processing_ = false;
   bool loadingBill_ = true;

@@ -1,6 +1,5 @@
 #include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "core/utils/id_generator.h"
 #include "features/sessions/presentation/widgets/dialog_parts.h"
 #include "core/theme/app_colors.h"
@@ -384,9 +383,9 @@ void SettlementCorrectionDialog::confirm() {
 }
 
 SettlementCorrectionDialog* showSettlementCorrectionDialog(
-    QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
+    QWidget* context, std::shared_ptr<SettlementCorrectionCubit> cubit, const QString& actorId,
+    const QString& sessionId, const SettlementCorrectionSummary& summary,
     std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-  std::shared_ptr<SettlementCorrectionCubit> cubit = ServiceRegistry::instance().get<SettlementCorrectionCubit>();
   auto* dialog = new SettlementCorrectionDialog(cubit, actorId, sessionId, summary, context);
   dialog->openModal(false, [dialog, cubit, done = std::move(done)](std::optional<QVariant> value) {
     cubit->close();

@@ -1,6 +1,5 @@
 #include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
@@ -160,9 +159,8 @@ void SettlementHistoryDialog::correct(const QString& sessionId) {
              });
 }
 
-SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, const QString& actorId,
-                                                     SettlementCorrector corrector) {
-  auto cubit = ServiceRegistry::instance().get<SettlementHistoryCubit>();
+SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, std::shared_ptr<SettlementHistoryCubit> cubit,
+                                                     const QString& actorId, SettlementCorrector corrector) {
   (void)cubit->load();
   auto* dialog = new SettlementHistoryDialog(std::move(cubit), actorId, std::move(corrector),
                                              context);

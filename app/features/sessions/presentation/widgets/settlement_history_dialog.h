@@ -45,9 +45,9 @@ class SettlementHistoryDialog : public AppDialog {
   DenseListPanel* list_ = nullptr;
 };
 
-// Opens the history over `context`'s window for the signed-in user `actorId`, with a new state
-// holder from the registry that loads at once; a click outside closes it.
-SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, const QString& actorId,
-                                                     SettlementCorrector corrector);
+// Opens the history over `context`'s window for the signed-in user `actorId`, on the new `cubit`
+// it is handed, which loads at once; a click outside closes it.
+SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, std::shared_ptr<SettlementHistoryCubit> cubit,
+                                                     const QString& actorId, SettlementCorrector corrector);
 
 }  // namespace orvanta

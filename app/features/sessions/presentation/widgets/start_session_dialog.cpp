@@ -1,7 +1,6 @@
 #include "features/sessions/presentation/widgets/start_session_dialog.h"
 
 #include "core/database/tables/sessions_table.h"
-#include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -84,11 +83,13 @@ AppText* heading(const QString& text, QWidget* parent) {
 }  // namespace
 
 StartSessionDialog::StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, std::shared_ptr<SessionPricingCubit> pricing,
-                                       std::vector<Resource> resources, std::optional<User> currentUser,
-                                       std::optional<QString> initialResourceId, CustomerSearch search, QWidget* parent)
+                                       std::shared_ptr<GetActiveMembership> membership, std::vector<Resource> resources,
+                                       std::optional<User> currentUser, std::optional<QString> initialResourceId,
+                                       CustomerSearch search, QWidget* parent)
     : AppDialog(QStringLiteral("بدء جلسة جديدة"), dialogColumn(12), AppDialogSize::md, parent),
       sessions_(std::move(sessions)),
       pricing_(std::move(pricing)),
+      membership_(std::move(membership)),
       resources_(std::move(resources)),
       currentUser_(std::move(currentUser)) {
   setObjectName(QStringLiteral("start-session-dialog"));
@@ -241,11 +242,9 @@ void StartSessionDialog::selectCustomer(const std::optional<CustomerPickItem>& i
 }
 
 void StartSessionDialog::loadMemberPercent(const QString& customerId) {
-  ServiceRegistry& registry = ServiceRegistry::instance();
-  if (!registry.isRegistered<GetActiveMembership>() || !currentUser_) return;
+  if (!membership_ || !currentUser_) return;
   QPointer<StartSessionDialog> self(this);
-  registry.get<GetActiveMembership>()
-      ->call({currentUser_->id, customerId})
+  membership_->call({currentUser_->id, customerId})
       .then(continuationContext(this),
             [self, customerId](Result<std::optional<CustomerMembership>> result) {
               if (!self || !self->selectedCustomer_ || self->selectedCustomer_->id != customerId) return;
@@ -407,10 +406,12 @@ void StartSessionDialog::startSession() {
       .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->setSubmitting(false); }));
 }
 
-AppDialog* showStartSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit, std::vector<Resource> resources,
+AppDialog* showStartSessionDialog(QWidget* context, std::shared_ptr<SessionsCubit> cubit,
+                                  const SessionDialogSources& sources, std::vector<Resource> resources,
                                   std::optional<User> currentUser, std::optional<QString> initialResourceId,
                                   CustomerSearch search, std::function<void(bool)> done) {
-  auto* dialog = new StartSessionDialog(std::move(cubit), ServiceRegistry::instance().get<SessionPricingCubit>(),
+  auto* dialog = new StartSessionDialog(std::move(cubit), sources.newPricing(),
+                                        sources.activeMembership ? sources.activeMembership() : nullptr,
                                         std::move(resources), std::move(currentUser), std::move(initialResourceId),
                                         std::move(search), context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

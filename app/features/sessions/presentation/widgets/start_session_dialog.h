@@ -18,6 +18,7 @@ namespace orvanta {
 class AppButton;
 class AppTextField;
 class ConnectedCustomerPicker;
+class GetActiveMembership;
 class SessionPricingCubit;
 class SessionsCubit;
 class StatusBadge;
@@ -29,9 +30,11 @@ class StartSessionDialog : public AppDialog {
   Q_OBJECT
 
  public:
+  // `membership` reads a chosen customer's discount for the member badge; none shows no badge.
   StartSessionDialog(std::shared_ptr<SessionsCubit> sessions, std::shared_ptr<SessionPricingCubit> pricing,
-                     std::vector<Resource> resources, std::optional<User> currentUser,
-                     std::optional<QString> initialResourceId, CustomerSearch search, QWidget* parent = nullptr);
+                     std::shared_ptr<GetActiveMembership> membership, std::vector<Resource> resources,
+                     std::optional<User> currentUser, std::optional<QString> initialResourceId, CustomerSearch search,
+                     QWidget* parent = nullptr);
   ~StartSessionDialog() override;
 
   [[nodiscard]] bool isSubmitting() const { return submitting_; }
@@ -58,6 +61,7 @@ class StartSessionDialog : public AppDialog {
 
   std::shared_ptr<SessionsCubit> sessions_;
   std::shared_ptr<SessionPricingCubit> pricing_;
+  std::shared_ptr<GetActiveMembership> membership_;
   std::vector<Resource> resources_;
   std::optional<User> currentUser_;
   std::optional<QString> selectedResourceId_;

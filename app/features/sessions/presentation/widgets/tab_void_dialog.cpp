@@ -1,6 +1,5 @@
 #include "features/sessions/presentation/widgets/tab_void_dialog.h"
 
-#include "core/di/service_registry.h"
 #include "features/sessions/presentation/widgets/dialog_parts.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
@@ -112,9 +111,8 @@ void TabVoidDialog::submit() {
       });
 }
 
-TabVoidDialog* showTabVoidDialog(QWidget* context, const QString& actorUserId, const BillLine& line,
-                                 std::function<void(bool voided)> done) {
-  std::shared_ptr<SessionTabCubit> cubit = ServiceRegistry::instance().get<SessionTabCubit>();
+TabVoidDialog* showTabVoidDialog(QWidget* context, std::shared_ptr<SessionTabCubit> cubit, const QString& actorUserId,
+                                 const BillLine& line, std::function<void(bool voided)> done) {
   auto* dialog = new TabVoidDialog(cubit, actorUserId, line, context);
   dialog->openModal(false, [dialog, cubit, done = std::move(done)](std::optional<QVariant> value) {
     cubit->close();

@@ -2,6 +2,7 @@
 
 #include "core/backup/backup_preferences.h"
 #include "core/database/app_database.h"
+#include "core/utils/app_version.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -101,11 +102,7 @@ QString DiagnosticsReport::build(const DiagnosticsSnapshot& snapshot, const Date
   const DiagnosticsSnapshot::Counts& counts = snapshot.database.counts;
   const QStringList lines{
       QStringLiteral("التطبيق: Orvanta"),
-      // Without a build number the version stands alone, as the about section shows it.
-      QStringLiteral("الإصدار: ") + redact(snapshot.app.version) +
-          (snapshot.app.buildNumber.trimmed().isEmpty()
-               ? QString()
-               : QStringLiteral(" (") + redact(snapshot.app.buildNumber) + QLatin1Char(')')),
+      QStringLiteral("الإصدار: ") + versionAndBuildText(redact(snapshot.app.version), redact(snapshot.app.buildNumber)),
       QStringLiteral("نظام التشغيل: ") + redact(snapshot.platform.os),
       QStringLiteral("إصدار النظام: ") + redact(snapshot.platform.osVersion),
       QStringLiteral("اللغة: ") + redact(snapshot.platform.locale),

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/widgets/app_screen.h"
-#include "features/settings/presentation/widgets/about_support_sections.h"
 #include "features/settings/presentation/widgets/backup_section.h"
+#include "features/settings/presentation/widgets/support_section.h"
 
 #include <QPointer>
 
@@ -12,22 +12,25 @@
 #include <vector>
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace orvanta {
 
+class AboutSection;
 class AppRouter;
 class BackupCubit;
 class SettingsCubit;
+class SettingsRowsSection;
 class SetupProgressCubit;
 
 // The page at "/settings": the business settings in named sections, beside a rail of the
-// sections from 1000 wide on, else one under another in one scrolling column. Each control runs
-// one operation of the settings state holder or opens another screen. "?section=printing" or
-// "?section=backup" opens that section once the settings are loaded. The heavy sections (backup,
-// loyalty, support, about) are built once and kept, so they keep their state across redraws and
-// layout changes. The retail edition has no resources section (every screen it leads to is a
-// venue screen), and names the shop in its general section, since it has no setup wizard.
+// sections from 1000 wide on, else one under another in one scrolling column. The page composes
+// the section widgets; each control of theirs runs one operation of the settings state holder or
+// opens another screen. "?section=printing" or "?section=backup" opens that section once the
+// settings are loaded. Every section is built once and kept, so it keeps its state across
+// redraws and layout changes; the rows of the pricing, resources, printing and general sections
+// are built again from each settings state. The retail edition has no resources section (every
+// screen it leads to is a venue screen), and names the shop in its general section, since it has
+// no setup wizard.
 class SettingsScreen : public AppScreen {
   Q_OBJECT
 
@@ -64,19 +67,12 @@ class SettingsScreen : public AppScreen {
 
   void render() override;
   void buildBlocks();
+  [[nodiscard]] QWidget* sectionWidget(Section section, QWidget* block);
+  [[nodiscard]] QWidget* backupSection();
+  [[nodiscard]] QWidget* aboutSection(QWidget* block);
   void placeBlocks(Layout layout);
   void showSelected();
-  void refreshPanels();
-  [[nodiscard]] QWidget* pricingRows();
-  [[nodiscard]] QWidget* resourcesRows();
-  [[nodiscard]] QWidget* printingRows();
-  [[nodiscard]] QWidget* generalRows();
-  void editTaxRate();
-  void editPrinterName();
-  void editBusinessName();
   [[nodiscard]] bool isRetail() const;
-  void report(QFuture<bool> operation);
-  void push(const QString& route);
 
   AppRouter& router_;
   std::shared_ptr<SettingsCubit> cubit_;
@@ -87,10 +83,10 @@ class SettingsScreen : public AppScreen {
   Layout layout_ = Layout::none;
   bool loaded_ = false;
 
-  // Kept between layouts: each block, and the host of each section's rows.
+  // Kept between layouts: each block, and the sections whose rows follow the state.
   QWidget* keeper_ = nullptr;
   std::map<Section, QWidget*> blocks_;
-  std::map<Section, QVBoxLayout*> rowHosts_;
+  std::vector<SettingsRowsSection*> rowSections_;
   std::map<Section, QWidget*> rails_;
   QPointer<BackupSection> backup_;
   QPointer<AboutSection> about_;

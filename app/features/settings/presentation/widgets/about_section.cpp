@@ -1,51 +1,24 @@
-#include "features/settings/presentation/widgets/about_support_sections.h"
+#include "features/settings/presentation/widgets/about_section.h"
 
 #include "core/navigation/app_route.h"
 #include "core/navigation/app_router.h"
-#include "core/platform/platform_channels.h"
-#include "core/theme/app_colors.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/app_version.h"
-#include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
-#include "core/widgets/message_bar.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
+#include "features/settings/presentation/widgets/settings_rows.h"
 #include "features/settings/presentation/widgets/setup_step_row.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLocale>
+#include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvanta {
-
-namespace {
-
-constexpr AppIcon kCopyIcon{0xe14d};  // content_copy
-
-DenseListPanel* aboutPanel(const QString& title, const QList<QWidget*>& rows, QWidget* parent) {
-  auto* panel = new DenseListPanel(title, nullptr, DenseListPanel::Sizing::shrinkWrap, parent);
-  panel->setRows(rows);
-  return panel;
-}
-
-QWidget* aboutValueRow(const QString& title, QWidget* value, std::function<void()> onTap = {}) {
-  DenseRowOptions options;
-  options.title = title;
-  options.trailing = value;
-  options.titleWidth = 160;
-  options.onTap = std::move(onTap);
-  return new DenseRow(options);
-}
-
-}  // namespace
 
 AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit> progress, Inputs inputs,
                            QWidget* parent)
@@ -60,17 +33,14 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
   version_->setObjectName(QStringLiteral("about-version"));
   auto* schema = new LtrText(QString::number(inputs_.databaseVersion));
   schema->setObjectName(QStringLiteral("about-database-version"));
-  column->addWidget(aboutPanel({}, {aboutValueRow(QStringLiteral("الإصدار والبناء"), version_),
-                                    aboutValueRow(QStringLiteral("إصدار قاعدة البيانات"), schema)},
+  column->addWidget(settingsListPanel({}, {settingsValueRow(QStringLiteral("الإصدار والبناء"), version_),
+                                    settingsValueRow(QStringLiteral("إصدار قاعدة البيانات"), schema)},
                                this));
   // Read once, after the section is shown, so the reading text is seen while the platform answers.
   QTimer::singleShot(0, this, [this] {
     try {
       const PackageInfo package = readPackageInfo();
-      // A build without a build number shows its version alone, not an empty "()".
-      version_->setText(package.buildNumber.isEmpty()
-                            ? package.version
-                            : package.version + QStringLiteral(" (") + package.buildNumber + QLatin1Char(')'));
+      version_->setText(versionAndBuildText(package.version, package.buildNumber));
     } catch (const std::exception&) {
       version_->setText(QStringLiteral("تعذر قراءة الإصدار"));
     }
@@ -88,7 +58,7 @@ AboutSection::AboutSection(AppRouter& router, std::shared_ptr<SetupProgressCubit
     options.titleWidth = 320;
     news.append(new DenseRow(options));
   }
-  column->addWidget(aboutPanel(QStringLiteral("ما الجديد"), news, this));
+  column->addWidget(settingsListPanel(QStringLiteral("ما الجديد"), news, this));
 
   auto* heading = new AppText(inputs_.retail ? QStringLiteral("قائمة تجهيز المتجر") : QStringLiteral("قائمة تجهيز الصالة"),
                               AppTextStyles::sectionTitle(), this);
@@ -201,98 +171,7 @@ void AboutSection::renderProgress() {
     options.onTap = [this, route = route] { go(route); };
     rows.append(new DenseRow(options));
   }
-  progressLayout_->addWidget(aboutPanel({}, rows, progressPart_));
-}
-
-const QString SupportSection::kSupportEmail = QStringLiteral("support@orvanta.app");
-const QString SupportSection::kSupportPhone = QStringLiteral("+20 2 2735 0000");
-
-SupportSection::SupportSection(CollectReport collectReport, QWidget* parent)
-    : QWidget(parent), collectReport_(std::move(collectReport)) {
-  setObjectName(QStringLiteral("support-section"));
-  setLayoutDirection(Qt::RightToLeft);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-
-  auto* email = aboutValueRow(QStringLiteral("البريد الإلكتروني"), new LtrText(kSupportEmail), [this] {
-    openSupportEmail();
-  });
-  email->setObjectName(QStringLiteral("support-email"));
-  auto* phone = aboutValueRow(QStringLiteral("الهاتف"), new LtrText(kSupportPhone));
-  phone->setObjectName(QStringLiteral("support-phone"));
-  column->addWidget(aboutPanel({}, {email, phone}, this));
-
-  auto* note = new AppText(QStringLiteral("معلومات التشخيص تحتوي على أعداد السجلات وحالة التطبيق فقط، بدون أي بيانات للعملاء."),
-                           AppTextStyles::captionMuted(), this);
-  note->setMaxLines(2);
-  column->addWidget(note);
-
-  copy_ = new AppButton(QStringLiteral("نسخ معلومات التشخيص"), ButtonKind::outlined, this);
-  copy_->setObjectName(QStringLiteral("support-copy-diagnostics"));
-  copy_->setAppIcon(kCopyIcon);
-  copy_->setOnPressed([this] { copyDiagnostics(); });
-  column->addWidget(copy_, 0, Qt::AlignLeading);
-}
-
-void SupportSection::setCopying(bool copying) {
-  copying_ = copying;
-  copy_->setText(copying ? QStringLiteral("جاري النسخ...") : QStringLiteral("نسخ معلومات التشخيص"));
-  copy_->setEnabled(!copying);
-}
-
-void SupportSection::copyDiagnostics() {
-  if (copying_) return;
-  const QString locale = QLocale().bcp47Name();
-  setCopying(true);
-  QPointer<SupportSection> self(this);
-  QFuture<QString> report;
-  try {
-    report = collectReport_(locale);
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (...) {
-    report = QtFuture::makeExceptionalFuture<QString>(std::current_exception());
-  }
-  report.then(continuationContext(this), [self](QFuture<QString> done) {
-    if (!self) return;
-    try {
-      const QString text = done.result();
-      QClipboard* clipboard = QGuiApplication::clipboard();
-      clipboard->setText(text);
-      if (clipboard->text() != text) throw std::runtime_error("clipboard refused the text");
-      MessageBar::show(self, QStringLiteral("تم نسخ معلومات التشخيص"));
-    } catch (const std::logic_error&) {
-      throw;
-    } catch (const std::exception&) {
-      MessageBar::show(self, QStringLiteral("تعذر نسخ معلومات التشخيص. حاول مرة أخرى."));
-    }
-    self->setCopying(false);
-  });
-}
-
-void SupportSection::openSupportEmail() {
-  const QUrl link(QStringLiteral("mailto:") + kSupportEmail + QStringLiteral("?subject=") +
-                 QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("دعم Orvanta"))));
-  QPointer<SupportSection> self(this);
-  auto failed = [self] {
-    if (self) MessageBar::show(self, QStringLiteral("تعذر فتح البريد. تواصل عبر ") + leftToRightIsolate(kSupportEmail));
-  };
-  try {
-    PlatformChannels& channels = PlatformChannels::instance();
-    if (!channels.has<UrlLauncherChannel>()) return failed();
-    auto launcher = channels.get<UrlLauncherChannel>();
-    if (!launcher->canLaunch(link)) return failed();
-    launcher->launch(link)
-        .then(continuationContext(this), [failed](bool opened) {
-          if (!opened) failed();
-        })
-        .onFailed(continuationContext(this), [failed] { failed(); });
-  } catch (const std::logic_error&) {
-    throw;
-  } catch (const std::exception&) {
-    failed();
-  }
+  progressLayout_->addWidget(settingsListPanel({}, rows, progressPart_));
 }
 
 }  // namespace orvanta

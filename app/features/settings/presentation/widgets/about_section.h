@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFuture>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,10 +9,8 @@ class QVBoxLayout;
 
 namespace orvanta {
 
-class AppButton;
 class AppRouter;
 class AppText;
-class DenseListPanel;
 class SetupProgressCubit;
 
 // The last block of the settings page: the application's and the database's versions, what is
@@ -61,31 +57,6 @@ class AboutSection : public QWidget {
   QWidget* progressPart_ = nullptr;
   QVBoxLayout* progressLayout_ = nullptr;
   bool readAgain_ = false;
-};
-
-// The support contact, a mail to support, and the redacted diagnostics copied to the clipboard.
-class SupportSection : public QWidget {
-  Q_OBJECT
-
- public:
-  static const QString kSupportEmail;
-  static const QString kSupportPhone;
-
-  // Collects the diagnostics report for a locale's language tag.
-  using CollectReport = std::function<QFuture<QString>(const QString& localeTag)>;
-
-  explicit SupportSection(CollectReport collectReport, QWidget* parent = nullptr);
-
-  [[nodiscard]] bool isCopying() const { return copying_; }
-
- private:
-  void copyDiagnostics();
-  void openSupportEmail();
-  void setCopying(bool copying);
-
-  CollectReport collectReport_;
-  AppButton* copy_ = nullptr;
-  bool copying_ = false;
 };
 
 }  // namespace orvanta
