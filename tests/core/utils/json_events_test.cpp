@@ -85,7 +85,7 @@ TEST(JsonEvents, acceptsWhatTheGrammarAcceptsAndNothingElse) {
       "[" + std::string(2000, '[') + std::string(2000, ']') + "]", std::string(3000, '['),
   };
   for (const std::string& input : inputs) {
-    SCOPED_TRACE(testing::PrintToString(input));
+    SCOPED_TRACE(::testing::PrintToString(input));
     Recorder recorder;
     const bool scanned = json_events::scan(input, recorder);
     // nlohmann skips a leading byte-order mark; the scanner takes it for what it is.
