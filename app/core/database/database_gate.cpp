@@ -2,6 +2,7 @@
 
 #include "core/config/data_folder.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/error/exceptions.h"
 #include "core/utils/logger.h"
 
@@ -115,6 +116,7 @@ void createPreMigrationBackupIfNeeded(const QString& databasePath) {
   DirectHandle handle;
   try {
     const QByteArray path = databasePath.toUtf8();
+    configureSqliteOnce();
     int rc = sqlite3_open_v2(path.constData(), &handle.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) throwSqlite(handle.db, rc);
     sqlite3_extended_result_codes(handle.db, 1);

@@ -123,10 +123,13 @@ AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
 
 void AppText::textChanged() {
   wholeWidth_.reset();
+  brokenLines_.clear();
   setAccessibleName(text_);
   updateGeometry();
   update();
-  updateCutTip(this);
+  // A hidden text is checked when it shows (the tip watcher): building a screen sets many texts
+  // before any is shown.
+  if (isVisible()) updateCutTip(this);
 }
 
 void AppText::setText(const QString& text) {
@@ -165,7 +168,7 @@ void AppText::setTextDirection(Direction direction) {
 void AppText::setScaleDownToFit(bool on) {
   scaleDown_ = on;
   update();
-  updateCutTip(this);
+  if (isVisible()) updateCutTip(this);
 }
 
 void AppText::setKeepsWordsWhole(bool on) {
@@ -239,19 +242,32 @@ qreal AppText::naturalWidth() const { return naturalWidthOf(*this, style_.font()
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
   // In a right-to-left line a signed number keeps its minus in front of its digits.
   const bool rightToLeft = drawsRightToLeft(*this);
-  std::vector<Line> lines = breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
-                                           rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, elided);
-  // A separator where the line breaks between two facts parts nothing: it is left out.
-  if (lines.size() > 1 && text_.contains(QChar(0x00B7))) {
-    const QFontMetricsF metrics(font);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      QString& line = lines[i].text;
-      const bool cutEnd = i + 1 < lines.size() && dropSeparatorAtEdge(line, true);
-      const bool cutStart = i > 0 && dropSeparatorAtEdge(line, false);
-      if (cutEnd || cutStart) lines[i].width = metrics.horizontalAdvance(line);
+  for (const BrokenLines& kept : brokenLines_) {
+    if (kept.width == width && kept.rightToLeft == rightToLeft && kept.font == font) {
+      if (elided != nullptr) *elided = kept.elided;
+      return kept.lines;
     }
   }
-  return lines;
+  constexpr size_t kKept = 4;
+  if (brokenLines_.size() == kKept) brokenLines_.erase(brokenLines_.begin());
+  BrokenLines& made = brokenLines_.emplace_back();
+  made.width = width;
+  made.font = font;
+  made.rightToLeft = rightToLeft;
+  made.lines = breakTextLines(drawnText(text_, rightToLeft), font, width, maxLines_,
+                              rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, &made.elided);
+  // A separator where the line breaks between two facts parts nothing: it is left out.
+  if (made.lines.size() > 1 && text_.contains(QChar(0x00B7))) {
+    const QFontMetricsF metrics(font);
+    for (std::size_t i = 0; i < made.lines.size(); ++i) {
+      QString& line = made.lines[i].text;
+      const bool cutEnd = i + 1 < made.lines.size() && dropSeparatorAtEdge(line, true);
+      const bool cutStart = i > 0 && dropSeparatorAtEdge(line, false);
+      if (cutEnd || cutStart) made.lines[i].width = metrics.horizontalAdvance(line);
+    }
+  }
+  if (elided != nullptr) *elided = made.elided;
+  return made.lines;
 }
 
 QFont AppText::paintFont(qreal width) const {

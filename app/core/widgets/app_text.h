@@ -80,6 +80,17 @@ class AppText : public QWidget {
   // The narrowest width that shows it whole.
   [[nodiscard]] int wholeWidth() const;
 
+  // The last few line breaks, kept until what they depend on changes: a layout asks for the
+  // height at several widths, and the text's own width is asked again by each check for a cut.
+  struct BrokenLines {
+    qreal width = 0;
+    QFont font;
+    bool rightToLeft = false;
+    bool elided = false;
+    std::vector<Line> lines;
+  };
+  mutable std::vector<BrokenLines> brokenLines_;
+
   QString text_;
   TextStyle style_;
   int maxLines_ = 1;

@@ -1,5 +1,7 @@
 #include "core/widgets/orvanta_brand.h"
 
+#include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -11,7 +13,13 @@ namespace {
 const QPixmap& brandImage(const QString& name) {
   static QHash<QString, QPixmap> cache;
   auto it = cache.find(name);
-  if (it == cache.end()) it = cache.insert(name, QPixmap(QStringLiteral(":/assets/brand/") + name));
+  if (it == cache.end()) {
+    // Read as the PNG it is: left to guess, the reader would first load every image format
+    // plugin to ask whether it reads PNG, on the way to the first screen.
+    QImageReader reader(QStringLiteral(":/assets/brand/") + name, "png");
+    reader.setAutoDetectImageFormat(false);
+    it = cache.insert(name, QPixmap::fromImage(reader.read()));
+  }
   return *it;
 }
 }  // namespace

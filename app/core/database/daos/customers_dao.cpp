@@ -169,8 +169,18 @@ std::vector<SessionModel> CustomersDao::customerSessions(const std::vector<QStri
 }
 
 int64_t CustomersDao::currentDebt(const QString& customerId) {
-  return fold(customerTransactions(CustomerIdentityResolver(db_).familyOf(customerId)), receivableEffect,
-              QStringLiteral("customer debt"));
+  // Only the three columns the receivable effect reads: a customer with years of rows is summed
+  // without building a row model per transaction. Newest first, as the whole rows are read.
+  SqlArgs args;
+  const std::string filter = dao::familyFilter(CustomerIdentityResolver(db_).familyOf(customerId), args);
+  int64_t sum = 0;
+  for (const SqlRow& r : db_.select("SELECT type, amount, payment_method FROM transactions WHERE " + filter +
+                                        " AND is_deleted = 0 ORDER BY " + newestFirst("created_at"),
+                                    args)) {
+    sum = checkedAddSignedInt64(sum, MoneySemantics::receivableEffect(r.at(0).toText(), r.at(1).toInt(), r.at(2).toText()),
+                                QStringLiteral("customer debt"));
+  }
+  return sum;
 }
 
 std::vector<DebtHistoryFact> CustomersDao::loadDebtHistory(const QString& customerId) {

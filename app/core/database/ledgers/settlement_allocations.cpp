@@ -1,5 +1,6 @@
 #include "core/database/ledgers/settlement_allocations.h"
 
+#include "core/utils/json_events.h"
 #include "core/utils/logger.h"
 #include "core/utils/ordered_json.h"
 
@@ -43,95 +44,265 @@ OrderedJson lineJson(const SettlementLineSnapshot& line) {
 // surrogate or ill-formed UTF-8 inside a text makes the snapshot unreadable, and text values keep
 // every character (a leading U+FEFF too). A number counts as an integer only when it is written
 // as one ("1", not "1.0", "1e3" or "-0.0") and lies within 64 bits. Member order does not matter
-// when reading.
-using SnapshotJson = nlohmann::json;
+// when reading; of a member written twice the last counts, and members not named here are passed
+// over.
+//
+// The settlement history reads fifty snapshots at a time, so a snapshot is decoded while it is
+// scanned (json_events) instead of being built into a document and looked up in.
 
-int64_t integerOf(const SnapshotJson& value, const char* key) {
-  if (!value.is_number()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a number");
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
-  if (value.is_number_unsigned() &&
-      value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-    return static_cast<int64_t>(value.get<uint64_t>());
+// One member's value as the checks below need it: what kind of JSON value it was and, for a
+// scalar, its value. A number keeps the scanner's split into negative integers, non-negative
+// integers and the rest.
+struct Scalar {
+  enum class Kind { absent, null, boolean, integer, nonNegative, otherNumber, text, container };
+  Kind kind = Kind::absent;
+  bool flag = false;
+  int64_t integer = 0;
+  uint64_t nonNegative = 0;
+  std::string text;
+};
+
+int64_t integerOf(const Scalar& value, const char* key) {
+  switch (value.kind) {
+    case Scalar::Kind::integer:
+      return value.integer;
+    case Scalar::Kind::nonNegative:
+      if (value.nonNegative <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return static_cast<int64_t>(value.nonNegative);
+      }
+      throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
+    case Scalar::Kind::otherNumber:
+      throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
+    default:
+      throw SnapshotFormatError(std::string("\"") + key + "\" is not a number");
   }
-  throw SnapshotFormatError(std::string("\"") + key + "\" is not an integer within 64 bits");
 }
 
-const SnapshotJson* snapshotMember(const SnapshotJson& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
+int64_t requiredInteger(const Scalar& value, const char* key) {
+  if (value.kind == Scalar::Kind::absent) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
+  return integerOf(value, key);
 }
 
-int64_t requiredInteger(const SnapshotJson& object, const char* key) {
-  const SnapshotJson* value = snapshotMember(object, key);
-  if (value == nullptr) throw SnapshotFormatError(std::string("\"") + key + "\" is missing");
-  return integerOf(*value, key);
-}
-
-int64_t integerOrZero(const SnapshotJson& object, const char* key) {
-  const SnapshotJson* value = snapshotMember(object, key);
-  if (value == nullptr || value->is_null()) return 0;
-  return integerOf(*value, key);
+int64_t integerOrZero(const Scalar& value, const char* key) {
+  if (value.kind == Scalar::Kind::absent || value.kind == Scalar::Kind::null) return 0;
+  return integerOf(value, key);
 }
 
 // QString::fromUtf8 would drop a leading byte-order mark; the text keeps it.
-QString snapshotText(const SnapshotJson& value) {
-  const std::string& bytes = value.get_ref<const std::string&>();
+QString snapshotText(const std::string& bytes) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-QString requiredText(const SnapshotJson& object, const char* key) {
-  const SnapshotJson* value = snapshotMember(object, key);
-  if (value == nullptr || !value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return snapshotText(*value);
+QString requiredText(const Scalar& value, const char* key) {
+  if (value.kind != Scalar::Kind::text) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return snapshotText(value.text);
 }
 
-std::optional<QString> optionalTextAt(const SnapshotJson& object, const char* key) {
-  const SnapshotJson* value = snapshotMember(object, key);
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (!value->is_string()) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
-  return snapshotText(*value);
+std::optional<QString> optionalText(const Scalar& value, const char* key) {
+  if (value.kind == Scalar::Kind::absent || value.kind == Scalar::Kind::null) return std::nullopt;
+  if (value.kind != Scalar::Kind::text) throw SnapshotFormatError(std::string("\"") + key + "\" is not a string");
+  return snapshotText(value.text);
 }
 
-SettlementLineSnapshot lineFromJson(const SnapshotJson& json) {
-  if (!json.is_object()) throw SnapshotFormatError("a line is not an object");
+// The members of one element of "lines", as read; `object` is false for an element that is no object.
+struct LineMembers {
+  bool object = false;
+  Scalar ref, productId, name, quantity, unitPrice, net, tax, restockable, cafeteriaOrderId;
+};
+
+SettlementLineSnapshot lineOf(const LineMembers& m) {
+  if (!m.object) throw SnapshotFormatError("a line is not an object");
   SettlementLineSnapshot line;
-  line.ref = requiredText(json, "ref");
-  line.productId = requiredText(json, "product_id");
-  line.name = requiredText(json, "name");
-  line.quantity = requiredInteger(json, "quantity");
-  line.unitPrice = requiredInteger(json, "unit_price");
-  line.net = requiredInteger(json, "net");
-  line.tax = requiredInteger(json, "tax");
-  const SnapshotJson* restockable = snapshotMember(json, "restockable");
-  if (restockable == nullptr || !restockable->is_boolean()) throw SnapshotFormatError("\"restockable\" is not a boolean");
-  line.restockable = restockable->get<bool>();
-  line.cafeteriaOrderId = optionalTextAt(json, "cafeteria_order_id");
+  line.ref = requiredText(m.ref, "ref");
+  line.productId = requiredText(m.productId, "product_id");
+  line.name = requiredText(m.name, "name");
+  line.quantity = requiredInteger(m.quantity, "quantity");
+  line.unitPrice = requiredInteger(m.unitPrice, "unit_price");
+  line.net = requiredInteger(m.net, "net");
+  line.tax = requiredInteger(m.tax, "tax");
+  if (m.restockable.kind != Scalar::Kind::boolean) throw SnapshotFormatError("\"restockable\" is not a boolean");
+  line.restockable = m.restockable.flag;
+  line.cafeteriaOrderId = optionalText(m.cafeteriaOrderId, "cafeteria_order_id");
   return line;
 }
 
-SettlementAllocations decodeAllocations(const SnapshotJson& json) {
-  if (!json.is_object()) throw SnapshotFormatError("the snapshot is not an object");
-  SettlementAllocations result;
-  const SnapshotJson* lines = snapshotMember(json, "lines");
-  if (lines == nullptr || !lines->is_array()) throw SnapshotFormatError("\"lines\" is not an array");
-  for (const SnapshotJson& line : *lines) result.lines.push_back(lineFromJson(line));
-  result.timeNet = requiredInteger(json, "time_net");
-  result.timeTax = requiredInteger(json, "time_tax");
-  result.loyaltyDiscount = requiredInteger(json, "loyalty_discount");
-  result.memberDiscount = integerOrZero(json, "member_discount");
-  result.memberDiscountPercent = integerOrZero(json, "member_discount_percent");
-  result.membershipId = optionalTextAt(json, "membership_id");
-  result.loyaltyEarnEntryId = optionalTextAt(json, "loyalty_earn_entry_id");
-  result.loyaltyRedeemEntryId = optionalTextAt(json, "loyalty_redeem_entry_id");
-  const SnapshotJson* usages = snapshotMember(json, "package_usage_entry_ids");
-  if (usages == nullptr || !usages->is_array()) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
-  for (const SnapshotJson& id : *usages) {
-    if (!id.is_string()) throw SnapshotFormatError("a package usage entry id is not a string");
-    result.packageUsageEntryIds.push_back(snapshotText(id));
+// Collects the snapshot's members while the parser reads it. Every start of an object or array
+// opens one frame and its end closes it; a value goes to the member its frame and the last key
+// name, or nowhere.
+class SnapshotReader {
+ public:
+  bool null() { return put([](Scalar& v) { v.kind = Scalar::Kind::null; }); }
+  bool boolean(bool value) {
+    return put([value](Scalar& v) {
+      v.kind = Scalar::Kind::boolean;
+      v.flag = value;
+    });
   }
-  return result;
-}
+  bool integer(int64_t value) {
+    return put([value](Scalar& v) {
+      v.kind = Scalar::Kind::integer;
+      v.integer = value;
+    });
+  }
+  bool nonNegative(uint64_t value) {
+    return put([value](Scalar& v) {
+      v.kind = Scalar::Kind::nonNegative;
+      v.nonNegative = value;
+    });
+  }
+  bool otherNumber(std::string_view) {
+    return put([](Scalar& v) { v.kind = Scalar::Kind::otherNumber; });
+  }
+  bool text(std::string_view value) {
+    return put([value](Scalar& v) {
+      v.kind = Scalar::Kind::text;
+      v.text.assign(value);
+    });
+  }
+
+  bool startObject() { return open(true); }
+  bool startArray() { return open(false); }
+  bool endObject() { return close(); }
+  bool endArray() { return close(); }
+
+  bool key(std::string_view name) {
+    key_.assign(name);
+    return true;
+  }
+
+  void error(size_t offset, const char* what) {
+    problem_ = std::string("not valid JSON: ") + what + " at byte " + std::to_string(offset);
+  }
+
+  [[nodiscard]] const std::string& problem() const { return problem_; }
+
+  // The snapshot the members make, by the rules above; throws SnapshotFormatError.
+  [[nodiscard]] SettlementAllocations decoded() const {
+    if (!rootObject_) throw SnapshotFormatError("the snapshot is not an object");
+    if (!linesArray_) throw SnapshotFormatError("\"lines\" is not an array");
+    SettlementAllocations result;
+    result.lines.reserve(lines_.size());
+    for (const LineMembers& line : lines_) result.lines.push_back(lineOf(line));
+    result.timeNet = requiredInteger(timeNet_, "time_net");
+    result.timeTax = requiredInteger(timeTax_, "time_tax");
+    result.loyaltyDiscount = requiredInteger(loyaltyDiscount_, "loyalty_discount");
+    result.memberDiscount = integerOrZero(memberDiscount_, "member_discount");
+    result.memberDiscountPercent = integerOrZero(memberDiscountPercent_, "member_discount_percent");
+    result.membershipId = optionalText(membershipId_, "membership_id");
+    result.loyaltyEarnEntryId = optionalText(loyaltyEarnEntryId_, "loyalty_earn_entry_id");
+    result.loyaltyRedeemEntryId = optionalText(loyaltyRedeemEntryId_, "loyalty_redeem_entry_id");
+    if (!usagesArray_) throw SnapshotFormatError("\"package_usage_entry_ids\" is not an array");
+    for (const Scalar& id : usages_) {
+      if (id.kind != Scalar::Kind::text) throw SnapshotFormatError("a package usage entry id is not a string");
+      result.packageUsageEntryIds.push_back(snapshotText(id.text));
+    }
+    return result;
+  }
+
+ private:
+  enum class Frame { snapshot, lines, line, usages, passedOver };
+
+  // The member the next value belongs to in the current frame, or none.
+  Scalar* slot() {
+    if (frames_.empty()) return nullptr;
+    switch (frames_.back()) {
+      case Frame::snapshot:
+        if (key_ == "time_net") return &timeNet_;
+        if (key_ == "time_tax") return &timeTax_;
+        if (key_ == "loyalty_discount") return &loyaltyDiscount_;
+        if (key_ == "member_discount") return &memberDiscount_;
+        if (key_ == "member_discount_percent") return &memberDiscountPercent_;
+        if (key_ == "membership_id") return &membershipId_;
+        if (key_ == "loyalty_earn_entry_id") return &loyaltyEarnEntryId_;
+        if (key_ == "loyalty_redeem_entry_id") return &loyaltyRedeemEntryId_;
+        return nullptr;
+      case Frame::line: {
+        LineMembers& m = lines_.back();
+        if (key_ == "ref") return &m.ref;
+        if (key_ == "product_id") return &m.productId;
+        if (key_ == "name") return &m.name;
+        if (key_ == "quantity") return &m.quantity;
+        if (key_ == "unit_price") return &m.unitPrice;
+        if (key_ == "net") return &m.net;
+        if (key_ == "tax") return &m.tax;
+        if (key_ == "restockable") return &m.restockable;
+        if (key_ == "cafeteria_order_id") return &m.cafeteriaOrderId;
+        return nullptr;
+      }
+      case Frame::lines:
+        lines_.emplace_back();  // an element that is no object
+        return nullptr;
+      case Frame::usages:
+        return &usages_.emplace_back();
+      case Frame::passedOver:
+        return nullptr;
+    }
+    return nullptr;
+  }
+
+  // A scalar value: recorded in its member. A member named again starts afresh.
+  template <class Set>
+  bool put(Set set) {
+    if (frames_.empty()) return true;  // a snapshot that is no object or array
+    if (frames_.back() == Frame::snapshot) {
+      if (key_ == "lines") setLines(false);
+      if (key_ == "package_usage_entry_ids") setUsages(false);
+    }
+    if (Scalar* member = slot()) {
+      *member = Scalar{};
+      set(*member);
+    }
+    return true;
+  }
+
+  bool open(bool object) {
+    Frame next = Frame::passedOver;
+    if (frames_.empty()) {
+      rootObject_ = object;
+      next = object ? Frame::snapshot : Frame::passedOver;
+    } else if (frames_.back() == Frame::snapshot && key_ == "lines") {
+      setLines(!object);
+      next = object ? Frame::passedOver : Frame::lines;
+    } else if (frames_.back() == Frame::snapshot && key_ == "package_usage_entry_ids") {
+      setUsages(!object);
+      next = object ? Frame::passedOver : Frame::usages;
+    } else if (frames_.back() == Frame::lines && object) {
+      lines_.emplace_back().object = true;
+      next = Frame::line;
+    } else if (Scalar* member = slot()) {
+      *member = Scalar{};
+      member->kind = Scalar::Kind::container;
+    }
+    frames_.push_back(next);
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  void setLines(bool array) {
+    linesArray_ = array;
+    lines_.clear();
+  }
+  void setUsages(bool array) {
+    usagesArray_ = array;
+    usages_.clear();
+  }
+
+  std::vector<Frame> frames_;
+  std::string key_;
+  std::string problem_;
+  bool rootObject_ = false;
+  bool linesArray_ = false;
+  bool usagesArray_ = false;
+  std::vector<LineMembers> lines_;
+  std::vector<Scalar> usages_;
+  Scalar timeNet_, timeTax_, loyaltyDiscount_, memberDiscount_, memberDiscountPercent_, membershipId_,
+      loyaltyEarnEntryId_, loyaltyRedeemEntryId_;
+};
 
 bool hasLoneSurrogate(QStringView text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -186,14 +357,18 @@ SettlementSnapshotRead SettlementAllocations::readNotes(const std::optional<QStr
   if (hasLoneSurrogate(text)) {
     problem = "an unpaired surrogate";
   } else if (text.startsWith(QChar(0xFEFF))) {
-    problem = "a byte-order mark before the snapshot";  // the parser would skip it unseen
+    problem = "a byte-order mark before the snapshot";
   } else {
-    try {
-      return {SettlementSnapshotState::present, decodeAllocations(SnapshotJson::parse(text.toUtf8().toStdString()))};
-    } catch (const SnapshotJson::exception& failure) {
-      problem = std::string("not valid JSON: ") + failure.what();
-    } catch (const SnapshotFormatError& failure) {
-      problem = failure.what();
+    const QByteArray bytes = text.toUtf8();
+    SnapshotReader reader;
+    if (!json_events::scan(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), reader)) {
+      problem = reader.problem();
+    } else {
+      try {
+        return {SettlementSnapshotState::present, reader.decoded()};
+      } catch (const SnapshotFormatError& failure) {
+        problem = failure.what();
+      }
     }
   }
   Logger::warning(QStringLiteral("Unreadable settlement allocation snapshot in transaction %1").arg(transactionId),

@@ -20,6 +20,17 @@ constexpr size_t kStatementCacheLimit = 512;
 
 }  // namespace
 
+void configureSqliteOnce() {
+  // By default every page cache starts with one block of about 85 KB. A statement with an IN
+  // list, a DISTINCT or a sort the indexes do not give opens a temporary b-tree with a cache of
+  // its own, so it takes and frees such a block each time it runs. The allocator of the database
+  // thread then often hands the block back to the system, and the next statement faults it in
+  // again page by page, which costs more than the statement's own work. Pages are taken one at a
+  // time instead.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  (void)configured;
+}
+
 SqliteException::SqliteException(int extendedCode, const std::string& message, std::string sql)
     : StorageError("SqliteException(" + std::to_string(extendedCode) + "): " + message),
       extendedCode_(extendedCode),
@@ -128,6 +139,7 @@ void PreparedStatement::reset() {
 }
 
 SqliteConnection::SqliteConnection(const QString& path, bool readOnly) : path_(path) {
+  configureSqliteOnce();
   const QByteArray file = path.toUtf8();
   const int flags = readOnly ? SQLITE_OPEN_READONLY
                              : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

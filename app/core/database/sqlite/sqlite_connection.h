@@ -21,6 +21,10 @@ namespace orvanta {
 
 class SqliteConnection;
 
+// The engine's settings for the whole process; each place that opens a database calls this
+// first (the settings can only be made before the first connection opens).
+void configureSqliteOnce();
+
 // An error reported by the SQLite engine. Keeps the primary and extended result codes
 // (2067 is a unique-constraint violation) and the engine's message.
 class SqliteException : public StorageError {

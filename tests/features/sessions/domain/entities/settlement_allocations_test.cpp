@@ -83,6 +83,38 @@ TEST(SettlementAllocations, leavesOutOptionalMembersAsZeroOrNone) {
   EXPECT_EQ(read->lines[0].cafeteriaOrderId, std::nullopt);
 }
 
+// Of a member written twice the last counts, in the snapshot and in a line, and members the
+// snapshot does not name are passed over however deeply they nest, even under a known name.
+TEST(SettlementAllocations, readsTheLastOfARepeatedMemberAndPassesOverUnknownOnes) {
+  const QString notes = QStringLiteral(
+      "x|settlement_allocations_v1="
+      R"({"extra":{"lines":7,"time_net":"no","deep":[[{"ref":1}]]},"time_net":5,"lines":{"x":1},)"
+      R"("lines":[{"ref":"a","ref":"r","product_id":"p","name":"n","quantity":"two","quantity":2,)"
+      R"("unit_price":5,"net":4,"tax":1,"restockable":true,"notes":{"ref":9,"lines":[]},"more":[1,{}]}],)"
+      R"("time_net":6,"time_tax":0,"loyalty_discount":0,"membership_id":null,"membership_id":"m",)"
+      R"("package_usage_entry_ids":[2],"package_usage_entry_ids":["u"]})");
+  const std::optional<SettlementAllocations> read = SettlementAllocations::fromNotes(notes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->timeNet, 6);
+  EXPECT_EQ(read->membershipId, QStringLiteral("m"));
+  EXPECT_EQ(read->packageUsageEntryIds, std::vector<QString>{QStringLiteral("u")});
+  ASSERT_EQ(read->lines.size(), 1u);
+  EXPECT_EQ(read->lines[0].ref, QStringLiteral("r"));
+  EXPECT_EQ(read->lines[0].quantity, 2);
+
+  // A container where a scalar is due, and a line that is no object, stay unreadable.
+  for (const char* json : {R"({"lines":[],"time_net":{},"time_tax":0,"loyalty_discount":0,"package_usage_entry_ids":[]})",
+                           R"({"lines":[[]],"time_net":0,"time_tax":0,"loyalty_discount":0,"package_usage_entry_ids":[]})",
+                           R"({"lines":[],"time_net":0,"time_tax":0,"loyalty_discount":0,"package_usage_entry_ids":[[]]})",
+                           R"({"lines":[],"time_net":0,"time_tax":0,"loyalty_discount":0,"package_usage_entry_ids":[],)"
+                           R"("lines":7})"}) {
+    SCOPED_TRACE(json);
+    testing::LogCapture log;
+    EXPECT_EQ(SettlementAllocations::fromNotes(QStringLiteral("x|settlement_allocations_v1=") + QString::fromUtf8(json)),
+              std::nullopt);
+  }
+}
+
 TEST(SettlementAllocations, readsBackEveryTextAndAmountItCanWrite) {
   SettlementAllocations written = workedSnapshot();
   written.lines[0].name = QChar(0xFEFF) + QStringLiteral("قهوة\n\t\"x\"\\") + QChar(0x1) + QString::fromUcs4(U"\U0001F600");
