@@ -1,8 +1,11 @@
 // Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
 // or first-administrator screen painted, through the whole start-up sequence on an existing data
-// folder) against a minimal Qt program that opens one empty window and quits at its first paint,
-// both on the offscreen platform. Each call of a side starts its program and waits until it quits
-// after that paint; the shared runner interleaves the two and reports the median ratio.
+// folder) against two baselines, all on the offscreen platform: a minimal Qt program that opens
+// one empty window and quits at its first paint, and one that registers the Cairo files Orvanta
+// registers before its first screen and draws the first-administrator screen's texts with
+// QPainter (the text work the screen cannot do without). Each call of a side starts its program
+// and waits until it quits after that paint; the shared runner interleaves the two sides and
+// reports the median ratio, the same-text one last.
 
 #include "ratio_runner.h"
 
@@ -56,6 +59,14 @@ int main(int argc, char** argv) {
         auto state = std::make_shared<StartupState>();
         return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
                           [state] { runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), state->environment); }};
+      },
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+  registerRatio(
+      "first usable screen / same texts drawn by hand",
+      [] {
+        auto state = std::make_shared<StartupState>();
+        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
+                          [state] { runOnce(QStringLiteral(SAME_TEXT_WINDOW_BINARY), state->environment); }};
       },
       RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
