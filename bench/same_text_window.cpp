@@ -4,14 +4,13 @@
 // labels, placeholder, button, footer) at the same sizes and weights with QPainter, right to left,
 // and quits once the window has painted for the first time.
 
+#include "quit_on_first_paint.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
-#include <QTimer>
-#include <QWidget>
 
 #include <array>
 
@@ -59,7 +58,7 @@ QFont fontOf(const Text& text) {
   return font;
 }
 
-class SameTextWindow : public QWidget {
+class SameTextWindow : public QuitOnFirstPaint {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -77,18 +76,6 @@ class SameTextWindow : public QWidget {
       line.translate(0, height + 8);
     }
   }
-
-  bool event(QEvent* event) override {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !painted_) {
-      painted_ = true;
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    }
-    return handled;
-  }
-
- private:
-  bool painted_ = false;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,27 +48,24 @@ struct StartupState {
   QProcessEnvironment environment = environmentFor(data.path());
 };
 
+// The runner's warm-up call of the measured side creates the database in the fresh folder;
+// the timed starts open it, as every start after the first does.
+void registerStartupRatio(const std::string& name, const QString& baseline) {
+  registerRatio(
+      name,
+      [baseline] {
+        auto state = std::make_shared<StartupState>();
+        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
+                          [state, baseline] { runOnce(baseline, state->environment); }};
+      },
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // The runner's warm-up call of the measured side creates the database in the fresh folder;
-  // the timed starts open it, as every start after the first does.
-  registerRatio(
-      "first usable screen / empty Qt window",
-      [] {
-        auto state = std::make_shared<StartupState>();
-        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
-                          [state] { runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), state->environment); }};
-      },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
-  registerRatio(
-      "first usable screen / same texts drawn by hand",
-      [] {
-        auto state = std::make_shared<StartupState>();
-        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
-                          [state] { runOnce(QStringLiteral(SAME_TEXT_WINDOW_BINARY), state->environment); }};
-      },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+  registerStartupRatio("first usable screen / empty Qt window", QStringLiteral(EMPTY_WINDOW_BINARY));
+  registerStartupRatio("first usable screen / same texts drawn by hand", QStringLiteral(SAME_TEXT_WINDOW_BINARY));
   return runRatioBenchmarks(argc, argv);
 }
