@@ -1,8 +1,11 @@
 // Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
 // or first-administrator screen painted, through the whole start-up sequence on an existing data
-// folder) against a minimal Qt program that opens one empty window and quits at its first paint,
-// both on the offscreen platform. Each call of a side starts its program and waits until it quits
-// after that paint; the shared runner interleaves the two and reports the median ratio.
+// folder) against two baselines, all on the offscreen platform: a minimal Qt program that opens
+// one empty window and quits at its first paint, and one that registers the Cairo files Orvanta
+// registers before its first screen and draws the first-administrator screen's texts with
+// QPainter (the text work the screen cannot do without). Each call of a side starts its program
+// and waits until it quits after that paint; the shared runner interleaves the two sides and
+// reports the median ratio, the same-text one last.
 
 #include "ratio_runner.h"
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -44,19 +48,24 @@ struct StartupState {
   QProcessEnvironment environment = environmentFor(data.path());
 };
 
+// The runner's warm-up call of the measured side creates the database in the fresh folder;
+// the timed starts open it, as every start after the first does.
+void registerStartupRatio(const std::string& name, const QString& baseline) {
+  registerRatio(
+      name,
+      [baseline] {
+        auto state = std::make_shared<StartupState>();
+        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
+                          [state, baseline] { runOnce(baseline, state->environment); }};
+      },
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // The runner's warm-up call of the measured side creates the database in the fresh folder;
-  // the timed starts open it, as every start after the first does.
-  registerRatio(
-      "first usable screen / empty Qt window",
-      [] {
-        auto state = std::make_shared<StartupState>();
-        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
-                          [state] { runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), state->environment); }};
-      },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+  registerStartupRatio("first usable screen / empty Qt window", QStringLiteral(EMPTY_WINDOW_BINARY));
+  registerStartupRatio("first usable screen / same texts drawn by hand", QStringLiteral(SAME_TEXT_WINDOW_BINARY));
   return runRatioBenchmarks(argc, argv);
 }

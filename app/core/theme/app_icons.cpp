@@ -10,13 +10,7 @@ namespace orvanta::AppIcons {
 namespace {
 
 QFont iconFont(qreal size) {
-  static const bool loaded = [] {
-    // The system's fontconfig normally knows the font; registering the file makes sure.
-    QFontDatabase::addApplicationFont(QStringLiteral(
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-    return true;
-  }();
-  (void)loaded;
+  registerFont();
   QFont font(QStringLiteral("Material Icons"));
   font.setPixelSize(qMax(1, qRound(size)));
   font.setStyleStrategy(QFont::NoFontMerging);
@@ -24,6 +18,22 @@ QFont iconFont(qreal size) {
 }
 
 }  // namespace
+
+void registerFont() {
+  static const bool loaded = [] {
+    // The system's fontconfig normally knows the font; registering the file makes sure. The
+    // package also installs a WOFF2 copy that fontconfig lists under the same family, and Qt draws
+    // with whichever file was registered last: the system's fonts are listed first so that the
+    // TTF wins (unpacking the WOFF2 at the first icon costs more than the rest of the first
+    // screen's fonts). Listed this early, before any text is measured, the registration throws
+    // away no font engine.
+    (void)QFontDatabase::hasFamily(QStringLiteral("Material Icons"));
+    QFontDatabase::addApplicationFont(QStringLiteral(
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    return true;
+  }();
+  (void)loaded;
+}
 
 AppIcon byName(const QString& name) {
   static const QHash<QString, AppIcon> icons{

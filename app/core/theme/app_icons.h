@@ -74,6 +74,10 @@ inline constexpr AppIcon save{0xe161};
 // empty circle outline for a name without one.
 [[nodiscard]] AppIcon byName(const QString& name);
 
+// Registers the icon font file with the font database, once per process; drawing an icon does it
+// when nothing did before.
+void registerFont();
+
 // Draws `icon` centred in `rect` at `size` logical pixels.
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size);
 [[nodiscard]] QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);

@@ -10,6 +10,7 @@
 namespace orvanta {
 
 QFont TextStyle::font() const {
+  AppFonts::ensureWeight(weight);
   QFont f;
   f.setFamilies(AppFonts::families());
   // Sizes are logical pixels; Qt's point sizes assume 96 logical dots per inch.

@@ -6,13 +6,72 @@
 #include <QFontDatabase>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
+
+#include <atomic>
+#include <optional>
 
 namespace orvanta {
 
 namespace {
+
 QMutex fontMutex;
-bool attempted = false;
+// The folder of the first call; later calls register the rest of its files.
+std::optional<QDir> folder;
+QStringList pending;
+QList<int> loadedWeights;
 bool cairo = false;
+bool warned = false;
+std::atomic<bool> everyFileLoaded = false;
+
+// "Cairo_600SemiBold.ttf" -> 600; -1 when the name carries no weight.
+int weightOfFile(const QString& name) {
+  const qsizetype start = name.indexOf(QLatin1Char('_')) + 1;
+  if (start <= 0) return -1;
+  qsizetype end = start;
+  while (end < name.size() && name.at(end).isDigit()) ++end;
+  bool ok = false;
+  const int weight = name.mid(start, end - start).toInt(&ok);
+  return ok ? weight : -1;
+}
+
+void registerFile(const QString& name) {
+  const QString path = folder->filePath(name);
+  const int id = QFontDatabase::addApplicationFont(path);
+  if (id < 0) {
+    Logger::warning(QStringLiteral("Could not load font file %1").arg(path));
+    return;
+  }
+  if (QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kAppFontFamily))) cairo = true;
+}
+
+// Registers the pending files `wanted` accepts; the caller holds fontMutex.
+template <typename Wanted>
+bool loadLocked(const QString& directory, Wanted wanted) {
+  if (!folder) {
+    folder = QDir(directory.isEmpty() ? fontsDirectory() : directory);
+    pending = folder->entryList({QStringLiteral("Cairo*.ttf")}, QDir::Files, QDir::Name);
+  }
+  QStringList left;
+  for (const QString& name : std::as_const(pending)) {
+    const int weight = weightOfFile(name);
+    if (weight >= 0 && !wanted(weight)) {
+      left.append(name);
+      continue;
+    }
+    registerFile(name);
+    if (weight >= 0) loadedWeights.append(weight);
+  }
+  pending = left;
+  if (pending.isEmpty()) everyFileLoaded = true;
+  if (!cairo && pending.isEmpty() && !warned) {
+    warned = true;
+    Logger::warning(QStringLiteral("Cairo font not found in '%1'; using %2")
+                        .arg(folder->path(), QLatin1String(kAppFontFallbackFamily)));
+  }
+  return cairo;
+}
+
 }  // namespace
 
 QString fontsDirectory() {
@@ -26,29 +85,25 @@ QString fontsDirectory() {
 }
 
 bool loadAppFontFiles(const QString& directory) {
+  if (everyFileLoaded) return appFontFilesLoaded();
   QMutexLocker lock(&fontMutex);
-  if (attempted) return cairo;
-  attempted = true;
-  const QDir dir(directory.isEmpty() ? fontsDirectory() : directory);
-  const QStringList files = dir.entryList({QStringLiteral("Cairo*.ttf")}, QDir::Files, QDir::Name);
-  for (const QString& name : files) {
-    const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
-    if (id < 0) {
-      Logger::warning(QStringLiteral("Could not load font file %1").arg(dir.filePath(name)));
-      continue;
-    }
-    if (QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kAppFontFamily))) cairo = true;
-  }
-  if (!cairo) {
-    Logger::warning(QStringLiteral("Cairo font not found in '%1'; using %2")
-                        .arg(dir.path(), QLatin1String(kAppFontFallbackFamily)));
-  }
-  return cairo;
+  return loadLocked(directory, [](int) { return true; });
+}
+
+bool loadAppFontFiles(const QList<int>& weights, const QString& directory) {
+  QMutexLocker lock(&fontMutex);
+  return loadLocked(directory, [&weights](int weight) { return weights.contains(weight); });
 }
 
 bool appFontFilesLoaded() {
   QMutexLocker lock(&fontMutex);
   return cairo;
+}
+
+bool appFontWeightLoaded(int weight) {
+  if (everyFileLoaded) return true;
+  QMutexLocker lock(&fontMutex);
+  return loadedWeights.contains(weight);
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace orvanta {
@@ -15,9 +16,16 @@ inline constexpr const char* kAppFontFallbackFamily = "Noto Sans Arabic";
 [[nodiscard]] QString fontsDirectory();
 
 // Registers every Cairo*.ttf of `directory` (empty: fontsDirectory()) with the application's font
-// database, once per process (later calls only answer). Returns whether Cairo is available
-// afterwards. Needs a QGuiApplication; the screens and the receipt raster draw with what it loaded.
+// database, each file once per process. Returns whether Cairo is available afterwards. Needs a
+// QGuiApplication; the screens and the receipt raster draw with what it loaded.
 bool loadAppFontFiles(const QString& directory = {});
+// The same for only the files of `weights` (the number that leads the file's style, as in
+// "Cairo_600SemiBold.ttf"); a file whose weight cannot be read is registered with them. Every
+// registration after the first font is drawn clears Qt's font caches, so a caller registers what
+// its first screen needs before drawing and the rest at once afterwards.
+bool loadAppFontFiles(const QList<int>& weights, const QString& directory = {});
 [[nodiscard]] bool appFontFilesLoaded();
+// Whether a face of `weight` was registered, or every file was.
+[[nodiscard]] bool appFontWeightLoaded(int weight);
 
 }  // namespace orvanta

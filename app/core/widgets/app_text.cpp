@@ -124,6 +124,7 @@ AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent)
 void AppText::textChanged() {
   wholeWidth_.reset();
   brokenLines_.clear();
+  naturalWidth_.reset();
   setAccessibleName(text_);
   updateGeometry();
   update();
@@ -237,7 +238,16 @@ Qt::Alignment AppText::effectiveHorizontalAlignment() const {
   return leading != rtl ? Qt::AlignLeft : Qt::AlignRight;
 }
 
-qreal AppText::naturalWidth() const { return naturalWidthOf(*this, style_.font()); }
+qreal AppText::naturalWidth() const {
+  QFont font = style_.font();
+  const bool rightToLeft = drawsRightToLeft(*this);
+  if (naturalWidth_ && naturalWidth_->rightToLeft == rightToLeft && naturalWidth_->font == font) {
+    return naturalWidth_->width;
+  }
+  const qreal width = naturalWidthOf(*this, font);
+  naturalWidth_ = NaturalWidth{std::move(font), rightToLeft, width};
+  return width;
+}
 
 std::vector<AppText::Line> AppText::layoutLines(qreal width, const QFont& font, bool* elided) const {
   // In a right-to-left line a signed number keeps its minus in front of its digits.

@@ -90,6 +90,13 @@ class AppText : public QWidget {
     std::vector<Line> lines;
   };
   mutable std::vector<BrokenLines> brokenLines_;
+  // The text's one-line width, asked by every size hint of a layout pass.
+  struct NaturalWidth {
+    QFont font;
+    bool rightToLeft = false;
+    qreal width = 0;
+  };
+  mutable std::optional<NaturalWidth> naturalWidth_;
 
   QString text_;
   TextStyle style_;

@@ -20,6 +20,21 @@ TEST(AppTheme, CairoIsLoadedFromTheBuildAndUsedByEveryStyle) {
   EXPECT_EQ(font.weight(), 800);
 }
 
+TEST(AppTheme, EveryWeightDrawsWithItsOwnFaceThoughOnlyTheFirstScreensAreRegisteredUpFront) {
+  // The weights past the first screens' are registered later; a style asking for one before that
+  // must still get its own face, not the nearest registered one.
+  const struct {
+    int weight;
+    const char* face;
+  } cases[] = {{200, "ExtraLight"}, {300, "Light"}, {400, "Regular"}, {500, "Medium"},
+               {600, "SemiBold"},   {700, "Bold"},  {800, "ExtraBold"}, {900, "Black"}};
+  for (const auto& c : cases) {
+    const QFontInfo info(AppTextStyles::body().withWeight(c.weight).font());
+    EXPECT_EQ(info.family(), QStringLiteral("Cairo")) << c.weight;
+    EXPECT_EQ(info.styleName(), QLatin1String(c.face)) << c.weight;
+  }
+}
+
 TEST(AppTheme, LatinDigitsHaveEqualAdvances) {
   // Qt 6.4 cannot switch the "tnum" feature on, so amounts typed with Latin digits line up only
   // because Cairo's Latin digits are tabular by default. Its Arabic-Indic digits are not.

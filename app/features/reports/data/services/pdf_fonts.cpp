@@ -1,5 +1,6 @@
 #include "features/reports/data/services/pdf_fonts.h"
 
+#include "core/utils/fonts_directory.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ QString pdfFontFamily(const QString& directory) {
   static std::optional<QString> loaded;
   QMutexLocker lock(&mutex);
   if (loaded) return *loaded;
+  // The screens register their Cairo weights in two steps; a file drawn before the second would
+  // set its plain text in the next weight up.
+  if (appFontFilesLoaded()) loadAppFontFiles();
   const QString cairo = QStringLiteral("Cairo");
   if (!QFontDatabase::families().contains(cairo)) {
     const QDir dir(directory);
