@@ -231,24 +231,34 @@ class MoneyEventLoader {
     for (const SessionModel& s : sessions_) sessionList_.push_back(s.id);
   }
 
-  // Rows that return, correct or refund a row of the working set. The keyed ones are few; they are
-  // read by the key's index and kept when the id they name is in the set.
+  // Rows that return, correct or refund a row of the working set: by their original, or by the
+  // key that names a row of the set, looked up id by id on the key's index (a scan of every key
+  // with the prefix would read the returns of all time). A row found by its key is kept only
+  // when the id its key names is in the set.
   void addRelations() {
     const std::vector<QString> ids = X_.ids();
     const QSet<QString> inSet(ids.begin(), ids.end());
     std::vector<TransactionModel> related = transactionsIn(ids, "original_sale_id", "WHERE is_deleted = 0 AND ");
-    for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
-      const QString low = prefix;
-      QString high = prefix;
-      high[high.size() - 1] = QChar(high.back().unicode() + 1);
-      for (TransactionModel& t : transactions("WHERE +type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
-                                              "AND idempotency_key < ?",
-                                              {SqlValue(low), SqlValue(high)})) {
+    // A credit note's key goes on past the id ("…:<id>:<request>"); the others end with it.
+    const SqlValue idSet = ledger::idSet(ids);
+    std::vector<TransactionModel> keyed = mapRows<TransactionModel>(db_.select(
+        "SELECT t.* FROM json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
+        "WHERE +t.type = 'return' AND t.is_deleted = 0",
+        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet}));
+    std::vector<TransactionModel> creditNotes = mapRows<TransactionModel>(db_.select(
+        "SELECT t.* FROM json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
+        "AND t.idempotency_key < ?1 || j.value || ';' WHERE +t.type = 'return' AND t.is_deleted = 0",
+        {SqlValue(QString(kCreditNote)), idSet}));
+    keyed.insert(keyed.end(), std::make_move_iterator(creditNotes.begin()), std::make_move_iterator(creditNotes.end()));
+    for (TransactionModel& t : keyed) {
+      for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
+        if (!t.idempotencyKey->startsWith(prefix)) continue;
         const QString rest = t.idempotencyKey->mid(prefix.size());
         const bool named = prefix == kCreditNote ? inSet.contains(rest.section(QLatin1Char(':'), 0, 0)) &&
                                                        rest.contains(QLatin1Char(':'))
                                                  : inSet.contains(rest);
         if (named) related.push_back(std::move(t));
+        break;
       }
     }
     X_.putAll(std::move(related));
