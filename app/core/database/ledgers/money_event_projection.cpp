@@ -443,6 +443,20 @@ class MoneyEventLoader {
     return events;
   }
 
+  // `ids` without repeats, each where it first appears. An event names a handful of others, so
+  // a search of the few kept beats a hash set built for each event.
+  static std::vector<QString> firstOfEach(std::vector<QString> ids) {
+    if (ids.size() > 16) return ledger::distinct(ids);
+    size_t kept = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(kept), ids[i]) != ids.begin() + static_cast<std::ptrdiff_t>(kept)) continue;
+      if (kept != i) ids[kept] = std::move(ids[i]);
+      ++kept;
+    }
+    ids.resize(kept);
+    return ids;
+  }
+
   // Every event built with the events related to it: its original, the rows related to it, its
   // settlements, its parent and its children. Moves the events out.
   QHash<QString, MoneyEventDetail> details() {
@@ -460,7 +474,7 @@ class MoneyEventLoader {
       if (e.parentKey) ids.push_back(*e.parentKey);
       if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
       MoneyEventDetail& detail = details[e.id];
-      const std::vector<QString> distinctIds = ledger::distinct(ids);
+      const std::vector<QString> distinctIds = firstOfEach(std::move(ids));
       detail.related.reserve(distinctIds.size());
       for (const QString& id : distinctIds) {
         const auto rel = E_.constFind(id);
