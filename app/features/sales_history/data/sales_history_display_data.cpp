@@ -70,8 +70,16 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
   for (const SqlRow& row : db.select(std::string("SELECT transaction_id, product_name, quantity, total FROM transaction_items "
                                                  "WHERE transaction_id") + ledger::kInIdSet,
                                      transactions)) {
-    data.items[row.at(0).toText()].push_back(row.at(1).toText() + QStringLiteral(" × ") + toArabicDigits(QString::number(row.at(2).toInt())) +
-                                             QStringLiteral(" — ") + historyMoney(row.at(3).toInt()));
+    const QString money = historyMoney(row.at(3).toInt());
+    const QString quantity = toArabicDigits(QString::number(row.at(2).toInt()));
+    QString line;
+    line.reserve(row.at(1).toText().size() + quantity.size() + money.size() + 6);
+    line += row.at(1).toText();
+    line += QStringLiteral(" × ");
+    line += quantity;
+    line += QStringLiteral(" — ");
+    line += money;
+    data.items[row.at(0).toText()].push_back(std::move(line));
   }
   return data;
 }
