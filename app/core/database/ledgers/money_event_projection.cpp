@@ -430,16 +430,21 @@ class MoneyEventLoader {
     for (size_t i = 0; i < primarySessions_; ++i) list(QStringLiteral("session:") + sessions_[i].id);
     for (const auto& l : redemptions_) list(QStringLiteral("loyalty:") + l.id);
     for (const auto& p : packageEntries_) list(QStringLiteral("package:") + p.id);
-    std::vector<MoneyEvent> events;
-    events.reserve(listed.size());
+    // Sorted as pointers, then copied once in order: an event is too large to move about in a sort.
+    // Attribution to a method changes neither the instant nor the id the order reads.
+    std::vector<const MoneyEvent*> picked;
+    picked.reserve(listed.size());
     for (const QString& id : listed) {
       const auto it = E_.constFind(id);
       if (it == E_.constEnd() || !listFilter.matches(*it)) continue;
-      events.push_back(filters_.method ? it->attributedTo(*filters_.method) : *it);
+      picked.push_back(&*it);
     }
-    std::sort(events.begin(), events.end(), [](const MoneyEvent& a, const MoneyEvent& b) {
-      return a.occurredAt != b.occurredAt ? b.occurredAt < a.occurredAt : a.id < b.id;
+    std::sort(picked.begin(), picked.end(), [](const MoneyEvent* a, const MoneyEvent* b) {
+      return a->occurredAt != b->occurredAt ? b->occurredAt < a->occurredAt : a->id < b->id;
     });
+    std::vector<MoneyEvent> events;
+    events.reserve(picked.size());
+    for (const MoneyEvent* e : picked) events.push_back(filters_.method ? e->attributedTo(*filters_.method) : *e);
     return events;
   }
 
