@@ -7,6 +7,7 @@ namespace {
 
 constexpr char16_t kGroupSeparator = 0x066C;
 constexpr char16_t kDecimalSeparator = 0x066B;
+constexpr char16_t kArabicZero = 0x0660;
 
 QString groupThousands(const QString& digits) {
   QString out;
@@ -32,19 +33,37 @@ QString toArabicDigits(const QString& text) {
   return out;
 }
 
+// Written straight in Arabic digits into one buffer: a list formats an amount for each of its
+// rows, and the text's steps (digits, groups, padding, digit mapping) each cost an allocation.
 QString formatMoney(Money value) {
   const int64_t p = value.piastres();
   const uint64_t magnitude = p < 0 ? 0 - static_cast<uint64_t>(p) : static_cast<uint64_t>(p);
+  char16_t whole[20];  // the pounds' digits, last first
+  int count = 0;
+  uint64_t pounds = magnitude / 100;
+  do {
+    whole[count++] = static_cast<char16_t>(kArabicZero + pounds % 10);
+    pounds /= 10;
+  } while (pounds != 0);
   QString out;
+  out.reserve(1 + count + count / 3 + 3 + 1 + static_cast<qsizetype>(std::char_traits<char16_t>::length(kCurrencySuffix)));
   if (p < 0) out += QLatin1Char('-');
-  out += groupThousands(QString::number(magnitude / 100));
+  for (int i = count - 1; i >= 0; --i) {
+    out += QChar(whole[i]);
+    if (i > 0 && i % 3 == 0) out += QChar(kGroupSeparator);
+  }
+  const auto cents = static_cast<unsigned>(magnitude % 100);
   out += QChar(kDecimalSeparator);
-  out += pad2(static_cast<int64_t>(magnitude % 100));
-  return toArabicDigits(out);
+  out += QChar(static_cast<char16_t>(kArabicZero + cents / 10));
+  out += QChar(static_cast<char16_t>(kArabicZero + cents % 10));
+  return out;
 }
 
 QString formatMoneyWithCurrency(Money value) {
-  return formatMoney(value) + QLatin1Char(' ') + QString::fromUtf16(kCurrencySuffix);
+  QString out = formatMoney(value);
+  out += QLatin1Char(' ');
+  out += QStringView(kCurrencySuffix);
+  return out;
 }
 
 QString formatPiastresWithCurrency(int64_t piastres) { return formatMoneyWithCurrency(Money::fromPiastres(piastres)); }

@@ -4,7 +4,6 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/transaction_tenders_dao.h"
 #include "core/database/instant_range.h"
-#include "core/database/daos/dao_support.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/revenue_ledger.h"
 #include "core/database/money_semantics.h"
@@ -76,17 +75,20 @@ std::optional<QString> displayNotes(const std::optional<QString>& notes) {
   return marker < 0 ? *notes : notes->left(marker);
 }
 
+// The rows whose `column` is one of `ids`, in one statement: the ids go in as one JSON array.
 template <class Row>
-std::vector<Row> listBySlices(const std::vector<QString>& ids, const char* column, const std::string& head,
-                              const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
-  std::vector<Row> out;
-  dao::forEachIdSlice(ids, ledger::kIdSlice, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    const std::string clause = head + ledger::inList(column, slice, args);
-    auto rows = list(clause, args);
-    out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-  });
-  return out;
+std::vector<Row> listByIds(const std::vector<QString>& ids, const char* column, const std::string& head,
+                           const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
+  if (ids.empty()) return {};
+  return list(head + column + ledger::kInIdSet, {ledger::idSet(ids)});
+}
+
+// The same by a set already built by ledger::idSet; none for none.
+template <class Row>
+std::vector<Row> listByIds(const std::optional<SqlValue>& idSet, const char* column, const std::string& head,
+                           const std::function<std::vector<Row>(const std::string&, const SqlArgs&)>& list) {
+  if (!idSet) return {};
+  return list(head + column + ledger::kInIdSet, {*idSet});
 }
 
 // The money effects of one transaction row on its event; `paymentMethod` is already set.
@@ -145,10 +147,10 @@ class MoneyEventLoader {
   std::vector<PackageEntryModel> packagesBy(const std::string& clause, const SqlArgs& args) const {
     return db_.packageEntries().list(clause, args);
   }
-  // The transactions by the ids of `ids` in `column`, a slice at a time.
+  // The transactions by the ids of `ids` in `column`.
   std::vector<TransactionModel> transactionsIn(const std::vector<QString>& ids, const char* column,
                                                const std::string& head) const {
-    return listBySlices<TransactionModel>(ids, column, head, [this](const std::string& clause, const SqlArgs& args) {
+    return listByIds<TransactionModel>(ids, column, head, [this](const std::string& clause, const SqlArgs& args) {
       return transactions(clause, args);
     });
   }
@@ -221,7 +223,7 @@ class MoneyEventLoader {
     for (const auto& e : packageEntries_) note(e.sessionId);
     extra = ledger::distinct(extra);
     // By the ids: the unary + keeps the status index (every completed session) out of the plan.
-    for (SessionModel& s : listBySlices<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ",
+    for (SessionModel& s : listByIds<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ",
                                                       [this](const std::string& clause, const SqlArgs& args) {
                                                         return sessionsBy(clause, args);
                                                       })) {
@@ -231,24 +233,36 @@ class MoneyEventLoader {
     for (const SessionModel& s : sessions_) sessionList_.push_back(s.id);
   }
 
-  // Rows that return, correct or refund a row of the working set. The keyed ones are few; they are
-  // read by the key's index and kept when the id they name is in the set.
+  // Rows that return, correct or refund a row of the working set: by their original, or by the
+  // key that names a row of the set, looked up id by id on the key's index (a scan of every key
+  // with the prefix would read the returns of all time). A row found by its key is kept only
+  // when the id its key names is in the set.
   void addRelations() {
     const std::vector<QString> ids = X_.ids();
     const QSet<QString> inSet(ids.begin(), ids.end());
-    std::vector<TransactionModel> related = transactionsIn(ids, "original_sale_id", "WHERE is_deleted = 0 AND ");
-    for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
-      const QString low = prefix;
-      QString high = prefix;
-      high[high.size() - 1] = QChar(high.back().unicode() + 1);
-      for (TransactionModel& t : transactions("WHERE +type = 'return' AND is_deleted = 0 AND idempotency_key >= ? "
-                                              "AND idempotency_key < ?",
-                                              {SqlValue(low), SqlValue(high)})) {
+    if (ids.empty()) return;
+    const SqlValue idSet = ledger::idSet(ids);
+    std::vector<TransactionModel> related =
+        transactions(std::string("WHERE is_deleted = 0 AND original_sale_id") + ledger::kInIdSet, {idSet});
+    // A credit note's key goes on past the id ("…:<id>:<request>"); the others end with it.
+    std::vector<TransactionModel> keyed = mapRows<TransactionModel>(db_.select(
+        "SELECT t.* FROM json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
+        "WHERE +t.type = 'return' AND t.is_deleted = 0",
+        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet}));
+    std::vector<TransactionModel> creditNotes = mapRows<TransactionModel>(db_.select(
+        "SELECT t.* FROM json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
+        "AND t.idempotency_key < ?1 || j.value || ';' WHERE +t.type = 'return' AND t.is_deleted = 0",
+        {SqlValue(QString(kCreditNote)), idSet}));
+    keyed.insert(keyed.end(), std::make_move_iterator(creditNotes.begin()), std::make_move_iterator(creditNotes.end()));
+    for (TransactionModel& t : keyed) {
+      for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
+        if (!t.idempotencyKey->startsWith(prefix)) continue;
         const QString rest = t.idempotencyKey->mid(prefix.size());
         const bool named = prefix == kCreditNote ? inSet.contains(rest.section(QLatin1Char(':'), 0, 0)) &&
                                                        rest.contains(QLatin1Char(':'))
                                                  : inSet.contains(rest);
         if (named) related.push_back(std::move(t));
+        break;
       }
     }
     X_.putAll(std::move(related));
@@ -257,6 +271,7 @@ class MoneyEventLoader {
   // Which rows name each row as their original, the tender parts of every row, and the
   // settlements of each session.
   void linkRows() {
+    if (!X_.rows().empty()) linkedSet_ = ledger::idSet(X_.ids());
     for (const TransactionModel& t : X_.rows()) {
       if (const auto o = originalIdOf(t)) relatedOf_[*o].insert(t.id);
     }
@@ -289,7 +304,8 @@ class MoneyEventLoader {
       e.relatedIds = sortedIds(relatedOf_.value(t.id));
       if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
       setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares_.value(t.id));
-      E_.insert(e.id, std::move(e));
+      QString id = e.id;
+      E_.emplace(std::move(id), std::move(e));
     }
   }
 
@@ -330,7 +346,8 @@ class MoneyEventLoader {
         e.employeeId = settled.back()->employeeId;
       }
       e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
-      E_.insert(e.id, std::move(e));
+      QString id = e.id;
+      E_.emplace(std::move(id), std::move(e));
     }
   }
 
@@ -339,8 +356,8 @@ class MoneyEventLoader {
     Keyed<LoyaltyEntryModel> loyalty;
     auto loyaltyWhere = [this](const std::string& clause, const SqlArgs& args) { return loyaltyBy(clause, args); };
     loyalty.putAll(redemptions_);
-    loyalty.putAll(listBySlices<LoyaltyEntryModel>(X_.ids(), "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
-    loyalty.putAll(listBySlices<LoyaltyEntryModel>(sessionList_, "session_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
+    loyalty.putAll(listByIds<LoyaltyEntryModel>(linkedSet_, "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
+    loyalty.putAll(listByIds<LoyaltyEntryModel>(sessionList_, "session_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
     for (const LoyaltyEntryModel& l : loyalty.rows()) {
       MoneyEvent e;
       e.id = QStringLiteral("loyalty:") + l.id;
@@ -354,7 +371,8 @@ class MoneyEventLoader {
       e.sessionId = l.sessionId;
       e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      E_.insert(e.id, std::move(e));
+      QString id = e.id;
+      E_.emplace(std::move(id), std::move(e));
     }
   }
 
@@ -364,18 +382,18 @@ class MoneyEventLoader {
     Keyed<PackageEntryModel> packages;
     auto packagesWhere = [this](const std::string& clause, const SqlArgs& args) { return packagesBy(clause, args); };
     packages.putAll(packageEntries_);
-    packages.putAll(listBySlices<PackageEntryModel>(X_.ids(), "transaction_id", "WHERE ", packagesWhere));
-    packages.putAll(listBySlices<PackageEntryModel>(sessionList_, "session_id", "WHERE ", packagesWhere));
+    packages.putAll(listByIds<PackageEntryModel>(linkedSet_, "transaction_id", "WHERE ", packagesWhere));
+    packages.putAll(listByIds<PackageEntryModel>(sessionList_, "session_id", "WHERE ", packagesWhere));
     std::vector<QString> packageIds;
     for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
     QHash<QString, QString> customerOfPackage;
-    dao::forEachIdSlice(ledger::distinct(packageIds), ledger::kIdSlice, [&](std::span<const QString> slice) {
-      SqlArgs args;
-      const std::string in = ledger::inList("id", slice, args);
-      for (const SqlRow& r : db_.select("SELECT id, customer_id FROM customer_packages WHERE " + in, args)) {
+    const std::vector<QString> distinctPackages = ledger::distinct(packageIds);
+    if (!distinctPackages.empty()) {
+      for (const SqlRow& r : db_.select(std::string("SELECT id, customer_id FROM customer_packages WHERE id") + ledger::kInIdSet,
+                                        {ledger::idSet(distinctPackages)})) {
         customerOfPackage.insert(r.at(0).toText(), r.at(1).toText());
       }
-    });
+    }
     for (const PackageEntryModel& p : packages.rows()) {
       MoneyEvent e;
       e.id = QStringLiteral("package:") + p.id;
@@ -390,7 +408,8 @@ class MoneyEventLoader {
       e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
       e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      E_.insert(e.id, std::move(e));
+      QString id = e.id;
+      E_.emplace(std::move(id), std::move(e));
     }
   }
 
@@ -411,17 +430,36 @@ class MoneyEventLoader {
     for (size_t i = 0; i < primarySessions_; ++i) list(QStringLiteral("session:") + sessions_[i].id);
     for (const auto& l : redemptions_) list(QStringLiteral("loyalty:") + l.id);
     for (const auto& p : packageEntries_) list(QStringLiteral("package:") + p.id);
-    std::vector<MoneyEvent> events;
-    events.reserve(listed.size());
+    // Sorted as pointers, then copied once in order: an event is too large to move about in a sort.
+    // Attribution to a method changes neither the instant nor the id the order reads.
+    std::vector<const MoneyEvent*> picked;
+    picked.reserve(listed.size());
     for (const QString& id : listed) {
       const auto it = E_.constFind(id);
       if (it == E_.constEnd() || !listFilter.matches(*it)) continue;
-      events.push_back(filters_.method ? it->attributedTo(*filters_.method) : *it);
+      picked.push_back(&*it);
     }
-    std::sort(events.begin(), events.end(), [](const MoneyEvent& a, const MoneyEvent& b) {
-      return a.occurredAt != b.occurredAt ? b.occurredAt < a.occurredAt : a.id < b.id;
+    std::sort(picked.begin(), picked.end(), [](const MoneyEvent* a, const MoneyEvent* b) {
+      return a->occurredAt != b->occurredAt ? b->occurredAt < a->occurredAt : a->id < b->id;
     });
+    std::vector<MoneyEvent> events;
+    events.reserve(picked.size());
+    for (const MoneyEvent* e : picked) events.push_back(filters_.method ? e->attributedTo(*filters_.method) : *e);
     return events;
+  }
+
+  // `ids` without repeats, each where it first appears. An event names a handful of others, so
+  // a search of the few kept beats a hash set built for each event.
+  static std::vector<QString> firstOfEach(std::vector<QString> ids) {
+    if (ids.size() > 16) return ledger::distinct(ids);
+    size_t kept = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(kept), ids[i]) != ids.begin() + static_cast<std::ptrdiff_t>(kept)) continue;
+      if (kept != i) ids[kept] = std::move(ids[i]);
+      ++kept;
+    }
+    ids.resize(kept);
+    return ids;
   }
 
   // Every event built with the events related to it: its original, the rows related to it, its
@@ -441,7 +479,7 @@ class MoneyEventLoader {
       if (e.parentKey) ids.push_back(*e.parentKey);
       if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
       MoneyEventDetail& detail = details[e.id];
-      const std::vector<QString> distinctIds = ledger::distinct(ids);
+      const std::vector<QString> distinctIds = firstOfEach(std::move(ids));
       detail.related.reserve(distinctIds.size());
       for (const QString& id : distinctIds) {
         const auto rel = E_.constFind(id);
@@ -473,6 +511,7 @@ class MoneyEventLoader {
   std::vector<QString> sessionList_;  // of every session read
 
   Keyed<TransactionModel> X_;  // the working set of transactions
+  std::optional<SqlValue> linkedSet_;  // its ids as one set, once it is complete
   QHash<QString, QSet<QString>> relatedOf_;
   QHash<QString, std::vector<TenderShare>> shares_;
   QHash<QString, std::vector<const TransactionModel*>> settlementsOf_;

@@ -1,7 +1,7 @@
 #include "features/sales_history/data/sales_history_display_data.h"
 
 #include "core/database/app_database.h"
-#include "core/database/daos/dao_support.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
@@ -17,22 +17,17 @@ namespace {
 
 QString historyMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
-// Runs `each` over `ids` in slices of at most `size`, as one IN list per slice.
-template <class Each>
-void inSlices(const std::vector<QString>& ids, size_t size, Each each) {
-  dao::forEachIdSlice(ids, size, [&](std::span<const QString> slice) {
-    SqlArgs args;
-    dao::appendArgs(args, slice);
-    each("(" + dao::placeholders(slice.size()) + ")", args);
-  });
-}
-
 }  // namespace
 
 SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std::vector<MoneyEvent>& events) {
   SalesHistoryDisplayData data;
-  for (const SqlRow& row : db.select("SELECT id, username FROM users")) data.employees.insert(row.at(0).toText(), row.at(1).toText());
-  for (const SqlRow& row : db.select("SELECT id, name FROM customers")) data.customers.insert(row.at(0).toText(), row.at(1).toText());
+  const auto byId = [&db](const char* sql, QHash<QString, QString>& into) {
+    const std::vector<SqlRow> rows = db.select(sql);
+    into.reserve(static_cast<qsizetype>(rows.size()));
+    for (const SqlRow& row : rows) into.insert(row.at(0).toText(), row.at(1).toText());
+  };
+  byId("SELECT id, username FROM users", data.employees);
+  byId("SELECT id, name FROM customers", data.customers);
 
   std::vector<QString> sessionIds;
   std::vector<QString> transactionIds;
@@ -49,33 +44,43 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
     }
   }
 
-  inSlices(sessionIds, kIdsPerQuery, [&](const std::string& in, const SqlArgs& args) {
-    for (const SqlRow& row : db.select("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN " + in, args)) {
-      QStringList parts;
-      for (int i = 1; i <= 3; ++i) {
-        if (!row.at(i).isNull() && !row.at(i).toText().isEmpty()) parts << row.at(i).toText();
-      }
-      data.sessions.insert(row.at(0).toText(), parts.join(QStringLiteral(" · ")));
+  // Each set in one statement: the ids come as one JSON array, so no id list is cut into slices.
+  for (const SqlRow& row : db.select(std::string("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions "
+                                                 "WHERE id") + ledger::kInIdSet,
+                                     {ledger::idSet(sessionIds)})) {
+    QStringList parts;
+    for (int i = 1; i <= 3; ++i) {
+      if (!row.at(i).isNull() && !row.at(i).toText().isEmpty()) parts << row.at(i).toText();
     }
-  });
-  inSlices(transactionIds, kIdsPerQuery, [&](const std::string& in, const SqlArgs& args) {
-    // The "+" keeps the type's index out of the plan: walking it would visit every settlement
-    // ever made for each slice, where the ids find their few rows by the primary key.
-    for (const SqlRow& row : db.select("SELECT id, notes FROM transactions WHERE +type = 'session_settlement' AND id IN " + in, args)) {
-      const std::optional<QString> notes = row.at(1).isNull() ? std::nullopt : std::optional<QString>(row.at(1).toText());
-      const QString id = row.at(0).toText();
-      const std::optional<SettlementAllocations> snapshot = SettlementAllocations::fromNotes(notes, id);
-      if (!snapshot || snapshot->memberDiscount < 1) continue;
-      data.memberDiscounts.insert(id, QStringLiteral("خصم العضوية ") + formatPercent(double(snapshot->memberDiscountPercent)) +
-                                          QStringLiteral("  ") + QChar(0x2212) + historyMoney(snapshot->memberDiscount));
-    }
-    for (const SqlRow& row : db.select("SELECT transaction_id, product_name, quantity, total FROM transaction_items "
-                                       "WHERE transaction_id IN " + in,
-                                       args)) {
-      data.items[row.at(0).toText()].push_back(row.at(1).toText() + QStringLiteral(" × ") + toArabicDigits(QString::number(row.at(2).toInt())) +
-                                               QStringLiteral(" — ") + historyMoney(row.at(3).toInt()));
-    }
-  });
+    data.sessions.insert(row.at(0).toText(), parts.join(QStringLiteral(" · ")));
+  }
+  const SqlArgs transactions{ledger::idSet(transactionIds)};
+  // The "+" keeps the type's index out of the plan: walking it would visit every settlement ever
+  // made, where the ids find their few rows by the primary key.
+  for (const SqlRow& row : db.select(std::string("SELECT id, notes FROM transactions WHERE +type = 'session_settlement' "
+                                                 "AND id") + ledger::kInIdSet,
+                                     transactions)) {
+    const std::optional<QString> notes = row.at(1).isNull() ? std::nullopt : std::optional<QString>(row.at(1).toText());
+    const QString id = row.at(0).toText();
+    const std::optional<SettlementAllocations> snapshot = SettlementAllocations::fromNotes(notes, id);
+    if (!snapshot || snapshot->memberDiscount < 1) continue;
+    data.memberDiscounts.insert(id, QStringLiteral("خصم العضوية ") + formatPercent(double(snapshot->memberDiscountPercent)) +
+                                        QStringLiteral("  ") + QChar(0x2212) + historyMoney(snapshot->memberDiscount));
+  }
+  for (const SqlRow& row : db.select(std::string("SELECT transaction_id, product_name, quantity, total FROM transaction_items "
+                                                 "WHERE transaction_id") + ledger::kInIdSet,
+                                     transactions)) {
+    const QString money = historyMoney(row.at(3).toInt());
+    const QString quantity = toArabicDigits(QString::number(row.at(2).toInt()));
+    QString line;
+    line.reserve(row.at(1).toText().size() + quantity.size() + money.size() + 6);
+    line += row.at(1).toText();
+    line += QStringLiteral(" × ");
+    line += quantity;
+    line += QStringLiteral(" — ");
+    line += money;
+    data.items[row.at(0).toText()].push_back(std::move(line));
+  }
   return data;
 }
 

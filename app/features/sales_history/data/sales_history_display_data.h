@@ -21,11 +21,8 @@ struct SalesHistoryDisplayData {
   QHash<QString, std::vector<QString>> items;         // transaction id -> item lines
   QHash<QString, QString> memberDiscounts;            // settlement id -> discount line
 
-  // At most this many ids go into one query.
-  static constexpr size_t kIdsPerQuery = 200;
-
   // On the database worker: every user and customer once, then the sessions, transactions and
-  // item rows of `events` in chunks of kIdsPerQuery ids.
+  // item rows of `events`, each set in one statement.
   [[nodiscard]] static SalesHistoryDisplayData read(AppDatabase& db, const std::vector<MoneyEvent>& events);
 
   // "غير مسجل" for none, "موظف غير متاح" for an id not in the map.

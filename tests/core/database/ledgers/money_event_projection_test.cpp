@@ -99,6 +99,42 @@ TEST_F(MoneyEventProjectionTest,
       QStringLiteral("session:") + testId(20));
 }
 
+// Corrections made after the period are found by the keys that name a row of the period;
+// keys that name another row, a deleted correction and a key without its request part are not.
+TEST_F(MoneyEventProjectionTest, CorrectionsFoundByTheKeysThatNameAPeriodRow) {
+  const DateTime later = DateTime::local(2024, 3, 20, 10);
+  sync([&](AppDatabase &d) {
+    money(d, {testId(40), "session_settlement", 9000, "cash", 0, day(12)});
+    money(d, {testId(41), "sale", 5000, "cash", 0, day(13), std::nullopt,
+              QStringLiteral("tournament_entry_fee|FIFA")});
+    money(d, {testId(42), "return", -1000, "cash", 0, later,
+              settlementCreditNoteIdempotencyKey(testId(40), testId(90))});
+    money(d, {testId(43), "return", -500, "cash", 0, later,
+              settlementCreditNoteIdempotencyKey(testId(40), testId(91))});
+    money(d, {testId(44), "return", -5000, "cash", 0, later,
+              tournamentRefundIdempotencyKey(testId(41))});
+    money(d, {testId(45), "return", -700, "cash", 0, later,
+              settlementCreditNoteIdempotencyKey(testId(49), testId(92))});
+    money(d, {testId(46), "return", -300, "cash", 0, later,
+              settlementCreditNoteIdempotencyKey(testId(40), testId(93)),
+              std::nullopt, std::nullopt, std::nullopt, true});
+    money(d, {testId(47), "return", -200, "cash", 0, later,
+              QStringLiteral("settlement-credit-note:") + testId(40)});
+  });
+  const MoneyEventPage page = load();
+  EXPECT_EQ(idsOf(page.events()), (std::vector<QString>{testId(41), testId(40)}));
+  EXPECT_EQ(page.detailById(testId(40))->event.relatedIds,
+            (std::vector<QString>{testId(42), testId(43)}));
+  EXPECT_EQ(page.detailById(testId(41))->event.relatedIds,
+            std::vector<QString>{testId(44)});
+  EXPECT_EQ(page.detailById(testId(42))->event.kind,
+            QStringLiteral("settlement_credit_note"));
+  EXPECT_EQ(page.detailById(testId(44))->event.kind,
+            QStringLiteral("tournament_entry_refund"));
+  for (const int decoy : {45, 46, 47})
+    EXPECT_FALSE(page.detailById(testId(decoy)).has_value()) << decoy;
+}
+
 TEST_F(MoneyEventProjectionTest, KindsAndAMethodFilterOnASplitPayment) {
   sync([](AppDatabase &d) {
     money(d, {testId(30), "sale", 10000, "mixed", 0, day(12)});

@@ -113,7 +113,8 @@ LineSources lineSourcesOf(AppDatabase& db, const std::vector<const SettlementAll
 
 // Units already credited and restocked per line of each corrected settlement, from the items of
 // its correction rows: summed in one query per slice of settlements, one row per line and kind
-// of row, however often a settlement was corrected.
+// of row, however often a settlement was corrected. The line leads the grouping: the settlement
+// is the same over most rows, and a sort led by it compares its whole id before the line's.
 QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vector<StateRead>& reads) {
   std::vector<QString> corrected;
   for (const StateRead& read : reads) {
@@ -127,7 +128,7 @@ QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vect
                  "SELECT t.original_sale_id, i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, "
                  "SUM(ABS(i.quantity)) FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
                  "WHERE +t.type = 'return' AND t.original_sale_id IN " + list + " AND t.is_deleted = 0 "
-                 "AND i.original_item_id IS NOT NULL GROUP BY 1, 2, 3",
+                 "AND i.original_item_id IS NOT NULL GROUP BY 2, 1, 3",
                  args)) {
           CorrectedUnits& settlement = units[r.at(0).toText()];
           const QString ref = r.at(1).toText();
