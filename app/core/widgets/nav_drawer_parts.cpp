@@ -36,20 +36,24 @@ DrawerEntryRow::DrawerEntryRow(const NavDrawerEntry& entry, bool selected, QWidg
 
 QSize DrawerEntryRow::sizeHint() const { return {240, 44}; }
 
+void paintNavRowGround(QPainter& painter, const QRectF& rect, bool selected, bool hovered, bool focused) {
+  if (selected || hovered) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected ? AppColors::surfaceMuted : AppColors::surfaceHover);
+    painter.drawRoundedRect(rect, 6, 6);
+  }
+  if (focused) {
+    painter.setPen(QPen(AppColors::accent, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, 6, 6);
+  }
+}
+
 void DrawerEntryRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(8, 2, -8, -2);
-  if (selected_ || underMouse()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(selected_ ? AppColors::surfaceMuted : AppColors::surfaceHover);
-    painter.drawRoundedRect(r, 6, 6);
-  }
-  if (hasFocus()) {
-    painter.setPen(QPen(AppColors::accent, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(r, 6, 6);
-  }
+  paintNavRowGround(painter, r, selected_, underMouse(), hasFocus());
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QColor color = entry_.route.isEmpty() && entry_.key.contains(QLatin1String("logout"))
                            ? AppColors::danger

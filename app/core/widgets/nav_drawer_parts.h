@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+class QRectF;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -21,6 +23,10 @@ class BottomBarFrame : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// The ground of a navigation row inside `rect`: tinted when selected or under the mouse, outlined
+// while it has the keyboard focus.
+void paintNavRowGround(QPainter& painter, const QRectF& rect, bool selected, bool hovered, bool focused);
 
 // One entry of a drawer list: an icon, a label, a route (may be empty) and an optional action
 // that replaces going to the route.

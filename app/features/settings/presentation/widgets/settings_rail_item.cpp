@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
+#include "core/widgets/nav_drawer_parts.h"
 
 #include <QPainter>
 
@@ -23,16 +24,7 @@ void SettingsRailItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(8, 2, -8, -2);
-  if (isChecked() || underMouse()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? AppColors::surfaceMuted : AppColors::surfaceHover);
-    painter.drawRoundedRect(r, 6, 6);
-  }
-  if (hasFocus()) {
-    painter.setPen(QPen(AppColors::accent, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(r, 6, 6);
-  }
+  paintNavRowGround(painter, r, isChecked(), underMouse(), hasFocus());
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QColor color = isChecked() ? AppColors::textPrimary : AppColors::textSecondary;
   const qreal iconSize = 20;
