@@ -137,16 +137,15 @@ Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> r
       if (!row) SessionPlanner::throwNotFound();
       const DateTime now = nowLocal();
       SessionPlanner::apply(*row, u, now);
-      writer.updateSession(*row);
-      if (u.status == SessionStatus::Completed || u.status == SessionStatus::Cancelled) {
-        if (std::optional<ResourceModel> resource = reader.resource(row->resourceId)) {
-          writer.setResourceStatus(std::move(*resource), QStringLiteral("available"), now);
-        }
+      // Every column is written from the row, so the row is what is stored now.
+      if (!writer.updateSession(*row)) {
+        throw DatabaseException(QStringLiteral("فشل تحديث الجلسة"), QStringLiteral("SESSION_UPDATE_FAILED"));
       }
-      std::optional<SessionModel> stored = reader.session(u.sessionId);
-      if (!stored) throw DatabaseException(QStringLiteral("فشل تحديث الجلسة"), QStringLiteral("SESSION_UPDATE_FAILED"));
+      if (u.status == SessionStatus::Completed || u.status == SessionStatus::Cancelled) {
+        writer.setResourceStatus(row->resourceId, QStringLiteral("available"), now);
+      }
       Logger::info(QStringLiteral("Session updated successfully: %1").arg(u.sessionId));
-      return SessionModelMapper::toEntity(*stored);
+      return SessionModelMapper::toEntity(*row);
     });
   });
 }
@@ -239,7 +238,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
 
     writer.insertSession(SessionPlanner::sessionRow(id, resourceId, customerName, customerId, employeeId, reservationId,
                                                     startTrigger, price, membership, now));
-    writer.setResourceStatus(std::move(*resource), QStringLiteral("busy"), now);
+    writer.setResourceStatus(resource->id, QStringLiteral("busy"), now);
 
     const std::optional<SessionModel> stored = reader.session(id);
     if (!stored) throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة"), QStringLiteral("SESSION_CREATE_FAILED"));
@@ -393,7 +392,7 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     const int64_t amountDue = bill.total - loyaltyDiscount;
 
     std::optional<SettlementAllocations> snapshot;
-    if (reader.loyaltyEnabled() || !bill.packageCoverages.empty() || bill.memberDiscount > 0) {
+    if (loyalty.settings().enabled || !bill.packageCoverages.empty() || bill.memberDiscount > 0) {
       snapshot = SessionPlanner::snapshot(reader.storedBill(std::move(charges), std::move(orders)), bill.total,
                                           loyaltyDiscount, bill.tax, bill.memberDiscount, bill.memberDiscountPercent,
                                           bill.membershipId);

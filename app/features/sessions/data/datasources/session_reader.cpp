@@ -89,11 +89,6 @@ int64_t SessionReader::voidGraceSeconds() const {
   return ok ? value : 60;
 }
 
-bool SessionReader::loyaltyEnabled() const {
-  const std::optional<SettingModel> setting = db_.settingsDao().getSetting(QStringLiteral("loyalty_enabled"));
-  return setting && setting->value == QLatin1String("true");
-}
-
 std::optional<QString> SessionReader::currentOpenShiftId() const { return db_.shiftsDao().getCurrentOpenShiftId(); }
 
 std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>> SessionReader::billableOrders(

@@ -38,7 +38,6 @@ class SessionReader {
   [[nodiscard]] bool isActiveUser(const QString& userId, bool mustBeAdmin) const;
   // "session_void_grace_seconds", 60 when unset or unreadable.
   [[nodiscard]] int64_t voidGraceSeconds() const;
-  [[nodiscard]] bool loyaltyEnabled() const;
   [[nodiscard]] std::optional<QString> currentOpenShiftId() const;
 
   // The session's billable cafeteria orders with their items.
