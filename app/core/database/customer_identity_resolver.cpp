@@ -26,9 +26,19 @@ std::optional<CustomerModel> CustomerIdentityResolver::canonicalOf(const std::op
 }
 
 std::vector<QString> CustomerIdentityResolver::familyOf(const QString& customerId) const {
-  const std::optional<CustomerModel> root = canonicalOf(customerId);
-  if (!root) return {customerId};
-  return familyOfRoot(root->id);
+  // The chain is followed as canonicalOf follows it, reading only each link.
+  QSet<QString> visited;
+  QString current = customerId;
+  while (true) {
+    if (visited.contains(current)) {
+      throw DatabaseException(QStringLiteral("سلسلة دمج العملاء غير صالحة"), QStringLiteral("CUSTOMER_ALIAS_CYCLE"));
+    }
+    visited.insert(current);
+    const std::optional<SqlRow> link = db_.selectOne("SELECT id, merged_into_id FROM customers WHERE id = ?", {current});
+    if (!link) return {customerId};
+    if (link->at(1).isNull()) return familyOfRoot(link->at(0).toText());
+    current = link->at(1).toText();
+  }
 }
 
 std::vector<QString> CustomerIdentityResolver::familyOfRoot(const QString& rootId) const {

@@ -12,10 +12,21 @@ ShiftsDao::ShiftsDao(AppDatabase& db) : db_(db) {}
 
 void ShiftsDao::insertShift(const ShiftsCompanion& row) const { db_.shifts().insert(row); }
 
-std::optional<ShiftModel> ShiftsDao::getCurrentOpenShift() const {
-  // Even if two shifts were ever left open, the newest one is the current shift.
-  return db_.shifts().lookup("WHERE closed_at IS NULL AND is_deleted = 0 ORDER BY " + newestFirst("opened_at") +
-                             " LIMIT 1");
+namespace {
+
+// Even if two shifts were ever left open, the newest one is the current shift.
+const std::string kCurrentOpenShift = "WHERE closed_at IS NULL AND is_deleted = 0 ORDER BY " + newestFirst("opened_at") +
+                                      " LIMIT 1";
+
+}  // namespace
+
+std::optional<ShiftModel> ShiftsDao::getCurrentOpenShift() const { return db_.shifts().lookup(kCurrentOpenShift); }
+
+std::optional<QString> ShiftsDao::getCurrentOpenShiftId() const {
+  static const std::string sql = "SELECT id FROM shifts " + kCurrentOpenShift;
+  const std::optional<SqlRow> row = db_.selectOne(sql);
+  if (!row) return std::nullopt;
+  return row->at(0).toText();
 }
 
 std::optional<ShiftModel> ShiftsDao::getShiftById(const QString& id) const {

@@ -19,6 +19,8 @@ class ShiftsDao {
   void insertShift(const ShiftsCompanion& row) const;
   // The open shift (no closed_at) opened last, or none.
   [[nodiscard]] std::optional<ShiftModel> getCurrentOpenShift() const;
+  // The same shift's id alone: the sort over the open shifts then carries only their ids.
+  [[nodiscard]] std::optional<QString> getCurrentOpenShiftId() const;
   [[nodiscard]] std::optional<ShiftModel> getShiftById(const QString& id) const;
   // Closes the shift at `closedAt` (now when none): counted and expected balances, their
   // difference, and the notes (none clears them). The caller checks that the shift exists and is

@@ -64,6 +64,7 @@ int64_t share(int64_t points, int64_t base, int64_t refunded) {
 }  // namespace
 
 LoyaltySettings LoyaltyLedger::settings() const {
+  if (settings_) return *settings_;
   const SettingsDao& dao = db_.settingsDao();
   LoyaltySettings s;
   const auto enabled = dao.getSetting(loyalty_keys::enabled);
@@ -71,6 +72,7 @@ LoyaltySettings LoyaltyLedger::settings() const {
   s.pointsPerUnit = dao.getIntSetting(loyalty_keys::pointsPerUnit, 1);
   s.unitPiastres = dao.getIntSetting(loyalty_keys::unitPiastres, 1000);
   s.pointValuePiastres = dao.getIntSetting(loyalty_keys::pointValuePiastres, 50);
+  settings_ = s;
   return s;
 }
 

@@ -39,6 +39,8 @@ class LoyaltyLedger {
  public:
   explicit LoyaltyLedger(AppDatabase& db) : db_(db) {}
 
+  // Read on the first call and kept: a ledger serves one command, inside which nothing else
+  // writes the programme's settings.
   [[nodiscard]] LoyaltySettings settings() const;
   // The earn entry of one money row just written, or none when it earns nothing. A new entry
   // takes `entryId` when one is given (a caller that named it beforehand), else a new id.
@@ -82,6 +84,7 @@ class LoyaltyLedger {
                                                                const QString& key) const;
 
   AppDatabase& db_;
+  mutable std::optional<LoyaltySettings> settings_;
 };
 
 }  // namespace orvanta

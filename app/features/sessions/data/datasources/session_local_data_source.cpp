@@ -137,16 +137,15 @@ Session SessionLocalDataSource::writeSessionUpdate(std::optional<SessionModel> r
       if (!row) SessionPlanner::throwNotFound();
       const DateTime now = nowLocal();
       SessionPlanner::apply(*row, u, now);
-      writer.updateSession(*row);
-      if (u.status == SessionStatus::Completed || u.status == SessionStatus::Cancelled) {
-        if (std::optional<ResourceModel> resource = reader.resource(row->resourceId)) {
-          writer.setResourceStatus(std::move(*resource), QStringLiteral("available"), now);
-        }
+      // Every column is written from the row, so the row is what is stored now.
+      if (!writer.updateSession(*row)) {
+        throw DatabaseException(QStringLiteral("فشل تحديث الجلسة"), QStringLiteral("SESSION_UPDATE_FAILED"));
       }
-      std::optional<SessionModel> stored = reader.session(u.sessionId);
-      if (!stored) throw DatabaseException(QStringLiteral("فشل تحديث الجلسة"), QStringLiteral("SESSION_UPDATE_FAILED"));
+      if (u.status == SessionStatus::Completed || u.status == SessionStatus::Cancelled) {
+        writer.setResourceStatus(row->resourceId, QStringLiteral("available"), now);
+      }
       Logger::info(QStringLiteral("Session updated successfully: %1").arg(u.sessionId));
-      return SessionModelMapper::toEntity(*stored);
+      return SessionModelMapper::toEntity(*row);
     });
   });
 }
@@ -239,7 +238,7 @@ Session SessionLocalDataSource::createSession(const QString& resourceId, const Q
 
     writer.insertSession(SessionPlanner::sessionRow(id, resourceId, customerName, customerId, employeeId, reservationId,
                                                     startTrigger, price, membership, now));
-    writer.setResourceStatus(std::move(*resource), QStringLiteral("busy"), now);
+    writer.setResourceStatus(resource->id, QStringLiteral("busy"), now);
 
     const std::optional<SessionModel> stored = reader.session(id);
     if (!stored) throw DatabaseException(QStringLiteral("فشل إنشاء الجلسة"), QStringLiteral("SESSION_CREATE_FAILED"));
@@ -325,20 +324,29 @@ Session SessionLocalDataSource::voidSession(const VoidSessionParams& p) const {
 
 SessionBill SessionLocalDataSource::buildSessionBill(const Session& session, int64_t taxRateBps) const {
   const SessionReader reader(db_);
-  const std::optional<ResourceModel> resource = readOrThrow("RESOURCE_READ_ERROR", QStringLiteral("فشل قراءة الجهاز: "),
-                                                            [&] { return reader.resource(session.resourceId); });
-  if (!resource) throw DatabaseException(QStringLiteral("المورد غير موجود"), QStringLiteral("RESOURCE_NOT_FOUND"));
+  const ResourceModel resource = billedResource(session);
+  return billOver(session, resource, reader.billableOrders(session.id), reader.sessionCharges(session.id),
+                  reader.sessionIncludingDeleted(session.id), taxRateBps);
+}
 
-  const auto orders = reader.billableOrders(session.id);
-  const std::vector<TransactionModel> charges = reader.sessionCharges(session.id);
+ResourceModel SessionLocalDataSource::billedResource(const Session& session) const {
+  std::optional<ResourceModel> resource = readOrThrow("RESOURCE_READ_ERROR", QStringLiteral("فشل قراءة الجهاز: "),
+                                                      [&] { return SessionReader(db_).resource(session.resourceId); });
+  if (!resource) throw DatabaseException(QStringLiteral("المورد غير موجود"), QStringLiteral("RESOURCE_NOT_FOUND"));
+  return std::move(*resource);
+}
+
+SessionBill SessionLocalDataSource::billOver(
+    const Session& session, const ResourceModel& resource,
+    const std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>>& orders,
+    const std::vector<TransactionModel>& charges, const std::optional<SessionModel>& row, int64_t taxRateBps) const {
   std::vector<PlannedPackageUsage> takes;
   if (!session.isFixedPrice()) {
     takes = PackageLedger(db_, clock_).planCoverage(SessionPlanner::trimmedOrNone(session.customerId), nowLocal(),
                                                     calculateBillableMinutes(session.billableSeconds()),
                                                     session.pricingPlanId);
   }
-  return SessionPlanner::bill(session, resource->name, orders, charges, takes,
-                              reader.sessionIncludingDeleted(session.id), taxRateBps);
+  return SessionPlanner::bill(session, resource.name, orders, charges, takes, row, taxRateBps);
 }
 
 // ---- The allocation snapshot ---------------------------------------------------------------
@@ -373,15 +381,21 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
 
     const std::optional<QString> customerId = SessionPlanner::trimmedOrNone(session.customerId);
     PackageLedger(db_, clock_).expireDue(customerId);
-    const SessionBill bill = buildSessionBill(session, taxRateBps);
+    // The tab is read once, for the bill and for the snapshot; the row's membership is the one
+    // just read (observing the time changes nothing else in it).
+    ResourceModel resource = billedResource(session);
+    auto orders = reader.billableOrders(sessionId);
+    std::vector<TransactionModel> charges = reader.sessionCharges(sessionId);
+    const SessionBill bill = billOver(session, resource, orders, charges, row, taxRateBps);
     const LoyaltyLedger loyalty(db_);
     const int64_t loyaltyDiscount = p.loyaltyPoints == 0 ? 0 : loyalty.redemptionValue(bill.total, customerId, p.loyaltyPoints);
     const int64_t amountDue = bill.total - loyaltyDiscount;
 
     std::optional<SettlementAllocations> snapshot;
-    if (reader.loyaltyEnabled() || !bill.packageCoverages.empty() || bill.memberDiscount > 0) {
-      snapshot = settlementSnapshot(sessionId, bill.total, loyaltyDiscount, bill.tax, bill.memberDiscount,
-                                    bill.memberDiscountPercent, bill.membershipId);
+    if (loyalty.settings().enabled || !bill.packageCoverages.empty() || bill.memberDiscount > 0) {
+      snapshot = SessionPlanner::snapshot(reader.storedBill(std::move(charges), std::move(orders)), bill.total,
+                                          loyaltyDiscount, bill.tax, bill.memberDiscount, bill.memberDiscountPercent,
+                                          bill.membershipId);
     }
     const int64_t settlementTax = snapshot ? snapshot->tax() : bill.tax;
     if (p.expectedTotal && *p.expectedTotal != amountDue) {
@@ -404,11 +418,11 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
     // The settlement row.
     const DateTime stamp = nowLocal();
     const QString settlementId = newUuidV4();
-    const std::optional<ShiftModel> shift = reader.currentOpenShift();
+    const std::optional<QString> shiftId = reader.currentOpenShiftId();
     const QString& method = p.paymentMethod;
     const bool takesCash = SessionPlanner::takesCash(method, p.tenderParts, amountDue);
     const bool reducedByPointsOrPackages = p.loyaltyPoints > 0 || !bill.packageCoverages.empty();
-    if (takesCash && !shift && (amountDue > 0 || !reducedByPointsOrPackages)) {
+    if (takesCash && !shiftId && (amountDue > 0 || !reducedByPointsOrPackages)) {
       throw DatabaseException(QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل تحصيل الجلسة نقداً"),
                               QStringLiteral("NO_OPEN_SHIFT"));
     }
@@ -419,7 +433,6 @@ EndedSession SessionLocalDataSource::endSession(const EndSessionParams& p, int64
       dueAt = guard.dueAtFor(stamp, customerId);
     }
 
-    const std::optional<QString> shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
     // The snapshot names the ledger entries written after the settlement: their ids are chosen
     // now, so the settlement is written once with its final notes.
     std::optional<QString> redeemId;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/database/tables/cafeteria_order_items_table.h"
+#include "core/database/tables/cafeteria_orders_table.h"
+#include "core/database/tables/resources_table.h"
 #include "core/database/tables/sessions_table.h"
+#include "core/database/tables/transactions_table.h"
 #include "core/utils/date_time.h"
 #include "features/resources/domain/entities/resource.h"
 #include "features/sessions/domain/entities/session.h"
@@ -12,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -99,6 +104,13 @@ class SessionLocalDataSource {
   // Applies `update` to `row` (the row as observed and not yet written; none reads it as
   // stored), writes it once and frees the resource on completion or cancellation.
   Session writeSessionUpdate(std::optional<SessionModel> row, const SessionUpdate& update) const;
+  // The session's resource; DatabaseException "RESOURCE_NOT_FOUND" when it is gone.
+  [[nodiscard]] ResourceModel billedResource(const Session& session) const;
+  // The bill over the tab and the session row read before (`row` gives the membership).
+  [[nodiscard]] SessionBill billOver(
+      const Session& session, const ResourceModel& resource,
+      const std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>>& orders,
+      const std::vector<TransactionModel>& charges, const std::optional<SessionModel>& row, int64_t taxRateBps) const;
   [[nodiscard]] DateTime nowLocal() const;
 
   AppDatabase& db_;

@@ -89,12 +89,7 @@ int64_t SessionReader::voidGraceSeconds() const {
   return ok ? value : 60;
 }
 
-bool SessionReader::loyaltyEnabled() const {
-  const std::optional<SettingModel> setting = db_.settingsDao().getSetting(QStringLiteral("loyalty_enabled"));
-  return setting && setting->value == QLatin1String("true");
-}
-
-std::optional<ShiftModel> SessionReader::currentOpenShift() const { return db_.shiftsDao().getCurrentOpenShift(); }
+std::optional<QString> SessionReader::currentOpenShiftId() const { return db_.shiftsDao().getCurrentOpenShiftId(); }
 
 std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>> SessionReader::billableOrders(
     const QString& sessionId) const {
@@ -110,11 +105,21 @@ std::vector<TransactionModel> SessionReader::sessionCharges(const QString& sessi
 }
 
 StoredBill SessionReader::storedBill(const QString& sessionId) const {
+  std::vector<TransactionModel> charges = sessionCharges(sessionId);
+  return storedBill(std::move(charges), billableOrders(sessionId));
+}
+
+StoredBill SessionReader::storedBill(
+    std::vector<TransactionModel> charges,
+    std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>> orders) const {
   StoredBill bill;
-  for (const TransactionModel& charge : sessionCharges(sessionId)) {
-    bill.charges.emplace_back(charge, db_.transactionItems().list("WHERE transaction_id = ? ORDER BY rowid", {charge.id}));
+  bill.charges.reserve(charges.size());
+  for (TransactionModel& charge : charges) {
+    std::vector<TransactionItemModel> items =
+        db_.transactionItems().list("WHERE transaction_id = ? ORDER BY rowid", {charge.id});
+    bill.charges.emplace_back(std::move(charge), std::move(items));
   }
-  bill.orders = billableOrders(sessionId);
+  bill.orders = std::move(orders);
   return bill;
 }
 

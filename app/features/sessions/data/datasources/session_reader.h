@@ -2,7 +2,6 @@
 
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/settings_table.h"
-#include "core/database/tables/shifts_table.h"
 #include "features/sessions/data/datasources/session_planner.h"
 
 #include <QString>
@@ -39,8 +38,7 @@ class SessionReader {
   [[nodiscard]] bool isActiveUser(const QString& userId, bool mustBeAdmin) const;
   // "session_void_grace_seconds", 60 when unset or unreadable.
   [[nodiscard]] int64_t voidGraceSeconds() const;
-  [[nodiscard]] bool loyaltyEnabled() const;
-  [[nodiscard]] std::optional<ShiftModel> currentOpenShift() const;
+  [[nodiscard]] std::optional<QString> currentOpenShiftId() const;
 
   // The session's billable cafeteria orders with their items.
   [[nodiscard]] std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>> billableOrders(
@@ -48,6 +46,10 @@ class SessionReader {
   [[nodiscard]] std::vector<TransactionModel> sessionCharges(const QString& sessionId) const;
   // Charges with their items, then orders with theirs.
   [[nodiscard]] StoredBill storedBill(const QString& sessionId) const;
+  // The same tab over `charges` and `orders` read before: only the charges' items are read.
+  [[nodiscard]] StoredBill storedBill(
+      std::vector<TransactionModel> charges,
+      std::vector<std::pair<CafeteriaOrderModel, std::vector<CafeteriaOrderItemModel>>> orders) const;
   // Whether a point-of-sale charge or a billable cafeteria order is on the session's tab.
   [[nodiscard]] bool hasTabItems(const QString& sessionId) const;
 

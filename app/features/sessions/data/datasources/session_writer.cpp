@@ -11,12 +11,10 @@ SessionWriter::SessionWriter(AppDatabase& db) : db_(db), rows_(db) {}
 
 void SessionWriter::insertSession(const SessionsCompanion& row) const { db_.sessionsDao().insertSession(row); }
 
-void SessionWriter::updateSession(const SessionModel& row) const { db_.sessionsDao().updateSession(row.toCompanion()); }
+bool SessionWriter::updateSession(const SessionModel& row) const { return db_.sessionsDao().updateSession(row.toCompanion()); }
 
-void SessionWriter::setResourceStatus(ResourceModel resource, const QString& status, const DateTime& now) const {
-  resource.status = status;
-  resource.updatedAt = now;
-  db_.resourcesDao().updateResource(resource.toCompanion());
+void SessionWriter::setResourceStatus(const QString& resourceId, const QString& status, const DateTime& now) const {
+  db_.execute("UPDATE resources SET status = ?, updated_at = ? WHERE id = ? AND is_deleted = 0", {status, now, resourceId});
 }
 
 bool SessionWriter::completeReservation(const QString& reservationId, const DateTime& now) const {

@@ -22,8 +22,11 @@ class SessionWriter {
   explicit SessionWriter(AppDatabase& db);
 
   void insertSession(const SessionsCompanion& row) const;
-  void updateSession(const SessionModel& row) const;
-  void setResourceStatus(ResourceModel resource, const QString& status, const DateTime& now) const;
+  // False when no row has the id.
+  bool updateSession(const SessionModel& row) const;
+  // Writes the status and its stamp alone: the resource's pricing, which a full write checks
+  // again, stays as stored. No row changes for a deleted resource.
+  void setResourceStatus(const QString& resourceId, const QString& status, const DateTime& now) const;
   // Marks a pending or confirmed reservation completed; false when no such row changed.
   [[nodiscard]] bool completeReservation(const QString& reservationId, const DateTime& now) const;
   // The customer found by phone keeps its stored name; a new one is written under `id`.
