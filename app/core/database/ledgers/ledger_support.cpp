@@ -51,16 +51,43 @@ std::optional<int64_t> optionalInt(const SqlValue& v) {
   return v.toInt();
 }
 
-}  // namespace orvanta::ledger
-
-#include "core/utils/ordered_json.h"
-
-namespace orvanta::ledger {
-
+// Written straight into one buffer, escaped as a JSON serializer escapes strings: a page binds
+// several sets of thousands of ids, and a document tree per set cost more than the reads.
 SqlValue idSet(const std::vector<QString>& ids) {
-  OrderedJson array = OrderedJson::array();
-  for (const QString& id : ids) array.push_back(id.toStdString());
-  return SqlValue(QString::fromStdString(array.dump()));
+  qsizetype size = 2;
+  for (const QString& id : ids) size += id.size() + 3;
+  QString out;
+  out.reserve(size);
+  out += QLatin1Char('[');
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const QString& id : ids) {
+    if (out.size() > 1) out += QLatin1Char(',');
+    out += QLatin1Char('"');
+    for (const QChar c : id) {
+      const char16_t u = c.unicode();
+      if (u >= 0x20 && u != u'"' && u != u'\\') {
+        out += c;
+        continue;
+      }
+      out += QLatin1Char('\\');
+      switch (u) {
+        case u'"': out += QLatin1Char('"'); break;
+        case u'\\': out += QLatin1Char('\\'); break;
+        case u'\b': out += QLatin1Char('b'); break;
+        case u'\f': out += QLatin1Char('f'); break;
+        case u'\n': out += QLatin1Char('n'); break;
+        case u'\r': out += QLatin1Char('r'); break;
+        case u'\t': out += QLatin1Char('t'); break;
+        default:
+          out += QLatin1String("u00");
+          out += QLatin1Char(kHex[u >> 4]);
+          out += QLatin1Char(kHex[u & 0xF]);
+      }
+    }
+    out += QLatin1Char('"');
+  }
+  out += QLatin1Char(']');
+  return SqlValue(std::move(out));
 }
 
 }  // namespace orvanta::ledger
