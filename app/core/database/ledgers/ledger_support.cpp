@@ -63,10 +63,16 @@ SqlValue idSet(const std::vector<QString>& ids) {
   for (const QString& id : ids) {
     if (out.size() > 1) out += QLatin1Char(',');
     out += QLatin1Char('"');
-    for (const QChar c : id) {
-      const char16_t u = c.unicode();
+    // The plain run before the first character that needs escaping goes in at once.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(id.constData());
+    const char16_t* const end = begin + id.size();
+    const char16_t* plain = begin;
+    while (plain != end && *plain >= 0x20 && *plain != u'"' && *plain != u'\\') ++plain;
+    out.append(id.constData(), plain - begin);
+    for (const char16_t* p = plain; p != end; ++p) {
+      const char16_t u = *p;
       if (u >= 0x20 && u != u'"' && u != u'\\') {
-        out += c;
+        out += QChar(u);
         continue;
       }
       out += QLatin1Char('\\');
