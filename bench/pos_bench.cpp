@@ -8,7 +8,9 @@
 //     reads need no write of their own to hold the lock;
 //   - the sales history's first page of the busiest day with its display lookup (the money-event
 //     projection and SalesHistoryDisplayData.read), against the same rows read by hand, each set
-//     in one statement by the index that finds it.
+//     in one statement by the index that finds it, and the names, session labels, item lines and
+//     membership discount lines the page shows, read by the C API into plain maps (the run
+//     checks at its start that both sides give the same names and lines).
 // The copy is made once per run (VACUUM INTO), so the shared generated file is never written.
 
 #include "core/database/app_database.h"
