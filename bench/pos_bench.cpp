@@ -8,7 +8,9 @@
 //     reads need no write of their own to hold the lock;
 //   - the sales history's first page of the busiest day with its display lookup (the money-event
 //     projection and SalesHistoryDisplayData.read), against the same rows read by hand, each set
-//     in one statement by the index that finds it.
+//     in one statement by the index that finds it, and the names, session labels, item lines and
+//     membership discount lines the page shows, read by the C API into plain maps (the run
+//     checks at its start that both sides give the same names and lines).
 // The copy is made once per run (VACUUM INTO), so the shared generated file is never written.
 
 #include "core/database/app_database.h"
@@ -32,9 +34,13 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -190,6 +196,139 @@ void handWrittenSale() {
       .waitForFinished();
 }
 
+// The display lookup's values by the C API into plain maps: every user's and customer's name,
+// the sessions' labels, the item lines and the membership discount lines, texts in UTF-8.
+struct HandDisplay {
+  std::unordered_map<std::string, std::string> employees;
+  std::unordered_map<std::string, std::string> customers;
+  std::unordered_map<std::string, std::string> sessions;
+  std::unordered_map<std::string, std::vector<std::string>> items;
+  std::unordered_map<std::string, std::string> memberDiscounts;
+};
+
+std::string columnText(sqlite3_stmt* st, int i) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+template <class OnRow>
+void eachRow(sqlite3* db, const char* sql, const std::string* idSet, OnRow&& onRow) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+  if (idSet) sqlite3_bind_text(st, 1, idSet->data(), static_cast<int>(idSet->size()), SQLITE_STATIC);
+  while (sqlite3_step(st) == SQLITE_ROW) onRow(st);
+  sqlite3_finalize(st);
+}
+
+// Arabic-Indic digits of `value`, grouped by three with U+066C when `grouped`.
+void appendArabicDigits(std::string& out, uint64_t value, bool grouped) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>(value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count - 1; i >= 0; --i) {
+    out += '\xD9';
+    out += static_cast<char>(0xA0 + digits[i]);
+    if (grouped && i > 0 && i % 3 == 0) out += "\xD9\xAC";
+  }
+}
+
+void appendMoney(std::string& out, int64_t piastres) {
+  const uint64_t magnitude = piastres < 0 ? 0 - static_cast<uint64_t>(piastres) : static_cast<uint64_t>(piastres);
+  if (piastres < 0) out += '-';
+  appendArabicDigits(out, magnitude / 100, true);
+  out += "\xD9\xAB";
+  out += '\xD9';
+  out += static_cast<char>(0xA0 + magnitude % 100 / 10);
+  out += '\xD9';
+  out += static_cast<char>(0xA0 + magnitude % 10);
+  out += " \xD8\xAC.\xD9\x85";  // " ج.م"
+}
+
+// The two members of a settlement's snapshot that the discount line needs, read as the parser goes.
+struct DiscountSax : nlohmann::json_sax<nlohmann::json> {
+  int depth = 0;
+  int64_t* target = nullptr;
+  int64_t discount = 0;
+  int64_t percent = 0;
+  bool take(int64_t v) {
+    if (target) *target = v;
+    target = nullptr;
+    return true;
+  }
+  bool null() override { return take(0); }
+  bool boolean(bool) override { return take(0); }
+  bool number_integer(number_integer_t v) override { return take(v); }
+  bool number_unsigned(number_unsigned_t v) override { return take(static_cast<int64_t>(v)); }
+  bool number_float(number_float_t, const string_t&) override { return take(0); }
+  bool string(string_t&) override { return take(0); }
+  bool binary(binary_t&) override { return take(0); }
+  bool start_object(std::size_t) override { target = nullptr; return ++depth, true; }
+  bool end_object() override { return --depth, true; }
+  bool start_array(std::size_t) override { target = nullptr; return ++depth, true; }
+  bool end_array() override { return --depth, true; }
+  bool key(string_t& k) override {
+    target = depth != 1 ? nullptr : k == "member_discount" ? &discount : k == "member_discount_percent" ? &percent : nullptr;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+HandDisplay handDisplay(sqlite3* db, const std::vector<QString>& sessions, const std::vector<QString>& eventRows) {
+  HandDisplay out;
+  eachRow(db, "SELECT id, username FROM users", nullptr,
+          [&](sqlite3_stmt* st) { out.employees.emplace(columnText(st, 0), columnText(st, 1)); });
+  eachRow(db, "SELECT id, name FROM customers", nullptr,
+          [&](sqlite3_stmt* st) { out.customers.emplace(columnText(st, 0), columnText(st, 1)); });
+  const std::string sessionSet = ledger::idSet(sessions).toText().toStdString();
+  eachRow(db, "SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN "
+              "(SELECT value FROM json_each(?))",
+          &sessionSet, [&](sqlite3_stmt* st) {
+            std::string label;
+            for (int i = 1; i <= 3; ++i) {
+              const auto* part = sqlite3_column_text(st, i);
+              if (!part || !*part) continue;
+              if (!label.empty()) label += " \xC2\xB7 ";
+              label.append(reinterpret_cast<const char*>(part), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            }
+            out.sessions.emplace(columnText(st, 0), std::move(label));
+          });
+  const std::string listed = ledger::idSet(eventRows).toText().toStdString();
+  eachRow(db, "SELECT id, notes FROM transactions WHERE id IN (SELECT value FROM json_each(?)) AND "
+              "+type = 'session_settlement'",
+          &listed, [&](sqlite3_stmt* st) {
+            const std::string notes = columnText(st, 1);
+            const size_t marker = notes.find("|settlement_allocations_v1=");
+            if (marker == std::string::npos) return;
+            DiscountSax sax;
+            if (!nlohmann::json::sax_parse(notes.begin() + static_cast<std::ptrdiff_t>(marker + 27), notes.end(), &sax) ||
+                sax.discount < 1) {
+              return;
+            }
+            std::string line = "\xD8\xAE\xD8\xB5\xD9\x85 \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB6\xD9\x88\xD9\x8A\xD8\xA9 ";  // "خصم العضوية "
+            if (sax.percent < 0) line += '-';
+            appendArabicDigits(line, static_cast<uint64_t>(sax.percent < 0 ? -sax.percent : sax.percent), true);
+            line += "\xD9\xAA  \xE2\x88\x92";  // "٪", two spaces, "−"
+            appendMoney(line, sax.discount);
+            out.memberDiscounts.emplace(columnText(st, 0), std::move(line));
+          });
+  eachRow(db, "SELECT transaction_id, product_name, quantity, total FROM transaction_items WHERE transaction_id IN "
+              "(SELECT value FROM json_each(?))",
+          &listed, [&](sqlite3_stmt* st) {
+            std::string line = columnText(st, 1);
+            line += " \xC3\x97 ";  // " × "
+            const int64_t quantity = sqlite3_column_int64(st, 2);
+            if (quantity < 0) line += '-';
+            appendArabicDigits(line, static_cast<uint64_t>(quantity < 0 ? -quantity : quantity), false);
+            line += " \xE2\x80\x94 ";  // " — "
+            appendMoney(line, sqlite3_column_int64(st, 3));
+            out.items[columnText(st, 0)].push_back(std::move(line));
+          });
+  return out;
+}
+
 size_t enginePage() {
   Seeded& s = Seeded::instance();
   return s.db
@@ -298,17 +437,10 @@ size_t handWrittenPage() {
           }
           rows += d.select("SELECT id, customer_id FROM customer_packages WHERE id" + in, {ledger::idSet(packages)}).size();
         });
-        // The names and lines beside the listed events.
-        rows += d.select("SELECT id, username FROM users").size();
-        rows += d.select("SELECT id, name FROM customers").size();
-        rows += d.select("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id" + in,
-                         {ledger::idSet(sessions)})
-                    .size();
-        const SqlArgs listed{ledger::idSet(eventRows)};
-        rows += d.select("SELECT id, notes FROM transactions WHERE id" + in + " AND +type = 'session_settlement'", listed).size();
-        rows += d.select("SELECT transaction_id, product_name, quantity, total FROM transaction_items WHERE transaction_id" + in,
-                         listed)
-                    .size();
+        // The names and lines beside the listed events, as the page shows them.
+        const HandDisplay display = handDisplay(d.connection().handle(), sessions, eventRows);
+        rows += display.employees.size() + display.customers.size() + display.sessions.size() +
+                display.items.size() + display.memberDiscounts.size();
         return rows;
       })
       .result();
@@ -320,6 +452,43 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   Seeded& s = Seeded::instance();
+  // Both sides must show the same names and lines, or the figure compares different work.
+  const bool same = s.db
+                        ->run([range = s.busyDay](AppDatabase& d) {
+                          const MoneyEventPage page = MoneyEventProjection(d).load(range.start, range.end);
+                          const SalesHistoryDisplayData names = SalesHistoryDisplayData::read(d, page.events());
+                          std::vector<QString> sessions;
+                          std::vector<QString> listed;
+                          for (const MoneyEvent& e : page.events()) {
+                            if (e.sessionId) sessions.push_back(*e.sessionId);
+                            if (e.sourceType == QLatin1String("transaction")) listed.push_back(e.sourceId);
+                          }
+                          const HandDisplay hand = handDisplay(d.connection().handle(), sessions, listed);
+                          const auto sameMap = [](const QHash<QString, QString>& a, const std::unordered_map<std::string, std::string>& b) {
+                            if (static_cast<size_t>(a.size()) != b.size()) return false;
+                            for (auto it = a.cbegin(); it != a.cend(); ++it) {
+                              const auto found = b.find(it.key().toStdString());
+                              if (found == b.end() || found->second != it.value().toStdString()) return false;
+                            }
+                            return true;
+                          };
+                          bool itemsSame = static_cast<size_t>(names.items.size()) == hand.items.size();
+                          for (auto it = names.items.cbegin(); itemsSame && it != names.items.cend(); ++it) {
+                            const auto found = hand.items.find(it.key().toStdString());
+                            itemsSame = found != hand.items.end() && found->second.size() == it->size();
+                            for (size_t i = 0; itemsSame && i < it->size(); ++i) itemsSame = (*it)[i].toStdString() == found->second[i];
+                          }
+                          std::printf("%lld member discounts, %lld item lists\n", static_cast<long long>(names.memberDiscounts.size()),
+                                      static_cast<long long>(names.items.size()));
+                          return sameMap(names.employees, hand.employees) && sameMap(names.customers, hand.customers) &&
+                                 sameMap(names.sessions, hand.sessions) && sameMap(names.memberDiscounts, hand.memberDiscounts) &&
+                                 itemsSame;
+                        })
+                        .result();
+  if (!same) {
+    std::fprintf(stderr, "the hand-written display values differ from the program's\n");
+    return 1;
+  }
   std::printf("busiest day %s: %zu projected events and lines, %zu rows read by hand\n",
               qPrintable(s.busyDay.start.toQDateTime().date().toString(Qt::ISODate)), enginePage(), handWrittenPage());
   std::fflush(stdout);

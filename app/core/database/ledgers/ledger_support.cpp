@@ -51,16 +51,49 @@ std::optional<int64_t> optionalInt(const SqlValue& v) {
   return v.toInt();
 }
 
-}  // namespace orvanta::ledger
-
-#include "core/utils/ordered_json.h"
-
-namespace orvanta::ledger {
-
+// Written straight into one buffer, escaped as a JSON serializer escapes strings: a page binds
+// several sets of thousands of ids, and a document tree per set cost more than the reads.
 SqlValue idSet(const std::vector<QString>& ids) {
-  OrderedJson array = OrderedJson::array();
-  for (const QString& id : ids) array.push_back(id.toStdString());
-  return SqlValue(QString::fromStdString(array.dump()));
+  qsizetype size = 2;
+  for (const QString& id : ids) size += id.size() + 3;
+  QString out;
+  out.reserve(size);
+  out += QLatin1Char('[');
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const QString& id : ids) {
+    if (out.size() > 1) out += QLatin1Char(',');
+    out += QLatin1Char('"');
+    // The plain run before the first character that needs escaping goes in at once.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(id.constData());
+    const char16_t* const end = begin + id.size();
+    const char16_t* plain = begin;
+    while (plain != end && *plain >= 0x20 && *plain != u'"' && *plain != u'\\') ++plain;
+    out.append(id.constData(), plain - begin);
+    for (const char16_t* p = plain; p != end; ++p) {
+      const char16_t u = *p;
+      if (u >= 0x20 && u != u'"' && u != u'\\') {
+        out += QChar(u);
+        continue;
+      }
+      out += QLatin1Char('\\');
+      switch (u) {
+        case u'"': out += QLatin1Char('"'); break;
+        case u'\\': out += QLatin1Char('\\'); break;
+        case u'\b': out += QLatin1Char('b'); break;
+        case u'\f': out += QLatin1Char('f'); break;
+        case u'\n': out += QLatin1Char('n'); break;
+        case u'\r': out += QLatin1Char('r'); break;
+        case u'\t': out += QLatin1Char('t'); break;
+        default:
+          out += QLatin1String("u00");
+          out += QLatin1Char(kHex[u >> 4]);
+          out += QLatin1Char(kHex[u & 0xF]);
+      }
+    }
+    out += QLatin1Char('"');
+  }
+  out += QLatin1Char(']');
+  return SqlValue(std::move(out));
 }
 
 }  // namespace orvanta::ledger

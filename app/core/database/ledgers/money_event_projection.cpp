@@ -222,15 +222,20 @@ class MoneyEventLoader {
     for (const auto& e : redemptions_) note(e.sessionId);
     for (const auto& e : packageEntries_) note(e.sessionId);
     extra = ledger::distinct(extra);
+    const std::optional<SqlValue> extraSet = extra.empty() ? std::nullopt : std::optional<SqlValue>(ledger::idSet(extra));
     // By the ids: the unary + keeps the status index (every completed session) out of the plan.
-    for (SessionModel& s : listByIds<SessionModel>(extra, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ",
+    for (SessionModel& s : listByIds<SessionModel>(extraSet, "id", "WHERE +status = 'completed' AND is_deleted = 0 AND ",
                                                       [this](const std::string& clause, const SqlArgs& args) {
                                                         return sessionsBy(clause, args);
                                                       })) {
       sessions_.push_back(std::move(s));
     }
-    X_.putAll(transactionsIn(extra, "session_id", kSettlementsHead));
+    X_.putAll(listByIds<TransactionModel>(extraSet, "session_id", kSettlementsHead,
+                                          [this](const std::string& clause, const SqlArgs& args) {
+                                            return transactions(clause, args);
+                                          }));
     for (const SessionModel& s : sessions_) sessionList_.push_back(s.id);
+    if (!sessionList_.empty()) sessionSet_ = ledger::idSet(sessionList_);
   }
 
   // Rows that return, correct or refund a row of the working set: by their original, or by the
@@ -357,7 +362,7 @@ class MoneyEventLoader {
     auto loyaltyWhere = [this](const std::string& clause, const SqlArgs& args) { return loyaltyBy(clause, args); };
     loyalty.putAll(redemptions_);
     loyalty.putAll(listByIds<LoyaltyEntryModel>(linkedSet_, "transaction_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
-    loyalty.putAll(listByIds<LoyaltyEntryModel>(sessionList_, "session_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
+    loyalty.putAll(listByIds<LoyaltyEntryModel>(sessionSet_, "session_id", "WHERE kind = 'redeem' AND ", loyaltyWhere));
     for (const LoyaltyEntryModel& l : loyalty.rows()) {
       MoneyEvent e;
       e.id = QStringLiteral("loyalty:") + l.id;
@@ -383,7 +388,7 @@ class MoneyEventLoader {
     auto packagesWhere = [this](const std::string& clause, const SqlArgs& args) { return packagesBy(clause, args); };
     packages.putAll(packageEntries_);
     packages.putAll(listByIds<PackageEntryModel>(linkedSet_, "transaction_id", "WHERE ", packagesWhere));
-    packages.putAll(listByIds<PackageEntryModel>(sessionList_, "session_id", "WHERE ", packagesWhere));
+    packages.putAll(listByIds<PackageEntryModel>(sessionSet_, "session_id", "WHERE ", packagesWhere));
     std::vector<QString> packageIds;
     for (const PackageEntryModel& p : packages.rows()) packageIds.push_back(p.customerPackageId);
     QHash<QString, QString> customerOfPackage;
@@ -509,6 +514,7 @@ class MoneyEventLoader {
   size_t primarySessions_ = 0;
   std::vector<QString> sessionIds_;   // of the period's sessions
   std::vector<QString> sessionList_;  // of every session read
+  std::optional<SqlValue> sessionSet_;  // the same as one set; none for none
 
   Keyed<TransactionModel> X_;  // the working set of transactions
   std::optional<SqlValue> linkedSet_;  // its ids as one set, once it is complete

@@ -1,4 +1,5 @@
 #include "core/database/ledgers/itemless_return_cost.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/money_event_projection.h"
 #include "core/database/ledgers/product_consumption_queries.h"
 #include "core/database/ledgers/revenue_ledger.h"
@@ -8,6 +9,7 @@
 #include "core/database/transaction_kinds.h"
 #include "core/database/instant_range.h"
 #include "core/error/exceptions.h"
+#include "core/utils/ordered_json.h"
 #include "support/lounge_data_generator.h"
 
 #include "support/table_fixture.h"
@@ -171,6 +173,31 @@ TEST_F(LedgerTotalsTest, RevenueLedgerSumsEqualTheRowByRowFoldOfTheLoadedRows) {
       }
     }
   });
+}
+
+// An id set reads back through json_each as the same ids in the same order, whatever they hold,
+// and is the text a JSON serializer writes for the same array.
+class IdSetTest : public TableFixture {};
+
+TEST_F(IdSetTest, ReadsBackAsTheSameIdsAndTheSerializersText) {
+  const std::vector<std::vector<QString>> cases = {
+      {},
+      {QString()},
+      {QStringLiteral("5f0c2a1e-8d4b-4c6e-9a1f-2b3c4d5e6f70"), QStringLiteral("a")},
+      {QStringLiteral("quote\"back\\slash"), QStringLiteral("tab\tnew\nline\r\b\f"),
+       QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F), QStringLiteral("عميل ١٢٣"), QStringLiteral("😀")},
+  };
+  for (const std::vector<QString>& ids : cases) {
+    const SqlValue set = ledger::idSet(ids);
+    OrderedJson array = OrderedJson::array();
+    for (const QString& id : ids) array.push_back(id.toStdString());
+    EXPECT_EQ(set.toText().toStdString(), array.dump());
+    std::vector<QString> back;
+    sync([&](AppDatabase& d) {
+      for (const SqlRow& row : d.select("SELECT value FROM json_each(?) ORDER BY key", {set})) back.push_back(row.at(0).toText());
+    });
+    EXPECT_EQ(back, ids);
+  }
 }
 
 }  // namespace
