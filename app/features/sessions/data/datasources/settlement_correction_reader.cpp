@@ -112,8 +112,8 @@ LineSources lineSourcesOf(AppDatabase& db, const std::vector<const SettlementAll
 }
 
 // Units already credited and restocked per line of each corrected settlement, from the items of
-// its correction rows: summed in one query per slice of settlements, one row per line and kind
-// of row, however often a settlement was corrected. The line leads the grouping: the settlement
+// its correction rows: summed in one query per slice of settlements, one row per line with both
+// sums, however often a settlement was corrected. The line leads the grouping: the settlement
 // is the same over most rows, and a sort led by it compares its whole id before the line's.
 QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vector<StateRead>& reads) {
   std::vector<QString> corrected;
@@ -125,16 +125,16 @@ QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vect
       distinct(std::move(corrected)),
       [&](const SqlArgs& args, const std::string& list) {
         for (const SqlRow& r : db.select(
-                 "SELECT t.original_sale_id, i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, "
-                 "SUM(ABS(i.quantity)) FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+                 "SELECT t.original_sale_id, i.original_item_id, SUM(ABS(i.quantity)), SUM(ABS(i.quantity)) "
+                 "FILTER (WHERE substr(t.idempotency_key, 1, length(?1)) = ?1) FROM transaction_items i "
+                 "JOIN transactions t ON t.id = i.transaction_id "
                  "WHERE +t.type = 'return' AND t.original_sale_id IN " + list + " AND t.is_deleted = 0 "
-                 "AND i.original_item_id IS NOT NULL GROUP BY 2, 1, 3",
+                 "AND i.original_item_id IS NOT NULL GROUP BY 2, 1",
                  args)) {
           CorrectedUnits& settlement = units[r.at(0).toText()];
           const QString ref = r.at(1).toText();
-          const int64_t count = r.at(3).toInt();
-          settlement.restocked[ref] += count;
-          if (!r.at(2).isNull() && r.at(2).toInt() == 1) settlement.credited[ref] += count;
+          settlement.restocked.insert(ref, r.at(2).toInt());
+          if (!r.at(3).isNull()) settlement.credited.insert(ref, r.at(3).toInt());
         }
       },
       {SettlementCorrectionPlanner::kCreditNotePrefix});
