@@ -214,6 +214,14 @@ SettlementCorrectionSummary SettlementCorrectionPlanner::summaryOf(const QString
   for (auto& [base, group] : groups) {
     std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
+  // The rows that may pay back another's debt part, by key: a settlement corrected many times
+  // would otherwise be scanned whole for every row.
+  QHash<QString, std::vector<const TransactionModel*>> refundsByKey;
+  for (const TransactionModel& row : state.rows) {
+    if (row.idempotencyKey && row.idempotencyKey->endsWith(QLatin1String(":refund"))) {
+      refundsByKey[*row.idempotencyKey].push_back(&row);
+    }
+  }
   for (const TransactionModel& row : state.rows) {
     if (isOnAccountRefundKey(row.idempotencyKey)) continue;
     std::vector<const TransactionModel*> companions;
@@ -223,9 +231,9 @@ SettlementCorrectionSummary SettlementCorrectionPlanner::summaryOf(const QString
       if (group.front().second != &row) continue;
       for (size_t i = 1; i < group.size(); ++i) companions.push_back(group[i].second);
     } else if (row.idempotencyKey) {
-      const QString refundKey = onAccountRefundIdempotencyKey(*row.idempotencyKey);
-      for (const TransactionModel& other : state.rows) {
-        if (other.idempotencyKey == refundKey) companions.push_back(&other);
+      if (const auto refunds = refundsByKey.constFind(onAccountRefundIdempotencyKey(*row.idempotencyKey));
+          refunds != refundsByKey.constEnd()) {
+        companions = *refunds;
       }
     }
     s.corrections.push_back(correctionOf(row, companions, state.mixed, names));
