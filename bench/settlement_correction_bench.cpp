@@ -306,26 +306,57 @@ void handWrittenCreditNote() {
               {kSessionId});
           const QString settlementId = settlement.at(0).toText();
           const auto snapshot = SettlementAllocations::fromNotes(settlement.at(1).toText());
-          (void)d.select("SELECT id, amount, tax, idempotency_key, notes FROM transactions WHERE type = 'return' AND "
-                         "original_sale_id = ? AND is_deleted = 0",
-                         {settlementId});
-          (void)d.select("SELECT original_item_id, SUM(ABS(quantity)) FROM transaction_items WHERE transaction_id IN (SELECT id "
-                         "FROM transactions WHERE type = 'return' AND original_sale_id = ? AND is_deleted = 0) GROUP BY "
-                         "original_item_id",
-                         {settlementId});
+          // The earlier corrections: what they paid back, and the lines they credited without stock.
+          int64_t corrected = 0;
+          int unrestocked = 0;
+          bool reversed = false;
+          const std::vector<SqlRow> rows = d.select(
+              "SELECT id, amount, tax, idempotency_key, notes FROM transactions WHERE type = 'return' AND original_sale_id = ? "
+              "AND is_deleted = 0",
+              {settlementId});
+          for (const SqlRow& row : rows) {
+            corrected -= row.at(1).toInt();
+            reversed = reversed || row.at(3).toText().startsWith(QLatin1String("settlement-reversal:"));
+            if (row.at(4).toText().contains(QLatin1String("|unrestocked="))) ++unrestocked;
+          }
+          benchmark::DoNotOptimize(unrestocked);
+          const bool whole = reversed || settlement.at(2).toInt() - corrected <= 0;
+          const QString statusBefore = rows.empty() ? QStringLiteral("none") : whole ? QStringLiteral("full") : QStringLiteral("partial");
+          // The units each line already had back in stock, and those of them credited by a credit note.
+          QHash<QString, int64_t> restocked;
+          for (const SqlRow& row : d.select(
+                   "SELECT i.original_item_id, SUM(ABS(i.quantity)), SUM(ABS(i.quantity)) FILTER (WHERE "
+                   "t.idempotency_key GLOB 'settlement-credit-note:*') FROM transactions t JOIN transaction_items i "
+                   "ON i.transaction_id = t.id WHERE t.type = 'return' AND t.original_sale_id = ? AND t.is_deleted = 0 "
+                   "GROUP BY i.original_item_id",
+                   {settlementId})) {
+            restocked.insert(row.at(0).toText(), row.at(1).toInt());
+          }
+          // The lines' costs, the share of which goes back to stock with each unit.
+          SqlArgs refs;
+          for (const SettlementLineSnapshot& line : snapshot->lines) refs.push_back(line.ref);
+          QHash<QString, std::pair<int64_t, QString>> lineCosts;
+          for (const SqlRow& row : d.select("SELECT id, total_cost_snapshot, cost_basis FROM transaction_items WHERE id IN (" +
+                                                dao::placeholders(refs.size()) + ")",
+                                            refs)) {
+            lineCosts.insert(row.at(0).toText(), {row.at(1).toInt(), row.at(2).toText()});
+          }
           const QString key = QStringLiteral("settlement-credit-note:") + settlementId + QLatin1Char(':') + newUuidV4();
           (void)d.selectOne("SELECT id FROM transactions WHERE idempotency_key = ?", {key});
-          // The open shift the correction is recorded under (none on this file).
-          (void)d.selectOne("SELECT id FROM shifts WHERE closed_at IS NULL AND is_deleted = 0 "
-                            "ORDER BY julianday(opened_at) DESC LIMIT 1");
+          // The open shift the correction is recorded under.
+          const std::optional<SqlRow> shift = d.selectOne("SELECT id FROM shifts WHERE closed_at IS NULL AND is_deleted = 0 "
+                                                          "ORDER BY julianday(opened_at) DESC LIMIT 1");
+          const SqlValue shiftId = shift ? shift->at(0) : SqlValue();
           const DateTime now = DateTime::now();
           const QString id = newUuidV4();
           d.execute(
               "INSERT INTO transactions (id, type, amount, discount, tax, payment_method, idempotency_key, session_id, "
-              "original_sale_id, employee_id, notes, created_at, updated_at, is_deleted) VALUES (?, 'return', ?, 0, 0, 'card', ?, "
-              "?, ?, ?, ?, ?, ?, 0)",
-              {id, int64_t{-2000}, key, kSessionId, settlementId, b.admin,
-               QStringLiteral("settlement_correction|kind=credit_note|reason=تعويض"), now, now});
+              "shift_id, original_sale_id, employee_id, notes, created_at, updated_at, is_deleted) VALUES (?, 'return', ?, 0, 0, "
+              "'card', ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+              {id, int64_t{-2000}, key, kSessionId, shiftId, settlementId, b.admin,
+               QStringLiteral("settlement_correction|kind=credit_note|session_id=") + kSessionId +
+                   QStringLiteral("|settlement_id=") + settlementId + QStringLiteral("|reason=تعويض"),
+               now, now});
           // The stock engine's repeat-request lookup of the whole batch: movements and value events
           // already written under its request ids, and the movements already made for the correction.
           std::vector<QString> requests;
@@ -343,17 +374,30 @@ void handWrittenCreditNote() {
             const SettlementLineSnapshot& line = snapshot->lines[at];
             const QString& request = requests[at];
             const QString item = newUuidV4();
+            const int64_t returned = restocked.value(line.ref);
+            const auto [whole, basis] = lineCosts.value(line.ref);
+            const int64_t cost = whole * (returned + 1) / line.quantity - whole * returned / line.quantity;
+            // The request as the stock engine fingerprints it, to tell a repeat from a clash.
+            const QString costText = QString::number(cost);
+            const QString fingerprint =
+                QStringLiteral("[\"restore\",\"") + line.productId + QStringLiteral("\",\"settlement_correction\",\"") + id +
+                QStringLiteral("\",\"return\",\"") + b.admin + QStringLiteral("\",\"تصحيح تسوية جلسة\",\"inbound\",1,") + costText +
+                (basis == QLatin1String("moving_weighted_average_verified") ? QStringLiteral(",\"verified\",[[\"")
+                                                                             : QStringLiteral(",\"estimated\",[[\"")) +
+                item + QStringLiteral("\",1,") + costText + QStringLiteral(",\"") + basis + QStringLiteral("\"]]]");
             const SqlRow pool =
-                *d.selectOne("SELECT quantity, inventory_value_total FROM products WHERE id = ?", {line.productId});
+                *d.selectOne("SELECT quantity, inventory_value_total, inventory_valuation_status FROM products WHERE id = ?",
+                             {line.productId});
             const int64_t before = pool.at(0).toInt();
             const int64_t value = pool.at(1).toInt();
+            const SqlValue& status = pool.at(2);
             d.execute("UPDATE products SET quantity = ?, inventory_value_total = ?, updated_at = ? WHERE id = ?",
-                      {before + 1, value + 60, now, line.productId});
+                      {before + 1, value + cost, now, line.productId});
             d.execute(
                 "INSERT INTO inventory_value_events (request_id, product_id, operation, quantity_before, quantity_after, "
                 "value_before, value_after, cogs_piastres, status_before, status_after, request_fingerprint, created_at) "
-                "VALUES (?, ?, 'restore', ?, ?, ?, ?, 0, 'verified', 'verified', ?, ?)",
-                {request, line.productId, before, before + 1, value, value + 60, request, now});
+                "VALUES (?, ?, 'restore', ?, ?, ?, ?, 0, ?, ?, ?, ?)",
+                {request, line.productId, before, before + 1, value, value + cost, status, status, fingerprint, now});
             d.execute(
                 "INSERT INTO inventory_movements (id, product_id, type, quantity, quantity_before, quantity_after, reason, "
                 "reference_id, reference_type, performed_by, created_at) VALUES (?, ?, 'return', 1, ?, ?, ?, ?, "
@@ -362,13 +406,26 @@ void handWrittenCreditNote() {
             d.execute(
                 "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, unit_price, total, "
                 "discount, tax, original_item_id, total_cost_snapshot, cost_basis, created_at) VALUES (?, ?, ?, ?, -1, 100, "
-                "-100, 0, 0, ?, -60, 'moving_weighted_average', ?)",
-                {item, id, line.productId, line.name, line.ref, now});
+                "-100, 0, 0, ?, ?, ?, ?)",
+                {item, id, line.productId, line.name, line.ref, -cost, basis, now});
           }
+          // The audit row names what was credited, line by line.
+          QString audit = QStringLiteral("{\"kind\":\"partial\",\"session_id\":\"") + kSessionId +
+                          QStringLiteral("\",\"settlement_id\":\"") + settlementId +
+                          QStringLiteral("\",\"amount\":2000,\"tax\":0,\"payment_method\":\"card\",\"reason\":\"تعويض\",\"lines\":[");
+          for (size_t at = 0; at < snapshot->lines.size(); ++at) {
+            const SettlementLineSnapshot& line = snapshot->lines[at];
+            audit += (at ? QStringLiteral(",{\"source_line_ref\":\"") : QStringLiteral("{\"source_line_ref\":\"")) + line.ref +
+                     QStringLiteral("\",\"product_id\":\"") + line.productId +
+                     QStringLiteral("\",\"quantity\":1,\"restocked\":true}");
+          }
+          audit += QStringLiteral("],\"restocked\":true,\"status_before\":\"") +
+                   statusBefore +
+                   QStringLiteral("\",\"status_after\":\"partial\"}");
           d.execute(
               "INSERT INTO audit_logs (id, user_id, action, entity_type, entity_id, old_value, new_value, created_at) "
-              "VALUES (?, ?, 'settlementCorrection', 'transaction', ?, NULL, '{\"kind\":\"partial\"}', ?)",
-              {newUuidV4(), b.admin, id, now});
+              "VALUES (?, ?, 'settlementCorrection', 'transaction', ?, NULL, ?, ?)",
+              {newUuidV4(), b.admin, id, audit, now});
         });
       })
       .waitForFinished();

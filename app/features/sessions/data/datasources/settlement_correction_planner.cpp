@@ -6,6 +6,8 @@
 #include "core/utils/ordered_json.h"
 #include "features/sessions/domain/services/settlement_allocation.h"
 
+#include <QStringTokenizer>
+
 #include <algorithm>
 #include <map>
 
@@ -20,11 +22,13 @@ const QString kExceeds = QStringLiteral("CREDIT_NOTE_LINE_EXCEEDS_QUANTITY");
 int64_t correctionMagnitude(int64_t v) { return v < 0 ? -v : v; }
 
 // The text after "<name>=" of the first "|"-separated piece that starts with it.
-std::optional<QString> noteToken(const std::optional<QString>& notes, const QString& name) {
+// Read over every correction row whenever a settlement is summarised: no copy of the pieces.
+std::optional<QString> noteToken(const std::optional<QString>& notes, QLatin1String name) {
   if (!notes) return std::nullopt;
-  const QString prefix = name + QLatin1Char('=');
-  for (const QString& piece : notes->split(QLatin1Char('|'))) {
-    if (piece.startsWith(prefix)) return piece.mid(prefix.size());
+  for (const QStringView piece : QStringView(*notes).tokenize(QLatin1Char('|'))) {
+    if (piece.size() > name.size() && piece.startsWith(name) && piece.at(name.size()) == QLatin1Char('=')) {
+      return piece.mid(name.size() + 1).toString();
+    }
   }
   return std::nullopt;
 }
@@ -138,7 +142,7 @@ std::vector<CorrectableLine> SettlementCorrectionPlanner::rebuiltLines(const Tra
 void SettlementCorrectionPlanner::countCorrections(SettlementState& state, const CorrectedUnits& units) {
   QHash<QString, int64_t> lineCredited = units.credited;
   for (const TransactionModel& row : state.rows) {
-    const std::optional<QString> token = noteToken(row.notes, QStringLiteral("unrestocked"));
+    const std::optional<QString> token = noteToken(row.notes, QLatin1String("unrestocked"));
     if (!token) continue;
     for (const QString& piece : token->split(QLatin1Char(','))) {
       const QStringList parts = piece.split(QLatin1Char(':'));
@@ -183,7 +187,7 @@ SettlementCorrection SettlementCorrectionPlanner::correctionOf(const Transaction
     c.tax += correctionMagnitude(other->tax);
   }
   c.paymentMethod = mixed ? QString(PaymentMethod::mixed) : row.paymentMethod;
-  c.reason = noteToken(row.notes, QStringLiteral("reason")).value_or(QString());
+  c.reason = noteToken(row.notes, QLatin1String("reason")).value_or(QString());
   c.employeeId = row.employeeId;
   c.createdAt = row.createdAt;
   if (const auto it = names.find(row.employeeId); it != names.end()) c.actorName = *it;
@@ -210,6 +214,14 @@ SettlementCorrectionSummary SettlementCorrectionPlanner::summaryOf(const QString
   for (auto& [base, group] : groups) {
     std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
+  // The rows that may pay back another's debt part, by key: a settlement corrected many times
+  // would otherwise be scanned whole for every row.
+  QHash<QString, std::vector<const TransactionModel*>> refundsByKey;
+  for (const TransactionModel& row : state.rows) {
+    if (row.idempotencyKey && row.idempotencyKey->endsWith(QLatin1String(":refund"))) {
+      refundsByKey[*row.idempotencyKey].push_back(&row);
+    }
+  }
   for (const TransactionModel& row : state.rows) {
     if (isOnAccountRefundKey(row.idempotencyKey)) continue;
     std::vector<const TransactionModel*> companions;
@@ -219,9 +231,9 @@ SettlementCorrectionSummary SettlementCorrectionPlanner::summaryOf(const QString
       if (group.front().second != &row) continue;
       for (size_t i = 1; i < group.size(); ++i) companions.push_back(group[i].second);
     } else if (row.idempotencyKey) {
-      const QString refundKey = onAccountRefundIdempotencyKey(*row.idempotencyKey);
-      for (const TransactionModel& other : state.rows) {
-        if (other.idempotencyKey == refundKey) companions.push_back(&other);
+      if (const auto refunds = refundsByKey.constFind(onAccountRefundIdempotencyKey(*row.idempotencyKey));
+          refunds != refundsByKey.constEnd()) {
+        companions = *refunds;
       }
     }
     s.corrections.push_back(correctionOf(row, companions, state.mixed, names));

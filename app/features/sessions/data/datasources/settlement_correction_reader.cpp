@@ -112,9 +112,10 @@ LineSources lineSourcesOf(AppDatabase& db, const std::vector<const SettlementAll
 }
 
 // Units already credited and restocked per line of each corrected settlement, from the items of
-// its correction rows: summed in one query per slice of settlements, one row per line and kind
-// of row, however often a settlement was corrected. The line leads the grouping: the settlement
-// is the same over most rows, and a sort led by it compares its whole id before the line's.
+// its correction rows: summed in one query per slice of settlements, one row per line with both
+// sums, however often a settlement was corrected. The line leads the grouping: the settlement
+// is the same over most rows, and a sort led by it compares its whole id before the line's; with
+// one settlement in the slice (a correction being written) the line alone is the group.
 QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vector<StateRead>& reads) {
   std::vector<QString> corrected;
   for (const StateRead& read : reads) {
@@ -125,16 +126,16 @@ QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vect
       distinct(std::move(corrected)),
       [&](const SqlArgs& args, const std::string& list) {
         for (const SqlRow& r : db.select(
-                 "SELECT t.original_sale_id, i.original_item_id, substr(t.idempotency_key, 1, length(?1)) = ?1, "
-                 "SUM(ABS(i.quantity)) FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+                 "SELECT t.original_sale_id, i.original_item_id, SUM(ABS(i.quantity)), SUM(ABS(i.quantity)) "
+                 "FILTER (WHERE substr(t.idempotency_key, 1, length(?1)) = ?1) FROM transaction_items i "
+                 "JOIN transactions t ON t.id = i.transaction_id "
                  "WHERE +t.type = 'return' AND t.original_sale_id IN " + list + " AND t.is_deleted = 0 "
-                 "AND i.original_item_id IS NOT NULL GROUP BY 2, 1, 3",
+                 "AND i.original_item_id IS NOT NULL GROUP BY 2" + (args.size() > 2 ? ", 1" : ""),
                  args)) {
           CorrectedUnits& settlement = units[r.at(0).toText()];
           const QString ref = r.at(1).toText();
-          const int64_t count = r.at(3).toInt();
-          settlement.restocked[ref] += count;
-          if (!r.at(2).isNull() && r.at(2).toInt() == 1) settlement.credited[ref] += count;
+          settlement.restocked.insert(ref, r.at(2).toInt());
+          if (!r.at(3).isNull()) settlement.credited.insert(ref, r.at(3).toInt());
         }
       },
       {SettlementCorrectionPlanner::kCreditNotePrefix});
@@ -162,6 +163,8 @@ std::vector<StateRead> SettlementCorrectionReader::readStates(const std::vector<
     if (read.state) settlementIds.push_back(read.state->settlement.id);
   }
 
+  QHash<QString, int> readsOf;
+  for (const QString& id : settlementIds) ++readsOf[id];
   QHash<QString, std::vector<TransactionModel>> rowsOf;
   for (TransactionModel& row : rowsWhereIn<TransactionModel>(
            db_.transactions(), "original_sale_id", distinct(std::move(settlementIds)),
@@ -176,7 +179,14 @@ std::vector<StateRead> SettlementCorrectionReader::readStates(const std::vector<
   for (StateRead& read : reads) {
     if (!read.state) continue;
     SettlementState& state = *read.state;
-    state.rows = rowsOf.value(state.settlement.id);
+    // Moved out for the last read of a settlement (a session may be asked for twice).
+    if (const auto rows = rowsOf.find(state.settlement.id); rows != rowsOf.end()) {
+      if (--readsOf[state.settlement.id] == 0) {
+        state.rows = std::move(*rows);
+      } else {
+        state.rows = *rows;
+      }
+    }
     state.lines = state.allocations ? SettlementCorrectionPlanner::snapshotLines(*state.allocations, sources)
                                     : SettlementCorrectionPlanner::rebuiltLines(state.settlement,
                                                                                 SessionReader(db_).storedBill(read.sessionId));
