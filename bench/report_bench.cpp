@@ -28,6 +28,7 @@
 #include "support/generated_bench_file.h"
 #include "support/hand_written_reports.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSet>
+#include <QtConcurrentRun>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,30 +131,40 @@ Report statementOf(int rows) {
 
 // The baseline of the PDF export: every text of the report's document drawn by QPainter on a
 // QPdfWriter page after page, one a line at the start (right) edge, in the same faces and sizes,
-// each row as high as a table row.
+// each row as high as a table row. Like the export, it runs through the thread pool and writes
+// the document to memory, then the bytes to the file: written straight to a file, each page's
+// compressed stream grows the heap and trims it again when freed (a system call and a TLB flush
+// a page, as slow as the machine is busy), a cost of where the bytes go, not of drawing them.
 void drawTextsOnPdfPages(const QStringList& texts, const QString& family, const QString& path) {
-  QPdfWriter writer(path);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point);
-  QPainter painter(&writer);
-  painter.setLayoutDirection(Qt::RightToLeft);
-  QFont font(family);
-  font.setPointSizeF(11);
-  font.setKerning(false);
-  painter.setFont(font);
-  const QRectF page = writer.pageLayout().paintRectPoints();
-  const double line = QFontMetricsF(font, &writer).height() + 10;
-  double y = 0;
-  for (const QString& text : texts) {
-    if (y + line > page.height()) {
-      writer.newPage();
-      y = 0;
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point);
+    QPainter painter(&writer);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    QFont font(family);
+    font.setPointSizeF(11);
+    font.setKerning(false);
+    painter.setFont(font);
+    const QRectF page = writer.pageLayout().paintRectPoints();
+    const double line = QFontMetricsF(font, &writer).height() + 10;
+    double y = 0;
+    for (const QString& text : texts) {
+      if (y + line > page.height()) {
+        writer.newPage();
+        y = 0;
+      }
+      painter.drawText(QRectF(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter, text);
+      y += line;
     }
-    painter.drawText(QRectF(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter, text);
-    y += line;
+    painter.end();
   }
-  painter.end();
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
 }
 
 }  // namespace
@@ -223,9 +235,11 @@ int main(int argc, char** argv) {
       [pdf, statement, texts, family, folder] {
         return RatioSides{[pdf, statement] { QFile::remove(pdf->exportToPdf(statement).result()); },
                           [texts, family, folder] {
-                            const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
-                            drawTextsOnPdfPages(texts, family, path);
-                            QFile::remove(path);
+                            QtConcurrent::run([&] {
+                              const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
+                              drawTextsOnPdfPages(texts, family, path);
+                              QFile::remove(path);
+                            }).waitForFinished();
                           }};
       },
       RatioOptions{
