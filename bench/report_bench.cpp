@@ -8,9 +8,9 @@
 //   - the profit and loss report of 2030, a year without a row: what the report costs beyond its
 //     rows.
 // And the PDF export of a 10,000-row report (an accounting statement of 10,000 expense
-// categories) against drawing the same texts, shaped the same way in the same faces, one a line
-// with QPainter on a QPdfWriter: the export's own share is its layout (the document, the table
-// grid, the cells' measuring and placing).
+// categories) against drawing the same texts, shaped the same way in the same faces, a table row
+// a line with QPainter on a QPdfWriter: the export's own share is its layout (the document, the
+// table grid, the cells' measuring and placing).
 // Ratios are timed by the process's CPU time, so other programs on a loaded machine fall on
 // neither side.
 
@@ -28,6 +28,7 @@
 #include "support/generated_bench_file.h"
 #include "support/hand_written_reports.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSet>
+#include <QtConcurrentRun>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,32 +129,71 @@ Report statementOf(int rows) {
   return report;
 }
 
-// The baseline of the PDF export: every text of the report's document drawn by QPainter on a
-// QPdfWriter page after page, one a line at the start (right) edge, in the same faces and sizes,
-// each row as high as a table row.
-void drawTextsOnPdfPages(const QStringList& texts, const QString& family, const QString& path) {
-  QPdfWriter writer(path);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point);
-  QPainter painter(&writer);
-  painter.setLayoutDirection(Qt::RightToLeft);
-  QFont font(family);
-  font.setPointSizeF(11);
-  font.setKerning(false);
-  painter.setFont(font);
-  const QRectF page = writer.pageLayout().paintRectPoints();
-  const double line = QFontMetricsF(font, &writer).height() + 10;
-  double y = 0;
-  for (const QString& text : texts) {
-    if (y + line > page.height()) {
-      writer.newPage();
-      y = 0;
-    }
-    painter.drawText(QRectF(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter, text);
-    y += line;
+// The lines of a document as the export places them: a heading alone on its line, a table's
+// headings and each of its rows on one line, cell beside cell in the table's relative widths.
+struct TextLine {
+  QStringList texts;  // from the start (right) edge
+  std::vector<double> weights;
+};
+
+std::vector<TextLine> linesOf(const ReportDocument& document) {
+  std::vector<TextLine> lines{{{document.title}, {1}}, {{document.periodLine}, {1}}};
+  for (const ReportSection& section : document.sections) {
+    if (!section.title.isEmpty()) lines.push_back({{section.title}, {1}});
+    const std::vector<double> weights =
+        section.columnWeights.empty() ? std::vector<double>{2, 3} : section.columnWeights;
+    if (!section.columns.isEmpty()) lines.push_back({section.columns, weights});
+    for (const ReportRow& row : section.rows) lines.push_back({row.cells, weights});
   }
-  painter.end();
+  lines.push_back({{document.footerLine}, {1}});
+  return lines;
+}
+
+// The baseline of the PDF export: every text of the report's document drawn by QPainter on a
+// QPdfWriter, line after line as the export places them (so on as many pages), each text at
+// the start (right) edge of its cell, in the same face and size, each line as high as a table
+// row. Like the export, it runs through the thread pool and writes the document to memory, then
+// the bytes to the file: written straight to a file, each page's compressed stream grows the
+// heap and trims it again when freed (a system call and a TLB flush a page, as slow as the
+// machine is busy), a cost of where the bytes go, not of drawing them.
+void drawTextsOnPdfPages(const std::vector<TextLine>& lines, const QString& family, const QString& path) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point);
+    QPainter painter(&writer);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    QFont font(family);
+    font.setPointSizeF(11);
+    font.setKerning(false);
+    painter.setFont(font);
+    const QRectF page = writer.pageLayout().paintRectPoints();
+    const double height = QFontMetricsF(font, &writer).height() + 10;
+    double y = 0;
+    for (const TextLine& line : lines) {
+      if (y + height > page.height()) {
+        writer.newPage();
+        y = 0;
+      }
+      double weights = 0;
+      for (double w : line.weights) weights += w;
+      double right = page.width();
+      for (qsizetype c = 0; c < line.texts.size() && c < qsizetype(line.weights.size()); ++c) {
+        const double width = page.width() * line.weights[size_t(c)] / weights;
+        painter.drawText(QRectF(right - width + 5, y, width - 10, height), Qt::AlignRight | Qt::AlignVCenter,
+                         line.texts[c]);
+        right -= width;
+      }
+      y += height;
+    }
+    painter.end();
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
 }
 
 }  // namespace
@@ -216,19 +257,21 @@ int main(int argc, char** argv) {
   QDir().mkpath(folder);
   auto pdf = std::make_shared<PdfExportService>([folder] { return folder; });
   const auto statement = std::make_shared<const Report>(statementOf(10000));
-  const QStringList texts = reportDocumentOf(*statement).texts();
+  const std::vector<TextLine> lines = linesOf(reportDocumentOf(*statement));
   const QString family = pdfFontFamily(fontsDirectory());
   registerRatio(
       "PDF export of a 10,000-row report / the same texts drawn on PDF pages",
-      [pdf, statement, texts, family, folder] {
+      [pdf, statement, lines, family, folder] {
         return RatioSides{[pdf, statement] { QFile::remove(pdf->exportToPdf(statement).result()); },
-                          [texts, family, folder] {
-                            const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
-                            drawTextsOnPdfPages(texts, family, path);
-                            QFile::remove(path);
+                          [lines, family, folder] {
+                            QtConcurrent::run([&] {
+                              const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
+                              drawTextsOnPdfPages(lines, family, path);
+                              QFile::remove(path);
+                            }).waitForFinished();
                           }};
       },
       RatioOptions{
-          .repetitions = 5, .minSeconds = 0.5, .batch = 1, .clock = RatioClock::processCpu, .target = std::nullopt});
+          .repetitions = 9, .minSeconds = 0.5, .batch = 1, .clock = RatioClock::processCpu, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

@@ -43,36 +43,44 @@ void PdfPageWriter::reserve(double h) {
   if (y_ > 0 && y_ + h > height_) newPage();
 }
 
-QFont PdfPageWriter::fontOf(const PdfStyle& style) const {
+const PdfPageWriter::Face& PdfPageWriter::faceOf(const PdfStyle& style) const {
+  for (const Face& f : faces_) {
+    if (f.style == style) return f;
+  }
   QFont font(family_);
   font.setPointSizeF(style.size);
   font.setBold(style.bold);
   font.setKerning(false);
-  return font;
+  // Measured at the PDF's resolution: a font of the screen is a third wider at 72 dpi, so lines
+  // would break early and split words that fit.
+  const QFont atPdf(font, &writer_);
+  return faces_.emplace_back(Face{style, atPdf, QFontMetricsF(atPdf)});
 }
 
-double PdfPageWriter::lineHeight(const PdfStyle& style) const {
-  return QFontMetricsF(fontOf(style), &writer_).height();
+double PdfPageWriter::lineHeight(const PdfStyle& style) const { return faceOf(style).metrics.height(); }
+
+PdfPageWriter::Measure PdfPageWriter::measure(const QString& text, const PdfStyle& style, double width,
+                                              bool ltr) const {
+  const Face& face = faceOf(style);
+  if (fitsOnOneLine(text, face, width)) return {true, face.metrics.height()};
+  QTextLayout layout;
+  wrap(layout, text, style, width, ltr, CellAlign::start);
+  return {false, layout.boundingRect().height()};
 }
 
 double PdfPageWriter::textHeight(const QString& text, const PdfStyle& style, double width, bool ltr) const {
-  if (fitsOnOneLine(text, style, width)) return lineHeight(style);
-  QTextLayout layout;
-  wrap(layout, text, style, width, ltr, CellAlign::start);
-  return layout.boundingRect().height();
+  return measure(text, style, width, ltr).height;
 }
 
-bool PdfPageWriter::fitsOnOneLine(const QString& text, const PdfStyle& style, double width) const {
+bool PdfPageWriter::fitsOnOneLine(const QString& text, const Face& face, double width) const {
   if (text.contains(QLatin1Char('\n'))) return false;
-  return QFontMetricsF(fontOf(style), &writer_).horizontalAdvance(text) <= width;
+  return face.metrics.horizontalAdvance(text) <= width;
 }
 
 void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
                          CellAlign align) const {
   layout.setText(text);
-  // Measured at the PDF's resolution: a font of the screen is a third wider at 72 dpi, so lines
-  // would break early and split words that fit.
-  layout.setFont(QFont(fontOf(style), &writer_));
+  layout.setFont(faceOf(style).font);
   layout.setCacheEnabled(true);
   const Qt::Alignment horizontal = align == CellAlign::center           ? Qt::AlignHCenter
                                    : (align == CellAlign::start) != ltr ? Qt::AlignRight
@@ -93,26 +101,30 @@ void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyl
 
 double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, double left, double top, double width,
                                CellAlign align, bool ltr) {
+  return drawText(text, style, measure(text, style, width, ltr), left, top, width, align, ltr);
+}
+
+double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const Measure& measured, double left,
+                               double top, double width, CellAlign align, bool ltr) {
   painter_.setPen(QColor::fromRgb(style.rgb));
-  if (fitsOnOneLine(text, style, width)) {
-    const QFont font = fontOf(style);
-    const QFontMetricsF fm(font, &writer_);
+  if (measured.oneLine) {
+    const Face& face = faceOf(style);
     const std::vector<BidiRun> runs = ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text);
     std::vector<double> widths;
     double total = 0;
-    for (const BidiRun& r : runs) total += widths.emplace_back(fm.horizontalAdvance(r.text));
+    for (const BidiRun& r : runs) total += widths.emplace_back(face.metrics.horizontalAdvance(r.text));
     // The start edge is the right one for right-to-left text, the left one for left-to-right.
     const bool atRight = (align == CellAlign::start) != ltr;
     double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
     if (ltr) {
-      drawRun(text, true, font, right - total, top, total);
+      drawRun(text, true, face.font, right - total, top, total);
     } else {
       for (size_t i = 0; i < runs.size(); ++i) {
-        drawRun(runs[i].text, runs[i].leftToRight, font, right - widths[i], top, widths[i]);
+        drawRun(runs[i].text, runs[i].leftToRight, face.font, right - widths[i], top, widths[i]);
         right -= widths[i];
       }
     }
-    return fm.height();
+    return measured.height;
   }
   QTextLayout layout;
   wrap(layout, text, style, width, ltr, align);
@@ -122,7 +134,7 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, doubl
 
 void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top,
                             double width) {
-  QTextLayout layout(text, font, &writer_);
+  QTextLayout layout(text, font);
   QTextOption option(leftToRight ? Qt::AlignLeft : Qt::AlignRight);
   option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
   option.setWrapMode(QTextOption::NoWrap);
@@ -136,9 +148,9 @@ void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& 
 }
 
 void PdfPageWriter::text(const QString& text, const PdfStyle& style, bool ltr) {
-  if (fitsOnOneLine(text, style, width_)) {
+  if (fitsOnOneLine(text, faceOf(style), width_)) {
     reserve(lineHeight(style));
-    y_ += drawText(text, style, 0, y_, width_, CellAlign::start, ltr);
+    y_ += drawText(text, style, {true, lineHeight(style)}, 0, y_, width_, CellAlign::start, ltr);
     return;
   }
   painter_.setPen(QColor::fromRgb(style.rgb));
@@ -191,26 +203,36 @@ void PdfPageWriter::table(const PdfTable& table) {
   std::vector<double> widths;
   for (double w : table.columnWeights) widths.push_back(width_ * w / weights);
   const PdfTableRow* header = nullptr;
+  std::vector<Measure> headerCells;
+  double headerHeight = 0;
+  std::vector<Measure> cells;
   for (const PdfTableRow& row : table.rows) {
-    const double h = rowHeight(row, widths);
+    const double h = rowHeight(row, widths, cells);
     if (y_ > 0 && y_ + h > height_) {
       newPage();
-      if (header && &row != header) drawRow(*header, widths, table.gridRgb, rowHeight(*header, widths));
+      if (header && &row != header) drawRow(*header, widths, table.gridRgb, headerHeight, headerCells);
     }
-    drawRow(row, widths, table.gridRgb, h);
-    if (row.header) header = &row;
+    drawRow(row, widths, table.gridRgb, h, cells);
+    if (row.header) {
+      header = &row;
+      headerCells = cells;
+      headerHeight = h;
+    }
   }
 }
 
-double PdfPageWriter::rowHeight(const PdfTableRow& row, const std::vector<double>& widths) const {
+double PdfPageWriter::rowHeight(const PdfTableRow& row, const std::vector<double>& widths,
+                                std::vector<Measure>& cells) const {
+  cells.clear();
   double h = 0;
   for (size_t c = 0; c < row.cells.size() && c < widths.size(); ++c) {
-    h = std::max(h, textHeight(row.cells[c], row.style, widths[c] - 10));
+    h = std::max(h, cells.emplace_back(measure(row.cells[c], row.style, widths[c] - 10)).height);
   }
   return h + 10;
 }
 
-void PdfPageWriter::drawRow(const PdfTableRow& row, const std::vector<double>& widths, uint32_t grid, double h) {
+void PdfPageWriter::drawRow(const PdfTableRow& row, const std::vector<double>& widths, uint32_t grid, double h,
+                            const std::vector<Measure>& cells) {
   double right = width_;
   for (size_t c = 0; c < widths.size(); ++c) {
     const QRectF cell(right - widths[c], y_, widths[c], h);
@@ -218,9 +240,10 @@ void PdfPageWriter::drawRow(const PdfTableRow& row, const std::vector<double>& w
     painter_.setPen(QPen(QColor::fromRgb(grid), 1));
     painter_.setBrush(Qt::NoBrush);
     painter_.drawRect(cell);
-    if (c < row.cells.size()) {
-      const double th = textHeight(row.cells[c], row.style, widths[c] - 10);
-      drawText(row.cells[c], row.style, cell.left() + 5, y_ + (h - th) / 2, widths[c] - 10, CellAlign::center);
+    if (c < cells.size()) {
+      const double th = cells[c].height;
+      drawText(row.cells[c], row.style, cells[c], cell.left() + 5, y_ + (h - th) / 2, widths[c] - 10,
+               CellAlign::center, false);
     }
     right -= widths[c];
   }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -75,19 +77,39 @@ class PdfPageWriter {
   void table(const PdfTable& table);
 
  private:
-  [[nodiscard]] QFont fontOf(const PdfStyle& style) const;
-  [[nodiscard]] bool fitsOnOneLine(const QString& text, const PdfStyle& style, double width) const;
+  // A style's font, resolved once for the PDF's resolution: a document of thousands of cells
+  // draws in a handful of styles.
+  struct Face {
+    PdfStyle style;
+    QFont font;  // at the PDF's resolution
+    QFontMetricsF metrics;
+  };
+  // What laying out one text in a width found: whether it stays on one line, and its height.
+  // Measured once and kept for drawing, so a table cell is shaped to be measured only once.
+  struct Measure {
+    bool oneLine = false;
+    double height = 0;
+  };
+
+  [[nodiscard]] const Face& faceOf(const PdfStyle& style) const;
+  [[nodiscard]] Measure measure(const QString& text, const PdfStyle& style, double width, bool ltr = false) const;
+  [[nodiscard]] bool fitsOnOneLine(const QString& text, const Face& face, double width) const;
   void wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
             CellAlign align) const;
-  // Draws `text` in the box (left, top, width); answers its height.
+  // Draws `text` in the box (left, top, width) as `measured` found it; answers its height.
   double drawText(const QString& text, const PdfStyle& style, double left, double top, double width, CellAlign align,
                   bool ltr = false);
+  double drawText(const QString& text, const PdfStyle& style, const Measure& measured, double left, double top,
+                  double width, CellAlign align, bool ltr);
   void drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top, double width);
   // Moves to the next page when `h` does not fit below (a block taller than a page starts at a
   // page's top and runs on).
   void reserve(double h);
-  [[nodiscard]] double rowHeight(const PdfTableRow& row, const std::vector<double>& widths) const;
-  void drawRow(const PdfTableRow& row, const std::vector<double>& widths, uint32_t grid, double h);
+  // The row's height, with each cell's measure in `cells`.
+  [[nodiscard]] double rowHeight(const PdfTableRow& row, const std::vector<double>& widths,
+                                 std::vector<Measure>& cells) const;
+  void drawRow(const PdfTableRow& row, const std::vector<double>& widths, uint32_t grid, double h,
+               const std::vector<Measure>& cells);
 
   QPdfWriter writer_;
   QPainter painter_;
@@ -95,6 +117,7 @@ class PdfPageWriter {
   double width_ = 0;
   double height_ = 0;
   double y_ = 0;
+  mutable std::deque<Face> faces_;  // a deque: a face handed out stays where it is
 };
 
 }  // namespace orvanta
