@@ -45,6 +45,13 @@ class Keyed {
     for (Row& r : rows) put(std::move(r));
   }
   [[nodiscard]] bool contains(const QString& id) const { return index_.contains(id); }
+  [[nodiscard]] const Row* find(const QString& id) const {
+    const auto it = index_.constFind(id);
+    return it == index_.constEnd() ? nullptr : &rows_[*it];
+  }
+  [[nodiscard]] size_t size() const { return rows_.size(); }
+  [[nodiscard]] std::vector<Row> takeRows() { return std::move(rows_); }
+  [[nodiscard]] QHash<QString, size_t> takeIndex() { return std::move(index_); }
   [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
   [[nodiscard]] std::vector<QString> ids() const {
     std::vector<QString> out;
@@ -309,8 +316,7 @@ class MoneyEventLoader {
       e.relatedIds = sortedIds(relatedOf_.value(t.id));
       if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
       setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares_.value(t.id));
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -351,8 +357,7 @@ class MoneyEventLoader {
         e.employeeId = settled.back()->employeeId;
       }
       e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -376,8 +381,7 @@ class MoneyEventLoader {
       e.sessionId = l.sessionId;
       e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -413,8 +417,7 @@ class MoneyEventLoader {
       e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
       e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -440,9 +443,9 @@ class MoneyEventLoader {
     std::vector<const MoneyEvent*> picked;
     picked.reserve(listed.size());
     for (const QString& id : listed) {
-      const auto it = E_.constFind(id);
-      if (it == E_.constEnd() || !listFilter.matches(*it)) continue;
-      picked.push_back(&*it);
+      const MoneyEvent* e = E_.find(id);
+      if (!e || !listFilter.matches(*e)) continue;
+      picked.push_back(e);
     }
     std::sort(picked.begin(), picked.end(), [](const MoneyEvent* a, const MoneyEvent* b) {
       return a->occurredAt != b->occurredAt ? b->occurredAt < a->occurredAt : a->id < b->id;
@@ -468,30 +471,27 @@ class MoneyEventLoader {
   }
 
   // Every event built with the events related to it: its original, the rows related to it, its
-  // settlements, its parent and its children. Moves the events out.
-  QHash<QString, MoneyEventDetail> details() {
+  // settlements, its parent and its children, as positions among the events. Moves the events out.
+  MoneyEventDetails details() {
     QHash<QString, std::vector<QString>> childrenOf;
     for (const auto& [parent, child] : children_) childrenOf[parent].push_back(child);
-    // The related events are copied out of E first; each event then moves into its own detail.
-    QHash<QString, MoneyEventDetail> details;
-    details.reserve(E_.size());
-    for (auto it = E_.constBegin(); it != E_.constEnd(); ++it) {
-      const MoneyEvent& e = *it;
+    MoneyEventDetails details;
+    details.relatedStart.reserve(E_.size() + 1);
+    for (const MoneyEvent& e : E_.rows()) {
+      details.relatedStart.push_back(static_cast<uint32_t>(details.related.size()));
       std::vector<QString> ids;
       if (e.originalId) ids.push_back(*e.originalId);
       ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
       ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
       if (e.parentKey) ids.push_back(*e.parentKey);
       if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
-      MoneyEventDetail& detail = details[e.id];
-      const std::vector<QString> distinctIds = firstOfEach(std::move(ids));
-      detail.related.reserve(distinctIds.size());
-      for (const QString& id : distinctIds) {
-        const auto rel = E_.constFind(id);
-        if (rel != E_.constEnd()) detail.related.push_back(*rel);
+      for (const QString& id : firstOfEach(std::move(ids))) {
+        if (const MoneyEvent* rel = E_.find(id)) details.related.push_back(static_cast<uint32_t>(rel - E_.rows().data()));
       }
     }
-    for (auto it = E_.begin(); it != E_.end(); ++it) details[it.key()].event = std::move(*it);
+    details.relatedStart.push_back(static_cast<uint32_t>(details.related.size()));
+    details.byId = E_.takeIndex();
+    details.events = E_.takeRows();
     return details;
   }
 
@@ -522,7 +522,7 @@ class MoneyEventLoader {
   QHash<QString, std::vector<TenderShare>> shares_;
   QHash<QString, std::vector<const TransactionModel*>> settlementsOf_;
 
-  QHash<QString, MoneyEvent> E_;  // every event built, by id
+  Keyed<MoneyEvent> E_;  // every event built, by id
   std::vector<std::pair<QString, QString>> children_;  // parent key, child event id, in the order built
 };
 
