@@ -7,6 +7,7 @@
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/revenue_ledger.h"
 #include "core/database/money_semantics.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/loyalty_entries_table.h"
 #include "core/database/tables/package_entries_table.h"
 #include "core/database/tables/sessions_table.h"
@@ -142,8 +143,49 @@ class MoneyEventLoader {
   }
 
  private:
+  // The transactions of `from` ("transactions t WHERE …", or a join that names the table t), each
+  // mapped as it is stepped. Only the columns the history reads: the others (discount, shift,
+  // due date, update and sync instants, the deletion flag) stay at their defaults in the models,
+  // which never leave the load.
+  std::vector<TransactionModel> readTransactions(const std::string& from, const SqlArgs& args) const {
+    PreparedStatement& statement = db_.connection().statement(
+        "SELECT t.id, t.type, t.amount, t.tax, t.payment_method, t.idempotency_key, t.session_id, t.original_sale_id, "
+        "t.customer_id, t.employee_id, t.notes, t.created_at FROM " + from);
+    struct ResetOnExit {
+      PreparedStatement& statement;
+      ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    statement.bindAll(args);
+    const auto optionalText = [&statement](int i) -> std::optional<QString> {
+      const SqlValue v = statement.column(i);
+      if (v.isNull()) return std::nullopt;
+      return v.toText();
+    };
+    const auto text = [&statement](int i, const char* column) {
+      const SqlValue v = statement.column(i);
+      if (v.isNull()) throw DataMappingError(std::string("Null value in the non-nullable column transactions.") + column);
+      return v.toText();
+    };
+    std::vector<TransactionModel> rows;
+    while (statement.step()) {
+      TransactionModel& t = rows.emplace_back();
+      t.id = text(0, "id");
+      t.type = text(1, "type");
+      t.amount = statement.column(2).toInt();
+      t.tax = statement.column(3).toInt();
+      t.paymentMethod = text(4, "payment_method");
+      t.idempotencyKey = optionalText(5);
+      t.sessionId = optionalText(6);
+      t.originalSaleId = optionalText(7);
+      t.customerId = optionalText(8);
+      t.employeeId = text(9, "employee_id");
+      t.notes = optionalText(10);
+      t.createdAt = statement.column(11).toDateTime();
+    }
+    return rows;
+  }
   std::vector<TransactionModel> transactions(const std::string& clause, const SqlArgs& args) const {
-    return db_.transactions().list(clause, args);
+    return readTransactions("transactions t " + clause, args);
   }
   std::vector<SessionModel> sessionsBy(const std::string& clause, const SqlArgs& args) const {
     return db_.sessions().list(clause, args);
@@ -257,14 +299,14 @@ class MoneyEventLoader {
     std::vector<TransactionModel> related =
         transactions(std::string("WHERE is_deleted = 0 AND original_sale_id") + ledger::kInIdSet, {idSet});
     // A credit note's key goes on past the id ("…:<id>:<request>"); the others end with it.
-    std::vector<TransactionModel> keyed = mapRows<TransactionModel>(db_.select(
-        "SELECT t.* FROM json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
+    std::vector<TransactionModel> keyed = readTransactions(
+        "json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
         "WHERE +t.type = 'return' AND t.is_deleted = 0",
-        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet}));
-    std::vector<TransactionModel> creditNotes = mapRows<TransactionModel>(db_.select(
-        "SELECT t.* FROM json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
+        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet});
+    std::vector<TransactionModel> creditNotes = readTransactions(
+        "json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
         "AND t.idempotency_key < ?1 || j.value || ';' WHERE +t.type = 'return' AND t.is_deleted = 0",
-        {SqlValue(QString(kCreditNote)), idSet}));
+        {SqlValue(QString(kCreditNote)), idSet});
     keyed.insert(keyed.end(), std::make_move_iterator(creditNotes.begin()), std::make_move_iterator(creditNotes.end()));
     for (TransactionModel& t : keyed) {
       for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
