@@ -53,13 +53,20 @@ void MoneyEventTotals::add(const MoneyEvent& e) {
   }
 }
 
-MoneyEventPage::MoneyEventPage(QHash<QString, MoneyEventDetail> details, std::vector<MoneyEvent> events)
+MoneyEventPage::MoneyEventPage(MoneyEventDetails details, std::vector<MoneyEvent> events)
     : details_(std::move(details)), events_(std::move(events)), totals_(MoneyEventTotals::fromEvents(events_)) {}
 
-std::optional<MoneyEventDetail> MoneyEventPage::detailById(const QString& id) const {
-  const auto it = details_.constFind(id);
-  if (it == details_.constEnd()) return std::nullopt;
-  return *it;
+std::optional<MoneyEventDetail> MoneyEventDetails::detailById(const QString& id) const {
+  const auto it = byId.constFind(id);
+  if (it == byId.constEnd()) return std::nullopt;
+  const size_t at = *it;
+  MoneyEventDetail detail;
+  detail.event = events[at];
+  if (at + 1 < relatedStart.size()) {
+    detail.related.reserve(relatedStart[at + 1] - relatedStart[at]);
+    for (uint32_t i = relatedStart[at]; i < relatedStart[at + 1]; ++i) detail.related.push_back(events[related[i]]);
+  }
+  return detail;
 }
 
 }  // namespace orvanta

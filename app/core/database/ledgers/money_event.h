@@ -74,18 +74,33 @@ struct MoneyEventDetail {
   friend bool operator==(const MoneyEventDetail&, const MoneyEventDetail&) = default;
 };
 
+// Every event a load built, each once, with the events related to each as positions among them:
+// a detail is put together only when it is asked for, so a page holds no copies of its events.
+struct MoneyEventDetails {
+  std::vector<MoneyEvent> events;
+  QHash<QString, size_t> byId;     // event id -> position in events
+  std::vector<uint32_t> related;   // the related positions of every event, one event after another
+  std::vector<uint32_t> relatedStart;  // where each event's run in related starts; one more at the end
+
+  [[nodiscard]] std::optional<MoneyEventDetail> detailById(const QString& id) const;
+
+  friend bool operator==(const MoneyEventDetails& a, const MoneyEventDetails& b) {
+    return a.events == b.events && a.related == b.related && a.relatedStart == b.relatedStart;
+  }
+};
+
 class MoneyEventPage {
  public:
   MoneyEventPage() = default;
-  MoneyEventPage(QHash<QString, MoneyEventDetail> details, std::vector<MoneyEvent> events);
+  MoneyEventPage(MoneyEventDetails details, std::vector<MoneyEvent> events);
 
   [[nodiscard]] const std::vector<MoneyEvent>& events() const { return events_; }
   [[nodiscard]] const MoneyEventTotals& totals() const { return totals_; }
-  [[nodiscard]] const QHash<QString, MoneyEventDetail>& details() const { return details_; }
-  [[nodiscard]] std::optional<MoneyEventDetail> detailById(const QString& id) const;
+  [[nodiscard]] const MoneyEventDetails& details() const { return details_; }
+  [[nodiscard]] std::optional<MoneyEventDetail> detailById(const QString& id) const { return details_.detailById(id); }
 
  private:
-  QHash<QString, MoneyEventDetail> details_;
+  MoneyEventDetails details_;
   std::vector<MoneyEvent> events_;
   MoneyEventTotals totals_;
 };

@@ -7,6 +7,7 @@
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/revenue_ledger.h"
 #include "core/database/money_semantics.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/loyalty_entries_table.h"
 #include "core/database/tables/package_entries_table.h"
 #include "core/database/tables/sessions_table.h"
@@ -45,6 +46,13 @@ class Keyed {
     for (Row& r : rows) put(std::move(r));
   }
   [[nodiscard]] bool contains(const QString& id) const { return index_.contains(id); }
+  [[nodiscard]] const Row* find(const QString& id) const {
+    const auto it = index_.constFind(id);
+    return it == index_.constEnd() ? nullptr : &rows_[*it];
+  }
+  [[nodiscard]] size_t size() const { return rows_.size(); }
+  [[nodiscard]] std::vector<Row> takeRows() { return std::move(rows_); }
+  [[nodiscard]] QHash<QString, size_t> takeIndex() { return std::move(index_); }
   [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
   [[nodiscard]] std::vector<QString> ids() const {
     std::vector<QString> out;
@@ -135,8 +143,49 @@ class MoneyEventLoader {
   }
 
  private:
+  // The transactions of `from` ("transactions t WHERE …", or a join that names the table t), each
+  // mapped as it is stepped. Only the columns the history reads: the others (discount, shift,
+  // due date, update and sync instants, the deletion flag) stay at their defaults in the models,
+  // which never leave the load.
+  std::vector<TransactionModel> readTransactions(const std::string& from, const SqlArgs& args) const {
+    PreparedStatement& statement = db_.connection().statement(
+        "SELECT t.id, t.type, t.amount, t.tax, t.payment_method, t.idempotency_key, t.session_id, t.original_sale_id, "
+        "t.customer_id, t.employee_id, t.notes, t.created_at FROM " + from);
+    struct ResetOnExit {
+      PreparedStatement& statement;
+      ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    statement.bindAll(args);
+    const auto optionalText = [&statement](int i) -> std::optional<QString> {
+      const SqlValue v = statement.column(i);
+      if (v.isNull()) return std::nullopt;
+      return v.toText();
+    };
+    const auto text = [&statement](int i, const char* column) {
+      const SqlValue v = statement.column(i);
+      if (v.isNull()) throw DataMappingError(std::string("Null value in the non-nullable column transactions.") + column);
+      return v.toText();
+    };
+    std::vector<TransactionModel> rows;
+    while (statement.step()) {
+      TransactionModel& t = rows.emplace_back();
+      t.id = text(0, "id");
+      t.type = text(1, "type");
+      t.amount = statement.column(2).toInt();
+      t.tax = statement.column(3).toInt();
+      t.paymentMethod = text(4, "payment_method");
+      t.idempotencyKey = optionalText(5);
+      t.sessionId = optionalText(6);
+      t.originalSaleId = optionalText(7);
+      t.customerId = optionalText(8);
+      t.employeeId = text(9, "employee_id");
+      t.notes = optionalText(10);
+      t.createdAt = statement.column(11).toDateTime();
+    }
+    return rows;
+  }
   std::vector<TransactionModel> transactions(const std::string& clause, const SqlArgs& args) const {
-    return db_.transactions().list(clause, args);
+    return readTransactions("transactions t " + clause, args);
   }
   std::vector<SessionModel> sessionsBy(const std::string& clause, const SqlArgs& args) const {
     return db_.sessions().list(clause, args);
@@ -250,14 +299,14 @@ class MoneyEventLoader {
     std::vector<TransactionModel> related =
         transactions(std::string("WHERE is_deleted = 0 AND original_sale_id") + ledger::kInIdSet, {idSet});
     // A credit note's key goes on past the id ("…:<id>:<request>"); the others end with it.
-    std::vector<TransactionModel> keyed = mapRows<TransactionModel>(db_.select(
-        "SELECT t.* FROM json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
+    std::vector<TransactionModel> keyed = readTransactions(
+        "json_each(?3) j JOIN transactions t ON t.idempotency_key IN (?1 || j.value, ?2 || j.value) "
         "WHERE +t.type = 'return' AND t.is_deleted = 0",
-        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet}));
-    std::vector<TransactionModel> creditNotes = mapRows<TransactionModel>(db_.select(
-        "SELECT t.* FROM json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
+        {SqlValue(QString(kReversal)), SqlValue(QString(kTournamentRefund)), idSet});
+    std::vector<TransactionModel> creditNotes = readTransactions(
+        "json_each(?2) j JOIN transactions t ON t.idempotency_key >= ?1 || j.value || ':' "
         "AND t.idempotency_key < ?1 || j.value || ';' WHERE +t.type = 'return' AND t.is_deleted = 0",
-        {SqlValue(QString(kCreditNote)), idSet}));
+        {SqlValue(QString(kCreditNote)), idSet});
     keyed.insert(keyed.end(), std::make_move_iterator(creditNotes.begin()), std::make_move_iterator(creditNotes.end()));
     for (TransactionModel& t : keyed) {
       for (const QLatin1String prefix : {kReversal, kCreditNote, kTournamentRefund}) {
@@ -309,8 +358,7 @@ class MoneyEventLoader {
       e.relatedIds = sortedIds(relatedOf_.value(t.id));
       if (t.type == TransactionType::sessionSettlement && t.sessionId) e.parentKey = QStringLiteral("session:") + *t.sessionId;
       setEffects(e, t.type, t.amount, t.tax, t.idempotencyKey, t.notes, shares_.value(t.id));
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -351,8 +399,7 @@ class MoneyEventLoader {
         e.employeeId = settled.back()->employeeId;
       }
       e.revenue = checkedSubtractSignedInt64(s.totalCost, tax, QStringLiteral("session revenue"));
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -376,8 +423,7 @@ class MoneyEventLoader {
       e.sessionId = l.sessionId;
       e.parentKey = parentKeyOf(l.transactionId, l.sessionId);
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -413,8 +459,7 @@ class MoneyEventLoader {
       e.parentKey = parentKeyOf(p.transactionId, p.sessionId);
       e.revenue = p.kind == QLatin1String("refund") ? 0 : p.value;
       if (e.parentKey) children_.emplace_back(*e.parentKey, e.id);
-      QString id = e.id;
-      E_.emplace(std::move(id), std::move(e));
+      E_.put(std::move(e));
     }
   }
 
@@ -440,9 +485,9 @@ class MoneyEventLoader {
     std::vector<const MoneyEvent*> picked;
     picked.reserve(listed.size());
     for (const QString& id : listed) {
-      const auto it = E_.constFind(id);
-      if (it == E_.constEnd() || !listFilter.matches(*it)) continue;
-      picked.push_back(&*it);
+      const MoneyEvent* e = E_.find(id);
+      if (!e || !listFilter.matches(*e)) continue;
+      picked.push_back(e);
     }
     std::sort(picked.begin(), picked.end(), [](const MoneyEvent* a, const MoneyEvent* b) {
       return a->occurredAt != b->occurredAt ? b->occurredAt < a->occurredAt : a->id < b->id;
@@ -468,30 +513,27 @@ class MoneyEventLoader {
   }
 
   // Every event built with the events related to it: its original, the rows related to it, its
-  // settlements, its parent and its children. Moves the events out.
-  QHash<QString, MoneyEventDetail> details() {
+  // settlements, its parent and its children, as positions among the events. Moves the events out.
+  MoneyEventDetails details() {
     QHash<QString, std::vector<QString>> childrenOf;
     for (const auto& [parent, child] : children_) childrenOf[parent].push_back(child);
-    // The related events are copied out of E first; each event then moves into its own detail.
-    QHash<QString, MoneyEventDetail> details;
-    details.reserve(E_.size());
-    for (auto it = E_.constBegin(); it != E_.constEnd(); ++it) {
-      const MoneyEvent& e = *it;
+    MoneyEventDetails details;
+    details.relatedStart.reserve(E_.size() + 1);
+    for (const MoneyEvent& e : E_.rows()) {
+      details.relatedStart.push_back(static_cast<uint32_t>(details.related.size()));
       std::vector<QString> ids;
       if (e.originalId) ids.push_back(*e.originalId);
       ids.insert(ids.end(), e.relatedIds.begin(), e.relatedIds.end());
       ids.insert(ids.end(), e.transactionIds.begin(), e.transactionIds.end());
       if (e.parentKey) ids.push_back(*e.parentKey);
       if (const auto kids = childrenOf.constFind(e.id); kids != childrenOf.constEnd()) ids.insert(ids.end(), kids->begin(), kids->end());
-      MoneyEventDetail& detail = details[e.id];
-      const std::vector<QString> distinctIds = firstOfEach(std::move(ids));
-      detail.related.reserve(distinctIds.size());
-      for (const QString& id : distinctIds) {
-        const auto rel = E_.constFind(id);
-        if (rel != E_.constEnd()) detail.related.push_back(*rel);
+      for (const QString& id : firstOfEach(std::move(ids))) {
+        if (const MoneyEvent* rel = E_.find(id)) details.related.push_back(static_cast<uint32_t>(rel - E_.rows().data()));
       }
     }
-    for (auto it = E_.begin(); it != E_.end(); ++it) details[it.key()].event = std::move(*it);
+    details.relatedStart.push_back(static_cast<uint32_t>(details.related.size()));
+    details.byId = E_.takeIndex();
+    details.events = E_.takeRows();
     return details;
   }
 
@@ -522,7 +564,7 @@ class MoneyEventLoader {
   QHash<QString, std::vector<TenderShare>> shares_;
   QHash<QString, std::vector<const TransactionModel*>> settlementsOf_;
 
-  QHash<QString, MoneyEvent> E_;  // every event built, by id
+  Keyed<MoneyEvent> E_;  // every event built, by id
   std::vector<std::pair<QString, QString>> children_;  // parent key, child event id, in the order built
 };
 
