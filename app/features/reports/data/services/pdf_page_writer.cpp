@@ -1,7 +1,5 @@
 #include "features/reports/data/services/pdf_page_writer.h"
 
-#include "features/reports/data/services/pdf_bidi_runs.h"
-
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -11,6 +9,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -61,20 +60,25 @@ double PdfPageWriter::lineHeight(const PdfStyle& style) const { return faceOf(st
 
 PdfPageWriter::Measure PdfPageWriter::measure(const QString& text, const PdfStyle& style, double width,
                                               bool ltr) const {
-  const Face& face = faceOf(style);
-  if (fitsOnOneLine(text, face, width)) return {true, face.metrics.height()};
+  if (std::optional<Measure> m = oneLine(text, faceOf(style), width, ltr)) return std::move(*m);
   QTextLayout layout;
   wrap(layout, text, style, width, ltr, CellAlign::start);
-  return {false, layout.boundingRect().height()};
+  return {false, layout.boundingRect().height(), {}, {}, 0};
 }
 
 double PdfPageWriter::textHeight(const QString& text, const PdfStyle& style, double width, bool ltr) const {
   return measure(text, style, width, ltr).height;
 }
 
-bool PdfPageWriter::fitsOnOneLine(const QString& text, const Face& face, double width) const {
-  if (text.contains(QLatin1Char('\n'))) return false;
-  return face.metrics.horizontalAdvance(text) <= width;
+std::optional<PdfPageWriter::Measure> PdfPageWriter::oneLine(const QString& text, const Face& face, double width,
+                                                             bool ltr) const {
+  if (text.contains(QLatin1Char('\n'))) return std::nullopt;
+  // The runs are drawn side by side, each shaped on its own, so their widths add up to the line's.
+  Measure m{true, face.metrics.height(), ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text), {}, 0};
+  m.widths.reserve(m.runs.size());
+  for (const BidiRun& r : m.runs) m.total += m.widths.emplace_back(face.metrics.horizontalAdvance(r.text));
+  if (m.total > width) return std::nullopt;
+  return m;
 }
 
 void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
@@ -109,10 +113,9 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const
   painter_.setPen(QColor::fromRgb(style.rgb));
   if (measured.oneLine) {
     const Face& face = faceOf(style);
-    const std::vector<BidiRun> runs = ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text);
-    std::vector<double> widths;
-    double total = 0;
-    for (const BidiRun& r : runs) total += widths.emplace_back(face.metrics.horizontalAdvance(r.text));
+    const std::vector<BidiRun>& runs = measured.runs;
+    const std::vector<double>& widths = measured.widths;
+    const double total = measured.total;
     // The start edge is the right one for right-to-left text, the left one for left-to-right.
     const bool atRight = (align == CellAlign::start) != ltr;
     double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
@@ -148,9 +151,9 @@ void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& 
 }
 
 void PdfPageWriter::text(const QString& text, const PdfStyle& style, bool ltr) {
-  if (fitsOnOneLine(text, faceOf(style), width_)) {
-    reserve(lineHeight(style));
-    y_ += drawText(text, style, {true, lineHeight(style)}, 0, y_, width_, CellAlign::start, ltr);
+  if (const std::optional<Measure> m = oneLine(text, faceOf(style), width_, ltr)) {
+    reserve(m->height);
+    y_ += drawText(text, style, *m, 0, y_, width_, CellAlign::start, ltr);
     return;
   }
   painter_.setPen(QColor::fromRgb(style.rgb));

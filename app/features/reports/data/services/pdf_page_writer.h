@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reports/data/services/pdf_bidi_runs.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -84,16 +86,21 @@ class PdfPageWriter {
     QFont font;  // at the PDF's resolution
     QFontMetricsF metrics;
   };
-  // What laying out one text in a width found: whether it stays on one line, and its height.
-  // Measured once and kept for drawing, so a table cell is shaped to be measured only once.
+  // What laying out one text in a width found: whether it stays on one line, and its height;
+  // on one line, its direction runs with their widths, which both decide the fit and place the
+  // runs. Measured once and kept for drawing, so a table cell's text is shaped once to measure it.
   struct Measure {
     bool oneLine = false;
     double height = 0;
+    std::vector<BidiRun> runs;
+    std::vector<double> widths;
+    double total = 0;
   };
 
   [[nodiscard]] const Face& faceOf(const PdfStyle& style) const;
   [[nodiscard]] Measure measure(const QString& text, const PdfStyle& style, double width, bool ltr = false) const;
-  [[nodiscard]] bool fitsOnOneLine(const QString& text, const Face& face, double width) const;
+  // The text's one-line measure when it fits `width` on one line.
+  [[nodiscard]] std::optional<Measure> oneLine(const QString& text, const Face& face, double width, bool ltr) const;
   void wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
             CellAlign align) const;
   // Draws `text` in the box (left, top, width) as `measured` found it; answers its height.
