@@ -63,7 +63,7 @@ PdfPageWriter::Measure PdfPageWriter::measure(const QString& text, const PdfStyl
   if (std::optional<Measure> m = oneLine(text, faceOf(style), width, ltr)) return std::move(*m);
   QTextLayout layout;
   wrap(layout, text, style, width, ltr, CellAlign::start);
-  return {false, layout.boundingRect().height(), {}, {}, 0};
+  return {false, layout.boundingRect().height(), {}, {}, 0, {}};
 }
 
 double PdfPageWriter::textHeight(const QString& text, const PdfStyle& style, double width, bool ltr) const {
@@ -74,11 +74,37 @@ std::optional<PdfPageWriter::Measure> PdfPageWriter::oneLine(const QString& text
                                                              bool ltr) const {
   if (text.contains(QLatin1Char('\n'))) return std::nullopt;
   // The runs are drawn side by side, each shaped on its own, so their widths add up to the line's.
-  Measure m{true, face.metrics.height(), ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text), {}, 0};
+  Measure m{true, face.metrics.height(), ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text), {}, 0, {}};
   m.widths.reserve(m.runs.size());
-  for (const BidiRun& r : m.runs) m.total += m.widths.emplace_back(face.metrics.horizontalAdvance(r.text));
+  m.layouts.reserve(m.runs.size());
+  for (const BidiRun& r : m.runs) {
+    double w = 0;
+    m.layouts.push_back(layOutRun(r, face.font, w));
+    m.total += m.widths.emplace_back(w);
+  }
   if (m.total > width) return std::nullopt;
   return m;
+}
+
+std::shared_ptr<const QTextLayout> PdfPageWriter::layOutRun(const BidiRun& run, const QFont& font, double& width) {
+  auto layout = std::make_shared<QTextLayout>(run.text, font);
+  // Kept shaped for drawing: without the cache the layout drops its glyphs at the end of the
+  // layout and shapes the run again to draw it.
+  layout->setCacheEnabled(true);
+  QTextOption option(run.leftToRight ? Qt::AlignLeft : Qt::AlignRight);
+  option.setTextDirection(run.leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  // Laid out once to learn the run's advance (trailing spaces included), then in a line one
+  // point wider than it; the glyphs are shaped only the first time.
+  line.setLineWidth(1e6);
+  width = line.horizontalAdvance();
+  line.setLineWidth(width + 1);
+  line.setPosition(QPointF(run.leftToRight ? 0 : -1, 0));
+  layout->endLayout();
+  return layout;
 }
 
 void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
@@ -112,20 +138,15 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const
                                double top, double width, CellAlign align, bool ltr) {
   painter_.setPen(QColor::fromRgb(style.rgb));
   if (measured.oneLine) {
-    const Face& face = faceOf(style);
     const std::vector<BidiRun>& runs = measured.runs;
     const std::vector<double>& widths = measured.widths;
     const double total = measured.total;
     // The start edge is the right one for right-to-left text, the left one for left-to-right.
     const bool atRight = (align == CellAlign::start) != ltr;
     double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
-    if (ltr) {
-      drawRun(text, true, face.font, right - total, top, total);
-    } else {
-      for (size_t i = 0; i < runs.size(); ++i) {
-        drawRun(runs[i].text, runs[i].leftToRight, face.font, right - widths[i], top, widths[i]);
-        right -= widths[i];
-      }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      measured.layouts[i]->draw(&painter_, QPointF(right - widths[i], top));
+      right -= widths[i];
     }
     return measured.height;
   }
@@ -133,21 +154,6 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const
   wrap(layout, text, style, width, ltr, align);
   layout.draw(&painter_, QPointF(left, top));
   return layout.boundingRect().height();
-}
-
-void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top,
-                            double width) {
-  QTextLayout layout(text, font);
-  QTextOption option(leftToRight ? Qt::AlignLeft : Qt::AlignRight);
-  option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(width + 1);
-  line.setPosition(QPointF(leftToRight ? 0 : -1, 0));
-  layout.endLayout();
-  layout.draw(&painter_, QPointF(left, top));
 }
 
 void PdfPageWriter::text(const QString& text, const PdfStyle& style, bool ltr) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,6 +96,9 @@ class PdfPageWriter {
     std::vector<BidiRun> runs;
     std::vector<double> widths;
     double total = 0;
+    // Each run shaped and laid out on its line, ready to draw (shared: a table's header row is
+    // drawn again on every page it continues on).
+    std::vector<std::shared_ptr<const QTextLayout>> layouts;
   };
 
   [[nodiscard]] const Face& faceOf(const PdfStyle& style) const;
@@ -108,7 +112,9 @@ class PdfPageWriter {
                   bool ltr = false);
   double drawText(const QString& text, const PdfStyle& style, const Measure& measured, double left, double top,
                   double width, CellAlign align, bool ltr);
-  void drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top, double width);
+  // `run` shaped in `font` on one line as wide as it is; its width in `width`.
+  [[nodiscard]] static std::shared_ptr<const QTextLayout> layOutRun(const BidiRun& run, const QFont& font,
+                                                                    double& width);
   // Moves to the next page when `h` does not fit below (a block taller than a page starts at a
   // page's top and runs on).
   void reserve(double h);
