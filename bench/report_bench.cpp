@@ -35,7 +35,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSemaphore>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <cstdio>
@@ -196,6 +198,16 @@ void drawTextsOnPdfPages(const std::vector<TextLine>& lines, const QString& fami
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
 }
 
+// Blocks until `future`'s task has finished on the pool's worker. QFuture's own waits run a task
+// still queued on the waiting thread instead, so which thread did the work (with its own font
+// cache and heap arena) would change from call to call.
+template <typename T>
+void waitOnWorker(QFuture<T> future) {
+  QSemaphore done;
+  future.then(QtFuture::Launch::Sync, [&done](const QFuture<T>&) { done.release(); });
+  done.acquire();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,16 +271,24 @@ int main(int argc, char** argv) {
   const auto statement = std::make_shared<const Report>(statementOf(10000));
   const std::vector<TextLine> lines = linesOf(reportDocumentOf(*statement));
   const QString family = pdfFontFamily(fontsDirectory());
+  // Both sides lay out and draw on the same single pool thread, which lives for the whole run:
+  // the font caches and the heap arena their work meets are the same ones, warmed by both.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
   registerRatio(
       "PDF export of a 10,000-row report / the same texts drawn on PDF pages",
       [pdf, statement, lines, family, folder] {
-        return RatioSides{[pdf, statement] { QFile::remove(pdf->exportToPdf(statement).result()); },
+        return RatioSides{[pdf, statement] {
+                            const QFuture<QString> exported = pdf->exportToPdf(statement);
+                            waitOnWorker(exported);
+                            QFile::remove(exported.result());
+                          },
                           [lines, family, folder] {
-                            QtConcurrent::run([&] {
+                            waitOnWorker(QtConcurrent::run([&] {
                               const QString path = QDir(folder).filePath(QStringLiteral("baseline.pdf"));
                               drawTextsOnPdfPages(lines, family, path);
                               QFile::remove(path);
-                            }).waitForFinished();
+                            }));
                           }};
       },
       RatioOptions{

@@ -1,7 +1,5 @@
 #include "features/reports/data/services/pdf_page_writer.h"
 
-#include "features/reports/data/services/pdf_bidi_runs.h"
-
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -11,6 +9,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -61,20 +60,51 @@ double PdfPageWriter::lineHeight(const PdfStyle& style) const { return faceOf(st
 
 PdfPageWriter::Measure PdfPageWriter::measure(const QString& text, const PdfStyle& style, double width,
                                               bool ltr) const {
-  const Face& face = faceOf(style);
-  if (fitsOnOneLine(text, face, width)) return {true, face.metrics.height()};
+  if (std::optional<Measure> m = oneLine(text, faceOf(style), width, ltr)) return std::move(*m);
   QTextLayout layout;
   wrap(layout, text, style, width, ltr, CellAlign::start);
-  return {false, layout.boundingRect().height()};
+  return {false, layout.boundingRect().height(), {}, {}, 0, {}};
 }
 
 double PdfPageWriter::textHeight(const QString& text, const PdfStyle& style, double width, bool ltr) const {
   return measure(text, style, width, ltr).height;
 }
 
-bool PdfPageWriter::fitsOnOneLine(const QString& text, const Face& face, double width) const {
-  if (text.contains(QLatin1Char('\n'))) return false;
-  return face.metrics.horizontalAdvance(text) <= width;
+std::optional<PdfPageWriter::Measure> PdfPageWriter::oneLine(const QString& text, const Face& face, double width,
+                                                             bool ltr) const {
+  if (text.contains(QLatin1Char('\n'))) return std::nullopt;
+  // The runs are drawn side by side, each shaped on its own, so their widths add up to the line's.
+  Measure m{true, face.metrics.height(), ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text), {}, 0, {}};
+  m.widths.reserve(m.runs.size());
+  m.layouts.reserve(m.runs.size());
+  for (const BidiRun& r : m.runs) {
+    double w = 0;
+    m.layouts.push_back(layOutRun(r, face.font, w));
+    m.total += m.widths.emplace_back(w);
+  }
+  if (m.total > width) return std::nullopt;
+  return m;
+}
+
+std::shared_ptr<const QTextLayout> PdfPageWriter::layOutRun(const BidiRun& run, const QFont& font, double& width) {
+  auto layout = std::make_shared<QTextLayout>(run.text, font);
+  // Kept shaped for drawing: without the cache the layout drops its glyphs at the end of the
+  // layout and shapes the run again to draw it.
+  layout->setCacheEnabled(true);
+  QTextOption option(run.leftToRight ? Qt::AlignLeft : Qt::AlignRight);
+  option.setTextDirection(run.leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  // Laid out once to learn the run's advance (trailing spaces included), then in a line one
+  // point wider than it; the glyphs are shaped only the first time.
+  line.setLineWidth(1e6);
+  width = line.horizontalAdvance();
+  line.setLineWidth(width + 1);
+  line.setPosition(QPointF(run.leftToRight ? 0 : -1, 0));
+  layout->endLayout();
+  return layout;
 }
 
 void PdfPageWriter::wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
@@ -108,21 +138,15 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const
                                double top, double width, CellAlign align, bool ltr) {
   painter_.setPen(QColor::fromRgb(style.rgb));
   if (measured.oneLine) {
-    const Face& face = faceOf(style);
-    const std::vector<BidiRun> runs = ltr ? std::vector<BidiRun>{{text, true}} : bidiRunsOf(text);
-    std::vector<double> widths;
-    double total = 0;
-    for (const BidiRun& r : runs) total += widths.emplace_back(face.metrics.horizontalAdvance(r.text));
+    const std::vector<BidiRun>& runs = measured.runs;
+    const std::vector<double>& widths = measured.widths;
+    const double total = measured.total;
     // The start edge is the right one for right-to-left text, the left one for left-to-right.
     const bool atRight = (align == CellAlign::start) != ltr;
     double right = align == CellAlign::center ? left + (width + total) / 2 : atRight ? left + width : left + total;
-    if (ltr) {
-      drawRun(text, true, face.font, right - total, top, total);
-    } else {
-      for (size_t i = 0; i < runs.size(); ++i) {
-        drawRun(runs[i].text, runs[i].leftToRight, face.font, right - widths[i], top, widths[i]);
-        right -= widths[i];
-      }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      measured.layouts[i]->draw(&painter_, QPointF(right - widths[i], top));
+      right -= widths[i];
     }
     return measured.height;
   }
@@ -132,25 +156,10 @@ double PdfPageWriter::drawText(const QString& text, const PdfStyle& style, const
   return layout.boundingRect().height();
 }
 
-void PdfPageWriter::drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top,
-                            double width) {
-  QTextLayout layout(text, font);
-  QTextOption option(leftToRight ? Qt::AlignLeft : Qt::AlignRight);
-  option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(width + 1);
-  line.setPosition(QPointF(leftToRight ? 0 : -1, 0));
-  layout.endLayout();
-  layout.draw(&painter_, QPointF(left, top));
-}
-
 void PdfPageWriter::text(const QString& text, const PdfStyle& style, bool ltr) {
-  if (fitsOnOneLine(text, faceOf(style), width_)) {
-    reserve(lineHeight(style));
-    y_ += drawText(text, style, {true, lineHeight(style)}, 0, y_, width_, CellAlign::start, ltr);
+  if (const std::optional<Measure> m = oneLine(text, faceOf(style), width_, ltr)) {
+    reserve(m->height);
+    y_ += drawText(text, style, *m, 0, y_, width_, CellAlign::start, ltr);
     return;
   }
   painter_.setPen(QColor::fromRgb(style.rgb));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reports/data/services/pdf_bidi_runs.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,16 +87,24 @@ class PdfPageWriter {
     QFont font;  // at the PDF's resolution
     QFontMetricsF metrics;
   };
-  // What laying out one text in a width found: whether it stays on one line, and its height.
-  // Measured once and kept for drawing, so a table cell is shaped to be measured only once.
+  // What laying out one text in a width found: whether it stays on one line, and its height;
+  // on one line, its direction runs with their widths, which both decide the fit and place the
+  // runs. Measured once and kept for drawing, so a table cell's text is shaped once to measure it.
   struct Measure {
     bool oneLine = false;
     double height = 0;
+    std::vector<BidiRun> runs;
+    std::vector<double> widths;
+    double total = 0;
+    // Each run shaped and laid out on its line, ready to draw (shared: a table's header row is
+    // drawn again on every page it continues on).
+    std::vector<std::shared_ptr<const QTextLayout>> layouts;
   };
 
   [[nodiscard]] const Face& faceOf(const PdfStyle& style) const;
   [[nodiscard]] Measure measure(const QString& text, const PdfStyle& style, double width, bool ltr = false) const;
-  [[nodiscard]] bool fitsOnOneLine(const QString& text, const Face& face, double width) const;
+  // The text's one-line measure when it fits `width` on one line.
+  [[nodiscard]] std::optional<Measure> oneLine(const QString& text, const Face& face, double width, bool ltr) const;
   void wrap(QTextLayout& layout, const QString& text, const PdfStyle& style, double width, bool ltr,
             CellAlign align) const;
   // Draws `text` in the box (left, top, width) as `measured` found it; answers its height.
@@ -101,7 +112,9 @@ class PdfPageWriter {
                   bool ltr = false);
   double drawText(const QString& text, const PdfStyle& style, const Measure& measured, double left, double top,
                   double width, CellAlign align, bool ltr);
-  void drawRun(const QString& text, bool leftToRight, const QFont& font, double left, double top, double width);
+  // `run` shaped in `font` on one line as wide as it is; its width in `width`.
+  [[nodiscard]] static std::shared_ptr<const QTextLayout> layOutRun(const BidiRun& run, const QFont& font,
+                                                                    double& width);
   // Moves to the next page when `h` does not fit below (a block taller than a page starts at a
   // page's top and runs on).
   void reserve(double h);
