@@ -59,6 +59,8 @@ QString makeStyleSheet() {
   QString css;
   css += QStringLiteral("QWidget { font-family: '%1'; color: %2; }\n").arg(family, hex(textPrimary));
   css += QStringLiteral("QMainWindow, QDialog { background: %1; }\n").arg(hex(canvas));
+  css += QStringLiteral("QLineEdit[%1=\"true\"] { %2 }\n")
+             .arg(QLatin1String(AppTheme::kFieldEditorProperty), AppTheme::fieldEditorDeclarations());
   css += QStringLiteral("QToolTip { background: %1; color: white; border: none; padding: 4px 8px; }\n")
              .arg(hex(textPrimary));
   css += QStringLiteral(
@@ -168,6 +170,12 @@ class EditorDirectionRule : public QObject {
 };
 
 }  // namespace
+
+QString AppTheme::fieldEditorDeclarations() {
+  return QStringLiteral(
+      "background: transparent; border: none; padding: 0;"
+      " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A;");
+}
 
 AppThemeData AppTheme::lightTheme() {
   AppThemeData theme;

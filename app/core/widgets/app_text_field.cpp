@@ -86,10 +86,6 @@ void alignFigureEdit(QLineEdit* edit, Qt::LayoutDirection fieldDirection) {
                      (fieldDirection == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-const QString kEditorSheet = QStringLiteral(
-    "background: transparent; border: none; padding: 0;"
-    " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A;");
-
 }  // namespace
 
 class AppTextField::Box : public text_field_parts::FieldBox {
@@ -108,7 +104,7 @@ AppTextField::AppTextField(const QString& key, const QString& label, QWidget* pa
   edit_->setObjectName(key);
   edit_->setFrame(false);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(kEditorSheet));
+  edit_->setProperty(AppTheme::kFieldEditorProperty, true);
   edit_->setFont(AppTextStyles::body().font());
   edit_->installEventFilter(this);
   box_->setEditor(edit_);
@@ -237,7 +233,7 @@ AppTextArea::AppTextArea(const QString& key, const QString& label, int lines, QW
   edit_->setObjectName(key);
   edit_->setFrameShape(QFrame::NoFrame);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(kEditorSheet));
+  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(AppTheme::fieldEditorDeclarations()));
   edit_->setFont(AppTextStyles::body().font());
   edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
