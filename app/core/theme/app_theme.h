@@ -51,12 +51,6 @@ class AppTheme {
 
   static constexpr qreal kFocusBorderWidth = 1.5;
 
-  // The bare editor inside a field's box: no background, border or padding of its own. A line
-  // editor marked with this property (true) takes it from the application's style sheet, so that
-  // no field parses a sheet of its own and none is styled again each time a screen is reparented.
-  static constexpr const char* kFieldEditorProperty = "orvantaFieldEditor";
-  [[nodiscard]] static QString fieldEditorDeclarations();
-
   [[nodiscard]] static AppThemeData lightTheme();
   static void install(QApplication& app);
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/field_editor_style.h"
 #include "core/widgets/app_text.h"
 
 #include <QEvent>
@@ -104,7 +105,7 @@ AppTextField::AppTextField(const QString& key, const QString& label, QWidget* pa
   edit_->setObjectName(key);
   edit_->setFrame(false);
   edit_->setAccessibleName(label);
-  edit_->setProperty(AppTheme::kFieldEditorProperty, true);
+  edit_->setProperty(kFieldEditorProperty, true);
   edit_->setFont(AppTextStyles::body().font());
   edit_->installEventFilter(this);
   box_->setEditor(edit_);
@@ -233,7 +234,7 @@ AppTextArea::AppTextArea(const QString& key, const QString& label, int lines, QW
   edit_->setObjectName(key);
   edit_->setFrameShape(QFrame::NoFrame);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(AppTheme::fieldEditorDeclarations()));
+  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldEditorDeclarations()));
   edit_->setFont(AppTextStyles::body().font());
   edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
