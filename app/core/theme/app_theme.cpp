@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_text_styles.h"
+#include "core/theme/field_editor_style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,6 +60,8 @@ QString makeStyleSheet() {
   QString css;
   css += QStringLiteral("QWidget { font-family: '%1'; color: %2; }\n").arg(family, hex(textPrimary));
   css += QStringLiteral("QMainWindow, QDialog { background: %1; }\n").arg(hex(canvas));
+  css += QStringLiteral("QLineEdit[%1=\"true\"] { %2 }\n")
+             .arg(QLatin1String(kFieldEditorProperty), fieldEditorDeclarations());
   css += QStringLiteral("QToolTip { background: %1; color: white; border: none; padding: 4px 8px; }\n")
              .arg(hex(textPrimary));
   css += QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/field_editor_style.h"
 #include "core/widgets/app_text.h"
 
 #include <QEvent>
@@ -86,10 +87,6 @@ void alignFigureEdit(QLineEdit* edit, Qt::LayoutDirection fieldDirection) {
                      (fieldDirection == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-const QString kEditorSheet = QStringLiteral(
-    "background: transparent; border: none; padding: 0;"
-    " selection-background-color: rgba(36,86,194,0.25); selection-color: #17171A;");
-
 }  // namespace
 
 class AppTextField::Box : public text_field_parts::FieldBox {
@@ -108,7 +105,7 @@ AppTextField::AppTextField(const QString& key, const QString& label, QWidget* pa
   edit_->setObjectName(key);
   edit_->setFrame(false);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(kEditorSheet));
+  edit_->setProperty(kFieldEditorProperty, true);
   edit_->setFont(AppTextStyles::body().font());
   edit_->installEventFilter(this);
   box_->setEditor(edit_);
@@ -237,7 +234,7 @@ AppTextArea::AppTextArea(const QString& key, const QString& label, int lines, QW
   edit_->setObjectName(key);
   edit_->setFrameShape(QFrame::NoFrame);
   edit_->setAccessibleName(label);
-  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(kEditorSheet));
+  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldEditorDeclarations()));
   edit_->setFont(AppTextStyles::body().font());
   edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

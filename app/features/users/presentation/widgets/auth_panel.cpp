@@ -8,6 +8,7 @@
 #include "core/widgets/icon_view.h"
 #include "core/widgets/orvanta_brand.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orvanta {
 
@@ -92,11 +95,12 @@ AuthPanel::AuthPanel(const QString& title, const QString& subtitle, const QStrin
   palette.setColor(QPalette::Window, AppColors::canvas);
   setPalette(palette);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* page = new QWidget;
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->viewport()->setAutoFillBackground(false);
+  auto* page = new QWidget(this);
+  page->hide();
   page->setAutoFillBackground(false);
   auto* centring = new QVBoxLayout(page);
   centring->setContentsMargins(kEdge, kEdge, kEdge, kEdge);
@@ -151,11 +155,18 @@ AuthPanel::AuthPanel(const QString& title, const QString& subtitle, const QStrin
   across->addStretch(1);
   centring->addLayout(across);
   centring->addStretch(1);
-  scroll->setWidget(page);
+  pendingPage_ = page;
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  outer->addWidget(scroll_);
+}
+
+bool AuthPanel::event(QEvent* event) {
+  if (event->type() == QEvent::Polish && pendingPage_ != nullptr) {
+    scroll_->setWidget(std::exchange(pendingPage_, nullptr));
+  }
+  return QWidget::event(event);
 }
 
 void AuthPanel::setSubtitle(const QString& subtitle) { subtitle_->setText(subtitle); }

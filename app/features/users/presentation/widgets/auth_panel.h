@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 
 namespace orvanta {
 
@@ -26,9 +27,17 @@ class AuthPanel : public QWidget {
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
   void setSubtitle(const QString& subtitle);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   AppText* title_;
   AppText* subtitle_;
+  QScrollArea* scroll_;
+  // The scrolling page until the panel is first polished: handed to the scroll area then, in the
+  // panel's final place, so that it is measured and styled once rather than again when the
+  // screen is placed in the window.
+  QWidget* pendingPage_;
 };
 
 // A light red box with an error icon, the message in red and a close button "إغلاق"; with a
