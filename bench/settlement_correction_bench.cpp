@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -213,72 +215,214 @@ size_t history() {
   return sessions.size() + read;
 }
 
-// The same rows by hand, in one worker call: the 50 sessions with their settlement rows; the
-// settlements' correction rows with their actors' names and the units they took back per line;
-// the items and cafeteria orders the settlements' snapshots name, found through json_each; the
-// tender parts of the mixed settlements; the money rows of each on-account settlement's customer.
-size_t handWrittenHistory() {
+// The same figures by hand, in one worker call: the 50 sessions with their settlement rows; the
+// settlements' correction rows with their actors' names (what they paid back, the units they
+// credited without stock, what they refunded per tender part); the units taken back per line,
+// and of them those credited by a credit note; the lines of the settlements' snapshots with the
+// costs and cafeteria orders they name, found through json_each; the tender parts of the mixed
+// settlements; the debt of each on-account settlement's customer, summed in SQL.
+struct HandSummary {
+  SettlementCorrectionSummary summary;  // every figure but the corrections themselves
+  std::vector<QString> actors;          // the correction rows' actors' names
+};
+
+std::vector<HandSummary> handWrittenHistorySummaries() {
   Bench& b = Bench::instance();
   return b.db
       ->run([](AppDatabase& d) {
+        std::vector<HandSummary> out;
         const std::vector<SqlRow> sessions = d.select(
             "SELECT s.*, t.id, t.amount, t.tax, t.payment_method, t.notes, t.customer_id, t.idempotency_key "
             "FROM (SELECT * FROM sessions WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
             "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?) s "
             "LEFT JOIN transactions t ON t.session_id = s.id AND +t.type = 'session_settlement' AND t.is_deleted = 0",
             {int64_t{kHistoryLimit}});
-        size_t n = sessions.size();
         SqlArgs settlements;
         SqlArgs mixed;
-        QSet<QString> customers;
+        QHash<QString, size_t> bySettlement;
+        std::vector<std::optional<QString>> notesOf;
+        std::vector<std::pair<QString, size_t>> debtors;
         for (const SqlRow& row : sessions) {
           const size_t at = row.size() - 7;
           if (row.at(at).isNull()) continue;
-          settlements.push_back(row.at(at).toText());
-          const QString method = row.at(at + 3).toText();
-          if (method == QLatin1String("mixed")) mixed.push_back(row.at(at).toText());
-          if (method == QLatin1String("on_account") && !row.at(at + 5).isNull()) customers.insert(row.at(at + 5).toText());
+          HandSummary& h = out.emplace_back();
+          SettlementCorrectionSummary& s = h.summary;
+          s.sessionId = row.at(0).toText();
+          s.settlementId = row.at(at).toText();
+          s.amount = row.at(at + 1).toInt();
+          s.tax = row.at(at + 2).toInt();
+          s.paymentMethod = row.at(at + 3).toText();
+          bySettlement.insert(s.settlementId, out.size() - 1);
+          notesOf.push_back(row.at(at + 4).isNull() ? std::nullopt : std::optional<QString>(row.at(at + 4).toText()));
+          settlements.push_back(s.settlementId);
+          if (s.paymentMethod == QLatin1String("mixed")) mixed.push_back(s.settlementId);
+          if (s.paymentMethod == QLatin1String("on_account") && !row.at(at + 5).isNull()) {
+            debtors.emplace_back(row.at(at + 5).toText(), out.size() - 1);
+          }
         }
-        if (settlements.empty()) return n;
+        if (settlements.empty()) return out;
         const std::string in = "(" + dao::placeholders(settlements.size()) + ")";
-        n += d.select("SELECT r.id, r.amount, r.tax, r.payment_method, r.idempotency_key, r.notes, r.employee_id, "
-                      "r.created_at, r.original_sale_id, u.username FROM transactions r "
-                      "LEFT JOIN users u ON u.id = r.employee_id AND u.is_deleted = 0 "
-                      "WHERE r.original_sale_id IN " + in + " AND +r.type = 'return' AND r.is_deleted = 0",
-                      settlements)
-                 .size();
-        n += d.select("SELECT t.original_sale_id, i.original_item_id, SUM(ABS(i.quantity)) FROM transaction_items i "
-                      "JOIN transactions t ON t.id = i.transaction_id WHERE t.original_sale_id IN " + in +
-                          " AND +t.type = 'return' AND t.is_deleted = 0 AND i.original_item_id IS NOT NULL GROUP BY 1, 2",
-                      settlements)
-                 .size();
-        SqlArgs withMarker{QString(NoteTag::settlementAllocationsMarker)};
-        withMarker.insert(withMarker.end(), settlements.begin(), settlements.end());
-        n += d.select("SELECT t.id, l.value ->> 'ref', i.total_cost_snapshot, i.cost_basis, c.total_cost_snapshot, "
-                      "c.cost_basis, o.status FROM transactions t, "
-                      "json_each(substr(t.notes, instr(t.notes, ?1) + length(?1)), '$.lines') l "
-                      "LEFT JOIN transaction_items i ON i.id = l.value ->> 'ref' AND l.value ->> 'cafeteria_order_id' IS NULL "
-                      "LEFT JOIN cafeteria_order_items c ON c.id = l.value ->> 'ref' "
-                      "AND l.value ->> 'cafeteria_order_id' IS NOT NULL "
-                      "LEFT JOIN cafeteria_orders o ON o.id = l.value ->> 'cafeteria_order_id' AND o.is_deleted = 0 "
-                      "WHERE t.id IN " + in,
-                      withMarker)
-                 .size();
+        // Per settlement: units credited without stock per line, and refunds per tender part.
+        QHash<QString, QHash<QString, int64_t>> unrestocked;
+        QHash<QString, std::map<int64_t, int64_t>> refunded;
+        for (const SqlRow& r : d.select("SELECT r.amount, r.tax, r.idempotency_key, r.notes, r.original_sale_id, u.username "
+                                        "FROM transactions r LEFT JOIN users u ON u.id = r.employee_id AND u.is_deleted = 0 "
+                                        "WHERE r.original_sale_id IN " + in + " AND +r.type = 'return' AND r.is_deleted = 0",
+                                        settlements)) {
+          const QString settlement = r.at(4).toText();
+          HandSummary& h = out[bySettlement.value(settlement)];
+          h.summary.correctedAmount += std::abs(r.at(0).toInt());
+          h.summary.correctedTax += std::abs(r.at(1).toInt());
+          if (!r.at(5).isNull()) h.actors.push_back(r.at(5).toText());
+          const std::optional<QString> key = r.at(2).isNull() ? std::nullopt : std::optional<QString>(r.at(2).toText());
+          if (const std::optional<int64_t> ordinal = tenderPartOrdinal(key)) refunded[settlement][*ordinal] += std::abs(r.at(0).toInt());
+          const QString notes = r.at(3).toText();
+          const qsizetype from = notes.indexOf(QLatin1String("|unrestocked="));
+          if (from < 0) continue;
+          const qsizetype start = from + 13;
+          const qsizetype stop = notes.indexOf(QLatin1Char('|'), start);
+          for (const QStringView piece : QStringView(notes).mid(start, stop < 0 ? -1 : stop - start).tokenize(QLatin1Char(','))) {
+            const qsizetype colon = piece.indexOf(QLatin1Char(':'));
+            if (colon < 0 || piece.indexOf(QLatin1Char(':'), colon + 1) >= 0) continue;
+            unrestocked[settlement][piece.left(colon).toString()] += piece.mid(colon + 1).toLongLong();
+          }
+        }
+        QHash<QString, QHash<QString, std::pair<int64_t, int64_t>>> units;  // restocked, credited by a credit note
+        for (const SqlRow& r : d.select("SELECT t.original_sale_id, i.original_item_id, SUM(ABS(i.quantity)), SUM(ABS(i.quantity)) "
+                                        "FILTER (WHERE t.idempotency_key GLOB 'settlement-credit-note:*') FROM transaction_items i "
+                                        "JOIN transactions t ON t.id = i.transaction_id WHERE t.original_sale_id IN " + in +
+                                            " AND +t.type = 'return' AND t.is_deleted = 0 AND i.original_item_id IS NOT NULL "
+                                            "GROUP BY 2, 1",
+                                        settlements)) {
+          units[r.at(0).toText()].insert(r.at(1).toText(), {r.at(2).toInt(), r.at(3).toInt()});
+        }
+        // The snapshots' lines, with the costs of the items and the statuses of the orders they name.
+        std::vector<std::optional<SettlementAllocations>> snapshots(out.size());
+        SqlArgs tabRefs;
+        SqlArgs cafeteriaRefs;
+        SqlArgs orders;
+        for (size_t at = 0; at < out.size(); ++at) {
+          snapshots[at] = SettlementAllocations::fromNotes(notesOf[at]);
+          if (!snapshots[at]) continue;
+          for (const SettlementLineSnapshot& line : snapshots[at]->lines) {
+            if (line.cafeteriaOrderId) {
+              cafeteriaRefs.push_back(line.ref);
+              orders.push_back(*line.cafeteriaOrderId);
+            } else {
+              tabRefs.push_back(line.ref);
+            }
+          }
+        }
+        QHash<QString, std::pair<SqlValue, SqlValue>> costs;
+        const auto readCosts = [&](const char* table, const SqlArgs& refs) {
+          if (refs.empty()) return;
+          for (const SqlRow& r : d.select(std::string("SELECT id, total_cost_snapshot, cost_basis FROM ") + table + " WHERE id IN (" +
+                                              dao::placeholders(refs.size()) + ")",
+                                          refs)) {
+            costs.insert(r.at(0).toText(), {r.at(1), r.at(2)});
+          }
+        };
+        readCosts("transaction_items", tabRefs);
+        readCosts("cafeteria_order_items", cafeteriaRefs);
+        QSet<QString> openOrders;
+        if (!orders.empty()) {
+          for (const SqlRow& r : d.select("SELECT id FROM cafeteria_orders WHERE id IN (" + dao::placeholders(orders.size()) +
+                                              ") AND is_deleted = 0 AND status IN ('pending', 'preparing', 'ready')",
+                                          orders)) {
+            openOrders.insert(r.at(0).toText());
+          }
+        }
+        for (size_t at = 0; at < out.size(); ++at) {
+          if (!snapshots[at]) continue;
+          const QString& settlement = out[at].summary.settlementId;
+          const QHash<QString, std::pair<int64_t, int64_t>> lineUnits = units.value(settlement);
+          const QHash<QString, int64_t> lineUnrestocked = unrestocked.value(settlement);
+          for (const SettlementLineSnapshot& s : snapshots[at]->lines) {
+            CorrectableLine line{s.ref, s.productId, s.name, s.quantity, 0, 0, s.unitPrice, s.net, s.tax, s.restockable,
+                                 std::nullopt, std::nullopt};
+            if (s.cafeteriaOrderId) line.restockable = openOrders.contains(*s.cafeteriaOrderId);
+            if (const auto cost = costs.constFind(s.ref); cost != costs.constEnd()) {
+              if (!cost->first.isNull()) line.totalCostSnapshot = cost->first.toInt();
+              if (!cost->second.isNull()) line.costBasis = cost->second.toText();
+            }
+            const auto [restocked, credited] = lineUnits.value(line.ref);
+            line.restockedQuantity = restocked;
+            line.creditedQuantity = credited + lineUnrestocked.value(line.ref);
+            if (line.quantity - line.creditedQuantity > 0 || (line.restockable && line.quantity - line.restockedQuantity > 0)) {
+              out[at].summary.lines.push_back(std::move(line));
+            }
+          }
+        }
         if (!mixed.empty()) {
-          n += d.select("SELECT transaction_id, ordinal, method, amount FROM transaction_tenders WHERE transaction_id IN (" +
-                            dao::placeholders(mixed.size()) + ") AND is_deleted = 0 ORDER BY transaction_id, ordinal",
-                        mixed)
-                   .size();
+          for (const SqlRow& r : d.select("SELECT transaction_id, ordinal, method, amount FROM transaction_tenders WHERE "
+                                          "transaction_id IN (" + dao::placeholders(mixed.size()) + ") AND is_deleted = 0 "
+                                          "ORDER BY transaction_id, ordinal",
+                                          mixed)) {
+            const QString settlement = r.at(0).toText();
+            const int64_t ordinal = r.at(1).toInt();
+            const auto& parts = refunded[settlement];
+            const auto it = parts.find(ordinal);
+            out[bySettlement.value(settlement)].summary.tenderParts.push_back(
+                {ordinal, r.at(2).toText(), r.at(3).toInt(), it == parts.end() ? 0 : it->second});
+          }
         }
-        for (const QString& customer : customers) {
-          n += d.select("SELECT type, amount, payment_method FROM transactions WHERE customer_id IN (SELECT id FROM "
-                        "customers WHERE id = ?1 OR merged_into_id = ?1) AND is_deleted = 0",
-                        {customer})
-                   .size();
+        QHash<QString, int64_t> debts;
+        for (const auto& [customer, at] : debtors) {
+          auto debt = debts.find(customer);
+          if (debt == debts.end()) {
+            debt = debts.insert(
+                customer,
+                d.selectOne("SELECT coalesce(SUM(CASE WHEN type = 'debt_collection' THEN -abs(amount) "
+                            "WHEN payment_method <> 'on_account' THEN 0 WHEN type IN ('sale', 'session_settlement') THEN amount "
+                            "WHEN type = 'return' THEN -abs(amount) ELSE 0 END), 0) FROM transactions WHERE customer_id IN "
+                            "(SELECT id FROM customers WHERE id = ?1 OR merged_into_id = ?1) AND is_deleted = 0",
+                            {customer})
+                    ->at(0)
+                    .toInt());
+          }
+          out[at].summary.customerDebt = *debt;
         }
-        return n;
+        return out;
       })
       .result();
+}
+
+size_t handWrittenHistory() {
+  size_t n = 0;
+  for (const HandSummary& h : handWrittenHistorySummaries()) n += 1 + h.summary.lines.size();
+  return n;
+}
+
+// Whether the hand-written figures are the program's, session by session.
+bool sameHistoryFigures() {
+  Bench& b = Bench::instance();
+  const std::vector<Session> sessions =
+      b.db->run([](AppDatabase& d) { return SessionLocalDataSource(d, nullptr, nullptr).getLatestCompletedSessions(kHistoryLimit); })
+          .result();
+  std::vector<QString> ids;
+  for (const Session& session : sessions) ids.push_back(session.id);
+  std::map<QString, SettlementCorrectionSummary> program =
+      b.db->run([&b, &ids](AppDatabase& d) { return b.source(d).getSummaries(ids); }).result();
+  const std::vector<HandSummary> hand = handWrittenHistorySummaries();
+  if (hand.size() != program.size() || program.size() != kHistoryLimit) return false;
+  for (const HandSummary& h : hand) {
+    const auto it = program.find(h.summary.sessionId);
+    if (it == program.end()) return false;
+    SettlementCorrectionSummary p = it->second;
+    std::vector<QString> actors;
+    for (const SettlementCorrection& c : p.corrections) {
+      if (c.actorName) actors.push_back(*c.actorName);
+    }
+    p.corrections.clear();
+    std::vector<QString> handActors = h.actors;
+    std::sort(actors.begin(), actors.end());
+    std::sort(handActors.begin(), handActors.end());
+    if (!(p == h.summary) || actors != handActors) {
+      std::fprintf(stderr, "the hand-written figures differ for session %s\n", qPrintable(h.summary.sessionId));
+      return false;
+    }
+  }
+  return true;
 }
 
 // ---- A credit note of 20 lines ----
@@ -437,6 +581,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   (void)Bench::instance();
+  if (!sameHistoryFigures()) {
+    std::fprintf(stderr, "the settlement history's hand-written figures are not the program's\n");
+    return 1;
+  }
   std::printf("settlement history: %zu sessions and summary lines, %zu rows by hand\n", history(), handWrittenHistory());
   std::fflush(stdout);
   registerRatio(

@@ -1,6 +1,10 @@
 #include "core/database/ledgers/ledger_support.h"
 
+#include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/tables/transactions_table.h"
+#include "core/utils/date_time.h"
 
 #include <QSet>
 
@@ -94,6 +98,44 @@ SqlValue idSet(const std::vector<QString>& ids) {
   }
   out += QLatin1Char(']');
   return SqlValue(std::move(out));
+}
+
+std::vector<TransactionModel> readTransactionSummaries(AppDatabase& db, const std::string& from, const SqlArgs& args) {
+  PreparedStatement& statement = db.connection().statement(
+      "SELECT t.id, t.type, t.amount, t.tax, t.payment_method, t.idempotency_key, t.session_id, t.original_sale_id, "
+      "t.customer_id, t.employee_id, t.notes, t.created_at FROM " + from);
+  struct ResetOnExit {
+    PreparedStatement& statement;
+    ~ResetOnExit() { statement.reset(); }
+  } resetOnExit{statement};
+  statement.bindAll(args);
+  const auto optionalText = [&statement](int i) -> std::optional<QString> {
+    const SqlValue v = statement.column(i);
+    if (v.isNull()) return std::nullopt;
+    return v.toText();
+  };
+  const auto text = [&statement](int i, const char* column) {
+    const SqlValue v = statement.column(i);
+    if (v.isNull()) throw DataMappingError(std::string("Null value in the non-nullable column transactions.") + column);
+    return v.toText();
+  };
+  std::vector<TransactionModel> rows;
+  while (statement.step()) {
+    TransactionModel& t = rows.emplace_back();
+    t.id = text(0, "id");
+    t.type = text(1, "type");
+    t.amount = statement.column(2).toInt();
+    t.tax = statement.column(3).toInt();
+    t.paymentMethod = text(4, "payment_method");
+    t.idempotencyKey = optionalText(5);
+    t.sessionId = optionalText(6);
+    t.originalSaleId = optionalText(7);
+    t.customerId = optionalText(8);
+    t.employeeId = text(9, "employee_id");
+    t.notes = optionalText(10);
+    t.createdAt = statement.column(11).toDateTime();
+  }
+  return rows;
 }
 
 }  // namespace orvanta::ledger

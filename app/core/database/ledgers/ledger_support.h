@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+namespace orvanta {
+class AppDatabase;
+struct TransactionModel;
+}  // namespace orvanta
+
 namespace orvanta::ledger {
 
 // How CostBasis::parse classes the cost of an item line, in SQL over the columns
@@ -39,6 +44,13 @@ std::vector<QString> distinct(const std::vector<QString>& ids);
 
 std::optional<QString> optionalText(const SqlValue& v);
 std::optional<int64_t> optionalInt(const SqlValue& v);
+
+// The transactions of `from` ("transactions t WHERE …", or a join that names the table t), each
+// mapped as it is stepped, with only the columns the histories and summaries read: id, type,
+// amount, tax, payment method, idempotency key, session, original sale, customer, employee,
+// notes and creation instant. The others (discount, shift, due date, update and sync instants,
+// the deletion flag) stay at their defaults: such models are for reading, never written back.
+std::vector<TransactionModel> readTransactionSummaries(AppDatabase& db, const std::string& from, const SqlArgs& args);
 
 }  // namespace orvanta::ledger
 

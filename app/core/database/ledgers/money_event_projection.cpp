@@ -143,46 +143,9 @@ class MoneyEventLoader {
   }
 
  private:
-  // The transactions of `from` ("transactions t WHERE …", or a join that names the table t), each
-  // mapped as it is stepped. Only the columns the history reads: the others (discount, shift,
-  // due date, update and sync instants, the deletion flag) stay at their defaults in the models,
-  // which never leave the load.
+  // Read with the columns the history uses only: the models never leave the load.
   std::vector<TransactionModel> readTransactions(const std::string& from, const SqlArgs& args) const {
-    PreparedStatement& statement = db_.connection().statement(
-        "SELECT t.id, t.type, t.amount, t.tax, t.payment_method, t.idempotency_key, t.session_id, t.original_sale_id, "
-        "t.customer_id, t.employee_id, t.notes, t.created_at FROM " + from);
-    struct ResetOnExit {
-      PreparedStatement& statement;
-      ~ResetOnExit() { statement.reset(); }
-    } resetOnExit{statement};
-    statement.bindAll(args);
-    const auto optionalText = [&statement](int i) -> std::optional<QString> {
-      const SqlValue v = statement.column(i);
-      if (v.isNull()) return std::nullopt;
-      return v.toText();
-    };
-    const auto text = [&statement](int i, const char* column) {
-      const SqlValue v = statement.column(i);
-      if (v.isNull()) throw DataMappingError(std::string("Null value in the non-nullable column transactions.") + column);
-      return v.toText();
-    };
-    std::vector<TransactionModel> rows;
-    while (statement.step()) {
-      TransactionModel& t = rows.emplace_back();
-      t.id = text(0, "id");
-      t.type = text(1, "type");
-      t.amount = statement.column(2).toInt();
-      t.tax = statement.column(3).toInt();
-      t.paymentMethod = text(4, "payment_method");
-      t.idempotencyKey = optionalText(5);
-      t.sessionId = optionalText(6);
-      t.originalSaleId = optionalText(7);
-      t.customerId = optionalText(8);
-      t.employeeId = text(9, "employee_id");
-      t.notes = optionalText(10);
-      t.createdAt = statement.column(11).toDateTime();
-    }
-    return rows;
+    return ledger::readTransactionSummaries(db_, from, args);
   }
   std::vector<TransactionModel> transactions(const std::string& clause, const SqlArgs& args) const {
     return readTransactions("transactions t " + clause, args);

@@ -29,7 +29,7 @@ std::optional<int64_t> SettlementCorrectionLocalDataSource::reversalCost(const C
 
 SettlementCorrectionSummary SettlementCorrectionLocalDataSource::getSummary(const QString& sessionId) const {
   const SettlementCorrectionReader reader(db_);
-  std::vector<StateRead> reads = reader.readStates({sessionId.trimmed()});
+  std::vector<StateRead> reads = reader.readStates({sessionId.trimmed()}, SettlementCorrectionReader::Rows::forSummary);
   if (reads.front().failure) std::rethrow_exception(reads.front().failure);
   return reader.summaries(reads).front();
 }
@@ -40,7 +40,7 @@ std::map<QString, SettlementCorrectionSummary> SettlementCorrectionLocalDataSour
   std::vector<QString> ids;
   ids.reserve(sessionIds.size());
   for (const QString& id : sessionIds) ids.push_back(id.trimmed());
-  std::vector<StateRead> reads = reader.readStates(ids);
+  std::vector<StateRead> reads = reader.readStates(ids, SettlementCorrectionReader::Rows::forSummary);
   // A session whose summary cannot be read is left out, as a read of it alone would fail.
   std::erase_if(reads, [](const StateRead& read) { return !read.state; });
   std::vector<SettlementCorrectionSummary> summaries = reader.summaries(reads);

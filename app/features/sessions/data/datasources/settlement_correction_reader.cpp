@@ -8,6 +8,7 @@
 #include "core/database/daos/transactions_dao.h"
 #include "core/database/daos/users_dao.h"
 #include "core/database/instant_range.h"
+#include "core/database/ledgers/ledger_support.h"
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "features/sessions/data/datasources/session_reader.h"
@@ -44,10 +45,16 @@ std::vector<Row> rowsWhereIn(TableHandle<Table> table, const std::string& column
   return out;
 }
 
-template <class Row, class Table>
-QHash<QString, Row> rowsById(TableHandle<Table> table, const std::vector<QString>& ids, const std::string& tail = {}) {
-  QHash<QString, Row> out;
-  for (Row& row : rowsWhereIn<Row>(table, "id", ids, tail)) out.insert(row.id, std::move(row));
+// As rowsWhereIn over the transactions, with every column or only those a summary shows.
+std::vector<TransactionModel> transactionsWhereIn(AppDatabase& db, SettlementCorrectionReader::Rows rows, const std::string& column,
+                                                  const std::vector<QString>& values, const std::string& tail) {
+  if (rows == SettlementCorrectionReader::Rows::whole) return rowsWhereIn<TransactionModel>(db.transactions(), column, values, tail);
+  std::vector<TransactionModel> out;
+  forEachSlice(values, [&](const SqlArgs& args, const std::string& list) {
+    for (TransactionModel& row : ledger::readTransactionSummaries(db, "transactions t WHERE " + column + " IN " + list + tail, args)) {
+      out.push_back(std::move(row));
+    }
+  });
   return out;
 }
 
@@ -55,11 +62,12 @@ std::vector<QString> distinct(std::vector<QString> values) { return SettlementCo
 
 // The settlement row of each completed session among `sessionIds`: the one under the session's
 // settlement key, else the oldest. A session missing, not completed or without one is left out.
-QHash<QString, TransactionModel> settlementsOf(AppDatabase& db, const std::vector<QString>& sessionIds) {
+QHash<QString, TransactionModel> settlementsOf(AppDatabase& db, const std::vector<QString>& sessionIds,
+                                               SettlementCorrectionReader::Rows columns) {
   QHash<QString, TransactionModel> out;
   // The sessions' statuses are checked inside the query: their rows are not needed here.
-  std::vector<TransactionModel> rows = rowsWhereIn<TransactionModel>(
-      db.transactions(), "session_id IN (SELECT id FROM sessions WHERE id", sessionIds,
+  std::vector<TransactionModel> rows = transactionsWhereIn(
+      db, columns, "session_id IN (SELECT id FROM sessions WHERE id", sessionIds,
       " AND +status = 'completed' AND is_deleted = 0) AND +type = 'session_settlement' AND is_deleted = 0 ORDER BY " +
           oldestFirst("created_at") + ", rowid");
   for (TransactionModel& row : rows) {
@@ -146,8 +154,8 @@ QHash<QString, CorrectedUnits> correctedUnitsOf(AppDatabase& db, const std::vect
 
 SettlementCorrectionReader::SettlementCorrectionReader(AppDatabase& db) : db_(db) {}
 
-std::vector<StateRead> SettlementCorrectionReader::readStates(const std::vector<QString>& sessionIds) const {
-  const QHash<QString, TransactionModel> settlements = settlementsOf(db_, distinct(sessionIds));
+std::vector<StateRead> SettlementCorrectionReader::readStates(const std::vector<QString>& sessionIds, Rows columns) const {
+  const QHash<QString, TransactionModel> settlements = settlementsOf(db_, distinct(sessionIds), columns);
   std::vector<StateRead> reads;
   reads.reserve(sessionIds.size());
   std::vector<QString> settlementIds;
@@ -166,8 +174,8 @@ std::vector<StateRead> SettlementCorrectionReader::readStates(const std::vector<
   QHash<QString, int> readsOf;
   for (const QString& id : settlementIds) ++readsOf[id];
   QHash<QString, std::vector<TransactionModel>> rowsOf;
-  for (TransactionModel& row : rowsWhereIn<TransactionModel>(
-           db_.transactions(), "original_sale_id", distinct(std::move(settlementIds)),
+  for (TransactionModel& row : transactionsWhereIn(
+           db_, columns, "original_sale_id", distinct(std::move(settlementIds)),
            " AND +type = 'return' AND is_deleted = 0 ORDER BY " + oldestFirst("created_at") + ", rowid")) {
     rowsOf[row.originalSaleId.value_or(QString())].push_back(std::move(row));
   }
@@ -213,9 +221,11 @@ std::vector<SettlementCorrectionSummary> SettlementCorrectionReader::summaries(c
     if (read.state->mixed) mixed.push_back(read.state->settlement.id);
   }
   QHash<QString, QString> names;
-  for (const UserModel& user : rowsById<UserModel>(db_.users(), distinct(std::move(actors)), " AND is_deleted = 0")) {
-    names.insert(user.id, user.username);
-  }
+  forEachSlice(distinct(std::move(actors)), [&](const SqlArgs& args, const std::string& list) {
+    for (const SqlRow& r : db_.select("SELECT id, username FROM users WHERE id IN " + list + " AND is_deleted = 0", args)) {
+      names.insert(r.at(0).toText(), r.at(1).toText());
+    }
+  });
   QHash<QString, std::vector<TransactionTenderModel>> partsOf;
   for (TransactionTenderModel& part : rowsWhereIn<TransactionTenderModel>(
            db_.transactionTenders(), "transaction_id", distinct(std::move(mixed)), " AND is_deleted = 0 ORDER BY ordinal")) {

@@ -19,9 +19,13 @@ class SettlementCorrectionReader {
  public:
   explicit SettlementCorrectionReader(AppDatabase& db);
 
+  // What the states' transaction rows hold: every column (a correction is written from them), or
+  // only those a summary shows (the rest at their defaults).
+  enum class Rows { whole, forSummary };
+
   // The states of `sessionIds` in their order; a session without a completed settlement, or
   // whose snapshot cannot be read, carries the failure a read of it alone throws.
-  [[nodiscard]] std::vector<StateRead> readStates(const std::vector<QString>& sessionIds) const;
+  [[nodiscard]] std::vector<StateRead> readStates(const std::vector<QString>& sessionIds, Rows rows = Rows::whole) const;
   // One session's state; throws what readStates records.
   [[nodiscard]] SettlementState readState(const QString& sessionId) const;
   // The summaries of states read together: the actors' names and the mixed settlements' tender
