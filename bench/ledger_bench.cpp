@@ -142,8 +142,15 @@ QString methodsText(const Totals& t) {
 
 // ---- the report's figures by hand ----
 
+using Amounts = std::map<QString, int64_t>;
+
 struct YearFigures {
   int64_t sales = 0, returns = 0, sessions = 0, expenses = 0, cashIn = 0, cashOut = 0, cost = 0;
+  int64_t taxCollected = 0, taxReturned = 0, discounts = 0;
+  int64_t gains = 0, losses = 0, stockIssues = 0;
+  int64_t unknownLines = 0, phaseALines = 0, verifiedLines = 0, estimatedLines = 0;
+  int64_t stockValue = 0, unknownProducts = 0, unknownQuantity = 0, payables = 0;
+  Amounts bySource, byCategory, byMethod;
   bool operator==(const YearFigures&) const = default;
 };
 
@@ -151,7 +158,14 @@ YearFigures handWrittenYear(AppDatabase& d) {
   return d.transaction([&] {
     YearFigures f;
     const SqlArgs window{SqlValue(kYearStart), SqlValue(DateTime::local(2024, 12, 31, 23, 59, 59, 999))};
-    // Money rows: revenue, returns, taxes, expenses and money by method.
+    // A share of money moved under a method: into cash in or cash out by its sign.
+    auto move = [&f](const QString& method, int64_t amount) {
+      if (amount > 0) f.cashIn += amount;
+      if (amount < 0) f.cashOut += -amount;
+      f.byMethod[method] += amount;
+    };
+    // Money rows: revenue, returns, taxes, discounts, expenses and money by method. The session
+    // rows count through their sessions below.
     const auto rows = d.select(
         "SELECT t.type, t.payment_method, t.amount, t.tax, t.discount, t.notes, t.idempotency_key,"
         " (SELECT group_concat(p.method || ':' || p.amount) FROM transaction_tenders p WHERE p.transaction_id = t.id"
@@ -160,39 +174,78 @@ YearFigures handWrittenYear(AppDatabase& d) {
         window);
     for (const SqlRow& r : rows) {
       const QString type = r.at(0).toText();
+      if (type == QLatin1String("session_settlement") || type == QLatin1String("session_charge")) continue;
       const int64_t amount = r.at(2).toInt(), tax = r.at(3).toInt();
       const int64_t net = (std::abs(amount) - std::abs(tax)) * (amount < 0 ? -1 : 1);
       const QString key = r.at(6).isNull() ? QString() : r.at(6).toText();
       const QString notes = r.at(5).isNull() ? QString() : r.at(5).toText();
-      const bool correction = key.startsWith(QLatin1String("settlement-reversal:")) || key.startsWith(QLatin1String("settlement-credit-note:"));
-      if (type == QLatin1String("sale")) f.sales += net;
-      if (type == QLatin1String("return") && !correction) f.returns += std::abs(net);
-      if (type == QLatin1String("return") && correction) f.sessions -= std::abs(net);
-      const bool supplier = notes.startsWith(QLatin1String("supplier_payment|"));
-      const bool purchase = notes.startsWith(QLatin1String("inventory_purchase|"));
-      if (type == QLatin1String("expense") && !supplier && !purchase) f.expenses += std::abs(amount);
-      if (type == QLatin1String("expense") && !purchase) f.cashOut += std::abs(amount);
       const QString method = r.at(1).toText();
-      if (method == QLatin1String("on_account") || type == QLatin1String("session_settlement")) continue;
-      const int sign = type == QLatin1String("return") || type == QLatin1String("package_refund") ? -1
-                       : (type == QLatin1String("sale") || type == QLatin1String("debt_collection") ||
-                          type == QLatin1String("package_sale"))
-                           ? 1
-                           : 0;
-      (sign > 0 ? f.cashIn : f.cashOut) += sign != 0 ? std::abs(amount) : 0;
+      if (type == QLatin1String("sale")) {
+        f.sales += net;
+        f.bySource[notes.startsWith(QLatin1String("tournament_entry_fee|")) ? QStringLiteral("tournaments")
+                                                                             : QStringLiteral("sales")] += net;
+        f.taxCollected += tax;
+        f.discounts += r.at(4).toInt();
+      } else if (type == QLatin1String("return")) {
+        const bool correction = key.startsWith(QLatin1String("settlement-reversal:")) ||
+                                key.startsWith(QLatin1String("settlement-credit-note:"));
+        if (correction) {
+          f.sessions -= std::abs(net);
+          f.bySource[QStringLiteral("sessions")] -= std::abs(net);
+        } else {
+          f.returns += std::abs(net);
+        }
+        f.taxReturned += std::abs(tax);
+      } else if (type == QLatin1String("expense") && !notes.startsWith(QLatin1String("inventory_purchase|"))) {
+        if (!notes.startsWith(QLatin1String("supplier_payment|"))) {
+          f.expenses += std::abs(amount);
+          const QString category = notes.trimmed();
+          f.byCategory[category.startsWith(QLatin1String("tournament_prize|")) ? QStringLiteral("جوائز البطولات")
+                       : category.isEmpty()                                    ? QStringLiteral("مصروفات عامة")
+                                                                               : category] += std::abs(amount);
+        }
+        f.cashOut += std::abs(amount);
+        f.byMethod[method] -= std::abs(amount);
+      }
+      if (method == QLatin1String("on_account")) continue;
+      const int64_t effect = type == QLatin1String("return") || type == QLatin1String("package_refund") ? -std::abs(amount)
+                             : (type == QLatin1String("sale") || type == QLatin1String("debt_collection") ||
+                                type == QLatin1String("package_sale"))
+                                 ? amount
+                                 : 0;
+      if (effect == 0) continue;
+      if (method != QLatin1String("mixed") || r.at(7).isNull()) {
+        move(method, effect);
+        continue;
+      }
+      for (const QString& part : r.at(7).toText().split(QLatin1Char(','))) {
+        const qsizetype colon = part.lastIndexOf(QLatin1Char(':'));
+        const int64_t share = std::abs(part.mid(colon + 1).toLongLong());
+        move(part.left(colon), effect < 0 ? -share : share);
+      }
     }
-    // Sessions with their settlements' tax and money.
+    // Sessions with their settlements' tax, and the money their settlements moved by method.
+    const char* ended = " +s.status = 'completed' AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)";
     const auto sessions = d.select(
-        "SELECT s.total_cost, COALESCE(SUM(x.tax), 0),"
-        " COALESCE(SUM(CASE WHEN x.payment_method = 'on_account' THEN 0 ELSE x.amount END), 0)"
-        " FROM sessions s LEFT JOIN transactions x ON x.session_id = s.id AND +x.type = 'session_settlement'"
-        " AND x.is_deleted = 0 WHERE +s.status = 'completed' AND s.is_deleted = 0"
-        " AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?) GROUP BY s.id",
+        std::string("SELECT s.total_cost, COALESCE(SUM(x.tax), 0) FROM sessions s LEFT JOIN transactions x"
+                    " ON x.session_id = s.id AND +x.type = 'session_settlement' AND x.is_deleted = 0 WHERE") + ended +
+            " GROUP BY s.id",
         window);
     for (const SqlRow& r : sessions) {
-      f.sessions += r.at(0).toInt() - r.at(1).toInt();
-      f.cashIn += r.at(2).toInt();
+      const int64_t net = r.at(0).toInt() - r.at(1).toInt();
+      f.sessions += net;
+      f.bySource[QStringLiteral("sessions")] += net;
+      f.taxCollected += r.at(1).toInt();
     }
+    const auto settled = d.select(
+        std::string("SELECT COALESCE(p.method, x.payment_method), SUM(CASE WHEN p.method IS NULL THEN x.amount"
+                    " WHEN x.amount < 0 THEN -abs(p.amount) ELSE abs(p.amount) END) AS share FROM sessions s"
+                    " CROSS JOIN transactions x ON x.session_id = s.id LEFT JOIN transaction_tenders p"
+                    " ON x.payment_method = 'mixed' AND p.transaction_id = x.id AND p.is_deleted = 0"
+                    " WHERE +x.type = 'session_settlement' AND x.is_deleted = 0 AND x.payment_method != 'on_account'"
+                    " AND x.amount != 0 AND") + ended + " GROUP BY 1",
+        window);
+    for (const SqlRow& r : settled) move(r.at(0).toText(), r.at(1).toInt());
     // Cost of goods: the lines of the year's sales and returns and the lines charged to its
     // sessions, each with how its cost is known; one unknown line makes the cost unknown, as in
     // the report (which prints it as -1 here).
@@ -201,44 +254,100 @@ YearFigures handWrittenYear(AppDatabase& d) {
         "WHEN i.cost_basis = 'moving_weighted_average_verified' THEN 2 "
         "WHEN i.cost_basis IN ('moving_weighted_average_estimated', 'moving_weighted_average') THEN 3 ELSE 0 END";
     const std::string lines =
-        std::string("SELECT t.type = 'sale' AS sold, i.total_cost_snapshot AS cost, ") + kind +
+        std::string("SELECT t.type = 'sale' AND COALESCE(substr(t.notes, 1, 21) != 'tournament_entry_fee|', 1) AS sold,"
+                    " i.total_cost_snapshot AS cost, ") + kind +
         " AS kind, p.id IS NOT NULL AS counted FROM transactions t CROSS JOIN transaction_items i ON i.transaction_id = t.id"
         " LEFT JOIN products p ON p.id = i.product_id WHERE +t.type IN ('sale', 'return') AND t.is_deleted = 0"
         " AND julianday(t.created_at) BETWEEN julianday(?) AND julianday(?)"
         " UNION ALL SELECT 1, i.total_cost_snapshot, " + kind + ", 1 FROM sessions s CROSS JOIN transactions t"
         " ON t.session_id = s.id CROSS JOIN transaction_items i ON i.transaction_id = t.id CROSS JOIN products p"
-        " ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND +s.status = 'completed'"
-        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)"
+        " ON p.id = i.product_id WHERE +t.type = 'session_charge' AND t.is_deleted = 0 AND" + ended +
         " UNION ALL SELECT 1, i.total_cost_snapshot, " + kind + ", 1 FROM sessions s CROSS JOIN cafeteria_orders o"
         " ON o.session_id = s.id CROSS JOIN cafeteria_order_items i ON i.order_id = o.id CROSS JOIN products p"
-        " ON p.id = i.product_id WHERE o.is_deleted = 0 AND o.status != 'cancelled' AND +s.status = 'completed'"
-        " AND s.is_deleted = 0 AND julianday(s.end_time) BETWEEN julianday(?) AND julianday(?)";
+        " ON p.id = i.product_id WHERE o.is_deleted = 0 AND o.status != 'cancelled' AND" + ended;
     SqlArgs three = window;
     three.insert(three.end(), window.begin(), window.end());
     three.insert(three.end(), window.begin(), window.end());
     const auto cost = d.selectOne(
         "SELECT COALESCE(SUM(CASE WHEN sold AND kind > 0 THEN cost ELSE 0 END), 0), COALESCE(SUM(sold AND kind = 0), 0),"
-        " SUM(counted AND kind = 0), SUM(counted AND kind = 1), SUM(counted AND kind = 2), SUM(counted AND kind = 3)"
-        " FROM (" + lines + ")",
+        " COALESCE(SUM(counted AND kind = 0), 0), COALESCE(SUM(counted AND kind = 1), 0),"
+        " COALESCE(SUM(counted AND kind = 2), 0), COALESCE(SUM(counted AND kind = 3), 0) FROM (" + lines + ")",
         three);
     f.cost = cost->at(1).toInt() > 0 ? -1 : cost->at(0).toInt();
-    // Stock counts, stock value and payables.
-    d.select("SELECT e.cogs_piastres, e.value_after - e.value_before FROM inventory_movements m"
-             " LEFT JOIN inventory_value_events e ON e.request_id = m.id"
-             " WHERE m.reference_type IN ('inventory_loss', 'inventory_gain')"
-             " AND julianday(m.created_at) BETWEEN julianday(?) AND julianday(?)",
-             window);
-    d.selectOne("SELECT SUM(inventory_value_total) FROM products WHERE is_deleted = 0");
-    d.selectOne("SELECT (SELECT COALESCE(SUM(total_cost_piastres), 0) FROM purchase_receipts) -"
-                " (SELECT COALESCE(SUM(amount_piastres), 0) FROM supplier_payments)");
+    f.unknownLines = cost->at(2).toInt();
+    f.phaseALines = cost->at(3).toInt();
+    f.verifiedLines = cost->at(4).toInt();
+    f.estimatedLines = cost->at(5).toInt();
+    // Stock counts: each movement checked against its valuation record; a movement that fails,
+    // and a record of the year without its movement, is an integrity issue.
+    const auto counted = d.selectOne(
+        "SELECT COALESCE(SUM(CASE WHEN v = 1 THEN cogs ELSE 0 END), 0), COALESCE(SUM(CASE WHEN v = 2 THEN gain ELSE 0 END), 0),"
+        " COALESCE(SUM(v = 0), 0) FROM (SELECT e.cogs_piastres AS cogs, e.value_after - e.value_before AS gain,"
+        " CASE WHEN e.request_id IS NULL OR m.reference_id IS NOT e.request_id OR m.product_id IS NOT e.product_id"
+        "  OR m.quantity_before IS NOT e.quantity_before OR m.quantity_after IS NOT e.quantity_after"
+        "  OR m.quantity != e.quantity_after - e.quantity_before OR julianday(m.created_at) != julianday(e.created_at) THEN 0"
+        "  WHEN m.reference_type = 'inventory_loss' AND e.operation = 'consume' AND m.quantity < 0"
+        "   AND e.cogs_piastres = e.value_before - e.value_after THEN 1"
+        "  WHEN m.reference_type = 'inventory_gain' AND e.operation = 'receive' AND m.quantity > 0"
+        "   AND e.cogs_piastres = 0 AND e.value_after >= e.value_before THEN 2 ELSE 0 END AS v"
+        " FROM inventory_movements m LEFT JOIN inventory_value_events e ON e.request_id = m.id"
+        " WHERE m.reference_type IN ('inventory_loss', 'inventory_gain')"
+        " AND julianday(m.created_at) BETWEEN julianday(?) AND julianday(?))",
+        window);
+    const auto orphans = d.selectOne(
+        "SELECT COUNT(*) FROM inventory_value_events e LEFT JOIN inventory_movements m ON m.id = e.request_id"
+        " WHERE m.id IS NULL AND julianday(e.created_at) BETWEEN julianday(?) AND julianday(?)",
+        window);
+    f.losses = counted->at(0).toInt();
+    f.gains = counted->at(1).toInt();
+    f.stockIssues = counted->at(2).toInt() + orphans->at(0).toInt();
+    // Stock value and payables.
+    const auto stock = d.selectOne(
+        "SELECT COALESCE(SUM(CASE WHEN inventory_valuation_status IN ('estimated_opening', 'verified')"
+        " THEN inventory_value_total ELSE 0 END), 0), COALESCE(SUM(inventory_valuation_status = 'unknown' AND quantity > 0), 0),"
+        " COALESCE(SUM(CASE WHEN inventory_valuation_status = 'unknown' AND quantity > 0 THEN quantity ELSE 0 END), 0)"
+        " FROM products WHERE is_deleted = 0");
+    f.stockValue = stock->at(0).toInt();
+    f.unknownProducts = stock->at(1).toInt();
+    f.unknownQuantity = stock->at(2).toInt();
+    f.payables = d.selectOne("SELECT (SELECT COALESCE(SUM(total_cost_piastres), 0) FROM purchase_receipts) -"
+                             " (SELECT COALESCE(SUM(amount_piastres), 0) FROM supplier_payments)")
+                     ->at(0)
+                     .toInt();
     return f;
   });
+}
+
+Amounts amountsOf(const OrderedAmounts& ordered) {
+  Amounts out;
+  for (const auto& [key, amount] : ordered.entries()) out[key] = amount;
+  return out;
 }
 
 YearFigures reportedYear(AppDatabase& d) {
   static const AccountingReportCalculator calculator;
   const ManagerialAccountingReport r = AccountingLocalDataSource(d, calculator).generateReport(kYearStart, kYearEnd);
-  return {r.salesRevenue, r.returns, r.sessionsRevenue, r.expenses, r.cashIn, r.cashOut, r.costOfGoods.value_or(-1)};
+  return {r.salesRevenue, r.returns, r.sessionsRevenue, r.expenses, r.cashIn, r.cashOut, r.costOfGoods.value_or(-1),
+          r.taxCollected, r.taxReturned, r.discounts, r.inventoryGains, r.inventoryLosses,
+          r.inventoryGainLossIntegrityIssueCount, r.unknownCostLineCount, r.phaseACostLineCount, r.verifiedCostLineCount,
+          r.estimatedCostLineCount, r.inventoryValue, r.unknownInventoryProductCount, r.unknownInventoryQuantity,
+          r.supplierPayables, amountsOf(r.revenueBySource), amountsOf(r.expensesByCategory),
+          amountsOf(r.cashFlowByPaymentMethod)};
+}
+
+QString yearText(const YearFigures& y) {
+  QStringList out;
+  for (const int64_t v : {y.sales, y.returns, y.sessions, y.expenses, y.cashIn, y.cashOut, y.cost, y.taxCollected,
+                          y.taxReturned, y.discounts, y.gains, y.losses, y.stockIssues, y.unknownLines, y.phaseALines,
+                          y.verifiedLines, y.estimatedLines, y.stockValue, y.unknownProducts, y.unknownQuantity, y.payables}) {
+    out << QString::number(v);
+  }
+  for (const Amounts* amounts : {&y.bySource, &y.byCategory, &y.byMethod}) {
+    QStringList entries;
+    for (const auto& [key, amount] : *amounts) entries << key + QLatin1Char('=') + QString::number(amount);
+    out << QLatin1Char('[') + entries.join(QLatin1Char(' ')) + QLatin1Char(']');
+  }
+  return out.join(QLatin1Char(' '));
 }
 
 template <class F>
@@ -265,12 +374,8 @@ int main(int argc, char** argv) {
                 (long long)a.debt, qPrintable(methodsText(a)), (long long)b.revenue, (long long)b.received,
                 (long long)b.drawer, (long long)b.debt, qPrintable(methodsText(b)), a == b ? "" : " (DIFFERENT)");
     const YearFigures y = db->run(reportedYear).result(), h = db->run(handWrittenYear).result();
-    std::printf("%lld rows, year: report sales %lld returns %lld sessions %lld expenses %lld in %lld out %lld cost %lld;"
-                " hand-written %lld %lld %lld %lld %lld %lld %lld\n",
-                static_cast<long long>(rows), (long long)y.sales, (long long)y.returns, (long long)y.sessions,
-                (long long)y.expenses, (long long)y.cashIn, (long long)y.cashOut, (long long)y.cost, (long long)h.sales,
-                (long long)h.returns, (long long)h.sessions, (long long)h.expenses, (long long)h.cashIn,
-                (long long)h.cashOut, (long long)h.cost);
+    std::printf("%lld rows, year: report %s\n%lld rows, year: hand-written %s%s\n", static_cast<long long>(rows),
+                qPrintable(yearText(y)), static_cast<long long>(rows), qPrintable(yearText(h)), y == h ? "" : " (DIFFERENT)");
     const std::string size = std::to_string(rows);
     registerRatio("money event projection, one month / hand-written SQL (" + size + " rows)", [db] {
       return RatioSides{[db] { db->run(projectedMonth).waitForFinished(); },

@@ -268,7 +268,8 @@ ManagerialAccountingReport AccountingLocalDataSource::generateReport(const DateT
     AccountingReportInputs in;
     in.start = from;
     in.exclusiveEnd = to.addMicroseconds(1000);
-    in.transactions.reserve(rows.size() + sessions.size());
+    // One more for the sales' summed line cost: a reallocation here would move a year of rows.
+    in.transactions.reserve(rows.size() + sessions.size() + 1);
     std::vector<QString> mixed;
     std::vector<TransactionModel> itemless;
     std::vector<size_t> itemlessAt;
