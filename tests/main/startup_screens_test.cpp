@@ -103,6 +103,9 @@ TEST(SchemaDowngradeScreen, CloseEndsTheEventLoopWithCodeZero) {
 class OrvantaAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The route table's page builders are process-wide: a start-up run earlier in this program
+    // leaves the real pages behind, which would ask the empty registry below for their holders.
+    for (const RouteDefinition& route : AppRouter::routes()) AppRouter::setPageBuilder(route.path, {});
     registry_.emplace(testing::RegistryScope::Start::empty);
     signIn_ = std::make_shared<testing::FakeSignIn>();
     registry_->registry().registerSingleton<SignInStateSource>(signIn_);
