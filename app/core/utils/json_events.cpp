@@ -72,37 +72,15 @@ const char* readEscape(std::string_view json, size_t& at, std::string& out) {
   ++at;
   if (at >= json.size()) return "the text ends inside a string";
   const char c = json[at];
-  switch (c) {
-    case '"':
-    case '\\':
-    case '/':
-      out.push_back(c);
-      ++at;
-      return nullptr;
-    case 'b':
-      out.push_back('\b');
-      ++at;
-      return nullptr;
-    case 'f':
-      out.push_back('\f');
-      ++at;
-      return nullptr;
-    case 'n':
-      out.push_back('\n');
-      ++at;
-      return nullptr;
-    case 'r':
-      out.push_back('\r');
-      ++at;
-      return nullptr;
-    case 't':
-      out.push_back('\t');
-      ++at;
-      return nullptr;
-    case 'u':
-      break;
-    default:
-      return "an unknown escape";
+  if (c != 'u') {
+    // The one-letter escapes, each standing for one character.
+    static constexpr std::string_view kLetters = "\"\\/bfnrt";
+    static constexpr std::string_view kMeaning = "\"\\/\b\f\n\r\t";
+    const size_t which = kLetters.find(c);
+    if (which == std::string_view::npos) return "an unknown escape";
+    out.push_back(kMeaning[which]);
+    ++at;
+    return nullptr;
   }
   const int first = hexQuad(json, at + 1);
   if (first < 0) return "\\u without four hex digits";
