@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/instant_range.h"
+#include "core/database/sqlite/statement_rows.h"
 #include "core/utils/id_generator.h"
 
 namespace orvanta {
@@ -84,16 +85,10 @@ int64_t AuditLogsDao::forEachAuditLogPage(const AuditLogSearch& search, int page
   const Clause clause = filterClause(search);
   PreparedStatement& statement =
       db_.connection().statement("SELECT * FROM \"audit_logs\" " + clause.where + orderClause());
-  statement.bindAll(clause.args);
-  struct ResetOnExit {
-    PreparedStatement& statement;
-    ~ResetOnExit() { statement.reset(); }
-  } resetOnExit{statement};
-
   int64_t read = 0;
   std::vector<AuditLogModel> rows;
   rows.reserve(static_cast<size_t>(pageSize));
-  while (statement.step()) {
+  eachRow(statement, clause.args, [&](PreparedStatement&) {
     const int n = statement.columnCount();
     std::vector<SqlValue> values;
     values.reserve(static_cast<size_t>(n));
@@ -104,7 +99,7 @@ int64_t AuditLogsDao::forEachAuditLogPage(const AuditLogSearch& search, int page
       page(rows);
       rows.clear();
     }
-  }
+  });
   if (!rows.empty()) page(rows);
   return read;
 }

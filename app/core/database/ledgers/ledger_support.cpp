@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_support.h"
-#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/statement_rows.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/utils/date_time.h"
 
@@ -104,11 +104,6 @@ std::vector<TransactionModel> readTransactionSummaries(AppDatabase& db, const st
   PreparedStatement& statement = db.connection().statement(
       "SELECT t.id, t.type, t.amount, t.tax, t.payment_method, t.idempotency_key, t.session_id, t.original_sale_id, "
       "t.customer_id, t.employee_id, t.notes, t.created_at FROM " + from);
-  struct ResetOnExit {
-    PreparedStatement& statement;
-    ~ResetOnExit() { statement.reset(); }
-  } resetOnExit{statement};
-  statement.bindAll(args);
   const auto optionalText = [&statement](int i) -> std::optional<QString> {
     const SqlValue v = statement.column(i);
     if (v.isNull()) return std::nullopt;
@@ -120,7 +115,7 @@ std::vector<TransactionModel> readTransactionSummaries(AppDatabase& db, const st
     return v.toText();
   };
   std::vector<TransactionModel> rows;
-  while (statement.step()) {
+  eachRow(statement, args, [&](PreparedStatement&) {
     TransactionModel& t = rows.emplace_back();
     t.id = text(0, "id");
     t.type = text(1, "type");
@@ -134,7 +129,7 @@ std::vector<TransactionModel> readTransactionSummaries(AppDatabase& db, const st
     t.employeeId = text(9, "employee_id");
     t.notes = optionalText(10);
     t.createdAt = statement.column(11).toDateTime();
-  }
+  });
   return rows;
 }
 

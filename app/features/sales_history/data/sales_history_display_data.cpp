@@ -3,7 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/settlement_allocations.h"
-#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/statement_rows.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
@@ -22,13 +22,7 @@ QString historyMoney(int64_t piastres) { return formatPiastresWithCurrency(piast
 // straight into its map, without a row object per customer on the way.
 template <class OnRow>
 void eachRow(AppDatabase& db, const std::string& sql, const SqlArgs& args, OnRow&& onRow) {
-  PreparedStatement& statement = db.connection().statement(sql);
-  struct ResetOnExit {
-    PreparedStatement& statement;
-    ~ResetOnExit() { statement.reset(); }
-  } resetOnExit{statement};
-  statement.bindAll(args);
-  while (statement.step()) onRow(statement);
+  orvanta::eachRow(db.connection().statement(sql), args, std::forward<OnRow>(onRow));
 }
 
 }  // namespace

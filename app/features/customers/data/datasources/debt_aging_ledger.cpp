@@ -4,7 +4,7 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/money_semantics.h"
-#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/statement_rows.h"
 
 #include <QHash>
 
@@ -96,19 +96,15 @@ std::vector<OverdueCustomer> DebtAgingLedger::overdueCustomers(AppDatabase& db, 
     PreparedStatement& statement = db.connection().statement(
         dao::sqlText({kEventColumns, "WHERE is_deleted = 0 AND customer_id IS NOT NULL AND (type = 'debt_collection' OR "
                                      "payment_method = 'on_account')"}));
-    struct ResetOnExit {
-      PreparedStatement& statement;
-      ~ResetOnExit() { statement.reset(); }
-    } resetOnExit{statement};
-    while (statement.step()) {
+    eachRow(statement, {}, [&](PreparedStatement&) {
       const auto customer = indexOf.constFind(statement.column(6).toText());
-      if (customer == indexOf.constEnd()) continue;
+      if (customer == indexOf.constEnd()) return;
       const int root = resolve(*customer);
-      if (root == kNoRoot) continue;
+      if (root == kNoRoot) return;
       if (auto event = eventOf([&statement](int i) { return statement.column(i); })) {
         groups[static_cast<size_t>(root)].push_back(std::move(*event));
       }
-    }
+    });
   }
 
   std::vector<OverdueCustomer> overdue;
