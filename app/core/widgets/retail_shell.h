@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
 #include "core/navigation/app_navigation.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/app_dialog.h"
@@ -26,6 +27,10 @@ class RetailShellScope {
   static void mark(QWidget* root);
   // Inside a retail shell; otherwise whether the registered edition is retail (false when none).
   [[nodiscard]] static bool isRetailOf(const QWidget* context);
+  // The kinds the context's edition shows.
+  [[nodiscard]] static EditionKinds kindsOf(const QWidget* context) {
+    return EditionKinds::of(isRetailOf(context) ? AppEdition::retail : AppEdition::lounge);
+  }
 };
 
 // One entry of the retail rail or bottom bar.

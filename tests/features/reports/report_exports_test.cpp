@@ -4,9 +4,11 @@
 #include "features/reports/data/services/excel_export_service.h"
 #include "features/reports/data/services/pdf_export_service.h"
 #include "features/reports/data/services/report_document.h"
+#include "features/reports/data/services/report_export_texts.h"
 #include "features/reports/domain/entities/report_data.h"
 
 #include "support/await_future.h"
+#include "support/edition_texts.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_folder.h"
 
@@ -28,6 +30,8 @@
 
 namespace orvanta::testing {
 namespace {
+
+using report_export::moneyText;
 
 // What a reader's tools see in a written file.
 QString runTool(const QString& program, const QStringList& arguments) {
@@ -534,6 +538,86 @@ TEST_F(ReportExportsTest, ThePdfAndTheSheetOfAReportCarryTheSameValues) {
   }
 }
 
+TEST_F(ReportExportsTest, AShopsExportsSpeakOfNoSessionsCafeteriaOrPackagesAndKeepTheirTotals) {
+  const EditionKinds shop = EditionKinds::of(AppEdition::retail);
+  const auto shopPdf = std::make_shared<PdfExportService>([this] { return documents.path(); }, clock, QString(), shop);
+  const auto shopExcel = std::make_shared<ExcelExportService>([this] { return documents.path(); }, clock, shop);
+  // A shop's day, and one of a file that a lounge kept before: 4.00 of sessions and packages are
+  // in the total under the shop's "إيرادات أخرى".
+  ProfitLossReportData shopDay;
+  shopDay.totalRevenue = 1750;
+  shopDay.salesRevenue = 1750;
+  shopDay.cafeteriaRevenue = 300;
+  ProfitLossReportData formerLounge = shopDay;
+  formerLounge.totalRevenue = 2150;
+  formerLounge.sessionsRevenue = 100;
+  ManagerialAccountingReport accounting;
+  accounting.salesRevenue = 341945;
+  accounting.expenses = 120000;
+  accounting.costOfGoods = 150000;
+  accounting.returnedCostOfGoods = 0;
+  const std::vector<std::pair<const char*, Report>> cases = {
+      {"sales", reportOf(ReportType::sales, sales(4).toJson())},
+      {"profit and loss", reportOf(ReportType::profitLoss, shopDay.toJson())},
+      {"profit and loss of a former lounge", reportOf(ReportType::profitLoss, formerLounge.toJson())},
+      {"cash register", reportOf(ReportType::cashRegister, cashRegister().toJson())},
+      {"inventory", reportOf(ReportType::inventory, inventory(4).toJson())},
+      {"employee performance", reportOf(ReportType::employeePerformance, employees().toJson())},
+      {"accounting", reportOf(ReportType::accounting, accounting.toJson())},
+  };
+  for (const auto& [name, report] : cases) {
+    const WorkbookView sheet = readWorkbook(await(shopExcel->exportToExcel(shared(report))));
+    QStringList cells;
+    for (const auto& [ref, text] : sheet.cells) cells << text;
+    EXPECT_EQ(loungeWordsIn(cells), QStringList()) << name;
+    const QString text = pdfText(await(shopPdf->exportToPdf(shared(report))));
+    EXPECT_EQ(loungeWordsIn({text}), QStringList()) << name;
+  }
+
+  const WorkbookView former =
+      readWorkbook(await(shopExcel->exportToExcel(shared(reportOf(ReportType::profitLoss, formerLounge.toJson())))));
+  const int sales = former.rowOf(QStringLiteral("إيرادات المبيعات"));
+  ASSERT_GE(sales, 0);
+  EXPECT_EQ(former.at(sales, 'B'), moneyText(1750));
+  EXPECT_EQ(former.at(sales + 1), QStringLiteral("إيرادات أخرى"));
+  EXPECT_EQ(former.at(sales + 1, 'B'), moneyText(400));
+  EXPECT_EQ(former.at(sales + 2), QStringLiteral("إجمالي الإيرادات"));
+  EXPECT_EQ(former.at(sales + 2, 'B'), moneyText(2150));
+
+  // The employees' table keeps its figures without the sessions column; the roles read in Arabic.
+  const ReportDocument staff = reportDocumentOf(reportOf(ReportType::employeePerformance, employees().toJson()), shop);
+  const auto table = std::find_if(staff.sections.begin(), staff.sections.end(), [](const ReportSection& s) {
+    return s.title == QStringLiteral("جدول أداء الموظفين التفصيلي");
+  });
+  ASSERT_NE(table, staff.sections.end());
+  EXPECT_EQ(table->columns, (QStringList{QStringLiteral("الموظف"), QStringLiteral("الدور"), QStringLiteral("المبيعات"),
+                                         QStringLiteral("الإيرادات"), QStringLiteral("متوسط العملية")}));
+  EXPECT_EQ(table->columnWeights.size(), 5u);
+  EXPECT_EQ(table->rows.front().cells,
+            (QStringList{QStringLiteral("mona"), QStringLiteral("مدير"), QStringLiteral("3"), moneyText(450050),
+                         moneyText(150017)}));
+}
+
+TEST_F(ReportExportsTest, AProfitAndLossWithPackageUseShowsItAsALineOfItsTotal) {
+  ProfitLossReportData p;
+  p.sessionsRevenue = 10250;
+  p.salesRevenue = 1750;
+  p.totalRevenue = 12400;  // 4.00 of package use
+  const WorkbookView view = readWorkbook(await(excel->exportToExcel(shared(reportOf(ReportType::profitLoss, p.toJson())))));
+  const int sessions = view.rowOf(QStringLiteral("إيرادات الجلسات"));
+  ASSERT_GE(sessions, 0);
+  const std::vector<std::pair<QString, int64_t>> lines = {{QStringLiteral("إيرادات الجلسات"), 10250},
+                                                          {QStringLiteral("إيرادات المبيعات"), 1750},
+                                                          {QStringLiteral("إيرادات استخدام الباقات"), 400},
+                                                          {QStringLiteral("إجمالي الإيرادات"), 12400}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(view.at(sessions + static_cast<int>(i)), lines[i].first);
+    EXPECT_EQ(view.at(sessions + static_cast<int>(i), 'B'), moneyText(lines[i].second)) << lines[i].first.toStdString();
+  }
+  const QStringList words = wordsOf(pdfText(await(pdf->exportToPdf(shared(reportOf(ReportType::profitLoss, p.toJson()))))));
+  EXPECT_TRUE(containsRun(words, wordsOf(QStringLiteral("إيرادات استخدام الباقات"))));
+}
+
 TEST_F(ReportExportsTest, AFailedExportSaysWhyAndLeavesNoReportFile) {
   ReportsRepositoryImpl repository(nullptr, pdf, excel, clock);
   OrderedJson broken = sales(1).toJson();
@@ -661,6 +745,7 @@ TEST_F(ReportExportsTest, TheSheetIsOneRightToLeftTextSheetWithTheLayoutsRows) {
 TEST_F(ReportExportsTest, SheetValuesAreThePdfsTextsWithTheirHeightsAndEmphasis) {
   ProfitLossReportData reliable;
   reliable.totalRevenue = 10000;
+  reliable.salesRevenue = 10000;
   reliable.costOfGoodsSold = 4000;
   reliable.grossProfit = 6000;
   reliable.netProfit = 6000;

@@ -35,6 +35,8 @@
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/fake_platform_channels.h"
 #include "support/await_future.h"
+#include "support/edition_texts.h"
+#include "support/screen_texts.h"
 #include "support/fake_clock.h"
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
@@ -262,7 +264,45 @@ TEST(ReportPageContentTest, EnvelopeKindsReadTheirDataMapWithMissingKeysAsZero) 
   const auto& table = panelAt<ReportTableContent>(page, 1);
   ASSERT_EQ(table.rows.size(), 3);
   EXPECT_EQ(table.rows[1][0], QString());
-  EXPECT_EQ(table.rows[1][1], QStringLiteral("employee"));
+  EXPECT_EQ(table.rows[1][1], QStringLiteral("موظف"));  // the role's label, as the export prints it
+}
+
+TEST(ReportPageContentTest, TheRevenueSourcesAddUpToTheirTotalInEitherEdition) {
+  struct Case {
+    const char* name;
+    AppEdition edition;
+    int64_t sessions, sales, total;
+    std::vector<std::pair<QString, int64_t>> rows;  // label and amount, the total and the of-which line included
+  };
+  const std::vector<Case> cases = {
+      {"a lounge without package use", AppEdition::lounge, 60000, 40000, 100000,
+       {{"الجلسات", 60000}, {"المبيعات", 40000}, {"الإجمالي", 100000}, {"منها كافتيريا", 15000}}},
+      {"a lounge with 4.00 of package use", AppEdition::lounge, 10250, 1750, 12400,
+       {{"الجلسات", 10250}, {"المبيعات", 1750}, {"استخدام الباقات", 400}, {"الإجمالي", 12400},
+        {"منها كافتيريا", 15000}}},
+      {"a shop", AppEdition::retail, 0, 1750, 1750, {{"المبيعات", 1750}, {"الإجمالي", 1750}}},
+      {"a shop over a lounge's file", AppEdition::retail, 10250, 1750, 12400,
+       {{"المبيعات", 1750}, {"أخرى", 10650}, {"الإجمالي", 12400}}},
+  };
+  for (const Case& c : cases) {
+    ProfitLossReportData d = profitLoss();
+    d.sessionsRevenue = c.sessions;
+    d.salesRevenue = c.sales;
+    d.totalRevenue = c.total;
+    const std::optional<ReportPageContent> page =
+        reportPageContentOf(stateWith(ReportTypeFilter::profitLoss, d, &ReportsState::profitLossReport),
+                            EditionKinds::of(c.edition));
+    ASSERT_TRUE(page.has_value());
+    const auto& sources = panelAt<ReportTableContent>(*page, 0);
+    QList<QStringList> expected;
+    for (const auto& [label, amount] : c.rows) expected.append({label, money(amount)});
+    EXPECT_EQ(sources.rows, expected) << c.name;
+    int64_t parts = 0;
+    for (const RevenueSourceLine& line : d.revenueSourceLines(EditionKinds::of(c.edition))) {
+      if (line.includedInTotal) parts += line.amount;
+    }
+    EXPECT_EQ(parts, c.total) << c.name;
+  }
 }
 
 TEST(ReportPageContentTest, AccountingTaxDuePayablesAndValuation) {
@@ -844,6 +884,31 @@ TEST_F(ReportsScreenTest, EveryKindsResultLooksRightAtEachWidth) {
     ASSERT_NE(find(QStringLiteral("report-headline")), nullptr) << kind.name;
     for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(899, 768), QSize(759, 768), QSize(420, 800)}) {
       saveScreenshot(page.get(), QStringLiteral("reports_%1_%2").arg(QLatin1String(kind.name)).arg(size.width()), size);
+    }
+  }
+}
+
+TEST_F(ReportsScreenTest, InTheRetailEditionEveryKindSpeaksAsAShop) {
+  struct Kind {
+    const char* label;
+    const char* name;
+  };
+  const Kind kinds[] = {{"المبيعات", "sales"},  {"الأرباح", "profit_loss"}, {"الصندوق", "cash_register"},
+                        {"المخزون", "inventory"}, {"الموظفين", "employees"}, {"المحاسبة", "accounting"}};
+  open({1366, 768}, true);
+  QTRY_COMPARE(cubit->state().selectedReportType, ReportTypeFilter::sales);
+  for (const Kind& kind : kinds) {
+    choose(QStringLiteral("reports-kind-selector"), QString::fromUtf8(kind.label));
+    generate();
+    ASSERT_FALSE(cubit->state().error.has_value()) << cubit->state().error->toStdString();
+    ASSERT_NE(find(QStringLiteral("report-headline")), nullptr) << kind.name;
+    const QStringList shown = screenTexts(page.get());
+    EXPECT_FALSE(shown.isEmpty()) << kind.name;
+    EXPECT_EQ(loungeWordsIn(shown), QStringList()) << kind.name;
+    EXPECT_FALSE(shown.contains(QStringLiteral("admin"))) << kind.name;
+    for (const QSize size : {QSize(1366, 768), QSize(420, 800)}) {
+      saveScreenshot(page.get(), QStringLiteral("reports_retail_%1_%2").arg(QLatin1String(kind.name)).arg(size.width()),
+                     size);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/retail_shell.h"
 #include "features/sales_history/data/repositories/sales_history_repository_impl.h"
 #include "features/sales_history/domain/usecases/sales_history_usecases.h"
 #include "features/sales_history/presentation/cubit/sales_history_cubit.h"
@@ -15,11 +16,14 @@
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
 #include "support/dialog_screenshot.h"
+#include "support/edition_texts.h"
+#include "support/screen_texts.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 #include "support/seeded_users.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +126,47 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
   methods->setCurrentIndex(methods->findData(QStringLiteral("card")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().page && cubit->state().page->events().size() == 1; }, 5000));
+}
+
+TEST_F(SalesHistoryScreenTest, aShopsFiltersOfferWhatAShopDoesAndALoungesKeepEveryKind) {
+  const auto entries = [](QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    return texts;
+  };
+  {
+    auto lounge = open();
+    const QStringList kinds = entries(find<QComboBox>(lounge.get(), QStringLiteral("history-filter-kind")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("دفعة جلسة")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("رسوم بطولة")));
+    EXPECT_TRUE(entries(find<QComboBox>(lounge.get(), QStringLiteral("history-filter-method")))
+                    .contains(QStringLiteral("حساب جلسة")));
+  }
+
+  QWidget shop;
+  shop.setLayoutDirection(Qt::RightToLeft);
+  RetailShellScope::mark(&shop);
+  auto* layout = new QVBoxLayout(&shop);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* screen = new SalesHistoryScreen(
+      cubit, admin,
+      [db = db](std::vector<MoneyEvent> events) {
+        return db->run([events](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
+      },
+      &shop);
+  layout->addWidget(screen);
+  testing::showAndSettle(&shop, QSize(1200, 760));
+  ASSERT_TRUE(testing::waitUntilDrawn(&shop, [&] { return cubit->state().page && !screen->displayData().employees.isEmpty(); }));
+  const QStringList kinds = entries(find<QComboBox>(screen, QStringLiteral("history-filter-kind")));
+  for (const char* kept : {"بيع نقطة البيع", "مرتجع", "بيع آجل", "تحصيل دين", "مرتجع آجل", "مصروف", "خصم ولاء"}) {
+    EXPECT_TRUE(kinds.contains(QString::fromUtf8(kept))) << kept;
+  }
+  const QStringList methods = entries(find<QComboBox>(screen, QStringLiteral("history-filter-method")));
+  EXPECT_EQ(methods, (QStringList{"الكل", "نقدي", "بطاقة", "محفظة إلكترونية", "غير مسجل", "آجل", "مقسّم"}));
+  EXPECT_EQ(testing::loungeWordsIn(kinds), QStringList());
+  EXPECT_EQ(testing::loungeWordsIn(testing::screenTexts(&shop)), QStringList());
+  EXPECT_FALSE(kinds.contains(QStringLiteral("تصحيح تسوية")));
+  testing::saveScreenshot(&shop, QStringLiteral("sales_history_retail"), QSize(1200, 760));
 }
 
 TEST_F(SalesHistoryScreenTest, theCustomRangeShowsBothCalendarsWholeAtEitherWindowWidthAndAppliesTheirDays) {

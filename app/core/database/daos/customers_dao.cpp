@@ -9,6 +9,7 @@
 #include "core/database/money_semantics.h"
 #include "core/database/tables/customer_packages_table.h"
 #include "core/database/tables/package_entries_table.h"
+#include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/utils/money.h"
 
@@ -249,6 +250,33 @@ std::vector<CustomerPackageFact> CustomersDao::activePackages(const std::vector<
   return facts;
 }
 
+namespace {
+
+CustomerShopActivity shopActivityOf(const std::vector<TransactionModel>& rows) {
+  CustomerShopActivity shop;
+  for (const auto& r : rows) {
+    const bool purchase = r.type == TransactionType::sale;
+    if (purchase || r.type == TransactionType::debtCollection) {
+      shop.visits = checkedAddSignedInt64(shop.visits, 1, QStringLiteral("customer shop visits"));
+      if (!shop.lastVisitAt || r.createdAt > *shop.lastVisitAt) shop.lastVisitAt = r.createdAt;
+    }
+    // A settlement's correction gives back part of a session, not of a purchase.
+    const bool returned =
+        r.type == TransactionType::returnType && !MoneySemantics::isSettlementCorrection(r.type, r.idempotencyKey);
+    if (purchase || returned) {
+      shop.spent = checkedAddSignedInt64(shop.spent, MoneySemantics::customerServiceValueEffect(r.type, r.amount),
+                                         QStringLiteral("customer shop spending"));
+    }
+  }
+  return shop;
+}
+
+}  // namespace
+
+CustomerShopActivity CustomersDao::shopActivity(const std::vector<QString>& family) {
+  return shopActivityOf(customerTransactions(family));
+}
+
 std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString& customerId) {
   const CustomerIdentityResolver resolver(db_);
   const auto root = resolver.canonicalOf(customerId);
@@ -276,6 +304,7 @@ std::optional<CustomerProfileFacts> CustomersDao::loadProfileFacts(const QString
       QStringLiteral("customer money paid"));
   facts.debt = fold(txs, receivableEffect, QStringLiteral("customer debt"));
   facts.loyaltyBalance = db_.loyaltyEntriesDao().familyBalance(family);
+  facts.shop = shopActivityOf(txs);
   facts.recentSessions = firstRows(sessions, kRecentRows);
   for (const auto& tx : txs) {
     if (facts.recentSales.size() == kRecentRows) break;

@@ -35,6 +35,17 @@ struct CustomerPackageFact {
   friend bool operator==(const CustomerPackageFact&, const CustomerPackageFact&) = default;
 };
 
+// What a customer did as a shop's customer, from the family's money rows: every purchase (cash,
+// card or on account) and every debt payment is a visit; the purchases less their returns are
+// what was spent (a debt payment pays for a purchase already counted). Amounts in piastres.
+struct CustomerShopActivity {
+  int64_t visits = 0;
+  std::optional<DateTime> lastVisitAt;
+  int64_t spent = 0;
+
+  friend bool operator==(const CustomerShopActivity&, const CustomerShopActivity&) = default;
+};
+
 // The figures behind the customer profile, over the customer's whole merge family. Amounts in
 // piastres; the lists hold at most 20 rows each, newest first.
 struct CustomerProfileFacts {
@@ -45,6 +56,7 @@ struct CustomerProfileFacts {
   int64_t moneyPaid = 0;
   int64_t debt = 0;
   int64_t loyaltyBalance = 0;
+  CustomerShopActivity shop;
   std::vector<SessionModel> recentSessions;
   std::vector<TransactionModel> recentSales;
   std::vector<TransactionModel> recentTransactions;
@@ -94,6 +106,8 @@ class CustomersDao {
   std::vector<DebtHistoryFact> loadDebtHistory(const QString& customerId);
   // None when the family's root is missing or archived.
   std::optional<CustomerProfileFacts> loadProfileFacts(const QString& customerId);
+  // Over a merge family the caller resolved.
+  CustomerShopActivity shopActivity(const std::vector<QString>& family);
 
  private:
   // Each reads the rows of a merge family the caller resolved once.

@@ -24,8 +24,7 @@ std::vector<AccountingStatementSection> AccountingStatementFormatter::sections(c
   const int64_t taxDue = checkedSubtractSignedInt64(r.taxCollected, r.taxReturned, QStringLiteral("tax due"));
 
   AccountingStatementSection income{QStringLiteral("قائمة الدخل"), {}};
-  income.rows.push_back({QStringLiteral("مبيعات المنتجات"), r.salesRevenue, E::plain, std::nullopt});
-  income.rows.push_back({QStringLiteral("إيراد الجلسات"), r.sessionsRevenue, E::plain, std::nullopt});
+  for (const auto& [label, amount] : revenueRows(r)) income.rows.push_back({label, amount, E::plain, std::nullopt});
   income.rows.push_back({QStringLiteral("المرتجعات"), negated(r.returns), E::plain, std::nullopt});
   income.rows.push_back({QStringLiteral("تكلفة البضاعة المباعة"), negated(r.netCostOfGoods()), E::plain, std::nullopt});
   income.rows.push_back({QStringLiteral("مجمل الربح"), r.grossProfit(), E::finalTotal, std::nullopt});
@@ -66,6 +65,16 @@ std::vector<AccountingStatementSection> AccountingStatementFormatter::sections(c
                                    {QStringLiteral("النقد الخارج"), negated(r.cashOut), E::plain, std::nullopt},
                                    {QStringLiteral("صافي التدفق التشغيلي"), netCash, E::finalTotal, std::nullopt}}};
   return {income, balance, tax, cash};
+}
+
+std::vector<std::pair<QString, int64_t>> AccountingStatementFormatter::revenueRows(const ManagerialAccountingReport& r) const {
+  std::vector<std::pair<QString, int64_t>> rows{{QStringLiteral("مبيعات المنتجات"), r.salesRevenue}};
+  if (kinds_.sessions) {
+    rows.emplace_back(QStringLiteral("إيراد الجلسات"), r.sessionsRevenue);
+  } else if (r.sessionsRevenue != 0) {
+    rows.emplace_back(QStringLiteral("إيرادات أخرى"), r.sessionsRevenue);
+  }
+  return rows;
 }
 
 QString CostPresentation::netProfitLabel(const ProfitReliability& reliability) {

@@ -2,10 +2,12 @@
 
 #include "core/costing/cost_basis.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
+#include "core/edition/edition_kinds.h"
 
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -30,9 +32,18 @@ struct AccountingStatementSection {
 
 // The report as four Arabic statements: income, a simplified balance sheet, tax and cash flow.
 // Amounts that reduce a total are negative, so a section's plain rows add up to its total.
+// The edition's kinds name the revenue rows: a shop shows what sessions still earned, if
+// anything, as other revenue.
 class AccountingStatementFormatter {
  public:
+  explicit AccountingStatementFormatter(EditionKinds kinds = {}) : kinds_(kinds) {}
+
   [[nodiscard]] std::vector<AccountingStatementSection> sections(const ManagerialAccountingReport& report) const;
+  // The income statement's revenue rows, label and amount, before the returns.
+  [[nodiscard]] std::vector<std::pair<QString, int64_t>> revenueRows(const ManagerialAccountingReport& report) const;
+
+ private:
+  EditionKinds kinds_;
 };
 
 struct CostReason {

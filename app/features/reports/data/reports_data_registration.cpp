@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ledgers/accounting_report_calculator.h"
 #include "core/di/service_registry.h"
+#include "core/edition/edition_kinds.h"
 #include "core/security/secure_storage_service.h"
 #include "core/utils/clock.h"
 #include "features/reports/data/repositories/accounting_repository_impl.h"
@@ -51,9 +52,11 @@ void registerReportsDataDependencies(ServiceRegistry& registry) {
   });
   registerReportsType<ReportsRepository>(registry, [](ServiceRegistry& r) {
     std::shared_ptr<const Clock> clock = r.get<Clock>();
+    const EditionKinds kinds =
+        EditionKinds::of(r.isRegistered<AppEdition>() ? *r.get<AppEdition>() : AppEdition::lounge);
     return std::make_shared<ReportsRepositoryImpl>(r.get<AppDatabase>(),
-                                                   std::make_shared<PdfExportService>(nullptr, clock),
-                                                   std::make_shared<ExcelExportService>(nullptr, clock), clock);
+                                                   std::make_shared<PdfExportService>(nullptr, clock, QString(), kinds),
+                                                   std::make_shared<ExcelExportService>(nullptr, clock, kinds), clock);
   });
   registerReportsType<ScheduledReportRepository>(registry, [](ServiceRegistry& r) {
     return std::make_shared<ScheduledReportRepository>(r.get<AppDatabase>(), ReportScheduleService{});

@@ -4,6 +4,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
+#include "core/utils/money.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
@@ -26,6 +27,8 @@
 #include "../customers_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
+#include "support/edition_texts.h"
+#include "support/screen_texts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 
@@ -420,6 +423,61 @@ TEST_F(CustomersScreens, OnlyTheLoungeProfileSellsPackages) {
   EXPECT_TRUE(offered("customer_profile_lounge_packages"));
   registry.registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
   EXPECT_FALSE(offered("customer_profile_retail"));
+}
+
+// A shop counts a customer's purchases and payments as visits and spending, and its profile and
+// merge preview speak of no sessions or packages; the lounge's figures of the same rows stay.
+TEST_F(CustomersScreens, AShopsProfileAndMergePreviewCountPurchasesAndPaymentsAsVisits) {
+  const QString source = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
+  const QString survivor = seedCustomer(QStringLiteral("منى علي حسن"), QStringLiteral("01112345678"));
+  addTransaction(source, "sale", 12500, "on_account");
+  addTransaction(source, "sale", 5000, "cash");
+  addTransaction(source, "return", -1000, "cash");
+  addTransaction(source, "debt_collection", 2500, "cash");
+  addTransaction(survivor, "sale", 3000, "card");
+  addSession(source, "completed");
+  sql("UPDATE customers SET total_visits = 1, total_spent = 4000 WHERE id = ?", {source});
+
+  const auto profile = [&](const char* shot) {
+    auto view = std::make_unique<CustomerProfileDialog>(source, admin, UserRole::admin,
+                                                        CustomerProfileDialog::Host{}, profileInputs());
+    view->resize(1000, 800);
+    view->show();
+    settleUntil([&] { return view->view() != nullptr && view->view()->actionsInHeader(); });
+    if (shot) saveScreenshot(view.get(), QString::fromLatin1(shot), {1000, 800});
+    return view;
+  };
+  {
+    const auto lounge = profile(nullptr);
+    EXPECT_EQ(lounge->view()->data().completedVisits, 1);
+    EXPECT_NE(lounge->view()->findChild<QWidget*>(QStringLiteral("customer-profile-sessions")), nullptr);
+  }
+  ServiceRegistry::instance().registerSingleton<AppEdition>(std::make_shared<AppEdition>(AppEdition::retail));
+  const auto shop = profile("customer_profile_retail_purchases");
+  const CustomerProfileViewData& data = shop->view()->data();
+  EXPECT_EQ(data.completedVisits, 3);  // two purchases and a payment
+  EXPECT_EQ(data.lastVisitAt, std::optional<DateTime>(kCustomerDay));
+  EXPECT_EQ(shop->view()->findChild<QWidget*>(QStringLiteral("customer-profile-sessions")), nullptr);
+  ASSERT_EQ(data.recentPurchases.size(), 2u);
+  EXPECT_EQ(data.recentPurchases.front().source, QStringLiteral("نقطة البيع"));
+  EXPECT_EQ(testing::loungeWordsIn(testing::screenTexts(shop.get())), QStringList());
+
+  auto cubit = ServiceRegistry::instance().get<CustomerMergeCubit>();
+  CustomerMergeDialog dialog(admin, source, cubit);
+  showAndSettle(&dialog, {760, 700});
+  dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("منى علي حسن"), QStringLiteral("01112345678")});
+  settleUntil([&] { return dialog.findChild<CustomerMergePreviewPanel*>() != nullptr; });
+  const CustomerMergePreview& preview = *cubit->state().preview;
+  EXPECT_EQ(preview.source.shopVisits, 3);
+  EXPECT_EQ(preview.source.shopSpendPiastres, 16500);
+  EXPECT_EQ(preview.result.shopVisits, 4);
+  EXPECT_EQ(preview.result.shopSpendPiastres, 19500);
+  EXPECT_EQ(CustomerMergePreview::fromJsonText(preview.toJsonText()), preview);
+  const QStringList shown = testing::screenTexts(dialog.findChild<CustomerMergePreviewPanel*>());
+  EXPECT_TRUE(shown.contains(formatMoneyWithCurrency(Money::fromPiastres(16500)))) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown.contains(formatNumber(3) + QStringLiteral(" زيارة"))) << shown.join(u'|').toStdString();
+  EXPECT_EQ(testing::loungeWordsIn(shown), QStringList());
+  saveScreenshot(&dialog, QStringLiteral("customer_merge_preview_retail"), {760, 700});
 }
 
 TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {

@@ -63,6 +63,9 @@ CustomerMergeFigures figures(AppDatabase& db, const CustomerModel& root, const D
   f.packageMinutes = packageMinutes(db, root.id, now);
   f.visits = root.totalVisits;
   f.spendPiastres = root.totalSpent;
+  const CustomerShopActivity shop = db.customersDao().shopActivity(family);
+  f.shopVisits = shop.visits;
+  f.shopSpendPiastres = shop.spent;
   f.playSeconds = root.totalPlaySeconds;
   f.legacyLoyaltyPoints = root.loyaltyPoints;
   f.freeMinutes = root.freeMinutesBalance;
@@ -92,6 +95,8 @@ CustomerMergeFigures combined(const CustomerMergeFigures& source, const Customer
   r.packageMinutes += source.packageMinutes;
   r.visits += source.visits;
   r.spendPiastres += source.spendPiastres;
+  r.shopVisits += source.shopVisits;
+  r.shopSpendPiastres += source.shopSpendPiastres;
   r.playSeconds += source.playSeconds;
   r.legacyLoyaltyPoints += source.legacyLoyaltyPoints;
   r.freeMinutes += source.freeMinutes;

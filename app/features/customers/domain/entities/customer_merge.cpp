@@ -25,6 +25,11 @@ int64_t integerAt(const OrderedJson& json, const char* key) {
   return value.get<int64_t>();
 }
 
+int64_t optionalIntegerAt(const OrderedJson& json, const char* key) {
+  if (json.is_object() && json.find(key) == json.end()) return 0;
+  return integerAt(json, key);
+}
+
 QString textAt(const OrderedJson& json, const char* key) {
   const OrderedJson& value = member(json, key);
   if (!value.is_string()) throw DataMappingError(std::string("merge preview: not a string: ") + key);
@@ -88,6 +93,8 @@ OrderedJson CustomerMergeFigures::toJson() const {
   json["creditEnabled"] = creditEnabled;
   json["creditLimitPiastres"] = creditLimitPiastres;
   json["updatedAt"] = toStd(merge_json::localIsoText(updatedAt));
+  json["shopVisits"] = shopVisits;
+  json["shopSpendPiastres"] = shopSpendPiastres;
   return json;
 }
 
@@ -109,6 +116,8 @@ CustomerMergeFigures CustomerMergeFigures::fromJson(const OrderedJson& json) {
   f.creditEnabled = credit.get<bool>();
   f.creditLimitPiastres = integerAt(json, "creditLimitPiastres");
   f.updatedAt = merge_json::parseIsoDateTime(textAt(json, "updatedAt"));
+  f.shopVisits = optionalIntegerAt(json, "shopVisits");
+  f.shopSpendPiastres = optionalIntegerAt(json, "shopSpendPiastres");
   return f;
 }
 

@@ -20,6 +20,9 @@ struct CustomerMergeFigures {
   int64_t packageMinutes = 0;
   int64_t visits = 0;
   int64_t spendPiastres = 0;
+  // What the family did as a shop's customer, from its money rows (CustomerShopActivity).
+  int64_t shopVisits = 0;
+  int64_t shopSpendPiastres = 0;
   int64_t playSeconds = 0;
   int64_t legacyLoyaltyPoints = 0;
   int64_t freeMinutes = 0;
@@ -30,7 +33,8 @@ struct CustomerMergeFigures {
   friend bool operator==(const CustomerMergeFigures&, const CustomerMergeFigures&) = default;
 
   [[nodiscard]] OrderedJson toJson() const;
-  // Every key must be there with its type; anything else throws DataMappingError.
+  // Every key must be there with its type, but for the shop figures, which previews stored before
+  // them lack (they read as 0); anything else throws DataMappingError.
   [[nodiscard]] static CustomerMergeFigures fromJson(const OrderedJson& json);
 };
 

@@ -19,6 +19,8 @@ CustomerProfileSummary profileSummaryFromFacts(const CustomerProfileFacts& facts
   summary.customer = customerFromRow(facts.customer);
   summary.completedVisits = facts.completedVisits;
   summary.lastVisitAt = facts.lastCompletedVisitAt;
+  summary.shopVisits = facts.shop.visits;
+  summary.lastShopVisitAt = facts.shop.lastVisitAt;
   summary.loyaltyBalance = facts.loyaltyBalance;
   for (const auto& p : facts.activePackages) {
     summary.activePackages.push_back({p.packageId, p.name, p.remainingMinutes, p.status, p.expiresAt});

@@ -71,6 +71,9 @@ struct CustomerProfileSummary {
   Customer customer;
   int64_t completedVisits = 0;
   std::optional<DateTime> lastVisitAt;
+  // The visits as a shop counts them: purchases and debt payments.
+  int64_t shopVisits = 0;
+  std::optional<DateTime> lastShopVisitAt;
   int64_t loyaltyBalance = 0;
   std::vector<CustomerPackageSnapshot> activePackages;
   std::vector<CustomerSessionActivity> recentSessions;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/retail_shell.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/presentation/widgets/customer_merge_dialog.h"
 
@@ -200,7 +201,8 @@ void CustomerProfileDialog::render() {
     view_->hide();
     view_->deleteLater();
   }
-  view_ = new CustomerProfileView(CustomerProfileViewData::from(summary, std::move(history)), currentActions(),
+  view_ = new CustomerProfileView(
+      CustomerProfileViewData::from(summary, std::move(history), RetailShellScope::kindsOf(this)), currentActions(),
                                   std::move(panels));
   viewSlot_->layout()->addWidget(view_);
   body_->setCurrentWidget(viewSlot_);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/retail_shell.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 
 #include <QBoxLayout>
@@ -19,7 +20,7 @@ namespace orvanta {
 
 namespace {
 
-QWidget* figuresCard(const QString& label, const CustomerMergeFigures& f) {
+QWidget* figuresCard(const QString& label, const CustomerMergeFigures& f, const EditionKinds& kinds) {
   auto* panel = new DenseListPanel(label + QStringLiteral(": ") + f.name, nullptr, DenseListPanel::Sizing::shrinkWrap);
   auto line = [](const QString& title, const QString& value) {
     return new DenseRow({title, {}, {}, nullptr, new AppText(value, AppTextStyles::bodyStrong())});
@@ -28,18 +29,20 @@ QWidget* figuresCard(const QString& label, const CustomerMergeFigures& f) {
   auto count = [](int64_t n, const char* unit) {
     return formatNumber(static_cast<double>(n)) + QString::fromUtf8(unit);
   };
-  panel->setRows({line(QStringLiteral("الدين"), money(f.debtPiastres)),
-                  line(QStringLiteral("نقاط الولاء"), count(f.points, " نقطة")),
-                  line(QStringLiteral("دقائق الباقات"), count(f.packageMinutes, " دقيقة")),
-                  line(QStringLiteral("الزيارات"), count(f.visits, " زيارة")),
-                  line(QStringLiteral("الإنفاق"), money(f.spendPiastres)),
-                  line(QStringLiteral("حد الائتمان"), money(f.creditLimitPiastres))});
+  QList<QWidget*> rows{line(QStringLiteral("الدين"), money(f.debtPiastres)),
+                       line(QStringLiteral("نقاط الولاء"), count(f.points, " نقطة"))};
+  if (kinds.packages) rows.append(line(QStringLiteral("دقائق الباقات"), count(f.packageMinutes, " دقيقة")));
+  rows.append(line(QStringLiteral("الزيارات"), count(kinds.sessions ? f.visits : f.shopVisits, " زيارة")));
+  rows.append(line(QStringLiteral("الإنفاق"), money(kinds.sessions ? f.spendPiastres : f.shopSpendPiastres)));
+  rows.append(line(QStringLiteral("حد الائتمان"), money(f.creditLimitPiastres)));
+  panel->setRows(rows);
   return panel;
 }
 
 }  // namespace
 
-CustomerMergePreviewPanel::CustomerMergePreviewPanel(const CustomerMergePreview& preview, QWidget* parent)
+CustomerMergePreviewPanel::CustomerMergePreviewPanel(const CustomerMergePreview& preview, QWidget* parent,
+                                                     const EditionKinds& kinds)
     : QWidget(parent) {
   setObjectName(QStringLiteral("customer-merge-preview"));
   auto* layout = new QVBoxLayout(this);
@@ -49,9 +52,9 @@ CustomerMergePreviewPanel::CustomerMergePreviewPanel(const CustomerMergePreview&
   new QBoxLayout(QBoxLayout::TopToBottom, cardsBox_);
   cardsBox_->layout()->setContentsMargins(0, 0, 0, 0);
   cardsBox_->layout()->setSpacing(8);
-  cards_ = {figuresCard(QStringLiteral("العميل الأصلي"), preview.source),
-            figuresCard(QStringLiteral("الباقي قبل الدمج"), preview.survivor),
-            figuresCard(QStringLiteral("الباقي بعد الدمج"), preview.result)};
+  cards_ = {figuresCard(QStringLiteral("العميل الأصلي"), preview.source, kinds),
+            figuresCard(QStringLiteral("الباقي قبل الدمج"), preview.survivor, kinds),
+            figuresCard(QStringLiteral("الباقي بعد الدمج"), preview.result, kinds)};
   for (QWidget* card : cards_) static_cast<QBoxLayout*>(cardsBox_->layout())->addWidget(card, 1);
   layout->addWidget(cardsBox_);
   for (const auto& warning : preview.warnings) {
@@ -196,7 +199,9 @@ void CustomerMergeDialog::render() {
       delete item->widget();
       delete item;
     }
-    if (s.preview) previewSlot_->layout()->addWidget(new CustomerMergePreviewPanel(*s.preview));
+    if (s.preview) {
+      previewSlot_->layout()->addWidget(new CustomerMergePreviewPanel(*s.preview, nullptr, RetailShellScope::kindsOf(this)));
+    }
     shownPreview_ = s.preview;
   }
   failureBox_->setVisible(s.failure.has_value());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/customer_picker_controller.h"
 #include "features/customers/domain/entities/customer_merge.h"
@@ -26,7 +27,10 @@ class CustomerMergePreviewPanel : public QWidget {
  public:
   static constexpr int kSideBySideWidth = 620;
 
-  explicit CustomerMergePreviewPanel(const CustomerMergePreview& preview, QWidget* parent = nullptr);
+  // In the words of the edition's kinds: a shop has no package minutes, and counts its visits and
+  // spending by purchases and payments.
+  explicit CustomerMergePreviewPanel(const CustomerMergePreview& preview, QWidget* parent = nullptr,
+                                     const EditionKinds& kinds = {});
   [[nodiscard]] bool isSideBySide() const { return sideBySide_; }
 
  protected:

@@ -105,22 +105,27 @@ QString debtRowTitle(const QString& type) {
 }  // namespace
 
 CustomerProfileViewData CustomerProfileViewData::from(const CustomerProfileSummary& summary,
-                                                      std::vector<DebtHistoryViewData> debtHistory) {
+                                                      std::vector<DebtHistoryViewData> debtHistory,
+                                                      const EditionKinds& kinds) {
   CustomerProfileViewData d;
   d.name = summary.customer.name;
   d.phone = summary.customer.phone;
   d.notes = summary.customer.notes;
   d.customerSince = summary.customer.createdAt;
-  d.completedVisits = summary.completedVisits;
-  d.lastVisitAt = summary.lastVisitAt;
+  d.completedVisits = kinds.sessions ? summary.completedVisits : summary.shopVisits;
+  d.lastVisitAt = kinds.sessions ? summary.lastVisitAt : summary.lastShopVisitAt;
+  d.showsSessions = kinds.sessions;
   for (const auto& s : summary.recentSessions) {
+    if (!d.showsSessions) break;
     const auto duration = s.endTime ? std::chrono::microseconds(s.endTime->microsecondsSinceEpoch() -
                                                                 s.startTime.microsecondsSinceEpoch())
                                     : std::chrono::microseconds(0);
     d.recentSessions.push_back({s.startTime, s.status, s.resourceId, QStringLiteral("—"), duration, s.totalCost});
   }
   for (const auto& p : summary.recentPurchases) {
-    d.recentPurchases.push_back({p.createdAt, QStringLiteral("نقطة البيع / الكافتيريا"), p.paymentMethod, p.amount});
+    d.recentPurchases.push_back({p.createdAt,
+                                 kinds.cafeteria ? QStringLiteral("نقطة البيع / الكافتيريا") : QStringLiteral("نقطة البيع"),
+                                 p.paymentMethod, p.amount});
   }
   if (summary.financials) {
     const auto& f = *summary.financials;
@@ -251,8 +256,10 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
                            QStringLiteral(" · ") + formatDuration(s.duration);
     sessionRows.push_back(new DenseRow({formatDate(s.startTime), second, {}, nullptr, trailingMoney(s.totalCost)}));
   }
-  column->addWidget(listPanel(QStringLiteral("الجلسات الأخيرة"), "customer-profile-sessions", sessionRows, kSchedule,
-                              QStringLiteral("لا توجد جلسات حديثة")));
+  if (data_.showsSessions) {
+    column->addWidget(listPanel(QStringLiteral("الجلسات الأخيرة"), "customer-profile-sessions", sessionRows, kSchedule,
+                                QStringLiteral("لا توجد جلسات حديثة")));
+  }
   QList<QWidget*> purchaseRows;
   for (const auto& p : data_.recentPurchases) {
     if (purchaseRows.size() == kMaxListRows) break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/domain/entities/customer_profile_summary.h"
+#include "core/edition/edition_kinds.h"
 #include "core/theme/app_icons.h"
 
 #include <QWidget>
@@ -68,6 +69,7 @@ struct CustomerProfileViewData {
   DateTime customerSince;
   int64_t completedVisits = 0;
   std::optional<DateTime> lastVisitAt;
+  bool showsSessions = true;  // false: no recent sessions section
   std::vector<RecentSessionViewData> recentSessions;
   std::vector<RecentPurchaseViewData> recentPurchases;
   std::optional<CustomerFinancialSummaryViewData> financialSummary;
@@ -76,8 +78,11 @@ struct CustomerProfileViewData {
   int64_t legacyLoyaltyPoints = 0;
   int64_t legacyFreeMinutes = 0;
 
+  // In the words of the edition's kinds: a shop counts its visits by purchases and payments and
+  // has no sessions.
   [[nodiscard]] static CustomerProfileViewData from(const CustomerProfileSummary& summary,
-                                                    std::vector<DebtHistoryViewData> debtHistory = {});
+                                                    std::vector<DebtHistoryViewData> debtHistory = {},
+                                                    const EditionKinds& kinds = {});
   friend bool operator==(const CustomerProfileViewData&, const CustomerProfileViewData&) = default;
 };
 

@@ -130,9 +130,9 @@ void checkSheetWrite(lxw_error error, const char* what) {
 
 }  // namespace
 
-ExcelExportService::ExcelExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock)
-    : documentsFolder_(std::move(documentsFolder)),
-      clock_(std::move(clock)) {}
+ExcelExportService::ExcelExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock,
+                                       EditionKinds kinds)
+    : documentsFolder_(std::move(documentsFolder)), clock_(std::move(clock)), kinds_(kinds) {}
 
 ReportSheet ExcelExportService::sheetOf(const ReportDocument& document) {
   SheetWriter w(document);
@@ -183,8 +183,10 @@ QByteArray ExcelExportService::encode(const ReportSheet& sheet) {
 
 QFuture<QString> ExcelExportService::exportToExcel(std::shared_ptr<const Report> report) const {
   return report_export::exportReportFile(std::move(report), QStringLiteral("Excel"), QStringLiteral("xlsx"),
-                                         documentsFolder_, clock_, [] {
-                                           return [](const Report& r) { return encode(sheetOf(reportDocumentOf(r))); };
+                                         documentsFolder_, clock_, [kinds = kinds_] {
+                                           return [kinds](const Report& r) {
+                                             return encode(sheetOf(reportDocumentOf(r, kinds)));
+                                           };
                                          });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
 #include "features/reports/domain/entities/report.h"
 
 #include <QFuture>
@@ -50,7 +51,9 @@ struct ReportSheet {
 // leaves no report file. Failures are logged and fail the future with the error itself.
 class ExcelExportService {
  public:
-  explicit ExcelExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {});
+  // `kinds` words the documents for the edition.
+  explicit ExcelExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {},
+                              EditionKinds kinds = {});
 
   [[nodiscard]] QFuture<QString> exportToExcel(std::shared_ptr<const Report> report) const;
 
@@ -62,6 +65,7 @@ class ExcelExportService {
  private:
   std::function<QString()> documentsFolder_;
   std::shared_ptr<const Clock> clock_;
+  EditionKinds kinds_;
 };
 
 }  // namespace orvanta

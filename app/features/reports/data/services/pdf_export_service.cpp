@@ -91,10 +91,11 @@ void drawSection(PdfPageWriter& w, const ReportSection& section, double netProfi
 }  // namespace
 
 PdfExportService::PdfExportService(std::function<QString()> documentsFolder, std::shared_ptr<const Clock> clock,
-                                   QString fontsFolder)
+                                   QString fontsFolder, EditionKinds kinds)
     : documentsFolder_(std::move(documentsFolder)),
       clock_(std::move(clock)),
-      fontsDirectory_(fontsFolder.isEmpty() ? fontsDirectory() : std::move(fontsFolder)) {}
+      fontsDirectory_(fontsFolder.isEmpty() ? fontsDirectory() : std::move(fontsFolder)),
+      kinds_(kinds) {}
 
 QByteArray PdfExportService::render(const ReportDocument& document) const {
   const QString family = pdfFontFamily(fontsDirectory_);
@@ -132,7 +133,7 @@ QFuture<QString> PdfExportService::exportToPdf(std::shared_ptr<const Report> rep
                                            // the pages are laid out and drawn on a worker.
                                            (void)pdfFontFamily(fontsDirectory_);
                                            return [self = *this](const Report& r) {
-                                             return self.render(reportDocumentOf(r));
+                                             return self.render(reportDocumentOf(r, self.kinds_));
                                            };
                                          });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
 #include "features/reports/domain/entities/report.h"
 
 #include <QByteArray>
@@ -26,8 +27,9 @@ class PdfExportService {
  public:
   // `documentsFolder` is asked at each export; `fontsFolder` holds the Cairo TTFs (empty: the
   // build's folder, or $ORVANTA_FONTS_DIR).
+  // `kinds` words the documents for the edition.
   explicit PdfExportService(std::function<QString()> documentsFolder = {}, std::shared_ptr<const Clock> clock = {},
-                            QString fontsFolder = {});
+                            QString fontsFolder = {}, EditionKinds kinds = {});
 
   [[nodiscard]] QFuture<QString> exportToPdf(std::shared_ptr<const Report> report) const;
 
@@ -39,6 +41,7 @@ class PdfExportService {
   std::function<QString()> documentsFolder_;
   std::shared_ptr<const Clock> clock_;
   QString fontsDirectory_;
+  EditionKinds kinds_;
 };
 
 }  // namespace orvanta

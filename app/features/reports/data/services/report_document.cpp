@@ -141,7 +141,7 @@ ReportDocument sessionsDocument(const Report& report) {
   return b.take();
 }
 
-ReportDocument salesDocument(const Report& report) {
+ReportDocument salesDocument(const Report& report, const EditionKinds& kinds) {
   const SalesReportData data = SalesReportData::fromJson(report.data);
   DocumentBuilder b(report, report_export::titleWord(report.type));
   b.keyValues(QStringLiteral("ملخص المبيعات"))
@@ -150,7 +150,7 @@ ReportDocument salesDocument(const Report& report) {
       .row(QStringLiteral("صافي المبيعات"), moneyText(data.netSales))
       .row(QStringLiteral("عدد المعاملات"), countText(data.transactionCount));
   if (!data.topProducts.empty()) {
-    b.table(QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"),
+    b.table(report_labels::productRevenueTitle(kinds),
             {QStringLiteral("المنتج"), QStringLiteral("الكمية"), QStringLiteral("الإيرادات")}, {1, 1, 1});
     for (size_t i = 0; i < data.topProducts.size() && i < 10; ++i) {
       const TopSellingProduct& p = data.topProducts[i];
@@ -160,14 +160,16 @@ ReportDocument salesDocument(const Report& report) {
   return b.take();
 }
 
-ReportDocument profitLossDocument(const Report& report) {
+ReportDocument profitLossDocument(const Report& report, const EditionKinds& kinds) {
   const ProfitLossReportData data = ProfitLossReportData::fromJson(report.data);
   const ProfitReliability reliability = data.profitReliability();
   DocumentBuilder b(report, report_export::titleWord(report.type));
-  b.keyValues(QStringLiteral("الإيرادات"))
-      .row(QStringLiteral("إيرادات الجلسات"), moneyText(data.sessionsRevenue))
-      .row(QStringLiteral("إيرادات المبيعات"), moneyText(data.salesRevenue))
-      .row(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
+  // The parts of the total, as the screen shows them; its of-which line stays on the screen.
+  b.keyValues(QStringLiteral("الإيرادات"));
+  for (const RevenueSourceLine& line : data.revenueSourceLines(kinds)) {
+    if (line.includedInTotal) b.row(QStringLiteral("إيرادات ") + line.label, moneyText(line.amount));
+  }
+  b.row(QStringLiteral("إجمالي الإيرادات"), moneyText(data.totalRevenue));
   b.keyValues(QStringLiteral("المصروفات"))
       .row(QStringLiteral("تكلفة البضاعة المباعة"), deductionText(data.costOfGoodsSold))
       .row(QStringLiteral("أساس التكلفة"),
@@ -182,7 +184,7 @@ ReportDocument profitLossDocument(const Report& report) {
   return b.take();
 }
 
-ReportDocument accountingDocument(const Report& report) {
+ReportDocument accountingDocument(const Report& report, const EditionKinds& kinds) {
   const ManagerialAccountingReport data = ManagerialAccountingReport::fromJson(report.data);
   DocumentBuilder b(report, report_export::titleWord(report.type));
   b.keyValues()
@@ -192,7 +194,7 @@ ReportDocument accountingDocument(const Report& report) {
            ReportRowTone::total)
       .row(QStringLiteral("أساس التكلفة"),
            costBasisText(data.estimatedCostLineCount, data.phaseACostLineCount, data.verifiedCostLineCount));
-  for (const AccountingStatementSection& section : AccountingStatementFormatter().sections(data)) b.statement(section);
+  for (const AccountingStatementSection& section : AccountingStatementFormatter(kinds).sections(data)) b.statement(section);
   b.amounts(QStringLiteral("التدفق النقدي حسب طريقة الدفع"), data.cashFlowByPaymentMethod, report_labels::paymentMethod);
   b.amounts(QStringLiteral("المصروفات حسب البند"), data.expensesByCategory);
   return b.footerFollowsContent().take();
@@ -280,23 +282,31 @@ ReportDocument inventoryDocument(const Report& report) {
   return b.take();
 }
 
-ReportDocument employeePerformanceDocument(const Report& report) {
+ReportDocument employeePerformanceDocument(const Report& report, const EditionKinds& kinds) {
   const EmployeePerformanceReportData data = EmployeePerformanceReportData::fromJson(report.data);
   DocumentBuilder b(report, report_export::titleWord(report.type));
-  b.keyValues(QStringLiteral("ملخص الأداء"))
-      .row(QStringLiteral("عدد الموظفين النشطين"), countText(data.totalEmployees))
-      .row(QStringLiteral("جلسات بلا موظف"), countText(data.unattributedSessionCount))
-      .row(QStringLiteral("إيراد غير منسوب"), moneyText(data.unattributedRevenue))
+  b.keyValues(QStringLiteral("ملخص الأداء")).row(QStringLiteral("عدد الموظفين النشطين"), countText(data.totalEmployees));
+  if (kinds.sessions) b.row(QStringLiteral("جلسات بلا موظف"), countText(data.unattributedSessionCount));
+  b.row(QStringLiteral("إيراد غير منسوب"), moneyText(data.unattributedRevenue))
       .row(QStringLiteral("شذوذ في الإيراد"), moneyText(data.revenueAnomaly),
            data.revenueAnomaly != 0 ? ReportRowTone::caution : ReportRowTone::plain);
   if (!data.employeeStats.empty()) {
-    b.table(QStringLiteral("جدول أداء الموظفين التفصيلي"),
-            {QStringLiteral("الموظف"), QStringLiteral("الدور"), QStringLiteral("الجلسات"), QStringLiteral("المبيعات"),
-             QStringLiteral("الإيرادات"), QStringLiteral("متوسط العملية")},
-            {1.5, 1, 1, 1, 1.3, 1.3});
+    if (kinds.sessions) {
+      b.table(QStringLiteral("جدول أداء الموظفين التفصيلي"),
+              {QStringLiteral("الموظف"), QStringLiteral("الدور"), QStringLiteral("الجلسات"), QStringLiteral("المبيعات"),
+               QStringLiteral("الإيرادات"), QStringLiteral("متوسط العملية")},
+              {1.5, 1, 1, 1, 1.3, 1.3});
+    } else {
+      b.table(QStringLiteral("جدول أداء الموظفين التفصيلي"),
+              {QStringLiteral("الموظف"), QStringLiteral("الدور"), QStringLiteral("المبيعات"), QStringLiteral("الإيرادات"),
+               QStringLiteral("متوسط العملية")},
+              {1.5, 1, 1, 1.3, 1.3});
+    }
     for (const EmployeeStats& e : data.employeeStats) {
-      b.cells({e.employeeName, report_labels::role(e.role), countText(e.totalSessions), countText(e.totalSales),
-               moneyText(e.totalRevenue), moneyText(e.averageTransactionValue)});
+      QStringList cells{e.employeeName, report_labels::role(e.role)};
+      if (kinds.sessions) cells << countText(e.totalSessions);
+      cells << countText(e.totalSales) << moneyText(e.totalRevenue) << moneyText(e.averageTransactionValue);
+      b.cells(std::move(cells));
     }
     b.table(QStringLiteral("الورديات وساعات العمل"),
             {QStringLiteral("الموظف"), QStringLiteral("الورديات"), QStringLiteral("ساعات العمل")}, {1.5, 1, 1.5});
@@ -323,22 +333,22 @@ QStringList ReportDocument::texts() const {
   return out;
 }
 
-ReportDocument reportDocumentOf(const Report& report) {
+ReportDocument reportDocumentOf(const Report& report, const EditionKinds& kinds) {
   switch (report.type) {
     case ReportType::sessions:
       return sessionsDocument(report);
     case ReportType::sales:
-      return salesDocument(report);
+      return salesDocument(report, kinds);
     case ReportType::profitLoss:
-      return profitLossDocument(report);
+      return profitLossDocument(report, kinds);
     case ReportType::cashRegister:
       return cashRegisterDocument(report);
     case ReportType::inventory:
       return inventoryDocument(report);
     case ReportType::employeePerformance:
-      return employeePerformanceDocument(report);
+      return employeePerformanceDocument(report, kinds);
     case ReportType::accounting:
-      return accountingDocument(report);
+      return accountingDocument(report, kinds);
   }
   throw ReportFormatError("نوع تقرير غير معروف");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
 #include "features/reports/domain/entities/report.h"
 
 #include <QString>
@@ -72,8 +73,8 @@ struct ReportDocument {
   friend bool operator==(const ReportDocument&, const ReportDocument&) = default;
 };
 
-// The document of a report's kind. Throws ReportFormatError for a data map its kind cannot read
-// (a required key missing, a value of the wrong kind).
-[[nodiscard]] ReportDocument reportDocumentOf(const Report& report);
+// The document of a report's kind, in the words of the edition's kinds. Throws ReportFormatError
+// for a data map its kind cannot read (a required key missing, a value of the wrong kind).
+[[nodiscard]] ReportDocument reportDocumentOf(const Report& report, const EditionKinds& kinds = {});
 
 }  // namespace orvanta

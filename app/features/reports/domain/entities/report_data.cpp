@@ -394,10 +394,42 @@ EmployeePerformanceReportData EmployeePerformanceReportData::fromJson(const Orde
   return d;
 }
 
-std::vector<RevenueSourceLine> ProfitLossReportData::revenueSourceLines() const {
-  return {{QStringLiteral("الجلسات"), sessionsRevenue, true},
-          {QStringLiteral("المبيعات"), salesRevenue, true},
-          {QStringLiteral("منها كافتيريا"), cafeteriaRevenue, false}};
+namespace {
+
+// The ledger made the total of its parts, so sums and differences of them fit; a hand-made map
+// that breaks that reads as the nearest amount rather than failing a page.
+int64_t clamped(__int128 value) {
+  if (value > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+  if (value < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+int64_t clampedDifference(int64_t a, int64_t b) { return clamped(static_cast<__int128>(a) - b); }
+int64_t clampedSum(int64_t a, int64_t b) { return clamped(static_cast<__int128>(a) + b); }
+
+}  // namespace
+
+int64_t ProfitLossReportData::packageRevenue() const {
+  return clampedDifference(clampedDifference(totalRevenue, sessionsRevenue), salesRevenue);
+}
+
+std::vector<RevenueSourceLine> ProfitLossReportData::revenueSourceLines(const EditionKinds& kinds) const {
+  std::vector<RevenueSourceLine> lines;
+  int64_t shown = salesRevenue;
+  if (kinds.sessions) {
+    lines.push_back({QStringLiteral("الجلسات"), sessionsRevenue, true});
+    shown = clampedSum(shown, sessionsRevenue);
+  }
+  lines.push_back({QStringLiteral("المبيعات"), salesRevenue, true});
+  const int64_t packages = packageRevenue();
+  if (kinds.packages && packages != 0) {
+    lines.push_back({QStringLiteral("استخدام الباقات"), packages, true});
+    shown = clampedSum(shown, packages);
+  }
+  // What the edition's own lines leave of the total still has a line, so they add up to it.
+  const int64_t other = clampedDifference(totalRevenue, shown);
+  if (other != 0) lines.push_back({QStringLiteral("أخرى"), other, true});
+  if (kinds.cafeteria) lines.push_back({QStringLiteral("منها كافتيريا"), cafeteriaRevenue, false});
+  return lines;
 }
 
 OrderedJson ProfitLossReportData::toJson() const {

@@ -2,6 +2,7 @@
 
 #include "core/costing/cost_basis.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
+#include "core/edition/edition_kinds.h"
 #include "core/utils/date_time.h"
 #include "core/utils/ordered_json_fwd.h"
 
@@ -222,8 +223,13 @@ struct ProfitLossReportData {
   std::optional<int64_t> netProfit;
   std::optional<double> profitMargin;  // percent; none without a net profit
 
-  // ("الجلسات", sessions), ("المبيعات", sales), ("منها كافتيريا", cafeteria, not in the total).
-  [[nodiscard]] std::vector<RevenueSourceLine> revenueSourceLines() const;
+  // The lines that make up totalRevenue, then the of-which lines. A lounge: ("الجلسات", sessions),
+  // ("المبيعات", sales), ("استخدام الباقات", package use, only when not 0) and ("منها كافتيريا",
+  // cafeteria, not in the total). A shop: ("المبيعات", sales) and ("أخرى", whatever the lounge's
+  // kinds still earned, only when not 0). The lines in the total always add up to totalRevenue.
+  [[nodiscard]] std::vector<RevenueSourceLine> revenueSourceLines(const EditionKinds& kinds = {}) const;
+  // The package revenue in totalRevenue: what neither sessionsRevenue nor salesRevenue holds.
+  [[nodiscard]] int64_t packageRevenue() const;
   [[nodiscard]] ProfitReliability profitReliability() const {
     return {unknownCostLineCount, inventoryGainLossIntegrityIssueCount};
   }

@@ -10,6 +10,11 @@ QString labelOf(const QHash<QString, QString>& labels, const QString& code) {
   return labels.value(code.toLower(), code);
 }
 
+QString withSources(const QString& title, const EditionKinds& kinds) {
+  if (!kinds.sessions && !kinds.cafeteria) return title;
+  return title + QStringLiteral(" — كاونتر وجلسات وكافتيريا");
+}
+
 }  // namespace
 
 QString paymentMethod(const QString& code) {
@@ -42,5 +47,9 @@ QString movementType(const QString& code) {
   };
   return labelOf(labels, code);
 }
+
+QString productRevenueTitle(const EditionKinds& kinds) { return withSources(QStringLiteral("إيراد المنتجات"), kinds); }
+
+QString categoryRevenueTitle(const EditionKinds& kinds) { return withSources(QStringLiteral("إيراد الفئات"), kinds); }
 
 }  // namespace orvanta::report_labels

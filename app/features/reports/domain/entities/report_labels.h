@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/edition/edition_kinds.h"
+
 #include <QString>
 
 namespace orvanta {
@@ -16,6 +18,11 @@ namespace report_labels {
 // An inventory movement's type: "addition" -> "إضافة", "subtraction" -> "صرف", "adjustment" ->
 // "تسوية", "return" -> "مرتجع", "damage" -> "تالف", "initial" -> "رصيد افتتاحي".
 [[nodiscard]] QString movementType(const QString& code);
+
+// The headings of the revenue by product and by category, which add up the counter's sales, the
+// sessions' tabs and the cafeteria's orders: a lounge names those sources, a shop has its sales.
+[[nodiscard]] QString productRevenueTitle(const EditionKinds& kinds);
+[[nodiscard]] QString categoryRevenueTitle(const EditionKinds& kinds);
 
 }  // namespace report_labels
 

@@ -355,7 +355,7 @@ void ReportsScreen::showResults() {
   kept.result = resultOf(s, kind);
   kept.compact = compact;
   kept.scroll = 0;
-  kept.view = new ReportResultsView(kept.result, compact, zone_);
+  kept.view = new ReportResultsView(kept.result, compact, zone_, RetailShellScope::kindsOf(this));
   putResults(kept.view, true);
   if (stale) {
     stale->hide();

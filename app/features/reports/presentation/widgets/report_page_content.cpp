@@ -4,6 +4,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
+#include "features/reports/domain/entities/report_labels.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -161,7 +162,7 @@ ReportPageContent sessionsPage(const SessionsReportData& d) {
   return page;
 }
 
-ReportPageContent salesPage(const SalesReportData& d) {
+ReportPageContent salesPage(const SalesReportData& d, const EditionKinds& kinds) {
   ReportPageContent page;
   page.headline = {
       {QStringLiteral("إجمالي المبيعات"), moneyText(d.totalSales), {}, {}},
@@ -171,10 +172,10 @@ ReportPageContent salesPage(const SalesReportData& d) {
   };
   if (!d.salesByCategory.empty()) {
     page.panels.emplace_back(
-        ReportChartContent{QStringLiteral("إيراد الفئات — كاونتر وجلسات وكافتيريا"), d.salesByCategory, {}});
+        ReportChartContent{report_labels::categoryRevenueTitle(kinds), d.salesByCategory, {}});
   }
   if (!d.topProducts.empty()) {
-    ReportTableContent table{QStringLiteral("إيراد المنتجات — كاونتر وجلسات وكافتيريا"),
+    ReportTableContent table{report_labels::productRevenueTitle(kinds),
                              {QStringLiteral("المنتج"), QStringLiteral("الكمية"), QStringLiteral("الإيرادات"),
                               QStringLiteral("%")},
                              {},
@@ -196,7 +197,7 @@ ReportPageContent salesPage(const SalesReportData& d) {
   return page;
 }
 
-ReportPageContent profitLossPage(const ProfitLossReportData& d) {
+ReportPageContent profitLossPage(const ProfitLossReportData& d, const EditionKinds& kinds) {
   const ProfitReliability reliability = d.profitReliability();
   const bool clean = reliability.unknownCostLineCount == 0 && reliability.inventoryIntegrityIssueCount == 0;
   ReportPageContent page;
@@ -211,7 +212,7 @@ ReportPageContent profitLossPage(const ProfitLossReportData& d) {
 
   ReportTableContent sources{
       QStringLiteral("مصادر الإيرادات"), {QStringLiteral("المصدر"), QStringLiteral("المبلغ")}, {}, false};
-  const std::vector<RevenueSourceLine> lines = d.revenueSourceLines();
+  const std::vector<RevenueSourceLine> lines = d.revenueSourceLines(kinds);
   for (const RevenueSourceLine& line : lines) {
     if (line.includedInTotal) sources.rows.append({line.label, moneyText(line.amount)});
   }
@@ -297,36 +298,38 @@ ReportPageContent inventoryPage(const OrderedJson& data) {
   return page;
 }
 
-ReportPageContent employeePerformancePage(const OrderedJson& data) {
+ReportPageContent employeePerformancePage(const OrderedJson& data, const EditionKinds& kinds) {
   const std::vector<const OrderedJson*> employees = dataObjects(data, "employeeStats");
   ReportPageContent page;
-  page.headline = {
-      {QStringLiteral("عدد الموظفين النشطين"), countText(dataNumber(data, "totalEmployees")), {}, {}},
-      {QStringLiteral("جلسات بلا موظف"), countText(dataNumber(data, "unattributedSessionCount")), {}, {}},
-      {QStringLiteral("إيراد غير منسوب"), moneyText(dataNumber(data, "unattributedRevenue")), {}, {}},
-      {QStringLiteral("شذوذ في الإيراد"), moneyText(dataNumber(data, "revenueAnomaly")), {}, {}},
-  };
+  page.headline.append({QStringLiteral("عدد الموظفين النشطين"), countText(dataNumber(data, "totalEmployees")), {}, {}});
+  if (kinds.sessions) {
+    page.headline.append(
+        {QStringLiteral("جلسات بلا موظف"), countText(dataNumber(data, "unattributedSessionCount")), {}, {}});
+  }
+  page.headline.append({QStringLiteral("إيراد غير منسوب"), moneyText(dataNumber(data, "unattributedRevenue")), {}, {}});
+  page.headline.append({QStringLiteral("شذوذ في الإيراد"), moneyText(dataNumber(data, "revenueAnomaly")), {}, {}});
   if (employees.empty()) return page;
   ReportChartContent chart{QStringLiteral("الإيرادات المحققة بواسطة كل موظف"), {}, {}};
-  ReportTableContent table{QStringLiteral("جدول أداء الموظفين التفصيلي"),
-                           {QStringLiteral("الموظف"), QStringLiteral("الدور"), QStringLiteral("الجلسات"),
-                            QStringLiteral("المبيعات"), QStringLiteral("الإيرادات"), QStringLiteral("متوسط العملية")},
-                           {},
-                           false};
+  ReportTableContent table{QStringLiteral("جدول أداء الموظفين التفصيلي"), {}, {}, false};
+  table.columns = {QStringLiteral("الموظف"), QStringLiteral("الدور")};
+  if (kinds.sessions) table.columns.append(QStringLiteral("الجلسات"));
+  table.columns.append({QStringLiteral("المبيعات"), QStringLiteral("الإيرادات"), QStringLiteral("متوسط العملية")});
   for (const OrderedJson* e : employees) {
     const OrderedJson* name = findMember(*e, "employeeName");
     const QString chartKey = name && name->is_string() ? fromStd(name->get<std::string>()) : QStringLiteral("Unknown");
     chart.values[chartKey] = dataNumber(*e, "totalRevenue");
-    table.rows.append({dataText(*e, "employeeName"), dataText(*e, "role"), countText(dataNumber(*e, "totalSessions")),
-                       countText(dataNumber(*e, "totalSales")), moneyText(dataNumber(*e, "totalRevenue")),
-                       moneyText(dataNumber(*e, "averageTransactionValue"))});
+    QStringList row{dataText(*e, "employeeName"), report_labels::role(dataText(*e, "role"))};
+    if (kinds.sessions) row.append(countText(dataNumber(*e, "totalSessions")));
+    row.append({countText(dataNumber(*e, "totalSales")), moneyText(dataNumber(*e, "totalRevenue")),
+                moneyText(dataNumber(*e, "averageTransactionValue"))});
+    table.rows.append(row);
   }
   page.panels.emplace_back(std::move(chart));
   page.panels.emplace_back(std::move(table));
   return page;
 }
 
-ReportPageContent accountingPage(const ManagerialAccountingReport& r) {
+ReportPageContent accountingPage(const ManagerialAccountingReport& r, const EditionKinds& kinds) {
   const ProfitReliability reliability{r.unknownCostLineCount, r.inventoryGainLossIntegrityIssueCount};
   const std::optional<int64_t> netProfit = r.netProfit();
   const int64_t operatingCash = r.cashIn - r.cashOut;
@@ -352,8 +355,9 @@ ReportPageContent accountingPage(const ManagerialAccountingReport& r) {
   }
 
   ReportTableContent income{QStringLiteral("قائمة الدخل"), {QStringLiteral("البند"), QStringLiteral("المبلغ")}, {}, true};
-  income.rows.append({QStringLiteral("مبيعات المنتجات"), moneyText(r.salesRevenue)});
-  income.rows.append({QStringLiteral("إيراد الجلسات"), moneyText(r.sessionsRevenue)});
+  for (const auto& [label, amount] : AccountingStatementFormatter(kinds).revenueRows(r)) {
+    income.rows.append({label, moneyText(amount)});
+  }
   income.rows.append({QStringLiteral("المرتجعات"), deductionText(r.returns)});
   income.rows.append({QStringLiteral("تكلفة البضاعة المباعة"), deductionText(r.netCostOfGoods())});
   income.rows.append({QStringLiteral("أساس التكلفة"),
@@ -395,17 +399,17 @@ ReportPageContent accountingPage(const ManagerialAccountingReport& r) {
 
 }  // namespace report_page_builders
 
-std::optional<ReportPageContent> reportPageContentOf(const ReportsState& s) {
+std::optional<ReportPageContent> reportPageContentOf(const ReportsState& s, const EditionKinds& kinds) {
   using namespace report_page_builders;
   switch (s.selectedReportType) {
     case ReportTypeFilter::sessions:
       if (s.sessionsReport) return sessionsPage(*s.sessionsReport);
       break;
     case ReportTypeFilter::sales:
-      if (s.salesReport) return salesPage(*s.salesReport);
+      if (s.salesReport) return salesPage(*s.salesReport, kinds);
       break;
     case ReportTypeFilter::profitLoss:
-      if (s.profitLossReport) return profitLossPage(*s.profitLossReport);
+      if (s.profitLossReport) return profitLossPage(*s.profitLossReport, kinds);
       break;
     case ReportTypeFilter::cashRegister:
       if (s.cashRegisterReport) return cashRegisterPage(s.cashRegisterReport->data);
@@ -414,10 +418,10 @@ std::optional<ReportPageContent> reportPageContentOf(const ReportsState& s) {
       if (s.inventoryReport) return inventoryPage(s.inventoryReport->data);
       break;
     case ReportTypeFilter::employeePerformance:
-      if (s.employeePerformanceReport) return employeePerformancePage(s.employeePerformanceReport->data);
+      if (s.employeePerformanceReport) return employeePerformancePage(s.employeePerformanceReport->data, kinds);
       break;
     case ReportTypeFilter::accounting:
-      if (s.accountingReport) return accountingPage(*s.accountingReport);
+      if (s.accountingReport) return accountingPage(*s.accountingReport, kinds);
       break;
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/costing/cost_basis.h"
 #include "core/database/ledgers/managerial_accounting_report.h"
+#include "core/edition/edition_kinds.h"
 #include "core/widgets/stat_strip.h"
 #include "features/reports/presentation/cubit/reports_state.h"
 
@@ -63,8 +64,10 @@ struct ReportPageContent {
   std::vector<ReportPanelContent> panels;
 };
 
-// The page of the state's selected kind; none while that kind has no result (the initial view).
-[[nodiscard]] std::optional<ReportPageContent> reportPageContentOf(const ReportsState& state);
+// The page of the state's selected kind, in the words of the edition's kinds; none while that kind
+// has no result (the initial view).
+[[nodiscard]] std::optional<ReportPageContent> reportPageContentOf(const ReportsState& state,
+                                                                   const EditionKinds& kinds = {});
 
 // The result views' texts and colours.
 namespace report_view {

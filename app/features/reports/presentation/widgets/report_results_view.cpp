@@ -118,12 +118,14 @@ class ReportInitialView : public QWidget {
 
 }  // namespace
 
-ReportResultsView::ReportResultsView(const ReportsState& state, bool compact, QWidget* parent) : QWidget(parent) {
+ReportResultsView::ReportResultsView(const ReportsState& state, bool compact, QWidget* parent,
+                                     const EditionKinds& kinds)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("report-results-view"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const std::optional<ReportPageContent> page = reportPageContentOf(state);
+  const std::optional<ReportPageContent> page = reportPageContentOf(state, kinds);
   if (!page) {
     column->addWidget(new ReportInitialView(this));
     column->addStretch(1);

@@ -51,7 +51,8 @@ class ReportResultsView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ReportResultsView(const ReportsState& state, bool compact = false, QWidget* parent = nullptr);
+  explicit ReportResultsView(const ReportsState& state, bool compact = false, QWidget* parent = nullptr,
+                             const EditionKinds& kinds = {});
 
   [[nodiscard]] bool showsInitialView() const { return grid_ == nullptr; }
   [[nodiscard]] StatStrip* headline() const { return headline_; }

@@ -63,6 +63,22 @@ QString historyMethod(const std::optional<QString>& method) {
   return *method;
 }
 
+std::vector<std::pair<QString, QString>> historyKinds(const EditionKinds& kinds) {
+  std::vector<std::pair<QString, QString>> shown;
+  for (const auto& entry : historyKinds()) {
+    if (kinds.showsMoneyKind(entry.first)) shown.push_back(entry);
+  }
+  return shown;
+}
+
+std::vector<std::pair<QString, QString>> historyMethods(const EditionKinds& kinds) {
+  std::vector<std::pair<QString, QString>> shown;
+  for (const auto& entry : historyMethods()) {
+    if (kinds.showsPaymentMethod(entry.first)) shown.push_back(entry);
+  }
+  return shown;
+}
+
 QString historyDate(const DateTime& moment) {
   return toArabicDigits(moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/tender_split.h"
+#include "core/edition/edition_kinds.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ namespace orvanta {
 // own text.
 [[nodiscard]] const std::vector<std::pair<QString, QString>>& historyMethods();
 [[nodiscard]] QString historyMethod(const std::optional<QString>& method);
+// The filters' entries of the kinds and methods the edition shows, in the same order.
+[[nodiscard]] std::vector<std::pair<QString, QString>> historyKinds(const EditionKinds& kinds);
+[[nodiscard]] std::vector<std::pair<QString, QString>> historyMethods(const EditionKinds& kinds);
 [[nodiscard]] QString historyDate(const DateTime& moment);  // dd/MM/yyyy, Western digits
 [[nodiscard]] QString historyTime(const DateTime& moment);  // HH:mm
 [[nodiscard]] QString historyMoney(int64_t piastres);

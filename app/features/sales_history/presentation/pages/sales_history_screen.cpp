@@ -11,6 +11,7 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/retail_shell.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
@@ -334,8 +335,10 @@ void SalesHistoryScreen::render() {
 
 void SalesHistoryScreen::renderFilters() {
   const MoneyEventFilters& f = cubit_->state().filters;
-  fillFilter(kindFilter_, historyKinds(), f.kinds.isEmpty() ? std::nullopt : std::optional<QString>(*f.kinds.begin()));
-  fillFilter(methodFilter_, historyMethods(), f.method);
+  const EditionKinds kinds = RetailShellScope::kindsOf(this);
+  fillFilter(kindFilter_, historyKinds(kinds),
+             f.kinds.isEmpty() ? std::nullopt : std::optional<QString>(*f.kinds.begin()));
+  fillFilter(methodFilter_, historyMethods(kinds), f.method);
   fillFilter(employeeFilter_, sortedEntries(display_.employees), f.employeeId);
   fillFilter(customerFilter_, sortedEntries(display_.customers), f.customerId);
 }
