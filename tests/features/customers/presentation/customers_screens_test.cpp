@@ -461,6 +461,8 @@ TEST_F(CustomersScreens, AShopsProfileAndMergePreviewCountPurchasesAndPaymentsAs
   ASSERT_EQ(data.recentPurchases.size(), 2u);
   EXPECT_EQ(data.recentPurchases.front().source, QStringLiteral("نقطة البيع"));
   EXPECT_EQ(testing::loungeWordsIn(testing::screenTexts(shop.get())), QStringList());
+  CustomerProfileView lists(data, {}, {});
+  saveScreenshot(&lists, QStringLiteral("customer_profile_retail_lists"), {1000, 1500});
 
   auto cubit = ServiceRegistry::instance().get<CustomerMergeCubit>();
   CustomerMergeDialog dialog(admin, source, cubit);
