@@ -218,13 +218,20 @@ TEST(CustomerMergePreviewJson, KeepsTheKeyOrderAndReadsBackStrictly) {
       "{\"source\":{\"customerId\":\"c1\",\"name\":\"منى\",\"familyIds\":[\"c0\",\"c1\"],\"debtPiastres\":-5,"
       "\"points\":0,\"packageMinutes\":0,\"visits\":0,\"spendPiastres\":0,\"playSeconds\":0,"
       "\"legacyLoyaltyPoints\":0,\"freeMinutes\":0,\"creditEnabled\":true,\"creditLimitPiastres\":0,"
-      "\"updatedAt\":\"2026-03-14T09:05:07.120\"},\"survivor\":")))
+      "\"updatedAt\":\"2026-03-14T09:05:07.120\",\"shopVisits\":0,\"shopSpendPiastres\":0},\"survivor\":")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\"updatedAt\":\"2026-03-14T09:05:07.120456\"")));
   EXPECT_TRUE(text.endsWith(QStringLiteral(",\"warnings\":[\"تحذير\"]}")));
   EXPECT_EQ(CustomerMergePreview::fromJsonText(text), p);
 
+  // A preview stored before the shop's figures reads them as 0; a wrong type still fails.
   auto json = p.toJson();
+  json["source"].erase("shopVisits");
+  json["source"].erase("shopSpendPiastres");
+  EXPECT_EQ(CustomerMergePreview::fromJson(json), p);
+  json["result"]["shopVisits"] = "3";
+  EXPECT_THROW((void)CustomerMergePreview::fromJson(json), DataMappingError);
+  json = p.toJson();
   json["source"].erase("points");
   EXPECT_THROW((void)CustomerMergePreview::fromJson(json), DataMappingError);
   json = p.toJson();
