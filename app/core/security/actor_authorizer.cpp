@@ -55,6 +55,13 @@ void requireActorPermissionNow(AppDatabase& db, const QString& actorUserId, Perm
   if (!requireActiveActorNow(db, actorUserId).holds(permission)) throw denied();
 }
 
+void requireAdministratorPermissionNow(AppDatabase& db, const QString& actorUserId, Permission permission,
+                                       const QString& notAdministrator) {
+  const ActingAccount account = requireActiveActorNow(db, actorUserId);
+  if (!account.holds(permission)) throw denied();
+  if (account.role != UserRole::admin) throw PermissionException(notAdministrator);
+}
+
 QFuture<void> requireActorPermission(AppDatabase& db, const QString& actorUserId, Permission permission) {
   return db.run([actorUserId, permission](AppDatabase& d) { requireActorPermissionNow(d, actorUserId, permission); });
 }

@@ -40,6 +40,10 @@ struct ActingAccount {
 [[nodiscard]] ActingAccount requireActiveActorNow(AppDatabase& db, const QString& actorUserId);
 // The same, and the account must hold `permission`.
 void requireActorPermissionNow(AppDatabase& db, const QString& actorUserId, Permission permission);
+// The same, and the account must be an administrator: another role holding the right is refused
+// with a PermissionException of `notAdministrator`.
+void requireAdministratorPermissionNow(AppDatabase& db, const QString& actorUserId, Permission permission,
+                                       const QString& notAdministrator);
 
 // From any thread: the future finishes, or fails with the exception above.
 [[nodiscard]] QFuture<void> requireActorPermission(AppDatabase& db, const QString& actorUserId,
