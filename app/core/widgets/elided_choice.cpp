@@ -20,8 +20,11 @@ int ElidedComboBox::textWidth() const {
   return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
 }
 
+bool ElidedComboBox::showsPlaceholder() const { return currentIndex() < 0 && !placeholderText().isEmpty(); }
+
 QString ElidedComboBox::shownText() const {
-  return fontMetrics().elidedText(currentText(), Qt::ElideRight, qMax(0, textWidth()));
+  const QString text = showsPlaceholder() ? placeholderText() : currentText();
+  return fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, textWidth()));
 }
 
 void ElidedComboBox::paintEvent(QPaintEvent*) {
@@ -31,6 +34,8 @@ void ElidedComboBox::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   if (!isEditable()) {
+    // Without a choice the placeholder stands in the field, in the placeholder colour.
+    if (showsPlaceholder()) option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
     option.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
   }

@@ -16,7 +16,8 @@ class ElidedComboBox : public QComboBox {
  public:
   explicit ElidedComboBox(QWidget* parent = nullptr);
 
-  // The current text as drawn now: whole when it fits, else cut with an ellipsis.
+  // The current text as drawn now (the placeholder while nothing is chosen): whole when it fits,
+  // else cut with an ellipsis.
   [[nodiscard]] QString shownText() const;
 
  protected:
@@ -24,6 +25,7 @@ class ElidedComboBox : public QComboBox {
 
  private:
   [[nodiscard]] int textWidth() const;
+  [[nodiscard]] bool showsPlaceholder() const;
 };
 
 // A check box whose label is elided to the check box's width.

@@ -223,7 +223,9 @@ TEST_F(BackupMediaTest, TakesAtMost256ImagesAndKeepsScanningPastOneThatDoesNotFi
 TEST_F(BackupMediaTest, AMediaFolderThatIsALinkYieldsNothing) {
   const QString elsewhere = folder_.file(QStringLiteral("elsewhere"));
   put(QDir(elsewhere).filePath(QStringLiteral("product_images")), QByteArray("good"));
-  QFile::link(elsewhere, layout_.mediaDirectory());
+  ASSERT_TRUE(QFile::link(elsewhere, layout_.mediaDirectory()));
+  ASSERT_TRUE(QFileInfo(layout_.mediaDirectory()).isSymLink());
+  ASSERT_FALSE(QDir(layout_.mediaDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   EXPECT_TRUE(collectBackupMedia(layout_).empty());
 }
 

@@ -1,6 +1,7 @@
 #include "core/backup/app_instance_lock.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_preferences.h"
+#include "core/backup/backup_service.h"
 #include "core/backup/database_file_ops.h"
 #include "core/backup/pending_restore_store.h"
 #include "core/backup/restore_candidate_validator.h"
@@ -218,6 +219,17 @@ TEST_F(RestoreCandidateTest, PreparingWritesTheMarkerAuditsAndStopsBackups) {
   EXPECT_EQ(*resolution.marker, *prepared.value());
   EXPECT_EQ(resolution.marker->stagedSha256, candidate.stagedSha256);
   EXPECT_EQ(auditRows(QStringLiteral("restoreRequested")), 1);
+
+  // While it is pending no backup is taken, manual or scheduled, and no archive appears.
+  BackupService backups(database_, layout_, lock_, preferences_, validator_, clock_);
+  const QString target = folder_.file(QStringLiteral("backups"));
+  ASSERT_TRUE(QDir().mkpath(target));
+  for (const BackupKind kind : {BackupKind::manual, BackupKind::scheduled}) {
+    const BackupResult refused = await(backups.createBackup(target, DateTime::local(2026, 3, 15, 9, 0), kind));
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.errorCode, std::optional<QString>(QStringLiteral("RESTORE_PENDING")));
+  }
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
   // A second confirmation, and discarding the prepared candidate, change nothing.
   EXPECT_EQ(await(coordinator_->prepare(candidate, DateTime::local(2026, 3, 15, 9, 1), std::nullopt)).problem()->code(),

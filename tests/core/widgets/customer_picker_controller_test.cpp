@@ -1,5 +1,7 @@
 #include "core/widgets/customer_picker_controller.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -83,12 +85,21 @@ TEST(CustomerPickerController, AFailureKeepsThePreviousResultsAndRetrySearchesAg
 }
 
 TEST(CustomerPickerController, AnAnswerAfterTheControllerIsGoneIsDropped) {
-  ScriptedSearch search;
-  auto controller = std::make_unique<CustomerPickerController>(search.function(), [](auto) {});
-  controller->search(QStringLiteral("a"));
-  controller.reset();
-  search.answer(QStringLiteral("a"), Items{kAmal});  // must not touch freed memory
-  SUCCEED();
+  // A failed answer is one a live controller reads and logs; once it is gone nothing reads it.
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "controller gone" : "controller alive");
+    ScriptedSearch search;
+    auto controller = std::make_unique<CustomerPickerController>(search.function(), [](auto) {});
+    controller->search(QStringLiteral("a"));
+    if (gone) controller.reset();
+    testing::LogCapture log;
+    search.answer(QStringLiteral("a"), Result<Items>(DatabaseFailure(QStringLiteral("offline"))));
+    log.stop();
+    EXPECT_EQ(log.messages(900).contains(QStringLiteral("Customer search failed")), !gone);
+    if (!gone) {
+      EXPECT_TRUE(controller->hasFailed());
+    }
+  }
 }
 
 TEST(CustomerPickerController, SelectionAndTheSelectedItem) {

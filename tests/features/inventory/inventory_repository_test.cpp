@@ -9,6 +9,7 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 
 #include "stock_engine_fixture.h"
+#include "support/actor_table.h"
 #include "support/seeded_users.h"
 
 #include <cmath>
@@ -271,6 +272,101 @@ TEST_F(InventoryRepositoryTest, RightsAreCheckedForDeletingAndCounting) {
   EXPECT_EQ(repository.performStockCount(blank).result().failure().code(), "PERMISSION_DENIED");
   EXPECT_TRUE(repository.deleteProduct(admin, p.id).result().isOk());
   EXPECT_TRUE(repository.getProducts().result().value().empty());
+}
+
+// Each product write reads the acting account, its role and its own overrides at the write: a
+// refused actor leaves the products and the audit log as they were, an accepted one changes the
+// product and leaves exactly one audit row.
+TEST_F(InventoryRepositoryTest, EveryProductWriteChecksTheStoredAccountAndItsOwnOverridesAtTheWrite) {
+  AddProductParams stocked = product(100);
+  stocked.openingUnitCostPiastres = 100;
+  const Product base = added(stocked);
+  const auto quantityOf = [&](const QString& id) {
+    return sync([&](AppDatabase& d) { return d.productsDao().getProductById(id)->quantity; });
+  };
+  const auto products = [&] {
+    return sync([](AppDatabase& d) {
+      return d.selectOne("SELECT group_concat(id || price || is_active || is_deleted || quantity, ',') FROM "
+                         "(SELECT * FROM products ORDER BY id)")->at(0).toText();
+    });
+  };
+  const auto audits = [&] {
+    return sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM audit_logs")->at(0).toInt(); });
+  };
+  const auto outcome = [](const auto& result) {
+    return result.isOk() ? QStringLiteral("ok") : result.failure().code();
+  };
+  struct Write {
+    const char* name;
+    Permission right;
+    std::function<QString(const QString& actor, int row)> run;
+  };
+  std::vector<QString> spare;
+  for (int i = 0; i < 9; ++i) spare.push_back(added(product()).id);
+  const Write writes[] = {
+      {"create", Permission::createProduct,
+       [&](const QString& actor, int row) {
+         AddProductParams p = product();
+         p.name = QStringLiteral("منتج %1").arg(row);
+         p.actorId = actor;
+         return outcome(repository.addProduct(p).result());
+       }},
+      {"price change", Permission::updateProduct,
+       [&](const QString& actor, int row) {
+         UpdateProductParams u;
+         u.productId = base.id;
+         u.actorId = actor;
+         u.name = base.name;
+         u.costPrice = base.costPrice;
+         u.price = 1000 + row;
+         u.unit = base.unit;
+         return outcome(repository.updateProduct(u).result());
+       }},
+      {"deactivation", Permission::updateProduct,
+       [&](const QString& actor, int row) {
+         UpdateProductParams u;
+         u.productId = spare[row];
+         u.actorId = actor;
+         u.name = QStringLiteral("شاي");
+         u.costPrice = 100;
+         u.price = 150;
+         u.unit = QStringLiteral("piece");
+         u.isActive = false;
+         return outcome(repository.updateProduct(u).result());
+       }},
+      {"stock count", Permission::performStockCount,
+       [&](const QString& actor, int row) {
+         PerformStockCountParams c = countOf(base.id, static_cast<double>(quantityOf(base.id) - 1),
+                                             QStringLiteral("count-%1").arg(row));
+         c.actorId = actor;
+         return outcome(repository.performStockCount(c).result());
+       }},
+      {"delete", Permission::deleteProduct,
+       [&](const QString& actor, int row) { return outcome(repository.deleteProduct(actor, spare[row]).result()); }},
+  };
+  for (const Write& write : writes) {
+    const ActorTable actors = seedActors(*db, write.right);
+    for (size_t row = 0; row < actors.rows.size(); ++row) {
+      const Actor& actor = actors.rows[row];
+      SCOPED_TRACE(std::string(write.name) + ", " + actor.name);
+      const QString before = products();
+      const int64_t auditsBefore = audits();
+      const QString got = write.run(actor.id, static_cast<int>(row));
+      if (actor.holdsRight) {
+        EXPECT_EQ(got, QStringLiteral("ok"));
+        EXPECT_NE(products(), before);
+        EXPECT_EQ(audits(), auditsBefore + 1);
+      } else {
+        EXPECT_EQ(got, QStringLiteral("PERMISSION_DENIED"));
+        EXPECT_EQ(products(), before);
+        EXPECT_EQ(audits(), auditsBefore);
+      }
+    }
+    // The deletion's and deactivation's products are used once each; the next write starts over.
+    if (std::string(write.name) == "deactivation") {
+      for (QString& id : spare) id = added(product()).id;
+    }
+  }
 }
 
 TEST_F(InventoryRepositoryTest, SearchBindsItsPatternAndCategoriesWithProductsStay) {

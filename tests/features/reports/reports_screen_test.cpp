@@ -957,9 +957,38 @@ TEST(ReportResultsScreenshotTest, RichResultsLookRight) {
       auto* scroll = new QScrollArea(&frame);
       scroll->setWidgetResizable(true);
       scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidget(new ReportResultsView(state, width < ReportsScreen::kCompactBelow));
+      auto* view = new ReportResultsView(state, width < ReportsScreen::kCompactBelow);
+      scroll->setWidget(view);
       layout->addWidget(scroll);
       saveScreenshot(&frame, QStringLiteral("report_view_%1_%2").arg(QLatin1String(name)).arg(width), {width, 900});
+
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
+      // Nothing runs past the page sideways: the page does not scroll across, and every panel
+      // and notice lies inside its width (a wide table scrolls inside its own panel).
+      EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+      const int inner = scroll->viewport()->width();
+      std::vector<QWidget*> blocks;
+      for (ReportPanel* panel : view->findChildren<ReportPanel*>()) blocks.push_back(panel);
+      for (ReportNotice* notice : view->findChildren<ReportNotice*>()) blocks.push_back(notice);
+      ASSERT_FALSE(blocks.empty());
+      for (QWidget* block : blocks) {
+        if (!block->isVisibleTo(view)) continue;
+        const QRect at(block->mapTo(view, QPoint(0, 0)), block->size());
+        EXPECT_GE(at.left(), 0) << block->metaObject()->className();
+        EXPECT_LE(at.right(), inner - 1) << block->metaObject()->className();
+        EXPECT_GT(at.width(), 0);
+      }
+      // The figures a cost gap hides are announced before the rest.
+      const auto notices = view->findChildren<ReportNotice*>();
+      EXPECT_EQ(notices.size() == 1, state.selectedReportType == ReportTypeFilter::profitLoss);
+      // Every product of the sales results is reachable: the table holds one row per product.
+      if (state.salesReport) {
+        bool found = false;
+        for (ReportTableView* table : view->findChildren<ReportTableView*>()) {
+          found = found || table->model()->rowCount() == static_cast<int>(state.salesReport->topProducts.size());
+        }
+        EXPECT_TRUE(found);
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "features/settings/presentation/cubit/backup_cubit.h"
 #include "features/settings/presentation/settings_presentation_registration.h"
 
+#include "support/actor_table.h"
 #include "support/await_future.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
@@ -277,6 +278,47 @@ TEST_F(BackupCubitTest, TheSettingsRightIsReadFromTheStoredAccountAtEachAction) 
       EXPECT_EQ(cubit->state().restoreStage, RestoreStage::rejected);
       EXPECT_EQ(cubit->state().restoreErrorCode, QStringLiteral("PERMISSION_DENIED"));
       EXPECT_EQ(testing::restoreAreaEntries(layout).filter(QStringLiteral("staged-")), QStringList());
+    }
+    cubit->close();
+  }
+}
+
+// A manual backup holds every password hash: it is written only for a signed-in account that is
+// active and holds updateSettings by its role and its own overrides, read at the backup.
+TEST_F(BackupCubitTest, AManualBackupIsWrittenOnlyForAnAccountHoldingTheSettingsRightNow) {
+  auto signIn = std::make_shared<testing::FakeSignIn>();
+  const std::weak_ptr<SignInStateSource> signedIn = signIn;
+  const std::weak_ptr<AppDatabase> live = database;
+  const testing::ActorTable actors = testing::seedActors(*database, Permission::updateSettings);
+  const auto archives = [&] {
+    return QDir(scheduler->resolveDestination()).entryList({QStringLiteral("*.qorb")}, QDir::Files).size();
+  };
+  const auto audits = [&](const char* where) {
+    return testing::onWorker(*database, [where](AppDatabase& db) {
+      return db.selectOne(std::string("SELECT COUNT(*) FROM audit_logs WHERE ") + where)->at(0).toInt();
+    });
+  };
+  for (const testing::Actor& actor : actors.rows) {
+    SCOPED_TRACE(actor.name);
+    signIn->signIn(testing::userWith(actor.id, UserRole::admin));
+    auto cubit = std::make_shared<BackupCubit>(BackupCubit::Dependencies{
+        service, preferences, scheduler, layout, clock, [signedIn, live] { return signedInUserMayChangeSettings(signedIn, live); },
+        [] { return QtFuture::makeReadyFuture(false); }, coordinator});
+    cubit->load();
+    const auto before = archives();
+    const int64_t created = audits("action = 'backupCreated'");
+    const int64_t all = audits("1");
+    clock->advanceSeconds(5);  // a new file name for each backup
+    await(cubit->createBackup());
+    if (actor.holdsRight) {
+      EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::succeeded);
+      EXPECT_EQ(archives(), before + 1);
+      EXPECT_EQ(audits("action = 'backupCreated'"), created + 1);
+    } else {
+      EXPECT_EQ(cubit->state().backupStatus, BackupRunStatus::failed);
+      EXPECT_EQ(cubit->state().backupErrorCode, std::optional<QString>(QStringLiteral("PERMISSION_DENIED")));
+      EXPECT_EQ(archives(), before);
+      EXPECT_EQ(audits("1"), all);
     }
     cubit->close();
   }

@@ -1,7 +1,6 @@
 #include "features/data_import/data/data_import_repository_impl.h"
 
 #include "core/database/app_database.h"
-#include "core/database/daos/users_dao.h"
 #include "core/database/repository_operation.h"
 #include "core/error/exceptions.h"
 #include "core/error/failure_map.h"
@@ -114,11 +113,7 @@ Permission rightOf(ImportEntity entity) {
 }
 
 void requireAdmin(AppDatabase& d, const QString& actorUserId, ImportEntity entity) {
-  requireActorPermissionNow(d, actorUserId, rightOf(entity));
-  const std::optional<UserModel> user = d.usersDao().getUserById(actorUserId);
-  if (!user || user->role != QLatin1String("admin")) {
-    throw PermissionException(QStringLiteral("استيراد البيانات متاح للمدير فقط"));
-  }
+  requireAdministratorPermissionNow(d, actorUserId, rightOf(entity), QStringLiteral("استيراد البيانات متاح للمدير فقط"));
 }
 
 int countOf(const OrderedJson& counts, const char* key) {

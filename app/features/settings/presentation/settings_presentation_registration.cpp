@@ -7,7 +7,6 @@
 #include "core/backup/restore_layout.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
-#include "core/database/daos/users_dao.h"
 #include "core/error/exceptions.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_route.h"
@@ -106,14 +105,9 @@ QFuture<SettingsRight> signedInSettingsRight(const std::weak_ptr<SignInStateSour
   const std::shared_ptr<AppDatabase> db = database.lock();
   if (!user || !db) return QtFuture::makeReadyFuture(SettingsRight::none);
   return db->run([id = user->id](AppDatabase& d) {
-    const auto account = d.dao<UsersDao>().getUserById(id);
-    if (!account || !account->isActive || account->isDeleted) return SettingsRight::none;
-    try {
-      requireActorPermissionNow(d, id, Permission::updateSettings);
-      return SettingsRight::full;
-    } catch (const PermissionException&) {
-      return SettingsRight::limited;
-    }
+    const std::optional<ActingAccount> account = activeActorNow(d, id);
+    if (!account) return SettingsRight::none;
+    return account->holds(Permission::updateSettings) ? SettingsRight::full : SettingsRight::limited;
   });
 }
 

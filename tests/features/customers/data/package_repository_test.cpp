@@ -153,13 +153,20 @@ TEST_F(PackageRepositoryTest, ASaleEarnsLoyaltyPointsAndARefundTakesBackTheRefun
   EXPECT_EQ(count("SELECT COUNT(*) FROM loyalty_entries WHERE customer_id = ?", {c}), 2);
 }
 
-TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndAnActiveAdministratorsApprovalCheckedInTheRefund) {
+TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndTheApprovalOfAnActiveHolderOfTheRightCheckedInTheRefund) {
   const QString c = seedCustomer(QStringLiteral("عميل"));
   const QString shift = openShift();
   const QString cashier = grant(grant(employee, "refundPackages"), "viewCustomers");
   const QString otherAdmin = seedUser();
   const QString inactiveAdmin = seedUser();
   sql("UPDATE users SET is_active = 0 WHERE id = ?", {inactiveAdmin});
+  const QString withdrawnAdmin = seedUser();
+  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'refundPackages', 0)",
+      {withdrawnAdmin});
+  const QString plainClerk = seedUser();
+  const QString grantedClerk = seedUser();
+  sql("UPDATE users SET role = 'employee' WHERE id IN (?, ?)", {plainClerk, grantedClerk});
+  grant(grantedClerk, "refundPackages");
   const CustomerPackage sold = sell(c).value();  // by card
   const auto before = footprint();
   struct Case {
@@ -170,7 +177,9 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndAnActiveAdministrators
   const std::vector<Case> cases = {
       {"no approval", std::nullopt, QStringLiteral("PACKAGE_REFUND_APPROVAL_REQUIRED")},
       {"blank reason", PackageRefundApproval{otherAdmin, QStringLiteral("  ")}, QStringLiteral("PACKAGE_REFUND_REASON_REQUIRED")},
-      {"the refunding employee himself", PackageRefundApproval{cashier, QStringLiteral("نقداً")},
+      {"an employee without the right", PackageRefundApproval{plainClerk, QStringLiteral("نقداً")},
+       QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
+      {"an administrator whose right is withdrawn", PackageRefundApproval{withdrawnAdmin, QStringLiteral("نقداً")},
        QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
       {"an inactive administrator", PackageRefundApproval{inactiveAdmin, QStringLiteral("نقداً")},
        QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
@@ -182,22 +191,22 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndAnActiveAdministrators
     const auto refused = refund(sold.id, PaymentMethodKind::cash, k.approval, cashier);
     EXPECT_EQ(refused.failure().code(), k.code);
     if (k.code == QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")) {
-      EXPECT_EQ(refused.failure().message(), QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة"));
+      EXPECT_EQ(refused.failure().message(), QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات"));
     }
   }
   EXPECT_EQ(footprint(), before);
-  // The sale's own method needs no approval; the cashier may refund by card on his own.
-  const auto approved = refund(sold.id, PaymentMethodKind::cash, PackageRefundApproval{otherAdmin, QStringLiteral(" نقداً ")}, cashier);
+  // An employee granted the right approves as an administrator does.
+  const auto approved = refund(sold.id, PaymentMethodKind::cash, PackageRefundApproval{grantedClerk, QStringLiteral(" نقداً ")}, cashier);
   ASSERT_TRUE(approved.isOk()) << approved.failure().toString().toStdString();
   EXPECT_EQ(approved.value().paymentMethod, QStringLiteral("cash"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE id = ? AND shift_id = ?", {approved.value().transactionId, shift}), 1);
   const auto audit = sync([&](AppDatabase& d) { return d.auditLogs().lookup("WHERE action = 'package_refund_method_override'"); });
   ASSERT_TRUE(audit);
-  EXPECT_EQ(audit->userId, std::optional(otherAdmin));
+  EXPECT_EQ(audit->userId, std::optional(grantedClerk));
   EXPECT_EQ(audit->entityId, std::optional(approved.value().transactionId));
   EXPECT_EQ(audit->newValue,
             std::optional(QStringLiteral(R"({"approver_id":"%1","employee_id":"%2","package_id":"%3","original_method":"card","refund_method":"cash","reason":"نقداً"})")
-                              .arg(otherAdmin, cashier, sold.id)));
+                              .arg(grantedClerk, cashier, sold.id)));
 }
 
 TEST_F(PackageRepositoryTest, ALoneAdministratorApprovesHisOwnRefundByAnotherMethod) {

@@ -197,7 +197,7 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
       [](const QString&, const QString&) { return QtFuture::makeReadyFuture(AdminCredentialCheck{QStringLiteral("admin"), std::nullopt}); },
       [&](const PackageRefundRequest& r) {
         sent.push_back(r);
-        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة")));
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات")));
       },
       &window);
   showAndSettle(&window, QSize(1366, 768));
@@ -219,11 +219,11 @@ TEST_F(PackageScreens, TheRefundDialogAsksForApprovalOnlyForAnotherMethod) {
   settleUntil([&] { return dialog->approvalDialog() != nullptr && dialog->approvalDialog()->isVisible(); });
   dialog->approvalDialog()->dismiss();
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    return errorOf(dialog, QStringLiteral("package-refund-error")) == QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
+    return errorOf(dialog, QStringLiteral("package-refund-error")) == QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات");
   }, 10000));
   testing::deliverPostedEvents();  // nothing more is sent
   EXPECT_EQ(sent.size(), 1u);
-  EXPECT_EQ(errorOf(dialog, QStringLiteral("package-refund-error")), QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة"));
+  EXPECT_EQ(errorOf(dialog, QStringLiteral("package-refund-error")), QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات"));
   delete dialog;
 }
 

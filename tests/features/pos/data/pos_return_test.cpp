@@ -4,6 +4,8 @@
 #include "features/pos/domain/usecases/pos_usecases.h"
 
 #include "features/pos/pos_fixture.h"
+#include "support/actor_table.h"
+#include "support/seeded_users.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,38 @@ TEST_F(PosReturn, onlyAnAdministratorOrAnAllowedEmployeeMayReturn) {
   EXPECT_EQ(codeOf(repository->processReturn(p, true)), "");
   sql("UPDATE users SET is_active = 0 WHERE id = ?", {admin});
   EXPECT_EQ(codeOf(repository->processReturn(request(sale, {back(cola, 1)}), true)), "RETURN_NOT_AUTHORIZED");
+}
+
+// An administrator returns while processRefund is his; an employee while employees may return
+// and his own overrides do not take it away. Refusals write nothing, not even an audit row.
+TEST_F(PosReturn, whoMayReturnIsReadFromTheStoredAccountAndItsOwnOverrides) {
+  const testing::ActorTable actors = testing::seedActors(*db, Permission::processRefund);
+  const QString withdrawnEmployee = orvanta::testing::seedUser(*db, {QStringLiteral("no-refunds"), QStringLiteral("employee")});
+  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'processRefund', 0)",
+      {withdrawnEmployee});
+  std::vector<testing::Actor> rows = actors.rows;
+  rows.push_back({"employee with the right withdrawn", withdrawnEmployee, false});
+  const auto rowsIn = [&](const char* table) {
+    return sync([&](AppDatabase& d) { return d.selectOne(std::string("SELECT COUNT(*) FROM ") + table)->at(0).toInt(); });
+  };
+  for (const bool employeesMay : {false, true}) {
+    for (const testing::Actor& actor : rows) {
+      SCOPED_TRACE(std::string(actor.name) + (employeesMay ? ", employees may return" : ""));
+      const bool knownEmployee = actor.id == actors.grantedEmployee || actor.id == actors.plainEmployee;
+      const bool allowed = actor.isAdmin ? actor.holdsRight : knownEmployee && employeesMay;
+      const QString sale = seedSale("card", {{QString(), cola, 4, 100}});
+      ProcessReturnParams p = request(sale, {back(cola, 1)});
+      p.employeeId = actor.id;
+      const int64_t transactions = rowsIn("transactions");
+      const int64_t audits = rowsIn("audit_logs");
+      // A blank id is refused before the account is read.
+      const QString refusal = actor.id.trimmed().isEmpty() ? QStringLiteral("EMPTY_EMPLOYEE_ID")
+                                                           : QStringLiteral("RETURN_NOT_AUTHORIZED");
+      EXPECT_EQ(codeOf(repository->processReturn(p, employeesMay)), allowed ? QString() : refusal);
+      EXPECT_EQ(rowsIn("transactions"), transactions + (allowed ? 1 : 0));
+      EXPECT_EQ(rowsIn("audit_logs"), audits + (allowed ? 1 : 0));
+    }
+  }
 }
 
 TEST_F(PosReturn, aLineSoldWithoutAKnownCostIsNamedAndNotRestocked) {

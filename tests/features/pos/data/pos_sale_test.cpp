@@ -1,11 +1,14 @@
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/sessions_table.h"
+#include "core/security/actor_authorizer.h"
 #include "core/utils/ordered_json.h"
 #include "features/pos/domain/usecases/pos_usecases.h"
 
 #include "features/pos/pos_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace orvanta {
 namespace {
@@ -243,6 +246,40 @@ TEST_F(PosSale, redeemingNeedsTheCreateSaleRight) {
   p.customerId = customer;
   p.redeemPoints = 2;
   EXPECT_EQ(codeOf(repository->processSale(p)), "PERMISSION_DENIED");
+}
+
+// The account is read at the sale: one deactivated or deleted from another connection after it
+// signed in sells nothing more, and the refusal is reported so that its session ends.
+TEST_F(PosSale, anAccountDeactivatedOrDeletedFromAnotherConnectionSellsNothingAndIsReported) {
+  QObject receiver;
+  std::mutex mutex;
+  QStringList revoked;
+  QObject::connect(&AccountRevocations::instance(), &AccountRevocations::revoked, &receiver,
+                   [&](const QString& id, bool) {
+                     std::lock_guard lock(mutex);
+                     revoked << id;
+                   },
+                   Qt::DirectConnection);
+  const struct {
+    const char* name;
+    std::string change;
+  } cases[] = {{"deactivated", "UPDATE users SET is_active = 0 WHERE username = 'cashier'"},
+               {"deleted", "UPDATE users SET is_active = 1, is_deleted = 1 WHERE username = 'cashier'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::executeOnFile(folder.databasePath(), "UPDATE users SET is_active = 1, is_deleted = 0 WHERE username = 'cashier'");
+    const ProcessSaleParams p = cart({line(cola, 1, 1000)}, 0);
+    ok(repository->processSale(p));
+    const int64_t sales = count("transactions");
+    const int64_t audits = count("audit_logs");
+    testing::executeOnFile(folder.databasePath(), c.change);
+    EXPECT_EQ(codeOf(repository->processSale(p)), "PERMISSION_DENIED");
+    EXPECT_EQ(count("transactions"), sales);
+    EXPECT_EQ(count("audit_logs"), audits);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(revoked.count(employee), 1);
+    revoked.clear();
+  }
 }
 
 TEST_F(PosSale, onAccountPassesTheCreditGuardAndFallsDueByTheTerms) {

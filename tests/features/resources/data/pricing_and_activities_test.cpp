@@ -1,4 +1,5 @@
 #include "features/resources/data/resources_test_fixture.h"
+#include "support/actor_table.h"
 
 namespace orvanta {
 namespace {
@@ -38,6 +39,51 @@ TEST(PricingPlanValues, MessagesDependOnTheBillingMode) {
 }
 
 class PricingPlans : public testing::ResourcesTest {};
+
+// Options and activities are an administrator's, who must also hold the right the pricing screen
+// shows them by (managePricing for options, manageResources for activities), read with the
+// account's own overrides at the write; a refusal writes nothing.
+TEST_F(PricingPlans, OptionsAndActivitiesNeedAnAdministratorHoldingTheirRightNow) {
+  const QString consoles = seedActivity(QStringLiteral("Consoles"));
+  const auto rows = [&](const char* table) {
+    return sync([&](AppDatabase& d) { return d.selectOne(std::string("SELECT COUNT(*) FROM ") + table)->at(0).toInt(); });
+  };
+  const struct {
+    const char* name;
+    Permission right;
+    const char* table;
+    std::function<QString(const QString& actor, int row)> write;
+  } writes[] = {
+      {"a new option", Permission::managePricing, "pricing_plans",
+       [&](const QString& actor, int row) {
+         return outcome(await(plans->createPlan({.name = QStringLiteral("ساعة %1").arg(row), .hourlyRate = 2000,
+                                                 .actorUserId = actor, .activityId = consoles})));
+       }},
+      {"a new activity", Permission::manageResources, "activities",
+       [&](const QString& actor, int row) {
+         return outcome(await(activities->createActivity(QStringLiteral("نشاط %1").arg(row), actor)));
+       }},
+  };
+  for (const auto& write : writes) {
+    const testing::ActorTable actors = testing::seedActors(*db, write.right);
+    for (size_t row = 0; row < actors.rows.size(); ++row) {
+      const testing::Actor& actor = actors.rows[row];
+      SCOPED_TRACE(std::string(write.name) + ", " + actor.name);
+      const int64_t stored = rows(write.table);
+      const int64_t audits = rows("audit_logs");
+      const QString got = write.write(actor.id, static_cast<int>(row));
+      if (actor.holdsRight && actor.isAdmin) {
+        EXPECT_EQ(got, QString());
+        EXPECT_EQ(rows(write.table), stored + 1);
+        EXPECT_EQ(rows("audit_logs"), audits + 1);
+      } else {
+        EXPECT_TRUE(got.startsWith(QStringLiteral("PERMISSION_DENIED"))) << got.toStdString();
+        EXPECT_EQ(rows(write.table), stored);
+        EXPECT_EQ(rows("audit_logs"), audits);
+      }
+    }
+  }
+}
 
 TEST_F(PricingPlans, CreateUpdateDeleteWithAdministratorAndActivityRules) {
   const QString consoles = seedActivity(QStringLiteral("Consoles"));

@@ -161,6 +161,9 @@ TEST_F(PricingPlanFormTest, ANewOptionNeedsAnActivityAndIsSavedFromArabicDigits)
 
   key<QLineEdit>(dialog, "pricing-plan-name")->setText(QStringLiteral(" ساعة عادية "));
   key<QLineEdit>(dialog, "pricing-plan-rate")->setText(QStringLiteral("١٢٫٥"));
+  // Money takes a decimal keyboard, the rounding minutes a whole-number one.
+  EXPECT_EQ(key<QLineEdit>(dialog, "pricing-plan-rate")->inputMethodHints(), Qt::ImhFormattedNumbersOnly);
+  EXPECT_EQ(key<QLineEdit>(dialog, "pricing-plan-rounding")->inputMethodHints(), Qt::ImhDigitsOnly);
   key<QLineEdit>(dialog, "pricing-plan-rounding")->setText(QStringLiteral("١٥"));
   testing::saveScreenshot(dialog, QStringLiteral("pricing_plan_form_new"),
                           {dialogWidth(AppDialogSize::sm), dialog->sizeHint().height()});

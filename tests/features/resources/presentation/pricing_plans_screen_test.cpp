@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
@@ -21,10 +22,13 @@
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <future>
 
@@ -150,6 +154,28 @@ TEST_F(PricingPlansScreenTest, RightsGateTheChangesAndTheActivitiesTab) {
     EXPECT_EQ(screen->findChild<ActionPill*>("activities-add")->isEnabled(), c.activities);
     EXPECT_EQ(screen->findChild<QWidget*>("activity-edit-" + consoles) != nullptr, c.activities);
   }
+}
+
+TEST_F(PricingPlansScreenTest, TheRowMenuDrawsArchiveInTheDangerColour) {
+  signInAdmin();
+  const QString plan = seedPlan(2000, seedActivity(QStringLiteral("بلايستيشن")));
+  auto screen = open(900);
+  QStringList entries;
+  QStringList danger;
+  QTimer::singleShot(0, screen.get(), [&] {
+    auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      entries << action->text();
+      if (AppMenu::isDanger(action)) danger << action->text();
+    }
+    testing::saveScreenshot(menu, QStringLiteral("pricing_plans_row_menu"));
+    menu->close();
+  });
+  QTest::mouseClick(screen->findChild<QAbstractButton*>("pricing-more-" + plan), Qt::LeftButton);
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("تعطيل"), QStringLiteral("أرشفة")}));
+  EXPECT_EQ(danger, QStringList{QStringLiteral("أرشفة")});
 }
 
 TEST_F(PricingPlansScreenTest, ToggleSendsOnlyTheActiveFlagAndArchiveKeepsTheOptionListed) {

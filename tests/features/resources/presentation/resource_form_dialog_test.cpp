@@ -4,6 +4,7 @@
 #include "core/navigation/app_router.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/elided_choice.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/product_image_picker.h"
 #include "features/resources/domain/usecases/manage_activities.h"
@@ -245,6 +246,7 @@ TEST(ResourceFormDialogWidget, NewFormOpensEmptyAndFollowsTheControls) {
   EXPECT_EQ(key<QComboBox>(&dialog, "resource-type")->currentText(), "PS5");
   EXPECT_EQ(key<QComboBox>(&dialog, "resource-status")->currentText(), "متاح");
   EXPECT_EQ(key<QComboBox>(&dialog, "resource-activity")->currentIndex(), -1);
+  EXPECT_EQ(key<ElidedComboBox>(&dialog, "resource-activity")->shownText(), "اختر النشاط");
   EXPECT_EQ(key<AppText>(&dialog, "resource-options-empty")->text(), "لا توجد خيارات نشطة. أضف خيارات من الأنشطة والتسعير.");
   EXPECT_EQ(defaultControl(&dialog)->count(), 1);
   EXPECT_EQ(defaultControl(&dialog)->currentText(), "بدون افتراضي");

@@ -5,6 +5,7 @@
 #include "core/security/permission.h"
 #include "core/database/ledgers/settlement_allocations.h"
 
+#include "support/actor_table.h"
 #include "support/log_capture.h"
 #include "features/sessions/data/session_fixture.h"
 
@@ -319,6 +320,47 @@ TEST_F(SessionLifecycle, voidFollowsTheGraceRule) {
       EXPECT_EQ(row(s.id).status, "active");
       sql("UPDATE sessions SET status = 'cancelled' WHERE id = ?", {s.id});
       sql("UPDATE resources SET status = 'available' WHERE id = ?", {resource});
+    }
+  }
+}
+
+// Within the grace voiding needs updateSession; beyond it an administrator holding deleteSession
+// as well, each read with the account's own overrides at the write.
+TEST_F(SessionLifecycle, voidReadsTheAccountsOwnOverridesOnBothSidesOfTheGrace) {
+  const struct {
+    const char* name;
+    int64_t seconds;
+    Permission right;
+    bool needsAdministrator;
+  } sides[] = {{"within the grace", 10, Permission::updateSession, false},
+               {"beyond the grace", 61, Permission::deleteSession, true}};
+  for (const auto& side : sides) {
+    const testing::ActorTable actors = testing::seedActors(*db, side.right);
+    std::vector<testing::Actor> rows = actors.rows;
+    if (side.needsAdministrator) {
+      const QString noUpdate = orvanta::testing::seedUser(*db, {QStringLiteral("no-update"), QStringLiteral("admin")});
+      deny(noUpdate, Permission::updateSession);
+      rows.push_back({"administrator with updateSession withdrawn", noUpdate, false, true});
+    }
+    for (const testing::Actor& actor : rows) {
+      SCOPED_TRACE(std::string(side.name) + ", " + actor.name);
+      const Session s = start();
+      clock->advanceSeconds(side.seconds);
+      const Result<Session> r = repository->voidSession(actor.id, QStringLiteral("خطأ"), s.id).result();
+      const bool allowed = actor.holdsRight && (!side.needsAdministrator || actor.isAdmin);
+      const int64_t audits = count("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ? AND action <> 'create'", {s.id});
+      if (allowed) {
+        ASSERT_TRUE(r.isOk()) << r.failure().toString().toStdString();
+        EXPECT_EQ(row(s.id).status, "cancelled");
+        EXPECT_EQ(audits, 1);
+      } else {
+        ASSERT_TRUE(r.isFailure());
+        EXPECT_EQ(r.failure().kind(), FailureKind::Permission);
+        EXPECT_EQ(row(s.id).status, "active");
+        EXPECT_EQ(audits, 0);
+        sql("UPDATE sessions SET status = 'cancelled' WHERE id = ?", {s.id});
+        sql("UPDATE resources SET status = 'available' WHERE id = ?", {resource});
+      }
     }
   }
 }

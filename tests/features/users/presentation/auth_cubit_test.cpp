@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 namespace orvanta {
 namespace {
@@ -100,6 +102,36 @@ TEST_F(AuthCubitTest, SignInRemembersTheOverridesAndLogoutForgetsThem) {
   auth->logout();
   EXPECT_TRUE(checker.hasPermission(UserRole::admin, Permission::editCustomers, {.userId = adminId_}));
   EXPECT_EQ(auth->state(), AuthState());
+}
+
+// An account deactivated or deleted from another connection while signed in: its next guarded
+// write is refused and the session ends on the sign-in screen with the reason.
+TEST_F(AuthCubitTest, AnAccountDeactivatedOrDeletedWhileSignedInIsSignedOutAtItsNextWrite) {
+  const QString clerk = testing::seedUser(*db_, {.username = QStringLiteral("clerk"), .role = QStringLiteral("employee")});
+  const struct {
+    const char* name;
+    std::string change;
+  } cases[] = {{"deactivated", "UPDATE users SET is_active = 0 WHERE username = 'owner'"},
+               {"deleted", "UPDATE users SET is_active = 1, is_deleted = 1 WHERE username = 'owner'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::executeOnFile(folder_.databasePath(), "UPDATE users SET is_active = 1, is_deleted = 0 WHERE username = 'owner'");
+    auto auth = cubit();
+    await(auth->login(QStringLiteral("owner"), testing::kSeedPassword));
+    ASSERT_TRUE(auth->state().user);
+
+    // Another account's refusal leaves this session alone.
+    testing::executeOnFile(folder_.databasePath(), "UPDATE users SET is_active = 0 WHERE username = 'clerk'");
+    EXPECT_THROW(requireActorPermission(*db_, clerk, Permission::viewSessions).waitForFinished(), PermissionException);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(auth->state().user);
+
+    testing::executeOnFile(folder_.databasePath(), c.change);
+    EXPECT_THROW(requireActorPermission(*db_, adminId_, Permission::updateSettings).waitForFinished(),
+                 PermissionException);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !auth->state().user; }));
+    EXPECT_EQ(auth->state().errorMessage, std::optional<QString>(QStringLiteral("الحساب غير نشط")));
+  }
 }
 
 TEST_F(AuthCubitTest, OverridesThatCannotBeReadLeaveThePlainRightsOfTheRole) {

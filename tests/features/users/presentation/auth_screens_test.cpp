@@ -1,6 +1,7 @@
 #include "features/users/presentation/screens/first_admin_setup_screen.h"
 #include "features/users/presentation/screens/login_screen.h"
 
+#include "core/security/actor_authorizer.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -133,6 +134,21 @@ TEST_F(AuthScreensTest, EveryLoginStateReadsInFullAtDesktopAndNarrowWidths) {
   }
   orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_locked_1366"), QSize(1366, 768));
   orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_locked_narrow"), QSize(390, 760));
+}
+
+TEST_F(AuthScreensTest, AnAccountDeactivatedWhileSignedInReturnsToSignInWithTheReason) {
+  const QString owner = testing::seedUser(*db_, {.username = QStringLiteral("owner"), .role = QStringLiteral("admin")});
+  auto signIn = auth_->login(QStringLiteral("owner"), testing::kSeedPassword);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return auth_->state().user.has_value(); }, 30000));
+  testing::executeOnFile(folder_.databasePath(), "UPDATE users SET is_active = 0 WHERE username = 'owner'");
+  EXPECT_THROW(requireActorPermission(*db_, owner, Permission::createSale).waitForFinished(), PermissionException);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !auth_->state().user.has_value(); }));
+
+  LoginScreen screen(*auth_, false, [](const User&) {});
+  orvanta::testing::showAndSettle(&screen, QSize(1366, 768));
+  EXPECT_EQ(banner(screen), QStringLiteral("الحساب غير نشط"));
+  expectBannerFits(screen, "deactivated");
+  orvanta::testing::saveScreenshot(&screen, QStringLiteral("login_account_deactivated_1366"), QSize(1366, 768));
 }
 
 TEST_F(AuthScreensTest, TheLoginScreenOffersARetryWhenTheAccountCheckFailed) {

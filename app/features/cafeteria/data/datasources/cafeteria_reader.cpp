@@ -7,7 +7,7 @@
 #include "core/database/daos/products_dao.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/daos/shifts_dao.h"
-#include "core/database/daos/users_dao.h"
+#include "core/security/actor_authorizer.h"
 
 namespace orvanta {
 
@@ -112,8 +112,7 @@ bool CafeteriaReader::walkInSaleExists(const QString& orderId) const {
 }
 
 bool CafeteriaReader::isActiveUser(const QString& userId) const {
-  const std::optional<UserModel> user = db_.usersDao().getUserById(userId);
-  return user && !user->isDeleted && user->isActive;
+  return activeActorNow(db_, userId).has_value();
 }
 
 bool CafeteriaReader::sessionExists(const QString& sessionId) const {

@@ -7,7 +7,6 @@
 #include "core/database/daos/customers_dao.h"
 #include "core/database/daos/dao_support.h"
 #include "core/database/daos/loyalty_entries_dao.h"
-#include "core/database/daos/users_dao.h"
 #include "core/database/ledgers/package_ledger.h"
 #include "core/database/tables/customer_merges_table.h"
 #include "core/error/exceptions.h"
@@ -27,11 +26,7 @@ namespace {
 const QString kRootRequired = QStringLiteral("اختر عميلين نشطين لم يتم دمجهما من قبل");
 
 void requireMergeAdmin(AppDatabase& db, const QString& actorId) {
-  requireActorPermissionNow(db, actorId, Permission::editCustomers);
-  const auto user = db.usersDao().getUserById(actorId.trimmed());
-  if (!user || user->role != QLatin1String("admin")) {
-    throw PermissionException(QStringLiteral("دمج العملاء متاح للمدير فقط"));
-  }
+  requireAdministratorPermissionNow(db, actorId, Permission::editCustomers, QStringLiteral("دمج العملاء متاح للمدير فقط"));
 }
 
 CustomerModel requireRoot(AppDatabase& db, const QString& id) {

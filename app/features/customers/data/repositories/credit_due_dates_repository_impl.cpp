@@ -3,7 +3,6 @@
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/customers_dao.h"
-#include "core/database/daos/users_dao.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 #include "core/utils/ordered_json.h"
@@ -33,11 +32,8 @@ CustomerModel requireCanonical(AppDatabase& db, const QString& customerId) {
 }
 
 void requireDueDatesAdmin(AppDatabase& db, const QString& actorId) {
-  requireActorPermissionNow(db, actorId, Permission::editCustomers);
-  const auto user = db.usersDao().getUserById(actorId.trimmed());
-  if (!user || user->role != QLatin1String("admin")) {
-    throw PermissionException(QStringLiteral("تعديل مهلة الآجل متاح للمدير فقط"));
-  }
+  requireAdministratorPermissionNow(db, actorId, Permission::editCustomers,
+                                    QStringLiteral("تعديل مهلة الآجل متاح للمدير فقط"));
 }
 
 OrderedJson termsJson(const std::optional<int64_t>& days) {

@@ -3,7 +3,6 @@
 #include "core/database/app_database.h"
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/customers_dao.h"
-#include "core/database/daos/users_dao.h"
 #include "core/database/tables/customer_memberships_table.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
@@ -23,9 +22,7 @@ namespace {
 
 
 void requireAdministrator(AppDatabase& db, const QString& actorId, const QString& message) {
-  requireActorPermissionNow(db, actorId, Permission::editCustomers);
-  const auto user = db.usersDao().getUserById(actorId.trimmed());
-  if (!user || user->role != QLatin1String("admin")) throw PermissionException(message);
+  requireAdministratorPermissionNow(db, actorId, Permission::editCustomers, message);
 }
 
 void auditMembership(AppDatabase& db, const QString& actor, AuditAction action, const QString& membershipId,

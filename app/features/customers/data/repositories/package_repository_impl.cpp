@@ -37,7 +37,7 @@ const QString kUnexpected = QStringLiteral("فشل تنفيذ عملية الب�
 const QString kEntityPackage = QStringLiteral("package");
 const QString kInvalidDefinition = QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت");
 const QString kPackageNoOpenShift = QStringLiteral("لا توجد وردية مفتوحة. افتح وردية قبل أي حركة نقدية");
-const QString kApproverNotAuthorized = QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
+const QString kApproverNotAuthorized = QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات");
 
 PackageDefinition definitionOf(const PackageDefinitionModel& row) {
   return {row.id, row.name, row.pricingPlanId, row.minutes, row.price, row.validityDays, row.isActive};
@@ -123,17 +123,12 @@ QString noticeMessage(bool minutesReturned, CustomerPackageStatus status, int64_
   return QStringLiteral("انتهت صلاحية باقة «") + name + QStringLiteral("» فلم تُعد الدقائق إلى رصيدها ولا يُرد أي مبلغ");
 }
 
-// The approver of a refund by another method: an active, non-deleted administrator holding
-// refundPackages, read now. The refunding employee's own right does not approve it.
+// The approver of a refund by another method: an active, non-deleted account holding
+// refundPackages by its role and its own overrides, read now.
 void requireRefundApprover(AppDatabase& db, const QString& approverId) {
-  const QString id = approverId.trimmed();
   try {
-    requireActorPermissionNow(db, id, Permission::refundPackages);
+    requireActorPermissionNow(db, approverId.trimmed(), Permission::refundPackages);
   } catch (const PermissionException&) {
-    throw DatabaseException(kApproverNotAuthorized, QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED"));
-  }
-  const auto user = db.usersDao().getUserById(id);
-  if (!user || user->isDeleted || !user->isActive || user->role != QLatin1String("admin")) {
     throw DatabaseException(kApproverNotAuthorized, QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED"));
   }
 }

@@ -25,7 +25,7 @@ namespace orvanta {
 
 namespace {
 
-const QString kApproverRefused = QStringLiteral("يلزم اعتماد مدير لاسترداد الباقة بطريقة دفع مختلفة");
+const QString kApproverRefused = QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات");
 
 AppText* errorLine(const QString& key) {
   auto* text = new AppText({}, AppTextStyles::body().withColor(AppColors::danger));
@@ -67,8 +67,7 @@ QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const std::share
   return authenticate->call({username, password}).then([](Result<User> result) {
     if (result.isFailure()) return AdminCredentialCheck{std::nullopt, result.failure().message()};
     const User& user = result.value();
-    const bool approves = user.role == UserRole::admin &&
-                          PermissionChecker().hasPermission(user.role, Permission::refundPackages,
+    const bool approves = PermissionChecker().hasPermission(user.role, Permission::refundPackages,
                                                             PermissionOverrides{std::nullopt, user.id});
     if (!approves) return AdminCredentialCheck{std::nullopt, kApproverRefused};
     return AdminCredentialCheck{user.id, std::nullopt};

@@ -372,7 +372,7 @@ void DataImportScreen::saveReport() {
                 return;
               }
               self->cubit_->saveReport(*folder, DateTime::now())
-                  .then(self.data(),
+                  .then(continuationContext(self.data()),
                         [self, finished](const Result<QString>& saved) {
                           finished();
                           if (!self) return;
@@ -383,7 +383,7 @@ void DataImportScreen::saveReport() {
                                                          leftToRightIsolate(saved.value()));
                           }
                         })
-                  .onFailed(self.data(), [self, finished] {
+                  .onFailed(continuationContext(self.data()), [self, finished] {
                     finished();
                     if (self) showFailureMessage(self, QStringLiteral("تعذر حفظ ملف التقرير"));
                   });

@@ -62,8 +62,10 @@ const FailureMap& inventoryFailures(Op op) {
                                        "INVALID_REORDER_LEVEL", "INVALID_SELLING_PRICE", "MWA_MISSING_REQUEST_ID",
                                        "PRODUCT_NOT_FOUND", "STOCK_COUNT_PARITY", "VALIDATION_ERROR"})};
   static const FailureMap kRead = withFallbacks({});
-  static const FailureMap kAddProduct = withFallbacks(FailureMap().row(foldedValidation));
-  static const FailureMap kUpdateProduct = withFallbacks(FailureMap().withStandardCode({Thrown::validation, Thrown::notFound}));
+  static const FailureMap kAddProduct =
+      withFallbacks(FailureMap().row(foldedValidation).withStandardCode({Thrown::permission}));
+  static const FailureMap kUpdateProduct =
+      withFallbacks(FailureMap().withStandardCode({Thrown::validation, Thrown::notFound, Thrown::permission}));
   static const FailureMap kDeleteProduct = withFallbacks(FailureMap().withStandardCode({Thrown::permission}));
   static const FailureMap kStockCount = withFallbacks(
       FailureMap().row(foldedValidation).withStandardCode({Thrown::notFound, Thrown::permission}).keeping({Thrown::conflict}));
@@ -179,6 +181,7 @@ Future<std::vector<Product>> InventoryRepositoryImpl::searchProducts(const QStri
 Future<Product> InventoryRepositoryImpl::addProduct(const AddProductParams& params) {
   return operation<Product>(*db_, Op::addProduct, [this, params](AppDatabase& d) {
     return d.transaction([&] {
+      requireActorPermissionNow(d, params.actorId, Permission::createProduct);
       const QString id = newUuidV4();
       const DateTime now = now_();
       requireLiveCategory(d, params.categoryId);
@@ -243,6 +246,7 @@ Future<Product> InventoryRepositoryImpl::addProduct(const AddProductParams& para
 Future<Product> InventoryRepositoryImpl::updateProduct(const UpdateProductParams& params) {
   return operation<Product>(*db_, Op::updateProduct, [this, params](AppDatabase& d) {
     return d.transaction([&] {
+      requireActorPermissionNow(d, params.actorId, Permission::updateProduct);
       const std::optional<ProductModel> stored = d.productsDao().getProductById(params.productId);
       if (!stored) throw NotFoundException(QStringLiteral("Product not found"));
       if (params.categoryId) requireLiveCategory(d, *params.categoryId);
@@ -299,12 +303,12 @@ Future<void> InventoryRepositoryImpl::deleteProduct(const QString& actorUserId, 
 
 Future<InventoryMovement> InventoryRepositoryImpl::performStockCount(const PerformStockCountParams& params) {
   return operation<InventoryMovement>(*db_, Op::stockCount, [this, params](AppDatabase& d) {
-    requireActorPermissionNow(d, params.actorId, Permission::performStockCount);
-    if (!isWholeNumber(params.countedQuantity)) {
-      refuseStock("FRACTIONAL_STOCK_COUNT", "الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
-    }
-    const int64_t counted = static_cast<int64_t>(params.countedQuantity);
     return d.transaction([&] {
+      requireActorPermissionNow(d, params.actorId, Permission::performStockCount);
+      if (!isWholeNumber(params.countedQuantity)) {
+        refuseStock("FRACTIONAL_STOCK_COUNT", "الكمية المعدودة يجب أن تكون عدداً صحيحاً بدون كسور");
+      }
+      const int64_t counted = static_cast<int64_t>(params.countedQuantity);
       const QString id = params.requestId.trimmed();
       if (id.isEmpty()) refuseStock("MWA_MISSING_REQUEST_ID", "معرّف الطلب مطلوب لحركة المخزون المقيّمة");
       auto collide = [] {

@@ -87,6 +87,8 @@ Sale POSLocalDataSource::writeSale(const ProcessSaleParams& p, const DateTime& m
     }
   }
 
+  // Any account signs a sale only while it is active; the redemption below needs its right too.
+  (void)requireActiveActorNow(db_, employeeId);
   CustomerIdentityResolver(db_).requireUnmerged(customerId);
 
   const std::vector<int64_t> lineTotals = PosPlanner::lineTotals(p.items);
@@ -192,7 +194,7 @@ ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bo
                             QStringLiteral("REFUND_ALLOCATION_INVALID"));
   }
   const QString employeeId = p.employeeId.trimmed();
-  PosPlanner::requireReturnRight(reader.user(employeeId), allowEmployeeReturns);
+  PosPlanner::requireReturnRight(activeActorNow(db_, employeeId), allowEmployeeReturns);
 
   const QString key = PosPlanner::returnKey(sale.id, requestId);
   if (mixed || !requestId.isEmpty()) {

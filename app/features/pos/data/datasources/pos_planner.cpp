@@ -242,10 +242,11 @@ AuditRow PosPlanner::saleAudit(const ProcessSaleParams& p, const QString& saleId
 
 // ---- Return --------------------------------------------------------------------------------
 
-void PosPlanner::requireReturnRight(const std::optional<UserModel>& user, bool allowEmployeeReturns) {
-  const bool counts = user && user->isActive && !user->isDeleted;
-  const bool allowed = counts && (user->role == QLatin1String("admin") ||
-                                  (user->role == QLatin1String("employee") && allowEmployeeReturns));
+void PosPlanner::requireReturnRight(const std::optional<ActingAccount>& account, bool allowEmployeeReturns) {
+  const bool allowed =
+      account && ((account->role == UserRole::admin && account->holds(Permission::processRefund)) ||
+                  (account->role == UserRole::employee && allowEmployeeReturns &&
+                   !account->withdrew(Permission::processRefund)));
   if (!allowed) {
     throw DatabaseException(QStringLiteral("ليس لديك صلاحية معالجة المرتجعات"), QStringLiteral("RETURN_NOT_AUTHORIZED"));
   }

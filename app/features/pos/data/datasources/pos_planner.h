@@ -5,6 +5,7 @@
 #include "core/database/tables/transaction_items_table.h"
 #include "core/database/tables/transactions_table.h"
 #include "core/database/tables/users_table.h"
+#include "core/security/actor_authorizer.h"
 #include "core/utils/invoice_calculator.h"
 #include "features/inventory/data/datasources/stock_line_mutations.h"
 #include "features/pos/domain/entities/pos_params.h"
@@ -111,9 +112,9 @@ class PosPlanner {
                                           const DateTime& moment);
 
   // ---- Return ----
-  // Whether an account may process returns: an active administrator, or an active employee
-  // when employees may.
-  static void requireReturnRight(const std::optional<UserModel>& user, bool allowEmployeeReturns);
+  // Whether an account may process returns: an active administrator who holds processRefund, or
+  // an active employee when employees may and the account's overrides do not take it away.
+  static void requireReturnRight(const std::optional<ActingAccount>& account, bool allowEmployeeReturns);
   static void requireWithinReturnWindow(const TransactionModel& sale, const DateTime& moment);
   // The units asked for per sold line (`lines` sorted by id); a line is found by its id, or by
   // its product when that product has exactly one line.

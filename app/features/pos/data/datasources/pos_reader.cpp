@@ -102,8 +102,6 @@ bool PosReader::productExists(const QString& productId) const {
   return db_.productsDao().getProductById(productId).has_value();
 }
 
-std::optional<UserModel> PosReader::user(const QString& userId) const { return db_.usersDao().getUserById(userId); }
-
 bool PosReader::loyaltyEntryExists(const QString& idempotencyKey) const {
   return db_.loyaltyEntriesDao().getByIdempotencyKey(idempotencyKey).has_value();
 }

@@ -44,7 +44,6 @@ class PosReader {
   [[nodiscard]] bool sessionIsOpen(const QString& sessionId) const;
   [[nodiscard]] std::optional<ShiftModel> currentOpenShift() const;
   [[nodiscard]] bool productExists(const QString& productId) const;
-  [[nodiscard]] std::optional<UserModel> user(const QString& userId) const;
   [[nodiscard]] bool loyaltyEntryExists(const QString& idempotencyKey) const;
   [[nodiscard]] std::vector<TransactionTenderModel> tenderParts(const QString& transactionId) const;
   [[nodiscard]] RefundedPerPart refundedPerPart(const QString& saleId) const;

@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/pricing_plans_dao.h"
-#include "core/database/tables/users_table.h"
+#include "core/security/actor_authorizer.h"
 #include "features/resources/data/datasources/database_errors.h"
 
 namespace orvanta {
@@ -41,10 +41,10 @@ void PricingPlanLocalDataSource::softDelete(const QString& id) {
   withDatabaseErrors([&] { db_.pricingPlansDao().softDeletePricingPlan(id); });
 }
 
-bool PricingPlanLocalDataSource::isAdmin(const QString& userId) {
+bool PricingPlanLocalDataSource::isAdmin(const QString& userId, Permission right) {
   return withDatabaseErrors([&] {
-    const auto user = db_.users().lookup("WHERE id = ? AND is_deleted = 0 AND is_active = 1", {userId});
-    return user && user->role == QLatin1String("admin");
+    const std::optional<ActingAccount> account = activeActorNow(db_, userId);
+    return account && account->role == UserRole::admin && account->holds(right);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/tables/pricing_plans_table.h"
+#include "core/security/permission.h"
 
 #include <QString>
 
@@ -25,8 +26,8 @@ class PricingPlanLocalDataSource {
   PricingPlanModel update(const PricingPlansCompanion& row);
   // Deactivates; is_deleted stays.
   void softDelete(const QString& id);
-  // An active, not deleted account with role "admin".
-  bool isAdmin(const QString& userId);
+  // An active, not deleted account with role "admin" that holds `right` by its own overrides too.
+  bool isAdmin(const QString& userId, Permission right);
 
  private:
   AppDatabase& db_;

@@ -55,8 +55,8 @@ void ResourceLocalDataSource::softDelete(const QString& id) {
   if (changed == 0) throwResourceNotFound();
 }
 
-bool ResourceLocalDataSource::isAdmin(const QString& userId) {
-  return PricingPlanLocalDataSource(db_).isAdmin(userId);
+bool ResourceLocalDataSource::isAdmin(const QString& userId, Permission right) {
+  return PricingPlanLocalDataSource(db_).isAdmin(userId, right);
 }
 
 bool ResourceLocalDataSource::hasActiveSession(const QString& resourceId) {

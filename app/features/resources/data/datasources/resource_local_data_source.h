@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/tables/resources_table.h"
+#include "core/security/permission.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ class ResourceLocalDataSource {
   ResourceModel update(const ResourcesCompanion& row);
   void softDelete(const QString& id);
   // An active, not deleted account with role "admin".
-  bool isAdmin(const QString& userId);
+  bool isAdmin(const QString& userId, Permission right);
   // A session on it that is active or paused.
   bool hasActiveSession(const QString& resourceId);
   // A confirmed reservation of it that starts at or after `now`.

@@ -81,7 +81,7 @@ Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std:
       *db_, activityFailures(QStringLiteral("تعذر حفظ النشاط")),
       [plans = plans_, audit = audit_, clock = clock_, actorUserId, id, name, archive](AppDatabase& d) {
         return d.transaction([&] {
-          if (!plans->isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
+          if (!plans->isAdmin(actorUserId, Permission::manageResources)) throw PermissionException(QStringLiteral("Permission denied"));
           std::optional<ActivityModel> stored;
           if (id) {
             stored = d.activitiesDao().getById(*id);

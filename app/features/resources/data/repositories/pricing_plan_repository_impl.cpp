@@ -21,7 +21,7 @@ const QString kPrefix = QStringLiteral("فشل حفظ خيار التسعير");
 const QString kPlanEntity = QStringLiteral("pricing_plan");
 
 void requirePlanAdmin(PricingPlanLocalDataSource& plans, const QString& actorUserId) {
-  if (!plans.isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
+  if (!plans.isAdmin(actorUserId, Permission::managePricing)) throw PermissionException(QStringLiteral("Permission denied"));
 }
 
 void requireActiveActivity(AppDatabase& d, const std::optional<QString>& activityId) {

@@ -37,7 +37,7 @@ std::optional<QString> normalizeOptional(const std::optional<QString>& text) {
 [[noreturn]] void refuseResource(const char* message) { throw ValidationException(QString::fromUtf8(message)); }
 
 void requireAdmin(ResourceLocalDataSource& resources, const QString& actorUserId) {
-  if (!resources.isAdmin(actorUserId)) throw PermissionException(QStringLiteral("Permission denied"));
+  if (!resources.isAdmin(actorUserId, Permission::manageResources)) throw PermissionException(QStringLiteral("Permission denied"));
 }
 
 // Every resource write needs manageResources, read afresh; touching the pricing links also needs

@@ -7,6 +7,7 @@
 #include "core/utils/money.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
@@ -21,7 +22,6 @@
 #include "features/resources/presentation/widgets/pricing_plan_form_dialog.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -274,11 +274,11 @@ QWidget* PricingPlansScreen::buildRow(const PricingPlan& plan) {
   more->setObjectName(QStringLiteral("pricing-more-") + plan.id);
   more->setEnabled(canManagePricing_);
   connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
-    QMenu menu(more);
-    menu.setLayoutDirection(Qt::RightToLeft);
+    AppMenu menu(more);
+    menu.setObjectName(QStringLiteral("pricing-menu"));
     menu.addAction(copy.isActive ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل"))->setData(QStringLiteral("toggle"));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("أرشفة"))->setData(QStringLiteral("delete"));
+    menu.addDangerAction(QStringLiteral("أرشفة"))->setData(QStringLiteral("delete"));
     if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())))) {
       handleAction(copy, chosen->data().toString());
     }

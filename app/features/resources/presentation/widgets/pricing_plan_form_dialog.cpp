@@ -121,7 +121,7 @@ PricingPlanFormDialog::PricingPlanFormDialog(std::vector<Activity> activities, s
   limitToMoneyEntry(minimum_);
   body->addWidget(minimum_);
   rounding_ = new AppTextField(QStringLiteral("pricing-plan-rounding"), QStringLiteral("التقريب بالدقائق"), content());
-  rounding_->setKeyboard(AppTextField::Keyboard::decimal);
+  rounding_->setKeyboard(AppTextField::Keyboard::number);
   body->addWidget(rounding_);
 
   if (plan_) {

@@ -301,9 +301,13 @@ Session SessionLocalDataSource::voidSession(const VoidSessionParams& p) const {
           QStringLiteral("لا يمكن إلغاء جلسة عليها مشتريات أو طلبات كافتيريا. أنهِ الجلسة وسدّد الحساب، أو ألغِ الطلبات أولاً"),
           QStringLiteral("SESSION_HAS_TAB_ITEMS"));
     }
-    // Within the grace any active account may void; beyond it only an active administrator.
+    // Within the grace any active account that may update sessions may void; beyond it only an
+    // active administrator who may also delete them. Overrides taking a right away count.
     const bool beyondGrace = session.billableSeconds() > reader.voidGraceSeconds();
-    if (!reader.isActiveUser(actorId, beyondGrace)) {
+    const std::optional<ActingAccount> actor = activeActorNow(db_, actorId);
+    const bool allowed = actor && actor->holds(Permission::updateSession) &&
+                         (!beyondGrace || (actor->role == UserRole::admin && actor->holds(Permission::deleteSession)));
+    if (!allowed) {
       throw PermissionException(beyondGrace ? QStringLiteral("تجاوزت مهلة الإلغاء")
                                             : QStringLiteral("ليس لديك صلاحية لإلغاء الجلسة"));
     }

@@ -12,7 +12,7 @@
 #include "core/database/daos/settings_dao.h"
 #include "core/database/daos/shifts_dao.h"
 #include "core/database/daos/transactions_dao.h"
-#include "core/database/daos/users_dao.h"
+#include "core/security/actor_authorizer.h"
 #include "core/error/exceptions.h"
 #include "core/security/user_role.h"
 
@@ -70,12 +70,9 @@ std::optional<CustomerModel> SessionReader::customer(const QString& customerId) 
 }
 
 bool SessionReader::isActiveUser(const QString& userId, bool mustBeAdmin) const {
-  if (userId.isEmpty()) return false;
-  const std::optional<UserModel> user = db_.usersDao().getUserById(userId);
-  if (!user || user->isDeleted || !user->isActive) return false;
-  if (!mustBeAdmin) return true;
   try {
-    return userRoleFromString(user->role) == UserRole::admin;
+    const std::optional<ActingAccount> account = activeActorNow(db_, userId);
+    return account && (!mustBeAdmin || account->role == UserRole::admin);
   } catch (const DataMappingError&) {
     return false;
   }

@@ -54,6 +54,25 @@ QFuture<void> BackupCubit::createBackup() {
   if (state().isBusy()) return done();
   change({.backupStatus = BackupRunStatus::running, .backupErrorCode = std::optional<QString>(),
           .backupWarningText = std::optional<QString>()});
+  // The archive holds every account's password hash: the account that asks for it must still be
+  // active and hold the settings right, read afresh, as for a restore.
+  return askMayChangeSettings()
+      .then(continuationContext(this),
+            [this, self = QPointer(this)](bool allowed) -> QFuture<void> {
+              if (!self || isClosed()) return done();
+              if (!allowed) {
+                BackupState next = refreshed(state());
+                next.backupStatus = BackupRunStatus::failed;
+                next.backupErrorCode = QStringLiteral("PERMISSION_DENIED");
+                emitState(next);
+                return done();
+              }
+              return writeManualBackup();
+            })
+      .unwrap();
+}
+
+QFuture<void> BackupCubit::writeManualBackup() {
   const DateTime startedAt = now();
   return deps_.service->createBackup(deps_.scheduler->resolveDestination(), startedAt, BackupKind::manual)
       .then(continuationContext(this), [this, self = QPointer(this), startedAt](const BackupResult& result) {

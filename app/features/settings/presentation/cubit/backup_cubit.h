@@ -32,7 +32,8 @@ class BackupCubit : public Cubit<BackupState> {
     RestoreLayout layout;                        // whether a restore is prepared
     std::shared_ptr<Clock> clock;
     // Answers true while a user is signed in whose account, read afresh, is active and holds the
-    // settings right; asked at each call, so a user deactivated or demoted meanwhile is refused.
+    // settings right; asked at each call (a backup, a folder change, a restore), so a user
+  // deactivated or demoted meanwhile is refused.
     std::function<QFuture<bool>()> mayChangeSettings;
     // Closes the database and starts the program again; answers false when it could not.
     std::function<QFuture<bool>()> relaunchApp;
@@ -74,6 +75,7 @@ class BackupCubit : public Cubit<BackupState> {
 
   // The settings right, asked afresh; false when no one can be asked or the asking failed.
   [[nodiscard]] QFuture<bool> askMayChangeSettings() const;
+  QFuture<void> writeManualBackup();
 
   Dependencies deps_;
   std::optional<QString> inspectedPath_;

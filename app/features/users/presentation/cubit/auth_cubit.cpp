@@ -1,5 +1,6 @@
 #include "features/users/presentation/cubit/auth_cubit.h"
 
+#include "core/security/actor_authorizer.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
 #include "core/utils/permission_checker.h"
@@ -14,6 +15,8 @@ namespace orvanta {
 
 namespace {
 
+// The sign-in refusal of an inactive account; a deleted one is shown the same.
+const QString kAccountInactive = QStringLiteral("الحساب غير نشط");
 const QString kUsersCheckFailed = QStringLiteral("تعذّر التحقق من حسابات المستخدمين. أعد المحاولة");
 
 }  // namespace
@@ -35,7 +38,19 @@ AuthCubit::AuthCubit(std::shared_ptr<AuthenticateUser> authenticateUser, std::sh
     : authenticateUser_(std::move(authenticateUser)),
       checkHasUsers_(std::move(checkHasUsers)),
       grants_(std::move(grants)),
-      signInDelay_(signInDelay) {}
+      signInDelay_(signInDelay) {
+  // A write refused because the signed-in account was deactivated or deleted meanwhile (from
+  // another connection or by another administrator) ends the session here, with the reason.
+  QObject::connect(&AccountRevocations::instance(), &AccountRevocations::revoked, this,
+                   [this](const QString& userId, bool) {
+                     if (currentUserId() != userId) return;
+                     logout();
+                     AuthState signedOut = state();
+                     signedOut.errorMessage = kAccountInactive;
+                     emitState(signedOut);
+                   },
+                   Qt::QueuedConnection);
+}
 
 QFuture<bool> AuthCubit::runUsersCheck() {
   AuthState checking = state();
