@@ -37,7 +37,6 @@ std::optional<QString> completeRefusalText(const std::exception_ptr& error) {
 
 const QString kInitFailedTitle = QStringLiteral("فشل في تهيئة التطبيق");
 
-
 // Runs a gate that may throw instead of failing its future.
 template <class T, class Gate>
 QFuture<T> guarded(Gate&& gate) {
