@@ -23,14 +23,16 @@ namespace orvanta {
 
 namespace {
 
-bool isReadOnlyRefusal(const std::exception_ptr& error) {
+// The refusals whose own text says what is wrong and what to do, shown as they are.
+std::optional<QString> completeRefusalText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const AppException& e) {
-    return e.code() == QLatin1String(kDatabaseReadOnly);
+    if (e.code() == QLatin1String(kDatabaseReadOnly)) return kDatabaseReadOnlyMessage;
+    if (e.code() == QLatin1String(kDatabaseNotAFile)) return kDatabaseNotAFileMessage;
   } catch (...) {
-    return false;
   }
+  return std::nullopt;
 }
 
 const QString kInitFailedTitle = QStringLiteral("فشل في تهيئة التطبيق");
@@ -86,6 +88,7 @@ QString databaseOpenFailureReason(const std::exception_ptr& error) {
 StartupGates StartupGates::standard() {
   StartupGates gates;
   gates.resolveDataFolder = [] { return orvanta::resolveDataFolder(); };
+  gates.checkDataFolderWritable = [](const QString& folder) { return dataFolderWriteProblem(folder); };
   gates.resolveEdition = [] { return resolveAppEdition(); };
   gates.acquireInstanceLock = [](const QString& folder, std::chrono::milliseconds timeout) {
     return AppInstanceLock::acquire(folder, timeout);
@@ -123,6 +126,14 @@ QFuture<StartupOutcome> StartupSequence::run() {
   } catch (const std::exception& e) {
     Logger::error(QStringLiteral("Failed to resolve the application support directory"), QString::fromUtf8(e.what()));
     fail(kInitFailedTitle, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"));
+    return future;
+  }
+
+  // A folder that takes no new file would let start-up reach sign-in and then fail every write.
+  if (const std::optional<QString> problem =
+          gates_.checkDataFolderWritable ? gates_.checkDataFolderWritable(folder_) : std::nullopt) {
+    Logger::error(QStringLiteral("The data folder cannot be written; startup is blocked"), *problem);
+    fail(kInitFailedTitle, kDataFolderReadOnlyMessage);
     return future;
   }
 
@@ -225,8 +236,8 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
         // The engine's own (English) text goes to the log; the screen gives the reason in Arabic.
         const std::exception_ptr error = std::current_exception();
         Logger::error(QStringLiteral("The database could not be opened; startup is blocked"), errorText(error));
-        if (isReadOnlyRefusal(error)) {
-          fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseReadOnlyMessage);
+        if (const std::optional<QString> text = completeRefusalText(error)) {
+          fail(QStringLiteral("تعذّر فتح قاعدة البيانات"), *text);
           return;
         }
         fail(QStringLiteral("تعذّر فتح قاعدة البيانات"),

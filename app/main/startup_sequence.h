@@ -50,6 +50,8 @@ using StartupOutcome = std::variant<StartupFailure, StartupSchemaBlocked, Startu
 // replace single gates to provoke their failures.
 struct StartupGates {
   std::function<QString()> resolveDataFolder;
+  // The reason the folder takes no new file, or none (the real one writes a probe file).
+  std::function<std::optional<QString>(const QString& folder)> checkDataFolderWritable;
   std::function<AppEdition()> resolveEdition;
   std::function<QFuture<std::shared_ptr<AppInstanceLock>>(const QString& folder, std::chrono::milliseconds timeout)>
       acquireInstanceLock;

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -18,13 +20,14 @@ namespace {
 
 // An integer that fits in 64 signed bits, as written; none for anything else. The JSON reader
 // keeps numbers above the signed range as unsigned, and a plain get<> would wrap them.
-std::optional<int64_t> exactInt64(const nlohmann::ordered_json& value) {
+template <class Json>
+std::optional<int64_t> exactInt64(const Json& value) {
   if (value.is_number_unsigned()) {
-    const auto u = value.get<uint64_t>();
+    const auto u = value.template get<uint64_t>();
     if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
     return static_cast<int64_t>(u);
   }
-  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_number_integer()) return value.template get<int64_t>();
   return std::nullopt;
 }
 
@@ -60,13 +63,17 @@ ordered_json encodeValue(const QString& key, const PreferenceValue& value) {
   return entry;
 }
 
-PreferenceValue decodeValue(const std::string& key, const ordered_json& entry) {
+// The file is read into the tree keyed by a search tree: the insertion-ordered object checks every
+// new key against all earlier ones, so a file of many keys would take quadratic time.
+using nlohmann::json;
+
+PreferenceValue decodeValue(const std::string& key, const json& entry) {
   auto bad = [&](const char* why) { return std::runtime_error("The preference \"" + key + "\" " + why); };
   if (!entry.is_object() || !entry.contains("type") || !entry.contains("value") || !entry["type"].is_string()) {
     throw bad("has no type and value");
   }
   const std::string type = entry["type"].get<std::string>();
-  const ordered_json& value = entry["value"];
+  const json& value = entry["value"];
   if (type == "bool") {
     if (!value.is_boolean()) throw bad("is not a bool");
     return value.get<bool>();
@@ -106,14 +113,29 @@ QString PreferencesPlugin::path() {
 }
 
 QByteArray PreferencesPlugin::encode(const PreferenceMap& values) {
+  // Appended in the map's order without the object's own key lookup, which is linear per key.
   ordered_json entries = ordered_json::object();
-  for (const auto& [key, value] : values) entries[utf8(key)] = encodeValue(key, value);
+  auto& items = static_cast<ordered_json::object_t::Container&>(entries.get_ref<ordered_json::object_t&>());
+  items.reserve(values.size());
+  std::unordered_set<std::string> written;
+  written.reserve(values.size());
+  for (const auto& [key, value] : values) {
+    std::string name = utf8(key);
+    // Two keys that differ only in unpaired surrogates share one UTF-8 text: the later one wins,
+    // as a keyed write would have it.
+    if (!written.insert(name).second) {
+      const auto same = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.first == name; });
+      same->second = encodeValue(key, value);
+      continue;
+    }
+    items.emplace_back(std::move(name), encodeValue(key, value));
+  }
   const ordered_json document = {{"format", kFormat}, {"version", kVersion}, {"values", entries}};
   return QByteArray::fromStdString(document.dump(2) + "\n");
 }
 
 PreferenceMap PreferencesPlugin::decode(const QByteArray& bytes) {
-  const ordered_json document = ordered_json::parse(bytes.toStdString(), nullptr, false);
+  const json document = json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
   if (document.is_discarded() || !document.is_object()) throw std::runtime_error("The preferences file is not JSON");
   if (document.value("format", std::string()) != kFormat) throw std::runtime_error("The preferences file has another format");
   const auto version = document.contains("version") ? exactInt64(document["version"]) : std::nullopt;
@@ -134,6 +156,10 @@ PreferenceMap PreferencesPlugin::load() {
   if (!in.exists()) return {};
   if (!in.open(QIODevice::ReadOnly)) {
     throw std::runtime_error("Cannot read " + utf8(file) + ": " + utf8(in.errorString()));
+  }
+  if (in.size() > kMaxFileBytes) {
+    throw std::runtime_error("The preferences file is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) +
+                             " MiB (" + utf8(file) + ")");
   }
   try {
     return decode(in.readAll());

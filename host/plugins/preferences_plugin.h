@@ -18,10 +18,13 @@ namespace orvanta {
 //    "values": {"taxRate": {"type": "int", "value": 1400}, ...}}
 //
 // Types: "bool", "int" (64-bit), "double", "string", "stringList". A save replaces the whole file
-// crash-safely. A missing file holds no values; a file that does not read as this format fails
-// the load and is left untouched.
+// crash-safely. A missing file holds no values; a file that does not read as this format, or
+// that is larger than kMaxFileBytes, fails the load and is left untouched.
 class PreferencesPlugin : public PreferencesChannel {
  public:
+  // Far above what the program writes (a few kilobytes); a larger file is damaged.
+  static constexpr int64_t kMaxFileBytes = 8 * 1024 * 1024;
+
   static QString fileName() { return QString::fromLatin1(kPreferencesFileName); }
 
   // The folder is asked for at the first load or save.

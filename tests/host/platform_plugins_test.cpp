@@ -264,5 +264,45 @@ TEST_F(PreferencesFile, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(plugin_.load(), (PreferenceMap{{QStringLiteral("taxRate"), int64_t{1400}}}));
 }
 
+TEST_F(PreferencesFile, ManyKeysReadBackAndAFilePastTheBoundFailsUntouched) {
+  // 100,000 keys: reading them once took 18 s; the file stays far under the bound.
+  PreferenceMap many;
+  for (int i = 0; i < 100'000; ++i) many.emplace(QStringLiteral("key.%1").arg(i), int64_t{i});
+  plugin_.save(many);
+  ASSERT_LT(QFileInfo(file()).size(), PreferencesPlugin::kMaxFileBytes);
+  EXPECT_EQ(PreferencesPlugin([this] { return folder_.path(); }).load(), many);
+
+  // The same keys with one damaged value at the end fail as a whole.
+  QFile damaged(file());
+  ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+  QByteArray text = damaged.readAll();
+  damaged.close();
+  text.replace("\"value\": 99999", "\"value\": \"x\"");
+  {
+    QFile out(file());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text);
+  }
+  EXPECT_THROW((void)PreferencesPlugin([this] { return folder_.path(); }).load(), std::runtime_error);
+
+  // A well-formed file padded to the bound loads; one byte more is refused before it is parsed.
+  const QByteArray small = PreferencesPlugin::encode({{QStringLiteral("taxRate"), 0.14}});
+  for (const int64_t size : {PreferencesPlugin::kMaxFileBytes, PreferencesPlugin::kMaxFileBytes + 1}) {
+    const QByteArray padded = small + QByteArray(static_cast<qsizetype>(size - small.size()), ' ');
+    {
+      QFile out(file());
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(padded);
+    }
+    PreferencesPlugin reader([this] { return folder_.path(); });
+    if (size == PreferencesPlugin::kMaxFileBytes) {
+      EXPECT_EQ(reader.load(), (PreferenceMap{{QStringLiteral("taxRate"), 0.14}}));
+    } else {
+      EXPECT_THROW((void)reader.load(), std::runtime_error);
+      EXPECT_EQ(QFileInfo(file()).size(), size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

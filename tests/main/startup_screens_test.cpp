@@ -1,3 +1,5 @@
+#include "core/config/data_folder.h"
+#include "core/database/database_gate.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
@@ -54,6 +56,24 @@ TEST(StartupFailureScreen, ShowsTheTitleInBoldOverTheMessageAndNothingToPress) {
   EXPECT_TRUE(screen.findChildren<QAbstractButton*>().isEmpty());
   orvanta::testing::saveScreenshot(&screen, QStringLiteral("startup_failure_running_1366"), QSize(1366, 768));
   orvanta::testing::saveScreenshot(&screen, QStringLiteral("startup_failure_running_narrow"), QSize(390, 700));
+}
+
+TEST(StartupFailureScreen, ALongReasonWrapsInsideTheWindow) {
+  const std::pair<QString, QString> reasons[] = {
+      {QStringLiteral("startup_failure_data_folder_read_only"), kDataFolderReadOnlyMessage},
+      {QStringLiteral("startup_failure_database_not_a_file"), kDatabaseNotAFileMessage},
+  };
+  for (const auto& [name, message] : reasons) {
+    StartupFailureScreen screen(QStringLiteral("تعذّر فتح قاعدة البيانات"), message);
+    EXPECT_EQ(shownText(screen, "startup-failure-message"), message);
+    for (const QSize size : {QSize(1366, 768), QSize(390, 700)}) {
+      orvanta::testing::saveScreenshot(&screen, name + QStringLiteral("_%1").arg(size.width()), size);
+      const auto* text = screen.findChild<QWidget*>(QStringLiteral("startup-failure-message"));
+      ASSERT_NE(text, nullptr);
+      EXPECT_LE(text->mapTo(&screen, QPoint(text->width(), 0)).x(), screen.width()) << name.toStdString();
+      EXPECT_GE(text->mapTo(&screen, QPoint(0, 0)).x(), 0) << name.toStdString();
+    }
+  }
 }
 
 TEST(SchemaDowngradeScreen, ShowsStoredBeforeSupportedAndCopiesTheSupportText) {

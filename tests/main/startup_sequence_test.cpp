@@ -1,6 +1,7 @@
 #include "core/backup/app_instance_lock.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
+#include "core/database/database_gate.h"
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/edition/app_edition.h"
@@ -22,12 +23,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -184,6 +193,12 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
        },
        kInitFailed, QStringLiteral("تعذّر تجهيز مجلد بيانات Orvanta"), QString(),
        QStringLiteral("Failed to resolve the application support directory")},
+      {"data folder that takes no new file",
+       [](StartupGates& g, StartupSequenceTest&) {
+         g.checkDataFolderWritable = [](const QString&) -> std::optional<QString> { return QStringLiteral("EROFS"); };
+       },
+       kInitFailed, QStringLiteral("لا يمكن الكتابة في مجلد بيانات Orvanta"), QStringLiteral("folder"),
+       QStringLiteral("The data folder cannot be written")},
       {"edition",
        [](StartupGates& g, StartupSequenceTest& t) {
          g.resolveEdition = [&t]() -> AppEdition {
@@ -242,6 +257,11 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
        },
        QStringLiteral("تعذّر فتح قاعدة البيانات"), QStringLiteral("ملف قاعدة بيانات Orvanta تالف أو ليس قاعدة بيانات"),
        QStringLiteral("database"), QStringLiteral("The database could not be opened")},
+      // Not a failed pre-upgrade copy: the screen says what stands where the file should be.
+      {"database path that is a folder",
+       [](StartupGates&, StartupSequenceTest& t) { ASSERT_TRUE(QDir().mkpath(t.folder_->databasePath())); },
+       QStringLiteral("تعذّر فتح قاعدة البيانات"), kDatabaseNotAFileMessage, QStringLiteral("database"),
+       QStringLiteral("The database could not be opened")},
       {"registry",
        [](StartupGates& g, StartupSequenceTest& t) {
          g.fillRegistry = [&t](const CoreDependencies&) {
@@ -266,6 +286,47 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
     EXPECT_EQ(ran_.isEmpty() ? QString() : ran_.last(), c.lastGate) << c.name;
     EXPECT_TRUE(loggedError(c.log)) << c.name;
   }
+}
+
+// The data folder read-only while velmora.db itself stays writable (a read-only bind mount of the
+// folder with a writable file mounted over the database; permission bits do not stop root).
+TEST_F(StartupSequenceTest, AReadOnlyDataFolderWithAWritableDatabaseStopsOnTheFailureScreen) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString writable = QDir(elsewhere.path()).filePath(QStringLiteral("velmora.db"));
+  testing::executeOnFile(writable, "CREATE TABLE t(x);");
+  QFile placeholder(folder_->databasePath());
+  ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+  placeholder.close();
+  const QByteArray folder = folder_->path().toLocal8Bit();
+  const QByteArray database = folder_->databasePath().toLocal8Bit();
+  struct Unmount {
+    std::vector<QByteArray> targets;
+    ~Unmount() {
+      for (auto it = targets.rbegin(); it != targets.rend(); ++it) ::umount2(it->constData(), MNT_DETACH);
+    }
+  } unmount;
+  if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  }
+  unmount.targets.push_back(folder);
+  ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(writable.toLocal8Bit().constData(), database.constData(), nullptr, MS_BIND, nullptr), 0)
+      << std::strerror(errno);
+  unmount.targets.push_back(database);
+  // The condition as described: the file opens for writing, the folder takes no new file.
+  const int fd = ::open(database.constData(), O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_LT(::open(QDir(folder_->path()).filePath(QStringLiteral("x")).toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0600), 0);
+
+  const StartupOutcome outcome = run();
+  const auto* failure = std::get_if<StartupFailure>(&outcome);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->title, kInitFailed);
+  EXPECT_TRUE(failure->message.startsWith(QStringLiteral("لا يمكن الكتابة في مجلد بيانات Orvanta"))) << failure->message.toStdString();
+  EXPECT_EQ(ran_, QStringList{"folder"});
+  EXPECT_TRUE(loggedError(QStringLiteral("The data folder cannot be written")));
 }
 
 TEST_F(StartupSequenceTest, ANewerSchemaShowsTheDowngradeScreenAndStartsNothing) {

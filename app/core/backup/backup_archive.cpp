@@ -1,6 +1,9 @@
 #include "core/backup/backup_archive.h"
 
+#include "core/backup/sha256.h"
 #include "core/utils/ordered_json.h"
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -83,6 +86,48 @@ OrderedJson BackupManifest::toJson() const {
   return json;
 }
 
-QByteArray BackupManifest::encode() const { return QByteArray::fromStdString(toJson().dump()); }
+QByteArray BackupManifest::encode() const { return sealManifestLine(QByteArray::fromStdString(toJson().dump())); }
+
+namespace {
+
+constexpr char kSealKey[] = "\"manifestSha256\":";
+constexpr qsizetype kSealKeyLength = sizeof(kSealKey) - 1;
+constexpr qsizetype kHexLength = 64;
+// ,"manifestSha256":"<hex>"} : the comma, the key, two quotes around the hex and the brace.
+constexpr qsizetype kSealMemberLength = 1 + kSealKeyLength + 2 + kHexLength + 1;
+
+bool isLowerHex(QByteArrayView text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+QByteArray sealManifestLine(const QByteArray& line) {
+  if (!line.endsWith('}')) return line;
+  const QByteArray hash = Sha256::hexOf(line).toLatin1();
+  QByteArray sealed = line.left(line.size() - 1);
+  if (sealed.size() > 1) sealed.append(',');
+  sealed.append(kSealKey, kSealKeyLength).append('"').append(hash).append("\"}");
+  return sealed;
+}
+
+bool manifestSealHolds(const QByteArray& line) {
+  // A key inside a JSON string has its quotes escaped, so the key text with its colon only
+  // appears as an object key.
+  const qsizetype first = line.indexOf(QByteArrayView(kSealKey, kSealKeyLength));
+  if (first < 0) return true;
+  if (line.size() < kSealMemberLength + 1 || line.indexOf(QByteArrayView(kSealKey, kSealKeyLength), first + 1) >= 0) {
+    return false;
+  }
+  const qsizetype member = line.size() - kSealMemberLength;
+  if (first != member + 1 || line.at(member) != ',' || line.at(first + kSealKeyLength) != '"' ||
+      !line.endsWith("\"}")) {
+    return false;
+  }
+  const QByteArrayView hash = QByteArrayView(line).sliced(first + kSealKeyLength + 1, kHexLength);
+  if (!isLowerHex(hash)) return false;
+  const QByteArray unsealed = line.left(member) + '}';
+  return Sha256::hexOf(unsealed).toLatin1() == hash;
+}
 
 }  // namespace orvanta

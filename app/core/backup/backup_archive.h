@@ -29,6 +29,11 @@ namespace orvanta {
 // and its length as a 64-bit number right after N, the database then starting at offset 24; any
 // smaller one keeps the 16-byte header, so an archive whose database fits the first readers'
 // 512 MiB is the very file they wrote.
+//
+// The manifest's own checksum: an archive written now ends its manifest line with the member
+// ,"manifestSha256":"<64 lower-case hex>" whose value is the SHA-256 of the line without that
+// member. With "payloadSha256" inside it, the whole file is covered. Readers that predate it
+// ignore the key; an archive without it (written before) is read as before.
 
 namespace backup_limits {
 inline constexpr int64_t kManifestBytes = 65'535;
@@ -102,7 +107,7 @@ struct BackupManifest {
   [[nodiscard]] int64_t mediaBytes() const;
   // Keys in the written order; the media keys only for version 3, "encryption" only when set.
   [[nodiscard]] OrderedJson toJson() const;
-  // The compact JSON text as UTF-8 bytes.
+  // The compact JSON text as UTF-8 bytes, sealed with its "manifestSha256" as the last member.
   [[nodiscard]] QByteArray encode() const;
   friend bool operator==(const BackupManifest&, const BackupManifest&) = default;
 };
@@ -115,6 +120,13 @@ struct DecodedArchive {
 };
 
 using DecodeResult = std::variant<DecodedArchive, BackupProblem>;
+
+// `line` (a manifest's JSON text) with its "manifestSha256" member appended.
+[[nodiscard]] QByteArray sealManifestLine(const QByteArray& line);
+// Whether a manifest line read from an archive passes its own checksum: true for a line without
+// the member (an archive written before it existed), false for one whose member is misplaced,
+// repeated or does not match.
+[[nodiscard]] bool manifestSealHolds(const QByteArray& line);
 
 // The archive bytes: the manifest's text, 0x0A, the payload. Checks nothing.
 [[nodiscard]] QByteArray encodeBackupArchive(const BackupManifest& manifest, const QByteArray& payload);

@@ -336,7 +336,8 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
     if (separator < 0) {
       return fileLength <= lim::kSeparatorSearch ? BackupProblem::backupUnreadable : BackupProblem::manifestTooLarge;
     }
-    BackupManifest manifest = BackupArchivePlanner::parseManifest(head.left(separator));
+    const QByteArray line = head.left(separator);
+    BackupManifest manifest = BackupArchivePlanner::parseManifest(line);
     if (manifest.formatVersion < 1 || manifest.formatVersion > 3) return BackupProblem::formatUnknown;
     if (manifest.schemaVersion > lim::kMaxSchemaVersion) return BackupProblem::schemaTooNew;
     if (manifest.schemaVersion < lim::kMinSchemaVersion) return BackupProblem::schemaTooOld;
@@ -346,6 +347,7 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
     const int64_t cap = manifest.formatVersion == 3 ? lim::kContainerPayloadBytes : lim::kDatabaseBytes;
     if (payloadLength > cap) return BackupProblem::mediaTooLarge;
 
+    if (!manifestSealHolds(line)) return BackupProblem::checksumMismatch;
     {
       Sha256 hash;
       std::vector<char> buffer(BackupArchiveReader::kChunk);
@@ -416,7 +418,8 @@ DecodeResult decode(const QString& path, const std::optional<QString>& passphras
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    return BackupProblem::backupUnreadable;
+    // The archive may be sound and only the copy of its database found no room.
+    return isDiskFullError(std::current_exception()) ? BackupProblem::diskFull : BackupProblem::backupUnreadable;
   }
 }
 

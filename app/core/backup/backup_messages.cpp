@@ -46,6 +46,11 @@ const QHash<QString, QString>& problemTexts() {
       {QStringLiteral("RESTORE_FAILED"), QStringLiteral("تعذّر تجهيز الاستعادة. بياناتك لم تتغير.")},
       {QStringLiteral("ROLLBACK_FAILED"),
        QStringLiteral("فشلت الاستعادة وتعذّر الرجوع إلى بياناتك السابقة. لا تتابع العمل وتواصل مع الدعم فورًا.")},
+      {QStringLiteral("PREFERENCE_OUT_OF_RANGE"),
+       QStringLiteral("إعدادات هذه النسخة (مثل نسبة الضريبة أو سعر الساعة) خارج الحدود المسموحة، فلا يمكن الاستعادة منها. "
+                      "بياناتك لم تتغير.")},
+      {QStringLiteral("DISK_FULL"),
+       QStringLiteral("لا توجد مساحة كافية على القرص لفحص النسخة. أفرغ بعض المساحة ثم أعد المحاولة. بياناتك لم تتغير.")},
       {QStringLiteral("BACKUP_FAILED"),
        QStringLiteral("تعذّر إنشاء النسخة الاحتياطية. تأكد أن مجلد النسخ متاح وبه مساحة كافية ثم أعد المحاولة.")},
   };

@@ -1,11 +1,14 @@
 #include "core/backup/backup_problem.h"
 
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/utils/bidi_text.h"
 
 #include <QStringList>
 
 #include <array>
+#include <cerrno>
 #include <ostream>
+#include <system_error>
 
 namespace orvanta {
 
@@ -48,6 +51,9 @@ const BackupProblem BackupProblem::mediaIncomplete = make("MEDIA_INCOMPLETE", "�
 const BackupProblem BackupProblem::restoreFailed = make("RESTORE_FAILED", "تعذّرت الاستعادة. بياناتك لم تتغير");
 const BackupProblem BackupProblem::rollbackFailed = make(
     "ROLLBACK_FAILED", "فشلت الاستعادة وتعذّر الرجوع للنسخة السابقة. لا تتابع العمل — تواصل مع الدعم");
+const BackupProblem BackupProblem::preferenceOutOfRange =
+    make("PREFERENCE_OUT_OF_RANGE", "إعدادات النسخة الاحتياطية خارج الحدود المسموحة");
+const BackupProblem BackupProblem::diskFull = make("DISK_FULL", "لا توجد مساحة كافية على القرص");
 
 BackupProblem BackupProblem::foreignKeys(const std::vector<std::pair<QString, int64_t>>& violations) {
   QStringList parts;
@@ -57,17 +63,30 @@ BackupProblem BackupProblem::foreignKeys(const std::vector<std::pair<QString, in
 }
 
 BackupProblem BackupProblem::of(const QString& code) {
-  static const std::array<const BackupProblem*, 31> all = {
+  static const std::array<const BackupProblem*, 33> all = {
       &backupUnreadable, &manifestTooLarge, &manifestMalformed, &formatUnknown, &schemaTooNew, &schemaTooOld,
       &payloadTruncated, &checksumMismatch, &payloadNotSqlite, &passphraseRequired, &passphraseWrong,
       &mediaInvalid, &mediaTooLarge, &mediaMissing, &stagedTampered, &backupFailed, &restorePending,
       &integrityFailed, &userVersionMismatch, &rowCountMismatch, &schemaMismatch, &migrationFailed,
       &alreadyPending, &markerInvalid, &recoveryFailed, &asideFailed, &promoteFailed, &readinessFailed,
-      &mediaIncomplete, &restoreFailed, &rollbackFailed};
+      &mediaIncomplete, &restoreFailed, &rollbackFailed, &preferenceOutOfRange, &diskFull};
   for (const BackupProblem* problem : all) {
     if (problem->code() == code) return *problem;
   }
   return {code, restoreFailed.message()};
+}
+
+bool isDiskFullError(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::system_error& e) {
+    return e.code() == std::errc::no_space_on_device || e.code().value() == EDQUOT;
+  } catch (const SqliteException& e) {
+    return e.resultCode() == 13;  // SQLITE_FULL
+  } catch (...) {
+  }
+  return false;
 }
 
 QString describeException(std::exception_ptr error) {

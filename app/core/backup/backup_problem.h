@@ -35,7 +35,8 @@ class BackupProblem : public std::exception {
       schemaTooOld, payloadTruncated, checksumMismatch, payloadNotSqlite, passphraseRequired, passphraseWrong,
       mediaInvalid, mediaTooLarge, mediaMissing, stagedTampered, backupFailed, restorePending, integrityFailed,
       userVersionMismatch, rowCountMismatch, schemaMismatch, migrationFailed, alreadyPending, markerInvalid,
-      recoveryFailed, asideFailed, promoteFailed, readinessFailed, mediaIncomplete, restoreFailed, rollbackFailed;
+      recoveryFailed, asideFailed, promoteFailed, readinessFailed, mediaIncomplete, restoreFailed, rollbackFailed,
+      preferenceOutOfRange, diskFull;
 
  private:
   QString code_;
@@ -44,6 +45,10 @@ class BackupProblem : public std::exception {
 };
 
 void PrintTo(const BackupProblem& problem, std::ostream* os);
+
+// Whether `error` is a write refused for want of room: ENOSPC or EDQUOT from the system, or the
+// engine's SQLITE_FULL.
+[[nodiscard]] bool isDiskFullError(const std::exception_ptr& error);
 
 // The text of an exception for the log ("unknown error" for one that is no std::exception).
 [[nodiscard]] QString describeException(std::exception_ptr error);

@@ -1,8 +1,12 @@
 #include "core/backup/business_preferences.h"
 
 #include "core/config/preferences_store.h"
+#include "core/utils/money_entry_limit.h"
+#include "core/utils/text_validation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace orvanta {
@@ -78,6 +82,57 @@ auto findIn(const Map& map, const QString& key) {
 
 }  // namespace
 
+std::optional<QString> taxRateProblem(double fraction) {
+  if (std::isnan(fraction) || fraction < 0.0 || fraction > 1.0) return QStringLiteral("نسبة الضريبة يجب أن تكون بين 0 و 1");
+  return std::nullopt;
+}
+
+std::optional<QString> hourlyRateProblem(int64_t piastres) {
+  if (piastres < 0) return QStringLiteral("سعر الساعة لا يمكن أن يكون سالبًا");
+  if (piastres > kMoneyEntryLimit) return moneyEntryLimitMessage();
+  return std::nullopt;
+}
+
+std::optional<QString> lowStockThresholdProblem(int64_t threshold) {
+  if (threshold < 0) return QStringLiteral("حد المخزون المنخفض لا يمكن أن يكون سالبًا");
+  if (threshold > std::numeric_limits<int32_t>::max()) return QStringLiteral("حد المخزون المنخفض كبير جدًا");
+  return std::nullopt;
+}
+
+std::optional<QString> ownerReportTimeProblem(int64_t hour, int64_t minute) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return QStringLiteral("وقت التقرير اليومي غير صحيح");
+  return std::nullopt;
+}
+
+std::optional<QString> businessNameProblem(const QString& name) {
+  return controlCharactersProblem(name.trimmed(), QStringLiteral("اسم المتجر"));
+}
+
+std::optional<QString> businessPreferenceProblem(const QString& key, const BusinessPreferenceValue& value) {
+  const auto* whole = std::get_if<int64_t>(&value);
+  const auto* number = std::get_if<double>(&value);
+  const std::optional<double> decimal = number ? std::optional<double>(*number)
+                                        : whole ? std::optional<double>(static_cast<double>(*whole))
+                                                : std::nullopt;
+  if (key == QLatin1String("taxRate") && decimal) return taxRateProblem(*decimal);
+  if (key == QLatin1String("hourlyRatePiastres") && whole) return hourlyRateProblem(*whole);
+  if (key == QLatin1String("hourlyRate") && decimal) {
+    // Pounds, read as piastres when the piastres key is absent.
+    const double piastres = std::round(*decimal * 100.0);
+    if (!std::isfinite(piastres) || std::abs(piastres) > static_cast<double>(kMoneyEntryLimit)) {
+      return piastres < 0 ? hourlyRateProblem(-1) : hourlyRateProblem(kMoneyEntryLimit + 1);
+    }
+    return hourlyRateProblem(static_cast<int64_t>(piastres));
+  }
+  if (key == QLatin1String("lowStockThreshold") && whole) return lowStockThresholdProblem(*whole);
+  if (key == QLatin1String("owner.notifications.daily.hour") && whole) return ownerReportTimeProblem(*whole, 0);
+  if (key == QLatin1String("owner.notifications.daily.minute") && whole) return ownerReportTimeProblem(0, *whole);
+  if (key == QLatin1String("cafeName")) {
+    if (const auto* text = std::get_if<QString>(&value)) return businessNameProblem(*text);
+  }
+  return std::nullopt;
+}
+
 bool acceptsPreferenceValue(PreferenceValueKind kind, const BusinessPreferenceValue& value) {
   switch (kind) {
     case PreferenceValueKind::text: return std::holds_alternative<QString>(value);
@@ -119,6 +174,7 @@ bool applyBusinessPreferences(PreferencesStore& store, const BusinessPreferenceS
     const auto found = findIn(values, keyOf(entry));
     if (found == values.end()) continue;
     if (!found->second || !acceptsPreferenceValue(entry.kind, *found->second)) return false;
+    if (businessPreferenceProblem(found->first, *found->second)) return false;
     writes.emplace_back(&entry, *found->second);
   }
   for (const auto& [entry, value] : writes) typedWrite(store, *entry, value);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <future>
 
+#include <sys/statvfs.h>
+
 namespace orvanta {
 
 namespace {
@@ -78,7 +80,19 @@ void migrate(const QString& file) {
     openAsSystemDatabase(file);
   } catch (...) {
     Logger::error(QStringLiteral("Staged database migration failed"), describeException(std::current_exception()));
+    if (isDiskFullError(std::current_exception())) throw BackupProblem::diskFull;
     throw BackupProblem::migrationFailed;
+  }
+}
+
+// An archive's preferences pass the range rules of the settings screen, or it is refused whole:
+// a restore writes every one of them or none.
+void checkPreferenceRanges(const BusinessPreferenceMap& preferences) {
+  for (const auto& [key, value] : preferences) {
+    if (const std::optional<QString> problem = businessPreferenceProblem(key, value)) {
+      Logger::warning(QStringLiteral("Backup preference out of range"), key + QStringLiteral(": ") + *problem);
+      throw BackupProblem::preferenceOutOfRange;
+    }
   }
 }
 
@@ -99,6 +113,11 @@ void acceptMigratedAuditLog(SchemaFingerprint& actual, const SchemaFingerprint& 
       column.type = declared->type;
     }
   }
+}
+
+bool hasNoRoomLeft(const QString& folder) {
+  struct statvfs space {};
+  return ::statvfs(folder.toLocal8Bit().constData(), &space) == 0 && space.f_bavail == 0;
 }
 
 void removeQuietly(const QString& file) {
@@ -136,6 +155,8 @@ RestoreAttempt<RestoreCandidate> RestoreCandidateValidator::validate(const QStri
     return problem;
   } catch (...) {
     Logger::error(QStringLiteral("Backup validation failed"), describeException(std::current_exception()));
+    // Some refusals for want of room carry no error code (a scratch folder that could not be made).
+    if (isDiskFullError(std::current_exception()) || hasNoRoomLeft(layout_.restoreDirectory())) return BackupProblem::diskFull;
     return BackupProblem::backupUnreadable;
   }
 }
@@ -170,6 +191,7 @@ RestoreCandidate RestoreCandidateValidator::validateOrThrow(const QString& archi
   if (const auto* problem = std::get_if<BackupProblem>(&decoded)) throw *problem;
   const DecodedArchive& content = std::get<DecodedArchive>(decoded);
   const BackupManifest& manifest = content.manifest;
+  checkPreferenceRanges(content.preferences);
 
   report(progress, RestoreValidationStep::checking);
   checkStaged(candidateFile, manifest);

@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -25,6 +29,23 @@ QString chooseDataFolder(const QString& genericDataLocation) {
     return QDir(nested).absolutePath();
   }
   return root.absolutePath();
+}
+
+std::optional<QString> dataFolderWriteProblem(const QString& folder) {
+  const QString probe = QDir(folder).filePath(QStringLiteral(".write-probe-%1").arg(::getpid()));
+  const QByteArray path = probe.toLocal8Bit();
+  const auto failed = [&](const char* step) {
+    return QStringLiteral("%1 %2: %3").arg(QLatin1String(step), probe, QString::fromLocal8Bit(std::strerror(errno)));
+  };
+  ::unlink(path.constData());  // a probe a killed start left
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return failed("cannot create");
+  const bool wrote = ::write(fd, "1", 1) == 1;
+  std::optional<QString> problem;
+  if (!wrote) problem = failed("cannot write");
+  ::close(fd);
+  if (::unlink(path.constData()) != 0 && !problem) problem = failed("cannot remove");
+  return problem;
 }
 
 QString resolveDataFolder() {

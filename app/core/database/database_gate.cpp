@@ -109,6 +109,10 @@ void setPreMigrationCopyHookForTesting(std::function<void(const QString&)> hook)
 
 void createPreMigrationBackupIfNeeded(const QString& databasePath) {
   const QFileInfo file(databasePath);
+  if (file.exists() && !file.isFile()) {
+    Logger::error(QStringLiteral("Refusing to open database: the path is not a file: ") + databasePath);
+    throw DatabaseException(kDatabaseNotAFileMessage, QString::fromLatin1(kDatabaseNotAFile));
+  }
   if (!file.exists() || file.size() == 0) return;
 
   QString target;

@@ -18,8 +18,15 @@ class SchemaDowngradeException;
 // or one at version 0, 30 or above, gets no copy. The copy is written as "<name>.partial", flushed
 // and renamed once complete, so the final name only ever holds a whole copy; what a killed
 // attempt left is removed by the next. Failure: DatabaseException "PRE_MIGRATION_BACKUP_FAILED",
-// with neither the partial copy nor its journal left behind.
+// with neither the partial copy nor its journal left behind; DatabaseException kDatabaseNotAFile
+// when something other than a file (a folder) stands at `databasePath`.
 void createPreMigrationBackupIfNeeded(const QString& databasePath);
+
+// The code and text of the refusal of a database path that holds no file.
+inline constexpr const char* kDatabaseNotAFile = "DATABASE_NOT_A_FILE";
+inline const QString kDatabaseNotAFileMessage = QStringLiteral(
+    "في مجلد بيانات Orvanta مجلد أو عنصر آخر باسم velmora.db مكان ملف قاعدة البيانات، فلا يمكن فتحه. انقله أو "
+    "أعد تسميته ثم أعد تشغيل Orvanta.");
 
 // The copy's file name for a UTC instant: "pre-v30-YYYY-MM-DDTHH-MM-SS-fff[fff]Z.db".
 QString preMigrationBackupName(const class DateTime& utcNow);

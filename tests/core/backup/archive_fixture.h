@@ -84,8 +84,19 @@ inline Json manifestFor(int version, const QByteArray& payload, const Images& im
   return m;
 }
 
+// The manifest's text; one that carries "manifestSha256" (as the program writes it) is sealed
+// again over its edited text, the member last, as a careful editor of the file would.
+inline QByteArray manifestLine(const Json& manifest) {
+  if (!manifest.contains("manifestSha256")) return QByteArray::fromStdString(manifest.dump());
+  Json unsealed = manifest;
+  unsealed.erase("manifestSha256");
+  const std::string text = unsealed.dump();
+  return QByteArray::fromStdString(text.substr(0, text.size() - 1) + ",\"manifestSha256\":\"" +
+                                   sha256Hex(QByteArray::fromStdString(text)).toStdString() + "\"}");
+}
+
 inline QByteArray archiveBytes(const Json& manifest, const QByteArray& payload) {
-  QByteArray out = QByteArray::fromStdString(manifest.dump());
+  QByteArray out = manifestLine(manifest);
   out.append('\n');
   out.append(payload);
   return out;

@@ -81,12 +81,54 @@ TEST_F(BackupArchiveTest, EncodedArchiveDecodesToTheSameManifestDatabaseAndImage
   for (const auto& item : read.manifest.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"formatVersion", "appVersion", "schemaVersion", "createdAt", "payloadSha256",
                                             "payloadBytes", "rowCounts", "kind", "preferences", "mediaCount", "mediaBytes",
-                                            "mediaEntries", "missingMedia", "missingMediaCount"}));
+                                            "mediaEntries", "missingMedia", "missingMediaCount", "manifestSha256"}));
   EXPECT_EQ(read.manifest["createdAt"], "2026-03-14T10:00:00.250");
+  // The seal is the hash of the line without its own member.
+  Json unsealed = read.manifest;
+  unsealed.erase("manifestSha256");
+  EXPECT_EQ(read.manifest["manifestSha256"], testing::sha256Hex(QByteArray::fromStdString(unsealed.dump())).toStdString());
   const auto container = testing::splitContainer(read.payload);
   EXPECT_TRUE(container.wellFormed);
   EXPECT_EQ(container.database, database_);
   EXPECT_EQ(container.images.size(), 2u);
+}
+
+// The header of an archive written now is covered by its own checksum; one written before,
+// without it, still reads, edited header and all.
+TEST_F(BackupArchiveTest, TheManifestIsCoveredByItsOwnChecksum) {
+  BackupManifest manifest;
+  manifest.createdAt = DateTime::local(2026, 3, 14, 10, 0);
+  manifest.rowCounts = {{QStringLiteral("t"), 1}};
+  manifest.preferences = {{QStringLiteral("taxRate"), 0.14}};
+  const QByteArray payload = encodeBackupContainer(database_, {});
+  manifest.payloadSha256 = testing::sha256Hex(payload);
+  manifest.payloadBytes = payload.size();
+  const QByteArray written = encodeBackupArchive(manifest, payload);
+  const qsizetype split = written.indexOf('\n');
+  const QByteArray line = written.left(split);
+  const QByteArray seal = line.mid(line.indexOf(",\"manifestSha256\""));
+  const QByteArray bare = line.left(line.size() - seal.size()) + '}';
+  const auto withLine = [&](const QByteArray& header) { return header + written.mid(split); };
+  const auto edited = [](QByteArray text) { return text.replace("\"taxRate\":0.14", "\"taxRate\":5.00"); };
+  const QByteArray hex = seal.mid(seal.indexOf(":\"") + 2, 64);
+  struct Case {
+    const char* name;
+    QByteArray header;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"as written", line, "OK"},
+      {"a preference edited", edited(line), "CHECKSUM_MISMATCH"},
+      {"the seal's hash in capitals", QByteArray(line).replace(hex, hex.toUpper()), "CHECKSUM_MISMATCH"},
+      {"the seal moved first", "{" + seal.mid(1, seal.size() - 2) + "," + bare.mid(1), "CHECKSUM_MISMATCH"},
+      {"the seal twice", line.left(line.size() - 1) + seal, "CHECKSUM_MISMATCH"},
+      {"written before the seal", bare, "OK"},
+      {"written before the seal, then edited", edited(bare), "OK"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(codeOf(withLine(c.header)), QString::fromLatin1(c.code)) << c.name;
+  }
+  ASSERT_NE(edited(line), line);
 }
 
 TEST_F(BackupArchiveTest, DecodingToAFileWritesTheDatabaseThere) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -314,8 +316,8 @@ TEST(BusinessPreferencesTest, CaptureSnapshotApplyAndRestore) {
 
   store.setInt(QStringLiteral("taxRate"), 0);
   EXPECT_EQ(captureBusinessPreferences(store), (BusinessPreferenceMap{{QStringLiteral("taxRate"), 0.0}}));
-  EXPECT_TRUE(applyBusinessPreferences(store, {{QStringLiteral("taxRate"), int64_t{5}}}));
-  EXPECT_EQ(store.getDouble(QStringLiteral("taxRate")), 5.0);
+  EXPECT_TRUE(applyBusinessPreferences(store, {{QStringLiteral("taxRate"), int64_t{1}}}));
+  EXPECT_EQ(store.getDouble(QStringLiteral("taxRate")), 1.0);
 
   store.setString(QStringLiteral("cafeName"), QStringLiteral("قديم"));
   EXPECT_FALSE(applyBusinessPreferences(store, {{QStringLiteral("hourlyRatePiastres"), int64_t{900}},
@@ -334,6 +336,55 @@ TEST(BusinessPreferencesTest, CaptureSnapshotApplyAndRestore) {
 
   store.setString(QStringLiteral("lowStockThreshold"), QStringLiteral("ten"));
   EXPECT_THROW((void)captureBusinessPreferences(store), std::runtime_error);
+}
+
+// The settings screen's range rules, applied to what a restore would write: one value outside
+// its range refuses the whole map, and no other value of it is written.
+TEST(BusinessPreferencesTest, ApplyRefusesAValueOutsideItsRangeAndWritesNothing) {
+  struct Case {
+    const char* key;
+    BusinessPreferenceValue value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"taxRate", 5.0, false},
+      {"taxRate", -0.5, false},
+      {"taxRate", 1e308, false},
+      {"taxRate", std::numeric_limits<double>::quiet_NaN(), false},
+      {"taxRate", int64_t{5}, false},
+      {"taxRate", 1.0, true},
+      {"taxRate", 0.0, true},
+      {"hourlyRatePiastres", int64_t{-500}, false},
+      {"hourlyRatePiastres", int64_t{1} << 62, false},
+      {"hourlyRatePiastres", int64_t{100'000'000'000}, true},
+      {"hourlyRate", -5.0, false},
+      {"hourlyRate", 1e300, false},
+      {"hourlyRate", 12.5, true},
+      {"owner.notifications.daily.hour", int64_t{99}, false},
+      {"owner.notifications.daily.hour", int64_t{-1}, false},
+      {"owner.notifications.daily.hour", int64_t{23}, true},
+      {"owner.notifications.daily.minute", int64_t{60}, false},
+      {"owner.notifications.daily.minute", int64_t{59}, true},
+      {"lowStockThreshold", int64_t{-7}, false},
+      {"lowStockThreshold", int64_t{0}, true},
+      {"cafeName", QStringLiteral("صالة\u0007"), false},
+      {"cafeName", QStringLiteral("صالة النجوم"), true},
+      {"owner.notifications.email", QStringLiteral("a@b.c"), true},
+  };
+  for (const Case& c : cases) {
+    auto channel = std::make_shared<testing::InMemoryPreferencesChannel>();
+    PreferencesStore store(channel);
+    store.setInt(QStringLiteral("hourlyRatePiastres"), 1000);
+    const QString key = QString::fromLatin1(c.key);
+    const QString later = QStringLiteral("reports.delivery.whatsapp.senderPhoneId");  // last in the list
+    const bool applied = applyBusinessPreferences(store, {{later, QStringLiteral("12345")}, {key, c.value}});
+    EXPECT_EQ(applied, c.accepted) << c.key;
+    EXPECT_EQ(businessPreferenceProblem(key, c.value).has_value(), !c.accepted) << c.key;
+    if (!c.accepted) {
+      EXPECT_FALSE(store.containsKey(later)) << c.key;
+      EXPECT_EQ(store.getInt(QStringLiteral("hourlyRatePiastres")), 1000) << c.key;
+    }
+  }
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ TEST(BackupMessagesTest, ProblemTextLooksTheCodeUpAndFallsBackForCodesWithoutAnE
   EXPECT_EQ(backupProblemText(QStringLiteral("FORMAT_UNKNOWN")),
             QStringLiteral("الملف الذي اخترته ليس نسخة احتياطية صالحة من Orvanta."));
   EXPECT_EQ(backupProblemText(QStringLiteral("PASSPHRASE_WRONG")), QStringLiteral("كلمة المرور غير صحيحة."));
+  // A full disk is no damaged archive; refused preferences say what was refused.
+  EXPECT_TRUE(backupProblemText(QStringLiteral("DISK_FULL")).startsWith(QStringLiteral("لا توجد مساحة كافية على القرص")));
+  EXPECT_TRUE(backupProblemText(QStringLiteral("PREFERENCE_OUT_OF_RANGE")).contains(QStringLiteral("نسبة الضريبة")));
   for (const char* code : {"PERMISSION_DENIED", "MEDIA_TOO_LARGE", "MEDIA_INVALID", "MEDIA_MISSING", "MEDIA_INCOMPLETE"}) {
     EXPECT_EQ(backupProblemText(QString::fromLatin1(code)), QStringLiteral("حدث خطأ غير متوقع. أعد المحاولة.")) << code;
   }

@@ -118,7 +118,9 @@ TEST_F(BackupServiceTest, LiveBackupWritesAnArchiveThatAnIndependentReaderAccept
   for (const auto& item : archive.manifest.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"formatVersion", "appVersion", "schemaVersion", "createdAt", "payloadSha256",
                                             "payloadBytes", "rowCounts", "kind", "preferences", "mediaCount", "mediaBytes",
-                                            "mediaEntries", "missingMedia", "missingMediaCount"}));
+                                            "mediaEntries", "missingMedia", "missingMediaCount", "manifestSha256"}));
+  // The written header is covered whole: the independent reader's own seal of it is the same.
+  EXPECT_EQ(testing::manifestLine(archive.manifest), testing::readBytes(*result.file).split('\n').front());
   EXPECT_EQ(archive.manifest["formatVersion"], 3);
   EXPECT_EQ(archive.manifest["schemaVersion"], 30);
   EXPECT_EQ(archive.manifest["createdAt"], "2026-03-14T10:30:05.000");

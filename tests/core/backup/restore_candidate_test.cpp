@@ -18,6 +18,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace orvanta {
 namespace {
@@ -290,6 +294,94 @@ TEST_F(RestoreCandidateTest, DeliveryChangesAreListedAndAppliedOnlyWhenConfirmed
     EXPECT_TRUE(has("cafeName"));
     store_->deleteMarker(*prepared.value());
   }
+}
+
+// Preferences the settings screen would refuse: the archive is refused at review, whether the
+// program wrote it (from a store an older restore had filled) or it predates the header checksum
+// and its header was edited.
+TEST_F(RestoreCandidateTest, AnArchiveWithAPreferenceOutOfRangeIsRefusedAtReview) {
+  struct Case {
+    const char* key;
+    testing::Json value;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"taxRate", 5.0, "PREFERENCE_OUT_OF_RANGE"},
+      {"taxRate", -0.5, "PREFERENCE_OUT_OF_RANGE"},
+      {"taxRate", 1e308, "PREFERENCE_OUT_OF_RANGE"},
+      {"hourlyRatePiastres", -500, "PREFERENCE_OUT_OF_RANGE"},
+      {"hourlyRatePiastres", int64_t{1} << 62, "PREFERENCE_OUT_OF_RANGE"},
+      {"owner.notifications.daily.hour", 99, "PREFERENCE_OUT_OF_RANGE"},
+      {"lowStockThreshold", -7, "PREFERENCE_OUT_OF_RANGE"},
+      {"taxRate", 1.0, "OK"},
+      {"owner.notifications.daily.hour", 23, "OK"},
+  };
+  const testing::SourceArchive clean(1, 0);
+  const QByteArray bytes = testing::readBytes(clean.archive());
+  const qsizetype split = bytes.indexOf('\n');
+  int n = 0;
+  for (const Case& c : cases) {
+    testing::Json manifest = testing::Json::parse(bytes.left(split).toStdString());
+    manifest.erase("manifestSha256");  // as an archive written before the header checksum
+    manifest["preferences"][c.key] = c.value;
+    const QString archive = folder_.file(QStringLiteral("edited-%1.qorb").arg(++n));
+    testing::writeBytes(archive, testing::archiveBytes(manifest, bytes.mid(split + 1)));
+    testing::LogCapture logs;
+    const auto attempt = await(coordinator_->review(archive, std::nullopt));
+    EXPECT_EQ(attempt.problem() ? attempt.problem()->code() : QStringLiteral("OK"), QString::fromLatin1(c.code)) << c.key;
+    if (attempt.hasValue()) await(coordinator_->discard(*attempt.value()));
+    for (const QString& entry : restoreAreaEntries(layout_)) {
+      EXPECT_FALSE(entry.startsWith(QLatin1String("staged")) || entry.startsWith(QLatin1String(".candidate"))) << entry.toStdString();
+    }
+  }
+
+  // Written by the program itself from such a store: sealed, and still refused.
+  const testing::SourceArchive written(1, 0, {}, [](PreferencesStore& p) { p.setDouble(QStringLiteral("taxRate"), 5.0); });
+  const auto attempt = await(coordinator_->review(written.archive(), std::nullopt));
+  ASSERT_NE(attempt.problem(), nullptr);
+  EXPECT_EQ(attempt.problem()->code(), QStringLiteral("PREFERENCE_OUT_OF_RANGE"));
+  // The same header edited without its checksum renewed is damaged.
+  QByteArray tampered = testing::readBytes(clean.archive());
+  const qsizetype at = tampered.indexOf("\"preferences\":{");
+  ASSERT_GT(at, 0);
+  tampered.insert(at + 15, "\"taxRate\":5.0,");
+  tampered.replace("\"preferences\":{\"taxRate\":5.0,}", "\"preferences\":{\"taxRate\":5.0}");
+  const QString edited = folder_.file(QStringLiteral("tampered.qorb"));
+  testing::writeBytes(edited, tampered);
+  EXPECT_EQ(await(coordinator_->review(edited, std::nullopt)).problem()->code(), QStringLiteral("CHECKSUM_MISMATCH"));
+}
+
+// A sound archive reviewed where the restore area has no room left says so, not that the file is
+// no backup. The restore area is a small file system of its own, filled up.
+TEST_F(RestoreCandidateTest, ReviewingOnAFullDiskSaysTheDiskIsFull) {
+  const testing::SourceArchive source(3, 1);
+  ASSERT_TRUE(QDir().mkpath(layout_.restoreDirectory()));
+  const QByteArray target = layout_.restoreDirectory().toLocal8Bit();
+  if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    QByteArray target;
+    ~Unmount() { ::umount2(target.constData(), MNT_DETACH); }
+  } unmount{target};
+  {
+    QFile filler(QDir(layout_.restoreDirectory()).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  testing::LogCapture logs;
+  const auto attempt = await(coordinator_->review(source.archive(), std::nullopt));
+  ASSERT_NE(attempt.problem(), nullptr);
+  EXPECT_EQ(attempt.problem()->code(), QStringLiteral("DISK_FULL"));
+  EXPECT_EQ(restoreAreaEntries(layout_), QStringList{QStringLiteral("filler")});
+
+  // With room again the same archive passes.
+  ASSERT_TRUE(QFile::remove(QDir(layout_.restoreDirectory()).filePath(QStringLiteral("filler"))));
+  ::umount2(target.constData(), MNT_DETACH);
+  const auto again = await(coordinator_->review(source.archive(), std::nullopt));
+  EXPECT_TRUE(again.hasValue()) << again.problem()->code().toStdString();
 }
 
 TEST_F(RestoreCandidateTest, RelaunchStartsThisProgramWithTheFlagOrAnswersFalse) {

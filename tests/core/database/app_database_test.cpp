@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/repository_operation.h"
 #include "core/database/schema.h"
+#include "core/database/sqlite/statement_rows.h"
 #include "core/database/tables/users_table.h"
 #include "core/error/exceptions.h"
 
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <future>
+#include <numeric>
 
 #include <unistd.h>
 
@@ -416,6 +418,39 @@ TEST(AppDatabase, TheLastOwnerMayLetGoOnTheWorkerItself) {
   });
   EXPECT_EQ(released.result(), 30);
   EXPECT_TRUE(watch.expired());
+}
+
+// An eachRow callback that issues more distinct statements than the cache holds: the outer
+// statement is in use throughout, so it is never finalized under the loop.
+TEST(SqliteConnection, AStatementBeingSteppedOutlivesACacheFilledFromItsOwnLoop) {
+  TempDataFolder folder;
+  SqliteConnection connection(folder.databasePath());
+  constexpr int kRows = 40;
+  constexpr int kPerRow = 20;  // 800 distinct statements in all, past the cache's 512
+  static_assert(kRows * kPerRow > static_cast<int>(SqliteConnection::kStatementCacheLimit));
+  PreparedStatement& outer = connection.statement(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i, i * 7 FROM n");
+  std::vector<int64_t> seen;
+  int64_t innerSum = 0;
+  eachRow(outer, {SqlValue(int64_t{kRows})}, [&](PreparedStatement& row) {
+    const int64_t i = row.column(0).toInt();
+    EXPECT_EQ(row.column(1).toInt(), i * 7);
+    seen.push_back(i);
+    for (int k = 0; k < kPerRow; ++k) {
+      const std::string sql = "SELECT ? + " + std::to_string((i - 1) * kPerRow + k);
+      innerSum += connection.select(sql, {SqlValue(int64_t{1})}).at(0).at(0).toInt();
+    }
+    EXPECT_LE(connection.cachedStatementCount(), SqliteConnection::kStatementCacheLimit);
+  });
+  std::vector<int64_t> expected(kRows);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(seen, expected);
+  const int64_t n = kRows * kPerRow;
+  EXPECT_EQ(innerSum, n + n * (n - 1) / 2);
+  // Reset again, the outer statement may go like any other; the cache stays usable.
+  connection.clearStatementCache();
+  EXPECT_EQ(connection.cachedStatementCount(), 0U);
+  EXPECT_EQ(connection.select("SELECT 2").at(0).at(0).toInt(), 2);
 }
 
 }  // namespace

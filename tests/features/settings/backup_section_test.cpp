@@ -1,3 +1,4 @@
+#include "core/backup/backup_messages.h"
 #include "core/backup/backup_operation_lock.h"
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_scheduler.h"
@@ -443,6 +444,15 @@ TEST_F(BackupDialogsTest, TheProblemDialogClosesWithItsButton) {
   testing::saveDialogOverWindow(&window, dialog, QStringLiteral("backup_problem_dialog"));
   QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("backup-problem-ok")), Qt::LeftButton);
   EXPECT_TRUE(closed);
+
+  // The longest texts: an archive refused for its preferences, a review on a full disk.
+  for (const char* code : {"PREFERENCE_OUT_OF_RANGE", "DISK_FULL"}) {
+    AppDialog* longer = showBackupProblemDialog(&window, backupProblemText(QString::fromLatin1(code)), [] {});
+    QApplication::processEvents();
+    testing::saveDialogOverWindow(&window, longer, QStringLiteral("backup_problem_dialog_%1").arg(QString::fromLatin1(code).toLower()));
+    longer->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(BackupDialogsTest, TheReadyDialogCannotBeDismissedAndAfterAFailedRestartHasNoButton) {

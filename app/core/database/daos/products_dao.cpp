@@ -1,6 +1,7 @@
 #include "core/database/daos/products_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/sql_like.h"
 
 namespace orvanta {
 
@@ -31,10 +32,13 @@ std::optional<ProductModel> ProductsDao::getProductByBarcode(const QString& barc
 }
 
 std::vector<ProductModel> ProductsDao::searchProducts(const QString& text) {
-  const QString pattern = QLatin1Char('%') + text.trimmed() + QLatin1Char('%');
-  return db_.products().list(
-      "WHERE is_deleted = 0 AND (lower(name) LIKE lower(?) OR (barcode IS NOT NULL AND lower(barcode) LIKE lower(?)))",
-      {pattern, pattern});
+  // LIKE reads its pattern only up to a NUL, so "a\0b" would match every name holding "a"; no
+  // stored name or barcode holds one (the product form refuses control characters).
+  if (text.contains(QChar(u'\0'))) return {};
+  const QString pattern = likeContainsPattern(text.trimmed());
+  static const std::string where = std::string("WHERE is_deleted = 0 AND (lower(name) LIKE lower(?) ") + kLikeEscapeClause +
+                                   " OR (barcode IS NOT NULL AND lower(barcode) LIKE lower(?) " + kLikeEscapeClause + "))";
+  return db_.products().list(where, {pattern, pattern});
 }
 
 int64_t ProductsDao::insertProduct(const ProductsCompanion& row) { return db_.products().insert(row).value_or(0); }

@@ -27,8 +27,9 @@ class ProductsDao {
   // Trimmed, up to ASCII letter case. Two matches are an error: the inventory feature keeps
   // barcodes unique by asking this before it saves.
   std::optional<ProductModel> getProductByBarcode(const QString& barcode);
-  // Name or barcode containing the trimmed text, up to ASCII letter case. The text is a LIKE
-  // pattern as typed: "%" and "_" act as wildcards, and a blank text lists every product.
+  // Name or barcode containing the trimmed text, up to ASCII letter case. The text is taken
+  // literally ("%" and "_" are no wildcards); a blank text lists every product, and a text
+  // holding a NUL matches none (no stored name or barcode holds one).
   std::vector<ProductModel> searchProducts(const QString& text);
   int64_t insertProduct(const ProductsCompanion& row);
   bool updateProduct(const ProductsCompanion& row);

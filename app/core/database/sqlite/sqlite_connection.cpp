@@ -10,8 +10,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr size_t kStatementCacheLimit = 512;
-
 [[noreturn]] void throwFor(sqlite3* db, int rc, const std::string& sql = {}) {
   const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
   const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -51,6 +49,7 @@ PreparedStatement::PreparedStatement(sqlite3* db, const std::string& sql, bool p
 PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
 
 void PreparedStatement::bind(int index, const SqlValue& value) {
+  inUse_ = true;
   int rc = SQLITE_OK;
   std::visit(
       [&](const auto& v) {
@@ -86,6 +85,7 @@ void PreparedStatement::bindAll(const SqlArgs& args) {
 }
 
 bool PreparedStatement::step() {
+  inUse_ = true;
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -136,6 +136,7 @@ const std::shared_ptr<const SqlRow::Columns>& PreparedStatement::columns() {
 void PreparedStatement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+  inUse_ = false;
 }
 
 SqliteConnection::SqliteConnection(const QString& path, bool readOnly) : path_(path) {
@@ -164,10 +165,20 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly) : path_(p
 
 SqliteConnection::~SqliteConnection() {
   cache_.clear();
+  recency_.clear();
   sqlite3_close_v2(db_);
 }
 
-void SqliteConnection::clearStatementCache() { cache_.clear(); }
+void SqliteConnection::clearStatementCache() {
+  for (auto it = recency_.begin(); it != recency_.end();) {
+    if ((*it)->inUse()) {
+      ++it;
+      continue;
+    }
+    cache_.erase((*it)->sql());
+    it = recency_.erase(it);
+  }
+}
 
 void SqliteConnection::noteFailure(const std::exception_ptr& error) {
   if (depth_ > 0 && !broken_ && !inTransaction()) broken_ = error;
@@ -194,13 +205,22 @@ void SqliteConnection::throwIfBroken() {
 
 PreparedStatement& SqliteConnection::statement(const std::string& sql) {
   throwIfBroken();
-  auto it = cache_.find(sql);
-  if (it != cache_.end()) return *it->second;
-  if (cache_.size() >= kStatementCacheLimit) cache_.clear();
+  if (const auto found = cache_.find(sql); found != cache_.end()) {
+    recency_.splice(recency_.begin(), recency_, found->second);
+    return **found->second;
+  }
   auto stmt = std::make_unique<PreparedStatement>(db_, sql, true, this);
-  auto& ref = *stmt;
-  cache_.emplace(sql, std::move(stmt));
-  return ref;
+  // Room is made from the least recently requested end, passing over statements in use; when
+  // every one is in use (nested loops that deep do not occur) the cache grows past its limit.
+  for (auto victim = recency_.end(); cache_.size() >= kStatementCacheLimit && victim != recency_.begin();) {
+    --victim;
+    if ((*victim)->inUse()) continue;
+    cache_.erase((*victim)->sql());
+    victim = recency_.erase(victim);
+  }
+  recency_.push_front(std::move(stmt));
+  cache_.emplace(sql, recency_.begin());
+  return *recency_.front();
 }
 
 std::vector<SqlRow> SqliteConnection::collect(PreparedStatement& stmt) {

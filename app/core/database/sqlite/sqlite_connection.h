@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,10 +69,13 @@ class PreparedStatement {
   [[nodiscard]] const std::shared_ptr<const SqlRow::Columns>& columns();
   void reset();
   [[nodiscard]] const std::string& sql() const { return sql_; }
+  // From the first bind or step until reset(): the connection's cache keeps it meanwhile.
+  [[nodiscard]] bool inUse() const { return inUse_; }
 
  private:
   sqlite3* db_;
   SqliteConnection* owner_;
+  bool inUse_ = false;
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;
   std::shared_ptr<const SqlRow::Columns> columns_;
@@ -92,6 +96,12 @@ class SqliteConnection {
   std::vector<SqlRow> select(const std::string& sql, const SqlArgs& args = {});
 
   // A cached prepared statement for `sql`; the caller binds, steps and resets it.
+  //
+  // Lifetime: the cache holds at most kStatementCacheLimit statements and, when a new one needs
+  // room, finalizes the least recently requested one that is not in use. A statement is in use
+  // from its first bind or step until its reset(), so the reference stays valid across any
+  // number of other statements issued meanwhile (an eachRow callback that runs its own queries).
+  // A statement requested but not yet bound is not protected: bind it before requesting others.
   PreparedStatement& statement(const std::string& sql);
   // Runs a prepared statement to its end and returns the rows it yields.
   std::vector<SqlRow> collect(PreparedStatement& statement);
@@ -123,7 +133,11 @@ class SqliteConnection {
   // transaction. PreparedStatement calls it for each failed step.
   void noteFailure(const std::exception_ptr& error);
 
+  // Finalizes every cached statement that is not in use.
   void clearStatementCache();
+
+  static constexpr size_t kStatementCacheLimit = 512;
+  [[nodiscard]] size_t cachedStatementCount() const { return cache_.size(); }
 
   // From any thread: the running statement fails with SQLITE_INTERRUPT, and so does every later
   // one, so a transaction in flight rolls back and nothing more is written.
@@ -134,7 +148,9 @@ class SqliteConnection {
   QString path_;
   void throwIfBroken();
 
-  std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> cache_;
+  // Most recently requested first; the map finds a statement's place in the list.
+  std::list<std::unique_ptr<PreparedStatement>> recency_;
+  std::unordered_map<std::string, std::list<std::unique_ptr<PreparedStatement>>::iterator> cache_;
   int depth_ = 0;
   std::exception_ptr broken_;
   std::atomic<bool> interrupted_{false};

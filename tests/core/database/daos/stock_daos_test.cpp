@@ -82,13 +82,15 @@ TEST_F(StockDaos, BarcodeLookupIgnoresSurroundingBlanksAndLetterCase) {
                DataMappingError);
 }
 
-TEST_F(StockDaos, SearchMatchesNameOrBarcodeAndTakesTheTextAsAPattern) {
+TEST_F(StockDaos, SearchMatchesNameOrBarcodeAndTakesTheTextLiterally) {
   seedProduct({.name = "Pepsi Can", .barcode = "6221"});
   seedProduct({.name = "شاي", .barcode = "ZX-9"});
   seedProduct({.name = "Cola 50%"});
+  seedProduct({.name = "Tea_Pot", .barcode = "A\\B"});
   seedProduct({.name = "deleted pepsi", .deleted = true});
+  const std::vector<QString> every = {"Cola 50%", "Pepsi Can", "Tea_Pot", "شاي"};
   struct Case {
-    const char* text;
+    QString text;
     std::vector<QString> found;
   };
   const std::vector<Case> cases = {
@@ -96,15 +98,24 @@ TEST_F(StockDaos, SearchMatchesNameOrBarcodeAndTakesTheTextAsAPattern) {
       {"zx-", {"شاي"}},
       {"شا", {"شاي"}},
       {"622", {"Pepsi Can"}},
-      {"", {"Cola 50%", "Pepsi Can", "شاي"}},
-      {"   ", {"Cola 50%", "Pepsi Can", "شاي"}},
-      {"_", {"Cola 50%", "Pepsi Can", "شاي"}},
+      {"", every},
+      {"   ", every},
+      // The wildcards and the escape character are plain characters of the name or barcode.
+      {"_", {"Tea_Pot"}},
+      {"%", {"Cola 50%"}},
       {"50%", {"Cola 50%"}},
+      {"a_p", {"Tea_Pot"}},
+      {"e%", {}},
+      {"a\\b", {"Tea_Pot"}},
+      {"\\", {"Tea_Pot"}},
+      {"\\%", {}},
+      // A NUL would end LIKE's pattern early; no stored text holds one.
+      {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("zzz"), {}},
+      {QString(QChar(u'\0')), {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(names(sync([&](AppDatabase& d) { return d.productsDao().searchProducts(QString::fromUtf8(c.text)); })),
-              c.found)
-        << '"' << c.text << '"';
+    EXPECT_EQ(names(sync([&](AppDatabase& d) { return d.productsDao().searchProducts(c.text); })), c.found)
+        << '"' << c.text.toStdString() << '"';
   }
 }
 

@@ -71,7 +71,21 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
   for (const auto& [params, message] : controls) {
     EXPECT_EQ(failureOf(tournaments->createTournament(params)), ValidationFailure(QString::fromUtf8(message))) << message;
   }
+  // Past the table's lengths: the field's own message, not a failed write.
+  const QString emoji = QStringLiteral("🏆");
+  const std::pair<CreateTournamentParams, const char*> lengths[] = {
+      {{QString(5000, QLatin1Char('x')), QStringLiteral("FIFA"), 8, 0, std::nullopt}, "اسم البطولة لا يتجاوز 200 حرف"},
+      {{emoji.repeated(101), QStringLiteral("FIFA"), 8, 0, std::nullopt}, "اسم البطولة لا يتجاوز 200 حرف"},
+      {{QStringLiteral("كأس"), QString(101, QLatin1Char('g')), 8, 0, std::nullopt}, "اسم اللعبة لا يتجاوز 100 حرف"},
+  };
+  for (const auto& [params, message] : lengths) {
+    EXPECT_EQ(failureOf(tournaments->createTournament(params)), ValidationFailure(QString::fromUtf8(message))) << message;
+  }
   EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments"), 0);
+  const TournamentModel longest = ok(tournaments->createTournament(
+      {emoji.repeated(100), QString(100, QLatin1Char('g')), 2, 0, std::nullopt}));
+  EXPECT_EQ(longest.name, emoji.repeated(100));
+  ASSERT_EQ(count("DELETE FROM tournaments RETURNING 1"), 1);
   const TournamentModel t =
       ok(tournaments->createTournament({QStringLiteral(" كأس الربيع "), QStringLiteral(" FIFA "), 2, 0, QStringLiteral("  ")}));
   EXPECT_EQ(t.name, QStringLiteral("كأس الربيع"));
@@ -188,9 +202,11 @@ TEST_F(TournamentRepositoryTest, NamesSeedsPhonesAndPlacesAreCheckedBeforeAnyone
                         {" seed 1 ", {}, {}, "هذا اللاعب مسجل بالفعل في البطولة"},
                         {"منى", 0, {}, "الترتيب يجب أن يبدأ من 1"},
                         {"منى", 5, {}, "الترتيب يجب أن يكون بين 1 و 4"},
-                        {"منى", 2, {}, "هذا الترتيب مستخدم بالفعل"}};
+                        {"منى", 2, {}, "هذا الترتيب مستخدم بالفعل"},
+                        {"", {}, {}, "اسم اللاعب لا يتجاوز 200 حرف"},
+                        {"منى", {}, QStringLiteral("1234567") + QString(44, QLatin1Char('-')), "رقم الهاتف لا يتجاوز 50 حرفًا"}};
   for (const Case& c : cases) {
-    RegisterParticipantParams p = player(t.id, QString::fromUtf8(c.name));
+    RegisterParticipantParams p = player(t.id, *c.name ? QString::fromUtf8(c.name) : QString(201, QLatin1Char('n')));
     p.seed = c.seed;
     p.phone = c.phone;
     EXPECT_EQ(failureOf(tournaments->registerParticipant(p)).message(), QString::fromUtf8(c.message)) << c.message;

@@ -119,8 +119,12 @@ TEST_F(TournamentsCubitTest, AnErrorOfNoKnownKindCarriesTheOperationsName) {
   const TournamentModel t = newTournament();
   auto cubit = newCubit();
   await(cubit->loadTournaments());
-  // Longer than the column allows: refused by the table layer, not by a rule.
-  EXPECT_FALSE(await(cubit->registerParticipant(player(t.id, QString(201, QLatin1Char('a'))))));
+  // A write the engine refuses for a reason no rule of the repository knows.
+  sync([](AppDatabase& d) {
+    d.execute("CREATE TEMP TRIGGER refuse_players BEFORE INSERT ON tournament_participants "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  EXPECT_FALSE(await(cubit->registerParticipant(player(t.id, QStringLiteral("لاعب جديد")))));
   ASSERT_TRUE(cubit->state().error.has_value());
   EXPECT_TRUE(cubit->state().error->startsWith(QStringLiteral("فشل تسجيل اللاعب: "))) << cubit->state().error->toStdString();
 }

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/cubit/settings_cubit.h"
 
+#include "core/backup/business_preferences.h"
 #include "core/config/preferences_store.h"
 #include "core/edition/app_edition.h"
 #include "core/error/exceptions.h"
@@ -276,7 +277,7 @@ QFuture<bool> SettingsCubit::writeSettings() {
 }
 
 QFuture<bool> SettingsCubit::updateTaxRate(double rate) {
-  if (std::isnan(rate) || rate < 0.0 || rate > 1.0) return refuse(QStringLiteral("نسبة الضريبة يجب أن تكون بين 0 و 1"));
+  if (auto problem = taxRateProblem(rate)) return refuse(*problem);
   return changeAndSave([rate](SettingsState& s) { s.taxRate = rate; });
 }
 
@@ -301,7 +302,7 @@ QFuture<bool> SettingsCubit::updatePrinterName(const QString& name) {
 QFuture<bool> SettingsCubit::updateBusinessName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (isPlaceholderLoungeName(trimmed)) return refuse(QStringLiteral("أدخل اسم المتجر"));
-  if (auto problem = controlCharactersProblem(trimmed, QStringLiteral("اسم المتجر"))) return refuse(*problem);
+  if (auto problem = businessNameProblem(trimmed)) return refuse(*problem);
   return changeAndSave([trimmed](SettingsState& s) { s.cafeName = trimmed; });
 }
 
@@ -321,7 +322,7 @@ QFuture<bool> SettingsCubit::updateOwnerNotificationSettings(bool enabled, int h
   if (enabled && trimmedEmail.isEmpty() && trimmedWhatsApp.isEmpty()) {
     return refuse(QStringLiteral("أدخل إيميل أو واتساب لإرسال التقرير اليومي"));
   }
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return refuse(QStringLiteral("وقت التقرير اليومي غير صحيح"));
+  if (auto problem = ownerReportTimeProblem(hour, minute)) return refuse(*problem);
   auto schedules = deps_.scheduledReports;
   auto clock = deps_.clock;
   return changeAndSave([&](SettingsState& s) {

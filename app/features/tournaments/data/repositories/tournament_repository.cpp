@@ -39,6 +39,12 @@ struct TournamentContext {
   throw ValidationException(QString::fromUtf8(message), QString::fromUtf8(code));
 }
 
+// The tables' length rules (counted as the table layer counts them, in UTF-16 units), refused here
+// as the field's own error rather than as a failed write.
+void refuseLongerThan(const QString& text, qsizetype limit, const char* message) {
+  if (text.size() > limit) refuseTournamentRule(message);
+}
+
 TournamentModel requireTournament(AppDatabase& d, const QString& id) {
   std::optional<TournamentModel> tournament = d.tournamentsDao().getTournamentById(id);
   if (!tournament) throw NotFoundException(QStringLiteral("البطولة غير موجودة"));
@@ -256,6 +262,8 @@ Future<TournamentModel> TournamentRepository::createTournament(const CreateTourn
     const QString game = p.game.trimmed();
     if (name.isEmpty()) refuseTournamentRule("اكتب اسم البطولة");
     if (game.isEmpty()) refuseTournamentRule("اكتب اسم اللعبة");
+    refuseLongerThan(name, 200, "اسم البطولة لا يتجاوز 200 حرف");
+    refuseLongerThan(game, 100, "اسم اللعبة لا يتجاوز 100 حرف");
     refuseControlCharacters(name, QStringLiteral("اسم البطولة"));
     refuseControlCharacters(game, QStringLiteral("اللعبة"));
     refuseControlCharacters(p.prize, QStringLiteral("الجائزة"));
@@ -300,8 +308,10 @@ Future<TournamentParticipantModel> TournamentRepository::registerParticipant(con
           const QString name = p.name.trimmed();
           if (name.isEmpty()) refuseTournamentRule("اكتب اسم اللاعب");
           if (name.size() < 2) refuseTournamentRule("اسم اللاعب يجب أن يكون حرفين على الأقل");
+          refuseLongerThan(name, 200, "اسم اللاعب لا يتجاوز 200 حرف");
           refuseControlCharacters(name, QStringLiteral("اسم اللاعب"));
           const QString phone = p.phone.value_or(QString()).trimmed();
+          refuseLongerThan(phone, 50, "رقم الهاتف لا يتجاوز 50 حرفًا");
           if (!phone.isEmpty() && !isValidPhone(phone)) refuseTournamentRule("رقم الهاتف غير صحيح");
 
           const std::vector<TournamentParticipantModel> participants = d.tournamentsDao().getParticipants(tournament.id);
