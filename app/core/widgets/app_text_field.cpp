@@ -170,7 +170,7 @@ void AppTextField::setKeyboard(Keyboard keyboard) {
   // Amounts and phone numbers are typed and read left to right ("-1", "+20"), standing at the
   // field's start like any other text.
   const bool wasFigures = isFigureEdit(edit_);
-  const bool figures = keyboard == Keyboard::decimal || keyboard == Keyboard::phone;
+  const bool figures = keyboard == Keyboard::number || keyboard == Keyboard::decimal || keyboard == Keyboard::phone;
   edit_->setProperty(kFiguresProperty, figures);
   if (figures) {
     edit_->setLayoutDirection(Qt::LeftToRight);
@@ -180,6 +180,9 @@ void AppTextField::setKeyboard(Keyboard keyboard) {
     edit_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   }
   switch (keyboard) {
+    case Keyboard::number:
+      edit_->setInputMethodHints(Qt::ImhDigitsOnly);
+      break;
     case Keyboard::decimal:
       edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
       break;

@@ -18,9 +18,9 @@ class AppTextField : public QWidget {
   Q_OBJECT
 
  public:
-  // decimal and phone fields are typed and read left to right ("-1" keeps its minus in front) at
-  // the field's start.
-  enum class Keyboard { text, decimal, phone, multiline };
+  // number (whole numbers), decimal and phone fields are typed and read left to right ("-1" keeps
+  // its minus in front) at the field's start.
+  enum class Keyboard { text, number, decimal, phone, multiline };
 
   AppTextField(const QString& key, const QString& label, QWidget* parent = nullptr);
 

@@ -169,7 +169,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
   dayButton_->setOnPressed([this] { pickDay(); });
   timeButton_ = new AppButton({}, ButtonKind::outlined);
   timeButton_->setObjectName(QStringLiteral("reservation-time"));
-  timeButton_->setAppIcon(AppIcons::history);
+  timeButton_->setAppIcon(AppIcons::schedule);
   timeButton_->setOnPressed([this] { pickTime(); });
   whenLine->addWidget(labelled(QStringLiteral("التاريخ"), dayButton_, when), 1);
   whenLine->addWidget(labelled(QStringLiteral("الوقت"), timeButton_, when), 1);
@@ -241,7 +241,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
   }
 
   notes_ = new AppTextArea(QStringLiteral("reservation-notes"), QStringLiteral("ملاحظات (اختياري)"), 3, content());
-  notes_->setHelperText(QStringLiteral("أدخل أي ملاحظات إضافية"));
+  notes_->textEdit()->setPlaceholderText(QStringLiteral("أدخل أي ملاحظات إضافية"));
   if (editing_ && editing_->notes) notes_->setText(*editing_->notes);
   column->addWidget(notes_);
 
@@ -403,8 +403,7 @@ void CreateReservationDialog::refreshControls() {
   nameRow_->setVisible(!customer_);
   const SessionPricingState& s = pricing_->state();
   submit_->setEnabled(!submitting_ && !s.isLoading && s.selected() != nullptr);
-  submit_->setText(submitting_ ? QStringLiteral("جاري الحفظ...")
-                               : editing_ ? QStringLiteral("حفظ التغييرات") : QStringLiteral("إنشاء الحجز"));
+  submit_->setBusy(submitting_);
   cancel_->setEnabled(!submitting_);
   closeButton()->setEnabled(!submitting_);
   picker_->setEnabled(!submitting_);
