@@ -388,7 +388,6 @@ TEST_F(ReservationsScreenTest, TheBookingFormChecksItsFieldsAndSendsWhatTheOpera
   EXPECT_TRUE(dialog->submitButton()->isBusy());
   EXPECT_FALSE(dialog->submitButton()->isEnabled());
   EXPECT_EQ(dialog->submitButton()->text(), QStringLiteral("إنشاء الحجز"));
-  testing::saveDialogScreenshot(dialog, QStringLiteral("reservation_create_dialog_sending"));
   ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return count("SELECT COUNT(*) FROM reservations") == 3; }));
   settle();
   const auto rows = sync([&](AppDatabase& d) { return d.reservations().list("ORDER BY julianday(reservation_time)"); });

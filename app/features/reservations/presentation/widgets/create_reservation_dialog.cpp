@@ -408,6 +408,12 @@ void CreateReservationDialog::refreshControls() {
   closeButton()->setEnabled(!submitting_);
   picker_->setEnabled(!submitting_);
   if (resource_) resource_->setEnabled(!submitting_);
+  // The option drop-down and the retry are drawn by renderPricing; a send that starts or ends
+  // after they were drawn turns them off or on again here.
+  for (QComboBox* options : pricingBox_->findChildren<QComboBox*>()) options->setEnabled(!submitting_);
+  if (auto* retry = pricingBox_->findChild<AppButton*>(QStringLiteral("reservation-pricing-retry"))) {
+    retry->setEnabled(!submitting_);
+  }
 }
 
 void CreateReservationDialog::pickDay() {
