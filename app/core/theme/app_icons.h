@@ -69,6 +69,11 @@ inline constexpr AppIcon fileUpload{0xe2c6};
 inline constexpr AppIcon contentCopy{0xe14d};
 inline constexpr AppIcon description{0xe873};
 inline constexpr AppIcon save{0xe161};
+inline constexpr AppIcon eventBusy{0xe615};
+inline constexpr AppIcon schedule{0xe8b5};  // a clock face
+inline constexpr AppIcon personOff{0xe510};
+inline constexpr AppIcon cancel{0xe5c9};  // a cross in a filled circle
+inline constexpr AppIcon accountTree{0xe97a};  // a small tree of boxes
 
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.

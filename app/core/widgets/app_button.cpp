@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/bidi_numbers.h"
+#include "core/widgets/feedback.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -44,6 +45,28 @@ void AppButton::setOnPressed(std::function<void()> action) {
   setEnabled(static_cast<bool>(action_));
 }
 
+void AppButton::setBusy(bool busy) {
+  if (busy == isBusy()) return;
+  if (busy) {
+    const int size = qMin(16, metrics_.height - 8);
+    auto* spinner = new Spinner(size, 2, this);
+    spinner->setColor(Qt::white);
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    busy_ = spinner;
+    busy_->move((width() - size) / 2, (height() - size) / 2);
+    busy_->show();
+  } else {
+    delete busy_;
+    busy_ = nullptr;
+  }
+  update();
+}
+
+void AppButton::resizeEvent(QResizeEvent* event) {
+  if (busy_) busy_->move((width() - busy_->width()) / 2, (height() - busy_->height()) / 2);
+  QAbstractButton::resizeEvent(event);
+}
+
 void AppButton::setMetrics(const Metrics& metrics) {
   metrics_ = metrics;
   updateGeometry();
@@ -55,6 +78,8 @@ QFont AppButton::labelFont() const {
 }
 
 ControlState AppButton::controlState() const {
+  // A busy button is off but keeps its own colours, so its white spinner stays readable.
+  if (busy_) return {true, false, false, false};
   return {isEnabled(), hovered_, isDown(), hasFocus()};
 }
 
@@ -74,6 +99,7 @@ QSize AppButton::minimumSizeHint() const {
 
 void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
   AppTheme::paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
+  if (busy_) return;
   const QFont font = labelFont();
   const QFontMetricsF fm(font);
   const qreal available = width() - 2.0 * metrics_.sidePadding;

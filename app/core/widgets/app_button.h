@@ -25,6 +25,9 @@ class AppButton : public QAbstractButton {
   [[nodiscard]] AppIcon appIcon() const { return icon_; }
   // Runs `action` on every click; an empty action disables the button.
   void setOnPressed(std::function<void()> action);
+  // While busy a small white spinner takes the label's place; the button keeps its size.
+  void setBusy(bool busy);
+  [[nodiscard]] bool isBusy() const { return busy_ != nullptr; }
 
   // The colours of the current state (what paintEvent draws).
   [[nodiscard]] ControlColors appearance() const;
@@ -50,6 +53,7 @@ class AppButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // The state passed to the theme; subclasses with their own colours use it.
   [[nodiscard]] ControlState controlState() const;
   void paintContent(QPainter& painter, const ControlColors& colors);
@@ -61,6 +65,7 @@ class AppButton : public QAbstractButton {
   Metrics metrics_;
   std::function<void()> action_;
   bool hovered_ = false;
+  QWidget* busy_ = nullptr;
 };
 
 enum class ActionPillVariant { primary, secondary };

@@ -118,7 +118,7 @@ void CompactErrorMessage::paintEvent(QPaintEvent*) {
                        {AppColors::dangerTint, {}, AppColors::withOpacity(AppColors::danger, 0.3), 1});
 }
 
-Spinner::Spinner(int size, qreal stroke, QWidget* parent) : QWidget(parent), stroke_(stroke) {
+Spinner::Spinner(int size, qreal stroke, QWidget* parent) : QWidget(parent), stroke_(stroke), color_(AppColors::ink) {
   setFixedSize(size, size);
   animation_ = new QVariantAnimation(this);
   animation_->setStartValue(0.0);
@@ -129,6 +129,11 @@ Spinner::Spinner(int size, qreal stroke, QWidget* parent) : QWidget(parent), str
 }
 
 Spinner::~Spinner() { animation_->stop(); }
+
+void Spinner::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
 
 void Spinner::showEvent(QShowEvent* event) {
   if (!reducedMotion()) animation_->start();
@@ -145,7 +150,7 @@ void Spinner::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal inset = stroke_ / 2 + 1;
   const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  QPen pen(AppColors::ink, stroke_);
+  QPen pen(color_, stroke_);
   pen.setCapStyle(Qt::RoundCap);
   painter.setPen(pen);
   const double angle = animation_->currentValue().toDouble();

@@ -80,6 +80,8 @@ class Spinner : public QWidget {
  public:
   explicit Spinner(int size = 28, qreal stroke = 2.5, QWidget* parent = nullptr);
   ~Spinner() override;
+  // The ring's colour; `ink` unless set (white on a filled button).
+  void setColor(const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -88,6 +90,7 @@ class Spinner : public QWidget {
 
  private:
   qreal stroke_;
+  QColor color_;
   QVariantAnimation* animation_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/day_calendar.h"
+#include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/orvanta_brand.h"
 #include "core/widgets/page_header.h"
@@ -291,6 +292,32 @@ TEST(AppButton, FocusDrawsTheAccentRing) {
   button->setFocus(Qt::TabFocusReason);
   EXPECT_DOUBLE_EQ(button->appearance().borderWidth, 1.5);
   EXPECT_EQ(button->appearance().border, AppColors::accent);
+}
+
+TEST(AppButton, ABusyButtonKeepsItsSizeAndColoursAndShowsASpinnerInPlaceOfItsLabel) {
+  int taps = 0;
+  AppButton button(QStringLiteral("إنشاء الحجز"), ButtonKind::filled);
+  button.setOnPressed([&] { ++taps; });
+  showAndSettle(&button);
+  const QSize size = button.size();
+
+  button.setBusy(true);
+  button.setEnabled(false);
+  auto* spinner = button.findChild<Spinner*>();
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_TRUE(QRect(QPoint(), button.size()).contains(spinner->geometry()));
+  EXPECT_EQ(button.size(), size);
+  EXPECT_EQ(button.text(), QStringLiteral("إنشاء الحجز"));
+  EXPECT_EQ(button.appearance().background, AppColors::ink);  // off, but not greyed under the white ring
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(taps, 0);
+
+  button.setBusy(false);
+  button.setEnabled(true);
+  EXPECT_EQ(button.findChild<Spinner*>(), nullptr);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
 }
 
 TEST(AppSegmentedControl, SelectsByValueAndReportsEveryTap) {

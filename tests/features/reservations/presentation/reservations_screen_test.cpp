@@ -109,6 +109,7 @@ TEST_F(ReservationsScreenTest, AnEmptyDayShowsZeroCountsAndTheCalendarSitsBeside
   EXPECT_EQ(calendarPanel->mapTo(&window, QPoint()).y(), dayPanel->mapTo(&window, QPoint()).y());
   // Right to left: the calendar is on the leading (right) side.
   EXPECT_GT(calendarPanel->mapTo(&window, QPoint()).x(), dayPanel->mapTo(&window, QPoint()).x());
+  saveScreenshot(&window, "reservations_empty_day_1200");
 }
 
 TEST_F(ReservationsScreenTest, TomorrowIsTheNextCalendarDayAtTheSameWallTimeAndLoadsItsMonth) {
@@ -302,6 +303,7 @@ TEST_F(ReservationsScreenTest, TheDetailsOfferTheActionsTheBookingsStateAllows) 
     (void)QTest::qWaitFor([&] { return actionKeys(dialog) == c.actions; });
     EXPECT_EQ(actionKeys(dialog), c.actions) << c.name;
     if (c.id == waiting) testing::saveDialogScreenshot(dialog, QStringLiteral("reservation_details_waitlisted"));
+    if (c.id == started) testing::saveDialogScreenshot(dialog, QStringLiteral("reservation_details_begun"));
     dialog->dismiss();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -376,8 +378,16 @@ TEST_F(ReservationsScreenTest, TheBookingFormChecksItsFieldsAndSendsWhatTheOpera
   dialog->setDuration(90);
   dialog->setWeekly(true);
   dialog->setWeeks(3);
+  auto* notes = find<QPlainTextEdit>(QStringLiteral("reservation-notes"));
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->placeholderText(), QStringLiteral("أدخل أي ملاحظات إضافية"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("reservation_create_dialog"));
   dialog->submit();
+  // While the request runs the main button keeps its size and label and shows a spinner instead.
+  EXPECT_TRUE(dialog->isSubmitting());
+  EXPECT_TRUE(dialog->submitButton()->isBusy());
+  EXPECT_FALSE(dialog->submitButton()->isEnabled());
+  EXPECT_EQ(dialog->submitButton()->text(), QStringLiteral("إنشاء الحجز"));
   ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return count("SELECT COUNT(*) FROM reservations") == 3; }));
   settle();
   const auto rows = sync([&](AppDatabase& d) { return d.reservations().list("ORDER BY julianday(reservation_time)"); });

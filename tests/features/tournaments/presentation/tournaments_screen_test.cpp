@@ -145,6 +145,11 @@ TEST_F(TournamentsScreenTest, WithoutTournamentsItInvitesToCreateOneAndTheDialog
   TournamentDialog* dialog = screen->openNewTournament();
   EXPECT_EQ(testing::textFieldOf(dialog, QStringLiteral("tournament-game"))->text(), QStringLiteral("FIFA"));
   EXPECT_EQ(testing::textFieldOf(dialog, QStringLiteral("tournament-max-players"))->text(), QStringLiteral("8"));
+  // The count takes whole numbers and opens the number keyboard; the fee the decimal one.
+  EXPECT_EQ(testing::textFieldOf(dialog, QStringLiteral("tournament-max-players"))->lineEdit()->inputMethodHints(),
+            Qt::ImhDigitsOnly);
+  EXPECT_EQ(testing::textFieldOf(dialog, QStringLiteral("tournament-entry-fee"))->lineEdit()->inputMethodHints(),
+            Qt::ImhFormattedNumbersOnly);
   setField(dialog, QStringLiteral("tournament-name"), QStringLiteral("ك"));
   dialog->submit();
   EXPECT_EQ(errorOf(dialog, QStringLiteral("tournament-name")), QStringLiteral("اكتب ٢ حروف على الأقل"));

@@ -26,7 +26,7 @@ int64_t wholeMinutes(std::chrono::microseconds duration) { return duration.count
 void PrintTo(const Reservation& r, std::ostream* os) {
   *os << "Reservation{" << r.id.toStdString() << ", resource " << r.resourceId.toStdString() << ", "
       << r.reservationTime.toDisplayText().toStdString() << " for " << r.estimatedDuration.count() / 1'000'000
-      << " s, " << reservationStatusName(r.status).toStdString();
+      << " s, " << reservationStatusLogText(r.status).toStdString();
   if (r.waitlistRank) *os << ", waitlist " << *r.waitlistRank;
   *os << "}";
 }

@@ -18,4 +18,8 @@ QString reservationStatusName(ReservationStatus status) {
   return QStringLiteral("pending");
 }
 
+QString reservationStatusLogText(ReservationStatus status) {
+  return QStringLiteral("ReservationStatus.") + reservationStatusName(status);
+}
+
 }  // namespace orvanta

@@ -10,5 +10,7 @@ namespace orvanta {
 enum class ReservationStatus { Pending, Confirmed, NoShow, Cancelled, Completed };
 
 [[nodiscard]] QString reservationStatusName(ReservationStatus status);
+// The form written to logs: "ReservationStatus." and the name.
+[[nodiscard]] QString reservationStatusLogText(ReservationStatus status);
 
 }  // namespace orvanta

@@ -221,7 +221,7 @@ QWidget* ReservationsScreen::buildDayPanel(bool scrolls) {
   column->addLayout(titleRow);
   const std::vector<Reservation> day = dayBookings();
   if (day.empty()) {
-    auto* empty = new EmptyState(AppIcons::event, QStringLiteral("لا توجد حجوزات لهذا اليوم"), {}, nullptr, panel);
+    auto* empty = new EmptyState(AppIcons::eventBusy, QStringLiteral("لا توجد حجوزات لهذا اليوم"), {}, nullptr, panel);
     empty->setObjectName(QStringLiteral("reservations-empty"));
     empty->setMinimumHeight(200);
     column->addWidget(empty, 1);

@@ -169,7 +169,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
   dayButton_->setOnPressed([this] { pickDay(); });
   timeButton_ = new AppButton({}, ButtonKind::outlined);
   timeButton_->setObjectName(QStringLiteral("reservation-time"));
-  timeButton_->setAppIcon(AppIcons::history);
+  timeButton_->setAppIcon(AppIcons::schedule);
   timeButton_->setOnPressed([this] { pickTime(); });
   whenLine->addWidget(labelled(QStringLiteral("التاريخ"), dayButton_, when), 1);
   whenLine->addWidget(labelled(QStringLiteral("الوقت"), timeButton_, when), 1);
@@ -241,7 +241,7 @@ CreateReservationDialog::CreateReservationDialog(std::vector<Resource> resources
   }
 
   notes_ = new AppTextArea(QStringLiteral("reservation-notes"), QStringLiteral("ملاحظات (اختياري)"), 3, content());
-  notes_->setHelperText(QStringLiteral("أدخل أي ملاحظات إضافية"));
+  notes_->textEdit()->setPlaceholderText(QStringLiteral("أدخل أي ملاحظات إضافية"));
   if (editing_ && editing_->notes) notes_->setText(*editing_->notes);
   column->addWidget(notes_);
 
@@ -403,12 +403,17 @@ void CreateReservationDialog::refreshControls() {
   nameRow_->setVisible(!customer_);
   const SessionPricingState& s = pricing_->state();
   submit_->setEnabled(!submitting_ && !s.isLoading && s.selected() != nullptr);
-  submit_->setText(submitting_ ? QStringLiteral("جاري الحفظ...")
-                               : editing_ ? QStringLiteral("حفظ التغييرات") : QStringLiteral("إنشاء الحجز"));
+  submit_->setBusy(submitting_);
   cancel_->setEnabled(!submitting_);
   closeButton()->setEnabled(!submitting_);
   picker_->setEnabled(!submitting_);
   if (resource_) resource_->setEnabled(!submitting_);
+  // The option drop-down and the retry are drawn by renderPricing; a send that starts or ends
+  // after they were drawn turns them off or on again here.
+  for (QComboBox* options : pricingBox_->findChildren<QComboBox*>()) options->setEnabled(!submitting_);
+  if (auto* retry = pricingBox_->findChild<AppButton*>(QStringLiteral("reservation-pricing-retry"))) {
+    retry->setEnabled(!submitting_);
+  }
 }
 
 void CreateReservationDialog::pickDay() {

@@ -157,7 +157,7 @@ CancelReservationDialog::CancelReservationDialog(const Reservation& reservation,
   content()->layout()->addWidget(detailRow(QStringLiteral("الهاتف"), phone, 64, content()));
   reason_ = new AppTextArea(QStringLiteral("cancel-reservation-reason"), QStringLiteral("سبب الإلغاء (اختياري)"), 3,
                             content());
-  reason_->setHelperText(QStringLiteral("أدخل سبب إلغاء الحجز"));
+  reason_->textEdit()->setPlaceholderText(QStringLiteral("أدخل سبب إلغاء الحجز"));
   content()->layout()->addWidget(reason_);
 
   confirm_ = dialogButton(QStringLiteral("cancel-reservation-confirm"), QStringLiteral("تأكيد الإلغاء"),
@@ -173,7 +173,7 @@ CancelReservationDialog::CancelReservationDialog(const Reservation& reservation,
 void CancelReservationDialog::setBusy(bool busy) {
   busy_ = busy;
   confirm_->setEnabled(!busy);
-  confirm_->setText(busy ? QStringLiteral("جاري الإلغاء...") : QStringLiteral("تأكيد الإلغاء"));
+  confirm_->setBusy(busy);
   back_->setEnabled(!busy);
   reason_->setEnabled(!busy);
 }
@@ -412,7 +412,7 @@ void ReservationDetailsDialog::rebuild() {
   }
   if (!started && reservation_.isActive() && now > reservation_.reservationTime) {
     auto* b = dialogButton(QStringLiteral("reservation-details-no-show"), QStringLiteral("لم يحضر"),
-                           ButtonKind::outlined, AppIcons::person);
+                           ButtonKind::outlined, AppIcons::personOff);
     b->setOnPressed([this] { markNoShow(); });
     b->setEnabled(!busy_);
     actions << b;
@@ -433,7 +433,7 @@ void ReservationDetailsDialog::rebuild() {
     gap->setFixedWidth(16);
     actions << gap;
     auto* b = dialogButton(QStringLiteral("reservation-details-cancel"), QStringLiteral("إلغاء الحجز"),
-                           ButtonKind::text, AppIcons::close);
+                           ButtonKind::text, AppIcons::cancel);
     b->setDestructive(true);
     b->setOnPressed([this] { cancelReservation(); });
     b->setEnabled(!busy_);

@@ -403,7 +403,7 @@ QWidget* TournamentsScreen::buildSummary() {
   auto* bracket = new AppButton(s.matches.empty() ? QStringLiteral("إنشاء الشجرة") : QStringLiteral("إعادة الشجرة"),
                                 ButtonKind::outlined, buttons);
   bracket->setObjectName(QStringLiteral("tournament-bracket"));
-  bracket->setAppIcon(AppIcons::gridView);
+  bracket->setAppIcon(AppIcons::accountTree);
   const QString id = t.id;
   bracket->setOnPressed([this, id] { (void)cubit_->generateBracket(id); });
   bracket->setEnabled(!s.isSubmitting && registered >= 2);

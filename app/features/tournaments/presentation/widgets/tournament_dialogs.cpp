@@ -89,7 +89,10 @@ namespace {
 
 AppTextField* tournamentField(const QString& key, const QString& label, QWidget* parent, bool digitsOnly = false) {
   auto* field = new AppTextField(key, label, parent);
-  if (digitsOnly) field->lineEdit()->setValidator(&NumericInput::wholeNumber());
+  if (digitsOnly) {
+    field->setKeyboard(AppTextField::Keyboard::number);
+    field->lineEdit()->setValidator(&NumericInput::wholeNumber());
+  }
   return field;
 }
 
@@ -290,7 +293,7 @@ ScoreDialog::ScoreDialog(std::shared_ptr<TournamentsCubit> cubit, const Tourname
     payout->setMaxLines(0);
     column->addWidget(payout);
   }
-  save_ = formButton(QStringLiteral("score-save"), QStringLiteral("حفظ"), ButtonKind::filled, AppIcons::check);
+  save_ = formButton(QStringLiteral("score-save"), QStringLiteral("حفظ"), ButtonKind::filled, AppIcons::save);
   save_->setOnPressed([this] { submit(); });
   auto* cancel = formButton(QStringLiteral("score-cancel"), QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel->setOnPressed([this] { dismiss(); });

@@ -17,6 +17,7 @@ TEST(ReservationMapper, ReadsTheStoredNamesAndTheOlderNoShowSpelling) {
                                                              {"completed", ReservationStatus::Completed}};
   for (const auto& [name, status] : names) {
     EXPECT_EQ(reservationStatusName(status), name);
+    EXPECT_EQ(reservationStatusLogText(status), QStringLiteral("ReservationStatus.") + QString::fromLatin1(name));
     EXPECT_EQ(ReservationMapper::statusFromString(QString::fromLatin1(name)), status) << name;
   }
   EXPECT_EQ(ReservationMapper::statusFromString("no_show"), ReservationStatus::NoShow);
