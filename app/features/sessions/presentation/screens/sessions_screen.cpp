@@ -17,6 +17,7 @@
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/resources/presentation/screens/resource_labels.h"
+#include "features/receipts/presentation/receipt_print_notice.h"
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
@@ -240,9 +241,13 @@ void SessionsScreen::openStart(std::vector<Resource> resources) {
 }
 
 void SessionsScreen::openEnd(const Session& session) {
-  showEndSessionDialog(this, cubit_, dialogs_, session, user_, clock_, [self = QPointer(this)](bool ended) {
-    if (self && ended) showSuccessMessage(self, QStringLiteral("تم إنهاء الجلسة بنجاح"));
-  });
+  showEndSessionDialog(this, cubit_, dialogs_, session, user_, clock_,
+                       [self = QPointer(this), id = session.id](bool ended) {
+                         if (!self || !ended) return;
+                         showSuccessMessage(self, QStringLiteral("تم إنهاء الجلسة بنجاح"));
+                         watchReceiptPrint(self, self->dialogs_.receipts, QStringLiteral("session"), id,
+                                           QStringLiteral("تم إنهاء الجلسة، لكن تعذرت طباعة الإيصال"));
+                       });
 }
 
 void SessionsScreen::openVoid(const Session& session) {
@@ -254,12 +259,23 @@ void SessionsScreen::openVoid(const Session& session) {
 void SessionsScreen::openHistory() {
   if (!user_) return;
   showSettlementHistoryDialog(this, dialogs_.newSettlementHistory(), user_->id,
-                              [newCorrection = dialogs_.newSettlementCorrection](
+                              [newCorrection = dialogs_.newSettlementCorrection, receipts = dialogs_.receipts](
                                   QWidget* context, const QString& actorId, const QString& sessionId,
                                   const SettlementCorrectionSummary& summary,
                                   std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-                                showSettlementCorrectionDialog(context, newCorrection(), actorId, sessionId, summary,
-                                                               std::move(done));
+                                // The history that asked for the correction says so when its
+                                // receipt then fails to print.
+                                QPointer<QWidget> history(context);
+                                showSettlementCorrectionDialog(
+                                    context, newCorrection(), actorId, sessionId, summary,
+                                    [done = std::move(done), history,
+                                     receipts](std::optional<SettlementCorrectionResult> result) {
+                                      if (done) done(result);
+                                      if (!result || !history) return;
+                                      watchReceiptPrint(history, receipts, QStringLiteral("settlement_correction"),
+                                                        result->correction.id,
+                                                        QStringLiteral("تم تسجيل التصحيح، لكن تعذرت طباعة الإيصال"));
+                                    });
                               });
 }
 
