@@ -78,8 +78,10 @@ void MessageBar::setAction(const QString& label, const QString& key, std::functi
     if (action) action();
   }, {}, ActionPillVariant::secondary, this);
   button->setObjectName(key);
-  layout()->addWidget(button);
-  static_cast<QHBoxLayout*>(layout())->setAlignment(button, Qt::AlignVCenter);
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->setStretchFactor(text_, 1);
+  row->addSpacing(12);
+  row->addWidget(button, 0, Qt::AlignVCenter);
   timer_->start(kActionDurationMs);
   place();
 }
