@@ -259,24 +259,7 @@ void SessionsScreen::openVoid(const Session& session) {
 void SessionsScreen::openHistory() {
   if (!user_) return;
   showSettlementHistoryDialog(this, dialogs_.newSettlementHistory(), user_->id,
-                              [newCorrection = dialogs_.newSettlementCorrection, receipts = dialogs_.receipts](
-                                  QWidget* context, const QString& actorId, const QString& sessionId,
-                                  const SettlementCorrectionSummary& summary,
-                                  std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-                                // The history that asked for the correction says so when its
-                                // receipt then fails to print.
-                                QPointer<QWidget> history(context);
-                                showSettlementCorrectionDialog(
-                                    context, newCorrection(), actorId, sessionId, summary,
-                                    [done = std::move(done), history,
-                                     receipts](std::optional<SettlementCorrectionResult> result) {
-                                      if (done) done(result);
-                                      if (!result || !history) return;
-                                      watchReceiptPrint(history, receipts, QStringLiteral("settlement_correction"),
-                                                        result->correction.id,
-                                                        QStringLiteral("تم تسجيل التصحيح، لكن تعذرت طباعة الإيصال"));
-                                    });
-                              });
+                              correctionDialogCorrector(dialogs_.newSettlementCorrection, dialogs_.receipts));
 }
 
 void SessionsScreen::pause(const QString& sessionId) { runToggle(sessionId, true); }
