@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 
 #include <QEvent>
@@ -66,6 +67,24 @@ MessageBar* MessageBar::current(QWidget* anchor) {
 QString MessageBar::text() const { return text_->text(); }
 
 void MessageBar::setDuration(int ms) { timer_->start(ms); }
+
+void MessageBar::setAction(const QString& label, const QString& key, std::function<void()> action) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  QPointer<MessageBar> self(this);
+  auto* button = new ActionPill(label, [self, action = std::move(action)] {
+    if (!self) return;
+    self->hide();
+    self->deleteLater();
+    if (action) action();
+  }, {}, ActionPillVariant::secondary, this);
+  button->setObjectName(key);
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->setStretchFactor(text_, 1);
+  row->addSpacing(12);
+  row->addWidget(button, 0, Qt::AlignVCenter);
+  timer_->start(kActionDurationMs);
+  place();
+}
 
 void MessageBar::setBottomInset(int pixels) {
   bottomInset_ = pixels;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 class QTimer;
@@ -18,12 +19,14 @@ enum class MessageKind { info, success, failure };
 // The floating message every screen shows after an action: white text on the kind's colour
 // (ink for information, green for a success, red for a failure), centred at the bottom of the
 // window for four seconds, above a dialog's action row or a shell's bottom navigation. It takes
-// no click: what is under it stays usable. A new message replaces the one shown. Its key is
-// "message-bar".
+// no click: what is under it stays usable, unless it carries an action of its own. A new message
+// replaces the one shown. Its key is "message-bar".
 class MessageBar : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kDurationMs = 4000;
+  // How long a bar with an action stays, so the cashier has time to reach for it.
+  static constexpr int kActionDurationMs = 12000;
 
   // Shows `text` over the window of `anchor`. The bar belongs to that window.
   static MessageBar* show(QWidget* anchor, const QString& text, MessageKind kind = MessageKind::info);
@@ -34,6 +37,9 @@ class MessageBar : public QWidget {
   [[nodiscard]] MessageKind kind() const { return kind_; }
   // Shows the bar for `ms` from now instead of the default four seconds (a short notice).
   void setDuration(int ms);
+  // A button at the end of the bar, keyed `key`: the bar then takes clicks and stays for
+  // kActionDurationMs; a press closes the bar and runs `action`.
+  void setAction(const QString& label, const QString& key, std::function<void()> action);
   // Keeps `pixels` free under the bar (above a bar of controls at the window's bottom).
   void setBottomInset(int pixels);
   [[nodiscard]] QColor backgroundColor() const;

@@ -1,3 +1,4 @@
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/purchasing_cubits_fixture.h"
 
 #include "support/time_zone.h"
@@ -302,6 +303,51 @@ TEST_F(PurchasingCubitsTest, aCashPaymentWithoutAShiftHintsAndIsResentWithItsKey
   await(unknown->load());
   EXPECT_EQ(unknown->state().errorCode, QStringLiteral("SUPPLIER_NOT_FOUND"));
   EXPECT_FALSE(unknown->state().statement.has_value());
+}
+
+// A write that moves what a supplier is owed, made on any holder, reads the supplier list and
+// that supplier's statement again (the payment dialog's due amount is the statement's), and no
+// other supplier's statement.
+TEST_F(PurchasingCubitsTest, aWriteThatMovesABalanceReloadsEveryHolderThatShowsIt) {
+  auto events = std::make_shared<PurchasingBalanceEvents>();
+  const QString id = supplier();
+  const QString other = supplier(QStringLiteral("Delta Trading"));
+  const PurchaseInvoice ordered = invoice(id, {{product(), 5, 100}});
+  PurchaseInvoicesCubit invoices(admin, invoiceUseCases());
+  invoices.announceBalancesTo(events);
+  SuppliersCubit suppliers(admin, supplierUseCases());
+  suppliers.followBalances(events);
+  auto statement = statementOf(id);
+  statement->followBalances(events);
+  auto otherStatement = statementOf(other);
+  otherStatement->followBalances(events);
+  await(invoices.load());
+  await(suppliers.load());
+  await(statement->load());
+  await(otherStatement->load());
+  const auto listed = [&] {
+    for (const SupplierWithBalance& entry : suppliers.state().suppliers) {
+      if (entry.supplier.id == id) return entry.balancePiastres();
+    }
+    return int64_t(-1);
+  };
+  const auto owed = [&] {
+    const auto& s = statement->state();
+    return s.statement && !s.isLoading ? s.statement->balancePiastres() : int64_t(-1);
+  };
+  ASSERT_EQ(owed(), 0);
+  watched->reads.clear();
+
+  ASSERT_TRUE(await(invoices.receiveGoods(ordered.id, {{ordered.lines[0].id, 5}})).has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return owed() == 500 && listed() == 500; }, 5000)) << owed() << " " << listed();
+  EXPECT_EQ(std::count(watched->reads.begin(), watched->reads.end(), QStringLiteral("statement:") + other), 0);
+
+  // A payment from the statement reaches the list, and the statement reads itself once.
+  watched->reads.clear();
+  ASSERT_TRUE(await(statement->recordPayment(200, SupplierPaymentMethod::bankTransfer, std::nullopt)));
+  EXPECT_EQ(owed(), 300);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == 300; }, 5000)) << listed();
+  EXPECT_EQ(std::count(watched->reads.begin(), watched->reads.end(), QStringLiteral("statement:") + id), 1);
 }
 
 // ---- purchases summary ----

@@ -16,11 +16,17 @@
 #include "features/pos/presentation/cubit/returns_cubit.h"
 #include "features/pos/presentation/pages/pos_screen.h"
 #include "features/pos/presentation/screens/returns_screen.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/users/presentation/cubit/auth_cubit.h"
 
 namespace orvanta {
 
 namespace {
+
+// The dispatcher that tells a screen how its receipt printed; none where printing is not set up.
+std::shared_ptr<ReceiptPrintDispatcher> receiptsOf(ServiceRegistry& r) {
+  return r.isRegistered<ReceiptPrintDispatcher>() ? r.get<ReceiptPrintDispatcher>() : nullptr;
+}
 
 QWidget* buildReturnsPage(AppRouter& router, ServiceRegistry& r) {
   ReturnsCubit::Dependencies deps;
@@ -35,7 +41,8 @@ QWidget* buildReturnsPage(AppRouter& router, ServiceRegistry& r) {
   deps.allowEmployeeReturns = r.get<PreferencesStore>()->getBool(QStringLiteral("returns.allowEmployeeReturns")).value_or(false);
   std::function<void()> back;
   if (router.canPop()) back = [&router] { router.pop(); };
-  auto* screen = new ReturnsScreen(std::make_shared<ReturnsCubit>(std::move(deps)), std::move(back));
+  auto* screen = new ReturnsScreen(std::make_shared<ReturnsCubit>(std::move(deps)), std::move(back),
+                                   receiptsOf(r));
   QWidget* page = AppPageFrame::aroundScreen(router, screen);
   page->setObjectName(QStringLiteral("page-returns"));
   return page;
@@ -51,7 +58,8 @@ void registerPosPresentationDependencies(ServiceRegistry& registry) {
         r.get<TaxPolicy>()->storedFraction());
   });
   AppRouter::setPageBuilder(AppRoutes::pos, [&registry](const RouteMatch&, AppRouter& router) {
-    return buildPosPage(router, registry.get<PosCubit>(), registry.get<AuthCubit>()->state().user);
+    return buildPosPage(router, registry.get<PosCubit>(), registry.get<AuthCubit>()->state().user,
+                        receiptsOf(registry));
   });
   AppRouter::setPageBuilder(AppRoutes::returns, [&registry](const RouteMatch&, AppRouter& router) {
     return buildReturnsPage(router, registry);

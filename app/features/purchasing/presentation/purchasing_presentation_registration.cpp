@@ -8,6 +8,7 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/presentation/cubit/purchases_summary_cubit.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
 #include "features/purchasing/presentation/cubit/suppliers_cubit.h"
@@ -63,28 +64,39 @@ void registerPurchasingPageBuilders(ServiceRegistry& registry) {
 
 void registerPurchasingPresentationDependencies(ServiceRegistry& registry) {
   registerPurchasingPageBuilders(registry);
+  // Every holder below hears of the writes that move a supplier's balance, wherever they were made.
+  registry.registerLazySingleton<PurchasingBalanceEvents>(
+      [](ServiceRegistry&) { return std::make_shared<PurchasingBalanceEvents>(); });
   registry.registerFactory<SuppliersCubit>([](ServiceRegistry& r) {
-    return std::make_shared<SuppliersCubit>(
+    auto cubit = std::make_shared<SuppliersCubit>(
         resolvePurchasingActorId(r), SuppliersCubit::UseCases{r.get<ListSuppliers>(), r.get<CreateSupplier>(),
                                                               r.get<UpdateSupplier>(), r.get<DeactivateSupplier>()});
+    cubit->followBalances(r.get<PurchasingBalanceEvents>());
+    return cubit;
   });
   registry.registerFactory<PurchaseInvoicesCubit>([](ServiceRegistry& r) {
-    return std::make_shared<PurchaseInvoicesCubit>(
+    auto cubit = std::make_shared<PurchaseInvoicesCubit>(
         resolvePurchasingActorId(r),
         PurchaseInvoicesCubit::UseCases{r.get<ListPurchaseInvoices>(), r.get<ListSuppliers>(), r.get<GetProducts>(),
                                         r.get<CreatePurchaseInvoice>(), r.get<ReceivePurchaseGoods>(),
                                         r.get<CancelPurchaseInvoice>()});
+    cubit->announceBalancesTo(r.get<PurchasingBalanceEvents>());
+    return cubit;
   });
   registry.registerFactory<PurchasesSummaryCubit>([](ServiceRegistry& r) {
-    return std::make_shared<PurchasesSummaryCubit>(resolvePurchasingActorId(r), r.get<ListSuppliers>(),
-                                                   r.get<GetSupplierStatement>(), r.get<Clock>());
+    auto cubit = std::make_shared<PurchasesSummaryCubit>(resolvePurchasingActorId(r), r.get<ListSuppliers>(),
+                                                         r.get<GetSupplierStatement>(), r.get<Clock>());
+    cubit->followBalances(r.get<PurchasingBalanceEvents>());
+    return cubit;
   });
   registry.registerLazySingleton<SupplierStatementCubitFactory>([](ServiceRegistry& r) {
     auto factory = std::make_shared<SupplierStatementCubitFactory>();
     // The registry owns the factory, so it outlives every call.
     factory->create = [&r](const std::optional<QString>& supplierId) {
-      return std::make_shared<SupplierStatementCubit>(resolvePurchasingActorId(r), supplierId.value_or(QString()),
-                                                      r.get<GetSupplierStatement>(), r.get<RecordSupplierPayment>());
+      auto cubit = std::make_shared<SupplierStatementCubit>(resolvePurchasingActorId(r), supplierId.value_or(QString()),
+                                                            r.get<GetSupplierStatement>(), r.get<RecordSupplierPayment>());
+      cubit->followBalances(r.get<PurchasingBalanceEvents>());
+      return cubit;
     };
     return factory;
   });

@@ -20,6 +20,7 @@
 #include "features/sessions/presentation/cubit/settlement_correction_cubit.h"
 #include "features/sessions/presentation/cubit/settlement_history_cubit.h"
 #include "features/sessions/presentation/screens/sessions_screen.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
 
 namespace orvanta {
 
@@ -79,6 +80,7 @@ SessionDialogSources sessionDialogSources(ServiceRegistry& registry) {
   sources.newSettlementHistory = [&registry] { return registry.get<SettlementHistoryCubit>(); };
   sources.newSettlementCorrection = [&registry] { return registry.get<SettlementCorrectionCubit>(); };
   sources.activeMembership = [&registry] { return registry.get<GetActiveMembership>(); };
+  if (registry.isRegistered<ReceiptPrintDispatcher>()) sources.receipts = registry.get<ReceiptPrintDispatcher>();
   return sources;
 }
 

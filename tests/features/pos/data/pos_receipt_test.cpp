@@ -1,6 +1,7 @@
 #include "core/database/tables/print_jobs_table.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/escpos_printer_adapter.h"
+#include "features/receipts/data/services/local_command_printer_adapter.h"
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
 
 #include "features/pos/pos_fixture.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace orvanta {
 namespace {
@@ -28,11 +32,12 @@ class PosReceipts : public testing::PosFixture {
   std::vector<PrintJobModel> jobsOf(const QString& sourceId) {
     return sync([&](AppDatabase& d) { return d.printJobs().list("WHERE source_id = ?", {sourceId}); });
   }
-  // The print runs on after the operation answered: waits until its one job ends as `status`.
-  bool printEnds(const QString& sourceId, const char* status) {
+  // The print runs on after the operation answered: waits until its `n` jobs end as `status`.
+  bool printEnds(const QString& sourceId, const char* status, std::size_t n = 1) {
     return QTest::qWaitFor([&] {
       const auto found = jobsOf(sourceId);
-      return found.size() == 1 && found[0].status == status;
+      return found.size() == n &&
+             std::all_of(found.begin(), found.end(), [&](const PrintJobModel& j) { return j.status == status; });
     }, 10000);
   }
   // The operation's answer, which must come without waiting for the printer.
@@ -68,35 +73,81 @@ TEST_F(PosReceipts, aPrinterThatIsOffNeverFailsTheSaleOrTheReturn) {
   const ProcessedReturn first = ok(repository->processReturn(r, false));
   const ProcessedReturn replay = ok(repository->processReturn(r, false));
   EXPECT_EQ(replay.sale, first.sale);
-  // One refund slip per return, however often the request is repeated.
-  ASSERT_TRUE(printEnds(first.sale.id, "failed"));
+  // Every answered return prints its slip, the replayed request included.
+  ASSERT_TRUE(printEnds(first.sale.id, "failed", 2));
   const auto slips = jobsOf(first.sale.id);
-  ASSERT_EQ(slips.size(), 1u);
   EXPECT_EQ(slips[0].sourceType, "return");
-  EXPECT_EQ(slips[0].status, "failed");
-  EXPECT_EQ(count("print_jobs"), 2);
+  EXPECT_EQ(slips[1].sourceType, "return");
+  EXPECT_EQ(slips[0].payload, slips[1].payload);
+  EXPECT_EQ(count("print_jobs"), 3);
 }
 
-TEST_F(PosReceipts, TheSaleAndTheReturnAnswerWhileThePrinterStillHoldsTheirReceipts) {
-  auto held = std::make_shared<testing::HeldPrinter>();
-  rebuild(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, held));
-  const Sale sale = answered(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0)));
-  ASSERT_FALSE(sale.id.isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding() == 1; }));
-  EXPECT_EQ(jobsOf(sale.id)[0].status, "processing");
-
+// The refund slip of a sale paid part by card and part in cash says how the money went back.
+TEST_F(PosReceipts, TheRefundSlipOfASplitSaleShowsTheSplit) {
+  openShift();
+  ProcessSaleParams p = cart({line(cola, 2, 1000, QStringLiteral("كولا"))}, 0, PaymentMethodKind::mixed);
+  p.tenderParts = std::vector<TenderPart>{{QStringLiteral("card"), 1200, std::nullopt}, {QStringLiteral("cash"), 800, std::nullopt}};
+  p.idempotencyKey = QStringLiteral("k-split");
+  const Sale sale = ok(repository->processSale(p));
   ProcessReturnParams r;
   r.originalSaleId = sale.id;
-  r.items = {SaleItem{std::nullopt, sale.items[0].id, cola, QString(), 1, 0, 0, 0, 0}};
+  r.items = {SaleItem{std::nullopt, sale.items[0].id, cola, QString(), 2, 0, 0, 0, 0}};
+  r.reason = QStringLiteral("تالف");
+  r.employeeId = admin;
+  r.requestId = QStringLiteral("ret-split");
+  r.allocation = std::vector<RefundAllocationEntry>{{1200, 0}, {800, 1}};
+  const ProcessedReturn returned = ok(repository->processReturn(r, false));
+  EXPECT_EQ(returned.refundParts,
+            (std::vector<TenderPart>{{QStringLiteral("card"), 1200, std::nullopt}, {QStringLiteral("cash"), 800, std::nullopt}}));
+  // The replay finds the same parts.
+  EXPECT_EQ(ok(repository->processReturn(r, false)).refundParts, returned.refundParts);
+  ASSERT_TRUE(printEnds(sale.id, "failed"));
+  ASSERT_TRUE(printEnds(returned.sale.id, "failed", 2));
+  const QString slip = jobsOf(returned.sale.id)[0].payload;
+  const QString receipt = jobsOf(sale.id)[0].payload;
+  for (const QString& shown : {QStringLiteral("مقسّم"), QStringLiteral("بطاقة (تأكيد يدوي)"), QStringLiteral("نقدي")}) {
+    EXPECT_TRUE(receipt.contains(shown)) << shown.toStdString();
+    EXPECT_TRUE(slip.contains(shown)) << shown.toStdString() << "\n" << slip.toStdString();
+  }
+}
+
+// The global pool at two threads, as on a two-core front desk.
+struct TwoCorePool {
+  TwoCorePool() : before(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+  }
+  ~TwoCorePool() { QThreadPool::globalInstance()->setMaxThreadCount(before); }
+  int before;
+};
+
+// The print command hangs (a print queue that does not answer) and really holds the thread it runs
+// on: every sale and the return still answer at once, and the receipts print once it answers.
+TEST_F(PosReceipts, TheSaleAndTheReturnAnswerWhileThePrinterStillHoldsTheirReceipts) {
+  TwoCorePool twoCores;
+  testing::FakeLp lp(0, QString(), false, false, /*holds=*/true);
+  printer.use(PrinterConnection::driver, std::nullopt);
+  rebuild(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<LocalCommandPrinterAdapter>(printer.settings)));
+
+  std::vector<Sale> sales;
+  for (int i = 0; i < 3; ++i) {
+    sales.push_back(answered(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0))));
+    ASSERT_FALSE(sales.back().id.isEmpty()) << "sale " << i + 1;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lp.starts() >= 3; }, 10000));
+  EXPECT_EQ(jobsOf(sales[0].id)[0].status, "processing");
+
+  ProcessReturnParams r;
+  r.originalSaleId = sales[0].id;
+  r.items = {SaleItem{std::nullopt, sales[0].items[0].id, cola, QString(), 1, 0, 0, 0, 0}};
   r.reason = QStringLiteral("تالف");
   r.employeeId = admin;
   r.requestId = QStringLiteral("ret-held");
   const ProcessedReturn returned = answered(repository->processReturn(r, false));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding() == 2; }));
+  ASSERT_FALSE(returned.sale.id.isEmpty());
 
-  // Released, the printer's answer is recorded on each job.
-  held->release();
-  EXPECT_TRUE(printEnds(sale.id, "printed"));
+  // Answered, the print queue's work is recorded on each job.
+  lp.release();
+  for (const Sale& sale : sales) EXPECT_TRUE(printEnds(sale.id, "printed"));
   EXPECT_TRUE(printEnds(returned.sale.id, "printed"));
 }
 

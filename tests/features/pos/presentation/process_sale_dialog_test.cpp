@@ -21,9 +21,13 @@
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/pages/pos_screen.h"
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/escpos_printer_adapter.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "core/widgets/active_session_picker.h"
 
 #include "features/pos/presentation/pos_screen_fixture.h"
+#include "features/receipts/support/printer_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
 #include "support/registry_scope.h"
@@ -475,6 +479,44 @@ TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleRelo
   EXPECT_TRUE(QTest::qWaitFor([&] { return host->focusWidget() == screen->barcodeField(); }, 2000));
   EXPECT_EQ(messageText(host.get()), QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ٥٫٠٠ ج.م"));
   testing::saveScreenshot(host.get(), QStringLiteral("pos_screen_after_sale"), {1366, 768});
+}
+
+// The sale answers before its receipt prints; when the printer then fails, the point of sale says
+// so, with the reason and a reprint at hand.
+TEST_F(ProcessSaleDialogTest, ASaleWhoseReceiptFailsIsToldOnTheScreenWithAReprint) {
+  testing::PrinterPreferences printer;
+  printer.use(PrinterConnection::escPosNetwork, QStringLiteral("127.0.0.1:%1").arg(testing::closedPort()));
+  auto jobs = std::make_shared<PrintJobRepository>(db, printer.settings);
+  auto receipts = std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<EscPosPrinterAdapter>(printer.settings));
+  pos = std::make_shared<RecordingPosRepository>(
+      std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, jobs, receipts}));
+  processSale = std::make_shared<ProcessSale>(pos);
+  const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
+  PosScreen::Inputs inputs;
+  inputs.user = testing::userWith(employee, UserRole::employee);
+  inputs.openCheckout = openPosCheckout;
+  inputs.receipts = receipts;
+  auto* screen = new PosScreen(newCubit(), inputs, host.get());
+  screen->setGeometry(host->rect());
+  screen->show();
+  ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
+    return host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea) != nullptr;
+  }));
+  host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea)->click();
+  host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
+  QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
+  ASSERT_FALSE(dialog.isNull());
+  dialog->choosePaymentMethod(PaymentMethodKind::card);
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
+
+  const QString failed = QStringLiteral("تم إتمام البيع، لكن تعذرت طباعة الإيصال");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageText(host.get()).startsWith(failed); }, 10000))
+      << messageText(host.get()).toStdString();
+  EXPECT_EQ(pos->sales.size(), 1u);
+  ASSERT_NE(MessageBar::current(host.get())->findChild<QAbstractButton*>(QStringLiteral("receipt-reprint")), nullptr);
+  ASSERT_TRUE(testing::waitUntilDrawn(host.get()));
+  testing::saveScreenshot(host.get(), QStringLiteral("pos_screen_receipt_failed"), {1366, 768});
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include "features/pos/domain/usecases/pos_usecases.h"
 #include "features/pos/presentation/cubit/returns_cubit.h"
 #include "features/pos/presentation/screens/returns_screen.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/escpos_printer_adapter.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
 
 #include "features/pos/pos_fixture.h"
+#include "features/receipts/support/printer_fixture.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
@@ -58,7 +62,8 @@ class ReturnsScreenTest : public testing::PosFixture {
     return ok(repository->processSale(p));
   }
 
-  std::unique_ptr<ReturnsScreen> open(const QString& role = QStringLiteral("admin")) {
+  std::unique_ptr<ReturnsScreen> open(const QString& role = QStringLiteral("admin"),
+                                      std::shared_ptr<ReceiptPrintDispatcher> receipts = nullptr) {
     ReturnsCubit::Dependencies deps;
     deps.getSaleById = std::make_shared<GetSaleById>(repository);
     deps.processReturn = std::make_shared<ProcessReturn>(repository, [] { return false; }, clock);
@@ -72,7 +77,7 @@ class ReturnsScreenTest : public testing::PosFixture {
     QObject::connect(cubit.get(), &CubitSignals::stateChanged, cubit.get(), [asked, c = cubit.get()] {
       if (c->state().isLoadingRecent) *asked = true;
     });
-    auto screen = std::make_unique<ReturnsScreen>(cubit);
+    auto screen = std::make_unique<ReturnsScreen>(cubit, std::function<void()>(), std::move(receipts));
     testing::showAndSettle(screen.get(), kWindow);
     screen->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
@@ -196,6 +201,49 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   // Choosing the same sale again starts a new request id.
   screen->cubit().selectSale(sale);
   EXPECT_NE(screen->cubit().state().requestId, requestId);
+}
+
+// The return answers before its slip is printed; when the printer then fails the screen says so
+// and prints the same slip again on request.
+TEST_F(ReturnsScreenTest, aReturnWhoseSlipDidNotPrintSaysSoAndPrintsItAgainOnRequest) {
+  testing::PrinterPreferences printer;
+  const quint16 closed = testing::closedPort();
+  printer.use(PrinterConnection::escPosNetwork, QStringLiteral("127.0.0.1:%1").arg(closed));
+  auto jobs = std::make_shared<PrintJobRepository>(db, printer.settings);
+  auto dispatcher = std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<EscPosPrinterAdapter>(printer.settings));
+  rebuild(jobs, dispatcher);
+  const Sale sale = ok(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0, PaymentMethodKind::cash)));
+  auto screen = open(QStringLiteral("admin"), dispatcher);
+  screen->cubit().selectSale(sale);
+  ASSERT_TRUE(drawn(*screen));
+  tick(*screen, saleLineKey(sale.items[0]));
+  setReason(*screen, QStringLiteral("تالف"));
+  find<AppButton>(screen.get(), QStringLiteral("returns-complete"))->click();
+  waitIdle(*screen);
+
+  const QString failed = QStringLiteral("تم إتمام عملية الإرجاع، لكن تعذرت طباعة الإيصال");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(*screen).startsWith(failed); }, 10000)) << notice(*screen).toStdString();
+  EXPECT_TRUE(notice(*screen).contains(QStringLiteral("الطابعة غير متصلة (\u2066127.0.0.1:%1\u2069)").arg(closed)))
+      << notice(*screen).toStdString();
+  MessageBar* bar = MessageBar::current(screen.get());
+  EXPECT_EQ(bar->kind(), MessageKind::failure);
+  auto* reprint = find<AppButton>(bar, QStringLiteral("receipt-reprint"));
+  ASSERT_NE(reprint, nullptr);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get()));
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_receipt_failed"), kWindow);
+  const auto slip = [&] {
+    return *sync([&](AppDatabase& d) { return d.printJobs().lookup("WHERE source_type = 'return'", {}); });
+  };
+  EXPECT_EQ(slip().status, "failed");
+
+  testing::FakeNetworkPrinter working;
+  printer.use(PrinterConnection::escPosNetwork, working.address());
+  reprint->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(*screen) == QStringLiteral("تمت طباعة الإيصال"); }, 10000))
+      << notice(*screen).toStdString();
+  EXPECT_EQ(working.received(1).size(), 1u);
+  EXPECT_EQ(slip().status, "printed");
+  EXPECT_EQ(slip().attempts, 1);
 }
 
 TEST_F(ReturnsScreenTest, aMixedSaleSharesItsRefundOverThePaymentParts) {

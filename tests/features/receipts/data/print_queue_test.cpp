@@ -280,5 +280,42 @@ TEST_F(PrintQueueTest, CashierNameReadsAnyUserRow) {
   EXPECT_EQ(await(jobs->cashierName(std::nullopt)), std::nullopt);
 }
 
+// The receipt of a committed operation prints without anyone waiting; the screen that made the
+// operation asks afterwards how it ended, and a reprint prints the same job again.
+TEST_F(PrintQueueTest, AReceiptSetPrintingKeepsHowItEndedAndAReprintPrintsItAgain) {
+  const QString offline = QStringLiteral("الطابعة غير متصلة (10.0.0.9:9100): Connection refused");
+  printer->failWith = offline;
+  dispatcher.printQueued(jobs->queueReceipt(testing::colaReceipt(), QStringLiteral("sale-7"), QStringLiteral("sale")),
+                         QStringLiteral("sale"), QStringLiteral("sale-7"));
+  const ReceiptPrintOutcome failed = await(dispatcher.receiptOutcome(QStringLiteral("sale"), QStringLiteral("sale-7")));
+  EXPECT_TRUE(failed.failed);
+  EXPECT_EQ(failed.message, offline);
+  ASSERT_EQ(failed.jobId.size(), 36);
+  EXPECT_EQ(job(failed.jobId).status, "failed");
+
+  printer->failWith.reset();
+  EXPECT_EQ(await(dispatcher.reprint(failed.jobId)), (ReceiptPrintOutcome{failed.jobId, false, {}}));
+  EXPECT_EQ(job(failed.jobId).status, "printed");
+  EXPECT_EQ(job(failed.jobId).attempts, 1);
+  ASSERT_EQ(printer->requests.size(), 2u);
+  EXPECT_FALSE(printer->requests[0].isManual);
+  EXPECT_TRUE(printer->requests[1].isManual);
+
+  // Nothing to tell: no receipt for that source, or automatic printing switched off.
+  EXPECT_EQ(await(dispatcher.receiptOutcome(QStringLiteral("sale"), QStringLiteral("other"))), ReceiptPrintOutcome{});
+  printer->failWith = kAutomaticPrintingOffMessage;
+  dispatcher.printQueued(jobs->queueReceipt(testing::colaReceipt(), QStringLiteral("sale-8"), QStringLiteral("sale")),
+                         QStringLiteral("sale"), QStringLiteral("sale-8"));
+  const ReceiptPrintOutcome off = await(dispatcher.receiptOutcome(QStringLiteral("sale"), QStringLiteral("sale-8")));
+  EXPECT_FALSE(off.failed);
+  EXPECT_EQ(job(off.jobId).status, "failed");
+
+  // A receipt that never reached the queue fails without a job to print again.
+  dispatcher.printQueued(QtFuture::makeExceptionalFuture<PrintJobModel>(std::make_exception_ptr(std::runtime_error("disk full"))),
+                         QStringLiteral("sale"), QStringLiteral("sale-9"));
+  EXPECT_EQ(await(dispatcher.receiptOutcome(QStringLiteral("sale"), QStringLiteral("sale-9"))),
+            (ReceiptPrintOutcome{QString(), true, QStringLiteral("تعذر حفظ الإيصال للطباعة")}));
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -114,6 +114,22 @@ TEST(TcpEscPosTransport, APrinterThatNeverReadsTimesOutInsteadOfCountingAsPrinte
   EXPECT_LT(elapsed.elapsed(), 5000);
 }
 
+// The timed-out connection is reset: what the kernel still held of the receipt is dropped, so a
+// printer that reads again later prints the retry only, not the failed job besides.
+TEST(TcpEscPosTransport, ATimedOutReceiptIsNotPrintedLaterBesideItsRetry) {
+  SilentNetworkPrinter printer;
+  TcpEscPosTransport transport(printer.address(), 300);
+  const QByteArray receipt(40000, '\x55');
+  EXPECT_EQ(failureOf(QtConcurrent::run([&] { transport.send(receipt, QStringLiteral("j")); })),
+            QStringLiteral("انتهت مهلة الاتصال بالطابعة (127.0.0.1:%1)").arg(printer.port()));
+  printer.startReading();
+  EXPECT_EQ(failureOf(QtConcurrent::run([&] { transport.send(receipt, QStringLiteral("j")); })), QString());
+  const std::vector<QByteArray> connections = printer.ended(2);
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_EQ(std::count(connections.begin(), connections.end(), receipt), 1);
+  EXPECT_LT(connections[0].size(), receipt.size());
+}
+
 TEST(EscPosPrinterAdapter, RefusesBeforeDrawingWhenItCannotPrint) {
   PrinterPreferences p;
   p.use(PrinterConnection::escPosNetwork, std::nullopt);
@@ -156,11 +172,19 @@ TEST(LocalCommandPrinterAdapter, FailuresCarryTheCommandsWordsAndLeaveNoFile) {
   const QString path = SystemTempReceiptSpoolFileStore::pathFor(QStringLiteral("j9"), QStringLiteral(".pdf"));
   {
     FakeLp lp(1, QStringLiteral("  \n "));
-    EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, false})), "Printer command exited with code 1");
+    EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, false})), "أمر الطباعة لم ينجح (رمز الخروج 1)");
   }
   {
     FakeLp lp(2, QStringLiteral(" lp: No such printer \n"));
-    EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, false})), "lp: No such printer");
+    EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, false})), "أمر الطباعة لم ينجح (lp: No such printer)");
+  }
+  {
+    // No print command at all: the reason at the till is Arabic, the system's words go to the log.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    EXPECT_EQ(failureOf(adapter.print({QStringLiteral("j9"), kText, 80, false})), "تعذر تشغيل أمر الطباعة (lp)");
+    qputenv("PATH", path);
   }
   EXPECT_FALSE(QFileInfo::exists(path));
   FakeLp lp;
@@ -187,7 +211,7 @@ TEST(LocalCommandPrinterAdapter, AHungPrintCommandIsEndedWithWhatItStartedAndIts
   FakeLp lp(0, QString(), /*hang=*/true, /*startsChild=*/true);
   QElapsedTimer elapsed;
   elapsed.start();
-  EXPECT_EQ(failureOf(adapter.print({QStringLiteral("hung"), kText, 80, false})), "Printer command exited with code -1");
+  EXPECT_EQ(failureOf(adapter.print({QStringLiteral("hung"), kText, 80, false})), "أمر الطباعة لم ينجح (رمز الخروج -1)");
   EXPECT_LT(elapsed.elapsed(), 10000);  // the command sleeps a minute
   EXPECT_EQ(lp.arguments(), QStringList{path});
   EXPECT_FALSE(QFileInfo::exists(path));

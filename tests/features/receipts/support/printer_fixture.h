@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <memory>
@@ -94,26 +95,76 @@ class SilentNetworkPrinter {
         pollfd watched{listener_, POLLIN, 0};
         if (::poll(&watched, 1, 20) > 0) {
           const int connection = ::accept(listener_, nullptr, nullptr);
-          if (connection >= 0) accepted_.push_back(connection);
+          if (connection >= 0) {
+            std::lock_guard lock(mutex_);
+            accepted_.push_back({connection, {}});
+          }
         }
+        if (reading_) readWhatCame();
       }
     });
   }
   ~SilentNetworkPrinter() {
     stop_ = true;
     acceptor_.join();
-    for (int connection : accepted_) ::close(connection);
+    for (const Connection& connection : accepted_) {
+      if (connection.fd >= 0) ::close(connection.fd);
+    }
     ::close(listener_);
   }
 
   [[nodiscard]] quint16 port() const { return port_; }
   [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
+  // From now on it reads every connection, the ones it let wait included, until each ends.
+  void startReading() { reading_ = true; }
+  // Waits until `n` connections have ended (closed or reset) and gives what each brought.
+  std::vector<QByteArray> ended(std::size_t n) {
+    const auto count = [&] {
+      std::lock_guard lock(mutex_);
+      return std::count_if(accepted_.begin(), accepted_.end(), [](const Connection& c) { return c.fd < 0; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::size_t(count()) >= n; }, 10000));
+    std::lock_guard lock(mutex_);
+    std::vector<QByteArray> out;
+    for (const Connection& c : accepted_) {
+      if (c.fd < 0) out.push_back(c.received);
+    }
+    return out;
+  }
+
  private:
+  struct Connection {
+    int fd = -1;  // -1 once it ended
+    QByteArray received;
+  };
+
+  void readWhatCame() {
+    std::lock_guard lock(mutex_);
+    for (Connection& c : accepted_) {
+      if (c.fd < 0) continue;
+      char buffer[16384];
+      for (;;) {
+        pollfd watched{c.fd, POLLIN, 0};
+        if (::poll(&watched, 1, 0) <= 0) break;
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+          c.received.append(buffer, n);
+          continue;
+        }
+        ::close(c.fd);  // the end of the stream, or a reset
+        c.fd = -1;
+        break;
+      }
+    }
+  }
+
   int listener_ = -1;
   quint16 port_ = 0;
   std::atomic<bool> stop_{false};
-  std::vector<int> accepted_;  // touched by the acceptor only until it is joined
+  std::atomic<bool> reading_{false};
+  std::mutex mutex_;
+  std::vector<Connection> accepted_;
   std::thread acceptor_;
 };
 
@@ -161,8 +212,10 @@ inline quint16 closedPort() {
 class FakeLp {
  public:
   // `hang`: it never ends by itself, as a print queue that does not answer; with `startsChild`
-  // it first starts a process of its own that outlives it unless it is ended too.
-  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}, bool hang = false, bool startsChild = false)
+  // it first starts a process of its own that outlives it unless it is ended too. `holds`: it
+  // waits until the test calls `release` (or the fake goes), as a queue that answers late.
+  explicit FakeLp(int exitCode = 0, const QString& stderrText = {}, bool hang = false, bool startsChild = false,
+                  bool holds = false)
       : oldPath_(qgetenv("PATH")) {
     QFile script(dir_.filePath(QStringLiteral("lp")));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
@@ -175,14 +228,31 @@ class FakeLp {
                                 "exit %4\n")
                      .arg(logPath(), keptPath(), stderrText)
                      .arg(exitCode)
-                     .arg(hang ? QStringLiteral("exec sleep 60\n") : QString())
+                     .arg(hang    ? QStringLiteral("exec sleep 60\n")
+                          : holds ? QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n").arg(releasePath())
+                                  : QString())
                      .arg(startsChild ? QStringLiteral("sleep 60 &\necho $! > '%1'\n").arg(childPidPath()) : QString())
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QFile::encodeName(dir_.path()) + ":" + oldPath_);
   }
-  ~FakeLp() { qputenv("PATH", oldPath_); }
+  ~FakeLp() {
+    release();
+    qputenv("PATH", oldPath_);
+  }
+
+  // A holding command ends now, and every later one at once.
+  void release() const {
+    QFile file(releasePath());
+    (void)file.open(QIODevice::WriteOnly);
+  }
+  // How many times it was started (with the printer's name, each start logs one path line more).
+  [[nodiscard]] int starts() const {
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    return int(log.readAll().count('\n'));
+  }
 
   [[nodiscard]] QStringList arguments() const {
     QFile log(logPath());
@@ -205,6 +275,7 @@ class FakeLp {
   [[nodiscard]] QString logPath() const { return dir_.filePath(QStringLiteral("args.log")); }
   [[nodiscard]] QString keptPath() const { return dir_.filePath(QStringLiteral("kept")); }
   [[nodiscard]] QString childPidPath() const { return dir_.filePath(QStringLiteral("child.pid")); }
+  [[nodiscard]] QString releasePath() const { return dir_.filePath(QStringLiteral("release")); }
 
   QTemporaryDir dir_;
   QByteArray oldPath_;

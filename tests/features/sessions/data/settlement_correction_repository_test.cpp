@@ -570,11 +570,17 @@ TEST_F(SettlementCorrections, theCorrectionAnswersOnceItsReceiptIsQueuedAndThePr
   held->release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return jobStatus(waiting.correction.id) == "printed"; }, 10000));
 
-  // A jammed one fails on its job, for a retry from the print queue.
-  rebuildRepository(jobs, std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<JammedPrinter>()));
+  // A jammed one fails on its job, for a retry from the print queue, and the screen that made the
+  // correction learns it from the dispatcher afterwards.
+  auto jammedDispatcher = std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<JammedPrinter>());
+  rebuildRepository(jobs, jammedDispatcher);
   const SettlementCorrectionResult jammed = creditNote(session, 100);
   EXPECT_FALSE(jammed.receiptFailed);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return jobStatus(jammed.correction.id) == "failed"; }, 10000));
+  const ReceiptPrintOutcome told =
+      testing::await(jammedDispatcher->receiptOutcome(QStringLiteral("settlement_correction"), jammed.correction.id));
+  EXPECT_TRUE(told.failed);
+  EXPECT_EQ(told.message, QStringLiteral("نفد الورق"));
+  EXPECT_EQ(jobStatus(jammed.correction.id), "failed");
 
   // Without a print queue the receipt cannot even be queued.
   rebuildRepository(nullptr, nullptr);

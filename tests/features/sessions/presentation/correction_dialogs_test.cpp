@@ -4,7 +4,11 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/message_bar.h"
 #include "features/cafeteria/data/cafeteria_data_registration.h"
+#include "features/receipts/data/repositories/print_job_repository.h"
+#include "features/receipts/data/services/escpos_printer_adapter.h"
+#include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/sessions/data/repositories/session_tab_repository_impl.h"
 #include "features/sessions/domain/usecases/settlement_correction_usecases.h"
 #include "features/sessions/domain/usecases/void_session_charge.h"
@@ -22,6 +26,7 @@
 #include "features/sessions/presentation/widgets/session_dialogs.h"
 #include "features/sessions/presentation/widgets/settlement_history_dialog.h"
 
+#include "features/receipts/support/printer_fixture.h"
 #include "features/sessions/data/correction_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
@@ -427,13 +432,9 @@ TEST_F(SessionsScreensDialogs, theHistorysCorrectButtonOpensTheCorrectionDialogO
   seedSettlement(session, 3000, 0, QStringLiteral("card"), snapshot);
 
   // Wired as the sessions screen wires it.
-  SettlementHistoryDialog* history = showSettlementHistoryDialog(
-      &host, dialogs().newSettlementHistory(), admin,
-      [newCorrection = dialogs().newSettlementCorrection](
-          QWidget* context, const QString& actorId, const QString& sessionId, const SettlementCorrectionSummary& summary,
-          std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-        showSettlementCorrectionDialog(context, newCorrection(), actorId, sessionId, summary, std::move(done));
-      });
+  SettlementHistoryDialog* history =
+      showSettlementHistoryDialog(&host, dialogs().newSettlementHistory(), admin,
+                                  correctionDialogCorrector(dialogs().newSettlementCorrection, nullptr));
   waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
   click(history, QStringLiteral("settlement-correct-") + session);
 
@@ -446,6 +447,42 @@ TEST_F(SessionsScreensDialogs, theHistorysCorrectButtonOpensTheCorrectionDialogO
   EXPECT_EQ(dialog->form().creditableRows().front().line.name, QStringLiteral("كولا"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("settlement_correction_from_history"));
   dialog->dismiss();
+  history->dismiss();
+}
+
+// The correction is recorded before its receipt prints; when the printer then fails, the history
+// says so in its own words, with the reason and a reprint at hand.
+TEST_F(SessionsScreensDialogs, aCorrectionWhoseReceiptFailsIsToldInTheHistoryWithAReprint) {
+  const QString session = completedSession();
+  seedSettlement(session, 3000, 0, QStringLiteral("card"), std::nullopt);
+  testing::PrinterPreferences printer;
+  printer.use(PrinterConnection::escPosNetwork, QStringLiteral("127.0.0.1:%1").arg(testing::closedPort()));
+  auto jobs = std::make_shared<PrintJobRepository>(db, printer.settings);
+  auto receipts = std::make_shared<ReceiptPrintDispatcher>(jobs, std::make_shared<EscPosPrinterAdapter>(printer.settings));
+  rebuildRepository(jobs, receipts);
+  registry_->replace<ReverseSettlement>(std::make_shared<ReverseSettlement>(corrections));
+  registry_->replace<IssueSettlementCreditNote>(std::make_shared<IssueSettlementCreditNote>(corrections));
+
+  SettlementHistoryDialog* history =
+      showSettlementHistoryDialog(&host, dialogs().newSettlementHistory(), admin,
+                                  correctionDialogCorrector(dialogs().newSettlementCorrection, receipts));
+  waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
+  click(history, QStringLiteral("settlement-correct-") + session);
+  auto* dialog = host.findChild<SettlementCorrectionDialog*>(QStringLiteral("settlement-correction-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  typeReason(dialog, QStringLiteral("correction-reason"), QStringLiteral("تسوية خاطئة"));
+  if (auto* acknowledge = dialog->findChild<QCheckBox*>(QStringLiteral("correction-acknowledge"))) acknowledge->click();
+  click(dialog, QStringLiteral("correction-confirm"));
+
+  const QString failed = QStringLiteral("تم تسجيل التصحيح، لكن تعذرت طباعة الإيصال");
+  const auto shown = [&] {
+    MessageBar* bar = MessageBar::current(history);
+    return bar ? bar->text() : QString();
+  };
+  waitFor([&] { return shown().startsWith(failed); });
+  EXPECT_TRUE(shown().contains(QStringLiteral("الطابعة غير متصلة"))) << shown().toStdString();
+  ASSERT_NE(MessageBar::current(history)->findChild<QAbstractButton*>(QStringLiteral("receipt-reprint")), nullptr);
+  testing::saveDialogScreenshot(history, QStringLiteral("settlement_correction_receipt_failed"));
   history->dismiss();
 }
 

@@ -246,6 +246,9 @@ ProcessedReturn POSLocalDataSource::writeReturn(const ProcessReturnParams& p, bo
   for (const PosPlanner::ReturnRow& r : rows.rows) loyalty.correctReturn(r.id);
 
   PosPlanner::finishReturn(lines.result, sale, returnId, totals, employeeId, p.reason, moment);
+  if (mixed) {
+    for (const PosPlanner::ReturnRow& r : rows.rows) lines.result.refundParts.push_back({r.method, std::abs(r.amount), std::nullopt});
+  }
   return std::move(lines.result);
 }
 

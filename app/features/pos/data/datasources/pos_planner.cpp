@@ -547,7 +547,11 @@ ProcessedReturn PosPlanner::storedReturn(const TransactionModel& sale, const std
   stored.notes = first.notes;
   stored.createdAt = first.createdAt;
   stored.updatedAt = first.updatedAt;
-  return ProcessedReturn{stored, uncostedNames(lines)};
+  std::vector<TenderPart> refundParts;
+  if (sale.paymentMethod == PaymentMethod::mixed) {
+    for (const TransactionModel& row : rows) refundParts.push_back({row.paymentMethod, std::abs(row.amount), std::nullopt});
+  }
+  return ProcessedReturn{stored, uncostedNames(lines), std::move(refundParts)};
 }
 
 }  // namespace orvanta

@@ -14,7 +14,6 @@
 #include "features/receipts/data/services/receipt_print_dispatcher.h"
 #include "features/receipts/domain/services/tender_receipt_details.h"
 
-#include <QtConcurrentRun>
 
 namespace orvanta {
 
@@ -51,10 +50,11 @@ Future<T> runPosMapped(const POSRepositoryImpl::Dependencies& deps, Body body, F
       });
 }
 
-// Queues the receipt of a committed sale or return and sets it printing without waiting for the
-// printer. Never throws: the sale stays.
+// Queues the receipt of a committed sale or return and sets it printing; nothing here waits, so
+// the operation answers at once and the screen that made it asks the dispatcher how the print
+// ended. Never throws: the sale stays. `once`: a replayed request queues nothing more.
 void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& sale, const QString& sourceType,
-                      const QString& title, const std::optional<std::vector<TenderPart>>& tenderParts) {
+                      const QString& title, const std::optional<std::vector<TenderPart>>& tenderParts, bool once) {
   if (!deps.printJobs) return;
   try {
     ReceiptDocument doc;
@@ -68,16 +68,31 @@ void queueSaleReceipt(const POSRepositoryImpl::Dependencies& deps, const Sale& s
     doc.discount = std::abs(sale.discount);
     doc.tax = std::abs(sale.tax);
     doc.total = std::abs(sale.total);
-    doc.cashierName = deps.printJobs->cashierName(sale.employeeId).result();
     doc.notes = sale.notes;
     doc.details = tenderReceiptDetails(tenderParts, paymentMethodToken(sale.paymentMethod));
-    // One receipt per sale and per return: a replayed request prints nothing more.
-    const std::optional<PrintJobModel> job = deps.printJobs->queueReceiptOnce(doc, sale.id, sourceType).result();
-    if (job && deps.dispatcher) deps.dispatcher->dispatchInBackground(job->id);
+    QFuture<std::optional<PrintJobModel>> queued =
+        deps.printJobs->cashierName(sale.employeeId)
+            .then(QtFuture::Launch::Sync,
+                  [jobs = deps.printJobs, doc, sourceType, once](
+                      const std::optional<QString>& cashier) mutable -> QFuture<std::optional<PrintJobModel>> {
+                    doc.cashierName = cashier;
+                    if (once) return jobs->queueReceiptOnce(doc, doc.id, sourceType);
+                    return jobs->queueReceipt(doc, doc.id, sourceType)
+                        .then(QtFuture::Launch::Sync,
+                              [](const PrintJobModel& job) { return std::optional<PrintJobModel>(job); });
+                  })
+            .unwrap();
+    if (deps.dispatcher) {
+      deps.dispatcher->printQueued(queued, sourceType, sale.id);
+    } else {
+      (void)queued.onFailed([sourceType, id = sale.id] {
+        Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3")
+                            .arg(sourceType, id, errorText(std::current_exception())));
+        return std::optional<PrintJobModel>();
+      });
+    }
   } catch (const std::exception& e) {
     Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: %3").arg(sourceType, sale.id, posErrorText(e)));
-  } catch (...) {
-    Logger::warning(QStringLiteral("Failed to queue %1 receipt %2: unknown error").arg(sourceType, sale.id));
   }
 }
 
@@ -112,11 +127,12 @@ Future<Sale> POSRepositoryImpl::processSale(const ProcessSaleParams& params) {
   Future<Sale> written = runPosMapped<Sale>(
       deps_, [params](const POSLocalDataSource& source) { return source.processSale(params); },
       saleFailures(QStringLiteral("فشل معالجة عملية البيع: "), QStringLiteral("PROCESS_SALE_FAILED")));
-  return written.then(QtFuture::Launch::Async, [deps = deps_, tenders = params.tenderParts](Result<Sale> r) {
+  // Sync: the follow-up work only posts requests and never waits, so it runs where the write ended.
+  return written.then(QtFuture::Launch::Sync, [deps = deps_, tenders = params.tenderParts](Result<Sale> r) {
     if (r.isFailure()) return r;
     const Sale& sale = r.value();
     recordForSync(deps, sale.id);
-    if (!sale.sessionId) queueSaleReceipt(deps, sale, QStringLiteral("sale"), QStringLiteral("إيصال بيع"), tenders);
+    if (!sale.sessionId) queueSaleReceipt(deps, sale, QStringLiteral("sale"), QStringLiteral("إيصال بيع"), tenders, true);
     return r;
   });
 }
@@ -139,10 +155,14 @@ Future<ProcessedReturn> POSRepositoryImpl::processReturn(const ProcessReturnPara
         return source.processReturn(params, allowEmployeeReturns);
       },
       posFailures(QStringLiteral("فشل معالجة عملية الإرجاع: "), QStringLiteral("PROCESS_RETURN_FAILED")));
-  return written.then(QtFuture::Launch::Async, [deps = deps_](Result<ProcessedReturn> r) {
+  return written.then(QtFuture::Launch::Sync, [deps = deps_](Result<ProcessedReturn> r) {
     if (r.isFailure()) return r;
-    recordForSync(deps, r.value().sale.id);
-    queueSaleReceipt(deps, r.value().sale, QStringLiteral("return"), QStringLiteral("Return Receipt"), std::nullopt);
+    const ProcessedReturn& done = r.value();
+    recordForSync(deps, done.sale.id);
+    // Every answered return prints its slip, a replayed request included.
+    const std::optional<std::vector<TenderPart>> refunded =
+        done.refundParts.empty() ? std::nullopt : std::optional(done.refundParts);
+    queueSaleReceipt(deps, done.sale, QStringLiteral("return"), QStringLiteral("Return Receipt"), refunded, false);
     return r;
   });
 }

@@ -42,11 +42,14 @@ struct ProcessReturnParams {
   std::optional<std::vector<RefundAllocationEntry>> allocation;
 };
 
-// A written (or replayed) return: its sale record and the names of the returned products that
-// did not go back into stock because the cost they left with is unknown.
+// A written (or replayed) return: its sale record, the names of the returned products that did not
+// go back into stock because the cost they left with is unknown, and a mixed sale's refund parts.
 struct ProcessedReturn {
   Sale sale;
   std::vector<QString> unrestockedProducts;
+  // Of a return of a sale paid mixed: what went back by each method, in the order of the sale's
+  // parts (amounts positive). Empty for any other sale.
+  std::vector<TenderPart> refundParts;
   friend bool operator==(const ProcessedReturn&, const ProcessedReturn&) = default;
 };
 

@@ -289,6 +289,7 @@ QFuture<bool> ReturnsCubit::processReturn(const QString& reason) {
                  next.isLoading = false;
                  if (r.isOk()) {
                    lastUnrestocked_ = r.value().unrestockedProducts;
+                   lastReturnId_ = r.value().sale.id;
                    *outcome = true;
                  } else {
                    next.error = failureText(QStringLiteral("فشل إتمام الإرجاع: "), r.failure());

@@ -78,6 +78,8 @@ class ReturnsCubit : public Cubit<ReturnsState> {
   [[nodiscard]] std::optional<QString> allocationError() const;
   // The unrestocked product names of the last written return.
   [[nodiscard]] const std::vector<QString>& lastUnrestocked() const { return lastUnrestocked_; }
+  // The id of the return written last (its receipt's source).
+  [[nodiscard]] const QString& lastReturnId() const { return lastReturnId_; }
 
  private:
   QFuture<void> requote();
@@ -85,6 +87,7 @@ class ReturnsCubit : public Cubit<ReturnsState> {
 
   Dependencies deps_;
   std::vector<QString> lastUnrestocked_;
+  QString lastReturnId_;
   // Each search, recent-list load and quote is numbered; an answer for anything but the latest
   // request of its kind is dropped, so a slow older answer never replaces a newer one.
   uint64_t searchSeq_ = 0;

@@ -21,6 +21,7 @@
 #include "features/pos/presentation/widgets/pos_responsive.h"
 #include "features/pos/presentation/widgets/pos_widgets.h"
 #include "features/pos/presentation/widgets/process_sale_dialog.h"
+#include "features/receipts/presentation/receipt_print_notice.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -453,13 +454,20 @@ QFuture<void> PosScreen::checkoutFinished(bool success) {
 void openPosCheckout(PosScreen& screen) {
   QPointer<PosScreen> self(&screen);
   showProcessSaleDialog(&screen, screen.sharedCubit(), screen.user(), [self](std::optional<CompletedCheckout> done) {
-    if (self) (void)self->checkoutFinished(done.has_value());
+    if (!self) return;
+    (void)self->checkoutFinished(done.has_value());
+    if (done) {
+      watchReceiptPrint(self, self->receipts(), QStringLiteral("sale"), done->sale.id,
+                        QStringLiteral("تم إتمام البيع، لكن تعذرت طباعة الإيصال"));
+    }
   });
 }
 
-QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user) {
+QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user,
+                      std::shared_ptr<ReceiptPrintDispatcher> receipts) {
   PosScreen::Inputs inputs;
   inputs.user = std::move(user);
+  inputs.receipts = std::move(receipts);
   inputs.openReturns = [&router] { return router.push(AppRoutes::returns); };
   inputs.openCheckout = openPosCheckout;
   auto* screen = new PosScreen(std::move(cubit), std::move(inputs));

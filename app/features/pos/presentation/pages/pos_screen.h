@@ -36,6 +36,8 @@ class ProductGrid;
 // Keys: "pos-screen", "pos-header", "pos-refresh", "pos-returns-button", "pos-loading",
 // "pos-error", "pos-products-zone", "pos-search-field", "pos-search-clear", "pos-barcode-field",
 // "pos-barcode-clear", the grid's, the cart panel's and the compact bar's and sheet's keys.
+class ReceiptPrintDispatcher;
+
 class PosScreen : public AppScreen {
   Q_OBJECT
 
@@ -50,6 +52,8 @@ class PosScreen : public AppScreen {
     // Opens the checkout over the screen for its cart; none leaves it to checkoutRequested.
     std::function<void(PosScreen&)> openCheckout;
     QWidget* leading = nullptr;  // the back or menu control
+    // Tells how a sale's receipt printed; none says nothing.
+    std::shared_ptr<ReceiptPrintDispatcher> receipts;
   };
 
   PosScreen(std::shared_ptr<PosCubit> cubit, Inputs inputs, QWidget* parent = nullptr);
@@ -58,6 +62,7 @@ class PosScreen : public AppScreen {
   [[nodiscard]] PosCubit& cubit() const { return *cubit_; }
   [[nodiscard]] std::shared_ptr<PosCubit> sharedCubit() const { return cubit_; }
   [[nodiscard]] const std::optional<User>& user() const { return inputs_.user; }
+  [[nodiscard]] const std::shared_ptr<ReceiptPrintDispatcher>& receipts() const { return inputs_.receipts; }
 
   // The screen height from which the medium form stacks the cart under the products: its two
   // fifths of the height then hold a few cart lines with their steppers.
@@ -127,11 +132,13 @@ class PosScreen : public AppScreen {
 };
 
 // The checkout dialog over `screen` for its cart and signed-in user; when it closes the screen
-// reloads after a sale and takes the barcode focus back.
+// reloads after a sale and takes the barcode focus back, and says so when the sale's receipt then
+// fails to print.
 void openPosCheckout(PosScreen& screen);
 
 // The page of "/pos" in `router`: the screen over `cubit` for `user` (the signed-in one) in the
 // page frame, its checkout button opening openPosCheckout and its returns button "/returns".
-[[nodiscard]] QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user);
+[[nodiscard]] QWidget* buildPosPage(AppRouter& router, std::shared_ptr<PosCubit> cubit, std::optional<User> user,
+                                   std::shared_ptr<ReceiptPrintDispatcher> receipts = nullptr);
 
 }  // namespace orvanta

@@ -20,6 +20,7 @@
 #include "core/widgets/icon_view.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
 #include "features/pos/presentation/cubit/returns_cubit.h"
+#include "features/receipts/presentation/receipt_print_notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,8 +74,12 @@ QWidget* returnsColumn(QWidget* parent = nullptr) {
 
 }  // namespace
 
-ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack, QWidget* parent)
-    : AppScreen(QStringLiteral("returns-screen"), parent), cubit_(std::move(cubit)), goBack_(std::move(goBack)) {
+ReturnsScreen::ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack,
+                             std::shared_ptr<ReceiptPrintDispatcher> receipts, QWidget* parent)
+    : AppScreen(QStringLiteral("returns-screen"), parent),
+      cubit_(std::move(cubit)),
+      goBack_(std::move(goBack)),
+      receipts_(std::move(receipts)) {
   PageHeaderOptions options;
   options.title = QStringLiteral("المرتجعات");
   options.icon = AppIcons::assignmentReturn;
@@ -461,6 +466,8 @@ void ReturnsScreen::complete() {
   cubit_->processReturn(reason).then(continuationContext(this), [self = QPointer(this)](bool ok) {
     if (!self || !ok) return;
     showSuccessMessage(self, returnDoneNotice(self->cubit_->lastUnrestocked()));
+    watchReceiptPrint(self, self->receipts_, QStringLiteral("return"), self->cubit_->lastReturnId(),
+                      QStringLiteral("تم إتمام عملية الإرجاع، لكن تعذرت طباعة الإيصال"));
     self->cubit_->reset();
     self->clearFields();
   });

@@ -18,6 +18,7 @@ class RefundAllocationSection;
 class ReturnsCubit;
 struct ReturnsState;
 struct SaleItem;
+class ReceiptPrintDispatcher;
 
 // Finds an earlier counter sale, takes the chosen lines and quantities back with a reason and,
 // for a mixed payment, the refund spread over its parts. Renders the state holder's state; all
@@ -26,8 +27,10 @@ class ReturnsScreen : public AppScreen {
   Q_OBJECT
 
  public:
-  // `goBack` pops the screen; none when there is nothing to go back to.
-  ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack = {}, QWidget* parent = nullptr);
+  // `goBack` pops the screen; none when there is nothing to go back to. `receipts` tells how a
+  // return's slip printed; none says nothing.
+  ReturnsScreen(std::shared_ptr<ReturnsCubit> cubit, std::function<void()> goBack = {},
+                std::shared_ptr<ReceiptPrintDispatcher> receipts = nullptr, QWidget* parent = nullptr);
 
   [[nodiscard]] ReturnsCubit& cubit() const { return *cubit_; }
 
@@ -49,6 +52,7 @@ class ReturnsScreen : public AppScreen {
 
   std::shared_ptr<ReturnsCubit> cubit_;
   std::function<void()> goBack_;
+  std::shared_ptr<ReceiptPrintDispatcher> receipts_;
   QVBoxLayout* content_ = nullptr;
   AppTextField* number_ = nullptr;
   AppTextArea* reason_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/presentation/cubit/purchasing_cubit_support.h"
 
 namespace orvanta {
@@ -72,15 +73,17 @@ QFuture<void> PurchaseInvoicesCubit::setStatusFilter(std::optional<PurchaseInvoi
 }
 
 template <class T>
-QFuture<std::optional<T>> PurchaseInvoicesCubit::finishCommand(Future<T> command, IdempotencyIntent* intent) {
+QFuture<std::optional<T>> PurchaseInvoicesCubit::finishCommand(Future<T> command, IdempotencyIntent* intent,
+                                                               const QString& supplierId) {
   auto done = startedAnswer<std::optional<T>>();
-  watch(std::move(command), [this, done, intent](Result<T> result) {
+  watch(std::move(command), [this, done, intent, supplierId](Result<T> result) {
     if (result.isFailure()) {
       change({.isSubmitting = false, .error = result.failure().message()});
       return answerWith(done, std::optional<T>());
     }
     if (intent != nullptr) intent->clear();
     change({.isSubmitting = false});
+    if (events_) events_->announce(supplierId, this);
     reloadInvoices().then(QtFuture::Launch::Sync,
                           [done, value = std::move(result).value()]() mutable { answerWith(done, std::optional<T>(std::move(value))); });
   });
@@ -95,7 +98,7 @@ QFuture<bool> PurchaseInvoicesCubit::createInvoice(const QString& supplierId,
   const QString key = creationIntent_.keyFor(purchaseInvoiceFingerprint(supplierId, reference, notes, lines));
   change({.isSubmitting = true, .clearError = true});
   return finishCommand(useCases_.createPurchaseInvoice->call({supplierId, lines, key, actorId_, reference, notes}),
-                       &creationIntent_)
+                       &creationIntent_, supplierId)
       .then(QtFuture::Launch::Sync, [](const std::optional<PurchaseInvoice>& invoice) { return invoice.has_value(); });
 }
 
@@ -104,14 +107,21 @@ QFuture<std::optional<PurchaseReceipt>> PurchaseInvoicesCubit::receiveGoods(cons
   if (state().isSubmitting) return answeredNow(std::optional<PurchaseReceipt>());
   const QString key = receiptIntent_.keyFor(goodsReceiptFingerprint(invoiceId, lines));
   change({.isSubmitting = true, .clearError = true});
-  return finishCommand(useCases_.receivePurchaseGoods->call({invoiceId, lines, key, actorId_}), &receiptIntent_);
+  return finishCommand(useCases_.receivePurchaseGoods->call({invoiceId, lines, key, actorId_}), &receiptIntent_,
+                       supplierOf(invoiceId));
 }
 
 QFuture<bool> PurchaseInvoicesCubit::cancelInvoice(const QString& invoiceId) {
   if (state().isSubmitting) return answeredNow(false);
   change({.isSubmitting = true, .clearError = true});
-  return finishCommand(useCases_.cancelPurchaseInvoice->call({invoiceId, actorId_}), nullptr)
+  return finishCommand(useCases_.cancelPurchaseInvoice->call({invoiceId, actorId_}), nullptr, supplierOf(invoiceId))
       .then(QtFuture::Launch::Sync, [](const std::optional<PurchaseInvoice>& invoice) { return invoice.has_value(); });
+}
+
+QString PurchaseInvoicesCubit::supplierOf(const QString& invoiceId) const {
+  // Not in the list: every supplier's balance is read again.
+  const std::optional<PurchaseInvoice> invoice = state().invoiceById(invoiceId);
+  return invoice ? invoice->supplierId : QString();
 }
 
 void PurchaseInvoicesCubit::clearError() { change({.clearError = true}); }

@@ -13,6 +13,8 @@
 
 namespace orvanta {
 
+class PurchasingBalanceEvents;
+
 class CancelPurchaseInvoice;
 class CreatePurchaseInvoice;
 class GetProducts;
@@ -51,6 +53,8 @@ class PurchaseInvoicesCubit : public Cubit<PurchaseInvoicesState> {
   // one after the other. Each failed list keeps its old content; the error names the supplier
   // failure before the invoice failure, and a product failure is not reported.
   QFuture<void> load();
+  // Announces every invoice, receipt and cancellation that succeeded to `events`.
+  void announceBalancesTo(std::shared_ptr<PurchasingBalanceEvents> events) { events_ = std::move(events); }
   // Publishes a different filter and reloads the invoices; the same filter does nothing.
   QFuture<void> setStatusFilter(std::optional<PurchaseInvoiceStatus> status);
   QFuture<bool> createInvoice(const QString& supplierId, const std::vector<PurchaseInvoiceLineInput>& lines,
@@ -66,11 +70,13 @@ class PurchaseInvoicesCubit : public Cubit<PurchaseInvoicesState> {
 
  private:
   QFuture<void> reloadInvoices();
+  [[nodiscard]] QString supplierOf(const QString& invoiceId) const;
   // The command finish: on success clears `intent` (when one), publishes isSubmitting false and
   // answers the value once the invoices were reloaded; on failure publishes the error and keeps
   // the intent.
+  // `supplierId`: whose balance the command moves, announced on success.
   template <class T>
-  QFuture<std::optional<T>> finishCommand(Future<T> command, IdempotencyIntent* intent);
+  QFuture<std::optional<T>> finishCommand(Future<T> command, IdempotencyIntent* intent, const QString& supplierId);
   void change(PurchaseInvoicesState::Changes changes) { emitState(state().copyWith(std::move(changes))); }
 
   QString actorId_;
@@ -78,6 +84,7 @@ class PurchaseInvoicesCubit : public Cubit<PurchaseInvoicesState> {
   IdempotencyIntent creationIntent_;
   IdempotencyIntent receiptIntent_;
   uint64_t loadNumber_ = 0;
+  std::shared_ptr<PurchasingBalanceEvents> events_;
   uint64_t invoiceReadNumber_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/presentation/cubit/purchasing_cubit_support.h"
 
 #include <QPromise>
@@ -29,6 +30,13 @@ PurchasesSummaryCubit::PurchasesSummaryCubit(QString actorId, std::shared_ptr<Li
       listSuppliers_(std::move(listSuppliers)),
       getStatement_(std::move(getStatement)),
       clock_(std::move(clock)) {}
+
+void PurchasesSummaryCubit::followBalances(const std::shared_ptr<PurchasingBalanceEvents>& events) {
+  if (!events) return;
+  connect(events.get(), &PurchasingBalanceEvents::moved, this, [this] {
+    if (!isClosed()) (void)load();
+  });
+}
 
 QFuture<void> PurchasesSummaryCubit::load() {
   auto run = std::make_shared<Run>();

@@ -10,6 +10,8 @@
 
 namespace orvanta {
 
+class PurchasingBalanceEvents;
+
 class Clock;
 class GetSupplierStatement;
 class ListSuppliers;
@@ -27,6 +29,8 @@ class PurchasesSummaryCubit : public Cubit<PurchasesSummaryState> {
   [[nodiscard]] const QString& actorId() const { return actorId_; }
 
   QFuture<void> load();
+  // Reloads whenever a write moved a supplier's balance.
+  void followBalances(const std::shared_ptr<PurchasingBalanceEvents>& events);
   // A different period is published and loaded.
   QFuture<void> setPeriod(PurchasesSummaryPeriod period);
 

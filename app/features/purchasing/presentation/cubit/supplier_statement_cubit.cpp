@@ -1,6 +1,7 @@
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
 
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/presentation/cubit/purchasing_cubit_support.h"
 
 namespace orvanta {
@@ -32,6 +33,15 @@ QFuture<void> SupplierStatementCubit::load() {
   });
 }
 
+void SupplierStatementCubit::followBalances(std::shared_ptr<PurchasingBalanceEvents> events) {
+  events_ = std::move(events);
+  if (!events_) return;
+  connect(events_.get(), &PurchasingBalanceEvents::moved, this, [this](const QString& supplierId, const QObject* from) {
+    if (from == this || isClosed() || supplierId_.isEmpty()) return;
+    if (supplierId.isEmpty() || supplierId == supplierId_) (void)load();
+  });
+}
+
 QFuture<bool> SupplierStatementCubit::recordPayment(int64_t amountPiastres, SupplierPaymentMethod method,
                                                     const std::optional<QString>& notes) {
   if (state().isSubmitting) return answeredNow(false);
@@ -46,6 +56,7 @@ QFuture<bool> SupplierStatementCubit::recordPayment(int64_t amountPiastres, Supp
     }
     paymentIntent_.clear();
     change({.isSubmitting = false});
+    if (events_) events_->announce(supplierId_, this);
     load().then(QtFuture::Launch::Sync, [done] { answerWith(done, true); });
   });
   return done->future();

@@ -14,6 +14,7 @@
 namespace orvanta {
 
 class GetSupplierStatement;
+class PurchasingBalanceEvents;
 class RecordSupplierPayment;
 
 // The state holder of one supplier's statement and of payments to that supplier, bound to the
@@ -32,6 +33,8 @@ class SupplierStatementCubit : public Cubit<SupplierStatementState> {
   [[nodiscard]] const QString& supplierId() const { return supplierId_; }
 
   QFuture<void> load();
+  // Reloads when another write moved this supplier's balance, and announces its own payments.
+  void followBalances(std::shared_ptr<PurchasingBalanceEvents> events);
   QFuture<bool> recordPayment(int64_t amountPiastres, SupplierPaymentMethod method, const std::optional<QString>& notes);
   void clearError();
 
@@ -46,6 +49,7 @@ class SupplierStatementCubit : public Cubit<SupplierStatementState> {
   std::shared_ptr<RecordSupplierPayment> recordPayment_;
   IdempotencyIntent paymentIntent_;
   uint64_t loadNumber_ = 0;
+  std::shared_ptr<PurchasingBalanceEvents> events_;
 };
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "features/purchasing/presentation/cubit/suppliers_cubit.h"
 
 #include "features/purchasing/domain/usecases/purchasing_usecases.h"
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
 #include "features/purchasing/presentation/cubit/purchasing_cubit_support.h"
 
 namespace orvanta {
@@ -11,6 +12,13 @@ using purchasing_cubit::startedAnswer;
 
 SuppliersCubit::SuppliersCubit(QString actorId, UseCases useCases)
     : actorId_(std::move(actorId)), useCases_(std::move(useCases)) {}
+
+void SuppliersCubit::followBalances(const std::shared_ptr<PurchasingBalanceEvents>& events) {
+  if (!events) return;
+  connect(events.get(), &PurchasingBalanceEvents::moved, this, [this] {
+    if (!isClosed()) (void)load();
+  });
+}
 
 QFuture<void> SuppliersCubit::load() {
   const uint64_t load = ++loadNumber_;

@@ -11,6 +11,8 @@
 
 namespace orvanta {
 
+class PurchasingBalanceEvents;
+
 class CreateSupplier;
 class DeactivateSupplier;
 class ListSuppliers;
@@ -36,6 +38,8 @@ class SuppliersCubit : public Cubit<SuppliersState> {
 
   // The list with the state's includeInactive; a failure keeps the old list.
   QFuture<void> load();
+  // Reloads whenever a write moved a supplier's balance.
+  void followBalances(const std::shared_ptr<PurchasingBalanceEvents>& events);
   void setSearchQuery(const QString& text);
   // A different flag is published and the list reloaded.
   QFuture<void> setIncludeInactive(bool includeInactive);

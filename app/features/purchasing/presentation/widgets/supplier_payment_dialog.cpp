@@ -173,6 +173,12 @@ AppDialog* showSupplierPaymentModal(QWidget* context, std::shared_ptr<SupplierSt
         done(value ? std::optional<bool>(value->toBool()) : std::nullopt);
       });
   modal->setObjectName(QStringLiteral("supplier-payment-modal"));
+  // A write elsewhere that moves the balance while the dialog is open shows here too.
+  QObject::connect(cubit.get(), &CubitSignals::stateChanged, modal, [modal, holder = cubit.get()] {
+    if (const auto& statement = holder->state().statement) {
+      modal->setSubtitle(QStringLiteral("المستحق الحالي: ") + purchasingMoney(statement->balancePiastres()));
+    }
+  });
   return modal;
 }
 

@@ -12,7 +12,7 @@ EscPosPrinterAdapter::EscPosPrinterAdapter(std::shared_ptr<PrinterSettingsReposi
     : settings_(std::move(settings)), transport_(std::move(transport)) {}
 
 QFuture<void> EscPosPrinterAdapter::print(const PrinterPrintRequest& request) {
-  return QtConcurrent::run([settings = settings_, transport = transport_, request] {
+  return QtConcurrent::run(&printingPool(), [settings = settings_, transport = transport_, request] {
     EscPosPrinterAdapter(settings, transport).printNow(request);
   });
 }
@@ -20,7 +20,7 @@ QFuture<void> EscPosPrinterAdapter::print(const PrinterPrintRequest& request) {
 void EscPosPrinterAdapter::printNow(const PrinterPrintRequest& request) const {
   const PrinterSettings settings = settings_->load();
   if (!settings.autoPrintEnabled && !request.isManual) {
-    throw PrinterAdapterException(QStringLiteral("Automatic receipt printing is off"));
+    throw PrinterAdapterException(kAutomaticPrintingOffMessage);
   }
   // The transport first: a missing address fails before anything is drawn.
   const std::shared_ptr<EscPosTransport> transport = transport_(settings);

@@ -1,5 +1,6 @@
 #include "features/receipts/data/services/local_command_printer_adapter.h"
 
+#include "core/utils/logger.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/receipts/data/services/escpos/receipt_rasterizer.h"
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <cerrno>
@@ -27,13 +29,22 @@ namespace {
 // Thermal printers draw 203 dots per inch; the PDF keeps the raster's dot geometry at that scale.
 constexpr int kDotsPerInch = 203;
 
-std::runtime_error fileError(const QString& path) {
-  return std::runtime_error(QStringLiteral("Could not write spool file %1: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
-                                .toStdString());
+PrinterAdapterException fileError(const QString& path) {
+  Logger::warning(QStringLiteral("Could not write spool file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  return PrinterAdapterException(QStringLiteral("تعذر تجهيز ملف الطباعة"));
 }
 
 }  // namespace
+
+QThreadPool& printingPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool();
+    // A few receipts may hang at once (a queue that does not answer) and the next still starts.
+    p->setMaxThreadCount(4);
+    return p;
+  }();
+  return *pool;
+}
 
 PrintCommandResult PrintCommandRunner::run(const QString& executable, const QStringList& arguments) const {
   QProcess process;
@@ -54,8 +65,8 @@ PrintCommandResult PrintCommandRunner::run(const QString& executable, const QStr
   const int limit = int(limit_.count());
   if (!process.waitForStarted(limit)) {
     if (process.state() != QProcess::NotRunning) endGroup();
-    throw std::runtime_error(
-        QStringLiteral("Could not start %1: %2").arg(executable, process.errorString()).toStdString());
+    Logger::warning(QStringLiteral("Could not start %1: %2").arg(executable, process.errorString()));
+    throw PrinterAdapterException(QStringLiteral("تعذر تشغيل أمر الطباعة (") + executable + QLatin1Char(')'));
   }
   if (!process.waitForFinished(int(qMax<qint64>(0, limit - elapsed.elapsed())))) {
     // Hung: it is ended with its group, and the job fails like any command that did not exit
@@ -122,10 +133,10 @@ void runPrintCommandThenDelete(const PrintCommandRunner& runner, const SystemTem
   files.remove(path);
   if (result.exitCode != 0) {
     const QString message = result.stderrText.trimmed();
-    throw PrinterAdapterException(message.isEmpty()
-                                      ? QStringLiteral("Printer command exited with code ") +
-                                            QString::number(result.exitCode)
-                                      : message);
+    throw PrinterAdapterException(QStringLiteral("أمر الطباعة لم ينجح (") +
+                                  (message.isEmpty() ? QStringLiteral("رمز الخروج ") + QString::number(result.exitCode)
+                                                     : message) +
+                                  QLatin1Char(')'));
   }
 }
 
@@ -135,7 +146,7 @@ LocalCommandPrinterAdapter::LocalCommandPrinterAdapter(std::shared_ptr<PrinterSe
     : settings_(std::move(settings)), runner_(std::move(runner)), files_(std::move(files)) {}
 
 QFuture<void> LocalCommandPrinterAdapter::print(const PrinterPrintRequest& request) {
-  return QtConcurrent::run([settings = settings_, runner = runner_, files = files_, request] {
+  return QtConcurrent::run(&printingPool(), [settings = settings_, runner = runner_, files = files_, request] {
     LocalCommandPrinterAdapter(settings, runner, files).printNow(request);
   });
 }
@@ -143,7 +154,7 @@ QFuture<void> LocalCommandPrinterAdapter::print(const PrinterPrintRequest& reque
 void LocalCommandPrinterAdapter::printNow(const PrinterPrintRequest& request) const {
   const PrinterSettings settings = settings_->load();
   if (!settings.autoPrintEnabled && !request.isManual) {
-    throw PrinterAdapterException(QStringLiteral("Automatic receipt printing is off"));
+    throw PrinterAdapterException(kAutomaticPrintingOffMessage);
   }
   const QString path =
       files_->write(request.jobId, receiptPdf(request.text, request.paperWidthMm), QStringLiteral(".pdf"));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThreadPool;
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -13,6 +15,11 @@
 namespace orvanta {
 
 class PrinterSettingsRepository;
+
+// The threads prints block on (a print command of up to its limit, a network send of up to its
+// time-outs). Never the global pool: that one finishes the answers of sales, returns and
+// sessions, and a hung printer must not keep a cashier waiting for one.
+[[nodiscard]] QThreadPool& printingPool();
 
 struct PrintCommandResult {
   int exitCode = 0;
@@ -22,7 +29,7 @@ struct PrintCommandResult {
 // Starts a program directly (no shell) with the process's environment and waits for it to end,
 // at most `limit`: a command still running then (a hung print queue) is killed together with
 // every process it started (it runs in a process group of its own) and answers exit code -1 with
-// what it wrote to standard error. Throws when it cannot be started.
+// what it wrote to standard error. Throws PrinterAdapterException when it cannot be started.
 class PrintCommandRunner {
  public:
   static constexpr std::chrono::milliseconds kDefaultLimit{30000};
@@ -40,14 +47,15 @@ class PrintCommandRunner {
 // file is created exclusively, without following links.
 class SystemTempReceiptSpoolFileStore {
  public:
-  // Throws std::runtime_error when the file cannot be written.
+  // Throws PrinterAdapterException when the file cannot be written (the system's reason is logged).
   [[nodiscard]] QString write(const QString& jobId, const QByteArray& bytes, const QString& extension) const;
   void remove(const QString& path) const;
   [[nodiscard]] static QString pathFor(const QString& jobId, const QString& extension);
 };
 
 // "lp" [extra] [-d printer] path; the spool file is removed afterwards, also on failure. A
-// non-zero exit fails with the trimmed standard error, else "Printer command exited with code N".
+// non-zero exit fails with "أمر الطباعة لم ينجح (…)": the trimmed standard error in the
+// parentheses, else "رمز الخروج N".
 void runPrintCommandThenDelete(const PrintCommandRunner& runner, const SystemTempReceiptSpoolFileStore& files,
                                const QString& path, const QStringList& extraArguments,
                                const std::optional<QString>& printerName);

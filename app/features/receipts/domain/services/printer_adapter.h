@@ -40,6 +40,9 @@ struct PrinterPrintRequest {
   [[nodiscard]] static PrinterPrintRequest fromJob(const PrintJobModel& job, bool isManual);
 };
 
+// The failure of a print that was not asked for by a person while automatic printing is off.
+inline const QString kAutomaticPrintingOffMessage = QStringLiteral("Automatic receipt printing is off");
+
 // An expected printing failure; its message is stored on the failed job for the operator. A
 // QException, so it crosses QtConcurrent futures as itself.
 class PrinterAdapterException : public QException {

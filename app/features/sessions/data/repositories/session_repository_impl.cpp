@@ -15,7 +15,6 @@
 #include "features/sessions/data/datasources/session_local_data_source.h"
 #include "features/sessions/domain/services/session_receipt_builder.h"
 
-#include <QtConcurrentRun>
 
 namespace orvanta {
 
@@ -219,18 +218,33 @@ Future<Session> SessionRepositoryImpl::endSession(const EndSessionParams& params
       [params, rate, clock = clock_, audit = audit_](AppDatabase& d) {
         return SessionLocalDataSource(d, clock, audit).endSession(params, rate);
       });
-  // The receipt after the commit, off the worker: it reads and writes the file through its own
-  // requests, and the end answers once it is queued, not printed. Nothing it does can fail the end.
-  return ended.then(QtFuture::Launch::Async, [printJobs = printJobs_, dispatcher = dispatcher_](Result<EndedSession> r) {
+  // The receipt after the commit: its requests are chained, never waited on, so the end answers
+  // once the receipt is on its way and the screen asks the dispatcher how the print ended.
+  // Nothing it does can fail the end.
+  return ended.then(QtFuture::Launch::Sync, [printJobs = printJobs_, dispatcher = dispatcher_](Result<EndedSession> r) {
     if (r.isFailure()) return Result<Session>(r.failure());
     const EndedSession& e = r.value();
     if (e.session.endTime && printJobs) {
       try {
         SessionReceiptInput input{e.session, e.coveredMinutes, e.memberDiscount, e.memberDiscountPercent,
                                   e.paymentMethod, e.tax, e.tenderParts, std::nullopt};
-        input.cashierName = printJobs->cashierName(e.session.employeeId).result();
-        const PrintJobModel job = printJobs->queueReceipt(buildSessionReceipt(input), e.session.id, QStringLiteral("session")).result();
-        if (dispatcher) dispatcher->dispatchInBackground(job.id);
+        QFuture<PrintJobModel> queued =
+            printJobs->cashierName(e.session.employeeId)
+                .then(QtFuture::Launch::Sync,
+                      [printJobs, input](const std::optional<QString>& cashier) mutable {
+                        input.cashierName = cashier;
+                        return printJobs->queueReceipt(buildSessionReceipt(input), input.session.id,
+                                                       QStringLiteral("session"));
+                      })
+                .unwrap();
+        if (dispatcher) {
+          dispatcher->printQueued(queued, QStringLiteral("session"), e.session.id);
+        } else {
+          (void)queued.onFailed([id = e.session.id] {
+            Logger::warning(QStringLiteral("Failed to queue session receipt %1: %2").arg(id, errorText(std::current_exception())));
+            return PrintJobModel{};
+          });
+        }
       } catch (const std::exception& error) {
         Logger::warning(QStringLiteral("Failed to queue session receipt %1: %2").arg(e.session.id, textOf(error)));
       }

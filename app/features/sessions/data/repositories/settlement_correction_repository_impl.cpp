@@ -16,7 +16,6 @@
 #include "features/sessions/domain/services/settlement_correction_receipt_builder.h"
 
 #include <QObject>
-#include <QtConcurrentRun>
 
 namespace orvanta {
 
@@ -26,15 +25,16 @@ namespace {
 const FailureMap kCorrectionFailures = commandFailures(QStringLiteral("تعذر تنفيذ التصحيح. حاول مرة أخرى"),
                                                        QStringLiteral("Unexpected settlement correction error"));
 
-// True once the receipt is queued and set printing. The correction does not wait for the printer:
-// how the print ends is recorded on its job (the print queue shows a failed one for a retry).
+// Queues the receipt and sets it printing; true once it is on its way. The correction does not
+// wait for the printer: the dispatcher keeps how the print ends for the screen that made it, and a
+// failed job stays in the print queue for a retry.
 bool printReceipt(const std::shared_ptr<PrintJobRepository>& printJobs,
                   const std::shared_ptr<ReceiptPrintDispatcher>& dispatcher, const SettlementCorrection& correction) {
   try {
     if (!printJobs || !dispatcher) return false;
     const ReceiptDocument receipt = SettlementCorrectionReceiptBuilder::build(correction);
-    const PrintJobModel job = printJobs->queueReceipt(receipt, correction.id, QStringLiteral("settlement_correction")).result();
-    dispatcher->dispatchInBackground(job.id);
+    const QString type = QStringLiteral("settlement_correction");
+    dispatcher->printQueued(printJobs->queueReceipt(receipt, correction.id, type), type, correction.id);
     return true;
   } catch (...) {
     Logger::warning(QStringLiteral("Failed to print settlement correction receipt: ") + errorText(std::current_exception()));
@@ -97,10 +97,8 @@ Future<SettlementCorrectionResult> SettlementCorrectionRepositoryImpl::run(Body 
               } catch (...) {
                 Logger::error(QStringLiteral("Failed to queue settlement correction"), errorText(std::current_exception()));
               }
-              return QtConcurrent::run([printJobs, dispatcher, correction] {
-                const bool printed = printReceipt(printJobs, dispatcher, correction);
-                return Result<SettlementCorrectionResult>(SettlementCorrectionResult{correction, !printed});
-              });
+              const bool started = printReceipt(printJobs, dispatcher, correction);
+              return readyResult(Result<SettlementCorrectionResult>(SettlementCorrectionResult{correction, !started}));
             })
       .unwrap();
 }

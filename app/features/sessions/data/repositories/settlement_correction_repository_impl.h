@@ -20,8 +20,9 @@ class SyncQueue;
 
 // The settlement corrections over the local file. Each command is one worker request in one
 // transaction; after the commit the correction is queued for synchronisation and its receipt is
-// printed, neither of which can fail the command. The receipt counts as printed only when the
-// dispatcher reports a success; otherwise the result says so and the job stays queued.
+// set printing, neither of which can fail the command nor holds its answer for the printer. The
+// result's `receiptFailed` says the receipt could not be set printing at all; how a print that
+// started ends is the dispatcher's `receiptOutcome` for "settlement_correction" and the id.
 class SettlementCorrectionRepositoryImpl final : public SettlementCorrectionRepository {
  public:
   SettlementCorrectionRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<const AuditLogger> audit,

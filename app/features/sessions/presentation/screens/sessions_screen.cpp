@@ -17,6 +17,7 @@
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/resources/presentation/screens/resource_labels.h"
+#include "features/receipts/presentation/receipt_print_notice.h"
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
 #include "features/sessions/presentation/widgets/session_dialogs.h"
@@ -240,9 +241,13 @@ void SessionsScreen::openStart(std::vector<Resource> resources) {
 }
 
 void SessionsScreen::openEnd(const Session& session) {
-  showEndSessionDialog(this, cubit_, dialogs_, session, user_, clock_, [self = QPointer(this)](bool ended) {
-    if (self && ended) showSuccessMessage(self, QStringLiteral("تم إنهاء الجلسة بنجاح"));
-  });
+  showEndSessionDialog(this, cubit_, dialogs_, session, user_, clock_,
+                       [self = QPointer(this), id = session.id](bool ended) {
+                         if (!self || !ended) return;
+                         showSuccessMessage(self, QStringLiteral("تم إنهاء الجلسة بنجاح"));
+                         watchReceiptPrint(self, self->dialogs_.receipts, QStringLiteral("session"), id,
+                                           QStringLiteral("تم إنهاء الجلسة، لكن تعذرت طباعة الإيصال"));
+                       });
 }
 
 void SessionsScreen::openVoid(const Session& session) {
@@ -254,13 +259,7 @@ void SessionsScreen::openVoid(const Session& session) {
 void SessionsScreen::openHistory() {
   if (!user_) return;
   showSettlementHistoryDialog(this, dialogs_.newSettlementHistory(), user_->id,
-                              [newCorrection = dialogs_.newSettlementCorrection](
-                                  QWidget* context, const QString& actorId, const QString& sessionId,
-                                  const SettlementCorrectionSummary& summary,
-                                  std::function<void(std::optional<SettlementCorrectionResult>)> done) {
-                                showSettlementCorrectionDialog(context, newCorrection(), actorId, sessionId, summary,
-                                                               std::move(done));
-                              });
+                              correctionDialogCorrector(dialogs_.newSettlementCorrection, dialogs_.receipts));
 }
 
 void SessionsScreen::pause(const QString& sessionId) { runToggle(sessionId, true); }

@@ -19,6 +19,7 @@ namespace orvanta {
 class AppDialog;
 class Clock;
 class GetActiveMembership;
+class ReceiptPrintDispatcher;
 class SessionPricingCubit;
 class SessionsCubit;
 class SessionTabCubit;
@@ -34,6 +35,8 @@ struct SessionDialogSources {
   std::function<std::shared_ptr<SettlementCorrectionCubit>()> newSettlementCorrection;
   // The chosen customer's membership; none: the start dialog shows no member badge.
   std::function<std::shared_ptr<GetActiveMembership>()> activeMembership;
+  // Tells the board how the receipt of an end or a correction printed; none says nothing.
+  std::shared_ptr<ReceiptPrintDispatcher> receipts;
 };
 
 // The board's dialogs, each opened over the window of `context` on the board's own state

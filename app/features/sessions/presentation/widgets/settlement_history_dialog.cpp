@@ -13,8 +13,10 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/presentation/widgets/customer_packages_panel.h"
+#include "features/receipts/presentation/receipt_print_notice.h"
 #include "features/sessions/presentation/cubit/settlement_history_cubit.h"
 #include "features/sessions/presentation/widgets/session_dialog_support.h"
+#include "features/sessions/presentation/widgets/settlement_correction_dialog.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -157,6 +159,24 @@ void SettlementHistoryDialog::correct(const QString& sessionId) {
                  if (self && reversal) showPackageReversalNotices(self, self->actorId_, sessionId);
                });
              });
+}
+
+SettlementCorrector correctionDialogCorrector(std::function<std::shared_ptr<SettlementCorrectionCubit>()> newCorrection,
+                                              std::shared_ptr<ReceiptPrintDispatcher> receipts) {
+  return [newCorrection = std::move(newCorrection), receipts = std::move(receipts)](
+             QWidget* context, const QString& actorId, const QString& sessionId,
+             const SettlementCorrectionSummary& summary,
+             std::function<void(std::optional<SettlementCorrectionResult>)> done) {
+    QPointer<QWidget> history(context);
+    showSettlementCorrectionDialog(
+        context, newCorrection(), actorId, sessionId, summary,
+        [done = std::move(done), history, receipts](std::optional<SettlementCorrectionResult> result) {
+          if (done) done(result);
+          if (!result || !history) return;
+          watchReceiptPrint(history, receipts, QStringLiteral("settlement_correction"), result->correction.id,
+                            QStringLiteral("تم تسجيل التصحيح، لكن تعذرت طباعة الإيصال"));
+        });
+  };
 }
 
 SettlementHistoryDialog* showSettlementHistoryDialog(QWidget* context, std::shared_ptr<SettlementHistoryCubit> cubit,

@@ -10,6 +10,8 @@
 namespace orvanta {
 
 class DenseListPanel;
+class ReceiptPrintDispatcher;
+class SettlementCorrectionCubit;
 class SettlementHistoryCubit;
 
 // Opens the correction of one settlement and reports the recorded correction, or none.
@@ -17,6 +19,14 @@ using SettlementCorrector =
     std::function<void(QWidget* context, const QString& actorId, const QString& sessionId,
                        const SettlementCorrectionSummary& summary,
                        std::function<void(std::optional<SettlementCorrectionResult>)> done)>;
+
+// The corrector of the sessions board: the correction dialog over the history, on a new holder of
+// `newCorrection`. Once a correction is recorded and its receipt then fails to print, the history
+// says "تم تسجيل التصحيح، لكن تعذرت طباعة الإيصال" with the reason and a reprint (`receipts`; none
+// says nothing).
+[[nodiscard]] SettlementCorrector correctionDialogCorrector(
+    std::function<std::shared_ptr<SettlementCorrectionCubit>()> newCorrection,
+    std::shared_ptr<ReceiptPrintDispatcher> receipts);
 
 // "تصحيح تسويات الجلسات": the 50 sessions that ended last with the correction status of each
 // settlement and the corrections recorded against it. "تصحيح التسوية" opens the correction of a

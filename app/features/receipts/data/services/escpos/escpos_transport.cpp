@@ -70,6 +70,18 @@ std::optional<uint16_t> portOf(const QString& text) {
   return static_cast<uint16_t>(port);
 }
 
+// Ends a connection that failed after it was made with a reset instead of an orderly close: the
+// kernel drops whatever it still held of the receipt, so a printer that reads again later does not
+// print a receipt that already counted as failed (and prints again when it is retried).
+void resetConnection(QTcpSocket& socket) {
+  const auto fd = socket.socketDescriptor();
+  if (fd >= 0) {
+    const linger now{1, 0};
+    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
+  socket.abort();
+}
+
 }  // namespace
 
 PrinterAddress PrinterAddress::parse(const QString& address) {
@@ -117,12 +129,12 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
   };
   socket.connectToHost(target.host, target.port);
   if (!socket.waitForConnected(timeoutMs_)) {
-    socket.abort();
+    resetConnection(socket);
     throw offline();
   }
   if (socket.write(bytes) != bytes.size()) {
     const auto failure = offline();
-    socket.abort();
+    resetConnection(socket);
     throw failure;
   }
   const QDeadlineTimer flushBy(timeoutMs_);
@@ -130,7 +142,7 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
     if (!socket.waitForBytesWritten(static_cast<int>(flushBy.remainingTime()))) {
       const bool late = socket.error() == QAbstractSocket::SocketTimeoutError || flushBy.hasExpired();
       const auto failure = late ? timedOut() : offline();
-      socket.abort();
+      resetConnection(socket);
       throw failure;
     }
   }
@@ -141,12 +153,12 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
       break;
     case Drain::late: {
       const auto failure = timedOut();
-      socket.abort();
+      resetConnection(socket);
       throw failure;
     }
     case Drain::broken: {
       const auto failure = offline(reason);
-      socket.abort();
+      resetConnection(socket);
       throw failure;
     }
   }
@@ -154,7 +166,7 @@ void TcpEscPosTransport::send(const QByteArray& bytes, const QString&) {
   if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(timeoutMs_)) {
     const bool late = socket.error() == QAbstractSocket::SocketTimeoutError;
     const auto failure = late ? timedOut() : offline();
-    socket.abort();
+    resetConnection(socket);
     throw failure;
   }
 }

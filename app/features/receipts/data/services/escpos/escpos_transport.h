@@ -35,7 +35,8 @@ struct PrinterAddress {
 // A raw TCP connection per receipt; nothing is read back. Connect, flush and close are each
 // allowed `timeoutMs`. The flush lasts until the printer has acknowledged every byte (the
 // kernel's send queue is empty), so a printer that takes the connection and never reads times
-// out instead of counting as printed.
+// out instead of counting as printed. A connection that fails once it is made is reset, so what
+// the kernel still held of the receipt is dropped and never prints after the failure.
 class TcpEscPosTransport final : public EscPosTransport {
  public:
   explicit TcpEscPosTransport(QString address, int timeoutMs = 5000);

@@ -1,0 +1,1 @@
+#include "features/purchasing/presentation/cubit/purchasing_balance_events.h"
