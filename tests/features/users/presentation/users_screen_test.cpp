@@ -245,10 +245,10 @@ TEST_F(UsersScreenTest, TheActiveSwitchSavesTheFlagAndTheFormTakesNoPointerInput
   const auto closed = closedWith(dialog);
   QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
   // The update is on its way: the form lets no click through until it answers.
-  if (!closed->has_value()) {
-    EXPECT_TRUE(dialog->isBusy());
-    EXPECT_TRUE(dialog->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
-  }
+  // Its answer comes through the event loop, which has not turned yet.
+  ASSERT_FALSE(closed->has_value());
+  EXPECT_TRUE(dialog->isBusy());
+  EXPECT_TRUE(dialog->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
   ASSERT_TRUE(QTest::qWaitFor([&] { return closed->has_value(); }));
   ASSERT_TRUE(closed->value().has_value());
   EXPECT_FALSE(testing::storedUser(*db_, cashierId_).isActive);
