@@ -5,6 +5,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_menu.h"
 #include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
@@ -23,7 +24,6 @@
 #include "support/seeded_users.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -194,8 +194,10 @@ TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
   auto* own = find<EditUserDialog>(screen.get(), "edit-user-dialog");
   EXPECT_FALSE(find<QComboBox>(own, "edit-user-role")->isEnabled());
-  EXPECT_FALSE(find<QCheckBox>(own, "edit-user-active")->isEnabled());
+  EXPECT_FALSE(find<AppSwitch>(own, "edit-user-active")->isEnabled());
+  EXPECT_EQ(find<AppText>(own, "edit-user-active-note")->text(), "لا يمكنك تعطيل حسابك الحالي");
   EXPECT_NE(find(own, "edit-user-role-note"), nullptr);
+  testing::saveScreenshot(own, QStringLiteral("users_edit_dialog_own"), QSize(420, 520));
   own->dismiss();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -225,6 +227,37 @@ TEST_F(UsersScreenTest, TheEditDialogLocksTheOwnAccountAndSavesOnlyAnOverride) {
   EXPECT_EQ(stored[0].permission, Permission::refundPackages);
   EXPECT_TRUE(stored[0].granted);
   EXPECT_EQ(testing::storedUser(*db_, cashierId_).username, QStringLiteral("cashier_one"));
+}
+
+TEST_F(UsersScreenTest, TheActiveSwitchSavesTheFlagAndTheFormTakesNoPointerInputWhileSaving) {
+  auto screen = open(900);
+  screen->openEditDialog(awaitUser(cashierId_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen.get(), "edit-user-dialog") != nullptr; }));
+  auto* dialog = find<EditUserDialog>(screen.get(), "edit-user-dialog");
+  auto* active = find<AppSwitch>(dialog, "edit-user-active");
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->isEnabled());
+  EXPECT_TRUE(active->isChecked());
+  EXPECT_EQ(find(dialog, "edit-user-active-note"), nullptr);
+  testing::saveScreenshot(dialog, QStringLiteral("users_edit_dialog_switch"), QSize(420, 520));
+  QTest::mouseClick(active, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !active->isChecked(); }));
+  const auto closed = closedWith(dialog);
+  QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+  // The update is on its way: the form lets no click through until it answers.
+  // Its answer comes through the event loop, which has not turned yet.
+  ASSERT_FALSE(closed->has_value());
+  EXPECT_TRUE(dialog->isBusy());
+  EXPECT_TRUE(dialog->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed->has_value(); }));
+  ASSERT_TRUE(closed->value().has_value());
+  EXPECT_FALSE(testing::storedUser(*db_, cashierId_).isActive);
+  settle(*screen);
+  // The list was read again and holds the new flag.
+  const auto& listed = screen->cubit().state().users;
+  const auto cashier = std::find_if(listed.begin(), listed.end(), [&](const User& u) { return u.id == cashierId_; });
+  ASSERT_NE(cashier, listed.end());
+  EXPECT_FALSE(cashier->isActive);
 }
 
 // A shop sells no play packages: the retail editor offers the other nine rights and no package one.

@@ -362,7 +362,11 @@ void UsersScreen::deleteUser(const User& user) {
 
 void UsersScreen::openCreateDialog() {
   auto* dialog = new CreateUserDialog(*cubit_, this);
-  dialog->openModal(false, [dialog](std::optional<QVariant>) { dialog->deleteLater(); });
+  QPointer<UsersScreen> self(this);
+  dialog->openModal(false, [self, dialog](std::optional<QVariant> saved) {
+    dialog->deleteLater();
+    if (self && saved && saved->toBool()) (void)self->cubit_->loadUsers();
+  });
 }
 
 void UsersScreen::openEditDialog(const User& user) {
@@ -388,9 +392,11 @@ void UsersScreen::openEditDialog(const User& user) {
       });
     };
     auto* dialog = new EditUserDialog(user, self->signedInUser_, grants->state(), save, *self->cubit_, self);
-    dialog->openModal(false, [dialog, grants](std::optional<QVariant>) {
+    dialog->openModal(false, [self, dialog, grants](std::optional<QVariant> saved) {
       grants->close();
       dialog->deleteLater();
+      // Also after an override-only save, which sends no account update.
+      if (self && saved && saved->toBool()) (void)self->cubit_->loadUsers();
     });
   });
 }

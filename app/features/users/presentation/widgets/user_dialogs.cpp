@@ -6,14 +6,15 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/presentation/cubit/users_cubit.h"
 #include "features/users/presentation/widgets/user_permission_grants.h"
 
-#include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -93,6 +94,7 @@ UserFormDialog::UserFormDialog(const QString& title, const QString& key, const Q
 void UserFormDialog::setBusy(bool busy) {
   busy_ = busy;
   submit_->setEnabled(!busy);
+  if (ignorePointerWhileBusy_) content()->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
 }
 
 void UserFormDialog::send(const std::function<QFuture<bool>()>& request, const QString& success,
@@ -206,6 +208,7 @@ EditUserDialog::EditUserDialog(const User& user, std::optional<User> signedInUse
       user_(user),
       signedInUser_(std::move(signedInUser)),
       saveOverrides_(std::move(saveOverrides)) {
+  ignorePointerWhileBusy_ = true;
   if (signedInUser_) {
     canManageUsers_ = PermissionChecker().hasPermission(signedInUser_->role, Permission::updateUser,
                                                         PermissionOverrides{std::nullopt, signedInUser_->id});
@@ -230,16 +233,28 @@ EditUserDialog::EditUserDialog(const User& user, std::optional<User> signedInUse
   }
   addLabelled(content(), QStringLiteral("الدور الوظيفي"), role_, roleNote);
 
-  active_ = new QCheckBox(QStringLiteral("الحساب نشط"), content());
+  // The active flag: a switch row, its title and, on the own account, why it is locked.
+  auto* activeRow = new QWidget(content());
+  auto* activeLine = new QHBoxLayout(activeRow);
+  activeLine->setContentsMargins(0, 4, 0, 4);
+  activeLine->setSpacing(12);
+  auto* activeTexts = new QVBoxLayout;
+  activeTexts->setSpacing(2);
+  activeTexts->addWidget(new AppText(QStringLiteral("الحساب نشط"), AppTextStyles::label(), activeRow));
+  active_ = new AppSwitch(activeRow);
   active_->setObjectName(QStringLiteral("edit-user-active"));
+  active_->setAccessibleName(QStringLiteral("الحساب نشط"));
   active_->setChecked(user.isActive);
-  content()->layout()->addWidget(active_);
   if (isOwnAccount()) {
     active_->setEnabled(false);
-    auto* note = new AppText(QStringLiteral("لا يمكنك تعطيل حسابك الحالي"), AppTextStyles::captionMuted(), content());
+    auto* note = new AppText(QStringLiteral("لا يمكنك تعطيل حسابك الحالي"), AppTextStyles::captionMuted(), activeRow);
     note->setObjectName(QStringLiteral("edit-user-active-note"));
-    content()->layout()->addWidget(note);
+    note->setMaxLines(2);
+    activeTexts->addWidget(note);
   }
+  activeLine->addLayout(activeTexts, 1);
+  activeLine->addWidget(active_, 0, Qt::AlignVCenter);
+  content()->layout()->addWidget(activeRow);
 
   grants_ = new UserPermissionGrantsEditor(
       user.role, overrides_,

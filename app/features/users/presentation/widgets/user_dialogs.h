@@ -10,12 +10,12 @@
 #include <optional>
 
 class QComboBox;
-class QCheckBox;
 
 namespace orvanta {
 
 class AppButton;
 class AppIconButton;
+class AppSwitch;
 class AppText;
 class AppTextField;
 class UserPermissionGrantsEditor;
@@ -45,6 +45,8 @@ class UserFormDialog : public AppDialog {
   // Sends `request` unless one runs; on true closes with true and shows `success` in green, on
   // false shows the state's error (or `fallback`) in red.
   void send(const std::function<QFuture<bool>()>& request, const QString& success, const QString& fallback);
+  // While busy the buttons do nothing; a dialog that asks for it also lets no pointer input reach
+  // its form.
   void setBusy(bool busy);
   // A password field with the eye button that shows or hides `fields`.
   AppIconButton* addEyeButton(AppTextField* field, QList<AppTextField*> fields);
@@ -54,6 +56,7 @@ class UserFormDialog : public AppDialog {
   AppButton* submit_;
   AppButton* cancel_;
   bool busy_ = false;
+  bool ignorePointerWhileBusy_ = false;
 };
 
 class CreateUserDialog : public UserFormDialog {
@@ -114,7 +117,7 @@ class EditUserDialog : public UserFormDialog {
   SaveOverrides saveOverrides_;
   AppTextField* username_;
   QComboBox* role_;
-  QCheckBox* active_;
+  AppSwitch* active_;
   UserPermissionGrantsEditor* grants_ = nullptr;
 };
 
