@@ -6,6 +6,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/icon_view.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
 
@@ -236,6 +237,10 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
   edit("stock-count-quantity", QStringLiteral("١٢"));
   EXPECT_EQ(dialog.difference(), 2);
   EXPECT_TRUE(fieldOf(&dialog, "stock-count-total-cost")->isVisible());
+  auto* trend = dialog.findChild<AppIconView*>("stock-count-trend");
+  ASSERT_NE(trend, nullptr);
+  EXPECT_TRUE(trend->isVisible());
+  EXPECT_EQ(trend->icon(), AppIcon{0xe8e5});  // rising
   edit("stock-count-reason", QStringLiteral("جرد دوري"));
   edit("stock-count-total-cost", QStringLiteral("0"));
   dialog.confirm();
@@ -260,6 +265,9 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
 
   edit("stock-count-quantity", QStringLiteral("7"));
   EXPECT_FALSE(dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->isChecked());
+  EXPECT_EQ(trend->icon(), AppIcon{0xe8e3});  // falling
+  EXPECT_EQ(dialog.findChild<AppText*>("stock-count-effect")->text(), "سيتم خصم ٣ وحدة من المخزون");
+  saveScreenshot(&dialog, "stock_count_dialog_loss", QSize(760, 640));
   dialog.confirm();
   ASSERT_TRUE(refused(4));
   ASSERT_EQ(repository->counts.size(), 4u);
