@@ -330,8 +330,17 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   scarce.price = 1500;
   dialog->addLine(scarce, 11);  // one more than the stock
   dialog->findChild<QLineEdit*>(QStringLiteral("create-order-name"))->setText(QStringLiteral("منى"));
+  EXPECT_TRUE(dialog->summaryBesideForm());
   dialog->submit();
+  // While it is sent the button shows a spinner in place of its text.
+  auto* submitButton = dialog->findChild<AppButton*>(QStringLiteral("create-order-submit"));
+  if (dialog->isSubmitting()) {
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("create-order-submit-spinner"))->isVisible());
+    EXPECT_EQ(submitButton->text(), QString());
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSubmitting(); }, 10000));
+  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("create-order-submit-spinner"))->isVisible());
+  EXPECT_EQ(submitButton->text(), QStringLiteral("إنشاء الطلب"));
   const std::optional<QString> first = dialog->requestId();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(rows("cafeteria_orders"), 0);
@@ -344,6 +353,14 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   dialog->addLine(scarce, 1);
   EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("create-order-tax-note")), nullptr);
   testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_order_dialog"));
+  // Narrower than the two panes: the summary stands under the form, and beside it again when wide.
+  window.resize(520, 720);
+  dialog->placeOver(&window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->summaryBesideForm(); }));
+  saveScreenshot(dialog, QStringLiteral("cafeteria_create_order_dialog_narrow"), dialog->size());
+  window.resize(1100, 720);
+  dialog->placeOver(&window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->summaryBesideForm(); }));
   dialog->submit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
   EXPECT_TRUE(closedWith->toBool());

@@ -1,5 +1,6 @@
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 
+#include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -19,7 +20,9 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "core/widgets/active_session_picker.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,9 +54,10 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
       taxRateBps_(taxRateBps) {
   setObjectName(QStringLiteral("create-order-dialog"));
   QWidget* body = content();
-  auto* row = new QHBoxLayout(body);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, body);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
+  panes_ = row;
 
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
@@ -114,7 +118,7 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
 
   auto* summary = tinted(new QWidget, AppColors::surfaceMuted);
   summary->setObjectName(QStringLiteral("create-order-summary"));
-  summary->setFixedWidth(220);
+  summary_ = summary;
   auto* summaryColumn = new QVBoxLayout(summary);
   summaryColumn->setContentsMargins(14, 12, 14, 12);
   summaryColumn->setSpacing(8);
@@ -141,10 +145,17 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
     summaryColumn->addWidget(note);
   }
   summaryColumn->addStretch(1);
-  row->addWidget(summary, 0, Qt::AlignTop);
+  row->addWidget(summary, 0);
+  body->installEventFilter(this);
+  arrangePanes(true);
 
   submit_ = new AppButton(QStringLiteral("إنشاء الطلب"), ButtonKind::filled);
   submit_->setObjectName(QStringLiteral("create-order-submit"));
+  // While the order is sent the button keeps its width and shows a spinner in place of its text.
+  submit_->setMinimumWidth(submit_->sizeHint().width());
+  submitSpinner_ = new Spinner(16, 2, submit_);
+  submitSpinner_->setObjectName(QStringLiteral("create-order-submit-spinner"));
+  submitSpinner_->hide();
   submit_->setOnPressed([this] { submit(); });
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel_->setObjectName(QStringLiteral("create-order-cancel"));
@@ -159,6 +170,28 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
   loadProducts();
 }
 
+bool CreateOrderDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content() && event->type() == QEvent::Resize) {
+    const bool sideBySide = content()->width() >= kSideBySideFrom;
+    if (sideBySide != summaryBesideForm()) arrangePanes(sideBySide);
+  }
+  return AppDialog::eventFilter(watched, event);
+}
+
+void CreateOrderDialog::arrangePanes(bool sideBySide) {
+  panes_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (sideBySide) {
+    summary_->setFixedWidth(220);
+    panes_->setAlignment(summary_, Qt::AlignTop);
+  } else {
+    summary_->setMinimumWidth(0);
+    summary_->setMaximumWidth(QWIDGETSIZE_MAX);
+    panes_->setAlignment(summary_, Qt::Alignment());
+  }
+}
+
+bool CreateOrderDialog::summaryBesideForm() const { return panes_->direction() == QBoxLayout::LeftToRight; }
+
 void CreateOrderDialog::setLinkedToSession(bool linked) {
   if (switch_->isChecked() != linked) switch_->setChecked(linked);
   picker_->setVisible(linked);
@@ -169,15 +202,20 @@ void CreateOrderDialog::setLinkedToSession(bool linked) {
 void CreateOrderDialog::loadProducts() {
   productsLoading_ = true;
   QPointer<CreateOrderDialog> self(this);
-  getProducts_->call({}).then(continuationContext(this), [self](Result<std::vector<Product>> r) {
+  getProducts_->call({}).then(continuationContext(this), [self](QFuture<Result<std::vector<Product>>> done) {
     if (!self) return;
     self->productsLoading_ = false;
-    if (r.isFailure()) {
-      showFailureMessage(self, QStringLiteral("فشل تحميل المنتجات: ") + r.failure().message());
-      return;
-    }
-    for (Product& p : r.value()) {
-      if (!p.isDeleted) self->products_.push_back(std::move(p));
+    try {
+      Result<std::vector<Product>> r = done.result();
+      if (r.isFailure()) {
+        showFailureMessage(self, QStringLiteral("فشل تحميل المنتجات: ") + r.failure().message());
+        return;
+      }
+      for (Product& p : r.value()) {
+        if (!p.isDeleted) self->products_.push_back(std::move(p));
+      }
+    } catch (...) {
+      showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
     }
   });
 }
@@ -232,7 +270,13 @@ void CreateOrderDialog::renderSummary() {
   count_->setText(formatNumber(double(pieces)));
   total_->setText(formatPiastresWithCurrency(total));
   submit_->setEnabled(!submitting_ && !lines_.empty());
-  submit_->setText(submitting_ ? QStringLiteral("جاري الإنشاء...") : QStringLiteral("إنشاء الطلب"));
+  submit_->setText(submitting_ ? QString() : QStringLiteral("إنشاء الطلب"));
+  submit_->setAccessibleName(QStringLiteral("إنشاء الطلب"));
+  submitSpinner_->setVisible(submitting_);
+  if (submitting_) {
+    const QSize box = submit_->size().expandedTo(submit_->minimumSize());
+    submitSpinner_->move((box.width() - submitSpinner_->width()) / 2, (box.height() - submitSpinner_->height()) / 2);
+  }
   cancel_->setEnabled(!submitting_);
   add_->setEnabled(!submitting_);
   name_->setEnabled(!submitting_);
@@ -341,16 +385,23 @@ void CreateOrderDialog::submit() {
   p.requestId = requestId_;
   setSubmitting(true);
   QPointer<CreateOrderDialog> self(this);
-  createOrder_->call(p).then(continuationContext(this), [self](Result<CafeteriaOrder> r) {
+  createOrder_->call(p).then(continuationContext(this), [self](QFuture<Result<CafeteriaOrder>> done) {
     if (!self || !self->isVisible()) return;
-    if (r.isOk()) {
-      QWidget* anchor = self->parentWidget();
-      self->closeWith(true);
-      if (anchor) showSuccessMessage(anchor, QStringLiteral("تم إنشاء الطلب بنجاح"));
-      return;
+    QString failure;
+    try {
+      const Result<CafeteriaOrder> r = done.result();
+      if (r.isOk()) {
+        QWidget* anchor = self->parentWidget();
+        self->closeWith(true);
+        if (anchor) showSuccessMessage(anchor, QStringLiteral("تم إنشاء الطلب بنجاح"));
+        return;
+      }
+      failure = QStringLiteral("فشل إنشاء الطلب: ") + r.failure().message();
+    } catch (...) {
+      failure = QStringLiteral("حدث خطأ: ") + errorText(std::current_exception());
     }
     self->setSubmitting(false);
-    showFailureMessage(self, QStringLiteral("فشل إنشاء الطلب: ") + r.failure().message());
+    showFailureMessage(self, failure);
   });
 }
 
