@@ -20,6 +20,8 @@
 #include "support/seeded_users.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,7 +100,6 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   auto* customers = find<QComboBox>(screen.get(), QStringLiteral("history-filter-customer"));
   EXPECT_EQ(customers->count(), 2);
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_today"), QSize(1200, 760));
-  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_compact"), QSize(520, 900));
 
   // The detail of the sale, with its item lines and its return.
   QTest::mouseClick(row, Qt::LeftButton);
@@ -117,6 +118,8 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   EXPECT_TRUE(text.contains(QStringLiteral("توجد مرتجعات أو تصحيحات مرتبطة")));
   testing::saveDialogScreenshot(dialog, QStringLiteral("sales_history_detail"));
   dialog->dismiss();
+
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_compact"), QSize(520, 900));
 
   // A filter by method reloads with it.
   auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
@@ -167,6 +170,43 @@ TEST_F(SalesHistoryScreenTest, aDayOfReturnsReadsItsNegativeAmountsAsWritten) {
   EXPECT_TRUE(signedLines.contains(QStringLiteral("المقبوض · نقدي: -٤٠٫٠٠ ج.م"))) << signedLines.join(" | ").toStdString();
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns"), QSize(1200, 760));
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns_compact"), QSize(520, 900));
+}
+
+// Narrow, the four filters stand in two rows of two across the width with the button under them;
+// on a short window the block above the list stops at 65 % of the height and scrolls.
+TEST_F(SalesHistoryScreenTest, theFiltersFormAGridWhenNarrowAndTheUpperBlockScrollsWhenShort) {
+  auto screen = open();
+  const auto at = [&](const char* key) {
+    QWidget* combo = find<QComboBox>(screen.get(), QString::fromLatin1(key));
+    return combo->mapTo(screen.get(), QPoint(0, 0));
+  };
+  screen->resize(520, 900);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+    return at("history-filter-kind").y() == at("history-filter-method").y() &&
+           at("history-filter-employee").y() > at("history-filter-kind").y();
+  }));
+  EXPECT_EQ(at("history-filter-employee").y(), at("history-filter-customer").y());
+  EXPECT_EQ(at("history-filter-kind").x(), at("history-filter-employee").x());
+  auto* kinds = find<QComboBox>(screen.get(), QStringLiteral("history-filter-kind"));
+  auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
+  EXPECT_GT(kinds->width() + methods->width(), 400);  // the pair fills the width
+  EXPECT_GT(find<QWidget>(screen.get(), QStringLiteral("history-clear-filters"))->mapTo(screen.get(), QPoint(0, 0)).y(),
+            at("history-filter-customer").y());
+  auto* upper = find<QScrollArea>(screen.get(), QStringLiteral("history-upper"));
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->verticalScrollBar()->maximum(), 0);  // tall enough: nothing to scroll
+
+  screen->resize(520, 420);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] { return upper->verticalScrollBar()->maximum() > 0; }));
+  EXPECT_LE(upper->height(), int(420 * 0.65));
+  EXPECT_GT(find<QWidget>(screen.get(), QStringLiteral("history-events"))->height(), 100);
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_short"), QSize(520, 420));
+
+  screen->resize(1200, 760);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+    return at("history-filter-kind").y() == at("history-filter-customer").y();
+  }));
+  EXPECT_EQ(kinds->width(), 185);
 }
 
 TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {

@@ -22,8 +22,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -31,6 +34,49 @@ namespace {
 
 constexpr int kCompactWidth = 600;
 constexpr int kFilterWidth = 185;
+constexpr double kUpperShare = 0.65;
+
+// The block above the list: as tall as its content up to its share of the screen's height, and
+// it scrolls past that, so the list below always keeps the rest.
+class UpperBlock : public QScrollArea {
+ public:
+  explicit UpperBlock(QWidget* content) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    content->installEventFilter(this);
+  }
+
+  void setShareOf(int height) {
+    const int cap = std::max(0, int(height * kUpperShare));
+    if (cap == maximumHeight()) return;
+    setMaximumHeight(cap);
+    updateGeometry();
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const QWidget* content = widget();
+    const int width = viewport()->width();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return {content->sizeHint().width(), std::min(height, maximumHeight())};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 48)}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    const int before = event->oldSize().width();
+    QScrollArea::resizeEvent(event);
+    if (before != event->size().width()) updateGeometry();
+  }
+};
 
 StatusBadge* returnBadge(SaleReturnStatus status) {
   auto* badge = status == SaleReturnStatus::partial ? new StatusBadge(QStringLiteral("مرتجع جزئي"), StatusTone::warning)
@@ -236,7 +282,6 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   period_->setObjectName(QStringLiteral("history-period"));
   upperLayout->addWidget(period_);
 
-  auto* filters = new FlowLayout(nullptr, 8);
   auto makeFilter = [&](const QString& label, const char* key) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -245,9 +290,8 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
     column->addWidget(new AppText(label, AppTextStyles::label()));
     auto* combo = new QComboBox;
     combo->setObjectName(QString::fromLatin1(key));
-    combo->setFixedWidth(kFilterWidth);
     column->addWidget(combo);
-    filters->addWidget(box);
+    filterBoxes_ << box;
     return combo;
   };
   kindFilter_ = makeFilter(QStringLiteral("نوع العملية"), "history-filter-kind");
@@ -257,10 +301,9 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   auto* clear = new AppButton(QStringLiteral("مسح الفلاتر"), ButtonKind::text);
   clear->setObjectName(QStringLiteral("history-clear-filters"));
   clear->setOnPressed([this] { (void)cubit_->setFilters({}); });
-  filters->addWidget(clear);
-  auto* filterRow = new QWidget;
-  filterRow->setLayout(filters);
-  upperLayout->addWidget(filterRow);
+  clearFilters_ = clear;
+  filterRow_ = new QWidget;
+  upperLayout->addWidget(filterRow_);
 
   auto onFilter = [this](QComboBox* combo, auto apply) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, apply](int) {
@@ -286,7 +329,9 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   lookupFailure_->setObjectName(QStringLiteral("history-lookup-failed"));
   upperLayout->addWidget(lookupFailure_);
 
-  root->addWidget(upper, 0);
+  upper_ = new UpperBlock(upper);
+  upper_->setObjectName(QStringLiteral("history-upper"));
+  root->addWidget(upper_, 0);
 
   list_ = new QWidget;
   listLayout_ = new QVBoxLayout(list_);
@@ -294,7 +339,43 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   root->addWidget(list_, 1);
 
   follow(cubit_);
+  switchByWidth({kCompactWidth});
   start([this] { (void)cubit_->load(userId_); });
+}
+
+void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {
+  AppScreen::resizeEvent(event);
+  static_cast<UpperBlock*>(upper_)->setShareOf(height());
+}
+
+// Compact: the four lists in two rows of two filling the width, the button below; otherwise one
+// wrapping row of lists of one width.
+void SalesHistoryScreen::placeFilters(bool compact) {
+  if (filtersCompact_ == compact) return;
+  filtersCompact_ = compact;
+  delete filterRow_->layout();
+  if (compact) {
+    auto* grid = new QGridLayout(filterRow_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    for (int i = 0; i < filterBoxes_.size(); ++i) {
+      QComboBox* combo = filterBoxes_[i]->findChild<QComboBox*>();
+      combo->setMinimumWidth(0);
+      combo->setMaximumWidth(QWIDGETSIZE_MAX);
+      grid->addWidget(filterBoxes_[i], i / 2, i % 2);
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(clearFilters_, 2, 0, 1, 2, Qt::AlignLeading);
+  } else {
+    auto* flow = new FlowLayout(filterRow_, 8);
+    for (QWidget* box : filterBoxes_) {
+      box->findChild<QComboBox*>()->setFixedWidth(kFilterWidth);
+      flow->addWidget(box);
+    }
+    flow->addWidget(clearFilters_);
+  }
 }
 
 bool SalesHistoryScreen::compact() const { return width() < kCompactWidth || (window() && window()->width() < kCompactWidth); }
@@ -307,6 +388,7 @@ void SalesHistoryScreen::render() {
     presetButtons_[i]->setProperty("selected", presets[i] == s.preset);
   }
   period_->setText(QStringLiteral("الفترة: ") + historyDate(s.range.start) + QStringLiteral(" — ") + historyDate(s.range.end));
+  placeFilters(compact());
   renderFilters();
 
   clearLayout(totalsLayout_);

@@ -34,8 +34,12 @@ class SalesHistoryScreen : public AppScreen {
 
   [[nodiscard]] const SalesHistoryDisplayData& displayData() const { return display_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void render() override;
+  void placeFilters(bool compact);
   void renderFilters();
   void renderList();
   void lookUpPage();
@@ -56,6 +60,11 @@ class SalesHistoryScreen : public AppScreen {
   QComboBox* methodFilter_ = nullptr;
   QComboBox* employeeFilter_ = nullptr;
   QComboBox* customerFilter_ = nullptr;
+  QList<QWidget*> filterBoxes_;
+  AppButton* clearFilters_ = nullptr;
+  QWidget* filterRow_ = nullptr;
+  std::optional<bool> filtersCompact_;
+  QWidget* upper_ = nullptr;
   QWidget* totals_ = nullptr;
   QVBoxLayout* totalsLayout_ = nullptr;
   AppText* lookupFailure_ = nullptr;
