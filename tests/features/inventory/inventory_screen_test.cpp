@@ -16,6 +16,7 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
 #include "features/inventory/stock_engine_fixture.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -149,10 +150,10 @@ TEST_F(InventoryScreenTest, RowsCarryStockBadgesAndTheSummaryCountsReferenceValu
   repository->products = {productOf("p-out", "مياه", 0, 0), productOf("p-low", "عصير مانجو", 3, 3, S::unknown), imported};
   auto page = screen();
   // A stored unit word shows as its Arabic label.
-  EXPECT_EQ(page->findChild<AppText*>("product-unit-p-ok")->text(), "قطعة");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-out")->label(), "نفد");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-low")->label(), "منخفض");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-ok")->label(), "متوفر");
+  EXPECT_EQ(listPart(page.get(), "product-unit-p-ok")->hit.text, "قطعة");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-out")->hit.text, "نفد");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-low")->hit.text, "منخفض");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-ok")->hit.text, "متوفر");
   EXPECT_EQ(referenceStockValue({productOf("x", "x", 3, 0)}), 999);
   EXPECT_TRUE(page->findChild<AppButton*>("declare-opening-stock-action")->isEnabled());
   EXPECT_TRUE(page->findChild<AppButton*>("stock-count-action")->isEnabled());
@@ -203,7 +204,7 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
   repository->products = {productOf("p-1", "شاي", 11, 10)};
   auto page = screen();
   EXPECT_NE(page->findChild<AppButton*>("add-product-action"), nullptr);
-  page->findChild<QAbstractButton*>("product-edit-p-1")->click();
+  ASSERT_TRUE(clickListPart(page.get(), "product-edit-p-1"));
   EditProductDialog* edit = openDialog<EditProductDialog>();
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isLoading(); }, 2000));
@@ -214,7 +215,8 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("add-product-action"), nullptr);
-  EXPECT_EQ(anonymous->findChild<QAbstractButton*>("product-edit-p-1"), nullptr);
+  EXPECT_FALSE(listPart(anonymous.get(), "product-edit-p-1"));
+  EXPECT_TRUE(listPart(anonymous.get(), "product-count-p-1"));
 }
 
 TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenewsItOnAnyEdit) {
@@ -369,41 +371,40 @@ TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnd
   QStringList titles;
   for (AppText* title : header->findChildren<AppText*>()) titles << title->text();
   EXPECT_EQ(titles, (QStringList{"المنتج", "الفئة", "سعر البيع", "الكمية", "الحالة"}));
-  auto* wide = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
-  ASSERT_NE(wide, nullptr);
-  EXPECT_FALSE(wide->isCompact());
+  ASSERT_TRUE(listPart(page.get(), "product-row-" + tea));
+  EXPECT_FALSE(page->compactTable());
   // Each figure stands under its column title.
   const std::pair<int, const char*> columns[] = {{1, "product-category-"}, {2, "product-price-"}};
   for (const auto& [index, key] : columns) {
-    QWidget* cell = shownChild(page.get(), QString::fromLatin1(key) + tea);
-    ASSERT_NE(cell, nullptr) << key;
-    EXPECT_EQ(rectIn(cell, page.get()).right(), rectIn(header->findChildren<AppText*>().at(index), page.get()).right())
-        << key;
+    const std::optional<ListPartFound> cell = listPart(page.get(), QString::fromLatin1(key) + tea);
+    ASSERT_TRUE(cell) << key;
+    EXPECT_EQ(cell->rectInRoot.right(), rectIn(header->findChildren<AppText*>().at(index), page.get()).right()) << key;
   }
-  EXPECT_EQ(shownChild<AppText>(page.get(), "product-category-" + tea)->text(), general);
-  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(28, 28));
+  EXPECT_EQ(listPart(page.get(), "product-category-" + tea)->hit.text, general);
+  EXPECT_EQ(listPart(page.get(), "product-edit-" + tea)->hit.rect.size(), QSize(28, 28));
   saveScreenshot(page.get(), "inventory_table_wide", QSize(1366, 768));
 
   // 759 units of table width: the compact form, with no column titles.
   showAndSettle(page.get(), QSize(759 + 2 * InventoryScreen::kMargin, 768));
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] {
-    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
-    return row && row->isCompact();
+    const std::optional<ListPartFound> facts = listPart(page.get(), "product-price-" + tea);
+    const std::optional<ListPartFound> name = listPart(page.get(), "product-name-" + tea);
+    return page->compactTable() && facts && name && facts->rectInRoot.top() >= name->rectInRoot.bottom();
   }));
   EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
   for (const QString& id : {tea, water}) {
-    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + id);
-    const QRect name = rectIn(shownChild(row, "product-name-" + id), row);
+    const QRect row = listPart(page.get(), "product-row-" + id)->rectInRoot;
+    const QRect name = listPart(page.get(), "product-name-" + id)->rectInRoot;
     for (const char* key : {"product-category-", "product-price-", "product-quantity-", "product-stock-badge-"}) {
-      QWidget* fact = shownChild(row, QString::fromLatin1(key) + id);
-      ASSERT_NE(fact, nullptr) << key;
-      EXPECT_GE(rectIn(fact, row).top(), name.bottom()) << key;
-      EXPECT_TRUE(row->rect().contains(rectIn(fact, row))) << key;
+      const std::optional<ListPartFound> fact = listPart(page.get(), QString::fromLatin1(key) + id);
+      ASSERT_TRUE(fact) << key;
+      EXPECT_GE(fact->rectInRoot.top(), name.bottom()) << key;
+      EXPECT_TRUE(row.contains(fact->rectInRoot)) << key;
     }
-    EXPECT_TRUE(row->rect().contains(rectIn(shownChild(row, "product-actions-" + id), row)));
+    EXPECT_TRUE(row.contains(listPart(page.get(), "product-count-" + id)->rectInRoot));
   }
-  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(48, 48));
-  EXPECT_EQ(shownChild(page.get(), "product-count-" + water)->size(), QSize(48, 48));
+  EXPECT_EQ(listPart(page.get(), "product-edit-" + tea)->hit.rect.size(), QSize(48, 48));
+  EXPECT_EQ(listPart(page.get(), "product-count-" + water)->hit.rect.size(), QSize(48, 48));
   saveScreenshot(page.get(), "inventory_table_compact", QSize(759 + 2 * InventoryScreen::kMargin, 768));
 
   // A phone's width: the actions wrap under the title and the search field stands above the filters.
