@@ -14,6 +14,7 @@
 #include "support/calendar_checks.h"
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
+#include "support/list_parts.h"
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -86,23 +87,25 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   auto* panel = find<DenseListPanel>(screen.get(), QStringLiteral("history-events"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->rowCount(), 3);
-  auto* row = find<DenseRow>(screen.get(), QStringLiteral("history-row:transaction:") + sale);
-  if (row == nullptr) {
-    for (QWidget* r : panel->rows()) {
-      if (r->objectName().endsWith(sale)) row = static_cast<DenseRow*>(r);
-    }
+  QString saleEvent;
+  for (const MoneyEvent& event : cubit->state().page->events()) {
+    if (event.id.endsWith(sale)) saleEvent = event.id;
   }
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->titleText()->text(), "بيع نقطة البيع");
-  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("منى السيد")));
-  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("manager")));
-  EXPECT_NE(row->findChild<QWidget*>(QStringLiteral("history-return-badge")), nullptr);
+  ASSERT_TRUE(testing::listPart(screen.get(), QStringLiteral("history-row:") + saleEvent).has_value());
+  const auto textOf = [&](const QString& key) {
+    const std::optional<testing::ListPartFound> found = testing::listPart(screen.get(), key + saleEvent);
+    return found ? found->hit.text : QString();
+  };
+  EXPECT_EQ(textOf(QStringLiteral("history-kind:")), "بيع نقطة البيع");
+  EXPECT_TRUE(textOf(QStringLiteral("history-subtitle:")).contains(QStringLiteral("منى السيد")));
+  EXPECT_TRUE(textOf(QStringLiteral("history-subtitle:")).contains(QStringLiteral("manager")));
+  EXPECT_EQ(textOf(QStringLiteral("history-return-badge:")), "مرتجع جزئي");
   auto* customers = find<QComboBox>(screen.get(), QStringLiteral("history-filter-customer"));
   EXPECT_EQ(customers->count(), 2);
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_today"), QSize(1200, 760));
 
   // The detail of the sale, with its item lines and its return.
-  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(testing::clickListPart(screen.get(), QStringLiteral("history-row:") + saleEvent));
   auto* dialog = find<AppDialog>(screen.get(), QStringLiteral("history-detail-dialog"));
   ASSERT_NE(dialog, nullptr);
   const auto dialogText = [&] {

@@ -9,6 +9,7 @@
 #include "core/widgets/day_calendar.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/stat_strip.h"
@@ -333,6 +334,7 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   upper_->setObjectName(QStringLiteral("history-upper"));
   root->addWidget(upper_, 0);
 
+  eventsModel_ = new DenseListModel(this);
   list_ = new QWidget;
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
@@ -424,7 +426,14 @@ void SalesHistoryScreen::renderFilters() {
 
 void SalesHistoryScreen::renderList() {
   const SalesHistoryState& s = cubit_->state();
-  clearLayout(listLayout_);
+  const bool showsEvents = !s.isLoading && !s.failure && s.page;
+  const QString title = showsEvents ? QStringLiteral("العمليات · ") + formatNumber(double(s.page->events().size())) : QString();
+  // The panel stays while its title does: a new page, the names arriving or a width step only
+  // give its model new rows.
+  if (!showsEvents || !eventsPanel_ || title != eventsTitle_) {
+    clearLayout(listLayout_);
+    eventsPanel_ = nullptr;
+  }
   if (s.isLoading) {
     listLayout_->addWidget(new LoadingIndicator(QStringLiteral("جارٍ تحميل سجل المبيعات…")));
     return;
@@ -439,33 +448,45 @@ void SalesHistoryScreen::renderList() {
     return;
   }
   if (!s.page) return;
+  shownPage_ = *s.page;
   const bool narrow = width() < kCompactWidth;
-  auto* panel = new DenseListPanel(QStringLiteral("العمليات · ") + formatNumber(double(s.page->events().size())));
+  eventsModel_->setSource(static_cast<int>(shownPage_.events().size()), [this, narrow](int i) {
+    return eventRow(shownPage_.events()[static_cast<size_t>(i)], narrow);
+  });
+  if (eventsPanel_) return;
+  eventsTitle_ = title;
+  auto* panel = new DenseListPanel(title);
   panel->setObjectName(QStringLiteral("history-events"));
   panel->setEmptyState(new EmptyState(AppIcon{0xe889}, QStringLiteral("لا توجد عمليات في الفترة والفلاتر المحددة")));
-  QList<QWidget*> rows;
-  for (const MoneyEvent& event : s.page->events()) {
-    auto* trailing = new QWidget;
-    auto* column = new QVBoxLayout(trailing);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    const QString amount = historyMoney(event.amount);
-    column->addWidget(new LtrText(amount, AppTextStyles::bodyStrong().withTabularFigures()), 0, Qt::AlignLeading);
-    if (const std::optional<SaleReturnStatus> status = statusOf(*s.page, event.id)) column->addWidget(returnBadge(*status));
-    DenseRowOptions options;
-    options.title = historyKind(event.kind);
-    options.subtitle = subtitleOf(event, display_);
-    options.subtitleMaxLines = narrow ? 4 : 2;
-    options.titleWidth = narrow ? 110 : 160;
-    options.trailing = trailing;
-    const QString id = event.id;
-    options.onTap = [this, id] { openDetail(id); };
-    auto* row = new DenseRow(options);
-    row->setObjectName(QStringLiteral("history-row:") + event.id);
-    rows << row;
-  }
-  panel->setRows(rows);
+  panel->setModel(eventsModel_)->setObjectName(QStringLiteral("history-event-rows"));
   listLayout_->addWidget(panel);
+  eventsPanel_ = panel;
+}
+
+DenseListRow SalesHistoryScreen::eventRow(const MoneyEvent& event, bool narrow) {
+  DenseListRow row;
+  row.id = event.id;
+  row.key = QStringLiteral("history-row:");
+  row.title = historyKind(event.kind);
+  row.titleKey = QStringLiteral("history-kind:");
+  row.subtitle = subtitleOf(event, display_);
+  row.subtitleKey = QStringLiteral("history-subtitle:");
+  row.subtitleMaxLines = narrow ? 4 : 2;
+  row.titleWidth = narrow ? 110 : 160;
+  ListPart amount = ListPart::figure(QStringLiteral("history-amount:"), historyMoney(event.amount),
+                                     AppTextStyles::bodyStrong().withTabularFigures());
+  row.trailing.push_back(std::move(amount));
+  if (const std::optional<SaleReturnStatus> status = statusOf(shownPage_, event.id)) {
+    row.trailing.push_back(status == SaleReturnStatus::partial
+                               ? ListPart::badge(QStringLiteral("history-return-badge:"), QStringLiteral("مرتجع جزئي"),
+                                                 StatusTone::warning)
+                               : ListPart::badge(QStringLiteral("history-return-badge:"), QStringLiteral("مرتجع بالكامل"),
+                                                 StatusTone::neutral));
+  }
+  row.trailingSpacing = 2;
+  row.tappable = true;
+  row.onTap = [this, id = event.id] { openDetail(id); };
+  return row;
 }
 
 void SalesHistoryScreen::lookUpPage() {

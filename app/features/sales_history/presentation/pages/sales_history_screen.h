@@ -5,6 +5,7 @@
 #include "features/sales_history/data/sales_history_display_data.h"
 
 #include <QFuture>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,10 @@ namespace orvanta {
 
 class AppButton;
 class AppText;
+class DenseListModel;
+class DenseListPanel;
 class SalesHistoryCubit;
+struct DenseListRow;
 
 // The names and item lines of a list of events, read off the screen's thread.
 using SalesHistoryLookup = std::function<QFuture<SalesHistoryDisplayData>(std::vector<MoneyEvent>)>;
@@ -42,6 +46,7 @@ class SalesHistoryScreen : public AppScreen {
   void placeFilters(bool compact);
   void renderFilters();
   void renderList();
+  [[nodiscard]] DenseListRow eventRow(const MoneyEvent& event, bool narrow);
   void lookUpPage();
   void openDetail(const QString& eventId);
   void pickCustomRange();
@@ -70,6 +75,10 @@ class SalesHistoryScreen : public AppScreen {
   AppText* lookupFailure_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* list_ = nullptr;
+  DenseListModel* eventsModel_ = nullptr;
+  QPointer<DenseListPanel> eventsPanel_;
+  QString eventsTitle_;
+  MoneyEventPage shownPage_;
 };
 
 // The period picker of the history: two calendars (first and last day) from 2000 to 2100. The
