@@ -4,6 +4,7 @@
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/icon_view.h"
@@ -217,6 +218,42 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
   EXPECT_EQ(anonymous->findChild<AppButton*>("add-product-action"), nullptr);
   EXPECT_FALSE(listPart(anonymous.get(), "product-edit-p-1"));
   EXPECT_TRUE(listPart(anonymous.get(), "product-count-p-1"));
+}
+
+// A catalogue of thousands: the picker draws only the rows in view, and a tap counts that product.
+TEST_F(InventoryScreenTest, TheStockCountPickerListsALongCatalogueAndOpensTheCountOfTheTappedProduct) {
+  for (int i = 0; i < 3000; ++i) {
+    repository->products.push_back(productOf(QStringLiteral("p-%1").arg(i), QStringLiteral("منتج رقم %1").arg(i), i % 7,
+                                             3, S::verified, i % 2 ? std::optional<QString>(QStringLiteral("62210%1").arg(i))
+                                                                   : std::nullopt));
+  }
+  auto page = screen();
+  page->findChild<QAbstractButton*>("stock-count-action")->click();
+  AppDialog* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    picker = page->findChild<AppDialog*>("stock-count-picker");
+    return picker && picker->isVisible();
+  }));
+  auto* rows = picker->findChild<DenseListView*>("stock-count-pick-rows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->model()->rowCount(), 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->paintedRows().first == 0; }));
+  EXPECT_LT(rows->paintedRows().second, 30);
+  const auto pick = listPart(picker, "stock-count-pick-quantity-p-1");
+  ASSERT_TRUE(pick.has_value());
+  EXPECT_EQ(pick->hit.text, "١ قطعة");
+  EXPECT_EQ(listPart(picker, "stock-count-pick-barcode-p-1")->hit.text, "باركود: 622101");
+  saveScreenshot(picker, "stock_count_picker_long", picker->size());
+
+  rows->scrollToRow(2999);
+  ASSERT_TRUE(clickListPart(picker, "stock-count-pick-p-2999"));
+  StockCountDialog* count = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    count = page->findChild<StockCountDialog*>("stock-count-dialog");
+    return count && count->isVisible();
+  }));
+  EXPECT_EQ(count->findChild<QLineEdit*>("stock-count-quantity")->text(), "3");  // 2999 % 7
+  count->closeWith(false);
 }
 
 TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenewsItOnAnyEdit) {

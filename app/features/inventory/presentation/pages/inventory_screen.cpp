@@ -354,32 +354,41 @@ void InventoryScreen::openStockCount(const Product& product) {
 }
 
 void InventoryScreen::openStockCountPicker() {
-  const std::vector<Product> products = deps_.cubit->state().products;
+  const auto products = std::make_shared<const std::vector<Product>>(deps_.cubit->state().products);
   auto* list = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
   list->setFixedHeight(360);
   auto* dialog = new AppDialog(QStringLiteral("اختر منتجاً للجرد"), list, AppDialogSize::md, this);
   dialog->setObjectName(QStringLiteral("stock-count-picker"));
-  dialog->setSubtitle(formatNumber(static_cast<double>(products.size())) + QStringLiteral(" منتج"));
-  QList<QWidget*> rows;
-  for (const Product& p : products) {
+  dialog->setSubtitle(formatNumber(static_cast<double>(products->size())) + QStringLiteral(" منتج"));
+  // A catalogue of thousands: the rows are built as the list shows them.
+  auto* model = new DenseListModel(list);
+  model->setSource(static_cast<int>(products->size()), [products, dialog](int i) {
+    const Product& p = (*products)[static_cast<size_t>(i)];
     const ProductStockStatus status = stockStatusOf(p);
-    const QColor dot = status == ProductStockStatus::out   ? AppColors::danger
-                       : status == ProductStockStatus::low ? AppColors::warning
-                                                           : QColor();
-    auto* row = new DenseRow({p.name, p.barcode ? QStringLiteral("باركود: ") + *p.barcode : QString(), dot, nullptr,
-                              new AppText(quantityText(p)), nullptr, 180,
-                              1, [dialog, id = p.id] { dialog->closeWith(id); }});
-    row->setObjectName(QStringLiteral("stock-count-pick-") + p.id);
-    rows << row;
-  }
-  list->setRows(rows);
+    DenseListRow row;
+    row.id = p.id;
+    row.key = QStringLiteral("stock-count-pick-");
+    row.statusColor = status == ProductStockStatus::out   ? AppColors::danger
+                      : status == ProductStockStatus::low ? AppColors::warning
+                                                          : QColor();
+    row.title = p.name;
+    row.titleKey = QStringLiteral("stock-count-pick-name-");
+    if (p.barcode) row.subtitle = QStringLiteral("باركود: ") + *p.barcode;
+    row.subtitleKey = QStringLiteral("stock-count-pick-barcode-");
+    row.titleWidth = 180;
+    row.trailing.push_back(ListPart::label(QStringLiteral("stock-count-pick-quantity-"), quantityText(p)));
+    row.tappable = true;
+    row.onTap = [dialog, id = p.id] { dialog->closeWith(id); };
+    return row;
+  });
+  list->setModel(model)->setObjectName(QStringLiteral("stock-count-pick-rows"));
   auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel->setOnPressed([dialog] { dialog->dismiss(); });
   dialog->setActions({cancel});
   QPointer<InventoryScreen> self(this);
   dialog->openModal(false, [self, products](std::optional<QVariant> value) {
     if (!self || !value) return;
-    for (const Product& p : products) {
+    for (const Product& p : *products) {
       if (p.id == value->toString()) self->openStockCount(p);
     }
   });
