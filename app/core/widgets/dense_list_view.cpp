@@ -256,6 +256,12 @@ QVariant DenseListModel::data(const QModelIndex& index, int role) const {
 
 // ---- ListImageCache
 
+void paintProductThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture) {
+  AppTheme::paintFrame(painter, frame, 6, {AppColors::surfaceMuted, {}, AppColors::hairline, 1});
+  LocalOrNetworkImage::paintCover(painter, frame.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
+                                  static_cast<int>(frame.width() / 2));
+}
+
 ListImageCache::ListImageCache(QObject* parent) : QObject(parent) {}
 
 QImage ListImageCache::image(const QString& source, int decodeSize) {
@@ -974,12 +980,10 @@ void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const
         qreal ratio = devicePixelRatioF();
         if (ratio <= 0) ratio = 1;
         const QRectF frame = item.rect;
-        AppTheme::paintFrame(painter, frame, 6, {AppColors::surfaceMuted, {}, AppColors::hairline, 1});
         const QImage picture = p.image && !p.image->trimmed().isEmpty()
                                    ? images_->image(p.image->trimmed(), static_cast<int>(std::lround(frame.width() * ratio)))
                                    : QImage();
-        LocalOrNetworkImage::paintCover(painter, frame.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
-                                        static_cast<int>(frame.width() / 2));
+        paintProductThumbnail(painter, frame, picture);
         break;
       }
     }

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QPainter;
+
 namespace orvanta {
 
 // One painted piece of a list row: a text, a status badge, an icon button, a check box or a
@@ -157,6 +159,10 @@ class ListImageCache : public QObject {
   QHash<QString, Entry> entries_;
   quint64 clock_ = 0;
 };
+
+// Draws the look of the kit's product thumbnail (6-unit corners, a thin border, the shopping-bag
+// placeholder at half the size while `picture` is null) in `frame`, wherever it is painted.
+void paintProductThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture);
 
 // Paints a DenseListModel's rows as the kit's dense rows, only those in view: each row's height is
 // worked out once per row and width (a bound from its characters' advances settles most texts
