@@ -12,6 +12,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
@@ -26,8 +27,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace orvanta {
 
@@ -40,6 +46,74 @@ QWidget* tinted(QWidget* w, const QColor& color) {
   w->setPalette(palette);
   return w;
 }
+
+constexpr int kChoiceThumbnail = 28;
+
+QString productChoiceText(const Product& p) { return p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price); }
+
+// The add step's products as the drop-down's model: an empty first entry (nothing chosen yet), then
+// one entry per product. Its view paints only the entries in view, however long the catalogue.
+class ProductChoiceModel : public QAbstractListModel {
+ public:
+  ProductChoiceModel(const std::vector<Product>& products, QObject* parent)
+      : QAbstractListModel(parent), products_(products) {}
+
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(products_.size()) + 1;
+  }
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() == 0) return {};
+    const Product& p = products_[static_cast<size_t>(index.row() - 1)];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return productChoiceText(p);
+    if (role == Qt::UserRole) return p.id;
+    if (role == Qt::DecorationRole) return p.imageUrl.value_or(QString());
+    return {};
+  }
+
+ private:
+  const std::vector<Product>& products_;
+};
+
+// An entry of the drop-down: the product's 28-unit thumbnail at its start, then "<name> - <price>"
+// on one line, cut with an ellipsis.
+class ProductChoiceDelegate : public QStyledItemDelegate {
+ public:
+  explicit ProductChoiceDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), images_(new ListImageCache(this)) {
+    connect(images_, &ListImageCache::arrived, view->viewport(), qOverload<>(&QWidget::update));
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) painter->fillRect(option.rect, AppColors::surfaceHover);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QRect textBox = option.rect.adjusted(10, 0, -10, 0);
+    if (index.row() > 0) {
+      const int top = option.rect.top() + (option.rect.height() - kChoiceThumbnail) / 2;
+      const QRect frame(rtl ? option.rect.right() - 10 - kChoiceThumbnail + 1 : option.rect.left() + 10, top, kChoiceThumbnail, kChoiceThumbnail);
+      const QString source = index.data(Qt::DecorationRole).toString().trimmed();
+      const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+      paintProductThumbnail(*painter, QRectF(frame),
+                            source.isEmpty() ? QImage() : images_->image(source, int(std::lround(kChoiceThumbnail * ratio))));
+      if (rtl) textBox.setRight(frame.left() - 8);
+      else textBox.setLeft(frame.right() + 8);
+    }
+    const QFont font = AppTextStyles::body().font();
+    painter->setFont(font);
+    painter->setPen(AppColors::textPrimary);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, textBox.width());
+    painter->setLayoutDirection(option.direction);
+    painter->drawText(textBox, int(Qt::AlignVCenter | Qt::AlignLeading), shown);
+    painter->restore();
+  }
+
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kChoiceThumbnail + 12};
+  }
+
+ private:
+  ListImageCache* images_;
+};
 
 }  // namespace
 
@@ -319,9 +393,13 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
   column->addWidget(rowText(QStringLiteral("المنتج *"), AppTextStyles::label()));
   auto* choice = new QComboBox;
   choice->setObjectName(QStringLiteral("add-product-choice"));
-  choice->addItem(QString());
-  for (const Product& p : products_)
-    choice->addItem(p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price), p.id);
+  choice->setModel(new ProductChoiceModel(products_, choice));
+  auto* entries = qobject_cast<QListView*>(choice->view());
+  if (entries) entries->setUniformItemSizes(true);
+  choice->setItemDelegate(new ProductChoiceDelegate(choice->view()));
+  // A scrolling list of eight entries under the field, not a menu as tall as the screen.
+  choice->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  choice->setMaxVisibleItems(8);
   column->addWidget(choice);
   auto* quantity = new AppTextField(QStringLiteral("add-product-quantity"), QStringLiteral("الكمية *"));
   quantity->setText(QStringLiteral("1"));
@@ -343,6 +421,8 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
     dialog->closeWith(true);
     self->addLine(product, count);
   });
+  // Giving the button its action enables it: it waits for a product all the same.
+  confirm->setEnabled(choice->currentIndex() > 0);
   dialog->setActions({confirm, cancel});
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(true);
