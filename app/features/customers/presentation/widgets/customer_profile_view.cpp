@@ -83,15 +83,6 @@ QWidget* section(const QString& title, const std::vector<std::pair<QString, QStr
   return card;
 }
 
-// An amount at a row's end as the kit's money text draws it: tabular figures, the unit a size smaller.
-ListPart moneyPart(const QString& key, int64_t piastres) {
-  const TextStyle figure = TextStyle{16, 700, 1.3, AppColors::textPrimary, true}.withTabularFigures();
-  ListPart part = ListPart::label(key, formatMoney(Money::fromPiastres(piastres)), figure);
-  part.suffix = QStringLiteral("ج.م");
-  part.suffixStyle = figure.withSize(figure.size * 0.85);
-  return part;
-}
-
 // One row of a profile's history: its title, its subtitle and, when there is one, its amount.
 DenseListRow historyRow(const QString& key, int index, const QString& title, const QString& subtitle,
                         std::optional<int64_t> amount) {
@@ -102,7 +93,7 @@ DenseListRow historyRow(const QString& key, int index, const QString& title, con
   row.titleKey = key + QStringLiteral("title-");
   row.subtitle = subtitle;
   row.subtitleKey = key + QStringLiteral("subtitle-");
-  if (amount) row.trailing.push_back(moneyPart(key + QStringLiteral("amount-"), *amount));
+  if (amount) row.trailing.push_back(moneyListPart(key + QStringLiteral("amount-"), Money::fromPiastres(*amount)));
   return row;
 }
 
