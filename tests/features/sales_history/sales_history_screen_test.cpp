@@ -5,6 +5,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "features/sales_history/data/repositories/sales_history_repository_impl.h"
 #include "features/sales_history/domain/usecases/sales_history_usecases.h"
 #include "features/sales_history/presentation/cubit/sales_history_cubit.h"
@@ -210,6 +211,36 @@ TEST_F(SalesHistoryScreenTest, theFiltersFormAGridWhenNarrowAndTheUpperBlockScro
     return at("history-filter-kind").y() == at("history-filter-customer").y();
   }));
   EXPECT_EQ(kinds->width(), 185);
+}
+
+// A busy day: the list draws only the events in view, and a redraw of the same page (a width
+// step) gives the same list new rows rather than a new list.
+TEST_F(SalesHistoryScreenTest, aLongDayDrawsOnlyTheEventsInViewAndARedrawKeepsTheList) {
+  const DateTime start = DateTime::fromQDateTime(clock->now()).addSeconds(-3 * 3600);
+  sync([&](AppDatabase& d) {
+    d.transaction([&] {
+      for (int i = 0; i < 600; ++i) {
+        TransactionsCompanion t = TransactionsCompanion::insert(testing::newId(), QStringLiteral("sale"), 100 * (i + 1),
+                                                                i % 2 ? QStringLiteral("cash") : QStringLiteral("card"), admin,
+                                                                start.addSeconds(i * 10), start.addSeconds(i * 10));
+        if (i % 3 == 0) t.customerId = customer;
+        d.transactions().insert(t);
+      }
+    });
+  });
+  auto screen = open();
+  auto* rows = find<DenseListView>(screen.get(), QStringLiteral("history-event-rows"));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->model()->rowCount(), 603);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->paintedRows().first >= 0; }));
+  EXPECT_LT(rows->paintedRows().second - rows->paintedRows().first, 40);
+  rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum() / 2);
+  ASSERT_GT(rows->verticalScrollBar()->value(), 0);
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_long_day"), QSize(1200, 760));
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_long_day_compact"), QSize(520, 900));
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] { return rows->paintedRows().first >= 0; }));
+  EXPECT_EQ(find<DenseListView>(screen.get(), QStringLiteral("history-event-rows")), rows);
+  EXPECT_EQ(rows->model()->rowCount(), 603);
 }
 
 TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {
