@@ -182,21 +182,28 @@ void AppIconButton::setIconColor(const QColor& color) {
 
 QSize AppIconButton::sizeHint() const { return {iconSize_ + 12, iconSize_ + 12}; }
 
-void AppIconButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void AppIconButton::paint(QPainter& painter, const QRectF& box, AppIcon icon, const QColor& color, int iconSize,
+                          Look look) {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-  if (isEnabled() && (hovered_ || isDown())) {
+  const QRectF r = box.adjusted(0.75, 0.75, -0.75, -0.75);
+  if (look.enabled && (look.hovered || look.down)) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::surfaceHover);
     painter.drawEllipse(r);
   }
-  if (hasFocus()) {
+  if (look.focused) {
     painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(r);
   }
-  AppIcons::paint(painter, QRectF(rect()), icon_, isEnabled() ? color_ : AppColors::textMuted, iconSize_);
+  AppIcons::paint(painter, box, icon, look.enabled ? color : AppColors::textMuted, iconSize);
+  painter.restore();
+}
+
+void AppIconButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, QRectF(rect()), icon_, color_, iconSize_, {isEnabled(), hovered_, isDown(), hasFocus()});
 }
 
 void AppIconButton::enterEvent(QEnterEvent* event) {

@@ -97,6 +97,15 @@ class AppIconButton : public QAbstractButton {
   [[nodiscard]] AppIcon appIcon() const { return icon_; }
   [[nodiscard]] QSize sizeHint() const override;
 
+  // The button's look wherever it is drawn (a widget or a painted list row).
+  struct Look {
+    bool enabled = true;
+    bool hovered = false;
+    bool down = false;
+    bool focused = false;
+  };
+  static void paint(QPainter& painter, const QRectF& box, AppIcon icon, const QColor& color, int iconSize, Look look);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/layout_helpers.h"
 #include "core/widgets/status_badge.h"
@@ -297,6 +298,31 @@ void DenseListPanel::setEmptyState(QWidget* emptyState) {
   rebuild();
 }
 
+DenseListView* DenseListPanel::setModel(DenseListModel* model) {
+  if (!view_) {
+    view_ = new DenseListView(sizing_ == Sizing::fill ? DenseListView::Sizing::fill : DenseListView::Sizing::shrinkWrap,
+                              this);
+    view_->setObjectName(QStringLiteral("dense-list-view"));
+    static_cast<QVBoxLayout*>(layout())->addWidget(view_, sizing_ == Sizing::fill ? 1 : 0);
+  }
+  if (DenseListModel* old = view_->model()) disconnect(old, nullptr, this, nullptr);
+  view_->setModel(model);
+  if (model) {
+    // Only a change of the count can turn the empty state on or off.
+    const auto counted = [this] { rebuild(); };
+    connect(model, &QAbstractItemModel::modelReset, this, counted);
+    connect(model, &QAbstractItemModel::rowsInserted, this, counted);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, counted);
+  }
+  rebuild();
+  return view_;
+}
+
+int DenseListPanel::rowCount() const {
+  if (view_) return view_->model() ? view_->model()->rowCount() : 0;
+  return static_cast<int>(rows_.size());
+}
+
 bool DenseListPanel::headerLineVisible() const { return headerLine_ && !headerLine_->isHidden(); }
 
 void DenseListPanel::rebuild() {
@@ -304,8 +330,13 @@ void DenseListPanel::rebuild() {
     if (QWidget* w = item->widget(); w && w->objectName() == QLatin1String("dense-list-divider")) delete w;
     delete item;
   }
-  if (headerLine_) headerLine_->setVisible(!rows_.isEmpty());
-  if (rows_.isEmpty()) {
+  const bool any = rowCount() > 0;
+  if (headerLine_) headerLine_->setVisible(any);
+  if (view_) {
+    view_->setVisible(any);
+    (scroll_ ? static_cast<QWidget*>(scroll_) : body_)->setVisible(!any);
+  }
+  if (!any) {
     if (!emptyState_) {
       emptyState_ = new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد بيانات"));
     }

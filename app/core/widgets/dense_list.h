@@ -13,6 +13,8 @@ class QScrollArea;
 namespace orvanta {
 
 class AppText;
+class DenseListModel;
+class DenseListView;
 
 struct DenseRowOptions {
   QString title{};  // required
@@ -78,6 +80,10 @@ class DenseRow : public QWidget {
 // `Sizing::fill` (a bounded height): the panel fills it and the rows scroll; `Sizing::shrinkWrap`
 // (inside a page that scrolls): the panel is as tall as its rows. Without rows it shows `emptyState`, by default an EmptyState
 // "لا توجد بيانات".
+//
+// A list whose length grows with the data gives the panel a model instead of rows (setModel): the
+// panel then shows the model's rows through a DenseListView, which paints only the rows in view,
+// and its empty state while the model has none.
 class DenseListPanel : public QWidget {
   Q_OBJECT
 
@@ -90,7 +96,10 @@ class DenseListPanel : public QWidget {
   // Replaces the rows (the panel takes ownership).
   void setRows(const QList<QWidget*>& rows);
   void setEmptyState(QWidget* emptyState);
-  [[nodiscard]] int rowCount() const { return static_cast<int>(rows_.size()); }
+  // Shows `model`'s rows painted (the panel does not own the model). Returns the view.
+  DenseListView* setModel(DenseListModel* model);
+  [[nodiscard]] DenseListView* view() const { return view_; }
+  [[nodiscard]] int rowCount() const;
   [[nodiscard]] QList<QWidget*> rows() const { return rows_; }
   [[nodiscard]] bool hasHeader() const { return header_ != nullptr; }
   [[nodiscard]] bool headerLineVisible() const;
@@ -114,6 +123,7 @@ class DenseListPanel : public QWidget {
   QList<QWidget*> rows_;
   QWidget* emptyState_ = nullptr;
   bool customEmpty_ = false;
+  DenseListView* view_ = nullptr;
 };
 
 }  // namespace orvanta

@@ -70,17 +70,40 @@ void LocalOrNetworkImage::setSource(std::optional<QString> source) {
   load();
 }
 
-QImage LocalOrNetworkImage::decode(QIODevice* device) const {
+QImage LocalOrNetworkImage::decode(QIODevice* device, std::optional<int> decodeSize) {
   QImageReader reader(device);
-  if (decodeSize_ && *decodeSize_ > 0) {
+  if (decodeSize && *decodeSize > 0) {
     const QSize full = reader.size();
-    if (full.isValid() && full.width() > *decodeSize_ && full.height() > *decodeSize_) {
+    if (full.isValid() && full.width() > *decodeSize && full.height() > *decodeSize) {
       // Keep the shorter side at the decode size so the cover fit still fills the box.
-      const qreal factor = static_cast<qreal>(*decodeSize_) / qMin(full.width(), full.height());
+      const qreal factor = static_cast<qreal>(*decodeSize) / qMin(full.width(), full.height());
       reader.setScaledSize(QSize(qMax(1, qRound(full.width() * factor)), qMax(1, qRound(full.height() * factor))));
     }
   }
   return reader.read();
+}
+
+bool LocalOrNetworkImage::isNetworkSource(const QString& source) {
+  if (ManagedMediaStore::isManagedReference(source)) return false;
+  const QString scheme = QUrl(source).scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QImage LocalOrNetworkImage::loadLocal(const QString& source, std::optional<int> decodeSize) {
+  const QString text = source.trimmed();
+  if (text.isEmpty() || isNetworkSource(text)) return {};
+  QString path;
+  if (ManagedMediaStore::isManagedReference(text)) {
+    const auto resolved = currentStore().resolveManagedReference(text);
+    if (!resolved) return {};
+    path = *resolved;
+  } else {
+    const QUrl url(text);
+    path = url.scheme().toLower() == QLatin1String("file") ? url.toLocalFile() : text;
+  }
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  return decode(&file, decodeSize);
 }
 
 void LocalOrNetworkImage::load() {
@@ -89,23 +112,11 @@ void LocalOrNetworkImage::load() {
   update();
   const QString text = source_.value_or(QString());
   if (text.isEmpty()) return;
-  if (ManagedMediaStore::isManagedReference(text)) {
-    if (const auto path = currentStore().resolveManagedReference(text)) loadFile(*path);
-    return;
-  }
-  const QUrl url(text);
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+  if (isNetworkSource(text)) {
     loadNetwork(text);
     return;
   }
-  loadFile(scheme == QLatin1String("file") ? url.toLocalFile() : text);
-}
-
-void LocalOrNetworkImage::loadFile(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return;
-  image_ = decode(&file);
+  image_ = loadLocal(text, decodeSize_);
   update();
   if (!image_.isNull()) emit loaded();
 }
@@ -125,34 +136,40 @@ void LocalOrNetworkImage::loadNetwork(const QString& address) {
     QByteArray bytes = reply->readAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    image_ = decode(&buffer);
+    image_ = decode(&buffer, decodeSize_);
     update();
     if (!image_.isNull()) emit loaded();
   });
 }
 
-void LocalOrNetworkImage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void LocalOrNetworkImage::paintCover(QPainter& painter, const QRectF& box, const QImage& image, qreal radius,
+                                     AppIcon placeholderIcon, int iconSize) {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF box(rect());
-  if (radius_ > 0) {
+  if (radius > 0) {
     QPainterPath clip;
-    clip.addRoundedRect(box, radius_, radius_);
-    painter.setClipPath(clip);
+    clip.addRoundedRect(box, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
   }
-  if (image_.isNull()) {
+  if (image.isNull()) {
     painter.fillRect(box, AppColors::surfaceMuted);
-    AppIcons::paint(painter, box, placeholderIcon_, AppColors::textMuted, iconSize_);
-    return;
+    AppIcons::paint(painter, box, placeholderIcon, AppColors::textMuted, iconSize);
+  } else {
+    // Cover: scale to fill the box, crop what overflows, centred.
+    const QSizeF source = image.size();
+    const qreal scale = qMax(box.width() / source.width(), box.height() / source.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    const QRectF crop((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                      shown.height());
+    painter.drawImage(box, image, crop);
   }
-  // Cover: scale to fill the box, crop what overflows, centred.
-  const QSizeF source = image_.size();
-  const qreal scale = qMax(box.width() / source.width(), box.height() / source.height());
-  const QSizeF shown(box.width() / scale, box.height() / scale);
-  const QRectF crop((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
-                    shown.height());
-  painter.drawImage(box, image_, crop);
+  painter.restore();
+}
+
+void LocalOrNetworkImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintCover(painter, QRectF(rect()), image_, radius_, placeholderIcon_, iconSize_);
 }
 
 ProductThumbnail::ProductThumbnail(const QString& label, std::optional<QString> source, int size, QWidget* parent)

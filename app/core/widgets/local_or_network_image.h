@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
 class QNetworkReply;
+class QPainter;
 
 namespace orvanta {
 
@@ -41,6 +43,15 @@ class LocalOrNetworkImage : public QWidget {
   // Pictures from the web larger than this are not shown.
   static constexpr qint64 kMaxNetworkBytes = 5'242'880;
 
+  // The picture of a local source (a managed reference, a "file" address or a plain path) decoded
+  // at `decodeSize`; null when it cannot be had. Network sources are not local: none.
+  [[nodiscard]] static bool isNetworkSource(const QString& source);
+  [[nodiscard]] static QImage loadLocal(const QString& source, std::optional<int> decodeSize);
+  [[nodiscard]] static QImage decode(QIODevice* device, std::optional<int> decodeSize);
+  // Draws `image` covering `box` (cropped, centred, corners of `radius`), or the placeholder.
+  static void paintCover(QPainter& painter, const QRectF& box, const QImage& image, qreal radius,
+                         AppIcon placeholderIcon, int iconSize);
+
  signals:
   void loaded();
 
@@ -49,9 +60,7 @@ class LocalOrNetworkImage : public QWidget {
 
  private:
   void load();
-  void loadFile(const QString& path);
   void loadNetwork(const QString& address);
-  [[nodiscard]] QImage decode(QIODevice* device) const;
 
   std::optional<QString> source_;
   AppIcon placeholderIcon_;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/utils/arabic_format.h"
+#include "core/widgets/dense_list_view.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -180,5 +181,13 @@ AppDateText::AppDateText(const DateTime& value, AppDateKind kind, bool twelveHou
 }
 
 void AppDateText::setValue(const DateTime& value) { setText(textFor(value, kind_, twelveHour_)); }
+
+ListPart moneyListPart(const QString& key, Money money, std::optional<TextStyle> style, const QString& suffix) {
+  const TextStyle figure = style.value_or(defaultFigureStyle()).withTabularFigures();
+  ListPart part = ListPart::label(key, formatMoney(money), figure);
+  part.suffix = suffix;
+  part.suffixStyle = figure.withSize((figure.size > 0 ? figure.size : 14) * 0.85);
+  return part;
+}
 
 }  // namespace orvanta

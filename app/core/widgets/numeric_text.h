@@ -11,6 +11,8 @@
 
 namespace orvanta {
 
+struct ListPart;
+
 // An amount in Arabic-Indic digits (formatMoney) kept left to right inside right-to-left text,
 // followed by a space and the suffix at 0.85 of the size; one line. Short of room it is drawn
 // smaller (down to kSmallestScale) rather than cut; past that the amount ends in an ellipsis and
@@ -76,5 +78,10 @@ class AppDateText : public AppText {
   AppDateKind kind_;
   bool twelveHour_;
 };
+
+// The same amount as a piece of a painted list row, keyed `key` (less the row's id): the amount
+// in the money text's style and the suffix at 0.85 of its size after it.
+[[nodiscard]] ListPart moneyListPart(const QString& key, Money money, std::optional<TextStyle> style = std::nullopt,
+                                     const QString& suffix = QStringLiteral("ج.م"));
 
 }  // namespace orvanta

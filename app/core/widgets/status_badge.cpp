@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <tuple>
 
 namespace orvanta {
 
@@ -49,35 +50,46 @@ void StatusBadge::setTone(StatusTone tone) {
   update();
 }
 
-QSize StatusBadge::sizeHint() const {
+QSize StatusBadge::sizeFor(const QString& label, bool showDot, bool rightToLeft) {
   const QFontMetricsF fm(badgeStyle({}).font());
-  const qreal w = 16 + fm.horizontalAdvance(drawnText(label_, layoutDirection() == Qt::RightToLeft)) + (showDot_ ? 12 : 0);
+  const qreal w = 16 + fm.horizontalAdvance(drawnText(label, rightToLeft)) + (showDot ? 12 : 0);
   return {static_cast<int>(std::ceil(w)), qMax(22, static_cast<int>(std::ceil(12 * 1.3)) + 6)};
 }
 
+QSize StatusBadge::sizeHint() const { return sizeFor(label_, showDot_, layoutDirection() == Qt::RightToLeft); }
+
 QSize StatusBadge::minimumSizeHint() const { return {16 + (showDot_ ? 12 : 0) + 12, sizeHint().height()}; }
 
-void StatusBadge::paintEvent(QPaintEvent*) {
-  const StatusToneColors c = colorsOf(tone_);
-  QPainter painter(this);
+std::pair<QRectF, QRectF> StatusBadge::paint(QPainter& painter, const QRectF& box, const QString& label,
+                                             StatusTone tone, bool showDot, bool rightToLeft) {
+  const StatusToneColors c = colorsOf(tone);
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(c.background);
-  painter.drawRoundedRect(QRectF(rect()), 4, 4);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QRectF inner(8, 0, width() - 16, height());
+  painter.drawRoundedRect(box, 4, 4);
+  const QRectF inner = box.adjusted(8, 0, -8, 0);
   QRectF area = inner;
-  dotRect_ = {};
-  if (showDot_) {
-    const IconLabelGeometry g = iconLabelGeometry(inner, rtl, 6, 6);
+  QRectF dot;
+  if (showDot) {
+    const IconLabelGeometry g = iconLabelGeometry(inner, rightToLeft, 6, 6);
     painter.setBrush(c.dot);
     painter.drawEllipse(g.icon);
-    dotRect_ = g.icon;
+    dot = g.icon;
     area = g.label;
   }
   painter.setFont(badgeStyle(c.text).font());
   painter.setPen(c.text);
-  labelRect_ = drawLeadingText(painter, area, label_);
+  painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  const QRectF text = drawLeadingText(painter, area, label);
+  painter.restore();
+  return {dot, text};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  std::tie(dotRect_, labelRect_) =
+      paint(painter, QRectF(rect()), label_, tone_, showDot_, layoutDirection() == Qt::RightToLeft);
 }
 
 StatusDot::StatusDot(StatusTone tone, int size, QWidget* parent) : StatusDot(colorsOf(tone).dot, size, parent) {}

@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include <utility>
+
+class QPainter;
+
 namespace orvanta {
 
 enum class StatusTone { neutral, success, warning, error, info, accent };
@@ -30,6 +34,12 @@ class StatusBadge : public QWidget {
   [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+
+  // The badge's look wherever it is drawn (a widget or a painted list row): its size for a label,
+  // and its paint into `box`, returning where the dot and the label went.
+  [[nodiscard]] static QSize sizeFor(const QString& label, bool showDot, bool rightToLeft);
+  static std::pair<QRectF, QRectF> paint(QPainter& painter, const QRectF& box, const QString& label, StatusTone tone,
+                                         bool showDot, bool rightToLeft);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

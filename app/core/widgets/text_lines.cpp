@@ -1,8 +1,11 @@
 #include "core/widgets/text_lines.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <limits>
 
 namespace orvanta {
 
@@ -67,6 +70,43 @@ qreal widestUnbreakableRun(const QString& text, const QFont& font, Qt::LayoutDir
   }
   layout.endLayout();
   return widest;
+}
+
+void drawTextLines(QPainter& painter, const std::vector<TextLine>& lines, const QFont& font, const QRectF& box,
+                   Qt::Alignment side, qreal lineHeight, Qt::LayoutDirection direction) {
+  const QFontMetricsF fm(font);
+  qreal y = box.y() + qMax<qreal>(0, (box.height() - lineHeight * static_cast<qreal>(lines.size())) / 2);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  for (const TextLine& line : lines) {
+    QTextLayout layout(line.text, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const qreal lineWidth = fm.horizontalAdvance(line.text, option);
+    QTextLine tl = layout.createLine();
+    if (tl.isValid()) tl.setLineWidth(lineWidth + 0.5);
+    layout.endLayout();
+    qreal x = box.x();
+    if (side == Qt::AlignRight) x = box.x() + box.width() - lineWidth - 0.5;
+    else if (side == Qt::AlignHCenter) x = box.x() + (box.width() - lineWidth) / 2;
+    layout.draw(&painter, QPointF(x, y + (lineHeight - fm.height()) / 2));
+    y += lineHeight;
+  }
+}
+
+TextWidthBound::TextWidthBound(const QFont& font) : font_(font) {}
+
+qreal TextWidthBound::of(const QString& text) {
+  const QFontMetricsF metrics(font_);
+  qreal sum = 0;
+  for (const QChar c : text) {
+    if (c.isSurrogate() || c == QLatin1Char('\n')) return std::numeric_limits<qreal>::infinity();
+    auto advance = advances_.constFind(c.unicode());
+    if (advance == advances_.cend()) advance = advances_.insert(c.unicode(), metrics.horizontalAdvance(c));
+    sum += *advance;
+  }
+  return sum * 1.1 + 2;
 }
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
@@ -16,6 +17,7 @@
 #include "support/admin_screen_fixture.h"
 #include "support/calendar_checks.h"
 #include "support/dialog_screenshot.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 
@@ -82,27 +84,44 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   auto screen = open(1000);
   EXPECT_EQ(subtitle(*screen), "عرض ١٠٠ من ١٣٠ سجل");
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_wide"), QSize(1000, 520));
-  QWidget* row = find(screen.get(), "audit-row-r129");
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(find<AppText>(row, "audit-type")->text(), "session");
-  EXPECT_EQ(find<AppText>(row, "audit-user")->text(), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
-  EXPECT_EQ(find<StatusBadge>(row, "audit-action")->label(), "تسجيل دخول");
-  EXPECT_NE(find(screen.get(), "audit-more-progress"), nullptr);
+  const auto text = [](QWidget* root, const char* key) {
+    const std::optional<testing::ListPartFound> found = testing::listPart(root, QString::fromLatin1(key));
+    return found ? std::optional<QString>(found->hit.text) : std::nullopt;
+  };
+  ASSERT_TRUE(testing::listPart(screen.get(), QStringLiteral("audit-row-r129")).has_value());
+  EXPECT_EQ(text(screen.get(), "audit-type-r129"), "session");
+  EXPECT_EQ(text(screen.get(), "audit-user-r129"), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
+  EXPECT_EQ(text(screen.get(), "audit-action-r129"), "تسجيل دخول");
+  EXPECT_TRUE(find(screen.get(), "audit-more-progress")->isVisible());
+  // Only the rows in view are drawn.
+  auto* list = find<DenseListView>(screen.get(), "monitoring-list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_LT(list->paintedRows().second - list->paintedRows().first, 30);
 
-  QScrollBar* bar = find<QScrollArea>(screen.get(), "monitoring-list")->verticalScrollBar();
+  QScrollBar* bar = list->verticalScrollBar();
   bar->setValue(bar->maximum());
   settle(*screen);
   EXPECT_EQ(subtitle(*screen), "عرض ١٣٠ من ١٣٠ سجل");
-  EXPECT_NE(find(screen.get(), "audit-row-r000"), nullptr);
-  EXPECT_EQ(find(screen.get(), "audit-more-progress"), nullptr);
+  EXPECT_TRUE(testing::listPart(screen.get(), QStringLiteral("audit-row-r000")).has_value());
+  EXPECT_FALSE(find(screen.get(), "audit-more-progress")->isVisible());
+  testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_wide_end"), QSize(1000, 520));
+
+  // The details button of a row opens that entry's details.
+  ASSERT_TRUE(testing::clickListPart(screen.get(), QStringLiteral("audit-details-r000")));
+  AppDialog* opened = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    opened = screen->findChild<AppDialog*>();
+    return opened && opened->isVisible();
+  }));
+  EXPECT_EQ(find(opened, "audit-detail-entityId")->findChild<AppText*>("audit-detail-value")->text(), "s-0");
+  opened->dismiss();
 
   auto narrow = open(759);
   EXPECT_FALSE(narrow->isWide());
   testing::saveScreenshot(narrow.get(), QStringLiteral("monitoring_narrow"), QSize(759, 520));
-  QWidget* narrowRow = find(narrow.get(), "audit-row-r129");
-  EXPECT_EQ(find(narrowRow, "audit-type"), nullptr);
-  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), "session · " + adminId_ + " · s-129");
-  EXPECT_EQ(find<AppText>(find(narrow.get(), "audit-row-r128"), "audit-user")->text(), "session · system · s-128");
+  EXPECT_EQ(text(narrow.get(), "audit-type-r129"), std::nullopt);
+  EXPECT_EQ(text(narrow.get(), "audit-user-r129"), "session · " + adminId_ + " · s-129");
+  EXPECT_EQ(text(narrow.get(), "audit-user-r128"), "session · system · s-128");
 }
 
 TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPresent) {

@@ -6,6 +6,7 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/message_bar.h"
 #include "features/data_import/data/data_import_data_registration.h"
 #include "features/data_import/domain/services/import_report.h"
@@ -123,9 +124,10 @@ class DataImportScreenTest : public DataImportTest {
     QStringList rows;
     auto* panel = find<DenseListPanel>("import-rows-panel");
     if (!panel) return rows;
-    for (QWidget* row : panel->rows()) {
-      auto* dense = qobject_cast<DenseRow*>(row);
-      rows << plain(dense->titleText()->text()) + QStringLiteral(" | ") + plain(dense->subtitleText()->text());
+    const DenseListModel* model = panel->view()->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+      const DenseListRow row = model->row(i);
+      rows << plain(row.title) + QStringLiteral(" | ") + plain(row.subtitle);
     }
     return rows;
   }
@@ -364,7 +366,7 @@ TEST_F(DataImportScreenTest, NamesThatBeginWithNeutralMarksAreDrawnInTheirOwnDir
   auto* panel = find<DenseListPanel>("import-rows-panel");
   ASSERT_NE(panel, nullptr);
   QStringList titles;
-  for (QWidget* row : panel->rows()) titles << qobject_cast<DenseRow*>(row)->titleText()->text();
+  for (int i = 0; i < panel->rowCount(); ++i) titles << panel->view()->model()->row(i).title;
   EXPECT_EQ(titles, (QStringList{"\u2068=1+1\u2069", "\u2068@محمد\u2069", "\u2068@ali\u2069"}));
   // Only where drawn: the rows read from the file keep their texts as written.
   EXPECT_EQ(cellText(cubit->state().preview->rows().front().cells, QStringLiteral("name")), "=1+1");

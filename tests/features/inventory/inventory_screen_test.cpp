@@ -4,8 +4,10 @@
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/icon_view.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
 
@@ -15,6 +17,7 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
 #include "features/inventory/stock_engine_fixture.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -148,10 +151,10 @@ TEST_F(InventoryScreenTest, RowsCarryStockBadgesAndTheSummaryCountsReferenceValu
   repository->products = {productOf("p-out", "مياه", 0, 0), productOf("p-low", "عصير مانجو", 3, 3, S::unknown), imported};
   auto page = screen();
   // A stored unit word shows as its Arabic label.
-  EXPECT_EQ(page->findChild<AppText*>("product-unit-p-ok")->text(), "قطعة");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-out")->label(), "نفد");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-low")->label(), "منخفض");
-  EXPECT_EQ(page->findChild<StatusBadge*>("product-stock-badge-p-ok")->label(), "متوفر");
+  EXPECT_EQ(listPart(page.get(), "product-unit-p-ok")->hit.text, "قطعة");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-out")->hit.text, "نفد");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-low")->hit.text, "منخفض");
+  EXPECT_EQ(listPart(page.get(), "product-stock-badge-p-ok")->hit.text, "متوفر");
   EXPECT_EQ(referenceStockValue({productOf("x", "x", 3, 0)}), 999);
   EXPECT_TRUE(page->findChild<AppButton*>("declare-opening-stock-action")->isEnabled());
   EXPECT_TRUE(page->findChild<AppButton*>("stock-count-action")->isEnabled());
@@ -202,7 +205,7 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
   repository->products = {productOf("p-1", "شاي", 11, 10)};
   auto page = screen();
   EXPECT_NE(page->findChild<AppButton*>("add-product-action"), nullptr);
-  page->findChild<QAbstractButton*>("product-edit-p-1")->click();
+  ASSERT_TRUE(clickListPart(page.get(), "product-edit-p-1"));
   EditProductDialog* edit = openDialog<EditProductDialog>();
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isLoading(); }, 2000));
@@ -213,7 +216,44 @@ TEST_F(InventoryScreenTest, StaffAddAndEditProductsFromTheScreen) {
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("add-product-action"), nullptr);
-  EXPECT_EQ(anonymous->findChild<QAbstractButton*>("product-edit-p-1"), nullptr);
+  EXPECT_FALSE(listPart(anonymous.get(), "product-edit-p-1"));
+  EXPECT_TRUE(listPart(anonymous.get(), "product-count-p-1"));
+}
+
+// A catalogue of thousands: the picker draws only the rows in view, and a tap counts that product.
+TEST_F(InventoryScreenTest, TheStockCountPickerListsALongCatalogueAndOpensTheCountOfTheTappedProduct) {
+  for (int i = 0; i < 3000; ++i) {
+    repository->products.push_back(productOf(QStringLiteral("p-%1").arg(i), QStringLiteral("منتج رقم %1").arg(i), i % 7,
+                                             3, S::verified, i % 2 ? std::optional<QString>(QStringLiteral("62210%1").arg(i))
+                                                                   : std::nullopt));
+  }
+  auto page = screen();
+  page->findChild<QAbstractButton*>("stock-count-action")->click();
+  AppDialog* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    picker = page->findChild<AppDialog*>("stock-count-picker");
+    return picker && picker->isVisible();
+  }));
+  auto* rows = picker->findChild<DenseListView*>("stock-count-pick-rows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->model()->rowCount(), 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->paintedRows().first == 0; }));
+  EXPECT_LT(rows->paintedRows().second, 30);
+  const auto pick = listPart(picker, "stock-count-pick-quantity-p-1");
+  ASSERT_TRUE(pick.has_value());
+  EXPECT_EQ(pick->hit.text, "١ قطعة");
+  EXPECT_EQ(listPart(picker, "stock-count-pick-barcode-p-1")->hit.text, "باركود: 622101");
+  saveScreenshot(picker, "stock_count_picker_long", picker->size());
+
+  rows->scrollToRow(2999);
+  ASSERT_TRUE(clickListPart(picker, "stock-count-pick-p-2999"));
+  StockCountDialog* count = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    count = page->findChild<StockCountDialog*>("stock-count-dialog");
+    return count && count->isVisible();
+  }));
+  EXPECT_EQ(count->findChild<QLineEdit*>("stock-count-quantity")->text(), "3");  // 2999 % 7
+  count->closeWith(false);
 }
 
 TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenewsItOnAnyEdit) {
@@ -236,6 +276,10 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
   edit("stock-count-quantity", QStringLiteral("١٢"));
   EXPECT_EQ(dialog.difference(), 2);
   EXPECT_TRUE(fieldOf(&dialog, "stock-count-total-cost")->isVisible());
+  auto* trend = dialog.findChild<AppIconView*>("stock-count-trend");
+  ASSERT_NE(trend, nullptr);
+  EXPECT_TRUE(trend->isVisible());
+  EXPECT_EQ(trend->icon(), AppIcon{0xe8e5});  // rising
   edit("stock-count-reason", QStringLiteral("جرد دوري"));
   edit("stock-count-total-cost", QStringLiteral("0"));
   dialog.confirm();
@@ -260,6 +304,9 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
 
   edit("stock-count-quantity", QStringLiteral("7"));
   EXPECT_FALSE(dialog.findChild<QCheckBox*>("stock-count-zero-cost-confirm")->isChecked());
+  EXPECT_EQ(trend->icon(), AppIcon{0xe8e3});  // falling
+  EXPECT_EQ(dialog.findChild<AppText*>("stock-count-effect")->text(), "سيتم خصم ٣ وحدة من المخزون");
+  saveScreenshot(&dialog, "stock_count_dialog_loss", QSize(760, 640));
   dialog.confirm();
   ASSERT_TRUE(refused(4));
   ASSERT_EQ(repository->counts.size(), 4u);
@@ -361,41 +408,40 @@ TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnd
   QStringList titles;
   for (AppText* title : header->findChildren<AppText*>()) titles << title->text();
   EXPECT_EQ(titles, (QStringList{"المنتج", "الفئة", "سعر البيع", "الكمية", "الحالة"}));
-  auto* wide = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
-  ASSERT_NE(wide, nullptr);
-  EXPECT_FALSE(wide->isCompact());
+  ASSERT_TRUE(listPart(page.get(), "product-row-" + tea));
+  EXPECT_FALSE(page->compactTable());
   // Each figure stands under its column title.
   const std::pair<int, const char*> columns[] = {{1, "product-category-"}, {2, "product-price-"}};
   for (const auto& [index, key] : columns) {
-    QWidget* cell = shownChild(page.get(), QString::fromLatin1(key) + tea);
-    ASSERT_NE(cell, nullptr) << key;
-    EXPECT_EQ(rectIn(cell, page.get()).right(), rectIn(header->findChildren<AppText*>().at(index), page.get()).right())
-        << key;
+    const std::optional<ListPartFound> cell = listPart(page.get(), QString::fromLatin1(key) + tea);
+    ASSERT_TRUE(cell) << key;
+    EXPECT_EQ(cell->rectInRoot.right(), rectIn(header->findChildren<AppText*>().at(index), page.get()).right()) << key;
   }
-  EXPECT_EQ(shownChild<AppText>(page.get(), "product-category-" + tea)->text(), general);
-  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(28, 28));
+  EXPECT_EQ(listPart(page.get(), "product-category-" + tea)->hit.text, general);
+  EXPECT_EQ(listPart(page.get(), "product-edit-" + tea)->hit.rect.size(), QSize(28, 28));
   saveScreenshot(page.get(), "inventory_table_wide", QSize(1366, 768));
 
   // 759 units of table width: the compact form, with no column titles.
   showAndSettle(page.get(), QSize(759 + 2 * InventoryScreen::kMargin, 768));
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] {
-    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + tea);
-    return row && row->isCompact();
+    const std::optional<ListPartFound> facts = listPart(page.get(), "product-price-" + tea);
+    const std::optional<ListPartFound> name = listPart(page.get(), "product-name-" + tea);
+    return page->compactTable() && facts && name && facts->rectInRoot.top() >= name->rectInRoot.bottom();
   }));
   EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
   for (const QString& id : {tea, water}) {
-    auto* row = shownChild<ProductListItem>(page.get(), "product-row-" + id);
-    const QRect name = rectIn(shownChild(row, "product-name-" + id), row);
+    const QRect row = listPart(page.get(), "product-row-" + id)->rectInRoot;
+    const QRect name = listPart(page.get(), "product-name-" + id)->rectInRoot;
     for (const char* key : {"product-category-", "product-price-", "product-quantity-", "product-stock-badge-"}) {
-      QWidget* fact = shownChild(row, QString::fromLatin1(key) + id);
-      ASSERT_NE(fact, nullptr) << key;
-      EXPECT_GE(rectIn(fact, row).top(), name.bottom()) << key;
-      EXPECT_TRUE(row->rect().contains(rectIn(fact, row))) << key;
+      const std::optional<ListPartFound> fact = listPart(page.get(), QString::fromLatin1(key) + id);
+      ASSERT_TRUE(fact) << key;
+      EXPECT_GE(fact->rectInRoot.top(), name.bottom()) << key;
+      EXPECT_TRUE(row.contains(fact->rectInRoot)) << key;
     }
-    EXPECT_TRUE(row->rect().contains(rectIn(shownChild(row, "product-actions-" + id), row)));
+    EXPECT_TRUE(row.contains(listPart(page.get(), "product-count-" + id)->rectInRoot));
   }
-  EXPECT_EQ(shownChild(page.get(), "product-edit-" + tea)->size(), QSize(48, 48));
-  EXPECT_EQ(shownChild(page.get(), "product-count-" + water)->size(), QSize(48, 48));
+  EXPECT_EQ(listPart(page.get(), "product-edit-" + tea)->hit.rect.size(), QSize(48, 48));
+  EXPECT_EQ(listPart(page.get(), "product-count-" + water)->hit.rect.size(), QSize(48, 48));
   saveScreenshot(page.get(), "inventory_table_compact", QSize(759 + 2 * InventoryScreen::kMargin, 768));
 
   // A phone's width: the actions wrap under the title and the search field stands above the filters.

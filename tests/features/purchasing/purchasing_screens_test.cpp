@@ -9,6 +9,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
@@ -38,6 +39,7 @@
 #include "support/fake_platform_channels.h"
 #include "support/drain.h"
 #include "support/fake_sign_in.h"
+#include "support/list_parts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -336,9 +338,22 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
     }
     return nullptr;
   }
-  bool shown(const QString& key) const {
+  // The piece keyed `key` of a painted list row on screen (a row, its title, one of its buttons).
+  std::optional<testing::ListPartFound> listed(const QString& key) {
+    if (auto found = testing::listPart(&window, key)) return found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == &window || !top->isVisible()) continue;
+      if (auto found = testing::listPart(top, key)) return found;
+    }
+    return std::nullopt;
+  }
+  QString listedText(const QString& key) {
+    const auto found = listed(key);
+    return found ? found->hit.text : QString();
+  }
+  bool shown(const QString& key) {
     QWidget* w = find(key);
-    return w && w->isVisibleTo(&window);
+    return (w && w->isVisibleTo(&window)) || listed(key).has_value();
   }
   template <class Pred>
   void waitFor(Pred pred, int line = __builtin_LINE()) {
@@ -356,6 +371,13 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
   }
   void press(const QString& key) {
     auto* button = find<QAbstractButton>(key);
+    if (!button) {
+      const auto inList = listed(key);
+      ASSERT_TRUE(inList.has_value()) << key.toStdString();
+      ASSERT_TRUE(inList->hit.enabled) << key.toStdString();
+      ASSERT_TRUE(inList->view->clickPart(key)) << key.toStdString();
+      return;
+    }
     ASSERT_NE(button, nullptr) << key.toStdString();
     ASSERT_TRUE(button->isEnabled()) << key.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -423,16 +445,15 @@ TEST_F(PurchasingScreensTest, theHubShowsEachRoleOnlyTheActionsItMayUse) {
     (void)succeeded(repository->deactivateSupplier(admin, stopped));
     PurchasingScreen* hub = showHub(800);
     (void)hub->suppliers().setIncludeInactive(true);
-    waitFor([&] { return find(QStringLiteral("supplier-row-") + stopped) != nullptr; });
+    waitFor([&] { return listed(QStringLiteral("supplier-row-") + stopped).has_value(); });
     EXPECT_EQ(shown(QStringLiteral("add-supplier-button")), c.manages);
     EXPECT_EQ(shown(QStringLiteral("new-invoice-button")), c.manages);
     EXPECT_EQ(shown(QStringLiteral("edit-supplier-") + active), c.manages);
     EXPECT_EQ(shown(QStringLiteral("deactivate-supplier-") + active), c.manages);
     EXPECT_EQ(shown(QStringLiteral("edit-supplier-") + stopped), c.manages) << "an inactive supplier can be edited";
     EXPECT_FALSE(shown(QStringLiteral("deactivate-supplier-") + stopped)) << "but not stopped again";
-    auto* owedRow = find<DenseRow>(QStringLiteral("supplier-row-") + active);
-    ASSERT_NE(owedRow, nullptr);
-    EXPECT_EQ(owedRow->titleText()->text(), QStringLiteral("الأهرام للمشروبات") + c.role);
+    ASSERT_TRUE(listed(QStringLiteral("supplier-row-") + active).has_value());
+    EXPECT_EQ(listedText(QStringLiteral("supplier-name-") + active), QStringLiteral("الأهرام للمشروبات") + c.role);
 
     hub->setActiveTab(PurchasingHubTab::invoices);
     waitFor([&] { return find(QStringLiteral("invoice-filter-all")) != nullptr; });
@@ -456,9 +477,8 @@ TEST_F(PurchasingScreensTest, theHubsLayoutsFollowTheWidthAndTheWideOneSelectsTh
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->findChild<QWidget*>(QStringLiteral("add-supplier-button")), nullptr) << "no header pills";
     EXPECT_FALSE(find(QStringLiteral("side-statement-") + first));
-    auto* owed = find<DenseRow>(QStringLiteral("supplier-row-") + first);
-    ASSERT_NE(owed, nullptr);
-    QTest::mouseClick(owed, Qt::LeftButton);
+    ASSERT_TRUE(listed(QStringLiteral("supplier-row-") + first).has_value());
+    press(QStringLiteral("supplier-row-") + first);
     waitFor([&] { return find<SupplierStatementScreen>(QStringLiteral("supplier-statement-screen")) != nullptr; });
     delete find<SupplierStatementScreen>(QStringLiteral("supplier-statement-screen"));
     delete hub;
@@ -476,14 +496,13 @@ TEST_F(PurchasingScreensTest, theHubsLayoutsFollowTheWidthAndTheWideOneSelectsTh
   EXPECT_EQ(hub->selectedSupplierId(), first) << "the first supplier is selected without a tap";
   waitFor([&] { return shown(QStringLiteral("side-statement-") + first) && hub->statementCubit()->state().statement; });
   EXPECT_TRUE(shown(QStringLiteral("supplier-selected-") + first));
-  auto* owedRow = find<DenseRow>(QStringLiteral("supplier-row-") + first);
-  ASSERT_NE(owedRow, nullptr);
-  EXPECT_EQ(find<QWidget>(QStringLiteral("supplier-row-") + second)->findChild<QWidget*>(QStringLiteral("supplier-selected-") + second),
-            nullptr);
+  ASSERT_TRUE(listed(QStringLiteral("supplier-row-") + first).has_value());
+  ASSERT_TRUE(listed(QStringLiteral("supplier-row-") + second).has_value());
+  EXPECT_FALSE(listed(QStringLiteral("supplier-selected-") + second).has_value());
 
   typeInto(QStringLiteral("suppliers-search-field"), QStringLiteral("ثان"));
   waitFor([&] { return hub->selectedSupplierId() == second && shown(QStringLiteral("side-statement-") + second); });
-  EXPECT_FALSE(find(QStringLiteral("supplier-row-") + first)) << "hidden by the search";
+  EXPECT_FALSE(listed(QStringLiteral("supplier-row-") + first)) << "hidden by the search";
   EXPECT_EQ(fieldText(QStringLiteral("suppliers-search-field")), QStringLiteral("ثان")) << "the field keeps its text";
 
   typeInto(QStringLiteral("suppliers-search-field"), QStringLiteral("zzz"));
@@ -510,9 +529,8 @@ TEST_F(PurchasingScreensTest, theWideInvoicesTabShowsTheNewestInvoiceBesideTheLi
   waitFor([&] { return !hub->invoices().state().isLoading && find(field); });
   EXPECT_EQ(fieldText(field), QStringLiteral("٣")) << "the side pane of the same invoice stays";
 
-  auto* olderRow = find<DenseRow>(QStringLiteral("invoice-row-") + older.id);
-  ASSERT_NE(olderRow, nullptr);
-  QTest::mouseClick(olderRow, Qt::LeftButton);
+  ASSERT_TRUE(listed(QStringLiteral("invoice-row-") + older.id).has_value());
+  press(QStringLiteral("invoice-row-") + older.id);
   waitFor([&] { return shown(QStringLiteral("side-invoice-") + older.id); });
   press(QStringLiteral("invoice-filter-cancelled"));
   waitFor([&] { return shown(QStringLiteral("invoices-empty")); });
@@ -595,7 +613,7 @@ TEST_F(PurchasingScreensTest, stoppingASupplierAsksFirstAndCancellingChangesNoth
     }
   }
   waitFor([&] { return hub->suppliers().state().suppliers.empty(); });
-  EXPECT_FALSE(find(QStringLiteral("supplier-row-") + id)) << "stopped suppliers leave the active list";
+  EXPECT_FALSE(listed(QStringLiteral("supplier-row-") + id)) << "stopped suppliers leave the active list";
 }
 
 TEST_F(PurchasingScreensTest, theSupplierFormRefusesABlankNameAndSavesAnEmptyPhoneAsAbsent) {
@@ -624,7 +642,7 @@ TEST_F(PurchasingScreensTest, theSupplierFormRefusesABlankNameAndSavesAnEmptyPho
   // Editing shows the supplier and sends its id; a duplicate name keeps the form open with the message.
   const QString other = supplier(QStringLiteral("شركة الدلتا"));
   (void)hub->suppliers().load();
-  waitFor([&] { return find(QStringLiteral("edit-supplier-") + other) != nullptr; });
+  waitFor([&] { return listed(QStringLiteral("edit-supplier-") + other).has_value(); });
   press(QStringLiteral("edit-supplier-") + other);
   waitFor([&] { return find<AppDialog>(QStringLiteral("supplier-form-modal")) != nullptr; });
   EXPECT_EQ(find<AppDialog>(QStringLiteral("supplier-form-modal"))->titleText()->text(), QStringLiteral("تعديل بيانات المورد"));
@@ -687,7 +705,7 @@ TEST_F(PurchasingScreensTest, thePaymentFormStartsAtTheBalanceAndNeedsAShiftForC
   auto* entries = find<DenseListPanel>(QStringLiteral("statement-entries"));
   ASSERT_NE(entries, nullptr);
   ASSERT_EQ(entries->rowCount(), 2);
-  EXPECT_EQ(static_cast<DenseRow*>(entries->rows().at(1))->titleText()->text(), QStringLiteral("دفعة سداد (تحويل بنكي)"));
+  EXPECT_EQ(entries->view()->model()->row(1).title, QStringLiteral("دفعة سداد (تحويل بنكي)"));
 }
 
 TEST_F(PurchasingScreensTest, theStatementPageShowsPaymentControlsOnlyToWhoMayPay) {
@@ -805,9 +823,8 @@ TEST_F(PurchasingScreensTest, barcodesTypedInArabicIndicDigitsAddLinesAndTheInvo
   EXPECT_EQ(form->localError(), QStringLiteral("لم يتم العثور على منتج بالباركود: 999"));
   EXPECT_EQ(fieldText(QStringLiteral("invoice-barcode-field")), QStringLiteral("٩٩٩")) << "an unknown code stays in the field";
 
-  auto* chipsRow = find<DenseRow>(QStringLiteral("pick-product-") + chips);
-  ASSERT_NE(chipsRow, nullptr);
-  QTest::mouseClick(chipsRow, Qt::LeftButton);
+  ASSERT_TRUE(listed(QStringLiteral("pick-product-") + chips).has_value());
+  press(QStringLiteral("pick-product-") + chips);
   waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + chips) != nullptr; });
   EXPECT_FALSE(form->localError()) << "adding a product clears the page's message";
   typeInto(QStringLiteral("invoice-line-cost-") + chips, QStringLiteral("٧٫٥٠"));
@@ -864,6 +881,45 @@ QSet<QString> expectFiguresWhole(const QWidget& window, const QStringList& figur
     }
     if (text->objectName() == QLatin1String("dense-row-title") && text->isElided()) {
       EXPECT_EQ(text->toolTip(), text->text()) << where << ": a cut name offers itself whole";
+    }
+  }
+  // The same of the texts of the painted lists' rows, in view or scrolled to.
+  for (const DenseListView* view : window.findChildren<DenseListView*>()) {
+    if (!view->isVisibleTo(&window)) continue;
+    for (int i = 0; i < view->model()->rowCount(); ++i) {
+      const DenseListRow row = view->model()->row(i);
+      struct Drawn {
+        QString key, text;
+        TextStyle style;
+        int maxLines;
+      };
+      std::vector<Drawn> texts{{row.titleKey, row.title, row.titleStyle, 1},
+                               {row.subtitleKey, row.subtitle, row.subtitleStyle, row.subtitleMaxLines}};
+      for (const auto* parts : {&row.leading, &row.facts, &row.trailing}) {
+        for (const ListPart& part : *parts) {
+          if (part.kind == ListPartKind::text) texts.push_back({part.key, part.text, part.style, 1});
+        }
+      }
+      for (const Drawn& drawn : texts) {
+        if (drawn.key.isEmpty() || drawn.text.isEmpty()) continue;
+        const std::optional<DenseListView::PartHit> hit = view->findPart(i, row.fullKey(drawn.key));
+        if (!hit) continue;
+        const QString read = readAs(drawn.text);
+        const std::vector<TextLine> lines = breakTextLines(drawn.text, drawn.style.font(), hit->rect.width(),
+                                                           drawn.maxLines, view->layoutDirection());
+        for (const QString& figure : figures) {
+          if (!read.contains(figure)) continue;
+          seen.insert(figure);
+          const bool whole = !hit->elided && std::any_of(lines.begin(), lines.end(), [&](const TextLine& line) {
+            return readAs(line.text).contains(figure);
+          });
+          EXPECT_TRUE(whole) << where << ": " << figure.toStdString() << " is cut in the painted \""
+                             << read.toStdString() << "\"";
+          const QRect box(view->viewport()->mapTo(&window, hit->rect.topLeft()), hit->rect.size());
+          EXPECT_TRUE(box.left() >= 0 && box.right() < window.width())
+              << where << ": " << figure.toStdString() << " lies off the window at " << box.left() << ".." << box.right();
+        }
+      }
     }
   }
   return seen;
@@ -944,9 +1000,9 @@ TEST_F(PurchasingScreensTest, screensAsACashierSeesThemWithEveryFigureWhole) {
     supplierForm->dismiss();
     auto* form = showScreen(new PurchaseInvoiceFormScreen(context()), size.width, size.height);
     waitFor([&] { return !form->cubit().state().products.empty(); });
-    QTest::mouseClick(find<DenseRow>(QStringLiteral("pick-product-") + cola), Qt::LeftButton);
+    ASSERT_TRUE(testing::clickListPart(&window, QStringLiteral("pick-product-") + cola));
     waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + cola) != nullptr; });
-    QTest::mouseClick(find<DenseRow>(QStringLiteral("pick-product-") + pump), Qt::LeftButton);
+    ASSERT_TRUE(testing::clickListPart(&window, QStringLiteral("pick-product-") + pump));
     waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + pump) != nullptr; });
     saveScreenshot(&window, "purchasing-invoice-form-" + size.suffix, QSize(size.width, size.height));
     expectSeen(expectFiguresWhole(window, figures, "invoice form" + at),

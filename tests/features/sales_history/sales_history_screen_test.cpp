@@ -6,6 +6,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/retail_shell.h"
+#include "core/widgets/dense_list_view.h"
 #include "features/sales_history/data/repositories/sales_history_repository_impl.h"
 #include "features/sales_history/domain/usecases/sales_history_usecases.h"
 #include "features/sales_history/presentation/cubit/sales_history_cubit.h"
@@ -15,6 +16,7 @@
 #include "support/calendar_checks.h"
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
+#include "support/list_parts.h"
 #include "support/dialog_screenshot.h"
 #include "support/edition_texts.h"
 #include "support/screen_texts.h"
@@ -24,6 +26,8 @@
 
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,24 +92,25 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   auto* panel = find<DenseListPanel>(screen.get(), QStringLiteral("history-events"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->rowCount(), 3);
-  auto* row = find<DenseRow>(screen.get(), QStringLiteral("history-row:transaction:") + sale);
-  if (row == nullptr) {
-    for (QWidget* r : panel->rows()) {
-      if (r->objectName().endsWith(sale)) row = static_cast<DenseRow*>(r);
-    }
+  QString saleEvent;
+  for (const MoneyEvent& event : cubit->state().page->events()) {
+    if (event.id.endsWith(sale)) saleEvent = event.id;
   }
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->titleText()->text(), "بيع نقطة البيع");
-  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("منى السيد")));
-  EXPECT_TRUE(row->subtitleText()->text().contains(QStringLiteral("manager")));
-  EXPECT_NE(row->findChild<QWidget*>(QStringLiteral("history-return-badge")), nullptr);
+  ASSERT_TRUE(testing::listPart(screen.get(), QStringLiteral("history-row:") + saleEvent).has_value());
+  const auto textOf = [&](const QString& key) {
+    const std::optional<testing::ListPartFound> found = testing::listPart(screen.get(), key + saleEvent);
+    return found ? found->hit.text : QString();
+  };
+  EXPECT_EQ(textOf(QStringLiteral("history-kind:")), "بيع نقطة البيع");
+  EXPECT_TRUE(textOf(QStringLiteral("history-subtitle:")).contains(QStringLiteral("منى السيد")));
+  EXPECT_TRUE(textOf(QStringLiteral("history-subtitle:")).contains(QStringLiteral("manager")));
+  EXPECT_EQ(textOf(QStringLiteral("history-return-badge:")), "مرتجع جزئي");
   auto* customers = find<QComboBox>(screen.get(), QStringLiteral("history-filter-customer"));
   EXPECT_EQ(customers->count(), 2);
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_today"), QSize(1200, 760));
-  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_compact"), QSize(520, 900));
 
   // The detail of the sale, with its item lines and its return.
-  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(testing::clickListPart(screen.get(), QStringLiteral("history-row:") + saleEvent));
   auto* dialog = find<AppDialog>(screen.get(), QStringLiteral("history-detail-dialog"));
   ASSERT_NE(dialog, nullptr);
   const auto dialogText = [&] {
@@ -121,6 +126,8 @@ TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges)
   EXPECT_TRUE(text.contains(QStringLiteral("توجد مرتجعات أو تصحيحات مرتبطة")));
   testing::saveDialogScreenshot(dialog, QStringLiteral("sales_history_detail"));
   dialog->dismiss();
+
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_compact"), QSize(520, 900));
 
   // A filter by method reloads with it.
   auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
@@ -212,6 +219,73 @@ TEST_F(SalesHistoryScreenTest, aDayOfReturnsReadsItsNegativeAmountsAsWritten) {
   EXPECT_TRUE(signedLines.contains(QStringLiteral("المقبوض · نقدي: -٤٠٫٠٠ ج.م"))) << signedLines.join(" | ").toStdString();
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns"), QSize(1200, 760));
   testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_returns_compact"), QSize(520, 900));
+}
+
+// Narrow, the four filters stand in two rows of two across the width with the button under them;
+// on a short window the block above the list stops at 65 % of the height and scrolls.
+TEST_F(SalesHistoryScreenTest, theFiltersFormAGridWhenNarrowAndTheUpperBlockScrollsWhenShort) {
+  auto screen = open();
+  const auto at = [&](const char* key) {
+    QWidget* combo = find<QComboBox>(screen.get(), QString::fromLatin1(key));
+    return combo->mapTo(screen.get(), QPoint(0, 0));
+  };
+  screen->resize(520, 900);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+    return at("history-filter-kind").y() == at("history-filter-method").y() &&
+           at("history-filter-employee").y() > at("history-filter-kind").y();
+  }));
+  EXPECT_EQ(at("history-filter-employee").y(), at("history-filter-customer").y());
+  EXPECT_EQ(at("history-filter-kind").x(), at("history-filter-employee").x());
+  auto* kinds = find<QComboBox>(screen.get(), QStringLiteral("history-filter-kind"));
+  auto* methods = find<QComboBox>(screen.get(), QStringLiteral("history-filter-method"));
+  EXPECT_GT(kinds->width() + methods->width(), 400);  // the pair fills the width
+  EXPECT_GT(find<QWidget>(screen.get(), QStringLiteral("history-clear-filters"))->mapTo(screen.get(), QPoint(0, 0)).y(),
+            at("history-filter-customer").y());
+  auto* upper = find<QScrollArea>(screen.get(), QStringLiteral("history-upper"));
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->verticalScrollBar()->maximum(), 0);  // tall enough: nothing to scroll
+
+  screen->resize(520, 420);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] { return upper->verticalScrollBar()->maximum() > 0; }));
+  EXPECT_LE(upper->height(), int(420 * 0.65));
+  EXPECT_GT(find<QWidget>(screen.get(), QStringLiteral("history-events"))->height(), 100);
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_short"), QSize(520, 420));
+
+  screen->resize(1200, 760);
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] {
+    return at("history-filter-kind").y() == at("history-filter-customer").y();
+  }));
+  EXPECT_EQ(kinds->width(), 185);
+}
+
+// A busy day: the list draws only the events in view, and a redraw of the same page (a width
+// step) gives the same list new rows rather than a new list.
+TEST_F(SalesHistoryScreenTest, aLongDayDrawsOnlyTheEventsInViewAndARedrawKeepsTheList) {
+  const DateTime start = DateTime::fromQDateTime(clock->now()).addSeconds(-3 * 3600);
+  sync([&](AppDatabase& d) {
+    d.transaction([&] {
+      for (int i = 0; i < 600; ++i) {
+        TransactionsCompanion t = TransactionsCompanion::insert(testing::newId(), QStringLiteral("sale"), 100 * (i + 1),
+                                                                i % 2 ? QStringLiteral("cash") : QStringLiteral("card"), admin,
+                                                                start.addSeconds(i * 10), start.addSeconds(i * 10));
+        if (i % 3 == 0) t.customerId = customer;
+        d.transactions().insert(t);
+      }
+    });
+  });
+  auto screen = open();
+  auto* rows = find<DenseListView>(screen.get(), QStringLiteral("history-event-rows"));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->model()->rowCount(), 603);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->paintedRows().first >= 0; }));
+  EXPECT_LT(rows->paintedRows().second - rows->paintedRows().first, 40);
+  rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum() / 2);
+  ASSERT_GT(rows->verticalScrollBar()->value(), 0);
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_long_day"), QSize(1200, 760));
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_long_day_compact"), QSize(520, 900));
+  ASSERT_TRUE(testing::waitUntilDrawn(screen.get(), [&] { return rows->paintedRows().first >= 0; }));
+  EXPECT_EQ(find<DenseListView>(screen.get(), QStringLiteral("history-event-rows")), rows);
+  EXPECT_EQ(rows->model()->rowCount(), 603);
 }
 
 TEST(SalesHistoryRange, pickedDaysCoverWholeLocalDays) {

@@ -32,6 +32,8 @@
 #include "support/settled.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QPlainTextEdit>
@@ -330,8 +332,17 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   scarce.price = 1500;
   dialog->addLine(scarce, 11);  // one more than the stock
   dialog->findChild<QLineEdit*>(QStringLiteral("create-order-name"))->setText(QStringLiteral("منى"));
+  EXPECT_TRUE(dialog->summaryBesideForm());
   dialog->submit();
+  // While it is sent the button shows a spinner in place of its text.
+  auto* submitButton = dialog->findChild<AppButton*>(QStringLiteral("create-order-submit"));
+  if (dialog->isSubmitting()) {
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("create-order-submit-spinner"))->isVisible());
+    EXPECT_EQ(submitButton->text(), QString());
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSubmitting(); }, 10000));
+  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("create-order-submit-spinner"))->isVisible());
+  EXPECT_EQ(submitButton->text(), QStringLiteral("إنشاء الطلب"));
   const std::optional<QString> first = dialog->requestId();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(rows("cafeteria_orders"), 0);
@@ -344,6 +355,14 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
   dialog->addLine(scarce, 1);
   EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("create-order-tax-note")), nullptr);
   testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_order_dialog"));
+  // Narrower than the two panes: the summary stands under the form, and beside it again when wide.
+  window.resize(520, 720);
+  dialog->placeOver(&window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->summaryBesideForm(); }));
+  saveScreenshot(dialog, QStringLiteral("cafeteria_create_order_dialog_narrow"), dialog->size());
+  window.resize(1100, 720);
+  dialog->placeOver(&window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->summaryBesideForm(); }));
   dialog->submit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
   EXPECT_TRUE(closedWith->toBool());
@@ -357,6 +376,49 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry
 
 namespace orvanta {
 namespace {
+
+// The add step's drop-down lists every product with its thumbnail; a quantity in Arabic-Indic
+// digits adds that many pieces, an unreadable one a single piece, and the same product twice
+// makes two lines.
+TEST_F(CafeteriaScreenTest, theAddStepListsTheProductsAndAddsTheTypedQuantity) {
+  for (int i = 0; i < 400; ++i) seedProduct(QStringLiteral("صنف رقم %1 بطعم الفانيليا والكراميل").arg(i), 5);
+  showScreen(1100);
+  auto getProducts = std::make_shared<GetProducts>(std::make_shared<InventoryRepositoryImpl>(db, audit, stock, nullptr));
+  auto* dialog = new CreateOrderDialog(screen->cubit(), signedIn(employee), getProducts,
+                                       std::make_shared<CreateCafeteriaOrder>(cafeteria), 0, &window);
+  dialog->openModal(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->productsLoaded(); }, 10000));
+  const auto addOne = [&](const QString& name, const QString& quantity) {
+    AppDialog* step = dialog->showAddProductDialog();
+    if (!step) return false;
+    auto* choice = step->findChild<QComboBox*>(QStringLiteral("add-product-choice"));
+    auto* confirm = step->findChild<QAbstractButton*>(QStringLiteral("add-product-confirm"));
+    EXPECT_EQ(choice->count(), 404);  // the empty entry and every product
+    EXPECT_FALSE(confirm->isEnabled());
+    const int at = choice->findText(name, Qt::MatchStartsWith);
+    if (at <= 0) return false;
+    choice->setCurrentIndex(at);
+    EXPECT_TRUE(confirm->isEnabled());
+    auto* field = step->findChild<QLineEdit*>(QStringLiteral("add-product-quantity"));
+    field->setText(quantity);
+    if (name == QStringLiteral("شاي")) {
+      choice->showPopup();
+      QWidget* popup = choice->view()->window();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+      saveScreenshot(popup, QStringLiteral("cafeteria_add_product_choices"), popup->size());
+      choice->hidePopup();
+    }
+    confirm->click();
+    return true;
+  };
+  ASSERT_TRUE(addOne(QStringLiteral("شاي"), QStringLiteral("٣")));
+  ASSERT_TRUE(addOne(QStringLiteral("شاي"), QStringLiteral("كثير")));
+  ASSERT_EQ(dialog->lines().size(), 2u);
+  EXPECT_EQ(dialog->lines()[0].quantity, 3);
+  EXPECT_EQ(dialog->lines()[1].quantity, 1);
+  EXPECT_EQ(dialog->findChild<AppText*>(QStringLiteral("create-order-count"))->text(), QStringLiteral("٤"));
+  dialog->dismiss();
+}
 
 TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) {
   const Session s = start();

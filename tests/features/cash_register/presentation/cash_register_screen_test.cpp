@@ -20,6 +20,7 @@
 #include "support/await_future.h"
 #include "support/dao_fixture.h"
 #include "support/fake_clock.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -113,6 +114,13 @@ class CashRegisterScreenTest : public testing::DaoTest {
   }
 
   QString textOf(const QString& key, QWidget* in) { return find<AppText>(key, in)->text(); }
+
+  // A piece of a painted list row in the window (a movement's row or amount).
+  bool listed(const QString& key) { return testing::listPart(&window, key).has_value(); }
+  QString listedText(const QString& key) {
+    const auto found = testing::listPart(&window, key);
+    return found ? found->hit.text : QString();
+  }
 
   void typeInto(QWidget* target, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->clear();
@@ -394,9 +402,9 @@ TEST_F(CashRegisterScreenTest, TheMovementsListEveryKindThatMovesTheExpectedCash
   for (const Row& r : {Row{"sales", "+", "١٥٫٠٠ ج.م"}, Row{"returns", "-", "٢٫٠٠ ج.م"}, Row{"expenses", "-", "١٫٥٠ ج.م"},
                        Row{"debt-collections", "+", "٤٫٠٠ ج.م"}, Row{"package-sales", "+", "٣٠٫٠٠ ج.م"},
                        Row{"package-refunds", "-", "٦٫٠٠ ج.م"}, Row{"supplier-payments", "-", "١٠٫٠٠ ج.م"}}) {
-    const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind);
-    ASSERT_NE(find<QWidget>(key), nullptr) << r.kind;
-    EXPECT_EQ(find<AppText>(key + QStringLiteral("-amount"))->text(), QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
+    ASSERT_TRUE(listed(QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind))) << r.kind;
+    EXPECT_EQ(listedText(QStringLiteral("shift-activity-amount-") + QString::fromLatin1(r.kind)),
+              QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
         << r.kind;
   }
   EXPECT_EQ(find<DenseListPanel>("shift-activity-list")->rowCount(), 7);
@@ -433,7 +441,7 @@ TEST_F(CashRegisterScreenTest, TheExpenseDialogChecksItsFieldsAndRecordsUnderThe
   EXPECT_EQ(screen->cubit().state().currentBalance, 2500);
   EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT notes FROM transactions")->at(0).toText(); }),
             QStringLiteral("نظافة: مناديل"));
-  EXPECT_NE(find<QWidget>("shift-activity-expenses"), nullptr);
+  EXPECT_TRUE(listed(QStringLiteral("shift-activity-expenses")));
 }
 
 TEST_F(CashRegisterScreenTest, WithoutASignedInUserTheDialogsWriteNothing) {
@@ -530,8 +538,8 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
   }
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
   // A movement's amount reads as every amount does, its sign before the digits.
-  EXPECT_EQ(find<AppText>("shift-activity-sales-amount")->text(), QStringLiteral("+١٧٫١٠ ج.م"));
-  EXPECT_TRUE(find<AppText>("shift-activity-returns-amount")->text().startsWith(QLatin1Char('-')));
+  EXPECT_EQ(listedText(QStringLiteral("shift-activity-amount-sales")), QStringLiteral("+١٧٫١٠ ج.م"));
+  EXPECT_TRUE(listedText(QStringLiteral("shift-activity-amount-returns")).startsWith(QLatin1Char('-')));
 }
 
 TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {

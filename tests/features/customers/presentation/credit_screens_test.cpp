@@ -14,6 +14,8 @@
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/credit_dialogs.h"
 #include "features/customers/presentation/widgets/credit_panels.h"
+#include "core/widgets/dense_list_view.h"
+#include "support/list_parts.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
 #include "features/customers/presentation/widgets/customer_membership_panel.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
@@ -244,11 +246,20 @@ TEST_F(CreditScreens, TheAgingPanelBadgesChargesByHowCloseTheyAreAndCapsItsList)
   DebtAgingPanel panel(cubit, true);
   EXPECT_TRUE(await(cubit->load(admin, c)));
   showAndSettle(&panel, {760, 640});
-  EXPECT_EQ(badgeOf(find<QWidget>(&panel, QStringLiteral("aging-row-") + soon)), QStringLiteral("يستحق قريباً"));
-  EXPECT_EQ(badgeOf(find<QWidget>(&panel, QStringLiteral("aging-row-") + later)), QStringLiteral("غير مستحق"));
-  EXPECT_EQ(badgeOf(find<QWidget>(&panel, QStringLiteral("aging-row-") + late)), QStringLiteral("متأخر ١ يوم"));
-  EXPECT_EQ(find<QWidget>(&panel, QStringLiteral("aging-row-") + veryLate)->findChild<StatusBadge*>()->tone(),
-            StatusTone::error);
+  // A charge's badge: its label and its tone, as the painted row holds them.
+  const auto agingBadge = [&](const QString& id) -> std::optional<ListPart> {
+    auto* list = panel.findChild<DenseListView*>(QStringLiteral("aging-rows"));
+    if (!list || !testing::listPart(&panel, QStringLiteral("aging-badge-") + id)) return std::nullopt;
+    const DenseListRow row = list->model()->row(list->model()->indexOfId(id));
+    for (const ListPart& part : row.trailing) {
+      if (part.kind == ListPartKind::badge) return part;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(agingBadge(soon)->text, QStringLiteral("يستحق قريباً"));
+  EXPECT_EQ(agingBadge(later)->text, QStringLiteral("غير مستحق"));
+  EXPECT_EQ(agingBadge(late)->text, QStringLiteral("متأخر ١ يوم"));
+  EXPECT_EQ(agingBadge(veryLate)->tone, StatusTone::error);
   EXPECT_EQ(find<AppText>(&panel, QStringLiteral("aging-terms"))->text(), QStringLiteral("بدون مدة سداد"));
   EXPECT_EQ(find<AppText>(&panel, QStringLiteral("aging-total-overdue"))->text(), QStringLiteral("إجمالي المتأخر: ٣٠٫٠٠ ج.م"));
   EXPECT_EQ(hidden.findChild<QWidget*>(QStringLiteral("aging-strip")), nullptr);
@@ -279,17 +290,26 @@ TEST_F(CreditScreens, TheOverdueChipSwapsTheListForTheOverdueCustomersOfAnAdmini
   QTest::mouseClick(chip, Qt::LeftButton);
   ASSERT_TRUE(testing::waitUntilDrawn(&screen, [&] {
     QWidget* shown = screen.listView()->overduePanel();
-    return shown && !screen.overdueCubit()->state().loading && find<QWidget>(shown, QStringLiteral("overdue-row-") + late);
+    return shown && !screen.overdueCubit()->state().loading &&
+           testing::listPart(shown, QStringLiteral("overdue-row-") + late).has_value();
   }));
   auto* panel = screen.listView()->overduePanel();
   ASSERT_TRUE(panel);
   EXPECT_FALSE(screen.listView()->searchField()->isEnabled());
   EXPECT_EQ(find<AppText>(panel, QStringLiteral("overdue-count"))->text(), QStringLiteral("٢"));
-  auto* row30 = find<QWidget>(panel, QStringLiteral("overdue-row-") + late);
-  auto* row31 = find<QWidget>(panel, QStringLiteral("overdue-row-") + later);
-  ASSERT_TRUE(row30 && row31);
-  EXPECT_EQ(row30->findChild<StatusBadge*>()->tone(), StatusTone::warning);
-  EXPECT_EQ(row31->findChild<StatusBadge*>()->tone(), StatusTone::error);
+  auto* rows = panel->findChild<DenseListView*>(QStringLiteral("overdue-rows"));
+  ASSERT_NE(rows, nullptr);
+  const auto toneOf = [&](const QString& id) {
+    const DenseListRow row = rows->model()->row(rows->model()->indexOfId(id));
+    for (const ListPart& part : row.trailing) {
+      if (part.kind == ListPartKind::badge) return part.tone;
+    }
+    return StatusTone::neutral;
+  };
+  ASSERT_TRUE(testing::listPart(panel, QStringLiteral("overdue-row-") + later).has_value());
+  EXPECT_EQ(toneOf(late), StatusTone::warning);
+  EXPECT_EQ(toneOf(later), StatusTone::error);
+  EXPECT_EQ(testing::listPart(panel, QStringLiteral("overdue-badge-") + later)->hit.text, QStringLiteral("متأخر ٣١ يوم"));
   saveScreenshot(&screen, QStringLiteral("customers_overdue_wide"), {900, 640});
   saveScreenshot(&screen, QStringLiteral("customers_overdue_narrow"), {480, 640});
 

@@ -10,6 +10,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/app_text.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
@@ -381,6 +382,13 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   for (auto* row : adminView.view()->findChildren<DenseRow*>()) {
     titles << row->titleText()->text();
     if (row->subtitleText()) subtitles << row->subtitleText()->text();
+  }
+  for (auto* list : adminView.view()->findChildren<DenseListView*>()) {
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+      const DenseListRow row = list->model()->row(i);
+      titles << row.title;
+      if (!row.subtitle.isEmpty()) subtitles << row.subtitle;
+    }
   }
   EXPECT_TRUE(titles.contains(QStringLiteral("آجل"))) << titles.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(titles.contains(QStringLiteral("بيع نقطة البيع"))) << titles.join(QLatin1Char('|')).toStdString();

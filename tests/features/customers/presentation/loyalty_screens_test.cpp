@@ -5,6 +5,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/stat_strip.h"
 #include "core/widgets/status_badge.h"
 #include "features/customers/data/repositories/loyalty_repository_impl.h"
@@ -98,7 +99,7 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   auto* shortageList = shortage.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
   ASSERT_TRUE(shortageList);
   ASSERT_EQ(shortageList->rowCount(), 1);
-  EXPECT_TRUE(static_cast<DenseRow*>(shortageList->rows().at(0))->titleText()->text().endsWith(
+  EXPECT_TRUE(shortageList->view()->model()->row(0).title.endsWith(
       QStringLiteral(" · ") + minusSeven + QStringLiteral(" نقطة · الرصيد ") + minusSeven));
   saveScreenshot(&shortage, QStringLiteral("loyalty_profile_panel_shortage"), {760, 400});
 
@@ -108,7 +109,7 @@ TEST_F(LoyaltyScreens, ThePanelShowsAShortageAndTheNewestTwentyEntriesWithTheirR
   auto* list = panel.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
   ASSERT_TRUE(list);
   ASSERT_EQ(list->rowCount(), 20);
-  auto title = [&](int i) { return static_cast<DenseRow*>(list->rows().at(i))->titleText()->text(); };
+  auto title = [&](int i) { return list->view()->model()->row(i).title; };
   // Signed figures stay left to right inside the Arabic line: "-٧", never "٧-".
   const auto ltr = [](const char* figure) { return leftToRightIsolate(QString::fromUtf8(figure)); };
   EXPECT_EQ(title(0), QStringLiteral("اكتساب · ") + ltr("+٢٤") + QStringLiteral(" نقطة · الرصيد ٢٩٣"));
@@ -138,7 +139,7 @@ TEST_F(LoyaltyScreens, AnIdInAHistoryLineStaysOneLeftToRightRun) {
   auto* list = panel.findChild<DenseListPanel*>(QStringLiteral("loyalty-history-panel"));
   ASSERT_TRUE(list);
   ASSERT_EQ(list->rowCount(), 1);
-  const QString subtitle = static_cast<DenseRow*>(list->rows().at(0))->subtitleText()->text();
+  const QString subtitle = list->view()->model()->row(0).subtitle;
   EXPECT_TRUE(subtitle.endsWith(QStringLiteral("الموظف ") + leftToRightIsolate(clerk))) << subtitle.toStdString();
   EXPECT_EQ(sync([&](AppDatabase& d) {
               return d.selectOne("SELECT employee_id FROM loyalty_entries WHERE customer_id = ?", {customer})->at(0).toText();

@@ -12,6 +12,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/day_calendar.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
@@ -115,6 +116,7 @@ MonitoringScreen::MonitoringScreen(std::shared_ptr<MonitoringCubit> cubit, Envir
   options.bottom = toolbar_;
   setHeader(options);
 
+  logsModel_ = new DenseListModel(this);
   follow(cubit_);
   switchByWidth({kWideWidth}, [this] {
     scroll_ = nullptr;  // rebuild the rows in the other layout
@@ -186,101 +188,88 @@ void MonitoringScreen::renderList() {
   const bool appends = scroll_ && shownRows_ <= s.filteredLogs.size() && !s.filteredLogs.empty() &&
                        s.filteredLogs.front().id == firstShownId_;
   if (!appends) {
-    scroll_ = new QScrollArea(this);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(0);
+    column->addWidget(buildHeaderRow());
+    scroll_ = new DenseListView(DenseListView::Sizing::fill, page);
     scroll_->setObjectName(QStringLiteral("monitoring-list"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    auto* page = new QWidget;
-    rows_ = new QVBoxLayout(page);
-    rows_->setContentsMargins(16, 8, 16, 16);
-    rows_->setSpacing(0);
-    rows_->addWidget(buildHeaderRow());
-    rows_->addStretch(1);
-    scroll_->setWidget(page);
-    progress_ = nullptr;
-    shownRows_ = 0;
-    firstShownId_ = s.filteredLogs.front().id;
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-      if (bar->maximum() > 0 && value >= bar->maximum() * 0.9) (void)cubit_->loadMore();
-    });
-    setBody(scroll_);
-  }
-  // Rows go in before the stretch at the end (and before the progress row, if any).
-  if (progress_) {
-    rows_->removeWidget(progress_);
-    progress_->deleteLater();
-    progress_ = nullptr;
-  }
-  for (size_t i = shownRows_; i < s.filteredLogs.size(); ++i) {
-    rows_->insertWidget(rows_->count() - 1, buildRow(s.filteredLogs[i]));
-  }
-  shownRows_ = s.filteredLogs.size();
-  if (s.hasMore) {
-    progress_ = new QWidget;
+    scroll_->setModel(logsModel_);
+    column->addWidget(scroll_, 1);
+    progress_ = new QWidget(page);
     progress_->setObjectName(QStringLiteral("audit-more-progress"));
     auto* progressLayout = new QHBoxLayout(progress_);
     progressLayout->addStretch(1);
     progressLayout->addWidget(new Spinner(20, 2.0, progress_));
     progressLayout->addStretch(1);
-    rows_->insertWidget(rows_->count() - 1, progress_);
+    column->addWidget(progress_);
+    firstShownId_ = s.filteredLogs.front().id;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+      if (bar->maximum() > 0 && value >= bar->maximum() * 0.9) (void)cubit_->loadMore();
+    });
+    setBody(page);
   }
+  // The page that arrived adds rows at the end; the rows already built stay as they are.
+  shownLogs_ = std::make_shared<const std::vector<AuditLog>>(s.filteredLogs);
+  shownRows_ = s.filteredLogs.size();
+  logsModel_->setUniformRowHeights(true);
+  logsModel_->setSource(static_cast<int>(shownRows_), [this, logs = shownLogs_, wide = isWide()](int i) {
+    return buildRow((*logs)[static_cast<size_t>(i)], wide);
+  });
+  // Present only while more pages may follow.
+  progress_->setVisible(s.hasMore);
 }
 
 QWidget* MonitoringScreen::buildHeaderRow() {
   auto* head = new QWidget;
   head->setObjectName(QStringLiteral("audit-log-header"));
   auto* layout = new QHBoxLayout(head);
-  layout->setContentsMargins(8, 6, 8, 6);
+  // Level with the painted rows' columns.
+  layout->setContentsMargins(12, 6, 12, 6);
   layout->setSpacing(10);
   layout->addWidget(tableCell(QStringLiteral("الوقت"), AppTextStyles::captionMuted(), kTimeColumn, head));
   layout->addWidget(tableCell(QStringLiteral("الإجراء"), AppTextStyles::captionMuted(), kActionColumn, head));
   if (isWide()) layout->addWidget(tableCell(QStringLiteral("النوع"), AppTextStyles::captionMuted(), kTypeColumn, head));
   layout->addWidget(tableCell(QStringLiteral("المستخدم / المعرف"), AppTextStyles::captionMuted(), 0, head), 1);
-  layout->addSpacing(36);
+  layout->addSpacing(40);
   return head;
 }
 
-QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
-  const AuditLog copy = entry;
-  auto* row = new TappableRow([this, copy] { openDetails(copy); }, nullptr);
-  row->setObjectName(QStringLiteral("audit-row-") + entry.id);
-  row->setMinimumHeight(44);
-  row->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; border-top: 1px solid %2; }"
-                                    " #%1:hover { background: %3; }")
-                         .arg(row->objectName(), AppColors::hairline.name(), AppColors::surfaceHover.name()));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(8, 4, 8, 4);
-  layout->setSpacing(10);
-  auto* time = tableCell(auditTimeText(entry.timestamp), AppTextStyles::body().withTabularFigures(), kTimeColumn, row, true);
-  time->setObjectName(QStringLiteral("audit-time"));
-  layout->addWidget(time);
-  auto* badgeBox = new QWidget(row);
-  badgeBox->setFixedWidth(kActionColumn);
-  auto* badgeLayout = new QHBoxLayout(badgeBox);
-  badgeLayout->setContentsMargins(0, 0, 0, 0);
-  auto* badge = new StatusBadge(auditActionLabel(entry.action), actionTone(entry.action), true, badgeBox);
-  badge->setObjectName(QStringLiteral("audit-action"));
-  badgeLayout->addWidget(badge);
-  badgeLayout->addStretch(1);
-  layout->addWidget(badgeBox);
+DenseListRow MonitoringScreen::buildRow(const AuditLog& entry, bool wide) {
+  DenseListRow row;
+  row.id = entry.id;
+  row.key = QStringLiteral("audit-row-");
+  row.padding = 6;
+  row.leadingGap = 10;
+  row.leading.push_back(ListPart::figure(QStringLiteral("audit-time-"), auditTimeText(entry.timestamp),
+                                         AppTextStyles::body().withTabularFigures()));
+  row.leading.back().width = kTimeColumn;
+  ListPart badge = ListPart::badge(QStringLiteral("audit-action-"), auditActionLabel(entry.action), actionTone(entry.action), true);
+  badge.width = kActionColumn;
+  row.leading.push_back(std::move(badge));
   QStringList who;
-  if (isWide()) {
-    auto* type = tableCell(entry.entityType, AppTextStyles::body(), kTypeColumn, row, true);
-    type->setObjectName(QStringLiteral("audit-type"));
-    layout->addWidget(type);
+  if (wide) {
+    row.leading.push_back(ListPart::label(QStringLiteral("audit-type-"), entry.entityType, AppTextStyles::body(), kTypeColumn));
+    row.leading.back().leftToRight = true;
   } else {
     who << entry.entityType;
   }
   who << entry.userId;
   if (entry.entityId) who << *entry.entityId;
-  auto* user = tableCell(who.join(QStringLiteral(" · ")), AppTextStyles::captionMuted(), 0, row, true);
-  user->setObjectName(QStringLiteral("audit-user"));
-  layout->addWidget(user, 1);
-  auto* details = new AppIconButton(kInfo, QStringLiteral("التفاصيل"), row);
-  details->setObjectName(QStringLiteral("audit-details-") + entry.id);
-  connect(details, &QAbstractButton::clicked, this, [this, copy] { openDetails(copy); });
-  layout->addWidget(details);
+  // Ids and names read left to right: the row's one stretching text is its subtitle, beside an
+  // empty title.
+  row.titleWidth = 0;
+  row.subtitle = who.join(QStringLiteral(" · "));
+  row.subtitleKey = QStringLiteral("audit-user-");
+  row.subtitleLeftToRight = true;
+  const AuditLog copy = entry;
+  ListPart details = ListPart::button(QStringLiteral("audit-details-"), kInfo, QStringLiteral("التفاصيل"));
+  details.onActivate = [this, copy] { openDetails(copy); };
+  row.actions.push_back(std::move(details));
+  row.tappable = true;
+  row.onTap = [this, copy] { openDetails(copy); };
   return row;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -20,7 +21,10 @@ class AppDialog;
 class AppIconButton;
 class AppText;
 class AppTextField;
+class DenseListModel;
+class DenseListView;
 class MonitoringCubit;
+struct DenseListRow;
 class StatusBadge;
 
 // The audit log: the newest entries first, read a page at a time as the list is scrolled,
@@ -54,7 +58,7 @@ class MonitoringScreen : public AppScreen {
  private:
   void render() override;
   void renderList();
-  QWidget* buildRow(const AuditLog& entry);
+  DenseListRow buildRow(const AuditLog& entry, bool wide);
   QWidget* buildHeaderRow();
   [[nodiscard]] QString activeFiltersText() const;
   void pickDay(bool start, std::function<void()> refreshButtons);
@@ -67,8 +71,9 @@ class MonitoringScreen : public AppScreen {
   QWidget* clearFilters_ = nullptr;
   AppIconButton* exportButton_ = nullptr;
   // The list as shown, kept while further pages are appended so its scroll position stays.
-  QScrollArea* scroll_ = nullptr;
-  QVBoxLayout* rows_ = nullptr;
+  DenseListModel* logsModel_ = nullptr;
+  DenseListView* scroll_ = nullptr;
+  std::shared_ptr<const std::vector<AuditLog>> shownLogs_;
   QWidget* progress_ = nullptr;
   size_t shownRows_ = 0;
   QString firstShownId_;

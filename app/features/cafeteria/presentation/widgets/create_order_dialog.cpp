@@ -1,5 +1,6 @@
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 
+#include "core/error/exceptions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
@@ -19,12 +21,19 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "core/widgets/active_session_picker.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace orvanta {
 
@@ -37,6 +46,74 @@ QWidget* tinted(QWidget* w, const QColor& color) {
   w->setPalette(palette);
   return w;
 }
+
+constexpr int kChoiceThumbnail = 28;
+
+QString productChoiceText(const Product& p) { return p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price); }
+
+// The add step's products as the drop-down's model: an empty first entry (nothing chosen yet), then
+// one entry per product. Its view paints only the entries in view, however long the catalogue.
+class ProductChoiceModel : public QAbstractListModel {
+ public:
+  ProductChoiceModel(const std::vector<Product>& products, QObject* parent)
+      : QAbstractListModel(parent), products_(products) {}
+
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(products_.size()) + 1;
+  }
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() == 0) return {};
+    const Product& p = products_[static_cast<size_t>(index.row() - 1)];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return productChoiceText(p);
+    if (role == Qt::UserRole) return p.id;
+    if (role == Qt::DecorationRole) return p.imageUrl.value_or(QString());
+    return {};
+  }
+
+ private:
+  const std::vector<Product>& products_;
+};
+
+// An entry of the drop-down: the product's 28-unit thumbnail at its start, then "<name> - <price>"
+// on one line, cut with an ellipsis.
+class ProductChoiceDelegate : public QStyledItemDelegate {
+ public:
+  explicit ProductChoiceDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), images_(new ListImageCache(this)) {
+    connect(images_, &ListImageCache::arrived, view->viewport(), qOverload<>(&QWidget::update));
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) painter->fillRect(option.rect, AppColors::surfaceHover);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QRect textBox = option.rect.adjusted(10, 0, -10, 0);
+    if (index.row() > 0) {
+      const int top = option.rect.top() + (option.rect.height() - kChoiceThumbnail) / 2;
+      const QRect frame(rtl ? option.rect.right() - 10 - kChoiceThumbnail + 1 : option.rect.left() + 10, top, kChoiceThumbnail, kChoiceThumbnail);
+      const QString source = index.data(Qt::DecorationRole).toString().trimmed();
+      const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+      paintProductThumbnail(*painter, QRectF(frame),
+                            source.isEmpty() ? QImage() : images_->image(source, int(std::lround(kChoiceThumbnail * ratio))));
+      if (rtl) textBox.setRight(frame.left() - 8);
+      else textBox.setLeft(frame.right() + 8);
+    }
+    const QFont font = AppTextStyles::body().font();
+    painter->setFont(font);
+    painter->setPen(AppColors::textPrimary);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, textBox.width());
+    painter->setLayoutDirection(option.direction);
+    painter->drawText(textBox, int(Qt::AlignVCenter | Qt::AlignLeading), shown);
+    painter->restore();
+  }
+
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kChoiceThumbnail + 12};
+  }
+
+ private:
+  ListImageCache* images_;
+};
 
 }  // namespace
 
@@ -51,9 +128,10 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
       taxRateBps_(taxRateBps) {
   setObjectName(QStringLiteral("create-order-dialog"));
   QWidget* body = content();
-  auto* row = new QHBoxLayout(body);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, body);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
+  panes_ = row;
 
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
@@ -114,7 +192,7 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
 
   auto* summary = tinted(new QWidget, AppColors::surfaceMuted);
   summary->setObjectName(QStringLiteral("create-order-summary"));
-  summary->setFixedWidth(220);
+  summary_ = summary;
   auto* summaryColumn = new QVBoxLayout(summary);
   summaryColumn->setContentsMargins(14, 12, 14, 12);
   summaryColumn->setSpacing(8);
@@ -141,10 +219,17 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
     summaryColumn->addWidget(note);
   }
   summaryColumn->addStretch(1);
-  row->addWidget(summary, 0, Qt::AlignTop);
+  row->addWidget(summary, 0);
+  body->installEventFilter(this);
+  arrangePanes(true);
 
   submit_ = new AppButton(QStringLiteral("إنشاء الطلب"), ButtonKind::filled);
   submit_->setObjectName(QStringLiteral("create-order-submit"));
+  // While the order is sent the button keeps its width and shows a spinner in place of its text.
+  submit_->setMinimumWidth(submit_->sizeHint().width());
+  submitSpinner_ = new Spinner(16, 2, submit_);
+  submitSpinner_->setObjectName(QStringLiteral("create-order-submit-spinner"));
+  submitSpinner_->hide();
   submit_->setOnPressed([this] { submit(); });
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel_->setObjectName(QStringLiteral("create-order-cancel"));
@@ -159,6 +244,28 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
   loadProducts();
 }
 
+bool CreateOrderDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content() && event->type() == QEvent::Resize) {
+    const bool sideBySide = content()->width() >= kSideBySideFrom;
+    if (sideBySide != summaryBesideForm()) arrangePanes(sideBySide);
+  }
+  return AppDialog::eventFilter(watched, event);
+}
+
+void CreateOrderDialog::arrangePanes(bool sideBySide) {
+  panes_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (sideBySide) {
+    summary_->setFixedWidth(220);
+    panes_->setAlignment(summary_, Qt::AlignTop);
+  } else {
+    summary_->setMinimumWidth(0);
+    summary_->setMaximumWidth(QWIDGETSIZE_MAX);
+    panes_->setAlignment(summary_, Qt::Alignment());
+  }
+}
+
+bool CreateOrderDialog::summaryBesideForm() const { return panes_->direction() == QBoxLayout::LeftToRight; }
+
 void CreateOrderDialog::setLinkedToSession(bool linked) {
   if (switch_->isChecked() != linked) switch_->setChecked(linked);
   picker_->setVisible(linked);
@@ -169,15 +276,20 @@ void CreateOrderDialog::setLinkedToSession(bool linked) {
 void CreateOrderDialog::loadProducts() {
   productsLoading_ = true;
   QPointer<CreateOrderDialog> self(this);
-  getProducts_->call({}).then(continuationContext(this), [self](Result<std::vector<Product>> r) {
+  getProducts_->call({}).then(continuationContext(this), [self](QFuture<Result<std::vector<Product>>> done) {
     if (!self) return;
     self->productsLoading_ = false;
-    if (r.isFailure()) {
-      showFailureMessage(self, QStringLiteral("فشل تحميل المنتجات: ") + r.failure().message());
-      return;
-    }
-    for (Product& p : r.value()) {
-      if (!p.isDeleted) self->products_.push_back(std::move(p));
+    try {
+      Result<std::vector<Product>> r = done.result();
+      if (r.isFailure()) {
+        showFailureMessage(self, QStringLiteral("فشل تحميل المنتجات: ") + r.failure().message());
+        return;
+      }
+      for (Product& p : r.value()) {
+        if (!p.isDeleted) self->products_.push_back(std::move(p));
+      }
+    } catch (...) {
+      showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
     }
   });
 }
@@ -232,7 +344,13 @@ void CreateOrderDialog::renderSummary() {
   count_->setText(formatNumber(double(pieces)));
   total_->setText(formatPiastresWithCurrency(total));
   submit_->setEnabled(!submitting_ && !lines_.empty());
-  submit_->setText(submitting_ ? QStringLiteral("جاري الإنشاء...") : QStringLiteral("إنشاء الطلب"));
+  submit_->setText(submitting_ ? QString() : QStringLiteral("إنشاء الطلب"));
+  submit_->setAccessibleName(QStringLiteral("إنشاء الطلب"));
+  submitSpinner_->setVisible(submitting_);
+  if (submitting_) {
+    const QSize box = submit_->size().expandedTo(submit_->minimumSize());
+    submitSpinner_->move((box.width() - submitSpinner_->width()) / 2, (box.height() - submitSpinner_->height()) / 2);
+  }
   cancel_->setEnabled(!submitting_);
   add_->setEnabled(!submitting_);
   name_->setEnabled(!submitting_);
@@ -275,9 +393,13 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
   column->addWidget(rowText(QStringLiteral("المنتج *"), AppTextStyles::label()));
   auto* choice = new QComboBox;
   choice->setObjectName(QStringLiteral("add-product-choice"));
-  choice->addItem(QString());
-  for (const Product& p : products_)
-    choice->addItem(p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price), p.id);
+  choice->setModel(new ProductChoiceModel(products_, choice));
+  auto* entries = qobject_cast<QListView*>(choice->view());
+  if (entries) entries->setUniformItemSizes(true);
+  choice->setItemDelegate(new ProductChoiceDelegate(choice->view()));
+  // A scrolling list of eight entries under the field, not a menu as tall as the screen.
+  choice->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  choice->setMaxVisibleItems(8);
   column->addWidget(choice);
   auto* quantity = new AppTextField(QStringLiteral("add-product-quantity"), QStringLiteral("الكمية *"));
   quantity->setText(QStringLiteral("1"));
@@ -299,6 +421,8 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
     dialog->closeWith(true);
     self->addLine(product, count);
   });
+  // Giving the button its action enables it: it waits for a product all the same.
+  confirm->setEnabled(choice->currentIndex() > 0);
   dialog->setActions({confirm, cancel});
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->openModal(true);
@@ -341,16 +465,23 @@ void CreateOrderDialog::submit() {
   p.requestId = requestId_;
   setSubmitting(true);
   QPointer<CreateOrderDialog> self(this);
-  createOrder_->call(p).then(continuationContext(this), [self](Result<CafeteriaOrder> r) {
+  createOrder_->call(p).then(continuationContext(this), [self](QFuture<Result<CafeteriaOrder>> done) {
     if (!self || !self->isVisible()) return;
-    if (r.isOk()) {
-      QWidget* anchor = self->parentWidget();
-      self->closeWith(true);
-      if (anchor) showSuccessMessage(anchor, QStringLiteral("تم إنشاء الطلب بنجاح"));
-      return;
+    QString failure;
+    try {
+      const Result<CafeteriaOrder> r = done.result();
+      if (r.isOk()) {
+        QWidget* anchor = self->parentWidget();
+        self->closeWith(true);
+        if (anchor) showSuccessMessage(anchor, QStringLiteral("تم إنشاء الطلب بنجاح"));
+        return;
+      }
+      failure = QStringLiteral("فشل إنشاء الطلب: ") + r.failure().message();
+    } catch (...) {
+      failure = QStringLiteral("حدث خطأ: ") + errorText(std::current_exception());
     }
     self->setSubmitting(false);
-    showFailureMessage(self, QStringLiteral("فشل إنشاء الطلب: ") + r.failure().message());
+    showFailureMessage(self, failure);
   });
 }
 

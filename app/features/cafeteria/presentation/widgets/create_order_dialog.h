@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QVBoxLayout;
 
@@ -23,6 +24,7 @@ class AppTextField;
 class CafeteriaCubit;
 class CreateCafeteriaOrder;
 class GetProducts;
+class Spinner;
 
 // Takes a new kitchen order for a running session's tab (the switch on, a session chosen) or a
 // named walk-in customer: the product lines and the summary of pieces and total (tax is added
@@ -55,8 +57,14 @@ class CreateOrderDialog : public AppDialog {
   void addLine(const Product& product, int64_t quantity);
   void removeLine(int index);
   void submit();
+  // The summary stands beside the form from kSideBySideFrom wide, under it below that.
+  [[nodiscard]] bool summaryBesideForm() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void arrangePanes(bool sideBySide);
   void loadProducts();
   void renderLines();
   void renderSummary();
@@ -84,6 +92,9 @@ class CreateOrderDialog : public AppDialog {
   AppText* total_;
   AppButton* add_;
   AppButton* submit_;
+  Spinner* submitSpinner_;
+  QBoxLayout* panes_;
+  QWidget* summary_;
   AppButton* cancel_;
 };
 

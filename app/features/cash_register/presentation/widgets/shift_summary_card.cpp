@@ -8,6 +8,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/numeric_text.h"
@@ -136,29 +137,32 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
   panel->setObjectName(QStringLiteral("shift-activity-list"));
   panel->setEmptyState(new EmptyState(AppIcons::inbox, QStringLiteral("لا توجد حركة مسجلة في هذه الوردية")));
 
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
   for (const DrawerMovement& m : movements) {
     if (m.count <= 0) continue;
     const ShiftMovementLabel k = movementLabelOf(m.kind);
-    const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(k.key);
     const QColor color = m.in ? AppColors::success : AppColors::danger;
+    DenseListRow row;
+    row.id = QString::fromLatin1(k.key);
+    row.key = QStringLiteral("shift-activity-");
+    ListPart icon = ListPart::button(QStringLiteral("shift-activity-icon-"), k.icon, QString(), 18, 18);
+    icon.inert = true;
+    icon.color = color;
+    row.leading.push_back(std::move(icon));
+    row.title = k.label;
+    row.titleKey = QStringLiteral("shift-activity-title-");
+    row.subtitle = toArabicDigits(QString::number(m.count));
+    row.subtitleKey = QStringLiteral("shift-activity-count-");
     // The movement's signed amount as every amount reads: the sign before the digits, the
     // currency after them.
     const QString sign = m.in ? QStringLiteral("+") : QStringLiteral("-");
-    auto* amount = new AppText(sign + formatPiastresWithCurrency(m.amount),
-                               AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
-    amount->setObjectName(key + QStringLiteral("-amount"));
-    amount->setMaxLines(1);
-    DenseRowOptions options;
-    options.title = k.label;
-    options.subtitle = toArabicDigits(QString::number(m.count));
-    options.leading = new AppIconView(k.icon, 18, color);
-    options.trailing = amount;
-    auto* row = new DenseRow(options);
-    row->setObjectName(key);
-    rows.append(row);
+    row.trailing.push_back(ListPart::label(QStringLiteral("shift-activity-amount-"), sign + formatPiastresWithCurrency(m.amount),
+                                           AppTextStyles::bodyStrong().withTabularFigures().withColor(color)));
+    rows.push_back(std::move(row));
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("shift-activity-rows"));
   return panel;
 }
 

@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/numeric_text.h"
@@ -106,27 +107,27 @@ void DebtAgingPanel::render() {
   layout->addWidget(strip);
 
   const auto& charges = aging.openCharges();
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
   for (size_t i = 0; i < charges.size() && i < static_cast<size_t>(kMaxRows); ++i) {
     const OpenCharge& c = charges[i];
-    auto* trailing = new QWidget;
-    auto* t = new QHBoxLayout(trailing);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(8);
-    t->addWidget(new AppMoneyText(Money::fromPiastres(c.remaining)));
     const ChargeBadge badge = chargeBadge(c, now);
-    t->addWidget(new StatusBadge(badge.label, badge.tone));
-    DenseRowOptions options;
-    options.title = formatDate(c.createdAt);
-    options.subtitle = QStringLiteral("الاستحقاق ") + (c.dueAt ? formatDate(*c.dueAt) : QStringLiteral("بلا موعد"));
-    options.trailing = trailing;
-    options.titleWidth = 110;
-    auto* row = new DenseRow(options);
-    row->setObjectName(QStringLiteral("aging-row-") + c.transactionId);
-    rows.append(row);
+    DenseListRow row;
+    row.id = c.transactionId;
+    row.key = QStringLiteral("aging-row-");
+    row.title = formatDate(c.createdAt);
+    row.titleKey = QStringLiteral("aging-date-");
+    row.subtitle = QStringLiteral("الاستحقاق ") + (c.dueAt ? formatDate(*c.dueAt) : QStringLiteral("بلا موعد"));
+    row.subtitleKey = QStringLiteral("aging-due-");
+    row.titleWidth = 110;
+    row.trailingInColumns = true;
+    row.trailing.push_back(moneyListPart(QStringLiteral("aging-remaining-"), Money::fromPiastres(c.remaining)));
+    row.trailing.push_back(ListPart::badge(QStringLiteral("aging-badge-"), badge.label, badge.tone));
+    rows.push_back(std::move(row));
   }
   auto* list = new DenseListPanel(QStringLiteral("الحركات المفتوحة"), nullptr, DenseListPanel::Sizing::shrinkWrap);
-  list->setRows(rows);
+  auto* model = new DenseListModel(list);
+  model->setRows(std::move(rows));
+  list->setModel(model)->setObjectName(QStringLiteral("aging-rows"));
   layout->addWidget(list);
   if (charges.size() > static_cast<size_t>(kMaxRows)) {
     layout->addWidget(keyed(new AppText(QStringLiteral("يظهر أقدم ") + days(kMaxRows) + QStringLiteral(" من ") +
@@ -166,32 +167,42 @@ OverdueCustomersPanel::OverdueCustomersPanel(OverdueFilter filter, std::function
   panel->setObjectName(QStringLiteral("overdue-list"));
   panel->setEmptyState(new EmptyState(kCheckCircle, QStringLiteral("كل الديون ضمن موعدها أو بلا موعد سداد."),
                                       QStringLiteral("لا يوجد عملاء متأخرون")));
-  QList<QWidget*> rows;
-  for (const OverdueRowViewData& r : filter.rows) {
-    auto* trailing = new QWidget;
-    auto* t = new QBoxLayout(QBoxLayout::RightToLeft, trailing);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(6);
-    t->addWidget(new AppMoneyText(Money::fromPiastres(r.overdueAmount)));
-    t->addWidget(new StatusBadge(QStringLiteral("متأخر ") + days(r.daysOverdue) + QStringLiteral(" يوم"),
-                                 r.daysOverdue < 31 ? StatusTone::warning : StatusTone::error));
-    trailing_.push_back(trailing);
-    const QString phone = r.phone ? r.phone->trimmed() : QString();
-    const QString due = QStringLiteral("استحقاق ") + formatDate(r.oldestOverdueDueAt);
-    DenseRowOptions options;
-    options.title = r.name;
-    options.subtitle = phone.isEmpty() ? due : phone + QStringLiteral(" · ") + due;
-    options.leading = new AppIconView(AppIcons::person, 20, AppColors::textSecondary);
-    options.trailing = trailing;
-    options.titleWidth = 160;
-    if (onOpen) options.onTap = [onOpen, r] { onOpen(r); };
-    auto* row = new DenseRow(options);
-    row->setObjectName(QStringLiteral("overdue-row-") + r.customerId);
-    rows.append(row);
-  }
-  panel->setRows(rows);
+  rows_ = filter.rows;
+  onOpen_ = std::move(onOpen);
+  model_ = new DenseListModel(this);
+  panel->setModel(model_)->setObjectName(QStringLiteral("overdue-rows"));
   layout->addWidget(panel);
   placeTrailing();
+}
+
+DenseListRow OverdueCustomersPanel::rowOf(const OverdueRowViewData& r) const {
+  const QString phone = r.phone ? r.phone->trimmed() : QString();
+  const QString due = QStringLiteral("استحقاق ") + formatDate(r.oldestOverdueDueAt);
+  DenseListRow row;
+  row.id = r.customerId;
+  row.key = QStringLiteral("overdue-row-");
+  ListPart person = ListPart::button(QStringLiteral("overdue-person-"), AppIcons::person, QString(), 20, 20);
+  person.inert = true;
+  person.color = AppColors::textSecondary;
+  row.leading.push_back(std::move(person));
+  row.title = r.name;
+  row.titleKey = QStringLiteral("overdue-name-");
+  row.subtitle = phone.isEmpty() ? due : phone + QStringLiteral(" · ") + due;
+  row.subtitleKey = QStringLiteral("overdue-due-");
+  row.titleWidth = 160;
+  // Side by side where the panel is wide, the amount over the badge where it is narrow.
+  ListPart amount = moneyListPart(QStringLiteral("overdue-amount-"), Money::fromPiastres(r.overdueAmount));
+  ListPart badge = ListPart::badge(QStringLiteral("overdue-badge-"), QStringLiteral("متأخر ") + days(r.daysOverdue) + QStringLiteral(" يوم"),
+                                   r.daysOverdue < 31 ? StatusTone::warning : StatusTone::error);
+  row.trailingInColumns = !narrow_;
+  row.trailingGap = narrow_ ? 8 : 6;
+  row.trailing.push_back(std::move(amount));
+  row.trailing.push_back(std::move(badge));
+  if (onOpen_) {
+    row.tappable = true;
+    row.onTap = [onOpen = onOpen_, r] { onOpen(r); };
+  }
+  return row;
 }
 
 void OverdueCustomersPanel::resizeEvent(QResizeEvent* event) {
@@ -201,12 +212,8 @@ void OverdueCustomersPanel::resizeEvent(QResizeEvent* event) {
 
 void OverdueCustomersPanel::placeTrailing() {
   narrow_ = isNarrow();
-  for (QWidget* w : trailing_) {
-    static_cast<QBoxLayout*>(w->layout())->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
-    // 80 wide stacked when narrow; side by side at least 120 wide otherwise.
-    w->setMinimumWidth(narrow_ ? 80 : 120);
-    w->setMaximumWidth(narrow_ ? 80 : QWIDGETSIZE_MAX);
-  }
+  if (!model_) return;
+  model_->setSource(static_cast<int>(rows_.size()), [this](int i) { return rowOf(rows_[static_cast<size_t>(i)]); });
 }
 
 }  // namespace orvanta

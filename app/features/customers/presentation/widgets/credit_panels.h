@@ -11,6 +11,9 @@
 
 namespace orvanta {
 
+class DenseListModel;
+struct DenseListRow;
+
 class DebtAgingCubit;
 
 // One overdue row as the customers page hands it to the overdue panel.
@@ -74,8 +77,11 @@ class OverdueCustomersPanel : public QWidget {
 
  private:
   void placeTrailing();
+  [[nodiscard]] DenseListRow rowOf(const OverdueRowViewData& row) const;
 
-  std::vector<QWidget*> trailing_;
+  std::vector<OverdueRowViewData> rows_;
+  std::function<void(const OverdueRowViewData&)> onOpen_;
+  DenseListModel* model_ = nullptr;
   bool narrow_ = false;
 };
 

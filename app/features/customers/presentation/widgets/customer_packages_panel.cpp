@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/status_badge.h"
@@ -152,13 +153,23 @@ void CustomerPackagesPanel::render() {
   if (entries.size() > kHistoryRows) entries.resize(kHistoryRows);
   auto* history = new DenseListPanel(QStringLiteral("سجل الباقات"), nullptr, DenseListPanel::Sizing::shrinkWrap);
   history->setObjectName(QStringLiteral("customer-packages-history"));
-  QList<QWidget*> historyRows;
+  std::vector<DenseListRow> historyRows;
   for (const auto& [entry, name] : entries) {
-    auto* value = new AppText(formatPackageMoney(entry->value), AppTextStyles::bodyStrong());
-    historyRows << new DenseRow({name + QStringLiteral(" · ") + packageHistoryKindLabel(*entry), entrySubtitle(*entry), {},
-                                 nullptr, value, nullptr, 180, 1, {}});
+    DenseListRow row;
+    row.id = QString::number(historyRows.size());
+    row.key = QStringLiteral("package-history-");
+    row.title = name + QStringLiteral(" · ") + packageHistoryKindLabel(*entry);
+    row.titleKey = QStringLiteral("package-history-title-");
+    row.subtitle = entrySubtitle(*entry);
+    row.subtitleKey = QStringLiteral("package-history-subtitle-");
+    row.titleWidth = 180;
+    row.trailing.push_back(ListPart::label(QStringLiteral("package-history-value-"), formatPackageMoney(entry->value),
+                                           AppTextStyles::bodyStrong()));
+    historyRows.push_back(std::move(row));
   }
-  history->setRows(historyRows);
+  auto* historyModel = new DenseListModel(history);
+  historyModel->setRows(std::move(historyRows));
+  history->setModel(historyModel)->setObjectName(QStringLiteral("customer-packages-history-rows"));
   layout->addWidget(history);
 }
 

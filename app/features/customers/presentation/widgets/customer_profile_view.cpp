@@ -10,6 +10,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/numeric_text.h"
@@ -82,17 +83,28 @@ QWidget* section(const QString& title, const std::vector<std::pair<QString, QStr
   return card;
 }
 
-QWidget* trailingMoney(std::optional<int64_t> piastres) {
-  if (!piastres) return nullptr;
-  return new AppMoneyText(Money::fromPiastres(*piastres));
+// One row of a profile's history: its title, its subtitle and, when there is one, its amount.
+DenseListRow historyRow(const QString& key, int index, const QString& title, const QString& subtitle,
+                        std::optional<int64_t> amount) {
+  DenseListRow row;
+  row.id = QString::number(index);
+  row.key = key;
+  row.title = title;
+  row.titleKey = key + QStringLiteral("title-");
+  row.subtitle = subtitle;
+  row.subtitleKey = key + QStringLiteral("subtitle-");
+  if (amount) row.trailing.push_back(moneyListPart(key + QStringLiteral("amount-"), Money::fromPiastres(*amount)));
+  return row;
 }
 
-DenseListPanel* listPanel(const QString& title, const char* key, QList<QWidget*> rows, AppIcon emptyIcon,
+DenseListPanel* listPanel(const QString& title, const char* key, std::vector<DenseListRow> rows, AppIcon emptyIcon,
                           const QString& emptyText) {
   auto* panel = new DenseListPanel(title, nullptr, DenseListPanel::Sizing::shrinkWrap);
   panel->setObjectName(QString::fromLatin1(key));
   panel->setEmptyState(new EmptyState(emptyIcon, emptyText));
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QString::fromLatin1(key) + QStringLiteral("-rows"));
   return panel;
 }
 
@@ -228,15 +240,15 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
                                    "customer-profile-credit"));
     column->addWidget(moneyBox);
     panel(CustomerProfilePanel::debtAging);
-    QList<QWidget*> debtRows;
+    std::vector<DenseListRow> debtRows;
     for (const auto& h : data_.debtHistory) {
-      auto* trailing = new QWidget;
-      auto* t = new QHBoxLayout(trailing);
-      t->setContentsMargins(0, 0, 0, 0);
-      t->addWidget(new AppMoneyText(Money::fromPiastres(h.change)));
-      t->addWidget(new AppText(QStringLiteral("الرصيد ") + formatPiastresWithCurrency(h.balanceAfter),
-                               AppTextStyles::captionMuted()));
-      debtRows.push_back(new DenseRow({debtRowTitle(h.type), formatDate(h.createdAt), {}, nullptr, trailing}));
+      DenseListRow row = historyRow(QStringLiteral("customer-debt-"), int(debtRows.size()), debtRowTitle(h.type),
+                                    formatDate(h.createdAt), h.change);
+      row.trailingInColumns = true;
+      row.trailing.push_back(ListPart::label(QStringLiteral("customer-debt-balance-"),
+                                             QStringLiteral("الرصيد ") + formatPiastresWithCurrency(h.balanceAfter),
+                                             AppTextStyles::captionMuted()));
+      debtRows.push_back(std::move(row));
     }
     column->addWidget(listPanel(QStringLiteral("سجل الآجل"), "customer-profile-debt-history", debtRows, kReceipt,
                                 QStringLiteral("لا توجد حركات آجل")));
@@ -248,35 +260,37 @@ CustomerProfileView::CustomerProfileView(CustomerProfileViewData data,
   panel(CustomerProfilePanel::packages);
 
   // 6.-8. Recent lists.
-  QList<QWidget*> sessionRows;
+  std::vector<DenseListRow> sessionRows;
   for (const auto& s : data_.recentSessions) {
     if (sessionRows.size() == kMaxListRows) break;
     const QString second = QStringList{customerSessionStatusLabel(s.status), leftToRightIsolate(s.resourceId), s.label}
                                .join(QStringLiteral(" · ")) +
                            QStringLiteral(" · ") + formatDuration(s.duration);
-    sessionRows.push_back(new DenseRow({formatDate(s.startTime), second, {}, nullptr, trailingMoney(s.totalCost)}));
+    sessionRows.push_back(historyRow(QStringLiteral("customer-session-"), int(sessionRows.size()), formatDate(s.startTime),
+                                     second, s.totalCost));
   }
   if (data_.showsSessions) {
     column->addWidget(listPanel(QStringLiteral("الجلسات الأخيرة"), "customer-profile-sessions", sessionRows, kSchedule,
                                 QStringLiteral("لا توجد جلسات حديثة")));
   }
-  QList<QWidget*> purchaseRows;
+  std::vector<DenseListRow> purchaseRows;
   for (const auto& p : data_.recentPurchases) {
     if (purchaseRows.size() == kMaxListRows) break;
-    purchaseRows.push_back(new DenseRow({customerPaymentMethodLabel(p.paymentMethod),
-                                         p.source + QStringLiteral(" · ") + formatDate(p.createdAt), {}, nullptr,
-                                         trailingMoney(p.amount)}));
+    purchaseRows.push_back(historyRow(QStringLiteral("customer-purchase-"), int(purchaseRows.size()),
+                                      customerPaymentMethodLabel(p.paymentMethod),
+                                      p.source + QStringLiteral(" · ") + formatDate(p.createdAt), p.amount));
   }
   column->addWidget(listPanel(QStringLiteral("المشتريات الأخيرة"), "customer-profile-purchases", purchaseRows,
                               kReceipt, QStringLiteral("لا توجد مشتريات حديثة")));
   if (!data_.financialActivity.empty()) {
-    QList<QWidget*> activityRows;
+    std::vector<DenseListRow> activityRows;
     for (const auto& a : data_.financialActivity) {
       if (activityRows.size() == kMaxListRows) break;
-      activityRows.push_back(new DenseRow({customerTransactionTypeLabel(a.type),
-                                           customerPaymentMethodLabel(a.paymentMethod) + QStringLiteral(" · ") +
-                                               formatDate(a.createdAt),
-                                           {}, nullptr, trailingMoney(a.amount)}));
+      activityRows.push_back(historyRow(QStringLiteral("customer-activity-"), int(activityRows.size()),
+                                        customerTransactionTypeLabel(a.type),
+                                        customerPaymentMethodLabel(a.paymentMethod) + QStringLiteral(" · ") +
+                                            formatDate(a.createdAt),
+                                        a.amount));
     }
     column->addWidget(listPanel(QStringLiteral("النشاط المالي"), "customer-profile-activity", activityRows, kReceipt,
                                 QString()));

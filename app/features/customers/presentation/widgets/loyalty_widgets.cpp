@@ -13,6 +13,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/money_entry.h"
 #include "core/widgets/stat_strip.h"
@@ -167,19 +168,25 @@ void LoyaltyProfilePanel::render() {
   auto* panel = new DenseListPanel(QStringLiteral("سجل الولاء"), nullptr, DenseListPanel::Sizing::shrinkWrap);
   panel->setObjectName(QStringLiteral("loyalty-history-panel"));
   panel->setEmptyState(new EmptyState(kHistoryIcon, QStringLiteral("لا توجد حركات ولاء")));
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
   int64_t running = balance;
   for (size_t i = 0; i < s.history.size() && i < kHistoryRows; ++i) {
     const LoyaltyHistoryEntry& e = s.history[i];
-    DenseRowOptions options;
-    options.title = loyaltyKindLabel(e.kind) + QStringLiteral(" · ") + signedFigure(e.points, true) +
-                    QStringLiteral(" نقطة · الرصيد ") + signedFigure(running);
-    options.subtitle = historySubtitle(e);
-    options.titleWidth = 230;
-    rows << new DenseRow(options);
+    DenseListRow row;
+    row.id = QString::number(i);
+    row.key = QStringLiteral("loyalty-entry-");
+    row.title = loyaltyKindLabel(e.kind) + QStringLiteral(" · ") + signedFigure(e.points, true) +
+                QStringLiteral(" نقطة · الرصيد ") + signedFigure(running);
+    row.titleKey = QStringLiteral("loyalty-entry-title-");
+    row.subtitle = historySubtitle(e);
+    row.subtitleKey = QStringLiteral("loyalty-entry-subtitle-");
+    row.titleWidth = 230;
+    rows.push_back(std::move(row));
     running -= e.points;
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("loyalty-history-rows"));
   layout->addWidget(panel);
 }
 

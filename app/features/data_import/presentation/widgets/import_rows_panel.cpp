@@ -4,6 +4,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "features/data_import/domain/services/import_entity_info.h"
 
 #include <QHBoxLayout>
@@ -66,17 +67,20 @@ QString importRowSubtitle(const ImportRow& row) {
   return parts.join(QStringLiteral(" · "));
 }
 
-DenseRow* importProblemRow(const ImportRow& row) {
-  DenseRowOptions options;
+DenseListRow importProblemRow(const ImportRow& row) {
+  DenseListRow shown;
+  shown.id = QString::number(row.number);
+  shown.key = QStringLiteral("import-row-");
   // A name as the file holds it: "=1+1" or "@ali" would otherwise take the line's direction.
-  options.title = ownDirectionIsolate(importRowTitle(row));
-  options.subtitle = importRowSubtitle(row);
-  options.subtitleMaxLines = 2;
-  options.titleWidth = 200;
-  options.statusColor = colorsOf(toneOfStatus(row.status)).dot;
-  options.trailing = new StatusBadge(ImportEntityInfo::statusLabel(row.status), toneOfStatus(row.status), true);
-  auto* shown = new DenseRow(options);
-  shown->setObjectName(QStringLiteral("import-row-") + QString::number(row.number));
+  shown.title = ownDirectionIsolate(importRowTitle(row));
+  shown.titleKey = QStringLiteral("import-row-title-");
+  shown.subtitle = importRowSubtitle(row);
+  shown.subtitleKey = QStringLiteral("import-row-subtitle-");
+  shown.subtitleMaxLines = 2;
+  shown.titleWidth = 200;
+  shown.statusColor = colorsOf(toneOfStatus(row.status)).dot;
+  shown.trailing.push_back(ListPart::badge(QStringLiteral("import-row-status-"), ImportEntityInfo::statusLabel(row.status),
+                                           toneOfStatus(row.status), true));
   return shown;
 }
 
@@ -94,9 +98,11 @@ ImportRowsPanel::ImportRowsPanel(const QString& title, const std::vector<const I
   empty->setObjectName(QStringLiteral("import-rows-empty"));
   empty->setAlignment(Qt::AlignCenter);
   list_->setEmptyState(empty);
-  QList<QWidget*> shown;
-  for (int i = 0; i < total && i < kShownRows; ++i) shown << importProblemRow(*rows[static_cast<size_t>(i)]);
-  list_->setRows(shown);
+  std::vector<DenseListRow> shown;
+  for (int i = 0; i < total && i < kShownRows; ++i) shown.push_back(importProblemRow(*rows[static_cast<size_t>(i)]));
+  auto* model = new DenseListModel(this);
+  model->setRows(std::move(shown));
+  list_->setModel(model)->setObjectName(QStringLiteral("import-rows"));
   column->addWidget(list_);
   if (total > kShownRows) {
     auto* capped = new AppText(QStringLiteral("يُعرض أول ") + QString::number(kShownRows) + QStringLiteral(" صف من ") +

@@ -10,7 +10,7 @@
 namespace orvanta {
 
 class DenseListPanel;
-class DenseRow;
+struct DenseListRow;
 
 // A line in the error colour led by a red dot, keyed `key` (its text keyed `key` + "-text").
 [[nodiscard]] QWidget* importErrorLine(const QString& key, const QString& text, QWidget* parent = nullptr);
@@ -32,7 +32,7 @@ class DenseRow;
 
 // One row of a rows panel: a dot in its status's tone, the title, the subtitle on up to two
 // lines, and the status badge at the end.
-[[nodiscard]] DenseRow* importProblemRow(const ImportRow& row);
+[[nodiscard]] DenseListRow importProblemRow(const ImportRow& row);
 
 // A titled list of rows that were or will not be stored: title + " (N)", the first 200 rows,
 // the empty text centred without rows, and after more than 200 the note that the full list is in

@@ -11,6 +11,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/local_or_network_image.h"
@@ -27,6 +28,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -102,6 +104,7 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
   new FlowLayout(chips_);
   filterLayout->addWidget(chips_, 1);
   column()->addWidget(filterBar_);
+  productsModel_ = new DenseListModel(this);
 
   follow(deps_.cubit);
   // The header's and the summary strip's narrow step, the filter bar's one-row step and the
@@ -238,15 +241,19 @@ QWidget* InventoryScreen::buildContent() {
   strip->setObjectName(QStringLiteral("inventory-summary"));
   layout->addWidget(strip);
 
-  const std::vector<Product> visible = visibleProducts();
+  std::vector<Product> visible = visibleProducts();
   // The column header goes with the wide rows only, and not over the empty state.
   QWidget* columns = !visible.empty() && !compactTable() ? ProductListItem::tableHeader() : nullptr;
   auto* table = new DenseListPanel({}, columns, DenseListPanel::Sizing::fill);
   table->setObjectName(QStringLiteral("inventory-table"));
-  QList<QWidget*> rows;
-  for (const Product& p : visible) rows << buildRow(p);
-  table->setRows(rows);
-  if (rows.isEmpty()) {
+  const bool none = visible.empty();
+  showProducts(std::move(visible));
+  DenseListView* view = table->setModel(productsModel_);
+  view->setObjectName(QStringLiteral("inventory-products"));
+  connect(view, &DenseListView::rowActivated, this, [this](int, const QString& id) { rowTapped(id); });
+  connect(view, &DenseListView::partActivated, this,
+          [this, view](int row, const QString&, const QString& key) { partPressed(view, row, key); });
+  if (none) {
     const bool filtered = !state.searchQuery.isEmpty() || selectedCategory_ || state.showLowStockOnly;
     ActionPill* add = nullptr;
     if (isStaff() && state.products.empty()) {
@@ -261,21 +268,50 @@ QWidget* InventoryScreen::buildContent() {
   return box;
 }
 
-QWidget* InventoryScreen::buildRow(const Product& product) {
-  std::optional<QString> categoryName;
-  for (const Category& c : categories_) {
-    if (c.id == product.categoryId) categoryName = c.name;
-  }
+void InventoryScreen::showProducts(std::vector<Product> products) {
+  shown_ = std::move(products);
+  categoryNames_.clear();
+  for (const Category& c : categories_) categoryNames_.insert(c.id, c.name);
   ProductListItem::Options options;
-  options.product = product;
-  options.categoryName = categoryName;
   options.staff = isStaff();
   options.mayDelete = mayDelete();
   options.compact = compactTable();
-  if (options.staff) options.onEdit = [this, id = product.id] { openEditProduct(id); };
-  options.onCount = [this, product] { openStockCount(product); };
-  if (options.mayDelete) options.onDelete = [this, product] { confirmDelete(product); };
-  return new ProductListItem(std::move(options));
+  // The wide rows are all alike in height; the compact ones wrap their figures.
+  productsModel_->setUniformRowHeights(!options.compact);
+  productsModel_->setSource(static_cast<int>(shown_.size()), [this, options](int i) {
+    const Product& product = shown_[static_cast<size_t>(i)];
+    const auto name = categoryNames_.constFind(product.categoryId);
+    return ProductListItem::row(product, name == categoryNames_.cend() ? std::nullopt : std::optional<QString>(*name),
+                                options);
+  });
+}
+
+void InventoryScreen::rowTapped(const QString& productId) {
+  if (isStaff()) openEditProduct(productId);
+}
+
+void InventoryScreen::partPressed(DenseListView* view, int row, const QString& partKey) {
+  if (row < 0 || static_cast<size_t>(row) >= shown_.size()) return;
+  // A copy: what opens may wait while the rows are replaced.
+  const Product product = shown_[static_cast<size_t>(row)];
+  if (partKey == QLatin1String("product-edit-")) {
+    if (isStaff()) openEditProduct(product.id);
+  } else if (partKey == QLatin1String("product-count-")) {
+    openStockCount(product);
+  } else if (partKey == QLatin1String("product-more-") && mayDelete()) {
+    const std::optional<DenseListView::PartHit> more = view->findPart(row, QStringLiteral("product-more-") + product.id);
+    const QPoint at = more ? view->viewport()->mapToGlobal(more->rect.bottomLeft()) : QCursor::pos();
+    QPointer<InventoryScreen> self(this);
+    // Not a child of the list: a load answered while the menu is open rebuilds it.
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("product-more-menu"));
+    menu.setLayoutDirection(Qt::RightToLeft);
+    QAction* remove = menu.addAction(QStringLiteral("حذف المنتج"));
+    remove->setObjectName(QStringLiteral("product-delete"));
+    menu.setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(AppColors::danger.name()));
+    if (menu.exec(at) != remove || !self) return;
+    self->confirmDelete(product);
+  }
 }
 
 void InventoryScreen::confirmDelete(const Product& product) {
@@ -318,32 +354,41 @@ void InventoryScreen::openStockCount(const Product& product) {
 }
 
 void InventoryScreen::openStockCountPicker() {
-  const std::vector<Product> products = deps_.cubit->state().products;
+  const auto products = std::make_shared<const std::vector<Product>>(deps_.cubit->state().products);
   auto* list = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill);
   list->setFixedHeight(360);
   auto* dialog = new AppDialog(QStringLiteral("اختر منتجاً للجرد"), list, AppDialogSize::md, this);
   dialog->setObjectName(QStringLiteral("stock-count-picker"));
-  dialog->setSubtitle(formatNumber(static_cast<double>(products.size())) + QStringLiteral(" منتج"));
-  QList<QWidget*> rows;
-  for (const Product& p : products) {
+  dialog->setSubtitle(formatNumber(static_cast<double>(products->size())) + QStringLiteral(" منتج"));
+  // A catalogue of thousands: the rows are built as the list shows them.
+  auto* model = new DenseListModel(list);
+  model->setSource(static_cast<int>(products->size()), [products, dialog](int i) {
+    const Product& p = (*products)[static_cast<size_t>(i)];
     const ProductStockStatus status = stockStatusOf(p);
-    const QColor dot = status == ProductStockStatus::out   ? AppColors::danger
-                       : status == ProductStockStatus::low ? AppColors::warning
-                                                           : QColor();
-    auto* row = new DenseRow({p.name, p.barcode ? QStringLiteral("باركود: ") + *p.barcode : QString(), dot, nullptr,
-                              new AppText(quantityText(p)), nullptr, 180,
-                              1, [dialog, id = p.id] { dialog->closeWith(id); }});
-    row->setObjectName(QStringLiteral("stock-count-pick-") + p.id);
-    rows << row;
-  }
-  list->setRows(rows);
+    DenseListRow row;
+    row.id = p.id;
+    row.key = QStringLiteral("stock-count-pick-");
+    row.statusColor = status == ProductStockStatus::out   ? AppColors::danger
+                      : status == ProductStockStatus::low ? AppColors::warning
+                                                          : QColor();
+    row.title = p.name;
+    row.titleKey = QStringLiteral("stock-count-pick-name-");
+    if (p.barcode) row.subtitle = QStringLiteral("باركود: ") + *p.barcode;
+    row.subtitleKey = QStringLiteral("stock-count-pick-barcode-");
+    row.titleWidth = 180;
+    row.trailing.push_back(ListPart::label(QStringLiteral("stock-count-pick-quantity-"), quantityText(p)));
+    row.tappable = true;
+    row.onTap = [dialog, id = p.id] { dialog->closeWith(id); };
+    return row;
+  });
+  list->setModel(model)->setObjectName(QStringLiteral("stock-count-pick-rows"));
   auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel->setOnPressed([dialog] { dialog->dismiss(); });
   dialog->setActions({cancel});
   QPointer<InventoryScreen> self(this);
   dialog->openModal(false, [self, products](std::optional<QVariant> value) {
     if (!self || !value) return;
-    for (const Product& p : products) {
+    for (const Product& p : *products) {
       if (p.id == value->toString()) self->openStockCount(p);
     }
   });

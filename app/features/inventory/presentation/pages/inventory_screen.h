@@ -8,6 +8,8 @@
 #include "features/inventory/presentation/widgets/product_list_item.h"
 
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@ namespace orvanta {
 
 class AppButton;
 class AppDialog;
+class DenseListModel;
+class DenseListView;
 
 // quantity × cost price per product, rounded half away from zero, summed.
 [[nodiscard]] int64_t referenceStockValue(const std::vector<Product>& products);
@@ -70,7 +74,10 @@ class InventoryScreen : public AppScreen {
  private:
   void render() override;
   QWidget* buildContent();
-  QWidget* buildRow(const Product& product);
+  // The product rows, built by the list only for the rows it draws.
+  void showProducts(std::vector<Product> products);
+  void rowTapped(const QString& productId);
+  void partPressed(DenseListView* view, int row, const QString& partKey);
   [[nodiscard]] bool isStaff() const;
   [[nodiscard]] bool mayDelete() const;
   void confirmDelete(const Product& product);
@@ -85,6 +92,9 @@ class InventoryScreen : public AppScreen {
   QWidget* chips_ = nullptr;
   AppButton* countAction_ = nullptr;
   AppButton* openingAction_ = nullptr;
+  DenseListModel* productsModel_ = nullptr;
+  std::vector<Product> shown_;
+  QHash<QString, QString> categoryNames_;
 };
 
 }  // namespace orvanta

@@ -5,19 +5,11 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
-#include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
-#include "core/widgets/flow_layout.h"
-#include "core/widgets/local_or_network_image.h"
-#include "core/widgets/status_badge.h"
 #include "core/widgets/tappable_row.h"
 #include "features/inventory/presentation/widgets/product_form_rules.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -41,7 +33,6 @@ QString stockStatusLabel(ProductStockStatus status) {
 
 namespace {
 
-constexpr int kProductRowMargin = 12;
 constexpr int kProductCellGap = 12;
 
 StatusTone productToneOf(ProductStockStatus status) {
@@ -68,71 +59,65 @@ QColor productQuantityColor(ProductStockStatus status) {
   return AppColors::textPrimary;
 }
 
-// A fixed-width column holding `content` at its start.
-QWidget* productColumn(QWidget* content, int width) {
-  auto* box = new QWidget;
-  box->setFixedWidth(width);
-  auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
-  layout->addStretch(1);
-  return box;
-}
-
 }  // namespace
 
-ProductListItem::ProductListItem(Options options, QWidget* parent)
-    : QFrame(parent), options_(std::move(options)), compact_(options_.compact) {
-  const Product& product = options_.product;
-  setObjectName(QStringLiteral("product-row-") + product.id);
-  setAttribute(Qt::WA_Hover);
-  setAttribute(Qt::WA_StyledBackground);
-  if (options_.staff && options_.onEdit) setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#%1 { background: transparent; } #%1:hover { background: %2; }")
-                    .arg(objectName(), AppColors::surfaceHover.name()));
+DenseListRow ProductListItem::row(const Product& product, const std::optional<QString>& categoryName,
+                                  const Options& options) {
+  const bool compact = options.compact;
   const ProductStockStatus status = stockStatusOf(product);
-  auto* badge = new StatusBadge(stockStatusLabel(status), productToneOf(status));
-  badge->setObjectName(QStringLiteral("product-stock-badge-") + product.id);
-  auto* price = new AppText(formatMoneyWithCurrency(Money::fromPiastres(product.price)));
-  price->setObjectName(QStringLiteral("product-price-") + product.id);
-  price->setMaxLines(1);
+  DenseListRow row;
+  row.id = product.id;
+  row.key = QStringLiteral("product-row-");
+  row.leading.push_back(ListPart::thumbnail(QStringLiteral("product-thumbnail-"), product.name, product.imageUrl,
+                                            compact ? 40 : 32));
+  row.leadingGap = 10;
+  row.title = product.name;
+  row.titleKey = QStringLiteral("product-name-");
+  row.subtitle = product.barcode ? *product.barcode : product.id.left(8);
+  row.subtitleKey = QStringLiteral("product-code-");
+  row.subtitleLeftToRight = true;
+  row.subtitlePlacement = DenseListRow::Subtitle::under;
+  row.padding = compact ? 8 : 6;
+  row.trailingGap = kProductCellGap;
+  row.actionSpacing = 4;
+  row.tappable = options.staff;
+  row.highlightOnHover = true;
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kProductRowMargin, compact_ ? 8 : 6, kProductRowMargin, compact_ ? 8 : 6);
-  row->setSpacing(kProductCellGap);
-  if (!compact_) {
-    row->addWidget(nameCell(), 1);
-    auto* category = tableCell(options_.categoryName.value_or(QStringLiteral("—")), AppTextStyles::captionMuted(),
-                               kCategoryColumn, this);
-    category->setObjectName(QStringLiteral("product-category-") + product.id);
-    row->addWidget(category);
-    price->setFixedWidth(kPriceColumn);
-    row->addWidget(price);
-    row->addWidget(productColumn(quantityCell(), kQuantityColumn));
-    row->addWidget(productColumn(badge, kStatusColumn));
-    row->addWidget(actionsCell());
-    return;
+  ListPart category = ListPart::label(QStringLiteral("product-category-"), categoryName.value_or(QStringLiteral("—")),
+                                      AppTextStyles::captionMuted(), compact ? 0 : kCategoryColumn);
+  ListPart price = ListPart::label(QStringLiteral("product-price-"),
+                                   formatMoneyWithCurrency(Money::fromPiastres(product.price)), AppTextStyles::body(),
+                                   compact ? 0 : kPriceColumn);
+  ListPart quantity = ListPart::label(QStringLiteral("product-quantity-"), formatNumber(product.quantity),
+                                      AppTextStyles::bodyStrong().withColor(productQuantityColor(status)),
+                                      compact ? 0 : kQuantityColumn);
+  quantity.suffix = productUnitLabel(product.unit);
+  quantity.suffixKey = QStringLiteral("product-unit-");
+  ListPart badge = ListPart::badge(QStringLiteral("product-stock-badge-"), stockStatusLabel(status), productToneOf(status));
+  if (!compact) badge.width = kStatusColumn;
+  if (compact) {
+    if (categoryName) row.facts.push_back(std::move(category));
+    row.facts.push_back(std::move(price));
+    row.facts.push_back(std::move(quantity));
+    row.facts.push_back(std::move(badge));
+  } else {
+    row.trailingInColumns = true;
+    row.trailing = {std::move(category), std::move(price), std::move(quantity), std::move(badge)};
+    row.actionsWidth = kActionsColumn;
   }
-  auto* main = new QWidget;
-  auto* mainLayout = new QVBoxLayout(main);
-  mainLayout->setContentsMargins(0, 0, 0, 0);
-  mainLayout->setSpacing(6);
-  mainLayout->addWidget(nameCell());
-  auto* facts = new QWidget;
-  facts->setObjectName(QStringLiteral("product-facts-") + product.id);
-  auto* factsLayout = new FlowLayout(facts, 10);
-  if (options_.categoryName) {
-    auto* category = new AppText(*options_.categoryName, AppTextStyles::captionMuted());
-    category->setObjectName(QStringLiteral("product-category-") + product.id);
-    category->setMaxLines(1);
-    factsLayout->addWidget(category);
+  const int side = compact ? kCompactButton : kWideButton;
+  const int iconSize = compact ? 22 : 16;
+  if (options.staff) {
+    row.actions.push_back(
+        ListPart::button(QStringLiteral("product-edit-"), AppIcons::edit, QStringLiteral("تعديل المنتج"), iconSize, side));
   }
-  factsLayout->addWidget(price);
-  factsLayout->addWidget(quantityCell());
-  factsLayout->addWidget(badge);
-  mainLayout->addWidget(facts);
-  row->addWidget(main, 1);
-  row->addWidget(actionsCell(), 0, Qt::AlignVCenter);
+  row.actions.push_back(ListPart::button(QStringLiteral("product-count-"), AppIcons::inventory2,
+                                         QStringLiteral("جرد / تعديل المخزون"), iconSize, side));
+  if (options.mayDelete) {
+    row.actions.push_back(
+        ListPart::button(QStringLiteral("product-more-"), AppIcons::moreHoriz, QStringLiteral("خيارات أخرى"), iconSize, side));
+  }
+  return row;
 }
 
 QWidget* ProductListItem::tableHeader(QWidget* parent) {
@@ -152,104 +137,6 @@ QWidget* ProductListItem::tableHeader(QWidget* parent) {
   actions->setFixedWidth(kActionsColumn);
   row->addWidget(actions);
   return head;
-}
-
-QWidget* ProductListItem::nameCell() {
-  const Product& product = options_.product;
-  auto* cell = new QWidget;
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  layout->addWidget(new ProductThumbnail(product.name, product.imageUrl, compact_ ? 40 : 32), 0, Qt::AlignVCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  auto* name = tableCell(product.name, AppTextStyles::bodyStrong(), 0, cell);
-  name->setObjectName(QStringLiteral("product-name-") + product.id);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(name);
-  const QString code = product.barcode ? *product.barcode : product.id.left(8);
-  auto* codeText = tableCell(code, AppTextStyles::captionMuted(), 0, cell, true);
-  codeText->setObjectName(QStringLiteral("product-code-") + product.id);
-  codeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(codeText);
-  layout->addLayout(texts, 1);
-  return cell;
-}
-
-QWidget* ProductListItem::quantityCell() {
-  const Product& product = options_.product;
-  auto* cell = new QWidget;
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-  auto* number = new AppText(formatNumber(product.quantity),
-                             AppTextStyles::bodyStrong().withColor(productQuantityColor(stockStatusOf(product))));
-  number->setObjectName(QStringLiteral("product-quantity-") + product.id);
-  layout->addWidget(number);
-  auto* unit = new AppText(productUnitLabel(product.unit), AppTextStyles::captionMuted());
-  unit->setObjectName(QStringLiteral("product-unit-") + product.id);
-  unit->setMaxLines(1);
-  layout->addWidget(unit);
-  return cell;
-}
-
-QWidget* ProductListItem::actionsCell() {
-  const Product& product = options_.product;
-  const int side = compact_ ? kCompactButton : kWideButton;
-  const int iconSize = compact_ ? 22 : 16;
-  auto* cell = new QWidget;
-  cell->setObjectName(QStringLiteral("product-actions-") + product.id);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-  const auto addButton = [&](AppIcon icon, const QString& tooltip, const QString& key) {
-    auto* button = new AppIconButton(icon, tooltip, cell, iconSize);
-    button->setObjectName(key + product.id);
-    button->setFixedSize(side, side);
-    layout->addWidget(button);
-    return button;
-  };
-  if (options_.staff) {
-    AppIconButton* edit = addButton(AppIcons::edit, QStringLiteral("تعديل المنتج"), QStringLiteral("product-edit-"));
-    connect(edit, &QAbstractButton::clicked, this, [this] {
-      if (options_.onEdit) options_.onEdit();
-    });
-  }
-  AppIconButton* count =
-      addButton(AppIcons::inventory2, QStringLiteral("جرد / تعديل المخزون"), QStringLiteral("product-count-"));
-  connect(count, &QAbstractButton::clicked, this, [this] {
-    if (options_.onCount) options_.onCount();
-  });
-  if (options_.mayDelete) {
-    AppIconButton* more = addButton(AppIcons::moreHoriz, QStringLiteral("خيارات أخرى"), QStringLiteral("product-more-"));
-    connect(more, &QAbstractButton::clicked, this, [this, more] {
-      QPointer<ProductListItem> self(this);
-      const QPoint at = more->mapToGlobal(QPoint(0, more->height()));
-      // Not a child of the row: a load answered while the menu is open rebuilds the rows, and the
-      // menu must outlive this one.
-      QMenu menu;
-      menu.setObjectName(QStringLiteral("product-more-menu"));
-      menu.setLayoutDirection(Qt::RightToLeft);
-      QAction* remove = menu.addAction(QStringLiteral("حذف المنتج"));
-      remove->setObjectName(QStringLiteral("product-delete"));
-      menu.setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(AppColors::danger.name()));
-      if (menu.exec(at) != remove || !self || !self->options_.onDelete) return;
-      // A copy: the confirmation it opens waits, and the rows may be rebuilt meanwhile.
-      const std::function<void()> onDelete = self->options_.onDelete;
-      onDelete();
-    });
-  }
-  if (!compact_) cell->setFixedWidth(kActionsColumn);
-  layout->addStretch(1);
-  return cell;
-}
-
-void ProductListItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && options_.staff && options_.onEdit &&
-      rect().contains(event->position().toPoint())) {
-    options_.onEdit();
-  }
-  QFrame::mouseReleaseEvent(event);
 }
 
 }  // namespace orvanta

@@ -1,5 +1,7 @@
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
+#include "core/error/exceptions.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
@@ -11,6 +13,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/money_entry.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
@@ -25,6 +28,13 @@
 #include <cmath>
 
 namespace orvanta {
+
+namespace {
+
+constexpr AppIcon kRisingTrend{0xe8e5};   // trending_up
+constexpr AppIcon kFallingTrend{0xe8e3};  // trending_down
+
+}  // namespace
 
 StockCountDialog::StockCountDialog(Product product, std::optional<QString> actorId,
                                    std::shared_ptr<PerformStockCount> performStockCount, QWidget* parent)
@@ -50,9 +60,17 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
   reason_->lineEdit()->setPlaceholderText(QStringLiteral("مثال: جرد دوري، تالف، خطأ توريد..."));
   layout->addWidget(new ProductFieldRow(quantity_, reason_));
 
+  effectRow_ = new QWidget;
+  auto* effectLine = new QHBoxLayout(effectRow_);
+  effectLine->setContentsMargins(0, 0, 0, 0);
+  effectLine->setSpacing(6);
+  trend_ = new AppIconView(kRisingTrend, 20, AppColors::success);
+  trend_->setObjectName(QStringLiteral("stock-count-trend"));
+  effectLine->addWidget(trend_);
   effect_ = new AppText({}, AppTextStyles::bodyStrong());
   effect_->setObjectName(QStringLiteral("stock-count-effect"));
-  layout->addWidget(effect_);
+  effectLine->addWidget(effect_, 1);
+  layout->addWidget(effectRow_);
   cost_ = new AppTextField(QStringLiteral("stock-count-total-cost"), QStringLiteral("التكلفة الإجمالية للزيادة *"));
   cost_->setKeyboard(AppTextField::Keyboard::decimal);
   limitToMoneyEntry(cost_);
@@ -95,7 +113,9 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
 void StockCountDialog::refresh() {
   const bool gain = difference_ > 0;
   const bool loss = difference_ < 0;
-  effect_->setVisible(gain || loss);
+  effectRow_->setVisible(gain || loss);
+  trend_->setIcon(gain ? kRisingTrend : kFallingTrend);
+  trend_->setColor(gain ? AppColors::success : AppColors::danger);
   if (gain) effect_->setText(QStringLiteral("سيتم إضافة ") + formatNumber(difference_) + QStringLiteral(" وحدة للمخزون"));
   if (loss) effect_->setText(QStringLiteral("سيتم خصم ") + formatNumber(-difference_) + QStringLiteral(" وحدة من المخزون"));
   cost_->setVisible(gain);
@@ -174,13 +194,18 @@ void StockCountDialog::confirm() {
   }
   setSubmitting(true);
   QPointer<StockCountDialog> self(this);
-  performStockCount_->call(params).then(continuationContext(this), [self](Result<InventoryMovement> result) {
+  performStockCount_->call(params).then(continuationContext(this), [self](QFuture<Result<InventoryMovement>> done) {
     if (!self) return;
-    if (result.isOk()) {
-      self->closeWith(true);
-      return;
+    try {
+      const Result<InventoryMovement> result = done.result();
+      if (result.isOk()) {
+        self->closeWith(true);
+        return;
+      }
+      showFailureMessage(self, QStringLiteral("فشل التعديل: ") + result.failure().message());
+    } catch (...) {
+      showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
     }
-    showFailureMessage(self, QStringLiteral("فشل التعديل: ") + result.failure().message());
     self->setSubmitting(false);
   });
 }

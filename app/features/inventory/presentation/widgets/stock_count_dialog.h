@@ -11,6 +11,7 @@ class QCheckBox;
 namespace orvanta {
 
 class AppButton;
+class AppIconView;
 class AppText;
 class AppTextField;
 
@@ -40,6 +41,8 @@ class StockCountDialog : public AppDialog {
   AppTextField* reason_;
   AppTextField* cost_;
   QCheckBox* zeroConfirm_;
+  QWidget* effectRow_;
+  AppIconView* trend_;
   AppText* effect_;
   AppText* lossNote_;
   AppButton* confirmButton_;

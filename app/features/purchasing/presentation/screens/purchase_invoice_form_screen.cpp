@@ -13,6 +13,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/money_entry.h"
 #include "core/widgets/page_header.h"
@@ -384,28 +385,35 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   auto* list = new DenseListPanel({}, nullptr, DenseListPanel::Sizing::fill, inner);
   list->setObjectName(QStringLiteral("invoice-product-list"));
   list->setEmptyState(new EmptyState(AppIcons::inventory2, QStringLiteral("لا توجد منتجات مطابقة")));
-  QList<QWidget*> rows;
-  for (const Product& product : productsMatching(s.products, searchQuery_)) {
+  // Rows are built as the list shows them: a catalogue of thousands makes no row it does not draw.
+  const auto pickable = std::make_shared<const std::vector<Product>>(productsMatching(s.products, searchQuery_));
+  auto* model = new DenseListModel(list);
+  model->setSource(static_cast<int>(pickable->size()), [this, busy, pickable](int i) {
+    const Product& product = (*pickable)[static_cast<size_t>(i)];
     const QString subtitle =
         product.barcode ? purchasingFacts({purchasingFact(QStringLiteral("باركود:"), purchasingIsolated(*product.barcode)),
                                            purchasingMoneyInLine(product.costPrice)})
                         : purchasingFact(QStringLiteral("تكلفة افتراضية:"), purchasingMoneyInLine(product.costPrice));
-    auto* icon = new AppIconButton(AppIcons::add, QStringLiteral("إضافة"));
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DenseListRow row;
+    row.id = product.id;
+    row.key = QStringLiteral("pick-product-");
+    row.title = product.name;
+    row.titleKey = QStringLiteral("pick-product-name-");
     // The barcode and the cost wrap onto a second line, under the name where the card is narrow,
     // rather than cutting the cost.
-    DenseRowOptions options{.title = product.name,
-                            .subtitle = subtitle,
-                            .trailing = icon,
-                            .titleWidth = 170,
-                            .subtitleMaxLines = 2,
-                            .keepSubtitleWhole = true};
-    if (!busy) options.onTap = [this, product] { addProduct(product); };
-    auto* row = new DenseRow(options);
-    row->setObjectName(QStringLiteral("pick-product-") + product.id);
-    rows.append(row);
-  }
-  list->setRows(rows);
+    row.subtitle = subtitle;
+    row.subtitleKey = QStringLiteral("pick-product-facts-");
+    row.subtitlePlacement = DenseListRow::Subtitle::keepWhole;
+    row.titleWidth = 170;
+    row.subtitleMaxLines = 2;
+    ListPart add = ListPart::button(QStringLiteral("pick-product-add-"), AppIcons::add, QStringLiteral("إضافة"));
+    add.inert = true;
+    row.trailing.push_back(std::move(add));
+    row.tappable = !busy;
+    if (!busy) row.onTap = [this, product] { addProduct(product); };
+    return row;
+  });
+  list->setModel(model)->setObjectName(QStringLiteral("invoice-product-rows"));
   if (!fill) list->setMaximumHeight(qRound(PurchasingScreenUtilClamp::of(this).ch(240)));
   else list->setMinimumHeight(160);
   column->addWidget(list, 1);

@@ -4,6 +4,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
@@ -72,7 +73,8 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
                                {}, createPill);
   empty->setObjectName(QStringLiteral("invoices-empty"));
   panel->setEmptyState(empty);
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
+  rows.reserve(s.invoices.size());
   for (const PurchaseInvoice& invoice : s.invoices) {
     QStringList facts;
     // The mark stays in front of the reference.
@@ -84,19 +86,26 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
                                                             QStringLiteral("/") + glue +
                                                             purchasingMoneyInLine(invoice.orderedCostPiastres()));
     const QString id = invoice.id;
-    auto* row = new DenseRow({.title = s.supplierName(invoice.supplierId),
-                              .subtitle = purchasingFacts(facts),
-                              .trailing = purchaseInvoiceStatusBadge(invoice.status),
-                              .titleWidth = hub().rowTitleWidth(),
-                              .subtitleMaxLines = 3,
-                              .onTap = rowTap(
-                                  expanded, [this, id] { hub().selectInvoice(id); },
-                                  [this, id] { hub().openInvoiceFullScreen(id); }),
-                              .keepSubtitleWhole = true});
-    row->setObjectName(QStringLiteral("invoice-row-") + invoice.id);
-    rows.append(row);
+    DenseListRow row;
+    row.id = id;
+    row.key = QStringLiteral("invoice-row-");
+    row.title = s.supplierName(invoice.supplierId);
+    row.titleKey = QStringLiteral("invoice-supplier-");
+    row.subtitle = purchasingFacts(facts);
+    row.subtitleKey = QStringLiteral("invoice-facts-");
+    row.subtitlePlacement = DenseListRow::Subtitle::keepWhole;
+    row.titleWidth = hub().rowTitleWidth();
+    row.subtitleMaxLines = 3;
+    row.trailing.push_back(ListPart::badge(QStringLiteral("invoice-status-"), purchaseInvoiceStatusLabel(invoice.status),
+                                           purchaseInvoiceStatusTone(invoice.status), true));
+    row.tappable = true;
+    row.onTap = rowTap(
+        expanded, [this, id] { hub().selectInvoice(id); }, [this, id] { hub().openInvoiceFullScreen(id); });
+    rows.push_back(std::move(row));
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("invoice-rows"));
   return panel;
 }
 

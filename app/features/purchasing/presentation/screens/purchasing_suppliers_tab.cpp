@@ -10,6 +10,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/stat_strip.h"
 #include "features/purchasing/presentation/cubit/suppliers_cubit.h"
@@ -110,7 +111,8 @@ QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
                                {}, addPill);
   empty->setObjectName(QStringLiteral("suppliers-empty"));
   panel->setEmptyState(empty);
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
+  rows.reserve(filtered.size());
   for (const SupplierWithBalance& entry : filtered) {
     const Supplier& supplier = entry.supplier;
     const int64_t balance = entry.balancePiastres();
@@ -118,52 +120,45 @@ QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
     if (!supplier.isActive) subtitle << QStringLiteral("غير نشط");
     if (supplier.phone && !supplier.phone->isEmpty()) subtitle << purchasingIsolated(*supplier.phone);
     if (supplier.notes && !supplier.notes->isEmpty()) subtitle << *supplier.notes;
-    QWidget* actions = nullptr;
-    if (rights.canManageSuppliers || (expanded && selected == supplier.id)) {
-      actions = new QWidget;
-      auto* row = new QHBoxLayout(actions);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(2);
-      if (rights.canManageSuppliers) {
-        auto* edit = new AppIconButton(AppIcons::edit, QStringLiteral("تعديل المورد"), actions);
-        edit->setObjectName(QStringLiteral("edit-supplier-") + supplier.id);
-        connect(edit, &QAbstractButton::clicked, this, [this, entry] { hub().openSupplierModal(entry); });
-        row->addWidget(edit);
-        if (supplier.isActive) {
-          auto* stop = new AppIconButton(AppIcons::close, QStringLiteral("إيقاف المورد"), actions);
-          stop->setObjectName(QStringLiteral("deactivate-supplier-") + supplier.id);
-          stop->setIconColor(AppColors::danger);
-          const QString id = supplier.id;
-          const QString name = supplier.name;
-          connect(stop, &QAbstractButton::clicked, this, [this, id, name] { confirmDeactivate(id, name); });
-          row->addWidget(stop);
-        }
-      }
-      if (expanded && selected == supplier.id) {
-        auto* marker = new AppIconButton(AppIcons::chevronRight, QString(), actions);
-        marker->setObjectName(QStringLiteral("supplier-selected-") + supplier.id);
-        marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(marker);
+    DenseListRow row;
+    row.id = supplier.id;
+    row.key = QStringLiteral("supplier-row-");
+    if (rights.canManageSuppliers) {
+      ListPart edit = ListPart::button(QStringLiteral("edit-supplier-"), AppIcons::edit, QStringLiteral("تعديل المورد"));
+      edit.onActivate = [this, entry] { hub().openSupplierModal(entry); };
+      row.actions.push_back(std::move(edit));
+      if (supplier.isActive) {
+        ListPart stop = ListPart::button(QStringLiteral("deactivate-supplier-"), AppIcons::close, QStringLiteral("إيقاف المورد"));
+        stop.color = AppColors::danger;
+        stop.onActivate = [this, id = supplier.id, name = supplier.name] { confirmDeactivate(id, name); };
+        row.actions.push_back(std::move(stop));
       }
     }
+    if (expanded && selected == supplier.id) {
+      ListPart marker = ListPart::button(QStringLiteral("supplier-selected-"), AppIcons::chevronRight, QString());
+      marker.inert = true;
+      row.actions.push_back(std::move(marker));
+    }
     const QString id = supplier.id;
-    auto* row = new DenseRow(
-        {.title = supplier.name,
-         .subtitle = purchasingFacts(subtitle),
-         .statusColor = supplier.isActive ? purchasingOwedColor(balance) : AppColors::outline,
-         .trailing = purchasingTrailingFigures(purchasingMoney(balance),
-                                               balance > 0 ? AppColors::warning : AppColors::textPrimary),
-         .action = actions,
-         .titleWidth = hub().rowTitleWidth(),
-         // A long contact line wraps, under the name where the row is narrow, never cutting the phone.
-         .subtitleMaxLines = 2,
-         .onTap = rowTap(
-             expanded, [this, id] { hub().selectSupplier(id); }, [this, id] { hub().openSupplierFullScreen(id); }),
-         .keepSubtitleWhole = true});
-    row->setObjectName(QStringLiteral("supplier-row-") + supplier.id);
-    rows.append(row);
+    row.title = supplier.name;
+    row.titleKey = QStringLiteral("supplier-name-");
+    row.subtitle = purchasingFacts(subtitle);
+    row.subtitleKey = QStringLiteral("supplier-facts-");
+    row.statusColor = supplier.isActive ? purchasingOwedColor(balance) : AppColors::outline;
+    row.trailing = purchasingTrailingFigureParts(QStringLiteral("supplier-balance-"), purchasingMoney(balance),
+                                                 balance > 0 ? AppColors::warning : AppColors::textPrimary);
+    row.titleWidth = hub().rowTitleWidth();
+    // A long contact line wraps, under the name where the row is narrow, never cutting the phone.
+    row.subtitleMaxLines = 2;
+    row.subtitlePlacement = DenseListRow::Subtitle::keepWhole;
+    row.tappable = true;
+    row.onTap = rowTap(
+        expanded, [this, id] { hub().selectSupplier(id); }, [this, id] { hub().openSupplierFullScreen(id); });
+    rows.push_back(std::move(row));
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("supplier-rows"));
   return panel;
 }
 

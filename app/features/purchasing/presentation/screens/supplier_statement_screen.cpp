@@ -9,6 +9,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/stat_strip.h"
@@ -225,7 +226,8 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
                                    nullptr, DenseListPanel::Sizing::fill, parent);
   panel->setObjectName(QStringLiteral("statement-entries"));
   panel->setEmptyState(new EmptyState(AppIcons::history, QStringLiteral("لا توجد حركات مسجلة لهذا المورد")));
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
+  rows.reserve(statement.entries.size());
   for (const SupplierStatementEntry& entry : statement.entries) {
     const bool receipt = entry.kind == SupplierStatementEntryKind::receipt;
     QString title = QStringLiteral("استلام بضاعة");
@@ -240,18 +242,24 @@ QWidget* SupplierStatementPane::buildEntriesPanel(QWidget* parent) {
     const QString amount = purchasingIsolated((receipt ? QStringLiteral("+") : QStringLiteral("-")) +
                                               formatMoney(Money::fromPiastres(entry.amountPiastres))) +
                            QStringLiteral(" ج.م");
-    auto* row = new DenseRow({.title = title,
-                              .subtitle = purchasingFacts(facts),
-                              .statusColor = tone,
-                              .trailing = purchasingTrailingFigures(
-                                  amount, tone, QStringLiteral("الرصيد: ") + purchasingMoney(entry.runningBalancePiastres)),
-                              .titleWidth = 170,
-                              .subtitleMaxLines = 2,
-                              .keepSubtitleWhole = true});
-    row->setObjectName(QStringLiteral("statement-entry-") + entry.id);
-    rows.append(row);
+    DenseListRow row;
+    row.id = entry.id;
+    row.key = QStringLiteral("statement-entry-");
+    row.title = title;
+    row.titleKey = QStringLiteral("statement-entry-title-");
+    row.subtitle = purchasingFacts(facts);
+    row.subtitleKey = QStringLiteral("statement-entry-facts-");
+    row.subtitlePlacement = DenseListRow::Subtitle::keepWhole;
+    row.statusColor = tone;
+    row.trailing = purchasingTrailingFigureParts(QStringLiteral("statement-entry-amount-"), amount, tone,
+                                                 QStringLiteral("الرصيد: ") + purchasingMoney(entry.runningBalancePiastres));
+    row.titleWidth = 170;
+    row.subtitleMaxLines = 2;
+    rows.push_back(std::move(row));
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("statement-entry-rows"));
   return panel;
 }
 

@@ -109,6 +109,22 @@ QWidget* purchasingTrailingFigures(const QString& first, const QColor& firstColo
   return box;
 }
 
+std::vector<ListPart> purchasingTrailingFigureParts(const QString& key, const QString& first, const QColor& firstColor,
+                                                   const QString& second) {
+  std::vector<ListPart> parts;
+  ListPart top = ListPart::label(
+      key, first,
+      AppTextStyles::bodyStrong().withColor(firstColor.isValid() ? firstColor : AppColors::textPrimary).withTabularFigures());
+  top.alignment = Qt::AlignTrailing;
+  parts.push_back(std::move(top));
+  if (!second.isEmpty()) {
+    ListPart bottom = ListPart::label(key + QStringLiteral("second-"), second, AppTextStyles::captionMuted().withTabularFigures());
+    bottom.alignment = Qt::AlignTrailing;
+    parts.push_back(std::move(bottom));
+  }
+  return parts;
+}
+
 PurchasingFocusMemo PurchasingFocusMemo::capture(const QWidget* screen) {
   PurchasingFocusMemo memo;
   QWidget* focused = QApplication::focusWidget();

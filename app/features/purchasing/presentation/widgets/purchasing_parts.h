@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/domain/entities/purchase_invoice.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -47,6 +49,11 @@ enum class PurchasingValue { text, figure };
 // figures, and `second` small and grey (none when empty).
 [[nodiscard]] QWidget* purchasingTrailingFigures(const QString& first, const QColor& firstColor,
                                                  const QString& second = {}, QWidget* parent = nullptr);
+
+// The same two lines as the trailing pieces of a painted list row, keyed `key` and `key` + "second-"
+// (less the row's id).
+[[nodiscard]] std::vector<ListPart> purchasingTrailingFigureParts(const QString& key, const QString& first,
+                                                                  const QColor& firstColor, const QString& second = {});
 
 // The keyed field that has the focus inside `screen`, and its cursor, so that a screen drawn anew
 // gives the focus back to the field of the same key (typing into a search or barcode field goes

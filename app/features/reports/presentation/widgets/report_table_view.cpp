@@ -241,10 +241,7 @@ void ReportTableView::measure() const {
   widthBounds_.assign(static_cast<size_t>(n) * k, 0.f);
   naturalWidths_.assign(static_cast<size_t>(n) * k, -2.f);
   if (k == 0) return;
-  // Shaping joins Arabic letters into forms no wider than their own, so a text is no wider than the
-  // sum of its characters' advances; a tenth more covers kerning. Surrogate pairs get no bound.
-  const QFontMetricsF metrics(cellStyle().font());
-  QHash<char16_t, qreal> advances;
+  TextWidthBound bounds(cellStyle().font());
   for (int r = 0; r < n; ++r) {
     for (size_t i = 0; i < k; ++i) {
       const QString shown = text(r, multiLineColumns_[i]);
@@ -253,17 +250,7 @@ void ReportTableView::measure() const {
         bound = -1.f;
         continue;
       }
-      qreal sum = 0;
-      for (const QChar c : isolateSignedNumbers(shown)) {
-        if (c.isSurrogate()) {
-          sum = std::numeric_limits<qreal>::infinity();
-          break;
-        }
-        auto advance = advances.constFind(c.unicode());
-        if (advance == advances.cend()) advance = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-        sum += *advance;
-      }
-      bound = static_cast<float>(sum * 1.1 + 2);
+      bound = static_cast<float>(bounds.of(isolateSignedNumbers(shown)));
     }
   }
 }
@@ -389,26 +376,9 @@ void ReportTableView::paintCell(QPainter& painter, const QFont& font, const Text
   const int lines = lineCount(row, column, box.width());
   const int limit = row < 0 ? 1 : lineLimits_[static_cast<size_t>(column)];
   const std::vector<Line> laid = layoutLines(shown, font, box.width(), lines == 1 ? 1 : limit, nullptr);
-  const QFontMetricsF fm(font);
-  const qreal lineHeight = style.lineHeightPixels();
-  qreal y = box.y() + qMax<qreal>(0, (box.height() - lineHeight * static_cast<qreal>(laid.size())) / 2);
   const Qt::Alignment side =
       sideOf(row < 0 ? headingAlignments_[static_cast<size_t>(column)] : alignments_[static_cast<size_t>(column)]);
-  const QTextOption option = rightToLeftOption(QTextOption::NoWrap);
-  for (const Line& line : laid) {
-    QTextLayout layout(line.text, font);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const qreal lineWidth = fm.horizontalAdvance(line.text, option);
-    QTextLine tl = layout.createLine();
-    if (tl.isValid()) tl.setLineWidth(lineWidth + 0.5);
-    layout.endLayout();
-    qreal x = box.x();
-    if (side == Qt::AlignRight) x = box.x() + box.width() - lineWidth - 0.5;
-    else if (side == Qt::AlignHCenter) x = box.x() + (box.width() - lineWidth) / 2;
-    layout.draw(&painter, QPointF(x, y + (lineHeight - fm.height()) / 2));
-    y += lineHeight;
-  }
+  drawTextLines(painter, laid, font, QRectF(box), side, style.lineHeightPixels(), Qt::RightToLeft);
 }
 
 void ReportTableView::paintEvent(QPaintEvent* event) {

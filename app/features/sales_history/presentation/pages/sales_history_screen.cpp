@@ -9,6 +9,7 @@
 #include "core/widgets/day_calendar.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/retail_shell.h"
@@ -23,8 +24,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -32,6 +36,49 @@ namespace {
 
 constexpr int kCompactWidth = 600;
 constexpr int kFilterWidth = 185;
+constexpr double kUpperShare = 0.65;
+
+// The block above the list: as tall as its content up to its share of the screen's height, and
+// it scrolls past that, so the list below always keeps the rest.
+class UpperBlock : public QScrollArea {
+ public:
+  explicit UpperBlock(QWidget* content) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    content->installEventFilter(this);
+  }
+
+  void setShareOf(int height) {
+    const int cap = std::max(0, int(height * kUpperShare));
+    if (cap == maximumHeight()) return;
+    setMaximumHeight(cap);
+    updateGeometry();
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const QWidget* content = widget();
+    const int width = viewport()->width();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return {content->sizeHint().width(), std::min(height, maximumHeight())};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 48)}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    const int before = event->oldSize().width();
+    QScrollArea::resizeEvent(event);
+    if (before != event->size().width()) updateGeometry();
+  }
+};
 
 StatusBadge* returnBadge(SaleReturnStatus status) {
   auto* badge = status == SaleReturnStatus::partial ? new StatusBadge(QStringLiteral("مرتجع جزئي"), StatusTone::warning)
@@ -237,7 +284,6 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   period_->setObjectName(QStringLiteral("history-period"));
   upperLayout->addWidget(period_);
 
-  auto* filters = new FlowLayout(nullptr, 8);
   auto makeFilter = [&](const QString& label, const char* key) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -246,9 +292,8 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
     column->addWidget(new AppText(label, AppTextStyles::label()));
     auto* combo = new QComboBox;
     combo->setObjectName(QString::fromLatin1(key));
-    combo->setFixedWidth(kFilterWidth);
     column->addWidget(combo);
-    filters->addWidget(box);
+    filterBoxes_ << box;
     return combo;
   };
   kindFilter_ = makeFilter(QStringLiteral("نوع العملية"), "history-filter-kind");
@@ -258,10 +303,9 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   auto* clear = new AppButton(QStringLiteral("مسح الفلاتر"), ButtonKind::text);
   clear->setObjectName(QStringLiteral("history-clear-filters"));
   clear->setOnPressed([this] { (void)cubit_->setFilters({}); });
-  filters->addWidget(clear);
-  auto* filterRow = new QWidget;
-  filterRow->setLayout(filters);
-  upperLayout->addWidget(filterRow);
+  clearFilters_ = clear;
+  filterRow_ = new QWidget;
+  upperLayout->addWidget(filterRow_);
 
   auto onFilter = [this](QComboBox* combo, auto apply) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, apply](int) {
@@ -287,15 +331,54 @@ SalesHistoryScreen::SalesHistoryScreen(std::shared_ptr<SalesHistoryCubit> cubit,
   lookupFailure_->setObjectName(QStringLiteral("history-lookup-failed"));
   upperLayout->addWidget(lookupFailure_);
 
-  root->addWidget(upper, 0);
+  upper_ = new UpperBlock(upper);
+  upper_->setObjectName(QStringLiteral("history-upper"));
+  root->addWidget(upper_, 0);
 
+  eventsModel_ = new DenseListModel(this);
   list_ = new QWidget;
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   root->addWidget(list_, 1);
 
   follow(cubit_);
+  switchByWidth({kCompactWidth});
   start([this] { (void)cubit_->load(userId_); });
+}
+
+void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {
+  AppScreen::resizeEvent(event);
+  static_cast<UpperBlock*>(upper_)->setShareOf(height());
+}
+
+// Compact: the four lists in two rows of two filling the width, the button below; otherwise one
+// wrapping row of lists of one width.
+void SalesHistoryScreen::placeFilters(bool compact) {
+  if (filtersCompact_ == compact) return;
+  filtersCompact_ = compact;
+  delete filterRow_->layout();
+  if (compact) {
+    auto* grid = new QGridLayout(filterRow_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    for (int i = 0; i < filterBoxes_.size(); ++i) {
+      QComboBox* combo = filterBoxes_[i]->findChild<QComboBox*>();
+      combo->setMinimumWidth(0);
+      combo->setMaximumWidth(QWIDGETSIZE_MAX);
+      grid->addWidget(filterBoxes_[i], i / 2, i % 2);
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(clearFilters_, 2, 0, 1, 2, Qt::AlignLeading);
+  } else {
+    auto* flow = new FlowLayout(filterRow_, 8);
+    for (QWidget* box : filterBoxes_) {
+      box->findChild<QComboBox*>()->setFixedWidth(kFilterWidth);
+      flow->addWidget(box);
+    }
+    flow->addWidget(clearFilters_);
+  }
 }
 
 bool SalesHistoryScreen::compact() const { return width() < kCompactWidth || (window() && window()->width() < kCompactWidth); }
@@ -308,6 +391,7 @@ void SalesHistoryScreen::render() {
     presetButtons_[i]->setProperty("selected", presets[i] == s.preset);
   }
   period_->setText(QStringLiteral("الفترة: ") + historyDate(s.range.start) + QStringLiteral(" — ") + historyDate(s.range.end));
+  placeFilters(compact());
   renderFilters();
 
   clearLayout(totalsLayout_);
@@ -345,7 +429,14 @@ void SalesHistoryScreen::renderFilters() {
 
 void SalesHistoryScreen::renderList() {
   const SalesHistoryState& s = cubit_->state();
-  clearLayout(listLayout_);
+  const bool showsEvents = !s.isLoading && !s.failure && s.page;
+  const QString title = showsEvents ? QStringLiteral("العمليات · ") + formatNumber(double(s.page->events().size())) : QString();
+  // The panel stays while its title does: a new page, the names arriving or a width step only
+  // give its model new rows.
+  if (!showsEvents || !eventsPanel_ || title != eventsTitle_) {
+    clearLayout(listLayout_);
+    eventsPanel_ = nullptr;
+  }
   if (s.isLoading) {
     listLayout_->addWidget(new LoadingIndicator(QStringLiteral("جارٍ تحميل سجل المبيعات…")));
     return;
@@ -360,33 +451,45 @@ void SalesHistoryScreen::renderList() {
     return;
   }
   if (!s.page) return;
+  shownPage_ = *s.page;
   const bool narrow = width() < kCompactWidth;
-  auto* panel = new DenseListPanel(QStringLiteral("العمليات · ") + formatNumber(double(s.page->events().size())));
+  eventsModel_->setSource(static_cast<int>(shownPage_.events().size()), [this, narrow](int i) {
+    return eventRow(shownPage_.events()[static_cast<size_t>(i)], narrow);
+  });
+  if (eventsPanel_) return;
+  eventsTitle_ = title;
+  auto* panel = new DenseListPanel(title);
   panel->setObjectName(QStringLiteral("history-events"));
   panel->setEmptyState(new EmptyState(AppIcon{0xe889}, QStringLiteral("لا توجد عمليات في الفترة والفلاتر المحددة")));
-  QList<QWidget*> rows;
-  for (const MoneyEvent& event : s.page->events()) {
-    auto* trailing = new QWidget;
-    auto* column = new QVBoxLayout(trailing);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    const QString amount = historyMoney(event.amount);
-    column->addWidget(new LtrText(amount, AppTextStyles::bodyStrong().withTabularFigures()), 0, Qt::AlignLeading);
-    if (const std::optional<SaleReturnStatus> status = statusOf(*s.page, event.id)) column->addWidget(returnBadge(*status));
-    DenseRowOptions options;
-    options.title = historyKind(event.kind);
-    options.subtitle = subtitleOf(event, display_);
-    options.subtitleMaxLines = narrow ? 4 : 2;
-    options.titleWidth = narrow ? 110 : 160;
-    options.trailing = trailing;
-    const QString id = event.id;
-    options.onTap = [this, id] { openDetail(id); };
-    auto* row = new DenseRow(options);
-    row->setObjectName(QStringLiteral("history-row:") + event.id);
-    rows << row;
-  }
-  panel->setRows(rows);
+  panel->setModel(eventsModel_)->setObjectName(QStringLiteral("history-event-rows"));
   listLayout_->addWidget(panel);
+  eventsPanel_ = panel;
+}
+
+DenseListRow SalesHistoryScreen::eventRow(const MoneyEvent& event, bool narrow) {
+  DenseListRow row;
+  row.id = event.id;
+  row.key = QStringLiteral("history-row:");
+  row.title = historyKind(event.kind);
+  row.titleKey = QStringLiteral("history-kind:");
+  row.subtitle = subtitleOf(event, display_);
+  row.subtitleKey = QStringLiteral("history-subtitle:");
+  row.subtitleMaxLines = narrow ? 4 : 2;
+  row.titleWidth = narrow ? 110 : 160;
+  ListPart amount = ListPart::figure(QStringLiteral("history-amount:"), historyMoney(event.amount),
+                                     AppTextStyles::bodyStrong().withTabularFigures());
+  row.trailing.push_back(std::move(amount));
+  if (const std::optional<SaleReturnStatus> status = statusOf(shownPage_, event.id)) {
+    row.trailing.push_back(status == SaleReturnStatus::partial
+                               ? ListPart::badge(QStringLiteral("history-return-badge:"), QStringLiteral("مرتجع جزئي"),
+                                                 StatusTone::warning)
+                               : ListPart::badge(QStringLiteral("history-return-badge:"), QStringLiteral("مرتجع بالكامل"),
+                                                 StatusTone::neutral));
+  }
+  row.trailingSpacing = 2;
+  row.tappable = true;
+  row.onTap = [this, id = event.id] { openDetail(id); };
+  return row;
 }
 
 void SalesHistoryScreen::lookUpPage() {

@@ -5,6 +5,7 @@
 #include "features/sales_history/data/sales_history_display_data.h"
 
 #include <QFuture>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,10 @@ namespace orvanta {
 
 class AppButton;
 class AppText;
+class DenseListModel;
+class DenseListPanel;
 class SalesHistoryCubit;
+struct DenseListRow;
 
 // The names and item lines of a list of events, read off the screen's thread.
 using SalesHistoryLookup = std::function<QFuture<SalesHistoryDisplayData>(std::vector<MoneyEvent>)>;
@@ -34,10 +38,15 @@ class SalesHistoryScreen : public AppScreen {
 
   [[nodiscard]] const SalesHistoryDisplayData& displayData() const { return display_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void render() override;
+  void placeFilters(bool compact);
   void renderFilters();
   void renderList();
+  [[nodiscard]] DenseListRow eventRow(const MoneyEvent& event, bool narrow);
   void lookUpPage();
   void openDetail(const QString& eventId);
   void pickCustomRange();
@@ -56,11 +65,20 @@ class SalesHistoryScreen : public AppScreen {
   QComboBox* methodFilter_ = nullptr;
   QComboBox* employeeFilter_ = nullptr;
   QComboBox* customerFilter_ = nullptr;
+  QList<QWidget*> filterBoxes_;
+  AppButton* clearFilters_ = nullptr;
+  QWidget* filterRow_ = nullptr;
+  std::optional<bool> filtersCompact_;
+  QWidget* upper_ = nullptr;
   QWidget* totals_ = nullptr;
   QVBoxLayout* totalsLayout_ = nullptr;
   AppText* lookupFailure_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* list_ = nullptr;
+  DenseListModel* eventsModel_ = nullptr;
+  QPointer<DenseListPanel> eventsPanel_;
+  QString eventsTitle_;
+  MoneyEventPage shownPage_;
 };
 
 // The period picker of the history: two calendars (first and last day) from 2000 to 2100. The

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/widgets/dense_list_view.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace orvanta::testing {
+
+// What a test found by key under `root` when the rows were widgets, now in the kit's painted
+// lists: the piece keyed `key` (a row's, a text's, a badge's, a button's key with the row's id) in
+// a shown list, its rect mapped to `root`.
+struct ListPartFound {
+  DenseListView* view = nullptr;
+  DenseListView::PartHit hit;
+  QRect rectInRoot;
+};
+
+inline std::optional<ListPartFound> listPart(QWidget* root, const QString& key) {
+  for (DenseListView* view : root->findChildren<DenseListView*>()) {
+    if (!view->isVisible()) continue;
+    if (std::optional<DenseListView::PartHit> hit = view->findPart(key)) {
+      return ListPartFound{view, *hit, QRect(view->viewport()->mapTo(root, hit->rect.topLeft()), hit->rect.size())};
+    }
+  }
+  return std::nullopt;
+}
+
+// Clicks the piece keyed `key` as the pointer would; false when no shown list holds it.
+inline bool clickListPart(QWidget* root, const QString& key) {
+  const std::optional<ListPartFound> found = listPart(root, key);
+  return found && found->view->clickPart(key);
+}
+
+}  // namespace orvanta::testing
