@@ -241,6 +241,8 @@ TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences)
   EXPECT_EQ((*line)["noRecoveryPoint"], false);
   EXPECT_TRUE((*line)["code"].is_null());
   EXPECT_FALSE(QFileInfo::exists(layout_.preferenceSnapshot(marker.id)));
+  // The replaced file goes once the restored one passed its checks: the pre-restore archive stays.
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
 }
 
 TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) {
@@ -260,6 +262,11 @@ TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) 
   const auto line = parseJson(logLines(layout_).last());
   EXPECT_EQ((*line)["outcome"], "failed");
   EXPECT_EQ((*line)["code"], "ROW_COUNT_MISMATCH");
+  // The old file is live again; an aside of a restore that did not commit is never removed.
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
+  touch(A(marker));
+  EXPECT_EQ(removeCommittedAsideFiles(layout_), 0);
+  EXPECT_TRUE(QFileInfo::exists(A(marker)));
 }
 
 TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
@@ -278,6 +285,10 @@ TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   EXPECT_EQ(again.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
   EXPECT_EQ(logLines(layout_).size(), 1);
   EXPECT_FALSE(QFileInfo::exists(F(marker)));
+  // The replaced file the failed clean-up left goes at the next start's sweep.
+  EXPECT_TRUE(QFileInfo::exists(A(marker)));
+  EXPECT_EQ(removeCommittedAsideFiles(layout_), 1);
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
 }
 
 TEST_F(StartupRestoreTest, ARecoveryArchiveThatCannotBeWrittenLeavesTheLiveFile) {
