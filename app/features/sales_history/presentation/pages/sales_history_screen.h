@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
+class QTimer;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -21,6 +24,15 @@ class SalesHistoryCubit;
 
 // The names and item lines of a list of events, read off the screen's thread.
 using SalesHistoryLookup = std::function<QFuture<SalesHistoryDisplayData>(std::vector<MoneyEvent>)>;
+
+using SalesHistoryChoices = std::vector<std::pair<QString, QString>>;  // id, name
+
+// Where the employee and customer filters get their names, apart from the page: the employees
+// once, the customers as the customer filter's text is typed.
+struct SalesHistoryFilterSources {
+  std::function<QFuture<SalesHistoryChoices>()> employees;
+  std::function<QFuture<SalesHistoryChoices>(QString typed)> customers;
+};
 
 // The money events of a chosen period with their totals, filters and return badges; a row opens
 // the detail dialog. Read-only. Renders the state holder's state; the display lookup runs after
@@ -34,11 +46,18 @@ class SalesHistoryScreen : public AppScreen {
 
   [[nodiscard]] const SalesHistoryDisplayData& displayData() const { return display_; }
 
+  // Loads the employee filter's names and the customer filter's first names at once; the
+  // customer filter is searched as typed from then on.
+  void setFilterSources(SalesHistoryFilterSources sources);
+
  private:
   void render() override;
   void renderFilters();
   void renderList();
   void lookUpPage();
+  void searchCustomers(const QString& typed);
+  [[nodiscard]] static SalesHistoryChoices withSelected(SalesHistoryChoices choices, const std::optional<QString>& selected,
+                                                        const QHash<QString, QString>& pageNames, const QString& missingName);
   void openDetail(const QString& eventId);
   void pickCustomRange();
   [[nodiscard]] bool compact() const;
@@ -49,6 +68,11 @@ class SalesHistoryScreen : public AppScreen {
   SalesHistoryDisplayData display_;
   bool lookupFailed_ = false;
   std::optional<std::vector<MoneyEvent>> lookedUp_;
+  SalesHistoryFilterSources filterSources_;
+  SalesHistoryChoices employeeChoices_;
+  SalesHistoryChoices customerChoices_;
+  QString customerTyped_;
+  QTimer* customerSearchDelay_ = nullptr;
 
   QList<AppButton*> presetButtons_;
   AppText* period_ = nullptr;
