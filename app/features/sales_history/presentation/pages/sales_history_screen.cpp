@@ -353,7 +353,12 @@ void SalesHistoryScreen::renderFilters() {
   const QString typed = customerFilter_->currentText();
   const bool typing = customerFilter_->lineEdit() && customerFilter_->lineEdit()->hasFocus();
   fillFilter(customerFilter_, withSelected(customerChoices_, f.customerId, display_.customers, display_.customer(f.customerId)), f.customerId);
-  if (typing) customerFilter_->setEditText(typed);
+  // "الكل" is the field's placeholder, so typing starts a search instead of adding to it.
+  if (typing) {
+    customerFilter_->setEditText(typed);
+  } else if (customerFilter_->currentIndex() <= 0) {
+    customerFilter_->setEditText(QString());
+  }
 }
 
 SalesHistoryChoices SalesHistoryScreen::withSelected(SalesHistoryChoices choices, const std::optional<QString>& selected,
@@ -381,7 +386,7 @@ void SalesHistoryScreen::setFilterSources(SalesHistoryFilterSources sources) {
   if (filterSources_.customers) {
     customerFilter_->setEditable(true);
     customerFilter_->setInsertPolicy(QComboBox::NoInsert);
-    customerFilter_->lineEdit()->setPlaceholderText(QStringLiteral("ابحث باسم العميل"));
+    customerFilter_->lineEdit()->setPlaceholderText(QStringLiteral("الكل · ابحث بالاسم"));
     customerSearchDelay_ = new QTimer(this);
     customerSearchDelay_->setSingleShot(true);
     customerSearchDelay_->setInterval(200);
