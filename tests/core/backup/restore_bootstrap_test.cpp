@@ -4,6 +4,7 @@
 #include "core/backup/restore_candidate_validator.h"
 #include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_fixture.h"
+#include "core/backup/restore_progress.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/utils/ordered_json.h"
 #include "support/await_future.h"
@@ -243,6 +244,33 @@ TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences)
   EXPECT_FALSE(QFileInfo::exists(layout_.preferenceSnapshot(marker.id)));
   // The replaced file goes once the restored one passed its checks: the pre-restore archive stays.
   EXPECT_FALSE(QFileInfo::exists(A(marker)));
+}
+
+// The start window reads each stage as the restore reaches it; the pre-restore copy measures
+// its own bytes.
+TEST_F(StartupRestoreTest, TheRestoreTellsItsStagesAsItGoes) {
+  prepare();
+  auto progress = std::make_shared<RestoreProgress>();
+  auto lock = std::make_shared<BackupOperationLock>();
+  auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_,
+                                                 std::make_shared<RestoreCandidateValidator>(layout_, clock_), clock_);
+  service->setProgress(progress);
+  RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
+  bootstrap.setProgress(progress);
+  std::vector<std::pair<std::string, RestoreProgressReading>> seen;
+  bootstrap.setStepHook([&](const char* step) { seen.emplace_back(step, progress->read()); });
+  RestoreBoot boot = bootstrap.run();
+  lock->waitForIdle();
+  ASSERT_TRUE(boot.database);
+  boot.database->close();
+  const auto at = [&](const std::string& step) {
+    const auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == step; });
+    return found == seen.end() ? RestoreProgressReading{RestoreStartStage::preparing, -1.0} : found->second;
+  };
+  EXPECT_EQ(at("recovery-archive").stage, RestoreStartStage::recoveryCheck);
+  EXPECT_EQ(at("aside").stage, RestoreStartStage::swap);
+  EXPECT_EQ(at("promoted").stage, RestoreStartStage::swap);
+  EXPECT_EQ(at("checked").stage, RestoreStartStage::check);
 }
 
 TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) {
