@@ -7,8 +7,8 @@
 //
 // The file is the shared generator's lounge of BACKUP_BENCH_ROWS money rows (default 1,000,000,
 // the file of the other benchmarks, about 1.2 GiB), generated once into the scratch folder and
-// kept. The peak memory of one backup (VmHWM from just before it) is printed before the runs, the
-// figure last.
+// kept. The peak memory of one backup (VmHWM from just before it) and what stays resident after it
+// are printed before the runs, the figure last.
 
 #include "core/backup/backup_operation_lock.h"
 #include "core/backup/backup_service.h"
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "backup failed: %s\n", result.errorCode.value_or(QString()).toStdString().c_str());
       return 1;
     }
-    std::printf("one backup: archive %.1f MiB, peak memory %.1f MiB above the %.1f MiB before it\n",
+    std::printf("one backup: archive %.1f MiB, peak memory %.1f MiB above the %.1f MiB before it, %.1f MiB resident after it\n",
                 static_cast<double>(QFileInfo(*result.file).size()) / (1024 * 1024),
-                (statusKilobytes("VmHWM") - before) / 1024.0, before / 1024.0);
+                (statusKilobytes("VmHWM") - before) / 1024.0, before / 1024.0, statusKilobytes("VmRSS") / 1024.0);
     std::fflush(stdout);
   }
 

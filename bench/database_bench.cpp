@@ -1,18 +1,25 @@
 // The table layer and the worker against plain SQLite, measured in one run:
 //   - 10,000 single-row inserts in one transaction: UsersCompanion through the table layer (with
 //     its checks, on the worker) against the same INSERT prepared once on a raw sqlite3* handle;
-//   - a trivial query through AppDatabase::run against the same query called on the worker.
+//   - 4,096 trivial queries, each its own request through AppDatabase::run, against the same query
+//     sent to a connection on a plain thread of our own as a queued call answered by a promise.
 // Both insert files carry the full schema, and live in the scratch folder (memory when it can),
 // so what differs is the code path, not the disk's flush times.
 
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/users_table.h"
 #include "core/utils/logger.h"
 #include "ratio_runner.h"
 
 #include <sqlite3.h>
 
+#include <memory>
+
 #include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -98,11 +105,43 @@ struct Queries {
       benchmark::DoNotOptimize(db->run([](AppDatabase& d) { return d.select("SELECT 1").size(); }).result());
     }
   }
-  // The same queries called directly on the worker thread, inside one request.
-  void direct() {
-    db->run([](AppDatabase& d) {
-        for (int i = 0; i < kQueries; ++i) benchmark::DoNotOptimize(d.select("SELECT 1"));
-      }).waitForFinished();
+};
+
+// The floor of a request's round trip: the same query on a connection that a plain thread of our
+// own opened, each one a queued call to that thread answered through a promise and waited for.
+struct QueuedRoundTrip {
+  QTemporaryDir dir{scratchTemplate()};
+  QThread thread;
+  QObject* context = new QObject;
+  std::unique_ptr<SqliteConnection> connection;
+
+  QueuedRoundTrip() {
+    context->moveToThread(&thread);
+    thread.start();
+    const QString file = dir.filePath(QStringLiteral("plain.db"));
+    QMetaObject::invokeMethod(context, [this, file] { connection = std::make_unique<SqliteConnection>(file); },
+                              Qt::BlockingQueuedConnection);
+  }
+  ~QueuedRoundTrip() {
+    QMetaObject::invokeMethod(context, [this] {
+      connection.reset();
+      delete context;
+    }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+  }
+
+  void operator()() {
+    for (int i = 0; i < kQueries; ++i) {
+      auto promise = std::make_shared<QPromise<size_t>>();
+      QFuture<size_t> answer = promise->future();
+      promise->start();
+      QMetaObject::invokeMethod(context, [this, promise] {
+        promise->addResult(connection->select("SELECT 1").size());
+        promise->finish();
+      }, Qt::QueuedConnection);
+      benchmark::DoNotOptimize(answer.result());
+    }
   }
 };
 
@@ -121,9 +160,11 @@ int main(int argc, char** argv) {
       // All computation on both sides (the files are in memory where it can): process CPU time,
       // so the time other programs take the processor away falls on neither side.
       RatioOptions{.clock = RatioClock::processCpu, .target = 1.3});
-  registerRatio("worker / direct (trivial query)", [] {
+  // Both sides wait for another thread to wake: the wall clock.
+  registerRatio("worker / queued call to a plain thread and back (trivial query)", [] {
     auto q = std::make_shared<Queries>();
-    return RatioSides{[q] { q->throughWorker(); }, [q] { q->direct(); }};
-  });
+    auto plain = std::make_shared<QueuedRoundTrip>();
+    return RatioSides{[q] { q->throughWorker(); }, [plain] { (*plain)(); }};
+  }, RatioOptions{.target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

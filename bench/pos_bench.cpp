@@ -196,8 +196,8 @@ void handWrittenSale() {
       .waitForFinished();
 }
 
-// The display lookup's values by the C API into plain maps: every user's and customer's name,
-// the sessions' labels, the item lines and the membership discount lines, texts in UTF-8.
+// The display lookup's values by the C API into plain maps: the names of the users and customers
+// the events name, the sessions' labels, the item lines and the membership discount lines, texts in UTF-8.
 struct HandDisplay {
   std::unordered_map<std::string, std::string> employees;
   std::unordered_map<std::string, std::string> customers;
@@ -276,11 +276,14 @@ struct DiscountSax : nlohmann::json_sax<nlohmann::json> {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 };
 
-HandDisplay handDisplay(sqlite3* db, const std::vector<QString>& sessions, const std::vector<QString>& eventRows) {
+HandDisplay handDisplay(sqlite3* db, const std::vector<QString>& sessions, const std::vector<QString>& eventRows,
+                        const std::vector<QString>& employees, const std::vector<QString>& customers) {
   HandDisplay out;
-  eachRow(db, "SELECT id, username FROM users", nullptr,
+  const std::string employeeSet = ledger::idSet(employees).toText().toStdString();
+  eachRow(db, "SELECT id, username FROM users WHERE id IN (SELECT value FROM json_each(?))", &employeeSet,
           [&](sqlite3_stmt* st) { out.employees.emplace(columnText(st, 0), columnText(st, 1)); });
-  eachRow(db, "SELECT id, name FROM customers", nullptr,
+  const std::string customerSet = ledger::idSet(customers).toText().toStdString();
+  eachRow(db, "SELECT id, name FROM customers WHERE id IN (SELECT value FROM json_each(?))", &customerSet,
           [&](sqlite3_stmt* st) { out.customers.emplace(columnText(st, 0), columnText(st, 1)); });
   const std::string sessionSet = ledger::idSet(sessions).toText().toStdString();
   eachRow(db, "SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id IN "
@@ -343,8 +346,8 @@ size_t enginePage() {
 // The rows the page and its lookup need, each set in one statement by the index that finds it:
 // the day's money rows, ended sessions with their settlements, redemptions and package entries;
 // the originals, the extra sessions and the rows that return or correct a row of the set; the
-// tender parts, entries and packages of the set; then the names (every user and customer, as the
-// lookup reads them), the sessions' labels, the settlements' notes and the item lines.
+// tender parts, entries and packages of the set; then the names of the users and customers the
+// listed rows name (as the lookup reads them), the sessions' labels, the settlements' notes and the item lines.
 size_t handWrittenPage() {
   Seeded& s = Seeded::instance();
   return s.db
@@ -356,6 +359,8 @@ size_t handWrittenPage() {
         std::vector<QString> mixed;
         std::vector<QString> pointedAt;    // originals and sessions named by the rows read
         std::vector<QString> pointedSessions;
+        std::vector<QString> employees;    // the users and customers the listed events name
+        std::vector<QString> customers;
         QSet<QString> known;
         auto take = [&](const std::vector<SqlRow>& read) {
           for (const SqlRow& r : read) {
@@ -377,7 +382,11 @@ size_t handWrittenPage() {
           const std::vector<SqlRow> day = d.select(
               std::string(columns) + "transactions t WHERE julianday(t.created_at) BETWEEN julianday(?) AND julianday(?) "
               "AND t.is_deleted = 0", window);
-          for (const SqlRow& r : day) eventRows.push_back(r.at(0).toText());
+          for (const SqlRow& r : day) {
+            eventRows.push_back(r.at(0).toText());
+            if (!r.at(10).isNull()) employees.push_back(r.at(10).toText());
+            if (!r.at(11).isNull()) customers.push_back(r.at(11).toText());
+          }
           take(day);
           for (const SqlRow& r : d.select("SELECT * FROM sessions WHERE julianday(end_time) BETWEEN julianday(?) AND "
                                           "julianday(?) AND +status = 'completed' AND is_deleted = 0",
@@ -438,7 +447,7 @@ size_t handWrittenPage() {
           rows += d.select("SELECT id, customer_id FROM customer_packages WHERE id" + in, {ledger::idSet(packages)}).size();
         });
         // The names and lines beside the listed events, as the page shows them.
-        const HandDisplay display = handDisplay(d.connection().handle(), sessions, eventRows);
+        const HandDisplay display = handDisplay(d.connection().handle(), sessions, eventRows, employees, customers);
         rows += display.employees.size() + display.customers.size() + display.sessions.size() +
                 display.items.size() + display.memberDiscounts.size();
         return rows;
@@ -459,11 +468,15 @@ int main(int argc, char** argv) {
                           const SalesHistoryDisplayData names = SalesHistoryDisplayData::read(d, page.events());
                           std::vector<QString> sessions;
                           std::vector<QString> listed;
+                          std::vector<QString> employees;
+                          std::vector<QString> customers;
                           for (const MoneyEvent& e : page.events()) {
                             if (e.sessionId) sessions.push_back(*e.sessionId);
                             if (e.sourceType == QLatin1String("transaction")) listed.push_back(e.sourceId);
+                            if (e.employeeId) employees.push_back(*e.employeeId);
+                            if (e.customerId) customers.push_back(*e.customerId);
                           }
-                          const HandDisplay hand = handDisplay(d.connection().handle(), sessions, listed);
+                          const HandDisplay hand = handDisplay(d.connection().handle(), sessions, listed, employees, customers);
                           const auto sameMap = [](const QHash<QString, QString>& a, const std::unordered_map<std::string, std::string>& b) {
                             if (static_cast<size_t>(a.size()) != b.size()) return false;
                             for (auto it = a.cbegin(); it != a.cend(); ++it) {

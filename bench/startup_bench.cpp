@@ -5,7 +5,8 @@
 // registers before its first screen and draws the first-administrator screen's texts with
 // QPainter (the text work the screen cannot do without). Each call of a side starts its program
 // and waits until it quits after that paint; the shared runner interleaves the two sides and
-// reports the median ratio, the same-text one last.
+// reports the median ratio. A third figure starts Orvanta on a new, empty folder each time (the
+// database created, the first-administrator screen shown) against the same-text window.
 
 #include "ratio_runner.h"
 
@@ -61,11 +62,30 @@ void registerStartupRatio(const std::string& name, const QString& baseline) {
       RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
 }
 
+// A start on a folder with nothing in it yet: every call of the measured side gets a new one, so
+// each creates the database file and shows the first-administrator screen.
+void registerFreshFolderRatio(const std::string& name, const QString& baseline) {
+  registerRatio(
+      name,
+      [baseline] {
+        auto state = std::make_shared<StartupState>();
+        auto fresh = std::make_shared<int>(0);
+        return RatioSides{[state, fresh] {
+                            const QString folder = state->data.filePath(QStringLiteral("fresh-%1").arg((*fresh)++));
+                            runOnce(QStringLiteral(ORVANTA_BINARY), environmentFor(folder));
+                          },
+                          [state, baseline] { runOnce(baseline, state->environment); }};
+      },
+      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   registerStartupRatio("first usable screen / empty Qt window", QStringLiteral(EMPTY_WINDOW_BINARY));
   registerStartupRatio("first usable screen / same texts drawn by hand", QStringLiteral(SAME_TEXT_WINDOW_BINARY));
+  registerFreshFolderRatio("first-administrator screen on a new folder / same texts drawn by hand",
+                           QStringLiteral(SAME_TEXT_WINDOW_BINARY));
   return runRatioBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "core/utils/continuation_context.h"
 #include "main/orvanta_app.h"
 #include "main/orvanta_application.h"
+#include "main/restore_progress_screen.h"
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
 
@@ -46,6 +47,12 @@ void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObser
   auto report = [observer](const QString& screen) {
     if (observer) observer(screen);
   };
+  // A restore's start copies and swaps the data before anything else can show: its window says
+  // so from the start, and the screen the sequence ends on replaces it.
+  QObject::connect(sequence, &StartupSequence::restoreStarting, &window, [&window, sequence, report] {
+    show(window, new RestoreProgressScreen(sequence->restoreProgress()));
+    report(QStringLiteral("restore-progress"));
+  });
   sequence->run().then(continuationContext(&window), [&window, alive = QPointer<QObject>(&window),
                                                       report](const StartupOutcome& outcome) {
     if (!alive) return;  // the window closed while the database opened

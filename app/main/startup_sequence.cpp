@@ -3,6 +3,8 @@
 #include "core/backup/app_instance_lock.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/pending_restore_step.h"
+#include "core/backup/restore_layout.h"
+#include "core/backup/restore_progress.h"
 #include "core/config/data_folder.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
@@ -94,8 +96,9 @@ StartupGates StartupGates::standard() {
     return AppInstanceLock::acquire(folder, timeout);
   };
   gates.openPreferences = [] { return PreferencesStore::open(); };
-  gates.applyPendingRestore = [](const QString& folder, std::shared_ptr<PreferencesStore> preferences) {
-    return orvanta::applyPendingRestore(folder, std::move(preferences));
+  gates.applyPendingRestore = [](const QString& folder, std::shared_ptr<PreferencesStore> preferences,
+                                 std::shared_ptr<RestoreProgress> progress) {
+    return orvanta::applyPendingRestore(folder, std::move(preferences), std::move(progress));
   };
   gates.openDatabase = [](std::shared_ptr<AppDatabase> database, SchemaBlockedCallback onBlocked, QObject* context) {
     return openDatabaseOrBlock(std::move(database), std::move(onBlocked), context);
@@ -115,7 +118,24 @@ StartupGates StartupGates::standard() {
 }
 
 StartupSequence::StartupSequence(QStringList arguments, StartupGates gates, QObject* parent)
-    : QObject(parent), arguments_(std::move(arguments)), gates_(std::move(gates)) {}
+    : QObject(parent),
+      arguments_(std::move(arguments)),
+      gates_(std::move(gates)),
+      restoreProgress_(std::make_shared<RestoreProgress>()) {}
+
+bool StartupSequence::restorePending() const {
+  try {
+    return RestoreLayout(folder_, QStringLiteral("velmora.db")).isPendingRestore();
+  } catch (...) {
+    return false;
+  }
+}
+
+void StartupSequence::announceRestore() {
+  if (restoreAnnounced_) return;
+  restoreAnnounced_ = true;
+  emit restoreStarting();
+}
 
 QFuture<StartupOutcome> StartupSequence::run() {
   promise_.start();
@@ -145,6 +165,8 @@ QFuture<StartupOutcome> StartupSequence::run() {
     return future;
   }
 
+  // After a relaunch the window shows at once, while the old process lets go of the lock.
+  if (arguments_.contains(relaunchFlag()) && restorePending()) announceRestore();
   takeInstanceLock();
   return future;
 }
@@ -159,6 +181,12 @@ void StartupSequence::takeInstanceLock() {
         if (!alive) return;
               if (!lock) {
                 Logger::error(QStringLiteral("Another Orvanta process already holds the instance lock"));
+                if (restorePending()) {
+                  // The process that holds it is most likely the relaunch carrying out the restore.
+                  fail(QStringLiteral("Orvanta يستعيد نسخة احتياطية الآن"),
+                       QStringLiteral("الاستعادة جارية في نافذة Orvanta المفتوحة. انتظر حتى تكتمل ثم تابع العمل فيها"));
+                  return;
+                }
                 fail(QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"));
                 return;
               }
@@ -192,7 +220,8 @@ void StartupSequence::openPreferences() {
 void StartupSequence::applyPendingRestore() {
   static const QString kRollbackFailed =
       QStringLiteral("فشلت الاستعادة وتعذّر الرجوع للنسخة السابقة. لا تتابع العمل — تواصل مع الدعم");
-  guarded<RestoreBoot>([&] { return gates_.applyPendingRestore(folder_, preferences_); })
+  if (restorePending()) announceRestore();
+  guarded<RestoreBoot>([&] { return gates_.applyPendingRestore(folder_, preferences_, restoreProgress_); })
       .then(continuationContext(this), [this, alive = QPointer<QObject>(this)](RestoreBoot boot) {
         if (!alive) return;
               if (boot.hardStop) {

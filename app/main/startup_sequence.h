@@ -22,6 +22,7 @@ namespace orvanta {
 class AppDatabase;
 class AppInstanceLock;
 class PreferencesStore;
+class RestoreProgress;
 struct CoreDependencies;
 
 // Start-up ended on a dead-end failure screen.
@@ -56,7 +57,8 @@ struct StartupGates {
   std::function<QFuture<std::shared_ptr<AppInstanceLock>>(const QString& folder, std::chrono::milliseconds timeout)>
       acquireInstanceLock;
   std::function<QFuture<std::shared_ptr<PreferencesStore>>()> openPreferences;
-  std::function<QFuture<RestoreBoot>(const QString& folder, std::shared_ptr<PreferencesStore> preferences)>
+  std::function<QFuture<RestoreBoot>(const QString& folder, std::shared_ptr<PreferencesStore> preferences,
+                                     std::shared_ptr<RestoreProgress> progress)>
       applyPendingRestore;
   std::function<QFuture<std::shared_ptr<AppDatabase>>(std::shared_ptr<AppDatabase> database,
                                                       SchemaBlockedCallback onBlocked, QObject* context)>
@@ -84,6 +86,14 @@ class StartupSequence : public QObject {
   // Starts the sequence; the future finishes with the screen it ended on.
   QFuture<StartupOutcome> run();
 
+  // How far a pending restore has come; written off this thread while the restore runs.
+  [[nodiscard]] std::shared_ptr<const RestoreProgress> restoreProgress() const { return restoreProgress_; }
+
+ signals:
+  // A restore is pending and its start is about to run (at once after a relaunch, else once the
+  // instance lock is held): the window shows its progress until the sequence ends.
+  void restoreStarting();
+
  private:
   void takeInstanceLock();
   void openPreferences();
@@ -93,6 +103,8 @@ class StartupSequence : public QObject {
   void expireDuePackages();
   void finish(StartupOutcome outcome);
   void fail(const QString& title, const QString& message);
+  [[nodiscard]] bool restorePending() const;
+  void announceRestore();
 
   QStringList arguments_;
   StartupGates gates_;
@@ -104,6 +116,8 @@ class StartupSequence : public QObject {
   std::shared_ptr<PreferencesStore> preferences_;
   std::shared_ptr<AppDatabase> database_;
   std::optional<std::pair<int, int>> blockedVersions_;
+  std::shared_ptr<RestoreProgress> restoreProgress_;
+  bool restoreAnnounced_ = false;
 };
 
 // Why the database would not open, in Arabic, for the start-up failure screen; the engine's

@@ -1,4 +1,6 @@
 #include "core/backup/app_instance_lock.h"
+#include "core/backup/restore_layout.h"
+#include "core/backup/restore_progress.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
 #include "core/database/database_gate.h"
@@ -43,6 +45,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A pending-restore marker; what it holds does not matter to the sequence.
+void writeMarker(const QString& folder) {
+  const RestoreLayout layout(folder);
+  ASSERT_TRUE(QDir().mkpath(layout.restoreDirectory()));
+  QFile marker(layout.markerFile());
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write("{}");
+}
+
 // Real gates over a temporary data folder, each recording that it ran; a test breaks one.
 class StartupSequenceTest : public ::testing::Test {
  protected:
@@ -70,9 +81,10 @@ class StartupSequenceTest : public ::testing::Test {
       ran_ << "preferences";
       return QtFuture::makeReadyFuture(std::make_shared<PreferencesStore>(preferences_));
     };
-    gates_.applyPendingRestore = [this, real](const QString& folder, std::shared_ptr<PreferencesStore> store) {
+    gates_.applyPendingRestore = [this, real](const QString& folder, std::shared_ptr<PreferencesStore> store,
+                                              std::shared_ptr<RestoreProgress> progress) {
       ran_ << "restore";
-      return real.applyPendingRestore(folder, std::move(store));
+      return real.applyPendingRestore(folder, std::move(store), std::move(progress));
     };
     gates_.openDatabase = [this, real](std::shared_ptr<AppDatabase> db, SchemaBlockedCallback blocked, QObject* ctx) {
       ran_ << "database";
@@ -216,6 +228,17 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
        },
        QStringLiteral("Orvanta يعمل بالفعل"), QStringLiteral("أغلق النسخة المفتوحة ثم أعد المحاولة"),
        QStringLiteral("lock"), QStringLiteral("Another Orvanta process already holds the instance lock")},
+      {"instance lock held while a restore is pending",
+       [](StartupGates& g, StartupSequenceTest& t) {
+         writeMarker(t.folder_->path());
+         g.acquireInstanceLock = [&t](const QString&, std::chrono::milliseconds) {
+           t.ran_ << "lock";
+           return QtFuture::makeReadyFuture(std::shared_ptr<AppInstanceLock>());
+         };
+       },
+       QStringLiteral("Orvanta يستعيد نسخة احتياطية الآن"),
+       QStringLiteral("الاستعادة جارية في نافذة Orvanta المفتوحة. انتظر حتى تكتمل ثم تابع العمل فيها"),
+       QStringLiteral("lock"), QStringLiteral("Another Orvanta process already holds the instance lock")},
       {"preferences",
        [](StartupGates& g, StartupSequenceTest& t) {
          g.openPreferences = [&t] {
@@ -228,7 +251,7 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
        QStringLiteral("The preferences store failed to initialise")},
       {"restore hard stop with its message",
        [](StartupGates& g, StartupSequenceTest& t) {
-         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>) {
+         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>, std::shared_ptr<RestoreProgress>) {
            t.ran_ << "restore";
            RestoreBoot boot;
            boot.hardStop = true;
@@ -241,7 +264,7 @@ TEST_F(StartupSequenceTest, EachFailingGateEndsOnItsOwnScreen) {
        QStringLiteral("Restore rollback failed; startup is blocked")},
       {"restore hard stop without an outcome",
        [](StartupGates& g, StartupSequenceTest& t) {
-         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>) {
+         g.applyPendingRestore = [&t](const QString&, std::shared_ptr<PreferencesStore>, std::shared_ptr<RestoreProgress>) {
            t.ran_ << "restore";
            return QtFuture::makeReadyFuture(RestoreBoot{nullptr, std::nullopt, true});
          };
@@ -346,13 +369,54 @@ TEST_F(StartupSequenceTest, TheRestoredDatabaseGoesThroughTheGateAndItsOutcomeTo
   auto restored = folder_->openDatabase();
   const RestoreOutcome outcome{RestoreOutcomeKind::succeeded, QStringLiteral("RESTORE_SUCCEEDED"),
                                QStringLiteral("تمت الاستعادة"), std::nullopt, std::nullopt};
-  gates_.applyPendingRestore = [&](const QString&, std::shared_ptr<PreferencesStore>) {
+  gates_.applyPendingRestore = [&](const QString&, std::shared_ptr<PreferencesStore>, std::shared_ptr<RestoreProgress>) {
     return QtFuture::makeReadyFuture(RestoreBoot{restored, outcome, false});
   };
   EXPECT_TRUE(std::holds_alternative<StartupReady>(run()));
   EXPECT_EQ(gateGot_, restored);
   EXPECT_EQ(ServiceRegistry::instance().get<AppDatabase>(), restored);
   EXPECT_EQ(ServiceRegistry::instance().get<RestoreOutcomeInbox>()->take(), outcome);
+}
+
+// The window shows the restore's progress before the long work begins: at once after a relaunch,
+// else as soon as the lock is held; the restore writes its stages where the window reads them.
+TEST_F(StartupSequenceTest, APendingRestoreIsAnnouncedBeforeItRunsAndReportsWhereTheWindowReads) {
+  struct Case {
+    QStringList arguments;
+    QStringList announcedAfter;  // the gates that ran before the announcement
+  };
+  for (const Case& c : {Case{{QStringLiteral("--orvanta-relaunch")}, {"folder", "edition"}},
+                        Case{{}, {"folder", "edition", "lock", "preferences"}}}) {
+    TearDown();
+    SetUp();
+    ran_.clear();
+    writeMarker(folder_->path());
+    gates_.applyPendingRestore = [this](const QString&, std::shared_ptr<PreferencesStore>, std::shared_ptr<RestoreProgress> progress) {
+      ran_ << "restore";
+      progress->enter(RestoreStartStage::check);
+      QFile::remove(RestoreLayout(folder_->path()).markerFile());
+      return QtFuture::makeReadyFuture(RestoreBoot{});
+    };
+    StartupSequence sequence(c.arguments, gates_);
+    QStringList announcedAfter;
+    int announcements = 0;
+    QObject::connect(&sequence, &StartupSequence::restoreStarting, [&] {
+      announcedAfter = ran_;
+      ++announcements;
+    });
+    EXPECT_TRUE(std::holds_alternative<StartupReady>(testing::await(sequence.run())));
+    EXPECT_EQ(announcedAfter, c.announcedAfter);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(sequence.restoreProgress()->read().stage, RestoreStartStage::check);
+  }
+  // Nothing pending: nothing is announced, a relaunch included.
+  TearDown();
+  SetUp();
+  StartupSequence sequence({QStringLiteral("--orvanta-relaunch")}, gates_);
+  bool announced = false;
+  QObject::connect(&sequence, &StartupSequence::restoreStarting, [&] { announced = true; });
+  EXPECT_TRUE(std::holds_alternative<StartupReady>(testing::await(sequence.run())));
+  EXPECT_FALSE(announced);
 }
 
 TEST_F(StartupSequenceTest, AFailingPackageExpiryIsLoggedAndStartUpGoesOn) {

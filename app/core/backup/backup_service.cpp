@@ -10,6 +10,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "core/utils/memory_release.h"
 #include "core/utils/no_replace_rename.h"
 #include "core/utils/ordered_json.h"
 
@@ -228,6 +229,10 @@ bool BackupService::removeInterruptedWork(const RestoreLayout& layout, const QSt
   static const QRegularExpression scratch(QStringLiteral("^\\.(scratch|candidate)-[A-Za-z0-9]{6}$"));
   static const QRegularExpression restoreFile(QStringLiteral("^(staged-%1\\.db|prefs-%1\\.json|promoted-%1\\.flag|pending-restore\\.%1\\.tmp)$").arg(kUuidPattern));
   static const QRegularExpression restoreFolder(QStringLiteral("^staged-media-%1$").arg(kUuidPattern));
+  // A note, preference snapshot or outcome record whose atomic replacement was killed before
+  // its rename.
+  static const QRegularExpression restoreDraft(
+      QStringLiteral("^\\.(recovery-%1\\.txt|prefs-%1\\.json|restore-outcome\\.json)\\.tmp-[A-Za-z0-9]{6}$").arg(kUuidPattern));
   static const QRegularExpression archiveDraft(QStringLiteral("^\\.orvanta-(backup|pre-restore)-[0-9]+-[0-9]{6}\\.qorb\\.tmp$"));
   bool restoreLeftovers = false;
   const QDir restore(layout.restoreDirectory());
@@ -241,6 +246,8 @@ bool BackupService::removeInterruptedWork(const RestoreLayout& layout, const QSt
         restoreLeftovers = removeLeftover(entry.filePath(), true) || restoreLeftovers;
       } else if (!isFolder && restoreFile.match(name).hasMatch()) {
         restoreLeftovers = removeLeftover(entry.filePath(), false) || restoreLeftovers;
+      } else if (!isFolder && !entry.isSymLink() && restoreDraft.match(name).hasMatch()) {
+        removeLeftover(entry.filePath(), false);
       } else if (!isFolder && name == QLatin1String(".schema-reference.db")) {
         removeLeftover(entry.filePath(), false);
       }
@@ -265,6 +272,11 @@ bool BackupService::removeInterruptedWork(const RestoreLayout& layout, const QSt
 }
 
 BackupResult BackupService::guarded(const std::function<BackupResult()>& work) const {
+  // What the archive's buffers, the decoded copy and the checks' connections freed goes back to
+  // the system once the work has ended, on every path.
+  struct ReleaseMemory {
+    ~ReleaseMemory() { releaseFreedMemory(); }
+  } release;
   try {
     return work();
   } catch (const BackupProblem& problem) {
@@ -275,6 +287,10 @@ BackupResult BackupService::guarded(const std::function<BackupResult()>& work) c
     audit_.record(AuditAction::backupFailed, OrderedJson{{"code", "BACKUP_FAILED"}});
     return BackupResult::failure(BackupProblem::backupFailed.code(), BackupProblem::backupFailed.message());
   }
+}
+
+void BackupService::enterStage(RestoreStartStage stage, int64_t totalBytes, const QString& growingFile) const {
+  if (progress_) progress_->enter(stage, totalBytes, growingFile);
 }
 
 QString BackupService::scratchFolderTemplate() const {
@@ -298,6 +314,8 @@ BackupResult BackupService::backupFile(const std::optional<QString>& userId, con
   QTemporaryDir scratch(scratchFolderTemplate());
   if (!scratch.isValid()) throw BackupFileError("could not create scratch folder", layout_.restoreDirectory());
   const QString snapshot = scratch.filePath(QStringLiteral("snapshot.db"));
+  // The copy grows to about the size of the file (a little less: VACUUM leaves no free pages).
+  enterStage(RestoreStartStage::recoveryCopy, QFileInfo(file).size(), snapshot);
   vacuumIntoFile(file, snapshot);
   audit_.recordInFile(snapshot, QFileInfo(file).fileName(), userId);
   requireDeleteJournal(snapshot);
@@ -351,9 +369,11 @@ BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QStri
     writer.write(provisional.constData(), static_cast<size_t>(provisional.size()));
     writer.write("\n", 1);
     Sha256 hash;
+    enterStage(RestoreStartStage::recoveryArchive, plan.containerBytes());
     streamBackupContainer(plan, [&](const char* data, size_t size) {
       hash.update(data, size);
       writer.write(data, size);
+      if (progress_) progress_->advance(static_cast<int64_t>(size));
     });
     manifest.payloadSha256 = hash.hexDigest();
     const QByteArray line = manifest.encode();
@@ -361,6 +381,7 @@ BackupResult BackupService::archiveSnapshot(const QString& snapshot, const QStri
     writer.overwriteHead(line.constData(), static_cast<size_t>(line.size()));
     writer.finish();
   }
+  enterStage(RestoreStartStage::recoveryCheck);
   if (auto problem = validator_->verifyWrittenArchive(temporary, [&integrity] { return integrity.get(); })) throw *problem;
 
   const QString stem = fileName.chopped(kExtension.size() + 1);

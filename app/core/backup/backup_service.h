@@ -3,6 +3,7 @@
 #include "core/backup/backup_archive.h"
 #include "core/backup/backup_audit.h"
 #include "core/backup/restore_layout.h"
+#include "core/backup/restore_progress.h"
 
 #include <QFuture>
 #include <QString>
@@ -86,7 +87,12 @@ class BackupService {
 
   [[nodiscard]] const RestoreLayout& layout() const { return layout_; }
 
+  // Where the recovery archive of a restore's start tells how far it has come (the start window
+  // reads it). Set before the first operation.
+  void setProgress(std::shared_ptr<RestoreProgress> progress) { progress_ = std::move(progress); }
+
  private:
+  void enterStage(RestoreStartStage stage, int64_t totalBytes = 0, const QString& growingFile = {}) const;
   BackupResult guarded(const std::function<BackupResult()>& work) const;
   BackupResult backupLive(const QString& targetFolder, const DateTime& now, BackupKind kind) const;
   BackupResult backupFile(const std::optional<QString>& userId, const QString& file, const QString& targetFolder) const;
@@ -101,6 +107,7 @@ class BackupService {
   std::shared_ptr<RestoreCandidateValidator> validator_;
   std::shared_ptr<Clock> clock_;
   BackupAudit audit_;
+  std::shared_ptr<RestoreProgress> progress_;
 };
 
 }  // namespace orvanta

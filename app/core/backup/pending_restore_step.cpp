@@ -25,6 +25,7 @@ void clearInterruptedWork(const RestoreLayout& layout, const std::shared_ptr<Pre
     const QString backups = chosen && !chosen->isEmpty() ? *chosen : layout.defaultBackupDirectory();
     QStringList folders{layout.defaultBackupDirectory()};
     if (backups != folders.front()) folders << backups;
+    removeCommittedAsideFiles(layout);
     if (BackupService::removeInterruptedWork(layout, folders)) {
       BackupService::pruneBackupArtifacts(backups, layout, settings.retentionCount());
     }
@@ -37,7 +38,7 @@ void clearInterruptedWork(const RestoreLayout& layout, const std::shared_ptr<Pre
 }  // namespace
 
 RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
-                              const std::function<void(RestoreBootstrap&)>& configure) {
+                              const std::function<void(RestoreBootstrap&)>& configure, std::shared_ptr<RestoreProgress> progress) {
   const RestoreLayout layout(dataFolder, QStringLiteral("velmora.db"));
   // Nothing pending: nothing is built and nothing is created, but the outcome of a restore that
   // finished just before the last start ended is still told.
@@ -51,6 +52,8 @@ RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<Prefere
   auto validator = std::make_shared<RestoreCandidateValidator>(layout, clock);
   auto service = std::make_shared<BackupService>(nullptr, layout, lock, preferences, validator, clock);
   RestoreBootstrap bootstrap(layout, service, store, preferences, clock);
+  service->setProgress(progress);
+  bootstrap.setProgress(std::move(progress));
   if (configure) configure(bootstrap);
   RestoreBoot boot = bootstrap.run();
   lock->waitForIdle();
@@ -59,10 +62,12 @@ RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<Prefere
   return boot;
 }
 
-QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences) {
-  // Off the user-interface thread: a recovery archive of a large database takes a while.
-  return QtConcurrent::run([dataFolder, preferences = std::move(preferences)]() mutable {
-    return runPendingRestore(dataFolder, std::move(preferences), {});
+QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
+                                         std::shared_ptr<RestoreProgress> progress) {
+  // Off the user-interface thread: a recovery archive of a large database takes a while, and the
+  // start window paints its progress meanwhile.
+  return QtConcurrent::run([dataFolder, preferences = std::move(preferences), progress = std::move(progress)]() mutable {
+    return runPendingRestore(dataFolder, std::move(preferences), {}, std::move(progress));
   });
 }
 

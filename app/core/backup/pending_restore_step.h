@@ -12,14 +12,18 @@ namespace orvanta {
 
 class PreferencesStore;
 class RestoreBootstrap;
+class RestoreProgress;
 
 // The start-up step that finishes or rolls back a prepared restore before anything opens the
 // database, over its own private set of backup objects (layout, operation lock, marker store,
-// validator, a backup service without a database). Runs on a pool thread.
-QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences);
+// validator, a backup service without a database). Runs on a pool thread; `progress`, when
+// given, tells how far it has come.
+QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
+                                         std::shared_ptr<RestoreProgress> progress = nullptr);
 
 // The same, blocking, with a chance to configure the bootstrap first (a crash test's step hook).
 RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
-                              const std::function<void(RestoreBootstrap&)>& configure);
+                              const std::function<void(RestoreBootstrap&)>& configure,
+                              std::shared_ptr<RestoreProgress> progress = nullptr);
 
 }  // namespace orvanta

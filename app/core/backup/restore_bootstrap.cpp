@@ -15,12 +15,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <system_error>
 #include <unistd.h>
 
@@ -202,6 +204,10 @@ void RestoreBootstrap::step(const char* name) const {
   if (hook_) hook_(name);
 }
 
+void RestoreBootstrap::enterStage(RestoreStartStage stage) const {
+  if (progress_) progress_->enter(stage);
+}
+
 RestoreBoot RestoreBootstrap::hardStop() {
   return RestoreBoot{nullptr, restoreOutcomeFromProblem(BackupProblem::rollbackFailed, true), true};
 }
@@ -274,6 +280,7 @@ RestoreBoot RestoreBootstrap::apply(const PendingRestoreMarker& marker) {
   if (files.live && files.staged && !files.aside && !files.promoted) {
     if (auto answer = writeRecoveryPoint(marker)) return *answer;
   }
+  enterStage(RestoreStartStage::swap);
   try {
     installBackupMedia(layout_, marker.id, marker.mediaEntries);
   } catch (const BackupProblem&) {
@@ -351,6 +358,7 @@ std::optional<RestoreBoot> RestoreBootstrap::promote(const PendingRestoreMarker&
 }
 
 RestoreBoot RestoreBootstrap::rollbackAsideToLive(const PendingRestoreMarker& marker, const BackupProblem& problem, bool logLine) {
+  enterStage(RestoreStartStage::rollback);
   try {
     const QString live = layout_.databaseFile();
     const QString aside = layout_.asideFile(marker.id);
@@ -401,6 +409,7 @@ RestoreBoot RestoreBootstrap::finishRolledBackPromoted(const PendingRestoreMarke
 
 RestoreBoot RestoreBootstrap::finishPromoted(const PendingRestoreMarker& marker) {
   std::shared_ptr<AppDatabase> database;
+  enterStage(RestoreStartStage::check);
   try {
     installBackupMedia(layout_, marker.id, marker.mediaEntries);
     applyPreferences(marker);
@@ -500,6 +509,10 @@ RestoreBoot RestoreBootstrap::commitSuccess(const PendingRestoreMarker& marker, 
     store_->deleteMarker(marker);
     markerDeleted = true;
     step("marker-deleted");
+    // The pre-restore archive is the way back now; the replaced file would be a fourth copy of
+    // the data. A start killed before this line removes it (removeCommittedAsideFiles).
+    deleteDatabaseFile(layout_.asideFile(marker.id));
+    step("aside-removed");
   } catch (...) {
     Logger::error(QStringLiteral("Could not clear the restore files after a committed restore"),
                   describeException(std::current_exception()));
@@ -529,6 +542,7 @@ RestoreBoot RestoreBootstrap::commitSuccess(const PendingRestoreMarker& marker, 
 }
 
 RestoreBoot RestoreBootstrap::rollbackPromoted(const PendingRestoreMarker& marker, const BackupProblem& problem) {
+  enterStage(RestoreStartStage::rollback);
   try {
     const QString live = layout_.databaseFile();
     if (existsNoFollow(live)) {
@@ -567,18 +581,55 @@ void RestoreBootstrap::appendLog(const PendingRestoreMarker& marker, const std::
   }
 }
 
-std::optional<QString> RestoreBootstrap::loggedOutcome(const QString& id) const {
-  QFile log(layout_.restoreLogFile());
-  if (!log.open(QIODevice::ReadOnly)) return std::nullopt;
-  std::optional<QString> found;
+namespace {
+
+// The last logged code of every restore id in the log, "RESTORE_SUCCEEDED" for a success line.
+std::map<QString, QString> loggedOutcomes(const RestoreLayout& layout) {
+  std::map<QString, QString> found;
+  QFile log(layout.restoreLogFile());
+  if (!log.open(QIODevice::ReadOnly)) return found;
   while (!log.atEnd()) {
     const OrderedJson line = OrderedJson::parse(log.readLine().trimmed().toStdString(), nullptr, false);
-    if (line.is_discarded() || !line.is_object() || line.value("id", std::string()) != id.toStdString()) continue;
+    if (line.is_discarded() || !line.is_object()) continue;
+    const auto id = line.find("id");
+    if (id == line.end() || !id->is_string()) continue;
     const auto code = line.find("code");
-    found = code != line.end() && code->is_string() ? QString::fromStdString(code->get<std::string>())
-                                                    : QStringLiteral("RESTORE_SUCCEEDED");
+    found[QString::fromStdString(id->get<std::string>())] = code != line.end() && code->is_string()
+                                                                ? QString::fromStdString(code->get<std::string>())
+                                                                : QStringLiteral("RESTORE_SUCCEEDED");
   }
   return found;
+}
+
+}  // namespace
+
+std::optional<QString> RestoreBootstrap::loggedOutcome(const QString& id) const {
+  const auto outcomes = loggedOutcomes(layout_);
+  const auto found = outcomes.find(id);
+  if (found == outcomes.end()) return std::nullopt;
+  return found->second;
+}
+
+int removeCommittedAsideFiles(const RestoreLayout& layout) {
+  static const QRegularExpression aside(QStringLiteral("^aside-(.+)\\.db$"));
+  const QDir restore(layout.restoreDirectory());
+  if (!restore.exists()) return 0;
+  std::optional<std::map<QString, QString>> outcomes;
+  int removed = 0;
+  for (const QFileInfo& entry : restore.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+    const QRegularExpressionMatch match = aside.match(entry.fileName());
+    if (entry.isSymLink() || !match.hasMatch()) continue;
+    if (!outcomes) outcomes = loggedOutcomes(layout);
+    const auto logged = outcomes->find(match.captured(1));
+    if (logged == outcomes->end() || logged->second != QLatin1String("RESTORE_SUCCEEDED")) continue;
+    try {
+      deleteDatabaseFile(entry.filePath());
+      ++removed;
+    } catch (const std::exception& e) {
+      Logger::warning(QStringLiteral("Could not remove the replaced database of a committed restore"), QString::fromUtf8(e.what()));
+    }
+  }
+  return removed;
 }
 
 std::optional<QString> RestoreBootstrap::readRecoveryPath(const PendingRestoreMarker& marker) const {

@@ -4,6 +4,7 @@
 #include "core/backup/pending_restore_store.h"
 #include "core/backup/restore_layout.h"
 #include "core/backup/restore_outcome.h"
+#include "core/backup/restore_progress.h"
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ class RestoreBootstrap {
   [[nodiscard]] RestoreBoot run();
 
   void setStepHook(StepHook hook) { hook_ = std::move(hook); }
+  // Where the start window reads the stage; the recovery archive's own stages come from the
+  // backup service, which is given the same object.
+  void setProgress(std::shared_ptr<RestoreProgress> progress) { progress_ = std::move(progress); }
 
   // The file states of one marker, as `run` classifies them.
   struct FileState {
@@ -75,6 +79,7 @@ class RestoreBootstrap {
   [[nodiscard]] bool mutated(const PendingRestoreMarker& marker) const;
   [[nodiscard]] static RestoreBoot hardStop();
   void step(const char* name) const;
+  void enterStage(RestoreStartStage stage) const;
 
   RestoreLayout layout_;
   std::shared_ptr<BackupService> service_;
@@ -83,6 +88,7 @@ class RestoreBootstrap {
   std::shared_ptr<Clock> clock_;
   OpenDatabase openDatabase_;
   StepHook hook_;
+  std::shared_ptr<RestoreProgress> progress_;
 };
 
 // The outcome of the last finished restore, kept in R/restore-outcome.json from just before the
@@ -90,6 +96,10 @@ class RestoreBootstrap {
 // a start that ends between the two still tells it at the next start.
 [[nodiscard]] std::optional<RestoreOutcome> readRestoreOutcomeRecord(const RestoreLayout& layout);
 void clearRestoreOutcomeRecord(const RestoreLayout& layout);
+
+// Removes the replaced databases (aside-<id>.db) of restores whose success is logged, as a start
+// does that finds one a killed commit left; answers how many went. Only while no restore runs.
+int removeCommittedAsideFiles(const RestoreLayout& layout);
 
 // RestoreOutcome of a problem: kind failed, or rolledBackFailed with `rollbackFailed`.
 [[nodiscard]] RestoreOutcome restoreOutcomeFromProblem(const BackupProblem& problem, bool rollbackFailed = false);

@@ -4,6 +4,7 @@
 #include "core/backup/restore_candidate_validator.h"
 #include "core/backup/restore_coordinator.h"
 #include "core/backup/restore_fixture.h"
+#include "core/backup/restore_progress.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/utils/ordered_json.h"
 #include "support/await_future.h"
@@ -241,6 +242,35 @@ TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences)
   EXPECT_EQ((*line)["noRecoveryPoint"], false);
   EXPECT_TRUE((*line)["code"].is_null());
   EXPECT_FALSE(QFileInfo::exists(layout_.preferenceSnapshot(marker.id)));
+  // The replaced file goes once the restored one passed its checks: the pre-restore archive stays.
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
+}
+
+// The start window reads each stage as the restore reaches it; the pre-restore copy measures
+// its own bytes.
+TEST_F(StartupRestoreTest, TheRestoreTellsItsStagesAsItGoes) {
+  prepare();
+  auto progress = std::make_shared<RestoreProgress>();
+  auto lock = std::make_shared<BackupOperationLock>();
+  auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_,
+                                                 std::make_shared<RestoreCandidateValidator>(layout_, clock_), clock_);
+  service->setProgress(progress);
+  RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
+  bootstrap.setProgress(progress);
+  std::vector<std::pair<std::string, RestoreProgressReading>> seen;
+  bootstrap.setStepHook([&](const char* step) { seen.emplace_back(step, progress->read()); });
+  RestoreBoot boot = bootstrap.run();
+  lock->waitForIdle();
+  ASSERT_TRUE(boot.database);
+  boot.database->close();
+  const auto at = [&](const std::string& step) {
+    const auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == step; });
+    return found == seen.end() ? RestoreProgressReading{RestoreStartStage::preparing, -1.0} : found->second;
+  };
+  EXPECT_EQ(at("recovery-archive").stage, RestoreStartStage::recoveryCheck);
+  EXPECT_EQ(at("aside").stage, RestoreStartStage::swap);
+  EXPECT_EQ(at("promoted").stage, RestoreStartStage::swap);
+  EXPECT_EQ(at("checked").stage, RestoreStartStage::check);
 }
 
 TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) {
@@ -260,6 +290,11 @@ TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) 
   const auto line = parseJson(logLines(layout_).last());
   EXPECT_EQ((*line)["outcome"], "failed");
   EXPECT_EQ((*line)["code"], "ROW_COUNT_MISMATCH");
+  // The old file is live again; an aside of a restore that did not commit is never removed.
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
+  touch(A(marker));
+  EXPECT_EQ(removeCommittedAsideFiles(layout_), 0);
+  EXPECT_TRUE(QFileInfo::exists(A(marker)));
 }
 
 TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
@@ -278,6 +313,10 @@ TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   EXPECT_EQ(again.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
   EXPECT_EQ(logLines(layout_).size(), 1);
   EXPECT_FALSE(QFileInfo::exists(F(marker)));
+  // The replaced file the failed clean-up left goes at the next start's sweep.
+  EXPECT_TRUE(QFileInfo::exists(A(marker)));
+  EXPECT_EQ(removeCommittedAsideFiles(layout_), 1);
+  EXPECT_FALSE(QFileInfo::exists(A(marker)));
 }
 
 TEST_F(StartupRestoreTest, ARecoveryArchiveThatCannotBeWrittenLeavesTheLiveFile) {

@@ -112,6 +112,12 @@ TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeing
 
     const HelperRun killed = runHelper(folder.path(), QString::fromLatin1(step));
     ASSERT_TRUE(killed.killed) << "the step was not reached: " << killed.output.toStdString();
+    // What a kill inside an atomic replacement leaves: the hidden draft beside the file.
+    const QString draftId = QStringLiteral("0b1c2d3e-4f50-4617-8899-aabbccddeeff");
+    const QStringList drafts{QStringLiteral(".recovery-%1.txt.tmp-Ab12Cd").arg(draftId),
+                             QStringLiteral(".prefs-%1.json.tmp-x9Y8z7").arg(draftId),
+                             QStringLiteral(".restore-outcome.json.tmp-QwErTy")};
+    for (const QString& draft : drafts) testing::writeBytes(QDir(layout.restoreDirectory()).filePath(draft), "{}");
     const HelperRun start = runHelper(folder.path(), QStringLiteral("none"));
     ASSERT_TRUE(start.output.startsWith(QLatin1String("OUTCOME "))) << start.output.toStdString();
     const QStringList outcome = start.output.trimmed().split(QLatin1Char(' '));
@@ -144,10 +150,16 @@ TEST_P(RestoreCrashTest, AKillAtAnyStepEndsInTheOldOrTheRestoredDataWithAgreeing
     // Nothing of the restore is left behind, and its retention has run.
     const QStringList left = testing::restoreAreaEntries(layout);
     for (const QString& entry : left) {
-      for (const char* prefix : {"staged-", "prefs-", "promoted-", "pending-restore", ".scratch-", ".candidate-"}) {
+      for (const char* prefix : {"staged-", "prefs-", "promoted-", "pending-restore", ".scratch-", ".candidate-", ".recovery-",
+                                 ".prefs-", ".restore-outcome"}) {
         EXPECT_FALSE(entry.startsWith(QLatin1String(prefix))) << entry.toStdString();
       }
     }
+    // A committed restore keeps no copy of the replaced file; a rolled-back one made it live again.
+    // The older set-aside files are thinned to two either way.
+    EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^aside-.*\\.db$"))),
+              left.filter(QRegularExpression(QStringLiteral("^aside-older-[0-9]\\.db$"))))
+        << left.join(QLatin1Char(' ')).toStdString();
     if (!scenario.rollback) {
       EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^aside-.*\\.db$"))).size(), 2) << left.join(QLatin1Char(' ')).toStdString();
     }
@@ -161,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{"restore", false,
                                {"resolved", "recovery-archive", "recovery-note", "media-installed", "aside", "promoted",
                                 "promoted-flag", "preferences-snapshot", "preferences-applied", "checked", "logged", "audited", "outcome-recorded",
-                                "marker-deleted", "cleaned"}},
+                                "marker-deleted", "aside-removed", "cleaned"}},
                       Scenario{"rollback", true,
                                {"preferences-applied", "rollback-failed-aside", "rollback-live-back", "rollback-logged",
                                 "rollback-done"}}),

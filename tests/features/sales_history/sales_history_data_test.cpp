@@ -1,4 +1,5 @@
 #include "core/database/ledgers/settlement_allocations.h"
+#include "core/database/tables/customers_table.h"
 #include "core/database/tables/products_table.h"
 #include "core/utils/arabic_format.h"
 #include "core/database/tables/transaction_items_table.h"
@@ -104,6 +105,7 @@ TEST_F(SalesHistoryData, theDisplayLookupReadsNamesAndLinesForAFullPage) {
     e.sourceId = seedSale(1000, i == 449 ? 2 : 1);
     events.push_back(e);
   }
+  events[0].employeeId = admin;
   MoneyEvent stranger = event("x", "sale", 5);
   stranger.sourceType = QStringLiteral("transaction");
   stranger.sourceId = QStringLiteral("unknown");
@@ -117,6 +119,39 @@ TEST_F(SalesHistoryData, theDisplayLookupReadsNamesAndLinesForAFullPage) {
   EXPECT_EQ(data.employee(std::nullopt), "غير مسجل");
   EXPECT_EQ(data.customer(std::nullopt), "زائر");
   EXPECT_EQ(data.customer(QStringLiteral("gone")), "عميل غير متاح");
+}
+
+// A page reads the names of its own rows only; the customer filter finds the others by what is
+// typed, "%" and "_" taken as typed.
+TEST_F(SalesHistoryData, aPageReadsOnlyItsOwnNamesAndTheCustomerFilterSearchesTheRest) {
+  const QString onPage = testing::newId(), percent = testing::newId(), underscore = testing::newId();
+  const QString other = testing::seedUser(*db, {QStringLiteral("cashier2"), QStringLiteral("employee")});
+  sync([&](AppDatabase& d) {
+    d.customers().insert(CustomersCompanion::insert(onPage, QStringLiteral("منى السيد"), at, at));
+    d.customers().insert(CustomersCompanion::insert(percent, QStringLiteral("أحمد 50%"), at, at));
+    d.customers().insert(CustomersCompanion::insert(underscore, QStringLiteral("أحمد_علي"), at, at));
+  });
+  MoneyEvent sale = event("s", "sale", 1000);
+  sale.customerId = onPage;
+  sale.employeeId = admin;
+  const SalesHistoryDisplayData data = sync([&](AppDatabase& d) { return SalesHistoryDisplayData::read(d, {sale}); });
+  EXPECT_EQ(data.customers, (QHash<QString, QString>{{onPage, QStringLiteral("منى السيد")}}));
+  EXPECT_EQ(data.employees, (QHash<QString, QString>{{admin, QStringLiteral("manager")}}));
+
+  using Choices = std::vector<std::pair<QString, QString>>;
+  const auto search = [&](const QString& typed, int limit) {
+    return sync([&](AppDatabase& d) { return SalesHistoryDisplayData::customerChoices(d, typed, limit); });
+  };
+  EXPECT_EQ(search(QStringLiteral("أحمد"), 50),
+            (Choices{{percent, QStringLiteral("أحمد 50%")}, {underscore, QStringLiteral("أحمد_علي")}}));
+  EXPECT_EQ(search(QStringLiteral("%"), 50), (Choices{{percent, QStringLiteral("أحمد 50%")}}));
+  EXPECT_EQ(search(QStringLiteral("_"), 50), (Choices{{underscore, QStringLiteral("أحمد_علي")}}));
+  EXPECT_EQ(search(QStringLiteral("  "), 2).size(), 2u);  // blank: the first ones by name
+  EXPECT_TRUE(search(QStringLiteral("سمير"), 50).empty());
+  const Choices employees = sync([&](AppDatabase& d) { return SalesHistoryDisplayData::employeeChoices(d); });
+  const auto cashier = std::find(employees.begin(), employees.end(), std::pair{other, QStringLiteral("cashier2")});
+  const auto manager = std::find(employees.begin(), employees.end(), std::pair{admin, QStringLiteral("manager")});
+  EXPECT_TRUE(cashier != employees.end() && manager != employees.end() && cashier < manager);
 }
 
 // Settlements found by their ids among many: only those whose snapshot kept a membership

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,14 @@ class SalesHistoryScreenTest : public testing::DaoTest {
     return screen;
   }
 
+  void giveFilterSources(SalesHistoryScreen& screen) {
+    screen.setFilterSources(SalesHistoryFilterSources{
+        [db = db] { return db->run([](AppDatabase& d) { return SalesHistoryDisplayData::employeeChoices(d); }); },
+        [db = db](QString typed) {
+          return db->run([typed](AppDatabase& d) { return SalesHistoryDisplayData::customerChoices(d, typed); });
+        }});
+  }
+
   template <class T = QWidget>
   static T* find(QWidget* root, const QString& key) {
     return root->findChild<T*>(key);
@@ -86,6 +95,37 @@ class SalesHistoryScreenTest : public testing::DaoTest {
   std::shared_ptr<SalesHistoryCubit> cubit;
   QString admin, customer, sale;
 };
+
+// The customer filter lists customers the page does not show, found by what is typed; a chosen
+// one stays listed while its page is shown.
+TEST_F(SalesHistoryScreenTest, theCustomerFilterSearchesAsTypedAndKeepsTheChosenOne) {
+  const QString absent = testing::newId();
+  const QString cashier = testing::seedUser(*db, {QStringLiteral("cashier"), QStringLiteral("employee")});
+  sync([&](AppDatabase& d) {
+    const DateTime at = DateTime::fromQDateTime(clock->now()).addSeconds(-7200);
+    d.customers().insert(CustomersCompanion::insert(absent, QStringLiteral("سمير فهمي"), at, at));
+  });
+  auto screen = open();
+  giveFilterSources(*screen);
+  auto* customers = find<QComboBox>(screen.get(), QStringLiteral("history-filter-customer"));
+  auto* employees = find<QComboBox>(screen.get(), QStringLiteral("history-filter-employee"));
+  ASSERT_TRUE(customers->isEditable());
+  // Every account for the employee filter, though only the manager is on the page.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return employees->findData(cashier) >= 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return customers->findData(absent) >= 0 && customers->findData(customer) >= 0; }));
+
+  customers->lineEdit()->setFocus();
+  testing::typeText(customers->lineEdit(), QStringLiteral("سمير"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return customers->count() == 2 && customers->findData(absent) == 1; }));
+  EXPECT_TRUE(customers->currentText().startsWith(QStringLiteral("سمير")));  // the typed text stays, maybe completed
+  testing::saveScreenshot(screen.get(), QStringLiteral("sales_history_customer_search"), QSize(1200, 760));
+
+  customers->setCurrentIndex(customers->findData(absent));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cubit->state().filters.customerId == absent && !cubit->state().isLoading; }));
+  screen->setFocus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return customers->currentData().toString() == absent; }));
+  EXPECT_EQ(customers->currentText(), QStringLiteral("سمير فهمي"));
+}
 
 TEST_F(SalesHistoryScreenTest, listsTheDaysEventsWithNamesTotalsAndReturnBadges) {
   auto screen = open();

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ledgers/ledger_support.h"
 #include "core/database/ledgers/settlement_allocations.h"
+#include "core/database/sql_like.h"
 #include "core/database/sqlite/statement_rows.h"
 #include "core/database/tables/sessions_table.h"
 #include "core/database/tables/transaction_items_table.h"
@@ -12,14 +13,16 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
 
 QString historyMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
-// Runs `sql` and hands each row to `onRow` as it is stepped: a name list of every customer goes
-// straight into its map, without a row object per customer on the way.
+// Runs `sql` and hands each row to `onRow` as it is stepped, without a row object per row on the
+// way.
 template <class OnRow>
 void eachRow(AppDatabase& db, const std::string& sql, const SqlArgs& args, OnRow&& onRow) {
   orvanta::eachRow(db.connection().statement(sql), args, std::forward<OnRow>(onRow));
@@ -29,35 +32,39 @@ void eachRow(AppDatabase& db, const std::string& sql, const SqlArgs& args, OnRow
 
 SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std::vector<MoneyEvent>& events) {
   SalesHistoryDisplayData data;
-  const auto byId = [&db](const char* table, const char* sql, QHash<QString, QString>& into) {
-    if (const std::optional<SqlRow> count = db.selectOne(std::string("SELECT COUNT(*) FROM ") + table)) {
-      into.reserve(static_cast<qsizetype>(count->at(0).toInt()));
+  // The ids of one kind the events name, each once, in the order met.
+  struct IdList {
+    std::vector<QString> ids;
+    QSet<QString> seen;
+    void add(const std::optional<QString>& id) {
+      if (id && !seen.contains(*id)) {
+        seen.insert(*id);
+        ids.push_back(*id);
+      }
     }
-    eachRow(db, sql, {}, [&into](const PreparedStatement& row) { into.insert(row.column(0).toText(), row.column(1).toText()); });
   };
-  byId("users", "SELECT id, username FROM users", data.employees);
-  byId("customers", "SELECT id, name FROM customers", data.customers);
-
-  std::vector<QString> sessionIds;
-  std::vector<QString> transactionIds;
-  QSet<QString> seenSessions;
-  QSet<QString> seenTransactions;
+  IdList employeeIds, customerIds, sessionIds, transactionIds;
   for (const MoneyEvent& event : events) {
-    if (event.sessionId && !seenSessions.contains(*event.sessionId)) {
-      seenSessions.insert(*event.sessionId);
-      sessionIds.push_back(*event.sessionId);
-    }
-    if (event.sourceType == QLatin1String("transaction") && !seenTransactions.contains(event.sourceId)) {
-      seenTransactions.insert(event.sourceId);
-      transactionIds.push_back(event.sourceId);
-    }
+    employeeIds.add(event.employeeId);
+    customerIds.add(event.customerId);
+    sessionIds.add(event.sessionId);
+    if (event.sourceType == QLatin1String("transaction")) transactionIds.add(event.sourceId);
   }
 
   // Each set in one statement: the ids come as one JSON array, so no id list is cut into slices.
+  // Only the names the events show are read, never the whole customer list.
+  const auto names = [&db](const char* sql, const IdList& list, QHash<QString, QString>& into) {
+    if (list.ids.empty()) return;
+    into.reserve(static_cast<qsizetype>(list.ids.size()));
+    eachRow(db, std::string(sql) + ledger::kInIdSet, {ledger::idSet(list.ids)},
+            [&into](const PreparedStatement& row) { into.insert(row.column(0).toText(), row.column(1).toText()); });
+  };
+  names("SELECT id, username FROM users WHERE id", employeeIds, data.employees);
+  names("SELECT id, name FROM customers WHERE id", customerIds, data.customers);
   eachRow(db,
           std::string("SELECT id, activity_name, pricing_option_name, customer_name FROM sessions WHERE id") +
               ledger::kInIdSet,
-          {ledger::idSet(sessionIds)}, [&data](const PreparedStatement& row) {
+          {ledger::idSet(sessionIds.ids)}, [&data](const PreparedStatement& row) {
             QString label;
             for (int i = 1; i <= 3; ++i) {
               const QString part = row.column(i).toText();
@@ -67,7 +74,7 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
             }
             data.sessions.insert(row.column(0).toText(), label);
           });
-  const SqlArgs transactions{ledger::idSet(transactionIds)};
+  const SqlArgs transactions{ledger::idSet(transactionIds.ids)};
   // The "+" keeps the type's index out of the plan: walking it would visit every settlement ever
   // made, where the ids find their few rows by the primary key.
   eachRow(db,
@@ -99,6 +106,24 @@ SalesHistoryDisplayData SalesHistoryDisplayData::read(AppDatabase& db, const std
             data.items[row.column(0).toText()].push_back(std::move(line));
           });
   return data;
+}
+
+std::vector<std::pair<QString, QString>> SalesHistoryDisplayData::employeeChoices(AppDatabase& db) {
+  std::vector<std::pair<QString, QString>> out;
+  eachRow(db, "SELECT id, username FROM users ORDER BY username, id", {},
+          [&out](const PreparedStatement& row) { out.emplace_back(row.column(0).toText(), row.column(1).toText()); });
+  return out;
+}
+
+std::vector<std::pair<QString, QString>> SalesHistoryDisplayData::customerChoices(AppDatabase& db, const QString& query,
+                                                                                int limit) {
+  std::vector<std::pair<QString, QString>> out;
+  const QString typed = query.trimmed();
+  eachRow(db,
+          std::string("SELECT id, name FROM customers WHERE name LIKE ? ") + kLikeEscapeClause + " ORDER BY name, id LIMIT ?",
+          {likeContainsPattern(typed), int64_t(std::max(limit, 0))},
+          [&out](const PreparedStatement& row) { out.emplace_back(row.column(0).toText(), row.column(1).toText()); });
+  return out;
 }
 
 QString SalesHistoryDisplayData::employee(const std::optional<QString>& id) const {

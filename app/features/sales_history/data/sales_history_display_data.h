@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -21,9 +22,17 @@ struct SalesHistoryDisplayData {
   QHash<QString, std::vector<QString>> items;         // transaction id -> item lines
   QHash<QString, QString> memberDiscounts;            // settlement id -> discount line
 
-  // On the database worker: every user and customer once, then the sessions, transactions and
-  // item rows of `events`, each set in one statement.
+  // On the database worker: the users, customers, sessions, transactions and item rows that
+  // `events` name, each set in one statement; nothing of rows the events do not name.
   [[nodiscard]] static SalesHistoryDisplayData read(AppDatabase& db, const std::vector<MoneyEvent>& events);
+
+  // The employee filter's list: every user account (a handful), by name.
+  [[nodiscard]] static std::vector<std::pair<QString, QString>> employeeChoices(AppDatabase& db);
+  // The customer filter's list as it is typed: up to `limit` customers whose name contains `query`
+  // as typed ("%" and "_" included), by name; the first ones for a blank query.
+  [[nodiscard]] static std::vector<std::pair<QString, QString>> customerChoices(AppDatabase& db, const QString& query,
+                                                                               int limit = kCustomerChoices);
+  static constexpr int kCustomerChoices = 50;
 
   // "غير مسجل" for none, "موظف غير متاح" for an id not in the map.
   [[nodiscard]] QString employee(const std::optional<QString>& id) const;

@@ -26,7 +26,13 @@ QWidget* buildSalesHistoryPage(AppRouter& router, ServiceRegistry& r) {
     SalesHistoryLookup lookup = [db](std::vector<MoneyEvent> events) {
       return db->run([events = std::move(events)](AppDatabase& d) { return SalesHistoryDisplayData::read(d, events); });
     };
-    body = new SalesHistoryScreen(r.get<SalesHistoryCubit>(), *userId, std::move(lookup));
+    auto* screen = new SalesHistoryScreen(r.get<SalesHistoryCubit>(), *userId, std::move(lookup));
+    screen->setFilterSources(SalesHistoryFilterSources{
+        [db] { return db->run([](AppDatabase& d) { return SalesHistoryDisplayData::employeeChoices(d); }); },
+        [db](QString typed) {
+          return db->run([typed = std::move(typed)](AppDatabase& d) { return SalesHistoryDisplayData::customerChoices(d, typed); });
+        }});
+    body = screen;
   }
   auto* page = new AppPageFrame(router, QStringLiteral("سجل المبيعات"), body);
   page->setObjectName(QStringLiteral("page-sales-history"));

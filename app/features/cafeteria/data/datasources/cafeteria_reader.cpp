@@ -8,6 +8,9 @@
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/daos/shifts_dao.h"
 #include "core/security/actor_authorizer.h"
+#include "core/database/daos/users_dao.h"
+#include "core/database/ledgers/ledger_support.h"
+#include "core/database/sqlite/statement_rows.h"
 
 namespace orvanta {
 
@@ -25,48 +28,49 @@ std::vector<CafeteriaOrderModel> CafeteriaReader::activeOrders() const { return 
 
 std::vector<CafeteriaOrder> CafeteriaReader::orderHistory(const DateTime& startDate, const DateTime& endDate) const {
   // A month of a busy desk holds thousands of orders: the orders with their lines come in one
-  // join, newest order first and each order's lines oldest first, and the sales of the
-  // completed walk-in orders in one more query, not two queries per order.
+  // join, newest order first and each order's lines oldest first, stepped row by row into the
+  // orders; the sales of the completed walk-in orders follow in one more query by their ids, not
+  // two queries per order.
   const SqlCondition window = instantBetween("o.created_at", startDate, endDate);
   auto optionalText = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toText()); };
   auto optionalMoment = [](const SqlValue& v) {
     return v.isNull() ? std::nullopt : std::optional<DateTime>(v.toDateTime());
   };
   std::vector<CafeteriaOrder> out;
-  qsizetype completedWalkIns = 0;
-  for (const SqlRow& row : db_.select(
-           "SELECT o.id, o.session_id, o.customer_name, o.total, o.status, o.employee_id, o.completed_at, "
-           "o.created_at, o.updated_at, o.synced_at, o.is_deleted, "
-           "i.product_id, i.product_name, i.quantity, i.unit_price, i.total, i.id "
-           "FROM cafeteria_orders o LEFT JOIN cafeteria_order_items i ON i.order_id = o.id "
-           "WHERE " + window.sql + " AND o.is_deleted = 0 "
-           "ORDER BY " + newestFirst("o.created_at") + ", o.id, i.created_at ASC",
-           window.args)) {
-    const QString id = row.at(0).toText();
-    if (out.empty() || out.back().id != id) {
-      CafeteriaOrder order;
-      order.id = id;
-      order.sessionId = optionalText(row.at(1));
-      order.customerName = optionalText(row.at(2));
-      order.total = row.at(3).toInt();
-      order.status = parseOrderStatus(row.at(4).toText());
-      order.employeeId = row.at(5).toText();
-      order.completedAt = optionalMoment(row.at(6));
-      order.createdAt = row.at(7).toDateTime();
-      order.updatedAt = row.at(8).toDateTime();
-      order.syncedAt = optionalMoment(row.at(9));
-      order.isDeleted = row.at(10).toBool();
-      if (!order.sessionId && order.status == OrderStatus::completed) ++completedWalkIns;
-      out.push_back(std::move(order));
-    }
-    if (!row.at(16).isNull()) {
-      out.back().items.push_back({row.at(11).toText(), row.at(12).toText(), row.at(13).toInt(), row.at(14).toInt(),
-                                  row.at(15).toInt(), row.at(16).toText()});
-    }
-  }
-  if (completedWalkIns > 0) {
-    const QHash<QString, PaymentMethodKind> methods =
-        walkInSaleMethods(instantBetween("created_at", startDate, endDate), completedWalkIns);
+  std::vector<QString> completedWalkIns;
+  eachRow(db_.connection().statement(
+              "SELECT o.id, o.session_id, o.customer_name, o.total, o.status, o.employee_id, o.completed_at, "
+              "o.created_at, o.updated_at, o.synced_at, o.is_deleted, "
+              "i.product_id, i.product_name, i.quantity, i.unit_price, i.total, i.id "
+              "FROM cafeteria_orders o LEFT JOIN cafeteria_order_items i ON i.order_id = o.id "
+              "WHERE " + window.sql + " AND o.is_deleted = 0 "
+              "ORDER BY " + newestFirst("o.created_at") + ", o.id, i.created_at ASC"),
+          window.args, [&](const PreparedStatement& row) {
+            const QString id = row.column(0).toText();
+            if (out.empty() || out.back().id != id) {
+              CafeteriaOrder order;
+              order.id = id;
+              order.sessionId = optionalText(row.column(1));
+              order.customerName = optionalText(row.column(2));
+              order.total = row.column(3).toInt();
+              order.status = parseOrderStatus(row.column(4).toText());
+              order.employeeId = row.column(5).toText();
+              order.completedAt = optionalMoment(row.column(6));
+              order.createdAt = row.column(7).toDateTime();
+              order.updatedAt = row.column(8).toDateTime();
+              order.syncedAt = optionalMoment(row.column(9));
+              order.isDeleted = row.column(10).toBool();
+              if (!order.sessionId && order.status == OrderStatus::completed) completedWalkIns.push_back(id);
+              out.push_back(std::move(order));
+            }
+            const SqlValue lineId = row.column(16);
+            if (!lineId.isNull()) {
+              out.back().items.push_back({row.column(11).toText(), row.column(12).toText(), row.column(13).toInt(),
+                                          row.column(14).toInt(), row.column(15).toInt(), lineId.toText()});
+            }
+          });
+  if (!completedWalkIns.empty()) {
+    const QHash<QString, PaymentMethodKind> methods = walkInSaleMethods(completedWalkIns);
     for (CafeteriaOrder& order : out) {
       if (const auto method = methods.constFind(order.id); method != methods.constEnd()) {
         order.salePaymentMethod = *method;
@@ -76,30 +80,24 @@ std::vector<CafeteriaOrder> CafeteriaReader::orderHistory(const DateTime& startD
   return out;
 }
 
-QHash<QString, PaymentMethodKind> CafeteriaReader::walkInSaleMethods(const SqlCondition& window,
-                                                                       qsizetype completedWalkIns) const {
-  // The completed walk-in orders of the window, as the key and the note their sale carries.
-  const std::string completed = " FROM cafeteria_orders WHERE " + window.sql +
-                                " AND is_deleted = 0 AND session_id IS NULL AND status = 'completed'";
+QHash<QString, PaymentMethodKind> CafeteriaReader::walkInSaleMethods(const std::vector<QString>& orderIds) const {
   const QString keyPrefix = cafeteriaWalkInSaleIdempotencyKey(QString());
   const QString notePrefix = cafeteriaWalkInSaleNote(QString());
+  const SqlValue ids = ledger::idSet(orderIds);
   QHash<QString, PaymentMethodKind> methods;
   auto collect = [&](const std::string& column, const QString& prefix) {
     const std::string sql = "SELECT substr(" + column + ", length(?) + 1), payment_method FROM transactions "
-                            "WHERE type = 'sale' AND is_deleted = 0 AND " + column + " IN (SELECT ? || id" +
-                            completed + ")";
+                            "WHERE type = 'sale' AND is_deleted = 0 AND " + column + " IN (SELECT ? || value FROM json_each(?))";
     // The prefix is bound twice: once to cut it off, once to build the keys.
-    SqlArgs ordered{prefix, prefix};
-    ordered.insert(ordered.end(), window.args.begin(), window.args.end());
-    for (const SqlRow& row : db_.select(sql, ordered)) {
-      const QString orderId = row.at(0).toText();
-      if (methods.contains(orderId)) continue;  // the key's sale wins over a note's
-      if (const auto method = parsePaymentMethod(row.at(1).toText())) methods.insert(orderId, *method);
-    }
+    eachRow(db_.connection().statement(sql), {prefix, prefix, ids}, [&](const PreparedStatement& row) {
+      const QString orderId = row.column(0).toText();
+      if (methods.contains(orderId)) return;  // the key's sale wins over a note's
+      if (const auto method = parsePaymentMethod(row.column(1).toText())) methods.insert(orderId, *method);
+    });
   };
   collect("idempotency_key", keyPrefix);
   // Sales written before they carried the order's key are found by their note, when any is missing.
-  if (methods.size() < completedWalkIns) collect("notes", notePrefix);
+  if (methods.size() < static_cast<qsizetype>(orderIds.size())) collect("notes", notePrefix);
   return methods;
 }
 

@@ -41,9 +41,8 @@ class CafeteriaReader {
   [[nodiscard]] std::optional<ShiftModel> currentOpenShift() const;
 
  private:
-  // Completed walk-in orders of the window by id, with the method of their sale (by key, else by note).
-  [[nodiscard]] QHash<QString, PaymentMethodKind> walkInSaleMethods(const SqlCondition& window,
-                                                                   qsizetype completedWalkIns) const;
+  // The given completed walk-in orders by id, with the method of their sale (by key, else by note).
+  [[nodiscard]] QHash<QString, PaymentMethodKind> walkInSaleMethods(const std::vector<QString>& orderIds) const;
 
   AppDatabase& db_;
 };

@@ -7,6 +7,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/continuation_context.h"
+#include "core/utils/memory_release.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_text.h"
@@ -28,10 +29,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <utility>
 
@@ -143,9 +140,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<ReportsCubit> cubit, std::optional<
 // the system (about 50 MB after a 10,000-row report): it is handed back once the page and
 // everything under it are gone.
 ReportsScreen::~ReportsScreen() {
-#ifdef __GLIBC__
-  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
-#endif
+  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { releaseFreedMemory(); });
 }
 
 bool ReportsScreen::isRetail() const { return RetailShellScope::isRetailOf(this); }

@@ -23,9 +23,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -423,8 +425,73 @@ void SalesHistoryScreen::renderFilters() {
   fillFilter(kindFilter_, historyKinds(kinds),
              f.kinds.isEmpty() ? std::nullopt : std::optional<QString>(*f.kinds.begin()));
   fillFilter(methodFilter_, historyMethods(kinds), f.method);
-  fillFilter(employeeFilter_, sortedEntries(display_.employees), f.employeeId);
-  fillFilter(customerFilter_, sortedEntries(display_.customers), f.customerId);
+  // Without sources of their own (a test's screen), the filters list the page's names.
+  fillFilter(employeeFilter_,
+             filterSources_.employees ? withSelected(employeeChoices_, f.employeeId, display_.employees, display_.employee(f.employeeId))
+                                      : sortedEntries(display_.employees),
+             f.employeeId);
+  if (!filterSources_.customers) {
+    fillFilter(customerFilter_, sortedEntries(display_.customers), f.customerId);
+    return;
+  }
+  // While a search is typed the field keeps its text; the list under it is the search's answer.
+  const QString typed = customerFilter_->currentText();
+  const bool typing = customerFilter_->lineEdit() && customerFilter_->lineEdit()->hasFocus();
+  fillFilter(customerFilter_, withSelected(customerChoices_, f.customerId, display_.customers, display_.customer(f.customerId)), f.customerId);
+  // "الكل" is the field's placeholder, so typing starts a search instead of adding to it.
+  if (typing) {
+    customerFilter_->setEditText(typed);
+  } else if (customerFilter_->currentIndex() <= 0) {
+    customerFilter_->setEditText(QString());
+  }
+}
+
+SalesHistoryChoices SalesHistoryScreen::withSelected(SalesHistoryChoices choices, const std::optional<QString>& selected,
+                                                     const QHash<QString, QString>& pageNames, const QString& missingName) {
+  // The chosen one stays in the list whatever was searched since, by the page's name for it.
+  if (selected && std::none_of(choices.begin(), choices.end(), [&](const auto& c) { return c.first == *selected; })) {
+    choices.insert(choices.begin(), {*selected, pageNames.value(*selected, missingName)});
+  }
+  return choices;
+}
+
+void SalesHistoryScreen::setFilterSources(SalesHistoryFilterSources sources) {
+  filterSources_ = std::move(sources);
+  if (filterSources_.employees) {
+    filterSources_.employees().then(continuationContext(this), [self = QPointer(this)](QFuture<SalesHistoryChoices> done) {
+      if (!self) return;
+      try {
+        self->employeeChoices_ = done.result();
+      } catch (...) {
+        return;  // the page's names still fill the list
+      }
+      self->renderFilters();
+    });
+  }
+  if (filterSources_.customers) {
+    customerFilter_->setEditable(true);
+    customerFilter_->setInsertPolicy(QComboBox::NoInsert);
+    customerFilter_->lineEdit()->setPlaceholderText(QStringLiteral("الكل · ابحث بالاسم"));
+    customerSearchDelay_ = new QTimer(this);
+    customerSearchDelay_->setSingleShot(true);
+    customerSearchDelay_->setInterval(200);
+    connect(customerSearchDelay_, &QTimer::timeout, this, [this] { searchCustomers(customerFilter_->lineEdit()->text()); });
+    connect(customerFilter_->lineEdit(), &QLineEdit::textEdited, customerSearchDelay_, qOverload<>(&QTimer::start));
+    searchCustomers(QString());
+  }
+}
+
+void SalesHistoryScreen::searchCustomers(const QString& typed) {
+  customerTyped_ = typed;
+  filterSources_.customers(typed).then(continuationContext(this), [self = QPointer(this), typed](QFuture<SalesHistoryChoices> done) {
+    if (!self || self->customerTyped_ != typed) return;  // a newer search is on its way
+    try {
+      self->customerChoices_ = done.result();
+    } catch (...) {
+      return;
+    }
+    self->renderFilters();
+  });
 }
 
 void SalesHistoryScreen::renderList() {

@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
+class QTimer;
 class QVBoxLayout;
 
 namespace orvanta {
@@ -26,6 +29,15 @@ struct DenseListRow;
 // The names and item lines of a list of events, read off the screen's thread.
 using SalesHistoryLookup = std::function<QFuture<SalesHistoryDisplayData>(std::vector<MoneyEvent>)>;
 
+using SalesHistoryChoices = std::vector<std::pair<QString, QString>>;  // id, name
+
+// Where the employee and customer filters get their names, apart from the page: the employees
+// once, the customers as the customer filter's text is typed.
+struct SalesHistoryFilterSources {
+  std::function<QFuture<SalesHistoryChoices>()> employees;
+  std::function<QFuture<SalesHistoryChoices>(QString typed)> customers;
+};
+
 // The money events of a chosen period with their totals, filters and return badges; a row opens
 // the detail dialog. Read-only. Renders the state holder's state; the display lookup runs after
 // each new page and a failure of it never hides the events.
@@ -38,6 +50,10 @@ class SalesHistoryScreen : public AppScreen {
 
   [[nodiscard]] const SalesHistoryDisplayData& displayData() const { return display_; }
 
+  // Loads the employee filter's names and the customer filter's first names at once; the
+  // customer filter is searched as typed from then on.
+  void setFilterSources(SalesHistoryFilterSources sources);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -48,6 +64,9 @@ class SalesHistoryScreen : public AppScreen {
   void renderList();
   [[nodiscard]] DenseListRow eventRow(const MoneyEvent& event, bool narrow);
   void lookUpPage();
+  void searchCustomers(const QString& typed);
+  [[nodiscard]] static SalesHistoryChoices withSelected(SalesHistoryChoices choices, const std::optional<QString>& selected,
+                                                        const QHash<QString, QString>& pageNames, const QString& missingName);
   void openDetail(const QString& eventId);
   void pickCustomRange();
   [[nodiscard]] bool compact() const;
@@ -58,6 +77,11 @@ class SalesHistoryScreen : public AppScreen {
   SalesHistoryDisplayData display_;
   bool lookupFailed_ = false;
   std::optional<std::vector<MoneyEvent>> lookedUp_;
+  SalesHistoryFilterSources filterSources_;
+  SalesHistoryChoices employeeChoices_;
+  SalesHistoryChoices customerChoices_;
+  QString customerTyped_;
+  QTimer* customerSearchDelay_ = nullptr;
 
   QList<AppButton*> presetButtons_;
   AppText* period_ = nullptr;
