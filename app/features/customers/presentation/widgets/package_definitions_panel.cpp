@@ -226,9 +226,19 @@ void PackageDefinitionsPanel::render() {
   }
   QPointer<PackageDefinitionsPanel> self(this);
   if (s.failure) {
-    layout->addWidget(new CompactErrorMessage(s.failure->message(), [self] {
+    auto* failure = new QHBoxLayout;
+    failure->setSpacing(8);
+    auto* message = new AppText(s.failure->message(), AppTextStyles::body().withColor(AppColors::danger));
+    message->setObjectName(QStringLiteral("package-definitions-failure"));
+    message->setMaxLines(3);
+    failure->addWidget(message, 1);
+    auto* retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
+    retry->setObjectName(QStringLiteral("package-definitions-retry"));
+    retry->setOnPressed([self] {
       if (self) (void)self->cubit_->load(self->actorId_);
-    }));
+    });
+    failure->addWidget(retry, 0, Qt::AlignVCenter);
+    layout->addLayout(failure);
   }
   auto* add = new ActionPill(QStringLiteral("إضافة باقة"), [self] {
     if (self) (void)self->openDialog(std::nullopt);
@@ -275,6 +285,7 @@ void PackageDefinitionsPanel::render() {
   }
   list->setRows(rows);
   layout->addWidget(list);
+  layout->addStretch(1);
 }
 
 }  // namespace orvanta
