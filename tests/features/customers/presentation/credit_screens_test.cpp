@@ -2,6 +2,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/status_badge.h"
@@ -28,8 +29,8 @@
 #include "support/settled.h"
 
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPromise>
 #include <QTest>
 
@@ -152,9 +153,11 @@ TEST_F(CreditScreens, TheCollectDialogChecksTheAmountAndRepeatsItsRequestAfterAF
 
 TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAnyCall) {
   int saves = 0;
+  std::optional<bool> savedEnabled;
   std::vector<std::optional<int64_t>> termCalls;
-  auto onSave = [&](bool, int64_t) {
+  auto onSave = [&](bool enabled, int64_t) {
     ++saves;
+    savedEnabled = enabled;
     return QtFuture::makeReadyFuture(std::optional<QString>());
   };
   auto onTerms = [&](std::optional<int64_t> days) {
@@ -166,6 +169,7 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
   EXPECT_TRUE(custom.isCustom());
   EXPECT_EQ(custom.customDaysField()->text(), QStringLiteral("45"));
   EXPECT_TRUE(find<AppChoiceChip>(&custom, QStringLiteral("terms-custom"))->isSelected());
+  EXPECT_EQ(custom.customDaysField()->lineEdit()->inputMethodHints(), Qt::ImhDigitsOnly);
   saveDialogScreenshot(&custom, QStringLiteral("credit_settings_custom_terms"));
   for (const char* bad : {"0", "400"}) {
     custom.customDaysField()->setText(QString::fromLatin1(bad));
@@ -185,9 +189,11 @@ TEST_F(CreditScreens, TheSettingsDialogChoosesItsTermsAndRefusesBadDaysBeforeAny
   preset.save();
   EXPECT_EQ(preset.limitField()->errorText(), QStringLiteral("حد الآجل لا يمكن أن يكون سالباً"));
   preset.limitField()->setText(QStringLiteral("100"));
+  find<AppSwitch>(&preset, QStringLiteral("credit-enabled"))->click();
   preset.save();  // the days did not change: only the switch and limit are saved
   ASSERT_TRUE(QTest::qWaitFor([&] { return preset.resultValue().has_value(); }, 10000));
   EXPECT_EQ(saves, 2);
+  EXPECT_EQ(savedEnabled, std::optional<bool>(true));
   EXPECT_EQ(termCalls.size(), 1u);
 
   CreditSettingsDialog noTerms(true, 1000, onSave);
@@ -359,6 +365,11 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   const QString c = seedCustomer(QStringLiteral("عضو مميز"));
   addMembership(c, now().addDays(-60), now().addDays(-30));
   auto cubit = ServiceRegistry::instance().get<CustomerMembershipCubit>();
+  {
+    CustomerMembershipPanel loading(cubit, admin, c, true);
+    EXPECT_NE(find<QProgressBar>(&loading, QStringLiteral("membership-loading")), nullptr);
+    EXPECT_EQ(find<QWidget>(&loading, QStringLiteral("membership-grant-action")), nullptr);
+  }
   EXPECT_TRUE(await(cubit->load(admin, c)));
   CustomerMembershipPanel viewer(cubit, employee, c, false);
   EXPECT_EQ(find<QWidget>(&viewer, QStringLiteral("membership-grant-action")), nullptr);
@@ -380,7 +391,11 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   EXPECT_EQ(grant.expiry(), now().addSeconds(30LL * 24 * 3600));
   grant.pickDay(now().toQDateTime().date());
   EXPECT_EQ(grant.expiry(), DateTime::local(2026, 3, 14, 23, 59));
-  typeText(grant.findChildren<AppTextField*>().at(1)->lineEdit(), QStringLiteral("عميل دائم"));
+  EXPECT_EQ(percent->lineEdit()->inputMethodHints(), Qt::ImhDigitsOnly);
+  auto* grantReason = grant.findChild<AppTextArea*>();
+  EXPECT_EQ(grantReason->errorText(), QStringLiteral("سبب منح العضوية مطلوب"));
+  typeText(grantReason->textEdit(), QStringLiteral("عميل دائم"));
+  EXPECT_TRUE(grantReason->errorText().isEmpty());
   saveDialogScreenshot(&grant, QStringLiteral("grant_membership_dialog"));
   grant.save();
   settleUntil([&] { return grant.resultValue().has_value(); });
@@ -397,8 +412,10 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   RevokeMembershipDialog revoke(cubit, admin, c, *cubit->state().active);
   showAndSettle(&revoke);
   revoke.save();
-  EXPECT_EQ(revoke.findChild<AppTextField*>()->errorText(), QStringLiteral("سبب الإلغاء مطلوب"));
-  typeText(revoke.findChild<AppTextField*>()->lineEdit(), QStringLiteral("طلب العميل"));
+  auto* revokeReason = revoke.findChild<AppTextArea*>();
+  EXPECT_EQ(revokeReason->errorText(), QStringLiteral("سبب الإلغاء مطلوب"));
+  typeText(revokeReason->textEdit(), QStringLiteral("طلب العميل"));
+  EXPECT_TRUE(revokeReason->errorText().isEmpty());
   saveDialogScreenshot(&revoke, QStringLiteral("revoke_membership_dialog"));
   revoke.save();
   settleUntil([&] { return revoke.resultValue().has_value(); });

@@ -1,4 +1,5 @@
 #include "core/di/service_registry.h"
+#include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
@@ -352,6 +353,30 @@ TEST_F(PackageScreens, TheDefinitionsPanelListsArchivedOnesAndOpensAnEditWithout
     return !cubit->state().isLoading &&
            std::any_of(now.begin(), now.end(), [&](const PackageDefinition& d) { return d.id == created.id && !d.isActive; });
   });
+}
+
+TEST_F(PackageScreens, TheDefinitionsPanelShowsALoadFailureInRedWithARetryAboveTheLastRows) {
+  auto cubit = std::make_shared<PackageDefinitionsCubit>(packages);
+  await(cubit->load(admin));
+  ASSERT_FALSE(cubit->state().definitions.empty());
+  PackageDefinitionsPanel panel(admin, cubit, {}, {});
+  showAndSettle(&panel, QSize(900, 500));
+  sql("ALTER TABLE package_definitions RENAME TO package_definitions_away", {});
+  await(cubit->load(admin));
+  ASSERT_TRUE(cubit->state().failure);
+  auto* message = panel.findChild<AppText*>(QStringLiteral("package-definitions-failure"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), cubit->state().failure->message());
+  EXPECT_EQ(message->style().color, AppColors::danger);
+  auto* retry = panel.findChild<AppButton*>(QStringLiteral("package-definitions-retry"));
+  ASSERT_NE(retry, nullptr);
+  EXPECT_EQ(retry->text(), QStringLiteral("إعادة المحاولة"));
+  EXPECT_NE(panel.findChild<DenseRow*>(QStringLiteral("package-definition-") + cubit->state().definitions.front().id), nullptr);
+  saveScreenshot(&panel, QStringLiteral("package_definitions_failure"), QSize(900, 500));
+  sql("ALTER TABLE package_definitions_away RENAME TO package_definitions", {});
+  press(&panel, QStringLiteral("package-definitions-retry"));
+  settleUntil([&] { return !cubit->state().isLoading && !cubit->state().failure; });
+  settleUntil([&] { return panel.findChild<AppText*>(QStringLiteral("package-definitions-failure")) == nullptr; });
 }
 
 }  // namespace

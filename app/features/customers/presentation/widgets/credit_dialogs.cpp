@@ -9,12 +9,11 @@
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/money_entry.h"
-
-#include <QCheckBox>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -142,10 +141,15 @@ CreditSettingsDialog::CreditSettingsDialog(bool enabled, int64_t limit, SaveCred
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  enabled_ = new QCheckBox(QStringLiteral("السماح بالآجل"));
+  auto* switchRow = new QHBoxLayout;
+  switchRow->setSpacing(8);
+  switchRow->addWidget(new AppText(QStringLiteral("السماح بالآجل"), AppTextStyles::body()), 1);
+  enabled_ = new AppSwitch;
   enabled_->setObjectName(QStringLiteral("credit-enabled"));
+  enabled_->setAccessibleName(QStringLiteral("السماح بالآجل"));
   enabled_->setChecked(enabled);
-  layout->addWidget(enabled_);
+  switchRow->addWidget(enabled_);
+  layout->addLayout(switchRow);
   auto* note = new AppText(QStringLiteral("إيقاف الآجل يمنع البيع الآجل الجديد فقط، ويبقى الدين كما هو."),
                            AppTextStyles::captionMuted());
   note->setMaxLines(2);
@@ -177,7 +181,7 @@ CreditSettingsDialog::CreditSettingsDialog(bool enabled, int64_t limit, SaveCred
     customChip_ = addChip(QStringLiteral("مخصص"), QStringLiteral("terms-custom"), [this] { chooseCustom(); });
     layout->addWidget(chips);
     customDays_ = new AppTextField(QStringLiteral("terms-custom-field"), QStringLiteral("عدد الأيام (١–٣٦٥)"));
-    customDays_->setKeyboard(AppTextField::Keyboard::decimal);
+    customDays_->setKeyboard(AppTextField::Keyboard::number);
     if (custom_) customDays_->setText(QString::number(*termsDays));
     layout->addWidget(customDays_);
     auto* termsNote = new AppText(QStringLiteral("تنطبق على المبيعات الآجلة الجديدة فقط"), AppTextStyles::captionMuted());

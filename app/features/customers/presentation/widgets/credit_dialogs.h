@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 
 namespace orvanta {
 
 class AppButton;
 class AppChoiceChip;
 class AppSegmentedControl;
+class AppSwitch;
 class AppText;
 class AppTextField;
 
@@ -71,7 +71,7 @@ class CreditSettingsDialog : public AppDialog {
 
   [[nodiscard]] AppTextField* limitField() const { return limit_; }
   [[nodiscard]] AppTextField* customDaysField() const { return customDays_; }
-  [[nodiscard]] QCheckBox* enabledSwitch() const { return enabled_; }
+  [[nodiscard]] AppSwitch* enabledSwitch() const { return enabled_; }
   [[nodiscard]] bool isCustom() const { return custom_; }
   [[nodiscard]] std::optional<int64_t> chosenDays() const { return days_; }
   void choosePreset(std::optional<int64_t> days);
@@ -89,7 +89,7 @@ class CreditSettingsDialog : public AppDialog {
   std::optional<int64_t> days_;
   bool custom_ = false;
   bool busy_ = false;
-  QCheckBox* enabled_;
+  AppSwitch* enabled_;
   AppTextField* limit_;
   AppTextField* customDays_ = nullptr;
   AppText* daysError_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -99,7 +100,12 @@ void CustomerMembershipPanel::render() {
   c->addLayout(header);
 
   if (!s.loaded || (s.isLoading && !s.active)) {
-    c->addWidget(new LoadingIndicator({}, 20));
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("membership-loading"));
+    bar->setRange(0, 0);
+    bar->setMaximumHeight(4);
+    bar->setTextVisible(false);
+    c->addWidget(bar);
   } else if (s.loadFailure) {
     auto* failure = new AppText(s.loadFailure->message(), AppTextStyles::body().withColor(AppColors::danger));
     failure->setObjectName(QStringLiteral("membership-failure"));
@@ -195,6 +201,7 @@ GrantMembershipDialog::GrantMembershipDialog(std::shared_ptr<CustomerMembershipC
   layout->setSpacing(10);
   percent_ = new AppTextField(QStringLiteral("membership-percent"), QStringLiteral("نسبة الخصم على وقت اللعب (1 إلى 50)"));
   percent_->setSuffix(QStringLiteral("%"));
+  percent_->setKeyboard(AppTextField::Keyboard::number);
   percent_->lineEdit()->setValidator(&NumericInput::wholeNumber());
   layout->addWidget(percent_);
   auto* start = new AppText(QStringLiteral("تبدأ العضوية الآن"), AppTextStyles::captionMuted());
@@ -219,13 +226,12 @@ GrantMembershipDialog::GrantMembershipDialog(std::shared_ptr<CustomerMembershipC
   layout->addWidget(expiryText_);
   expiryError_ = membershipErrorText(QStringLiteral("membership-expiry-error"));
   layout->addWidget(expiryError_);
-  reason_ = new AppTextField(QStringLiteral("membership-reason"), QStringLiteral("سبب المنح (مطلوب)"));
-  reason_->lineEdit()->setMaxLength(500);
+  reason_ = new AppTextArea(QStringLiteral("membership-reason"), QStringLiteral("سبب المنح (مطلوب)"), 2);
   layout->addWidget(reason_);
   error_ = membershipErrorText(QStringLiteral("membership-error"));
   layout->addWidget(error_);
   connect(percent_, &AppTextField::textEdited, this, [this] { refresh(); });
-  connect(reason_, &AppTextField::textEdited, this, [this] { refresh(); });
+  connect(reason_, &AppTextArea::textEdited, this, [this] { refresh(); });
 
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
   cancel_->setObjectName(QStringLiteral("membership-grant-cancel"));
@@ -348,11 +354,11 @@ RevokeMembershipDialog::RevokeMembershipDialog(std::shared_ptr<CustomerMembershi
                            AppTextStyles::body());
   text->setMaxLines(3);
   layout->addWidget(text);
-  reason_ = new AppTextField(QStringLiteral("membership-revoke-reason"), QStringLiteral("سبب الإلغاء (مطلوب)"));
+  reason_ = new AppTextArea(QStringLiteral("membership-revoke-reason"), QStringLiteral("سبب الإلغاء (مطلوب)"), 2);
   layout->addWidget(reason_);
   error_ = membershipErrorText(QStringLiteral("membership-error"));
   layout->addWidget(error_);
-  connect(reason_, &AppTextField::textEdited, this, [this] { refresh(); });
+  connect(reason_, &AppTextArea::textEdited, this, [this] { refresh(); });
   cancel_ = new AppButton(QStringLiteral("تراجع"), ButtonKind::outlined);
   cancel_->setObjectName(QStringLiteral("membership-revoke-cancel"));
   cancel_->setOnPressed([this] {

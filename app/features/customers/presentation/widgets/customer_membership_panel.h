@@ -15,6 +15,7 @@ namespace orvanta {
 
 class AppButton;
 class AppText;
+class AppTextArea;
 class AppTextField;
 class CustomerMembershipCubit;
 
@@ -73,7 +74,7 @@ class GrantMembershipDialog : public AppDialog {
   AppTextField* percent_;
   AppText* expiryText_;
   AppText* expiryError_;
-  AppTextField* reason_;
+  AppTextArea* reason_;
   AppText* error_;
   AppButton* submit_;
   AppButton* cancel_;
@@ -100,7 +101,7 @@ class RevokeMembershipDialog : public AppDialog {
   bool attempted_ = false;
   bool saving_ = false;
   QString lastError_;
-  AppTextField* reason_;
+  AppTextArea* reason_;
   AppText* error_;
   AppButton* submit_;
   AppButton* cancel_;

@@ -31,6 +31,8 @@ namespace orvanta {
 
 namespace {
 
+constexpr AppIcon kUnarchive{0xe169};  // unarchive
+
 const QString kGeneralError = QStringLiteral("أدخل اسماً ودقائق وسعراً صحيحين، ومدة صلاحية موجبة إن وُجدت");
 
 // Empty reads as 0; text that is no whole number reads as none.
@@ -226,9 +228,19 @@ void PackageDefinitionsPanel::render() {
   }
   QPointer<PackageDefinitionsPanel> self(this);
   if (s.failure) {
-    layout->addWidget(new CompactErrorMessage(s.failure->message(), [self] {
+    auto* failure = new QHBoxLayout;
+    failure->setSpacing(8);
+    auto* message = new AppText(s.failure->message(), AppTextStyles::body().withColor(AppColors::danger));
+    message->setObjectName(QStringLiteral("package-definitions-failure"));
+    message->setMaxLines(3);
+    failure->addWidget(message, 1);
+    auto* retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
+    retry->setObjectName(QStringLiteral("package-definitions-retry"));
+    retry->setOnPressed([self] {
       if (self) (void)self->cubit_->load(self->actorId_);
-    }));
+    });
+    failure->addWidget(retry, 0, Qt::AlignVCenter);
+    layout->addLayout(failure);
   }
   auto* add = new ActionPill(QStringLiteral("إضافة باقة"), [self] {
     if (self) (void)self->openDialog(std::nullopt);
@@ -252,13 +264,13 @@ void PackageDefinitionsPanel::render() {
     a->setContentsMargins(0, 0, 0, 0);
     a->addWidget(d.isActive ? new StatusBadge(QStringLiteral("مفعلة"), StatusTone::success)
                             : new StatusBadge(QStringLiteral("مؤرشفة"), StatusTone::neutral));
-    auto* edit = new AppIconButton(AppIcons::tune, QStringLiteral("تعديل الباقة"));
+    auto* edit = new AppIconButton(AppIcons::edit, QStringLiteral("تعديل الباقة"));
     edit->setObjectName(QStringLiteral("package-definition-edit-") + d.id);
     connect(edit, &QAbstractButton::clicked, this, [self, d] {
       if (self) (void)self->openDialog(d);
     });
     a->addWidget(edit);
-    auto* toggle = new AppIconButton(d.isActive ? AppIcons::inbox : AppIcons::refresh,
+    auto* toggle = new AppIconButton(d.isActive ? AppIcons::archive : kUnarchive,
                                      d.isActive ? QStringLiteral("أرشفة الباقة") : QStringLiteral("استعادة الباقة"));
     toggle->setObjectName(QStringLiteral("package-definition-toggle-") + d.id);
     connect(toggle, &QAbstractButton::clicked, this, [self, d] {
@@ -275,6 +287,7 @@ void PackageDefinitionsPanel::render() {
   }
   list->setRows(rows);
   layout->addWidget(list);
+  layout->addStretch(1);
 }
 
 }  // namespace orvanta

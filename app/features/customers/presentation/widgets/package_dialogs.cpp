@@ -13,6 +13,7 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
 #include "features/customers/domain/entities/package_formats.h"
+#include "features/customers/presentation/widgets/clear_layout.h"
 #include "features/users/domain/usecases/user_usecases.h"
 
 #include <QButtonGroup>
@@ -24,6 +25,8 @@
 namespace orvanta {
 
 namespace {
+
+constexpr AppIcon kPrintIcon{0xe8ad};  // print
 
 const QString kApproverRefused = QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات");
 
@@ -174,10 +177,7 @@ void SellPackageDialog::submit() {
 
 void SellPackageDialog::buildDone() {
   auto* layout = static_cast<QVBoxLayout*>(content()->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(layout);
   confirm_ = nullptr;
   cancel_ = nullptr;
   error_ = nullptr;
@@ -186,7 +186,7 @@ void SellPackageDialog::buildDone() {
   layout->addWidget(new AppText(QStringLiteral("تم حفظ عملية شراء الباقة بنجاح")));
   printButton_ = new AppButton(QStringLiteral("طباعة الإيصال"), ButtonKind::filled);
   printButton_->setObjectName(QStringLiteral("package-sale-print-receipt"));
-  printButton_->setAppIcon(AppIcons::receiptLong);
+  printButton_->setAppIcon(kPrintIcon);
   printButton_->setOnPressed([this] { print(); });
   doneButton_ = new AppButton(QStringLiteral("تم"), ButtonKind::text);
   doneButton_->setObjectName(QStringLiteral("package-sale-done"));
