@@ -376,6 +376,9 @@ TEST_F(ProcessSaleDialogTest, TheBillShowsTheDiscountAndTaxTheSaleStores) {
   EXPECT_EQ(shown("sale-bill-tax"), QStringLiteral("٥٫٧٧ ج.م"));
   EXPECT_TRUE(shown("sale-bill-loyalty").contains(QStringLiteral("٨٫٧٧ ج.م"))) << shown("sale-bill-loyalty").toStdString();
   EXPECT_EQ(shown("sale-bill-due"), QStringLiteral("٤٧٫٠٠ ج.م"));
+  // The points' help line says what their 10.00 becomes: the bill's discount and less tax.
+  EXPECT_EQ(points->helperText(),
+            QStringLiteral("حتى ١٠٠ نقطة · الخصم ١٠٫٠٠ ج.م (٨٫٧٧ ج.م من السعر و١٫٢٣ ج.م من الضريبة)"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty_taxed"));
   ASSERT_TRUE(dialog->confirmButton()->isEnabled());
 

@@ -330,6 +330,13 @@ void ProcessSaleDialog::renderLoyalty() {
                                      },
                                      !state_.processing, loyaltyHolder_);
       loyalty_->setObjectName(QStringLiteral("sale-loyalty"));
+      // The figures of the sale write (SaleQuote), as the bill below shows them.
+      loyalty_->setSplitter([self](int64_t value) {
+        if (!self) return LoyaltyValueSplit{value, 0};
+        const CheckoutQuote unreduced = self->cubit_->quoteCheckout(0);
+        const CheckoutQuote reduced = self->cubit_->quoteCheckout(value);
+        return LoyaltyValueSplit{reduced.discount, unreduced.tax - reduced.tax};
+      });
       loyaltyHolder_->layout()->addWidget(loyalty_);
     }
   }
