@@ -84,7 +84,7 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   testing::saveScreenshot(screen.get(), QStringLiteral("monitoring_wide"), QSize(1000, 520));
   QWidget* row = find(screen.get(), "audit-row-r129");
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(find<AppText>(row, "audit-type")->text(), "session");
+  EXPECT_EQ(find<AppText>(row, "audit-type")->text(), QStringLiteral("جلسة"));
   EXPECT_EQ(find<AppText>(row, "audit-user")->text(), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
   EXPECT_EQ(find<StatusBadge>(row, "audit-action")->label(), "تسجيل دخول");
   EXPECT_NE(find(screen.get(), "audit-more-progress"), nullptr);
@@ -101,8 +101,8 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   testing::saveScreenshot(narrow.get(), QStringLiteral("monitoring_narrow"), QSize(759, 520));
   QWidget* narrowRow = find(narrow.get(), "audit-row-r129");
   EXPECT_EQ(find(narrowRow, "audit-type"), nullptr);
-  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), "session · " + adminId_ + " · s-129");
-  EXPECT_EQ(find<AppText>(find(narrow.get(), "audit-row-r128"), "audit-user")->text(), "session · system · s-128");
+  EXPECT_EQ(find<AppText>(narrowRow, "audit-user")->text(), QStringLiteral("جلسة · ") + adminId_ + " · s-129");
+  EXPECT_EQ(find<AppText>(find(narrow.get(), "audit-row-r128"), "audit-user")->text(), QStringLiteral("جلسة · system · s-128"));
 }
 
 TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPresent) {

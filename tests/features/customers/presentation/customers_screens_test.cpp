@@ -275,6 +275,22 @@ TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCust
   EXPECT_EQ(profile->cubit()->state().summary->customer.id, mona);
 }
 
+TEST_F(CustomersScreens, ARefusalShowsUnderTheFieldItIsAbout) {
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
+  showAndSettle(&screen, {1366, 768});
+  settleUntil([&] { return !screen.cubit()->state().isLoading; });
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* form = screen.openForm();
+  ASSERT_NE(form, nullptr);
+  testing::typeText(form->nameField()->lineEdit(), QStringLiteral("هدى"));
+  form->notesField()->setText(QStringLiteral("عميلة") + QChar(0x2028) + QStringLiteral("دائمة"));
+  form->submit();
+  settleUntil([&] { return !form->notesField()->errorText().isEmpty(); });
+  EXPECT_EQ(form->notesField()->errorText(), QStringLiteral("لا يُسمح برموز غير مرئية في الملاحظات"));
+  EXPECT_TRUE(form->phoneField()->errorText().isEmpty());
+  EXPECT_TRUE(form->nameField()->errorText().isEmpty());
+}
+
 TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {
   seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
   CustomersScreen screen(pageOf(user(admin, UserRole::admin)));

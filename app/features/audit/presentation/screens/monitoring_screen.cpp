@@ -266,11 +266,11 @@ QWidget* MonitoringScreen::buildRow(const AuditLog& entry) {
   layout->addWidget(badgeBox);
   QStringList who;
   if (isWide()) {
-    auto* type = tableCell(entry.entityType, AppTextStyles::body(), kTypeColumn, row, true);
+    auto* type = tableCell(auditEntityTypeScreenName(entry.entityType), AppTextStyles::body(), kTypeColumn, row, true);
     type->setObjectName(QStringLiteral("audit-type"));
     layout->addWidget(type);
   } else {
-    who << entry.entityType;
+    who << auditEntityTypeScreenName(entry.entityType);
   }
   who << entry.userId;
   if (entry.entityId) who << *entry.entityId;
@@ -303,7 +303,7 @@ AppDialog* MonitoringScreen::openDetails(const AuditLog& entry) {
   };
   addRow(QStringLiteral("id"), QStringLiteral("المعرف"), entry.id, true);
   addRow(QStringLiteral("user"), QStringLiteral("المستخدم"), entry.userId, true);
-  addRow(QStringLiteral("entityType"), QStringLiteral("نوع الكيان"), entry.entityType, true);
+  addRow(QStringLiteral("entityType"), QStringLiteral("نوع الكيان"), auditEntityTypeScreenName(entry.entityType), false);
   if (entry.entityId) addRow(QStringLiteral("entityId"), QStringLiteral("معرف الكيان"), *entry.entityId, true);
   addRow(QStringLiteral("date"), QStringLiteral("التاريخ"), auditTimeText(entry.timestamp), true);
   if (entry.ipAddress) addRow(QStringLiteral("ip"), QStringLiteral("عنوان IP"), *entry.ipAddress, true);

@@ -24,7 +24,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -283,6 +285,15 @@ bool ProcessSaleDialog::canConfirm() const {
   const int64_t due = amountDue();
   return state_.canConfirm(cart(), CashChange::of(Money::fromPiastres(due), cashField_->text()),
                            splitController_->evaluate(due));
+}
+
+void ProcessSaleDialog::showEvent(QShowEvent* event) {
+  AppDialog::showEvent(event);
+  // The sections open scrolled to the payment: on a window 768 high the customer's block above it
+  // would push the cash received below the fold, out of sight beside the amount due.
+  QTimer::singleShot(0, this, [self = QPointer(this)] {
+    if (self && self->sections_ && self->paymentSection_) self->sections_->ensureWidgetVisible(self->paymentSection_, 0, 0);
+  });
 }
 
 bool ProcessSaleDialog::mayViewCustomers() const {
