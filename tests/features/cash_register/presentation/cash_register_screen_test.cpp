@@ -396,7 +396,9 @@ TEST_F(CashRegisterScreenTest, TheMovementsListEveryKindThatMovesTheExpectedCash
                        Row{"package-refunds", "-", "٦٫٠٠ ج.م"}, Row{"supplier-payments", "-", "١٠٫٠٠ ج.م"}}) {
     const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind);
     ASSERT_NE(find<QWidget>(key), nullptr) << r.kind;
-    EXPECT_EQ(find<AppText>(key + QStringLiteral("-amount"))->text(), QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
+    // The sign, one space, the amount.
+    EXPECT_EQ(find<AppText>(key + QStringLiteral("-amount"))->text(),
+              QString::fromUtf8(r.sign) + QLatin1Char(' ') + QString::fromUtf8(r.amount))
         << r.kind;
   }
   EXPECT_EQ(find<DenseListPanel>("shift-activity-list")->rowCount(), 7);
@@ -530,8 +532,8 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
   }
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
   // A movement's amount reads as every amount does, its sign before the digits.
-  EXPECT_EQ(find<AppText>("shift-activity-sales-amount")->text(), QStringLiteral("+١٧٫١٠ ج.م"));
-  EXPECT_TRUE(find<AppText>("shift-activity-returns-amount")->text().startsWith(QLatin1Char('-')));
+  EXPECT_EQ(find<AppText>("shift-activity-sales-amount")->text(), QStringLiteral("+ ١٧٫١٠ ج.م"));
+  EXPECT_TRUE(find<AppText>("shift-activity-returns-amount")->text().startsWith(QStringLiteral("- ")));
 }
 
 TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {

@@ -13,6 +13,7 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
+#include "core/widgets/page_header.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
@@ -417,6 +418,23 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   EXPECT_EQ(employeeView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")), nullptr);
   EXPECT_FALSE(employeeView.view()->data().recentPurchases.front().amount.has_value());
   saveScreenshot(&employeeView, QStringLiteral("customer_profile_employee"), {700, 800});
+}
+
+// A long name keeps the header's line to itself at 1024: the actions move under it rather than
+// cutting the name to its first word.
+TEST_F(CustomersScreens, ALongNameIsShownWholeInTheProfileHeader) {
+  const QString name = QStringLiteral("عبدالرحمن محمد عبدالعزيز السيد الشرقاوي");
+  const QString c = seedCustomer(name, QStringLiteral("01012345678"));
+  sql("UPDATE customers SET credit_enabled = 1, credit_limit = 50000 WHERE id = ?", {c});
+  CustomerProfileDialog view(c, admin, UserRole::admin, {}, profileInputs());
+  view.resize(1024, 768);
+  view.show();
+  settleUntil([&] { return view.view() != nullptr && !view.currentActions().empty(); });
+  auto* title = view.view()->findChild<PageHeader*>()->titleText();
+  settleUntil([&] { return title->fontMetrics().horizontalAdvance(name) <= title->width(); });
+  EXPECT_EQ(title->text(), name);
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(name), title->width());
+  saveScreenshot(&view, QStringLiteral("customer_profile_long_name_1024"), {1024, 768});
 }
 
 // Only the lounge sells play packages: a shop's profile offers no "بيع باقة" and no packages panel.

@@ -19,6 +19,7 @@
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "core/widgets/active_session_picker.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -275,6 +276,12 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
   column->addWidget(rowText(QStringLiteral("المنتج *"), AppTextStyles::label()));
   auto* choice = new QComboBox;
   choice->setObjectName(QStringLiteral("add-product-choice"));
+  // A long product name is cut with an ellipsis inside the dialog's width; it never widens the
+  // dialog past its edge with the price, the quantity and the arrow.
+  choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  choice->setMinimumContentsLength(12);
+  choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  choice->view()->setTextElideMode(Qt::ElideMiddle);
   choice->addItem(QString());
   for (const Product& p : products_)
     choice->addItem(p.name + QStringLiteral(" - ") + formatPiastresWithCurrency(p.price), p.id);

@@ -142,10 +142,8 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
     const ShiftMovementLabel k = movementLabelOf(m.kind);
     const QString key = QStringLiteral("shift-activity-") + QString::fromLatin1(k.key);
     const QColor color = m.in ? AppColors::success : AppColors::danger;
-    // The movement's signed amount as every amount reads: the sign before the digits, the
-    // currency after them.
-    const QString sign = m.in ? QStringLiteral("+") : QStringLiteral("-");
-    auto* amount = new AppText(sign + formatPiastresWithCurrency(m.amount),
+    // The movement's sign, a space and its amount, as every signed amount reads.
+    auto* amount = new AppText(formatSignedPiastresWithCurrency(m.in ? QLatin1Char('+') : QLatin1Char('-'), m.amount),
                                AppTextStyles::bodyStrong().withTabularFigures().withColor(color));
     amount->setObjectName(key + QStringLiteral("-amount"));
     amount->setMaxLines(1);
