@@ -83,6 +83,15 @@ std::optional<QString> duplicatePhoneHolderId(const Failure& failure) {
   return failure.details().value(QStringLiteral("customerId")).toString();
 }
 
+QString shownMessage(const QString& message, const QString& code) {
+  if (code == QLatin1String("MONEY_ARITHMETIC_OVERFLOW")) {
+    return QStringLiteral("المبلغ الناتج أكبر من أن يُحسب، راجع الكمية والسعر");
+  }
+  return message;
+}
+
+QString shownMessage(const Failure& failure) { return shownMessage(failure.message(), failure.code()); }
+
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.toString().toStdString(); }
 
 }  // namespace orvanta

@@ -69,6 +69,12 @@ Failure DuplicateCustomerPhoneFailure(QString message, QString customerId);
 // The holder's id of a duplicate-phone failure; none for any other failure.
 [[nodiscard]] std::optional<QString> duplicatePhoneHolderId(const Failure& failure);
 
+// The text a screen shows for a failure: its message, except for an overflow of the checked
+// money arithmetic, whose message carries the raw piastre operands of the computation (kept for
+// the log); the screen says in words that the figures are too large to compute.
+[[nodiscard]] QString shownMessage(const QString& message, const QString& code);
+[[nodiscard]] QString shownMessage(const Failure& failure);
+
 void PrintTo(const Failure& failure, std::ostream* os);
 
 }  // namespace orvanta

@@ -1,6 +1,9 @@
 #include "core/utils/arabic_format.h"
 
+#include "core/utils/bidi_text.h"
+
 #include <cmath>
+#include <limits>
 
 namespace orvanta {
 namespace {
@@ -79,6 +82,12 @@ QString formatNumber(double value, int fractionDigits) {
   return toArabicDigits(out);
 }
 
+QString formatSignedPiastresWithCurrency(QChar sign, int64_t piastres) {
+  // The magnitude of the most negative amount does not fit in 64 bits; it keeps its own minus.
+  if (piastres == std::numeric_limits<int64_t>::min()) return formatPiastresWithCurrency(piastres);
+  return sign + QLatin1Char(' ') + formatPiastresWithCurrency(piastres < 0 ? -piastres : piastres);
+}
+
 QString formatPercent(double value, int fractionDigits) {
   return formatNumber(value, fractionDigits) + QChar(0x066A);
 }
@@ -123,6 +132,10 @@ QString formatDuration(std::chrono::microseconds duration) {
              .arg(minutes, 2, 10, QLatin1Char('0'))
              .arg(seconds, 2, 10, QLatin1Char('0'));
   return toArabicDigits(out);
+}
+
+QString formatIsoMinute(const DateTime& value) {
+  return leftToRightIsolate(toArabicDigits(value.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
 }
 
 }  // namespace orvanta

@@ -6,7 +6,11 @@ namespace orvanta {
 
 bool holdsControlCharacters(QStringView text, TextLines lines) {
   for (const QChar c : text) {
-    if (c.category() != QChar::Other_Control) continue;
+    // The line and paragraph separators (U+2028, U+2029) break a line as a line feed does, but
+    // outside every line rule: a receipt or a CSV cell shows them as a blank or a broken row.
+    const QChar::Category category = c.category();
+    if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph) return true;
+    if (category != QChar::Other_Control) continue;
     if (lines == TextLines::multi && (c == QLatin1Char('\n') || c == QLatin1Char('\r'))) continue;
     return true;
   }

@@ -9,8 +9,9 @@ namespace orvanta {
 
 // Typed and imported texts refuse NUL and the other control characters (Unicode category Cc): a
 // NUL cuts a text short for SQLite's own functions (length, trim, lower) and for a print
-// command's arguments, and the others draw as nothing or break a receipt line. A multi-line field
-// (notes) keeps its line feeds and carriage returns; a tab is refused there too.
+// command's arguments, and the others draw as nothing or break a receipt line. The line and
+// paragraph separators U+2028 and U+2029 are refused with them. A multi-line field (notes) keeps
+// its line feeds and carriage returns; a tab is refused there too.
 
 enum class TextLines { single, multi };
 

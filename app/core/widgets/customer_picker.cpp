@@ -125,11 +125,16 @@ void CustomerPicker::render() {
     row->setObjectName(QStringLiteral("customer-picker-loading"));
     rows.append(row);
   } else if (controller_->hasFailed()) {
-    auto* retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
-    retry->setObjectName(QStringLiteral("customer-picker-retry"));
-    connect(retry, &QAbstractButton::clicked, controller_, [this] { controller_->search(query_->text()); });
+    // A refused right is said as such: a retry cannot mend it, and the connection is not to blame.
+    const std::optional<QString>& refusal = controller_->refusal();
+    AppButton* retry = nullptr;
+    if (!refusal) {
+      retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
+      retry->setObjectName(QStringLiteral("customer-picker-retry"));
+      connect(retry, &QAbstractButton::clicked, controller_, [this] { controller_->search(query_->text()); });
+    }
     auto* row = new DenseRow({.title = QStringLiteral("تعذر تحميل العملاء"),
-                              .subtitle = QStringLiteral("تحقق من الاتصال وحاول مرة أخرى"),
+                              .subtitle = refusal.value_or(QStringLiteral("تحقق من الاتصال وحاول مرة أخرى")),
                               .statusColor = AppColors::danger,
                               .action = retry});
     row->setObjectName(QStringLiteral("customer-picker-failure"));

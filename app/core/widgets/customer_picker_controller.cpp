@@ -38,6 +38,7 @@ void CustomerPickerController::search(const QString& query) {
   const int generation = ++generation_;
   loading_ = true;
   failed_ = false;
+  refusal_.reset();
   emit changed();
   Future<QList<CustomerPickItem>> future;
   try {
@@ -55,7 +56,10 @@ void CustomerPickerController::search(const QString& query) {
         if (!alive) return;
               if (result.isFailure()) {
                 Logger::warning(QStringLiteral("Customer search failed"), result.failure().toString());
-                finishSearch(generation, std::nullopt);
+                finishSearch(generation, std::nullopt,
+                             result.failure().is(FailureKind::Permission)
+                                 ? std::optional<QString>(result.failure().message())
+                                 : std::nullopt);
               } else {
                 finishSearch(generation, result.value());
               }
@@ -67,13 +71,15 @@ void CustomerPickerController::search(const QString& query) {
       });
 }
 
-void CustomerPickerController::finishSearch(int generation, std::optional<QList<CustomerPickItem>> results) {
+void CustomerPickerController::finishSearch(int generation, std::optional<QList<CustomerPickItem>> results,
+                                            std::optional<QString> refusal) {
   if (generation != generation_) return;  // a later search owns the list
   loading_ = false;
   if (results) {
     results_ = std::move(*results);
   } else {
     failed_ = true;
+    refusal_ = std::move(refusal);
   }
   emit changed();
 }

@@ -65,6 +65,9 @@ class CustomerPickerController : public QObject {
   [[nodiscard]] const QList<CustomerPickItem>& results() const { return results_; }
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] bool hasFailed() const { return failed_; }
+  // The message of a search refused for want of a right (a permission failure), which a retry
+  // cannot mend; none for any other failure.
+  [[nodiscard]] const std::optional<QString>& refusal() const { return refusal_; }
   [[nodiscard]] bool isAddFormOpen() const { return addFormOpen_; }
   [[nodiscard]] bool canCreate() const { return static_cast<bool>(onCreate_); }
   [[nodiscard]] const std::optional<QString>& nameError() const { return nameError_; }
@@ -77,7 +80,8 @@ class CustomerPickerController : public QObject {
   void changed();
 
  private:
-  void finishSearch(int generation, std::optional<QList<CustomerPickItem>> results);
+  void finishSearch(int generation, std::optional<QList<CustomerPickItem>> results,
+                    std::optional<QString> refusal = std::nullopt);
 
   CustomerSearch search_;
   std::function<void(std::optional<CustomerPickItem>)> onSelected_;
@@ -87,6 +91,7 @@ class CustomerPickerController : public QObject {
   QList<CustomerPickItem> results_;
   bool loading_ = false;
   bool failed_ = false;
+  std::optional<QString> refusal_;
   bool addFormOpen_ = false;
   std::optional<QString> nameError_;
   QString query_;

@@ -6,6 +6,7 @@
 #include "core/database/tables/suppliers_table.h"
 #include "core/database/tables/tournament_participants_table.h"
 #include "core/database/tables/tournaments_table.h"
+#include "core/utils/name_fold.h"
 
 #include "support/table_fixture.h"
 
@@ -100,6 +101,47 @@ TEST_F(FoldedNameKeys, EachIndexRefusesANameThatFoldsLikeOneInUse) {
                 QStringList{first});
     });
   }
+}
+
+TEST(FoldedName, FoldsCaseInFullInEveryScript) {
+  const std::pair<QString, QString> alike[] = {
+      {QStringLiteral("Σίσυφος"), QStringLiteral("ΣΊΣΥΦΟΣ")},  // final sigma, accented capital
+      {QStringLiteral("Straße"), QStringLiteral("STRASSE")},
+      {QStringLiteral("ﬁlm"), QStringLiteral("FILM")},
+      {QStringLiteral(" ÉCOLE "), QStringLiteral("école")},
+      {QStringLiteral("مورد النيل"), QStringLiteral("مورد النيل")},
+  };
+  for (const auto& [a, b] : alike) EXPECT_EQ(foldedName(a), foldedName(b)) << a.toStdString() << " / " << b.toStdString();
+  EXPECT_EQ(foldedName(QStringLiteral("STRAẞE")), QStringLiteral("strasse"));
+  EXPECT_NE(foldedName(QStringLiteral("ecole")), foldedName(QStringLiteral("école")));
+}
+
+// A file whose folded names were written by the earlier lower-casing: the next open folds them
+// in full, of the pair that now folds alike the row that already held its full folding keeps it
+// (the index holds it), and the checks see both.
+TEST(FoldedNameKeysOnOpen, NamesLowerCasedBeforeAreFoldedInFullOnOpen) {
+  TempDataFolder folder;
+  createFile(folder);
+  executeOnFile(folder.databasePath(),
+                "INSERT INTO suppliers (id, name, name_folded, created_at, updated_at) VALUES "
+                "('g1', 'Σίσυφος', 'σίσυφος', '2024-01-01T10:00:00.000', '2024-01-01T10:00:00.000'), "
+                "('g2', 'ΣΊΣΥΦΟΣ', 'σίσυφοσ', '2024-01-02T10:00:00.000', '2024-01-02T10:00:00.000'), "
+                "('d1', 'Straße', 'straße', '2024-01-03T10:00:00.000', '2024-01-03T10:00:00.000');");
+  auto db = folder.openDatabase();
+  onWorker(*db, [](AppDatabase& d) {
+    EXPECT_EQ(foldedOf(d, "suppliers", QStringLiteral("g1")), std::nullopt);
+    EXPECT_EQ(foldedOf(d, "suppliers", QStringLiteral("g2")), QStringLiteral("σίσυφοσ"));
+    EXPECT_EQ(foldedOf(d, "suppliers", QStringLiteral("d1")), QStringLiteral("strasse"));
+    EXPECT_EQ(rowsHoldingFoldedName(d, foldedNameScope("suppliers"), QStringLiteral("σίσυφος")),
+              (QStringList{QStringLiteral("g1"), QStringLiteral("g2")}));
+    EXPECT_EQ(rowsHoldingFoldedName(d, foldedNameScope("suppliers"), QStringLiteral("STRASSE")), QStringList{QStringLiteral("d1")});
+    const auto clash = sqliteErrorOf([&] {
+      d.suppliers().insert(SuppliersCompanion::insert(testId(9), QStringLiteral("strasse"), DateTime::now(), DateTime::now()));
+    });
+    ASSERT_TRUE(clash.has_value());
+    EXPECT_TRUE(clash->isUniqueViolation());
+  });
+  db->close();
 }
 
 TEST_F(FoldedNameKeys, ARenameThroughTheTableLayerFoldsTheNewName) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -112,6 +114,23 @@ TEST(Validation, RowCheckFailuresJoinTheReportAtTheirColumnsPlace) {
       {"b given", values(SqlValue("needs b"), SqlValue("x"), SqlValue("ok")), true, {{"c", "c blamed"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(validateColumns(table, c.columns, c.inserting), c.expected) << c.name;
+}
+
+// A real where an integer is read (a file written by another program) reads as SQLite's CAST
+// reads it, never through an undefined conversion.
+TEST_F(TableLayer, ARealReadAsAnIntegerIsTruncatedAndSaturatedAsSQLiteCastsIt) {
+  sync([](AppDatabase& d) {
+    const auto row = d.selectOne(
+        "SELECT 1e300, -1e300, 2.9, -2.9, CAST(1e300 AS INTEGER), CAST(-1e300 AS INTEGER)");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->at(0).toInt(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(row->at(1).toInt(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(row->at(2).toInt(), 2);
+    EXPECT_EQ(row->at(3).toInt(), -2);
+    EXPECT_EQ(row->at(0).toInt(), row->at(4).toInt());
+    EXPECT_EQ(row->at(1).toInt(), row->at(5).toInt());
+  });
+  EXPECT_EQ(SqlValue(std::numeric_limits<double>::quiet_NaN()).toInt(), 0);
 }
 
 TEST(TextForms, RowAndCompanionPrintTheirFieldsInOrder) {

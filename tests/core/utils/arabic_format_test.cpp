@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -44,6 +46,16 @@ TEST(ArabicFormat, TheMoneyTextOfEveryScreenComesFromOneFormatter) {
     EXPECT_EQ(formatPiastresWithCurrency(c.piastres), QString::fromUtf8(c.text)) << c.piastres;
     EXPECT_TRUE(isCurrencyAmount(formatPiastresWithCurrency(c.piastres))) << c.piastres;
   }
+}
+
+// A signed amount (a movement in or out, a deduction) reads its sign, one space and its magnitude,
+// whatever the sign of the figure it is given.
+TEST(ArabicFormat, ASignedAmountReadsItsSignASpaceAndItsMagnitude) {
+  EXPECT_EQ(formatSignedPiastresWithCurrency(QLatin1Char('+'), 9000), QString::fromUtf8("+ ٩٠٫٠٠ ج.م"));
+  EXPECT_EQ(formatSignedPiastresWithCurrency(QLatin1Char('-'), 750), QString::fromUtf8("- ٧٫٥٠ ج.م"));
+  EXPECT_EQ(formatSignedPiastresWithCurrency(QLatin1Char('-'), -750), QString::fromUtf8("- ٧٫٥٠ ج.م"));
+  EXPECT_EQ(formatSignedPiastresWithCurrency(QLatin1Char('-'), std::numeric_limits<int64_t>::min()),
+            formatPiastresWithCurrency(std::numeric_limits<int64_t>::min()));
 }
 
 // What the kit draws as an amount (right to left, its signed figure isolated) whatever direction

@@ -24,6 +24,8 @@ TEST(TextValidation, RefusesControlCharactersAndKeepsLineBreaksOfMultiLineFields
       {"escape", QStringLiteral("a\u001B[2J"), true, true},
       {"DEL", QStringLiteral("a\u007F"), true, true},
       {"a C1 control", QStringLiteral("a\u0085b"), true, true},
+      {"line separator", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"), true, true},
+      {"paragraph separator", QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b"), true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

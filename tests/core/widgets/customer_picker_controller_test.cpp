@@ -82,6 +82,15 @@ TEST(CustomerPickerController, AFailureKeepsThePreviousResultsAndRetrySearchesAg
   EXPECT_FALSE(controller.hasFailed());
   search.answer(QStringLiteral("ab"), Result<Items>(DatabaseFailure(QStringLiteral("x"))));
   EXPECT_TRUE(controller.hasFailed());
+  EXPECT_EQ(controller.refusal(), std::nullopt) << "any other failure is the connection's";
+  // A refused right is kept as the refusal, not blamed on the connection.
+  controller.retry();
+  const QString denied = QStringLiteral("ليس لديك صلاحية لعرض العملاء");
+  search.answer(QStringLiteral("ab"), Result<Items>(PermissionFailure(denied)));
+  EXPECT_TRUE(controller.hasFailed());
+  EXPECT_EQ(controller.refusal(), denied);
+  controller.retry();
+  EXPECT_EQ(controller.refusal(), std::nullopt);
 }
 
 TEST(CustomerPickerController, AnAnswerAfterTheControllerIsGoneIsDropped) {

@@ -89,7 +89,7 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
     return found ? std::optional<QString>(found->hit.text) : std::nullopt;
   };
   ASSERT_TRUE(testing::listPart(screen.get(), QStringLiteral("audit-row-r129")).has_value());
-  EXPECT_EQ(text(screen.get(), "audit-type-r129"), "session");
+  EXPECT_EQ(text(screen.get(), "audit-type-r129"), QStringLiteral("جلسة"));
   EXPECT_EQ(text(screen.get(), "audit-user-r129"), adminId_ + " · s-129");  // 129 is a multiple of 3: a user
   EXPECT_EQ(text(screen.get(), "audit-action-r129"), "تسجيل دخول");
   EXPECT_TRUE(find(screen.get(), "audit-more-progress")->isVisible());
@@ -120,8 +120,8 @@ TEST_F(MonitoringScreenTest, RowsFollowTheWidthRuleAndTheListPagesOnScrolling) {
   EXPECT_FALSE(narrow->isWide());
   testing::saveScreenshot(narrow.get(), QStringLiteral("monitoring_narrow"), QSize(759, 520));
   EXPECT_EQ(text(narrow.get(), "audit-type-r129"), std::nullopt);
-  EXPECT_EQ(text(narrow.get(), "audit-user-r129"), "session · " + adminId_ + " · s-129");
-  EXPECT_EQ(text(narrow.get(), "audit-user-r128"), "session · system · s-128");
+  EXPECT_EQ(text(narrow.get(), "audit-user-r129"), QStringLiteral("جلسة · ") + adminId_ + " · s-129");
+  EXPECT_EQ(text(narrow.get(), "audit-user-r128"), QStringLiteral("جلسة · system · s-128"));
 }
 
 TEST_F(MonitoringScreenTest, FiltersShowTheirTextAndTheDetailsShowOnlyWhatIsPresent) {

@@ -82,6 +82,7 @@ TEST_F(DataImportRepositoryTest, ProductRowsAreCheckedOneByOneAgainstTheDatabase
       QStringLiteral("ك") + QChar(0) + QStringLiteral("عك,5,مشروبات,,,"),
       QStringLiteral("كعك,5,مشروبات,K") + QChar(0x7F) + QStringLiteral("1,,"),
       "كيك,\"1.250,75\",مشروبات,,,",
+      QStringLiteral("كعك") + QChar(0x2028) + QStringLiteral("محلى,5,مشروبات,,,"),
   }));
 
   EXPECT_TRUE(p.missingRequired().isEmpty());
@@ -110,11 +111,12 @@ TEST_F(DataImportRepositoryTest, ProductRowsAreCheckedOneByOneAgainstTheDatabase
                                     "23 invalid لا يُسمح برموز غير مرئية في الاسم",
                                     "24 invalid لا يُسمح برموز غير مرئية في الباركود",
                                     "25 invalid السعر غير صالح",
+                                    "26 invalid لا يُسمح برموز غير مرئية في الاسم",
                                 }));
   EXPECT_EQ(p.rows()[8].zeroCostKey, QString("n:عصير"));
   EXPECT_EQ(p.validCount(), 5);
   EXPECT_EQ(p.skippedCount(), 3);
-  EXPECT_EQ(p.invalidCount(), 15);
+  EXPECT_EQ(p.invalidCount(), 16);
   EXPECT_EQ(p.requiresZeroCostConfirmationCount(), 1);
   EXPECT_EQ(count("products"), 2);  // a preview writes nothing
 }

@@ -345,7 +345,7 @@ TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflo
   EXPECT_FALSE(dialog.preview().has_value());
   dialog.submit();
   EXPECT_EQ(fieldOf(&dialog, "opening-stock-cost-field")->errorText(),
-            "تجاوز حساب القيمة المالية حدود الأعداد الصحيحة (64-bit): 9000000000000000000 * 200");
+            "المبلغ الناتج أكبر من أن يُحسب، راجع الكمية والسعر");
   quantity->selectAll();
   typeText(quantity, QStringLiteral("2.5"));
   dialog.submit();

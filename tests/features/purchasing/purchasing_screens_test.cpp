@@ -265,6 +265,15 @@ TEST(PurchasingInvoiceDraft, linesAddUpAndTheFirstBadLineStopsTheSubmission) {
   draft.setCostText("p1", QStringLiteral("2.00"));
   EXPECT_FALSE(draft.lines()[0].lineTotalPiastres()) << "a product beyond 64 bits is not shown wrapped";
   EXPECT_FALSE(draft.totalPiastres());
+  // A line the invoice use case refuses (past the largest amount one may enter) shows no total
+  // either, and the form says why before sending it.
+  draft.setQuantityText("p1", QStringLiteral("92233720368547758"));
+  draft.setCostText("p1", QStringLiteral("1.00"));
+  EXPECT_FALSE(draft.lines()[0].lineTotalPiastres());
+  EXPECT_EQ(draft.validate({first}, std::nullopt).error,
+            QStringLiteral("إجمالي البند \"كولا\" أكبر من الحد المسموح (١٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م)"));
+  draft.setQuantityText("p1", QStringLiteral("1000000000"));
+  EXPECT_EQ(draft.lines()[0].lineTotalPiastres(), 100'000'000'000) << "the limit itself is an amount";
 }
 
 // ---- the screens over a real file

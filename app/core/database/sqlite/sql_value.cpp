@@ -1,13 +1,29 @@
 #include "core/database/sqlite/sql_value.h"
 
+#include <cmath>
+#include <limits>
+
 namespace orvanta {
+
+namespace {
+
+// A real read as an integer the way SQLite's CAST reads it: truncated toward zero, saturated at
+// the ends of the 64-bit range, and NaN as 0 (a plain cast is undefined for all three).
+int64_t sqlRealAsInteger(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
 
 int64_t SqlValue::toInt() const {
   return std::visit(
       [](const auto& v) -> int64_t {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, int64_t>) return v;
-        if constexpr (std::is_same_v<T, double>) return static_cast<int64_t>(v);
+        if constexpr (std::is_same_v<T, double>) return sqlRealAsInteger(v);
         if constexpr (std::is_same_v<T, QString>) return v.trimmed().toLongLong();
         if constexpr (std::is_same_v<T, QByteArray>) return v.trimmed().toLongLong();
         return 0;

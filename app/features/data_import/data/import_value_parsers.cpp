@@ -1,7 +1,7 @@
 #include "features/data_import/data/import_value_parsers.h"
 
 #include "core/utils/digits.h"
-#include "core/utils/money.h"
+#include "core/utils/written_amount.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 
 namespace orvanta {
@@ -25,25 +25,6 @@ QString withoutWhiteSpace(const QString& text) {
     if (!c.isSpace()) out += c;
   }
   return out;
-}
-
-// digits "," one or two digits: the comma is the decimal point ("12,5").
-bool isDecimalComma(QStringView text) {
-  const qsizetype comma = text.indexOf(QLatin1Char(','));
-  if (comma <= 0 || text.lastIndexOf(QLatin1Char(',')) != comma) return false;
-  const QStringView fraction = text.mid(comma + 1);
-  return allAsciiDigits(text.left(comma)) && (fraction.size() == 1 || fraction.size() == 2) && allAsciiDigits(fraction);
-}
-
-// One to three digits, then one or more groups of "," and exactly three digits ("12,345,678").
-bool isGroupedThousands(QStringView text) {
-  const QList<QStringView> groups = text.split(QLatin1Char(','));
-  if (groups.size() < 2) return false;
-  if (groups.front().size() < 1 || groups.front().size() > 3 || !allAsciiDigits(groups.front())) return false;
-  for (qsizetype i = 1; i < groups.size(); ++i) {
-    if (groups[i].size() != 3 || !allAsciiDigits(groups[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -85,30 +66,9 @@ std::optional<QString> normalizeEgyptianMobile(const QString& text) {
 }
 
 std::optional<int64_t> parseImportPiastres(const QString& text) {
-  QString amount = withoutWhiteSpace(normalizeImportDigits(text));
-  if (amount.isEmpty() || amount.front() == QLatin1Char('-') || amount.front() == QLatin1Char('+')) return std::nullopt;
-  if (amount.contains(QLatin1Char(','))) {
-    if (amount.contains(QLatin1Char('.'))) {
-      // Commas group thousands before the point (1,250.75); any other mix ("1.250,75", the
-      // European form) cannot be read one way only and is refused, never read as another number.
-      const qsizetype point = amount.indexOf(QLatin1Char('.'));
-      if (amount.lastIndexOf(QLatin1Char('.')) != point || !isGroupedThousands(QStringView(amount).left(point))) {
-        return std::nullopt;
-      }
-      amount.remove(QLatin1Char(','));
-    } else if (isDecimalComma(amount)) {
-      amount.replace(QLatin1Char(','), QLatin1Char('.'));
-    } else if (isGroupedThousands(amount)) {
-      amount.remove(QLatin1Char(','));
-    } else {
-      return std::nullopt;
-    }
-  }
-  const Result<Money> parsed = Money::parse(amount);
-  if (parsed.isFailure()) return std::nullopt;
-  const int64_t piastres = parsed.value().piastres();
-  if (piastres < 0 || piastres > kMaxImportPiastres) return std::nullopt;
-  return piastres;
+  const std::optional<Money> amount = readWrittenAmount(withoutWhiteSpace(text));
+  if (!amount || amount->piastres() > kMaxImportPiastres) return std::nullopt;
+  return amount->piastres();
 }
 
 ImportPiastresCell parseImportPiastresCell(const QString& text) {

@@ -420,6 +420,35 @@ TEST_F(CafeteriaScreenTest, theAddStepListsTheProductsAndAddsTheTypedQuantity) {
   dialog->dismiss();
 }
 
+// A 60-character product name is cut inside the add-product step: the picker, its arrow and the
+// quantity stay within the dialog.
+TEST_F(CafeteriaScreenTest, aLongProductNameStaysInsideTheAddProductStep) {
+  const QString longName = QStringLiteral("مشروب طاقة بنكهة التوت الأزرق والليمون الحامض عبوة كبيرة جدا");
+  ASSERT_GE(longName.size(), 60);
+  sync([&](AppDatabase& d) { d.execute("UPDATE products SET name = ? WHERE id = ?", {longName, cola}); });
+  showScreen(1366);
+  auto getProducts = std::make_shared<GetProducts>(std::make_shared<InventoryRepositoryImpl>(db, audit, stock, nullptr));
+  auto* dialog = new CreateOrderDialog(screen->cubit(), signedIn(employee), getProducts,
+                                       std::make_shared<CreateCafeteriaOrder>(cafeteria), 1400, &window);
+  dialog->openModal(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->productsLoaded(); }, 10000));
+  AppDialog* step = dialog->showAddProductDialog();
+  ASSERT_NE(step, nullptr);
+  auto* choice = step->findChild<QComboBox*>(QStringLiteral("add-product-choice"));
+  ASSERT_NE(choice, nullptr);
+  choice->setCurrentIndex(1);
+  ASSERT_TRUE(testing::waitUntilDrawn(step));
+  const auto inside = [step](QWidget* part) {
+    const QRect r(part->mapTo(step, QPoint(0, 0)), part->size());
+    return r.left() >= 0 && r.right() < step->width();
+  };
+  EXPECT_TRUE(inside(choice));
+  EXPECT_TRUE(inside(step->findChild<QWidget*>(QStringLiteral("add-product-quantity"))));
+  EXPECT_LE(step->width(), 420);
+  testing::saveDialogScreenshot(step, QStringLiteral("cafeteria_add_product_long_name"));
+  step->dismiss();
+}
+
 TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) {
   const Session s = start();
   showScreen(1100);

@@ -404,7 +404,7 @@ TEST_F(CashRegisterScreenTest, TheMovementsListEveryKindThatMovesTheExpectedCash
                        Row{"package-refunds", "-", "٦٫٠٠ ج.م"}, Row{"supplier-payments", "-", "١٠٫٠٠ ج.م"}}) {
     ASSERT_TRUE(listed(QStringLiteral("shift-activity-") + QString::fromLatin1(r.kind))) << r.kind;
     EXPECT_EQ(listedText(QStringLiteral("shift-activity-amount-") + QString::fromLatin1(r.kind)),
-              QString::fromUtf8(r.sign) + QString::fromUtf8(r.amount))
+              QString::fromUtf8(r.sign) + QLatin1Char(' ') + QString::fromUtf8(r.amount))
         << r.kind;
   }
   EXPECT_EQ(find<DenseListPanel>("shift-activity-list")->rowCount(), 7);
@@ -538,8 +538,8 @@ TEST_F(CashRegisterScreenTest, TheCardStandsBesideTheListFrom900AndTheActionsWra
   }
   EXPECT_EQ(find<AppText>("shift-activity-count")->text(), QStringLiteral("٢ عملية"));
   // A movement's amount reads as every amount does, its sign before the digits.
-  EXPECT_EQ(listedText(QStringLiteral("shift-activity-amount-sales")), QStringLiteral("+١٧٫١٠ ج.م"));
-  EXPECT_TRUE(listedText(QStringLiteral("shift-activity-amount-returns")).startsWith(QLatin1Char('-')));
+  EXPECT_EQ(listedText(QStringLiteral("shift-activity-amount-sales")), QStringLiteral("+ ١٧٫١٠ ج.م"));
+  EXPECT_TRUE(listedText(QStringLiteral("shift-activity-amount-returns")).startsWith(QStringLiteral("- ")));
 }
 
 TEST_F(CashRegisterScreenTest, AShiftWithoutMovementsSaysSoAndCountsZero) {

@@ -15,6 +15,7 @@
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
+#include "core/widgets/page_header.h"
 #include "features/customers/presentation/screens/customer_profile_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/widgets/connected_customer_picker.h"
@@ -279,6 +280,22 @@ TEST_F(CustomersScreens, TheFormKeepsADuplicatePhoneOpenAndOffersTheExistingCust
   EXPECT_EQ(profile->cubit()->state().summary->customer.id, mona);
 }
 
+TEST_F(CustomersScreens, ARefusalShowsUnderTheFieldItIsAbout) {
+  CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
+  showAndSettle(&screen, {1366, 768});
+  settleUntil([&] { return !screen.cubit()->state().isLoading; });
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* form = screen.openForm();
+  ASSERT_NE(form, nullptr);
+  testing::typeText(form->nameField()->lineEdit(), QStringLiteral("هدى"));
+  form->notesField()->setText(QStringLiteral("عميلة") + QChar(0x2028) + QStringLiteral("دائمة"));
+  form->submit();
+  settleUntil([&] { return !form->notesField()->errorText().isEmpty(); });
+  EXPECT_EQ(form->notesField()->errorText(), QStringLiteral("لا يُسمح برموز غير مرئية في الملاحظات"));
+  EXPECT_TRUE(form->phoneField()->errorText().isEmpty());
+  EXPECT_TRUE(form->nameField()->errorText().isEmpty());
+}
+
 TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {
   seedCustomer(QStringLiteral("منى"), QStringLiteral("0100"));
   CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
@@ -412,6 +429,23 @@ TEST_F(CustomersScreens, TheProfileOffersActionsByRightAndShowsMoneyOnlyWithIt) 
   EXPECT_EQ(employeeView.view()->findChild<QWidget*>(QStringLiteral("customer-profile-financials")), nullptr);
   EXPECT_FALSE(employeeView.view()->data().recentPurchases.front().amount.has_value());
   saveScreenshot(&employeeView, QStringLiteral("customer_profile_employee"), {700, 800});
+}
+
+// A long name keeps the header's line to itself at 1024: the actions move under it rather than
+// cutting the name to its first word.
+TEST_F(CustomersScreens, ALongNameIsShownWholeInTheProfileHeader) {
+  const QString name = QStringLiteral("عبدالرحمن محمد عبدالعزيز السيد الشرقاوي");
+  const QString c = seedCustomer(name, QStringLiteral("01012345678"));
+  sql("UPDATE customers SET credit_enabled = 1, credit_limit = 50000 WHERE id = ?", {c});
+  CustomerProfileDialog view(c, admin, UserRole::admin, {}, profileInputs());
+  view.resize(1024, 768);
+  view.show();
+  settleUntil([&] { return view.view() != nullptr && !view.currentActions().empty(); });
+  auto* title = view.view()->findChild<PageHeader*>()->titleText();
+  settleUntil([&] { return title->fontMetrics().horizontalAdvance(name) <= title->width(); });
+  EXPECT_EQ(title->text(), name);
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(name), title->width());
+  saveScreenshot(&view, QStringLiteral("customer_profile_long_name_1024"), {1024, 768});
 }
 
 // Only the lounge sells play packages: a shop's profile offers no "بيع باقة" and no packages panel.

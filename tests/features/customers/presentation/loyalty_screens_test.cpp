@@ -140,7 +140,9 @@ TEST_F(LoyaltyScreens, AnIdInAHistoryLineStaysOneLeftToRightRun) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->rowCount(), 1);
   const QString subtitle = list->view()->model()->row(0).subtitle;
-  EXPECT_TRUE(subtitle.endsWith(QStringLiteral("الموظف ") + leftToRightIsolate(clerk))) << subtitle.toStdString();
+  // The employee reads by his name, not his id, and the Latin name stays one run.
+  EXPECT_TRUE(subtitle.endsWith(QStringLiteral("الموظف ") + leftToRightIsolate(QStringLiteral("clerk")))) << subtitle.toStdString();
+  EXPECT_FALSE(subtitle.contains(clerk));
   EXPECT_EQ(sync([&](AppDatabase& d) {
               return d.selectOne("SELECT employee_id FROM loyalty_entries WHERE customer_id = ?", {customer})->at(0).toText();
             }),

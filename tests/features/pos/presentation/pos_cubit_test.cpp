@@ -226,6 +226,34 @@ TEST_F(PosCubitTest, aLineWhoseProductAReloadDroppedMayBeLoweredButNotRaised) {
   EXPECT_EQ(cubit->state().itemCount(), 2);
 }
 
+// The cart computes by the sale write's checked arithmetic: a line or a bill past its range is
+// refused with a text of its own and leaves the cart as it was, so no figure it shows is one the
+// write refuses, and no figure throws from a paint.
+TEST_F(PosCubitTest, aCartPastTheRangeOfTheWriteIsRefusedAndKeepsItsLines) {
+  const int64_t price = 4'100'000'000'000'000'000;
+  seed({QStringLiteral("جهاز"), price, 5});
+  auto cubit = loadedCubit(0.14);
+  const Product item = cubit->state().products[0];
+  cubit->addToCart(item);
+  ASSERT_EQ(cubit->state().itemCount(), 1);
+  EXPECT_EQ(cubit->state().total(), price + price / 100 * 14);
+
+  cubit->addToCart(item);  // 8.2e18 of lines fits; with its tax the bill does not
+  EXPECT_EQ(cubit->state().error, QStringLiteral("إجمالي الفاتورة أكبر من الحد الذي يمكن حسابه"));
+  EXPECT_EQ(cubit->state().itemCount(), 1);
+  cubit->clearError();
+  cubit->updateCartItemQuantity(item.id, 3);  // the line itself leaves 64 bits
+  EXPECT_EQ(cubit->state().error, QStringLiteral("إجمالي البند أكبر من الحد الذي يمكن حسابه"));
+  EXPECT_EQ(cubit->state().cartItems[0].total, price);
+
+  PosState wrapped;  // a cart built past the range elsewhere reads 0, never throws
+  wrapped.taxFraction = 0.14;
+  wrapped.cartItems = {SaleItem{std::nullopt, std::nullopt, QStringLiteral("p"), QStringLiteral("صنف"), 2, price, 2 * price, 0, 0}};
+  EXPECT_EQ(wrapped.tax(), 0);
+  EXPECT_EQ(wrapped.total(), 0);
+  EXPECT_EQ(wrapped.checkoutQuote(0), CheckoutQuote{});
+}
+
 TEST_F(PosCubitTest, theCartTotalsCarryTheTaxOfTheCapturedRate) {
   seed({QStringLiteral("كولا"), 1005, 5});
   auto cubit = loadedCubit(0.14);

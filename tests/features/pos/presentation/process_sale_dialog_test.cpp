@@ -380,6 +380,9 @@ TEST_F(ProcessSaleDialogTest, TheBillShowsTheDiscountAndTaxTheSaleStores) {
   EXPECT_EQ(shown("sale-bill-tax"), QStringLiteral("٥٫٧٧ ج.م"));
   EXPECT_TRUE(shown("sale-bill-loyalty").contains(QStringLiteral("٨٫٧٧ ج.م"))) << shown("sale-bill-loyalty").toStdString();
   EXPECT_EQ(shown("sale-bill-due"), QStringLiteral("٤٧٫٠٠ ج.م"));
+  // The points' help line says what their 10.00 becomes: the bill's discount and less tax.
+  EXPECT_EQ(points->helperText(),
+            QStringLiteral("حتى ١٠٠ نقطة · الخصم ١٠٫٠٠ ج.م (٨٫٧٧ ج.م من السعر و١٫٢٣ ج.م من الضريبة)"));
   testing::saveDialogScreenshot(dialog, QStringLiteral("process_sale_dialog_loyalty_taxed"));
   ASSERT_TRUE(dialog->confirmButton()->isEnabled());
 
@@ -450,6 +453,35 @@ TEST_F(ProcessSaleDialogTest, TheRetailEditionNeverOffersASessionTab) {
   ProcessSaleDialog* dialog = open(cubit);
   EXPECT_EQ(dialog->sessionPicker(), nullptr);
   EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("sale-session-section")), nullptr);
+}
+
+// On a front-desk screen 768 high, in both editions and both widths, the checkout opens with the
+// amount due and the cash received field in view together.
+TEST_F(ProcessSaleDialogTest, TheAmountDueAndTheCashFieldShowTogetherWhenTheDialogOpens) {
+  openShift();
+  start(QStringLiteral("كريم"));
+  auto cubit = cartOf(2500, 2, 0.14);
+  await(cubit->loadSessionOptions());
+  const auto wholeInView = [](QWidget* dialog, QWidget* part) {
+    if (part == nullptr || !part->isVisible()) return false;
+    const QRect inDialog(part->mapTo(dialog, QPoint(0, 0)), part->size());
+    return dialog->rect().contains(inDialog) && part->visibleRegion().boundingRect().size() == part->size();
+  };
+  for (const bool retail : {false, true}) {
+    if (retail) RetailShellScope::mark(host.get());
+    for (const int width : {1366, 1024}) {
+      const QString name = QStringLiteral("process_sale_dialog_open_%1_%2").arg(retail ? "retail" : "lounge").arg(width);
+      SCOPED_TRACE(name.toStdString());
+      testing::showAndSettle(host.get(), {width, 768});
+      ProcessSaleDialog* dialog = open(cubit);
+      QWidget* due = dialog->findChild<QWidget*>(QStringLiteral("sale-bill-due"));
+      QWidget* cash = dialog->findChild<QWidget*>(QStringLiteral("sale-cash-received"));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(dialog, due) && wholeInView(dialog, cash); }));
+      EXPECT_LE(dialog->height(), 768);
+      testing::saveScreenshot(dialog, name, dialog->size());
+      dialog->dismiss();
+    }
+  }
 }
 
 TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleReloadsTheScreen) {

@@ -1,3 +1,4 @@
+#include "core/utils/arabic_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvanta {
 namespace {
@@ -165,6 +168,10 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   ASSERT_TRUE(drawn(*screen, [&] { return screen->cubit().state().originalSale.has_value(); }));
   const std::optional<QString> requestId = screen->cubit().state().requestId;
   ASSERT_TRUE(requestId.has_value());
+  // The sale's date in the details reads in the screen's Arabic-Indic digits.
+  const QList<AppText*> texts = screen->findChildren<AppText*>();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](AppText* t) { return t->text() == formatIsoMinute(sale.createdAt); }));
+  EXPECT_TRUE(formatIsoMinute(sale.createdAt).contains(QChar(0x0662)));  // the year's first digit, ٢
 
   const QString key = saleLineKey(sale.items[0]);
   tick(*screen, key);

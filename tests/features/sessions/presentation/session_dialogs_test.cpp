@@ -89,7 +89,8 @@ TEST_F(SessionDialogsTest, EnterWithoutAResourceAsksForOneAndAOneLetterNameIsRef
 }
 
 TEST_F(SessionDialogsTest, LongNamesStayInsideTheDialogAndAStoreRefusalReadsInArabicWithTheFormKept) {
-  const QString longResource = QString(300, QChar(0x0637));
+  // A long name whose end carries the table's number: the cut falls in its middle.
+  const QString longResource = QString(300, QChar(0x0637)) + QStringLiteral(" رقم 12");
   sql("UPDATE resources SET name = ? WHERE id = ?", {longResource, resource});
   await(cubit->loadSessionsData());
   auto* dialog = static_cast<StartSessionDialog*>(showStartSessionDialog(
@@ -100,7 +101,8 @@ TEST_F(SessionDialogsTest, LongNamesStayInsideTheDialogAndAStoreRefusalReadsInAr
   EXPECT_LE(dialog->width(), host->width());
   EXPECT_LE(tile->mapTo(dialog, QPoint(tile->width(), 0)).x(), dialog->width());
   EXPECT_GE(tile->mapTo(dialog, QPoint(0, 0)).x(), 0);
-  EXPECT_TRUE(tile->text().endsWith(QStringLiteral("…")));
+  EXPECT_TRUE(tile->text().contains(QStringLiteral("…")));
+  EXPECT_TRUE(tile->text().endsWith(QStringLiteral(" رقم 12"))) << tile->text().toStdString();
   EXPECT_EQ(tile->toolTip(), longResource);
   auto* type = find<AppText>(dialog, "start-resource-type-" + resource);
   ASSERT_NE(type, nullptr);

@@ -67,6 +67,8 @@ TEST_F(TournamentRepositoryTest, CreateChecksItsValuesInOrderAndStoresADraft) {
       {{QStringLiteral("كأس") + nul, QStringLiteral("FIFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اسم البطولة"},
       {{QStringLiteral("كأس"), QStringLiteral("FI\tFA"), 8, 0, std::nullopt}, "لا يُسمح برموز غير مرئية في اللعبة"},
       {{QStringLiteral("كأس"), QStringLiteral("FIFA"), 8, 0, QStringLiteral("500") + nul}, "لا يُسمح برموز غير مرئية في الجائزة"},
+      {{QStringLiteral("كأس") + QChar(0x2028) + QStringLiteral("الربيع"), QStringLiteral("FIFA"), 8, 0, std::nullopt},
+       "لا يُسمح برموز غير مرئية في اسم البطولة"},
   };
   for (const auto& [params, message] : controls) {
     EXPECT_EQ(failureOf(tournaments->createTournament(params)), ValidationFailure(QString::fromUtf8(message))) << message;
@@ -351,6 +353,20 @@ TEST_F(TournamentRepositoryTest, TheFinalPaysItsPrizeOnceWithTheRightToSpend) {
   ok(tournaments->recordResult(paid));
   EXPECT_EQ(tournament(t.id).status, "completed");
   EXPECT_EQ(moneyRows("expense").size(), 1u);
+}
+
+TEST_F(TournamentRepositoryTest, APrizeIsPaidAsTypedAndOneThatReadsTwoWaysIsRefusedAtCreation) {
+  CreateTournamentParams european{QStringLiteral("كأس"), QStringLiteral("FIFA"), 2, 0, QStringLiteral("1.250,75 جنيه")};
+  EXPECT_EQ(failureOf(tournaments->createTournament(european)), ValidationFailure(QStringLiteral("مبلغ الجائزة غير صالح")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments"), 0);
+
+  const TournamentModel t = newTournament(2, 0, QStringLiteral("1,250.75 EGP"));
+  fill(t.id, 2);
+  ok(tournaments->generateBracket(t.id));
+  ok(tournaments->recordResult(result(match(t.id, 1, 1).id, 1, 0)));
+  const std::vector<TransactionModel> prizes = moneyRows("expense");
+  ASSERT_EQ(prizes.size(), 1u);
+  EXPECT_EQ(prizes[0].amount, 125075);
 }
 
 TEST_F(TournamentRepositoryTest, APrizeIsFoundByItsOwnTagNotByAnotherTournamentsName) {

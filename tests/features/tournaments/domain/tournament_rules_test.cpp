@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace orvanta {
 namespace {
@@ -81,23 +82,31 @@ TEST(BracketService, RefusesTooSmallBracketsAndFeedsWinnersByMatchNumber) {
   }
 }
 
-TEST(PrizeAmount, ReadsTheFirstNumberOfTheTextInPiastres) {
-  const std::pair<std::optional<QString>, int64_t> cases[] = {
-      {QStringLiteral("500"), 50000},
-      {QStringLiteral("جائزة 500 جنيه"), 50000},
-      {QStringLiteral("1,500 ج.م"), 150000},
-      {QStringLiteral("12,5"), 1250},
-      {QStringLiteral("1,50"), 150},
-      {QStringLiteral("12.5 جنيه ثم 100"), 1250},
-      {QStringLiteral("٢٬٥٠٠ جنيه"), 250000},
-      {QStringLiteral("۷٥٫٥"), 7550},
-      {QStringLiteral("10,000,000"), 1000000},  // only the first group: the dialog shows it
-      {QStringLiteral("كأس وميداليات"), 0},
-      {QStringLiteral("99999999999999999999"), 0},
-      {std::nullopt, 0},
+TEST(PrizeAmount, ReadsTheFirstNumberOfTheTextOneWayOnlyOrRefusesIt) {
+  const std::optional<QString> invalid = prizeAmountInvalidMessage();
+  const std::tuple<std::optional<QString>, int64_t, std::optional<QString>> cases[] = {
+      {QStringLiteral("500"), 50000, std::nullopt},
+      {QStringLiteral("جائزة 500 جنيه"), 50000, std::nullopt},
+      {QStringLiteral("1,500 ج.م"), 150000, std::nullopt},
+      {QStringLiteral("12,5"), 1250, std::nullopt},
+      {QStringLiteral("1,50"), 150, std::nullopt},
+      {QStringLiteral("12.5 جنيه ثم 100"), 1250, std::nullopt},
+      {QStringLiteral("٢٬٥٠٠ جنيه"), 250000, std::nullopt},
+      {QStringLiteral("۷٥٫٥"), 7550, std::nullopt},
+      {QStringLiteral("جائزة 500."), 50000, std::nullopt},
+      {QStringLiteral("1,250.75 EGP"), 125075, std::nullopt},
+      {QStringLiteral("10,000,000"), 1000000000, std::nullopt},
+      // Read one way by some and another by others: refused, never paid as either.
+      {QStringLiteral("1.250,75"), 0, invalid},
+      {QStringLiteral("١٫٢٥٠٬٧٥ جنيه"), 0, invalid},
+      {QStringLiteral("1.2.3"), 0, invalid},
+      {QStringLiteral("1,2345"), 0, invalid},
+      {QStringLiteral("99999999999999999999"), 0, invalid},
+      {QStringLiteral("كأس وميداليات"), 0, std::nullopt},
+      {std::nullopt, 0, std::nullopt},
   };
-  for (const auto& [text, piastres] : cases) {
-    EXPECT_EQ(prizeAmountPiastres(text), piastres) << text.value_or(QStringLiteral("<none>")).toStdString();
+  for (const auto& [text, piastres, problem] : cases) {
+    EXPECT_EQ(readPrizeAmount(text), (PrizeAmount{piastres, problem})) << text.value_or(QStringLiteral("<none>")).toStdString();
   }
 }
 

@@ -154,6 +154,11 @@ TEST_F(TournamentsScreenTest, WithoutTournamentsItInvitesToCreateOneAndTheDialog
   dialog->submit();
   EXPECT_EQ(errorOf(dialog, QStringLiteral("tournament-name")), QStringLiteral("اكتب ٢ حروف على الأقل"));
   setField(dialog, QStringLiteral("tournament-name"), QStringLiteral("كأس الصالة"));
+  // A prize that reads two ways is stopped under its field, before anything is written.
+  setField(dialog, QStringLiteral("tournament-prize"), QStringLiteral("1.250,75 جنيه"));
+  dialog->submit();
+  EXPECT_EQ(errorOf(dialog, QStringLiteral("tournament-prize")), QStringLiteral("مبلغ الجائزة غير صالح"));
+  EXPECT_TRUE(screen->cubit().state().tournaments.empty());
   setField(dialog, QStringLiteral("tournament-prize"), QStringLiteral("  "));
   testing::saveDialogScreenshot(dialog, QStringLiteral("tournament_new_dialog"));
   QPointer<TournamentDialog> open(dialog);
@@ -224,7 +229,7 @@ TEST_F(TournamentsScreenTest, TheBracketShowsItsRoundsByeAndResultButtonsAndAFul
 }
 
 TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving) {
-  const TournamentModel t = newTournament(2, 0, QStringLiteral("10,000,000 جنيه"));
+  const TournamentModel t = newTournament(2, 0, QStringLiteral("1,250.75 جنيه"));
   fill(t.id, 2);
   ok(tournaments->generateBracket(t.id));
   showScreen();
@@ -233,7 +238,7 @@ TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving
   ScoreDialog* dialog = screen->openResult(final);
   auto* amount = dialog->findChild<AppText*>(QStringLiteral("score-prize-amount"));
   ASSERT_NE(amount, nullptr);
-  EXPECT_TRUE(amount->text().contains(formatMoney(Money::fromPiastres(1000000)))) << amount->text().toStdString();
+  EXPECT_TRUE(amount->text().contains(formatMoney(Money::fromPiastres(125075)))) << amount->text().toStdString();
   EXPECT_FALSE(dialog->saveButton()->isEnabled());
   testing::saveDialogScreenshot(dialog, QStringLiteral("tournament_score_prize_final"));
   // A draw is stopped in the dialog.
@@ -254,7 +259,7 @@ TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving
   EXPECT_EQ(screen->cubit().state().matches.front().winnerParticipantId, final.playerTwoParticipantId);
   const auto expenses = moneyRows("expense");
   ASSERT_EQ(expenses.size(), 1u);
-  EXPECT_EQ(expenses.front().amount, 1000000);
+  EXPECT_EQ(expenses.front().amount, 125075);
   EXPECT_EQ(expenses.front().paymentMethod, QStringLiteral("card"));
 }
 

@@ -71,6 +71,23 @@ QString auditEntityTypeDisplayName(const QString& entityType) {
   return names.value(entityType.toLower(), entityType);
 }
 
+QString auditEntityTypeScreenName(const QString& entityType) {
+  static const QHash<QString, QString> more = {
+      {QStringLiteral("navigation"), QStringLiteral("تنقل")},     {QStringLiteral("activity"), QStringLiteral("نشاط")},
+      {QStringLiteral("pricing_plan"), QStringLiteral("خطة تسعير")}, {QStringLiteral("reservation"), QStringLiteral("حجز")},
+      {QStringLiteral("transaction"), QStringLiteral("معاملة مالية")}, {QStringLiteral("cafeteria_order"), QStringLiteral("طلب كافيتريا")},
+      {QStringLiteral("customer"), QStringLiteral("عميل")},       {QStringLiteral("customer_membership"), QStringLiteral("عضوية")},
+      {QStringLiteral("loyalty"), QStringLiteral("ولاء")},        {QStringLiteral("package"), QStringLiteral("باقة")},
+      {QStringLiteral("purchase_invoice"), QStringLiteral("فاتورة شراء")},
+      {QStringLiteral("purchase_receipt"), QStringLiteral("استلام بضاعة")},
+      {QStringLiteral("supplier"), QStringLiteral("مورد")},       {QStringLiteral("supplier_payment"), QStringLiteral("دفعة مورد")},
+      {QStringLiteral("backup"), QStringLiteral("نسخة احتياطية")}, {QStringLiteral("data_import"), QStringLiteral("استيراد بيانات")},
+      {QStringLiteral("tournament"), QStringLiteral("بطولة")},
+  };
+  const QString shown = auditEntityTypeDisplayName(entityType);
+  return shown != entityType ? shown : more.value(entityType.toLower(), entityType);
+}
+
 namespace {
 
 void appendMapText(QString& out, const OrderedJson& value) {

@@ -16,6 +16,9 @@ namespace orvanta {
 [[nodiscard]] QString auditActionExportLabel(AuditAction action);
 // The Arabic name of a known entity type (compared in lower case); any other type as stored.
 [[nodiscard]] QString auditEntityTypeDisplayName(const QString& entityType);
+// The same on the log screen, with a name for every entity type the system writes (the export
+// keeps its own list); an unknown type as written.
+[[nodiscard]] QString auditEntityTypeScreenName(const QString& entityType);
 // A stored value as people read it: "{key: value, ...}" in stored order, texts without quotation
 // marks, lists in brackets, none as "null".
 [[nodiscard]] QString auditMapText(const OrderedJson& value);

@@ -251,19 +251,19 @@ DenseListRow MonitoringScreen::buildRow(const AuditLog& entry, bool wide) {
   row.leading.push_back(std::move(badge));
   QStringList who;
   if (wide) {
-    row.leading.push_back(ListPart::label(QStringLiteral("audit-type-"), entry.entityType, AppTextStyles::body(), kTypeColumn));
-    row.leading.back().leftToRight = true;
+    row.leading.push_back(ListPart::label(QStringLiteral("audit-type-"), auditEntityTypeScreenName(entry.entityType),
+                                          AppTextStyles::body(), kTypeColumn));
   } else {
-    who << entry.entityType;
+    who << auditEntityTypeScreenName(entry.entityType);
   }
   who << entry.userId;
   if (entry.entityId) who << *entry.entityId;
-  // Ids and names read left to right: the row's one stretching text is its subtitle, beside an
-  // empty title.
+  // The row's one stretching text is its subtitle, beside an empty title. Ids alone read left to
+  // right; on a narrow screen the entity type's Arabic name leads them.
   row.titleWidth = 0;
   row.subtitle = who.join(QStringLiteral(" · "));
   row.subtitleKey = QStringLiteral("audit-user-");
-  row.subtitleLeftToRight = true;
+  row.subtitleLeftToRight = wide;
   const AuditLog copy = entry;
   ListPart details = ListPart::button(QStringLiteral("audit-details-"), kInfo, QStringLiteral("التفاصيل"));
   details.onActivate = [this, copy] { openDetails(copy); };
@@ -292,7 +292,7 @@ AppDialog* MonitoringScreen::openDetails(const AuditLog& entry) {
   };
   addRow(QStringLiteral("id"), QStringLiteral("المعرف"), entry.id, true);
   addRow(QStringLiteral("user"), QStringLiteral("المستخدم"), entry.userId, true);
-  addRow(QStringLiteral("entityType"), QStringLiteral("نوع الكيان"), entry.entityType, true);
+  addRow(QStringLiteral("entityType"), QStringLiteral("نوع الكيان"), auditEntityTypeScreenName(entry.entityType), false);
   if (entry.entityId) addRow(QStringLiteral("entityId"), QStringLiteral("معرف الكيان"), *entry.entityId, true);
   addRow(QStringLiteral("date"), QStringLiteral("التاريخ"), auditTimeText(entry.timestamp), true);
   if (entry.ipAddress) addRow(QStringLiteral("ip"), QStringLiteral("عنوان IP"), *entry.ipAddress, true);

@@ -22,6 +22,7 @@
 #include "core/widgets/active_session_picker.h"
 
 #include <QBoxLayout>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QEvent>
 #include <QComboBox>
@@ -400,6 +401,11 @@ AppDialog* CreateOrderDialog::showAddProductDialog() {
   // A scrolling list of eight entries under the field, not a menu as tall as the screen.
   choice->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   choice->setMaxVisibleItems(8);
+  // A long product name is cut inside the dialog's width; it never widens the dialog past its
+  // edge with the price, the quantity and the arrow.
+  choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  choice->setMinimumContentsLength(12);
+  choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   column->addWidget(choice);
   auto* quantity = new AppTextField(QStringLiteral("add-product-quantity"), QStringLiteral("الكمية *"));
   quantity->setText(QStringLiteral("1"));

@@ -153,10 +153,9 @@ QWidget* buildShiftActivityList(const std::optional<ShiftSummary>& summary, QWid
     row.titleKey = QStringLiteral("shift-activity-title-");
     row.subtitle = toArabicDigits(QString::number(m.count));
     row.subtitleKey = QStringLiteral("shift-activity-count-");
-    // The movement's signed amount as every amount reads: the sign before the digits, the
-    // currency after them.
-    const QString sign = m.in ? QStringLiteral("+") : QStringLiteral("-");
-    row.trailing.push_back(ListPart::label(QStringLiteral("shift-activity-amount-"), sign + formatPiastresWithCurrency(m.amount),
+    // The movement's sign, a space and its amount, as every signed amount reads.
+    row.trailing.push_back(ListPart::label(QStringLiteral("shift-activity-amount-"),
+                                           formatSignedPiastresWithCurrency(m.in ? QLatin1Char('+') : QLatin1Char('-'), m.amount),
                                            AppTextStyles::bodyStrong().withTabularFigures().withColor(color)));
     rows.push_back(std::move(row));
   }

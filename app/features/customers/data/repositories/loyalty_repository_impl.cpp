@@ -5,6 +5,7 @@
 #include "core/database/customer_identity_resolver.h"
 #include "core/database/daos/loyalty_entries_dao.h"
 #include "core/database/daos/settings_dao.h"
+#include "core/database/daos/users_dao.h"
 #include "core/database/request_replay.h"
 #include "core/error/exceptions.h"
 #include "core/error/failure_map.h"
@@ -17,6 +18,7 @@
 #include "features/customers/domain/services/loyalty_ledger.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 
+#include <map>
 #include <tuple>
 
 namespace orvanta {
@@ -69,7 +71,7 @@ void auditLoyalty(AppDatabase& db, const QString& actorId, const QString& action
 LoyaltyHistoryEntry historyEntry(const LoyaltyEntryModel& e) {
   std::optional<QString> reason = e.reason;
   if (e.kind == QLatin1String("reverse") && !LoyaltyLedger::collectionAllocations(e.reason).empty()) reason.reset();
-  return {e.kind, e.points, e.createdAt, e.transactionId, e.sessionId, e.sourceEntryId, e.employeeId, reason};
+  return {e.kind, e.points, e.createdAt, e.transactionId, e.sessionId, e.sourceEntryId, e.employeeId, std::nullopt, reason};
 }
 
 }  // namespace
@@ -91,7 +93,18 @@ Future<std::vector<LoyaltyHistoryEntry>> LoyaltyRepositoryImpl::getHistory(const
     requireActorPermissionNow(d, actorId, Permission::viewCustomerFinancials);
     requireLoyaltyCustomer(d, customerId);
     std::vector<LoyaltyHistoryEntry> entries;
-    for (const LoyaltyEntryModel& e : d.loyaltyEntriesDao().getForCustomer(customerId)) entries.push_back(historyEntry(e));
+    std::map<QString, std::optional<QString>> names;  // one read per employee
+    for (const LoyaltyEntryModel& e : d.loyaltyEntriesDao().getForCustomer(customerId)) {
+      LoyaltyHistoryEntry entry = historyEntry(e);
+      if (entry.employeeId && !entry.employeeId->isEmpty()) {
+        auto [it, fresh] = names.try_emplace(*entry.employeeId);
+        if (fresh) {
+          if (const auto user = d.usersDao().getUserById(*entry.employeeId)) it->second = user->username;
+        }
+        entry.employeeName = it->second;
+      }
+      entries.push_back(std::move(entry));
+    }
     return entries;
   });
 }

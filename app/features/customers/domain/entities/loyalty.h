@@ -40,6 +40,7 @@ struct LoyaltyHistoryEntry {
   std::optional<QString> sessionId;
   std::optional<QString> sourceEntryId;
   std::optional<QString> employeeId;
+  std::optional<QString> employeeName;  // the account's username when it is still stored
   std::optional<QString> reason;
   friend bool operator==(const LoyaltyHistoryEntry&, const LoyaltyHistoryEntry&) = default;
 };

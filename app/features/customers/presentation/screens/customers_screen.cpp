@@ -101,7 +101,7 @@ void CustomersScreen::render() {
     if (self) (void)self->cubit_->search(self->user_->id, self->cubit_->state().query);
   });
   if (form_) {
-    form_->setPhoneError(formFailure_ ? std::optional<QString>(formFailure_->message()) : std::nullopt);
+    form_->setFailure(formFailure_ ? std::optional<QString>(formFailure_->message()) : std::nullopt);
     form_->setSaving(s.isLoading);
     QPointer<CustomerFormDialog> form = form_;
     form_->setOnCancel(s.isLoading ? std::function<void()>() : [form] {

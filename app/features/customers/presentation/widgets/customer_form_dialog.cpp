@@ -2,6 +2,7 @@
 
 #include "core/database/customer_phone.h"
 #include "core/utils/digit_normalizer.h"
+#include "core/utils/text_validation.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
 #include "features/customers/domain/entities/customer.h"
@@ -91,7 +92,17 @@ CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
   QTimer::singleShot(0, name_->lineEdit(), [edit = name_->lineEdit()] { edit->setFocus(); });
 }
 
-void CustomerFormDialog::setPhoneError(const std::optional<QString>& error) { phone_->setErrorText(error.value_or(QString())); }
+void CustomerFormDialog::setFailure(const std::optional<QString>& message) {
+  AppTextField* field = nullptr;
+  if (message) {
+    if (message->contains(QStringLiteral("اسم العميل"))) field = name_;
+    else if (*message == controlCharactersMessage(QStringLiteral("الملاحظات"))) field = notes_;
+    else field = phone_;
+  }
+  if (failureField_ && failureField_ != field) failureField_->setErrorText(QString());
+  if (field) field->setErrorText(*message);
+  failureField_ = field;
+}
 
 void CustomerFormDialog::setSaving(bool saving) {
   saving_ = saving;

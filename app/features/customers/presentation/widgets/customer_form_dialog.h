@@ -36,7 +36,9 @@ class CustomerFormDialog : public AppDialog {
 
   explicit CustomerFormDialog(Options options, QWidget* parent = nullptr);
 
-  void setPhoneError(const std::optional<QString>& error);
+  // The save's refusal, under the field it is about: a refused name under the name, refused notes
+  // under the notes, anything else (the phone's rules, a phone in use) under the phone.
+  void setFailure(const std::optional<QString>& message);
   void setSaving(bool saving);
   void setOnCancel(std::function<void()> onCancel);
   void setOnOpenExisting(std::function<void()> onOpenExisting);
@@ -58,6 +60,7 @@ class CustomerFormDialog : public AppDialog {
   AppTextField* name_;
   AppTextField* phone_;
   AppTextField* notes_;
+  AppTextField* failureField_ = nullptr;  // the field showing the last refusal
   AppButton* openExisting_;
   AppButton* save_;
   AppButton* cancel_;

@@ -312,7 +312,13 @@ void CustomerProfileView::resizeEvent(QResizeEvent* event) {
 }
 
 void CustomerProfileView::placeActions() {
-  inHeader_ = width() >= kHeaderActionsBreakpoint;
+  // The actions share the header's line only while the customer's whole name still fits beside
+  // them; a long name at 1024 would otherwise shrink to its first word and an ellipsis.
+  int actionsWidth = 0;
+  for (const auto& [action, pill] : buttons_) actionsWidth += pill->sizeHint().width() + 8;
+  const AppText* title = header_->titleText();
+  const int titleWidth = title ? title->fontMetrics().horizontalAdvance(title->text()) + 64 : 0;  // icon, gaps
+  inHeader_ = width() >= kHeaderActionsBreakpoint && titleWidth + actionsWidth + 32 <= width();
   QWidget* target = inHeader_ ? headerActions_ : wrappedActions_;
   FlowLayout* layout = inHeader_ ? headerLayout_ : wrappedLayout_;
   for (const auto& button : profileActionButtons()) {

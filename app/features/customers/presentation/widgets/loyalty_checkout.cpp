@@ -92,10 +92,25 @@ void LoyaltyRedeemField::refresh() {
                      QStringLiteral(" نقطة · المتاح للاستبدال ") + pointsFigure(0));
   shortage_->setVisible(balance_.points < 0);
   const int64_t max = maximum();
-  field_->setHelperText(QStringLiteral("حتى ") + pointsFigure(max) + QStringLiteral(" نقطة · الخصم ") +
-                        pointsMoney(points_ * settings_.pointValuePiastres));
+  const int64_t value = points_ * settings_.pointValuePiastres;
+  QString help = QStringLiteral("حتى ") + pointsFigure(max) + QStringLiteral(" نقطة · الخصم ") + pointsMoney(value);
+  if (splitter_ && value > 0) {
+    // A taxed bill takes the value off its price and its tax in proportion: the bill's own
+    // discount line shows the first part only.
+    const LoyaltyValueSplit split = splitter_(value);
+    if (split.tax != 0) {
+      help += QStringLiteral(" (") + pointsMoney(split.discount) + QStringLiteral(" من السعر و") + pointsMoney(split.tax) +
+              QStringLiteral(" من الضريبة)");
+    }
+  }
+  field_->setHelperText(help);
   field_->setErrorText(error_);
   field_->setEnabled(enabled_ && max > 0);
+}
+
+void LoyaltyRedeemField::setSplitter(LoyaltyValueSplitter splitter) {
+  splitter_ = std::move(splitter);
+  refresh();
 }
 
 void LoyaltyRedeemField::setInputs(LoyaltyBalance balance, LoyaltySettings settings, int64_t bill, bool enabled) {
@@ -145,6 +160,11 @@ void LoyaltyCheckout::setBill(int64_t bill) {
   render();
 }
 
+void LoyaltyCheckout::setSplitter(LoyaltyValueSplitter splitter) {
+  splitter_ = std::move(splitter);
+  if (field_) field_->setSplitter(splitter_);
+}
+
 void LoyaltyCheckout::setEnabled(bool enabled) {
   enabled_ = enabled;
   render();
@@ -170,7 +190,10 @@ void LoyaltyCheckout::render() {
   }
   if (showField) {
     if (field_) field_->setInputs(*s.balance, *s.settings, bill_, enabled_);
-    else layout->addWidget(field_ = new LoyaltyRedeemField(*s.balance, *s.settings, bill_, onChanged_, enabled_));
+    else {
+      layout->addWidget(field_ = new LoyaltyRedeemField(*s.balance, *s.settings, bill_, onChanged_, enabled_));
+      if (splitter_) field_->setSplitter(splitter_);
+    }
   } else if (field_) {
     field_->hide();
     field_->deleteLater();

@@ -16,6 +16,15 @@ class StatStrip;
 
 using LoyaltyRedemptionChanged = std::function<void(const LoyaltyRedemption&)>;
 
+// How a bill that carries tax stores the value of redeemed points: the part taken off the price
+// (the stored discount) and the part taken off the tax, computed by the code of the write. The
+// two add up to the value.
+struct LoyaltyValueSplit {
+  int64_t discount = 0;
+  int64_t tax = 0;
+};
+using LoyaltyValueSplitter = std::function<LoyaltyValueSplit(int64_t pointsValue)>;
+
 // "استخدام نقاط الولاء": the customer's points and their value, and how many to spend on the
 // bill. The entry never exceeds the balance (a negative one counts as 0) or the whole points the
 // bill can take; what it hands over is always a valid number of points between 0 and that.
@@ -29,6 +38,8 @@ class LoyaltyRedeemField : public QWidget {
   // New inputs: when the chosen points no longer fit, or the point value changed, they drop to
   // the new maximum and the change is reported once the new inputs are on screen.
   void setInputs(LoyaltyBalance balance, LoyaltySettings settings, int64_t bill, bool enabled);
+  // With a splitter, the help line also says what the points' value becomes on a taxed bill.
+  void setSplitter(LoyaltyValueSplitter splitter);
 
   [[nodiscard]] AppTextField* pointsField() const { return field_; }
   [[nodiscard]] int64_t points() const { return points_; }
@@ -45,6 +56,7 @@ class LoyaltyRedeemField : public QWidget {
   LoyaltyRedemptionChanged onChanged_;
   bool enabled_;
   int64_t points_ = 0;
+  LoyaltyValueSplitter splitter_;
   QString error_;
   StatStrip* strip_ = nullptr;
   AppText* shortage_;
@@ -65,6 +77,7 @@ class LoyaltyCheckout : public QWidget {
 
   void setBill(int64_t bill);
   void setEnabled(bool enabled);
+  void setSplitter(LoyaltyValueSplitter splitter);
   [[nodiscard]] LoyaltyRedeemField* field() const { return field_; }
   [[nodiscard]] LoyaltyCubit* cubit() const { return cubit_.get(); }
 
@@ -77,6 +90,7 @@ class LoyaltyCheckout : public QWidget {
   LoyaltyRedemptionChanged onChanged_;
   bool enabled_;
   std::shared_ptr<LoyaltyCubit> cubit_;
+  LoyaltyValueSplitter splitter_;
   LoyaltyRedeemField* field_ = nullptr;
   AppText* failure_ = nullptr;
 };

@@ -92,7 +92,9 @@ QString historySubtitle(const LoyaltyHistoryEntry& e) {
     if (id && !id->isEmpty()) add(prefix, leftToRightIsolate(*id));
   };
   add(QString(), e.reason);
-  addId(QStringLiteral("الموظف "), e.employeeId);
+  // The employee by the name he signs in with; the id only for an account no longer stored.
+  if (e.employeeName && !e.employeeName->isEmpty()) add(QStringLiteral("الموظف "), leftToRightIsolate(*e.employeeName));
+  else addId(QStringLiteral("الموظف "), e.employeeId);
   addId(QStringLiteral("المعاملة "), e.transactionId);
   addId(QStringLiteral("الجلسة "), e.sessionId);
   addId(QStringLiteral("الحركة الأصلية "), e.sourceEntryId);

@@ -45,7 +45,7 @@ ImportSnapshot CustomerImportHandler::readSnapshot(AppDatabase& db) const {
 ImportRowCheck CustomerImportHandler::checkRow(const ImportCells& cells, const ImportSnapshot&) const {
   QStringList problems;
   const QString name = cellText(cells, QStringLiteral("name")).trimmed();
-  checkImportName(name, kMaxCustomerNameLength, problems);
+  checkImportName(name, name, kMaxCustomerNameLength, problems);
   const std::optional<QString> phone = normalizeEgyptianMobile(cellText(cells, QStringLiteral("phone")));
   if (!phone) problems << QStringLiteral("رقم الهاتف غير صالح");
   const QString notes = cellText(cells, QStringLiteral("notes"));

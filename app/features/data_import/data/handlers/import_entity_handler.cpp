@@ -38,13 +38,13 @@ QString normalizeImportHeader(const QString& text) {
 
 QString cleanImportName(const QString& text) { return text.simplified(); }
 
-void checkImportName(const QString& name, int maxLength, QStringList& problems) {
+void checkImportName(const QString& cell, const QString& name, int maxLength, QStringList& problems) {
   if (name.isEmpty()) {
     problems << QStringLiteral("الاسم مطلوب");
   } else if (name.size() > maxLength) {
     problems << QStringLiteral("الاسم أطول من الحد المسموح");
   }
-  if (auto problem = controlCharactersProblem(name, QStringLiteral("الاسم"))) problems << *problem;
+  if (auto problem = controlCharactersProblem(cell, QStringLiteral("الاسم"))) problems << *problem;
 }
 
 }  // namespace orvanta

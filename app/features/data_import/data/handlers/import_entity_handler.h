@@ -88,8 +88,10 @@ class TypedImportEntityHandler : public ImportEntityHandler {
 [[nodiscard]] QString cleanImportName(const QString& text);
 
 // The problems of a name of at most `maxLength` UTF-16 code units ("الاسم مطلوب", "الاسم أطول من
-// الحد المسموح", and the refusal of control characters), appended to `problems`.
-void checkImportName(const QString& name, int maxLength, QStringList& problems);
+// الحد المسموح", and the refusal of control characters), appended to `problems`. Control
+// characters are looked for in `cell`, the text as read: cleaning turns a tab or a line separator
+// into a blank.
+void checkImportName(const QString& cell, const QString& name, int maxLength, QStringList& problems);
 
 // Runs a create operation's future that finishes inside the caller's work on the database worker
 // (its `run` runs inline there) and answers its result. A future still running here would wait

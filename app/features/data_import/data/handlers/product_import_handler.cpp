@@ -52,8 +52,9 @@ ProductImportSnapshot ProductImportHandler::readSnapshot(AppDatabase& db) const 
 
 ImportRowCheck ProductImportHandler::checkRow(const ImportCells& cells, const ProductImportSnapshot& snapshot) const {
   QStringList problems;
-  const QString name = cleanImportName(cellText(cells, QStringLiteral("name")));
-  checkImportName(name, kMaxProductNameLength, problems);
+  const QString nameCell = cellText(cells, QStringLiteral("name"));
+  const QString name = cleanImportName(nameCell);
+  checkImportName(nameCell, name, kMaxProductNameLength, problems);
 
   const std::optional<int64_t> price = parseImportPiastres(cellText(cells, QStringLiteral("price")));
   if (!price || *price < 1) problems << QStringLiteral("السعر غير صالح");

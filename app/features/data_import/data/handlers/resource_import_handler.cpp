@@ -47,8 +47,9 @@ ResourceImportSnapshot ResourceImportHandler::readSnapshot(AppDatabase& db) cons
 
 ImportRowCheck ResourceImportHandler::checkRow(const ImportCells& cells, const ResourceImportSnapshot& snapshot) const {
   QStringList problems;
-  const QString name = cleanImportName(cellText(cells, QStringLiteral("name")));
-  checkImportName(name, kMaxResourceNameLength, problems);
+  const QString nameCell = cellText(cells, QStringLiteral("name"));
+  const QString name = cleanImportName(nameCell);
+  checkImportName(nameCell, name, kMaxResourceNameLength, problems);
 
   const QString activity = cellText(cells, QStringLiteral("activity")).trimmed();
   std::optional<QString> activityId;

@@ -184,7 +184,7 @@ QString OpeningStockDialog::costError() const {
       try {
         (void)checkedCostMultiply(*quantity, *cost);
       } catch (const AppException& e) {
-        return e.message();
+        return shownMessage(e.message(), e.code());
       }
     }
   }
@@ -235,7 +235,7 @@ void OpeningStockDialog::submit() {
       self->closeWith(true);
       return;
     }
-    showFailureMessage(self, QStringLiteral("فشل إعلان الرصيد الافتتاحي: ") + result.failure().message());
+    showFailureMessage(self, QStringLiteral("فشل إعلان الرصيد الافتتاحي: ") + shownMessage(result.failure()));
     self->setSaving(false);
   });
 }

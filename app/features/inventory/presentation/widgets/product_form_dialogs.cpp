@@ -235,7 +235,7 @@ void ProductFormDialog::awaitSave(Future<Product> save, const QString& failurePr
         self->closeWith(true);
         return;
       }
-      showFailureMessage(self, failurePrefix + result.failure().message());
+      showFailureMessage(self, failurePrefix + shownMessage(result.failure()));
     } catch (...) {
       showFailureMessage(self, QStringLiteral("حدث خطأ: ") + errorText(std::current_exception()));
     }

@@ -15,21 +15,20 @@ Future<T> refuseSale(const char* message) {
   return readyResult(Result<T>(ValidationFailure(QString::fromUtf8(message))));
 }
 
-// a × b without overflow, or none.
-std::optional<int64_t> checkedProduct(int64_t a, int64_t b) {
+}  // namespace
+
+std::optional<int64_t> saleLineTotal(int64_t quantity, int64_t unitPrice) {
   int64_t out = 0;
-  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+  if (__builtin_mul_overflow(quantity, unitPrice, &out)) return std::nullopt;
   return out;
 }
-
-}  // namespace
 
 std::optional<Failure> saleLinesFailure(const std::vector<SaleItem>& items) {
   for (const SaleItem& item : items) {
     if (item.quantity < 1) return ValidationFailure(QStringLiteral("كمية البند يجب أن تكون أكبر من صفر"));
   }
   for (const SaleItem& item : items) {
-    const std::optional<int64_t> product = checkedProduct(item.quantity, item.unitPrice);
+    const std::optional<int64_t> product = saleLineTotal(item.quantity, item.unitPrice);
     if (item.unitPrice < 0 || !product || *product != item.total) {
       return ValidationFailure(QStringLiteral("بيانات بند البيع غير متسقة"));
     }

@@ -17,6 +17,10 @@ class POSRepository;
 // write asks it once, before its transaction.
 [[nodiscard]] std::optional<Failure> saleLinesFailure(const std::vector<SaleItem>& items);
 
+// quantity × unit price of a sale line, the product the write checks each line's total against;
+// none when it leaves the 64-bit range.
+[[nodiscard]] std::optional<int64_t> saleLineTotal(int64_t quantity, int64_t unitPrice);
+
 // Checks the amounts of a checked-out cart, then writes it. The repository and the write check
 // what is theirs (the employee, the lines, the tender parts), so nothing here repeats them.
 class ProcessSale {

@@ -13,6 +13,7 @@ namespace orvanta {
 namespace {
 
 const QString kStockExceeded = QStringLiteral("الكمية المطلوبة تتجاوز المخزون المتاح");
+const QString kCartBeyondRange = QStringLiteral("إجمالي البند أكبر من الحد الذي يمكن حسابه");
 const QString kUnexpected = QStringLiteral("حدث خطأ: ");
 
 std::vector<Product> sellableOf(std::vector<Product> products) {
@@ -64,6 +65,16 @@ void PosCubit::emitError(const QString& message) {
   PosState next = state();
   next.error = message;
   emitState(std::move(next));
+}
+
+void PosCubit::emitAdmittedCart(std::vector<SaleItem> cart) {
+  // The cart the write would refuse as it stands is never shown: the cashier is told, and the
+  // cart stays as it was.
+  if (const std::optional<QString> refused = cartRefusal(cart, state().taxFraction)) {
+    emitError(*refused);
+    return;
+  }
+  emitCart(std::move(cart));
 }
 
 void PosCubit::emitCart(std::vector<SaleItem> cart) {
@@ -165,7 +176,9 @@ PosScanResult PosCubit::scanBarcode(const QString& text) {
     emitState(std::move(next));
     return PosScanResult::outOfStock;
   }
+  const int64_t before = state().quantityInCart(product.id);
   addToCart(product);
+  if (state().quantityInCart(product.id) == before) return PosScanResult::outOfStock;  // refused; its error shows
   next = state();
   next.message = QStringLiteral("تمت إضافة ") + product.name + QStringLiteral(" بالباركود");
   emitState(std::move(next));
@@ -193,10 +206,15 @@ void PosCubit::addToCart(const Product& product) {
       emitError(kStockExceeded);
       return;
     }
+    const std::optional<int64_t> total = saleLineTotal(raised, line->unitPrice);
+    if (!total) {
+      emitError(kCartBeyondRange);
+      return;
+    }
     line->quantity = raised;
-    line->total = raised * line->unitPrice;
+    line->total = *total;
   }
-  emitCart(std::move(cart));
+  emitAdmittedCart(std::move(cart));
 }
 
 void PosCubit::updateCartItemQuantity(const QString& productId, int64_t quantity) {
@@ -217,9 +235,14 @@ void PosCubit::updateCartItemQuantity(const QString& productId, int64_t quantity
     emitError(kStockExceeded);
     return;
   }
+  const std::optional<int64_t> total = saleLineTotal(quantity, line->unitPrice);
+  if (!total) {
+    emitError(kCartBeyondRange);
+    return;
+  }
   line->quantity = quantity;
-  line->total = quantity * line->unitPrice;
-  emitCart(std::move(cart));
+  line->total = *total;
+  emitAdmittedCart(std::move(cart));
 }
 
 void PosCubit::removeFromCart(const QString& productId) {

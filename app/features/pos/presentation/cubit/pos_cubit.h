@@ -57,6 +57,8 @@ class PosCubit : public Cubit<PosState> {
  private:
   void emitError(const QString& message);
   void emitCart(std::vector<SaleItem> cart);
+  // emitCart of a cart whose figures the sale write can compute; otherwise its refusal.
+  void emitAdmittedCart(std::vector<SaleItem> cart);
 
   UseCases useCases_;
   BarcodeScannerService scanner_;

@@ -2,6 +2,7 @@
 
 #include "core/services/running_sessions_source.h"
 #include "features/inventory/domain/entities/product.h"
+#include "core/utils/invoice_calculator.h"
 #include "features/pos/domain/entities/sale.h"
 
 #include <QString>
@@ -50,10 +51,14 @@ struct PosState {
   double taxFraction = 0;
   std::optional<QString> message;  // one-shot: the screen shows it once, then clears it
 
+  // The cart's figures, computed by the checked arithmetic of the sale write: none when the lines
+  // or their tax leave the range. The holder admits no such cart (cartRefusal), so the figures
+  // below are those of the write; they read 0 rather than throw from a paint.
+  [[nodiscard]] std::optional<InvoiceQuote> cartQuote() const;
   [[nodiscard]] int64_t subtotal() const;
   // Half up, once on the whole subtotal, at the basis points of taxFraction.
   [[nodiscard]] int64_t tax() const;
-  [[nodiscard]] int64_t total() const { return subtotal() + tax(); }
+  [[nodiscard]] int64_t total() const;
   // The cart's figures once `pointsValue` piastres of points (kept within 0..total) are redeemed.
   [[nodiscard]] CheckoutQuote checkoutQuote(int64_t pointsValue) const;
   [[nodiscard]] int64_t itemCount() const;
@@ -63,6 +68,10 @@ struct PosState {
 
   friend bool operator==(const PosState&, const PosState&) = default;
 };
+
+// The refusal of a cart whose lines, subtotal or tax at `taxFraction` leave the range of the sale
+// write's arithmetic ("إجمالي الفاتورة أكبر من الحد الذي يمكن حسابه"), or none.
+[[nodiscard]] std::optional<QString> cartRefusal(const std::vector<SaleItem>& cart, double taxFraction);
 
 // Active, not deleted and with stock above 0.
 [[nodiscard]] bool isSellable(const Product& product);

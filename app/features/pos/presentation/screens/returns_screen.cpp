@@ -48,9 +48,7 @@ QString returnMethodLabel(PaymentMethodKind method) {
   return {};
 }
 
-QString saleMoment(const DateTime& moment) {
-  return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
+QString saleMoment(const DateTime& moment) { return formatIsoMinute(moment); }
 
 AppText* text(const QString& value, const TextStyle& style = AppTextStyles::body()) { return new AppText(value, style); }
 

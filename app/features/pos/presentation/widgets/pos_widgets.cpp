@@ -216,8 +216,8 @@ SummaryLine::SummaryLine(const QString& label, const QString& value, bool large)
 }
 
 SummaryLine* SummaryLine::money(const QString& label, int64_t amount, bool negative, bool large) {
-  // A deduction reads as a negative amount, its minus before the digits as every amount's.
-  const QString shown = posMoneyText(negative ? -std::llabs(amount) : amount);
+  // A deduction reads as its minus, a space and its magnitude, as every signed amount.
+  const QString shown = negative ? formatSignedPiastresWithCurrency(QLatin1Char('-'), amount) : posMoneyText(amount);
   return new SummaryLine(label, shown, large);
 }
 

@@ -24,7 +24,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -285,6 +287,15 @@ bool ProcessSaleDialog::canConfirm() const {
                            splitController_->evaluate(due));
 }
 
+void ProcessSaleDialog::showEvent(QShowEvent* event) {
+  AppDialog::showEvent(event);
+  // The sections open scrolled to the payment: on a window 768 high the customer's block above it
+  // would push the cash received below the fold, out of sight beside the amount due.
+  QTimer::singleShot(0, this, [self = QPointer(this)] {
+    if (self && self->sections_ && self->paymentSection_) self->sections_->ensureWidgetVisible(self->paymentSection_, 0, 0);
+  });
+}
+
 bool ProcessSaleDialog::mayViewCustomers() const {
   return currentUser_ &&
          PermissionChecker().hasPermission(currentUser_->role, Permission::viewCustomers, {.userId = currentUser_->id});
@@ -330,6 +341,13 @@ void ProcessSaleDialog::renderLoyalty() {
                                      },
                                      !state_.processing, loyaltyHolder_);
       loyalty_->setObjectName(QStringLiteral("sale-loyalty"));
+      // The figures of the sale write (SaleQuote), as the bill below shows them.
+      loyalty_->setSplitter([self](int64_t value) {
+        if (!self) return LoyaltyValueSplit{value, 0};
+        const CheckoutQuote unreduced = self->cubit_->quoteCheckout(0);
+        const CheckoutQuote reduced = self->cubit_->quoteCheckout(value);
+        return LoyaltyValueSplit{reduced.discount, unreduced.tax - reduced.tax};
+      });
       loyaltyHolder_->layout()->addWidget(loyalty_);
     }
   }

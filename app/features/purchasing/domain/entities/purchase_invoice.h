@@ -45,6 +45,12 @@ struct PurchaseInvoiceLineInput {
   friend bool operator==(const PurchaseInvoiceLineInput&, const PurchaseInvoiceLineInput&) = default;
 };
 
+// quantity × unit cost of a line, when both are valid (quantity 1 or more, cost 0 or more) and
+// the product stays within what one typed amount may be (kMoneyEntryLimit); none otherwise. The
+// invoice form shows this figure and the invoice use case refuses a line without one, so the
+// form never shows a total the write refuses.
+[[nodiscard]] std::optional<int64_t> purchaseLineTotal(int64_t quantity, int64_t unitCostPiastres);
+
 struct PurchaseInvoice {
   QString id;
   QString supplierId;

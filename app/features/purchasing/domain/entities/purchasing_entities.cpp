@@ -5,6 +5,8 @@
 #include "features/purchasing/domain/entities/supplier_payment.h"
 #include "features/purchasing/domain/entities/supplier_statement.h"
 
+#include "core/utils/money_entry_limit.h"
+
 namespace orvanta {
 
 namespace {
@@ -133,6 +135,13 @@ void PrintTo(const SupplierStatement& statement, std::ostream* os) {
     *os << "; ";
   }
   *os << "])";
+}
+
+std::optional<int64_t> purchaseLineTotal(int64_t quantity, int64_t unitCostPiastres) {
+  if (quantity < 1 || unitCostPiastres < 0) return std::nullopt;
+  int64_t total = 0;
+  if (__builtin_mul_overflow(quantity, unitCostPiastres, &total) || !withinMoneyEntryLimit(total)) return std::nullopt;
+  return total;
 }
 
 }  // namespace orvanta

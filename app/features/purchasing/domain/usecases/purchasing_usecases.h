@@ -141,6 +141,9 @@ class CreatePurchaseInvoice : public RepositoryUseCase<PurchasingRepository, Pur
   Future<PurchaseInvoice> call(const CreatePurchaseInvoiceParams& p) override {
     for (const PurchaseInvoiceLineInput& line : p.lines) {
       if (auto refused = entryLimitRefusal({line.unitCostPiastres})) return readyResult<PurchaseInvoice>(*refused);
+      if (line.orderedQty >= 1 && line.unitCostPiastres >= 0 && !purchaseLineTotal(line.orderedQty, line.unitCostPiastres)) {
+        return readyResult<PurchaseInvoice>(moneyEntryLimitFailure());
+      }
     }
     return repository_->createPurchaseInvoice(p.actorId, p.requestKey, p.supplierId, p.lines, p.reference, p.notes);
   }

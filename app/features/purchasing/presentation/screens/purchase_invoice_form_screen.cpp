@@ -8,6 +8,7 @@
 #include "core/utils/continuation_context.h"
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -18,6 +19,7 @@
 #include "core/widgets/money_entry.h"
 #include "core/widgets/page_header.h"
 #include "features/purchasing/domain/entities/piastre_sum.h"
+#include "features/purchasing/domain/entities/purchase_invoice.h"
 #include "features/purchasing/presentation/cubit/purchase_invoices_cubit.h"
 #include "features/purchasing/presentation/widgets/purchasing_parts.h"
 
@@ -77,9 +79,7 @@ std::optional<int64_t> DraftInvoiceLine::lineTotalPiastres() const {
   const int64_t qty = tryParseIntInput(quantityText).value_or(0);
   const int64_t cost = parsedCostPiastres().value_or(0);
   if (qty < 1 || cost < 0) return 0;
-  const __int128 total = static_cast<__int128>(qty) * cost;
-  if (total > std::numeric_limits<int64_t>::max()) return std::nullopt;
-  return static_cast<int64_t>(total);
+  return purchaseLineTotal(qty, cost);
 }
 
 void PurchaseInvoiceDraft::addOrIncrement(const Product& product) {
@@ -146,6 +146,12 @@ PurchaseInvoiceDraft::Submission PurchaseInvoiceDraft::validate(const std::vecto
     const std::optional<int64_t> cost = line.parsedCostPiastres();
     if (!cost || *cost < 0) {
       out.error = QStringLiteral("تكلفة الوحدة للبند ") + quotedName(line.product.name) + QStringLiteral(" غير صحيحة");
+      out.lines.clear();
+      return out;
+    }
+    if (!purchaseLineTotal(qty, *cost)) {
+      out.error = QStringLiteral("إجمالي البند ") + quotedName(line.product.name) + QStringLiteral(" ") +
+                  moneyEntryLimitMessage().mid(QStringLiteral("المبلغ ").size());
       out.lines.clear();
       return out;
     }

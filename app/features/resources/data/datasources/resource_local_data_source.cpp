@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/resources_dao.h"
 #include "core/database/tables/reservations_table.h"
+#include "core/utils/name_fold.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/datasources/database_errors.h"
 
@@ -31,10 +32,10 @@ ResourceModel ResourceLocalDataSource::getResourceById(const QString& id) {
 std::optional<ResourceModel> ResourceLocalDataSource::findByName(const QString& name,
                                                                  const std::optional<QString>& excludingId) {
   // Compared here rather than with SQL lower(), which folds ASCII letters only.
-  const QString wanted = name.toLower();
+  const QString wanted = foldedName(name);
   for (const ResourceModel& row : db_.resourcesDao().getAllResources()) {
     if (excludingId && row.id == *excludingId) continue;
-    if (row.name.toLower() == wanted) return row;
+    if (foldedName(row.name) == wanted) return row;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "core/error/future_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/name_fold.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
@@ -93,10 +94,10 @@ Future<Activity> ActivityRepositoryImpl::mutate(const QString& actorUserId, std:
           }
           if (name) refuseControlCharacters(newName, QStringLiteral("اسم النشاط"));
           if (!archive && !(stored && stored->isArchived)) {
-            const QString wanted = newName.toLower();
+            const QString wanted = foldedName(newName);
             for (const ActivityModel& other : d.activitiesDao().getActiveActivities()) {
               if (id && other.id == *id) continue;
-              if (other.name.trimmed().toLower() == wanted) {
+              if (foldedName(other.name) == wanted) {
                 throw ValidationException(QStringLiteral("اسم النشاط مستخدم بالفعل"));
               }
             }

@@ -29,9 +29,7 @@ inline constexpr AppIcon kSubItemArrow{0xe5d9};  // subdirectory_arrow_left
 
 QString plainMoney(int64_t piastres) { return formatPiastresWithCurrency(piastres); }
 
-QString localMinute(const DateTime& at) {
-  return leftToRightIsolate(toArabicDigits(at.toLocal().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-}
+QString localMinute(const DateTime& at) { return formatIsoMinute(at); }
 
 QString methodLabel(const QString& method) {
   if (method == QLatin1String("mixed")) return QStringLiteral("مقسّم");

@@ -39,8 +39,8 @@ inline constexpr AppIcon kPhone{0xe0cd};
 const QString kStartLabel = QStringLiteral("بدء الجلسة");
 
 // A resource's radio tile: a stored name of up to a few hundred characters is cut with an
-// ellipsis at the width the dialog gives it (the whole name in its tooltip), so it never widens
-// the dialog past the window.
+// ellipsis in its middle at the width the dialog gives it (the whole name in its tooltip), so it
+// never widens the dialog past the window and keeps its end, where a table's number is written.
 class StartResourceRadio : public QRadioButton {
  public:
   StartResourceRadio(const QString& name, QWidget* parent) : QRadioButton(name, parent), name_(name) {
@@ -59,7 +59,7 @@ class StartResourceRadio : public QRadioButton {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QRadioButton::resizeEvent(event);
-    const QString shown = fontMetrics().elidedText(name_, Qt::ElideRight, qMax(0, width() - indicatorWidth() - 4));
+    const QString shown = fontMetrics().elidedText(name_, Qt::ElideMiddle, qMax(0, width() - indicatorWidth() - 4));
     if (shown != text()) setText(shown);
   }
 

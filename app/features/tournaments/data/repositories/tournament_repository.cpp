@@ -174,7 +174,8 @@ void recordEntryFee(AppDatabase& d, const TournamentContext& c, const Tournament
 void recordPrizeIfNeeded(AppDatabase& d, const TournamentContext& c, const TournamentModel& tournament, const QString& winnerId,
                          const std::optional<QString>& employeeId, const std::optional<PaymentMethodKind>& method,
                          const DateTime& now) {
-  const int64_t amount = prizeAmountPiastres(tournament.prize);
+  // A prize text whose number reads more than one way pays nothing, as the result dialog says.
+  const int64_t amount = readPrizeAmount(tournament.prize).piastres;
   if (amount <= 0) return;
   const QString employee = employeeId.value_or(QString()).trimmed();
   if (employee.isEmpty()) refuseTournamentRule("يجب تحديد الموظف لتسجيل مصروف جائزة البطولة");
@@ -270,8 +271,11 @@ Future<TournamentModel> TournamentRepository::createTournament(const CreateTourn
     if (p.maxPlayers < 2) refuseTournamentRule("عدد اللاعبين يجب أن يكون 2 أو أكثر");
     if (p.maxPlayers > 64) refuseTournamentRule("عدد اللاعبين كبير جدًا للنسخة الحالية");
     if (p.entryFee < 0) refuseTournamentRule("رسوم الاشتراك لا يمكن أن تكون سالبة");
-    // The prize's amount is read from its text and paid in cash at the final.
-    requireWithinMoneyEntryLimit({p.entryFee, prizeAmountPiastres(p.prize)});
+    // The prize's amount is read from its text and paid at the final: a number that does not
+    // read one way only is refused here, before the tournament exists.
+    const PrizeAmount prizeAmount = readPrizeAmount(p.prize);
+    if (prizeAmount.problem) throw ValidationException(*prizeAmount.problem, QStringLiteral("VALIDATION_ERROR"));
+    requireWithinMoneyEntryLimit({p.entryFee, prizeAmount.piastres});
     return d.transaction([&] {
       const QString id = c.newId();
       const DateTime now = c.now();

@@ -28,7 +28,7 @@ struct CreateTournamentParams {
   QString game;
   int64_t maxPlayers = 0;
   int64_t entryFee = 0;  // piastres
-  std::optional<QString> prize;  // free text; the first number in it is paid out (prizeAmountPiastres)
+  std::optional<QString> prize;  // free text; the first number in it is paid out (readPrizeAmount)
 };
 
 struct RegisterParticipantParams {

@@ -7,12 +7,21 @@
 
 namespace orvanta {
 
-// The amount in piastres that a tournament's free-text prize pays when its final is decided; 0
-// pays nothing. The first number of the text counts, in any digit set: one or more digits,
-// optionally one "." or "," and more digits. A comma followed by exactly three digits groups
-// thousands ("1,500" is 1500 pounds), any other comma is a decimal point ("12,5" is 12.50).
-// Only the first group is read, so "10,000,000" pays 10,000 pounds: the result dialog shows this
-// amount before the final is saved. A number beyond the money range pays nothing.
-[[nodiscard]] int64_t prizeAmountPiastres(const std::optional<QString>& prize);
+// What a tournament's free-text prize pays when its final is decided. The first number of the
+// text counts, in any digit set, with its separators: digits, then any run of "." or "," each
+// followed by digits. It is read by readWrittenAmount: "1,500" is 1,500 pounds, "12,5" is 12.50,
+// "1,250.75" is 1,250.75 and "10,000,000" ten million. A number that does not read one way only
+// ("1.250,75", "1.2.3") or is past the money range pays nothing and carries `problem`, the Arabic
+// reason the new-tournament form refuses it with; a text without digits pays nothing, no problem.
+struct PrizeAmount {
+  int64_t piastres = 0;
+  std::optional<QString> problem;
+  friend bool operator==(const PrizeAmount&, const PrizeAmount&) = default;
+};
+
+[[nodiscard]] PrizeAmount readPrizeAmount(const std::optional<QString>& prize);
+
+// "مبلغ الجائزة غير صالح"
+[[nodiscard]] QString prizeAmountInvalidMessage();
 
 }  // namespace orvanta

@@ -186,6 +186,7 @@ void TournamentDialog::submit() {
   ok = showError(game_, requiredTextError(game_->text(), QStringLiteral("اكتب اسم اللعبة"))) && ok;
   ok = showError(maxPlayers_, maxPlayersError(maxPlayers_->text())) && ok;
   ok = showError(entryFee_, entryFeeError(entryFee_->text(), &fee)) && ok;
+  ok = showError(prize_, readPrizeAmount(prize_->text()).problem) && ok;
   if (!ok) return;
   CreateTournamentParams params;
   params.name = name_->text().trimmed();
@@ -283,12 +284,18 @@ ScoreDialog::ScoreDialog(std::shared_ptr<TournamentsCubit> cubit, const Tourname
         },
         content());
     column->addWidget(picker_);
-    // What the prize text pays: the first number in it, read once the final is saved.
-    const int64_t amount = prizeAmountPiastres(prize);
-    auto* payout = new AppText(amount > 0 ? QStringLiteral("سيُصرف للفائز: ") +
-                                                formatMoney(Money::fromPiastres(amount)) + QStringLiteral(" ج.م")
-                                          : QStringLiteral("نص الجائزة لا يحمل مبلغاً، فلن يُصرف أي مبلغ"),
-                               AppTextStyles::bodyStrong(), content());
+    // What the prize text pays, read by the code that pays it once the final is saved.
+    const PrizeAmount amount = readPrizeAmount(prize);
+    QString announced;
+    if (amount.piastres > 0) {
+      announced = QStringLiteral("سيُصرف للفائز: ") + formatMoney(Money::fromPiastres(amount.piastres)) +
+                  QStringLiteral(" ج.م");
+    } else if (amount.problem) {
+      announced = *amount.problem + QStringLiteral("، فلن يُصرف أي مبلغ");
+    } else {
+      announced = QStringLiteral("نص الجائزة لا يحمل مبلغاً، فلن يُصرف أي مبلغ");
+    }
+    auto* payout = new AppText(announced, AppTextStyles::bodyStrong(), content());
     payout->setObjectName(QStringLiteral("score-prize-amount"));
     payout->setMaxLines(0);
     column->addWidget(payout);
