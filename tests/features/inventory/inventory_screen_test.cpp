@@ -3,6 +3,7 @@
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
+#include "core/theme/app_icons.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -283,6 +284,10 @@ TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflo
   EXPECT_EQ(dialog.preview(), (OpeningPreview{3, 750, 250}));
   EXPECT_EQ(dialog.findChild<AppText*>("opening-stock-summary-title")->text(), "إجمالي قيمة الافتتاح: ٧٫٥٠ ج.م");
   EXPECT_TRUE(dialog.findChild<AppText*>("opening-stock-summary-line")->text().startsWith("متوسط تكلفة الوحدة للعرض: ٢٫٥٠ ج.م"));
+  EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-summary-panel-icon"), nullptr);
+  EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-info-panel-icon"), nullptr);
+  EXPECT_EQ(dialog.findChild<AppButton*>("opening-stock-submit-action")->appIcon(), AppIcons::check);
+  EXPECT_TRUE(quantity->inputMethodHints().testFlag(Qt::ImhDigitsOnly));
   saveScreenshot(&dialog, "opening_stock_dialog", QSize(760, 640));
 
   cost->selectAll();
@@ -311,6 +316,7 @@ TEST_F(InventoryScreenTest, WithNothingUnvaluedTheOpeningDialogOnlyExplains) {
   showAndSettle(&dialog);
   EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-empty-banner"), nullptr);
   EXPECT_FALSE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+  EXPECT_TRUE(dialog.findChild<QWidget*>("opening-stock-info-panel")->isVisible());
 }
 
 // The visible widget keyed `key` under `root`, or null (a replaced body lingers hidden).
