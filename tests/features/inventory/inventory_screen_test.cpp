@@ -310,6 +310,17 @@ TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflo
   EXPECT_EQ(fieldOf(&dialog, "opening-stock-quantity-field")->errorText(), "أدخل كمية صحيحة أكبر من صفر");
 }
 
+TEST_F(InventoryScreenTest, ALongProductNameIsCutInsteadOfWideningItsField) {
+  const QString longName = QString(QStringLiteral("زيت عباد الشمس الممتاز ")).repeated(6);
+  OpeningStockDialog dialog({productOf("p-1", longName, 12, 5, S::unknown)}, QStringLiteral("u-1"),
+                            std::make_shared<DeclareOpeningStock>(nullptr, nullptr));
+  showAndSettle(&dialog, QSize(760, 640));
+  auto* product = dialog.findChild<QComboBox*>("opening-stock-product-field");
+  auto* quantity = fieldOf(&dialog, "opening-stock-quantity-field");
+  EXPECT_LE(product->width(), quantity->width() + 1);
+  EXPECT_LE(dialog.width(), 760);
+}
+
 TEST_F(InventoryScreenTest, WithNothingUnvaluedTheOpeningDialogOnlyExplains) {
   OpeningStockDialog dialog({productOf("p-3", "شاي", 4, 5, S::verified)}, QStringLiteral("u-1"),
                             std::make_shared<DeclareOpeningStock>(nullptr, nullptr));

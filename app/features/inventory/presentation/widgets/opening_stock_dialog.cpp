@@ -81,6 +81,9 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     product_ = new QComboBox;
     product_->setObjectName(QStringLiteral("opening-stock-product-field"));
     for (const Product& p : eligible_) product_->addItem(p.name, p.id);
+    // A long name is cut with an ellipsis instead of widening its half of the row.
+    product_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    product_->setMinimumContentsLength(8);
     quantity_ = new AppTextField(QStringLiteral("opening-stock-quantity-field"), QStringLiteral("الكمية الافتتاحية *"));
     quantity_->setKeyboard(AppTextField::Keyboard::number);
     layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("المنتج *"), product_), quantity_));
