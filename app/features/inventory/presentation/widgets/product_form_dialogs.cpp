@@ -213,15 +213,11 @@ void ProductFormDialog::pickImage() {
   if (picking_ || saving_) return;
   picking_ = true;
   QPointer<ProductFormDialog> self(this);
-  pickProductImagePath().then(continuationContext(this), [self](QFuture<std::optional<QString>> done) {
+  showProductImagePicker(this).then(continuationContext(this), [self](QFuture<std::optional<QString>> done) {
     if (!self) return;
     self->picking_ = false;
-    try {
-      const std::optional<QString> path = done.result();
-      if (path) self->image_->setText(*path);
-    } catch (...) {
-      showFailureMessage(self, QStringLiteral("تعذر فتح اختيار الصور"));
-    }
+    const std::optional<QString> path = done.result();
+    if (path) self->image_->setText(*path);
   });
 }
 
