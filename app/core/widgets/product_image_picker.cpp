@@ -3,13 +3,16 @@
 #include "core/platform/platform_channels.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/utils/continuation_context.h"
 #include "core/widgets/local_or_network_image.h"
+#include "core/widgets/message_bar.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -66,6 +69,28 @@ QFuture<std::optional<QString>> pickProductImagePath() {
     if (trimmed.isEmpty()) return std::nullopt;
     return trimmed;
   });
+}
+
+QFuture<std::optional<QString>> pickProductImage(ProductImageSource source) {
+  switch (source) {
+    case ProductImageSource::gallery:
+      break;
+  }
+  return pickProductImagePath();
+}
+
+QFuture<std::optional<QString>> showProductImagePicker(QWidget* context) {
+  if (!context || !context->isVisible()) return QtFuture::makeReadyFuture(std::optional<QString>());
+  QPointer<QWidget> shown(context);
+  return pickProductImage(ProductImageSource::gallery)
+      .then(continuationContext(context), [shown](QFuture<std::optional<QString>> picked) -> std::optional<QString> {
+        try {
+          return picked.result();
+        } catch (...) {
+          if (shown) showFailureMessage(shown, QStringLiteral("تعذر فتح اختيار الصور"));
+          return std::nullopt;
+        }
+      });
 }
 
 ProductImagePickerPreview::ProductImagePickerPreview(const QString& imageReference, std::function<void()> onTap,

@@ -17,6 +17,17 @@ class LocalOrNetworkImage;
 // reference imports it.
 [[nodiscard]] QFuture<std::optional<QString>> pickProductImagePath();
 
+// Where a product picture is picked from. The desktop has one source: its files.
+enum class ProductImageSource { gallery };
+
+// Picks a picture from `source`; for the files, pickProductImagePath().
+[[nodiscard]] QFuture<std::optional<QString>> pickProductImage(ProductImageSource source);
+
+// The pick of a product form: none at once when `context` is no longer shown; otherwise the
+// picked path, or none. A dialog that cannot be opened shows "تعذر فتح اختيار الصور" over
+// `context` (while it is still there) and gives none: the future never fails.
+[[nodiscard]] QFuture<std::optional<QString>> showProductImagePicker(QWidget* context);
+
 // The 72-point square picture tile of the product and resource forms: the referenced picture
 // cropped to fill it, or an add-photo placeholder when there is none or it cannot be shown; a
 // dark band along its bottom carries a folder icon. A click runs the action while enabled.

@@ -1,6 +1,7 @@
 #include "core/widgets/product_image_picker.h"
 
 #include "core/widgets/local_or_network_image.h"
+#include "core/widgets/message_bar.h"
 #include "support/fake_platform_channels.h"
 #include "support/screenshot.h"
 
@@ -53,6 +54,28 @@ TEST_F(PickProductImagePath, AFailingDialogFinishesTheFutureWithTheError) {
   auto future = pickProductImagePath();
   EXPECT_THROW(future.waitForFinished(), std::runtime_error);
   EXPECT_EQ(channel_->picks, 1);
+}
+
+TEST_F(PickProductImagePath, TheFormsPickerAsksOnlyWhileShownAndTurnsAFailureIntoItsMessage) {
+  QWidget form;
+  form.resize(400, 300);
+  channel_->chosen = QStringLiteral("/home/cashier/cola.png");
+  auto hidden = showProductImagePicker(&form);
+  hidden.waitForFinished();
+  EXPECT_EQ(hidden.result(), std::nullopt);
+  EXPECT_EQ(channel_->picks, 0);
+
+  form.show();
+  auto picked = showProductImagePicker(&form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picked.isFinished(); }, 2000));
+  EXPECT_EQ(picked.result(), QStringLiteral("/home/cashier/cola.png"));
+
+  channel_->error = QStringLiteral("no portal");
+  auto failed = showProductImagePicker(&form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.isFinished(); }, 2000));
+  EXPECT_EQ(failed.result(), std::nullopt);
+  ASSERT_NE(MessageBar::current(&form), nullptr);
+  EXPECT_EQ(MessageBar::current(&form)->text(), "تعذر فتح اختيار الصور");
 }
 
 TEST(PickProductImagePathWithoutChannel, FailsInsteadOfThrowingAtTheCaller) {

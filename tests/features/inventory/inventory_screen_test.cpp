@@ -3,6 +3,7 @@
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/stock_count_dialog.h"
 
+#include "core/theme/app_icons.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -330,6 +331,10 @@ TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflo
   EXPECT_EQ(dialog.preview(), (OpeningPreview{3, 750, 250}));
   EXPECT_EQ(dialog.findChild<AppText*>("opening-stock-summary-title")->text(), "إجمالي قيمة الافتتاح: ٧٫٥٠ ج.م");
   EXPECT_TRUE(dialog.findChild<AppText*>("opening-stock-summary-line")->text().startsWith("متوسط تكلفة الوحدة للعرض: ٢٫٥٠ ج.م"));
+  EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-summary-panel-icon"), nullptr);
+  EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-info-panel-icon"), nullptr);
+  EXPECT_EQ(dialog.findChild<AppButton*>("opening-stock-submit-action")->appIcon(), AppIcons::check);
+  EXPECT_TRUE(quantity->inputMethodHints().testFlag(Qt::ImhDigitsOnly));
   saveScreenshot(&dialog, "opening_stock_dialog", QSize(760, 640));
 
   cost->selectAll();
@@ -352,12 +357,24 @@ TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflo
   EXPECT_EQ(fieldOf(&dialog, "opening-stock-quantity-field")->errorText(), "أدخل كمية صحيحة أكبر من صفر");
 }
 
+TEST_F(InventoryScreenTest, ALongProductNameIsCutInsteadOfWideningItsField) {
+  const QString longName = QString(QStringLiteral("زيت عباد الشمس الممتاز ")).repeated(6);
+  OpeningStockDialog dialog({productOf("p-1", longName, 12, 5, S::unknown)}, QStringLiteral("u-1"),
+                            std::make_shared<DeclareOpeningStock>(nullptr, nullptr));
+  showAndSettle(&dialog, QSize(760, 640));
+  auto* product = dialog.findChild<QComboBox*>("opening-stock-product-field");
+  auto* quantity = fieldOf(&dialog, "opening-stock-quantity-field");
+  EXPECT_LE(product->width(), quantity->width() + 1);
+  EXPECT_LE(dialog.width(), 760);
+}
+
 TEST_F(InventoryScreenTest, WithNothingUnvaluedTheOpeningDialogOnlyExplains) {
   OpeningStockDialog dialog({productOf("p-3", "شاي", 4, 5, S::verified)}, QStringLiteral("u-1"),
                             std::make_shared<DeclareOpeningStock>(nullptr, nullptr));
   showAndSettle(&dialog);
   EXPECT_NE(dialog.findChild<QWidget*>("opening-stock-empty-banner"), nullptr);
   EXPECT_FALSE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+  EXPECT_TRUE(dialog.findChild<QWidget*>("opening-stock-info-panel")->isVisible());
 }
 
 // The visible widget keyed `key` under `root`, or null (a replaced body lingers hidden).

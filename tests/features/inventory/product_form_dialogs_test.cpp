@@ -1,9 +1,11 @@
 #include "features/inventory/presentation/widgets/product_form_dialogs.h"
 #include "features/inventory/presentation/widgets/product_form_rules.h"
+#include "features/inventory/presentation/widgets/manage_categories_dialog.h"
 
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/message_bar.h"
@@ -17,7 +19,9 @@
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -364,6 +368,7 @@ TEST_F(ProductDialogTest, EditShowsTheStoredProductAndPassesItBack) {
   EXPECT_EQ(dialog->findChild<QComboBox*>("product-unit-field")->currentText(), "علبة");
   EXPECT_EQ(dialog->findChild<AppText*>("product-current-quantity")->text(), "٢٤ علبة");
   EXPECT_EQ(dialog->findChild<QLineEdit*>("product-quantity-field"), nullptr);
+  EXPECT_TRUE(dialog->findChild<AppSwitch*>("product-active-switch")->isChecked());
   saveScreenshot(dialog.get(), "edit_product_dialog", QSize(760, 760));
   dialog->primaryButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
@@ -392,7 +397,7 @@ TEST_F(ProductDialogTest, EditOfEmptiedFieldsAForeignUnitAndNoUser) {
   setField(dialog.get(), "product-barcode-field", QString());
   setField(dialog.get(), "product-image-field", QString());
   dialog->findChild<QPlainTextEdit*>("product-description-field")->clear();
-  dialog->findChild<QCheckBox*>("product-active-switch")->click();
+  dialog->findChild<AppSwitch*>("product-active-switch")->click();
   dialog->primaryButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSaving(); }, 10000));
   ASSERT_EQ(repository->updates.size(), 1u);
@@ -598,6 +603,82 @@ TEST_F(ProductDialogSaveTest, AnEditIsStoredAndKeepsTheStock) {
   EXPECT_EQ(row.reorderLevel, 2);
   EXPECT_EQ(row.imageUrl, std::nullopt);  // had none, still none
   EXPECT_EQ(poolOf(row.id), (InventoryValuePool{3, 1200, S::estimatedOpening}));
+}
+
+
+// The shown dialog of type T keyed `key` anywhere in the application, or null.
+template <class T>
+T* shownDialog(const QString& key = {}) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* dialog = qobject_cast<T*>(w);
+    if (dialog && dialog->isVisible() && (key.isEmpty() || dialog->objectName() == key)) return dialog;
+  }
+  return nullptr;
+}
+
+TEST_F(ProductDialogSaveTest, TheCategoriesDialogAddsRenamesAndDeletesThroughTheWrites) {
+  ManageCategoriesDialog dialog({std::make_shared<GetCategories>(repository), std::make_shared<AddCategory>(repository),
+                                 std::make_shared<UpdateCategory>(repository),
+                                 std::make_shared<DeleteCategory>(repository)});
+  showAndSettle(&dialog, QSize(560, 600));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }, 3000));
+  EXPECT_FALSE(dialog.findChild<QWidget*>("categories-loading")->isVisible());
+  const size_t seeded = dialog.categories().size();
+  auto* name = dialog.findChild<QLineEdit*>("category-name-field");
+  auto* add = dialog.findChild<QAbstractButton*>("add-category-button");
+
+  name->setText(QStringLiteral("   "));
+  add->click();
+  QTest::qWait(50);
+  EXPECT_EQ(dialog.categories().size(), seeded);
+  EXPECT_EQ(messageOver(&dialog), QString());
+
+  name->setText(QStringLiteral(" مشروبات "));
+  add->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.categories().size() == seeded + 1; }, 3000));
+  EXPECT_EQ(name->text(), QString());
+  const Category drinks = dialog.categories().back();
+  EXPECT_EQ(drinks.name, "مشروبات");
+
+  // Each row carries two small icon buttons, the delete one in the danger colour.
+  auto* edit = dialog.findChild<AppIconButton*>(QStringLiteral("edit-category-") + drinks.id);
+  auto* remove = dialog.findChild<AppIconButton*>(QStringLiteral("delete-category-") + drinks.id);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(edit->size(), QSize(28, 28));
+  EXPECT_EQ(edit->toolTip(), "تعديل الفئة");
+  EXPECT_EQ(remove->toolTip(), "حذف الفئة");
+  saveScreenshot(&dialog, "manage_categories_dialog", QSize(560, 600));
+
+  // A blank new name reaches the write, which refuses it.
+  edit->click();
+  auto* rename = shownDialog<AppDialog>(QStringLiteral("rename-category-dialog"));
+  ASSERT_NE(rename, nullptr);
+  rename->findChild<QLineEdit*>("rename-category-field")->setText(QStringLiteral("  "));
+  rename->findChild<QAbstractButton*>("rename-category-save")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messageOver(&dialog).isEmpty(); }, 3000));
+  EXPECT_EQ(messageOver(&dialog), "خطأ: اسم الفئة لا يمكن أن يكون فارغاً");
+  EXPECT_EQ(dialog.categories().back().name, "مشروبات");
+
+  // A category holding a product is kept; an empty one goes. The question is answered as it opens.
+  auto answerDelete = [](bool confirm) {
+    QTimer::singleShot(0, [confirm] {
+      if (auto* question = shownDialog<AppConfirmDialog>()) question->closeWith(confirm);
+    });
+  };
+  const Category holding = dialog.categories().front();
+  ASSERT_TRUE(addThroughDialog(QStringLiteral("شاي"), QStringLiteral("0"), {}).first.has_value());
+  answerDelete(true);
+  dialog.findChild<AppIconButton*>(QStringLiteral("delete-category-") + holding.id)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageOver(&dialog).contains("Cannot"); }, 3000));
+  EXPECT_EQ(messageOver(&dialog), "خطأ: Cannot delete category with existing products");
+  answerDelete(false);
+  remove->click();
+  QTest::qWait(50);
+  EXPECT_EQ(dialog.categories().size(), seeded + 1);
+  answerDelete(true);
+  dialog.findChild<AppIconButton*>(QStringLiteral("delete-category-") + drinks.id)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.categories().size() == seeded; }, 3000));
 }
 
 }  // namespace

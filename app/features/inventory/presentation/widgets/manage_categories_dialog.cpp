@@ -7,6 +7,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
 
 #include <QHBoxLayout>
@@ -16,12 +17,36 @@
 
 namespace orvanta {
 
+namespace {
+
+constexpr AppIcon kDeleteIcon{0xe872};  // delete
+
+// The small icon buttons of a category row: a 16-point icon in a 28 by 28 button.
+AppIconButton* compactCategoryIconButton(AppIcon icon, const QString& tooltip, std::function<void()> onPressed,
+                                         const QColor& color) {
+  auto* button = new AppIconButton(icon, tooltip, nullptr, 16);
+  button->setIconColor(color);
+  button->setFixedSize(28, 28);
+  QObject::connect(button, &QAbstractButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
+  return button;
+}
+
+}  // namespace
+
 ManageCategoriesDialog::ManageCategoriesDialog(UseCases useCases, QWidget* parent)
     : AppDialog(QStringLiteral("إدارة فئات المنتجات"), new QWidget, AppDialogSize::md, parent),
       useCases_(std::move(useCases)) {
   setObjectName(QStringLiteral("manage-categories-dialog"));
   content()->setFixedHeight(400);
-  auto* layout = new QVBoxLayout(content());
+  auto* pages = new QVBoxLayout(content());
+  pages->setContentsMargins(0, 0, 0, 0);
+  loadingPage_ = new LoadingIndicator();
+  loadingPage_->setObjectName(QStringLiteral("categories-loading"));
+  pages->addWidget(loadingPage_);
+  listPage_ = new QWidget;
+  pages->addWidget(listPage_, 1);
+  listPage_->hide();
+  auto* layout = new QVBoxLayout(listPage_);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* addRow = new QWidget;
   auto* addLayout = new QHBoxLayout(addRow);
@@ -58,6 +83,8 @@ void ManageCategoriesDialog::loadCategories() {
     }
     self->categories_ = result.value();
     self->loading_ = false;
+    self->loadingPage_->hide();
+    self->listPage_->show();
     self->render();
   });
 }
@@ -68,39 +95,39 @@ void ManageCategoriesDialog::render() {
     auto* actions = new QWidget;
     auto* actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new AppButton(QStringLiteral("تعديل"), ButtonKind::text);
-    edit->setToolTip(QStringLiteral("تعديل الفئة"));
-    edit->setObjectName(QStringLiteral("edit-category-") + c.id);
-    edit->setOnPressed([this, c] {
+    actionsLayout->setSpacing(2);
+    auto* edit = compactCategoryIconButton(AppIcons::edit, QStringLiteral("تعديل الفئة"), [this, c] {
       auto* field = new AppTextField(QStringLiteral("rename-category-field"), {});
       field->setText(c.name);
       field->lineEdit()->setPlaceholderText(QStringLiteral("اسم الفئة"));
       auto* dialog = new AppDialog(QStringLiteral("تعديل فئة"), field, AppDialogSize::sm, this);
+      dialog->setObjectName(QStringLiteral("rename-category-dialog"));
       auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+      save->setObjectName(QStringLiteral("rename-category-save"));
+      save->setAppIcon(AppIcons::check);
       save->setOnPressed([dialog] { dialog->closeWith(true); });
       auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
       cancel->setOnPressed([dialog] { dialog->closeWith(false); });
       dialog->setActions({save, cancel});
+      dialog->setOnClose([dialog] { dialog->closeWith(false); });
       QPointer<ManageCategoriesDialog> self(this);
       dialog->openModal(true, [self, c, field](std::optional<QVariant> value) {
         if (self && value && value->toBool()) self->renameCategory(c, field->text().trimmed());
       });
-    });
-    auto* remove = new AppButton(QStringLiteral("حذف"), ButtonKind::text);
-    remove->setDestructive(true);
-    remove->setToolTip(QStringLiteral("حذف الفئة"));
-    remove->setObjectName(QStringLiteral("delete-category-") + c.id);
-    remove->setOnPressed([this, c] {
+    }, AppColors::textSecondary);
+    edit->setObjectName(QStringLiteral("edit-category-") + c.id);
+    auto* remove = compactCategoryIconButton(kDeleteIcon, QStringLiteral("حذف الفئة"), [this, c] {
       if (showAppConfirmDialog(this, QStringLiteral("حذف فئة"),
                                QStringLiteral("هل أنت متأكد من حذف هذه الفئة؟ لا يمكن حذف فئة تحتوي على منتجات."),
                                QStringLiteral("حذف"), true)) {
         deleteCategory(c);
       }
-    });
+    }, AppColors::danger);
+    remove->setObjectName(QStringLiteral("delete-category-") + c.id);
     actionsLayout->addWidget(edit);
     actionsLayout->addWidget(remove);
-    rows << new DenseRow({c.name, c.isActive ? QStringLiteral("نشط") : QStringLiteral("غير نشط"), QColor(), nullptr,
-                          actions});
+    rows << new DenseRow({c.name, c.isActive ? QStringLiteral("نشط") : QStringLiteral("غير نشط"), QColor(),
+                          new AppIconView(AppIcons::category, 20, AppColors::textSecondary), actions});
   }
   list_->setRows(rows);
 }

@@ -26,6 +26,7 @@ class ManageCategoriesDialog : public AppDialog {
   explicit ManageCategoriesDialog(UseCases useCases, QWidget* parent = nullptr);
 
   [[nodiscard]] const std::vector<Category>& categories() const { return categories_; }
+  [[nodiscard]] bool isLoading() const { return loading_; }
   void addCategory();
   void renameCategory(const Category& category, const QString& name);
   void deleteCategory(const Category& category);
@@ -38,6 +39,8 @@ class ManageCategoriesDialog : public AppDialog {
   UseCases useCases_;
   std::vector<Category> categories_;
   bool loading_ = true;
+  QWidget* loadingPage_;
+  QWidget* listPage_;
   AppTextField* name_;
   DenseListPanel* list_;
 };

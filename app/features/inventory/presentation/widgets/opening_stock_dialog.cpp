@@ -1,6 +1,8 @@
 #include "features/inventory/presentation/widgets/opening_stock_dialog.h"
 
 #include "core/error/exceptions.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/digits.h"
@@ -9,6 +11,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/icon_view.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/money_entry.h"
 #include "features/inventory/presentation/widgets/product_field_row.h"
@@ -34,8 +37,23 @@ std::optional<int64_t> tryParsePositiveInt(const QString& text) {
   return value;
 }
 
-QWidget* panel(const QString& key, QWidget* content) {
-  auto* card = new CompactCard(content);
+constexpr AppIcon kCalculateIcon{0xea5f};  // calculate
+constexpr AppIcon kShieldIcon{0xe9e0};     // shield
+
+// A panel with an optional icon at the start of its content.
+QWidget* panel(const QString& key, QWidget* content, AppIcon icon = {}) {
+  QWidget* inner = content;
+  if (!icon.isNull()) {
+    inner = new QWidget;
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* glyph = new AppIconView(icon, 20, AppColors::textSecondary);
+    glyph->setObjectName(key + QStringLiteral("-icon"));
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    row->addWidget(content, 1);
+  }
+  auto* card = new CompactCard(inner);
   card->setObjectName(key);
   return card;
 }
@@ -63,8 +81,11 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     product_ = new QComboBox;
     product_->setObjectName(QStringLiteral("opening-stock-product-field"));
     for (const Product& p : eligible_) product_->addItem(p.name, p.id);
+    // A long name is cut with an ellipsis instead of widening its half of the row.
+    product_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    product_->setMinimumContentsLength(8);
     quantity_ = new AppTextField(QStringLiteral("opening-stock-quantity-field"), QStringLiteral("الكمية الافتتاحية *"));
-    quantity_->setKeyboard(AppTextField::Keyboard::decimal);
+    quantity_->setKeyboard(AppTextField::Keyboard::number);
     layout->addWidget(new ProductFieldRow(labelledControl(QStringLiteral("المنتج *"), product_), quantity_));
 
     costMode_ = new QComboBox;
@@ -93,7 +114,7 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     summaryLine_->setObjectName(QStringLiteral("opening-stock-summary-line"));
     summaryLayout->addWidget(summaryTitle_);
     summaryLayout->addWidget(summaryLine_);
-    summary_ = panel(QStringLiteral("opening-stock-summary-panel"), summaryBox);
+    summary_ = panel(QStringLiteral("opening-stock-summary-panel"), summaryBox, kCalculateIcon);
     layout->addWidget(summary_);
 
     connect(product_, &QComboBox::currentIndexChanged, this, [this] { syncQuantityWithSelectedProduct(); });
@@ -106,13 +127,16 @@ OpeningStockDialog::OpeningStockDialog(const std::vector<Product>& products, std
     connect(cost_, &AppTextField::textEdited, this, [this] { onInputsChanged(); });
     syncQuantityWithSelectedProduct();
   }
-  layout->addWidget(new AppText(
-      QStringLiteral("يُسجّل هذا الإجراء رصيداً وتقييماً افتتاحياً للمخزون فقط دون إنشاء فاتورة مورد أو مصروف نقدي."),
-      AppTextStyles::captionMuted()));
+  layout->addWidget(panel(
+      QStringLiteral("opening-stock-info-panel"),
+      new AppText(QStringLiteral("يُسجّل هذا الإجراء رصيداً وتقييماً افتتاحياً للمخزون فقط دون إنشاء فاتورة مورد أو مصروف نقدي."),
+                  AppTextStyles::captionMuted()),
+      kShieldIcon));
   layout->addStretch(1);
 
   submit_ = new AppButton(QStringLiteral("تأكيد الرصيد الافتتاحي"), ButtonKind::filled);
   submit_->setObjectName(QStringLiteral("opening-stock-submit-action"));
+  submit_->setAppIcon(AppIcons::check);
   submit_->setOnPressed([this] { submit(); });
   submit_->setEnabled(!eligible_.empty());
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);

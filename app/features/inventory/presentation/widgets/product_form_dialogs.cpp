@@ -9,6 +9,7 @@
 #include "core/utils/digit_normalizer.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
@@ -212,15 +213,11 @@ void ProductFormDialog::pickImage() {
   if (picking_ || saving_) return;
   picking_ = true;
   QPointer<ProductFormDialog> self(this);
-  pickProductImagePath().then(continuationContext(this), [self](QFuture<std::optional<QString>> done) {
+  showProductImagePicker(this).then(continuationContext(this), [self](QFuture<std::optional<QString>> done) {
     if (!self) return;
     self->picking_ = false;
-    try {
-      const std::optional<QString> path = done.result();
-      if (path) self->image_->setText(*path);
-    } catch (...) {
-      showFailureMessage(self, QStringLiteral("تعذر فتح اختيار الصور"));
-    }
+    const std::optional<QString> path = done.result();
+    if (path) self->image_->setText(*path);
   });
 }
 
@@ -401,14 +398,22 @@ EditProductDialog::EditProductDialog(QString productId, std::optional<QString> a
   auto* stockPanel = new CompactCard(stock);
   stockPanel->setObjectName(QStringLiteral("product-current-quantity-panel"));
 
-  active_ = new QCheckBox(QStringLiteral("نشط"));
+  active_ = new AppSwitch;
   active_->setObjectName(QStringLiteral("product-active-switch"));
+  active_->setAccessibleName(QStringLiteral("نشط"));
   auto* activeBox = new QWidget;
-  auto* activeLayout = new QVBoxLayout(activeBox);
+  auto* activeLayout = new QHBoxLayout(activeBox);
   activeLayout->setContentsMargins(0, 0, 0, 0);
-  activeLayout->setSpacing(2);
-  activeLayout->addWidget(active_);
-  activeLayout->addWidget(new AppText(QStringLiteral("المنتج متاح للبيع"), AppTextStyles::captionMuted()));
+  activeLayout->setSpacing(16);
+  auto* activeTexts = new QWidget;
+  auto* activeTextsLayout = new QVBoxLayout(activeTexts);
+  activeTextsLayout->setContentsMargins(0, 0, 0, 0);
+  activeTextsLayout->setSpacing(2);
+  activeTextsLayout->addWidget(new AppText(QStringLiteral("نشط"), AppTextStyles::body()));
+  activeTextsLayout->addWidget(new AppText(QStringLiteral("المنتج متاح للبيع"), AppTextStyles::captionMuted()));
+  activeLayout->addWidget(activeTexts);
+  activeLayout->addWidget(active_, 0, Qt::AlignVCenter);
+  activeLayout->addStretch(1);
 
   QVBoxLayout* form = formLayout();
   form->addWidget(new ProductFieldRow(name_, labelledControl(QStringLiteral("الفئة *"), category_, &categoryError_)));

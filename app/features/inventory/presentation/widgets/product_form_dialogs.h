@@ -18,6 +18,7 @@ namespace orvanta {
 
 class AppButton;
 class AppIconButton;
+class AppSwitch;
 class AppText;
 class AppTextField;
 class ProductImagePickerPreview;
@@ -149,7 +150,7 @@ class EditProductDialog : public ProductFormDialog {
   bool loading_ = true;
   std::optional<Product> product_;
   AppText* quantityLine_;
-  QCheckBox* active_;
+  AppSwitch* active_;
 };
 
 }  // namespace orvanta
