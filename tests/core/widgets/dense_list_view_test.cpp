@@ -62,7 +62,8 @@ std::unique_ptr<DenseListView> shownView(DenseListModel* model, QSize size = QSi
 TEST(DenseListView, PaintsAndBuildsOnlyTheRowsInViewOfALongList) {
   Rows rows(50'000);
   auto view = shownView(&rows.model);
-  const auto [first, last] = view->paintedRows();
+  const auto [first, lastPainted] = view->paintedRows();
+  const int last = lastPainted;  // a lambda below reads it: Clang takes no structured binding into a lambda
   EXPECT_EQ(first, 0);
   EXPECT_LT(last, 12);
   // One row measured for the whole list, and the rows drawn.
