@@ -143,6 +143,127 @@ QNetworkAccessManager& imageNetwork() {
 
 }  // namespace
 
+// ---- ListPainting
+
+namespace ListPainting {
+
+qreal textWidth(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView) {
+  return naturalOf(text, style, leftToRight, rtlView);
+}
+
+QSize partSize(const ListPart& part, bool rtlView) { return orvanta::partSize(part, rtlView); }
+
+bool isCut(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width, int maxLines) {
+  bool elided = false;
+  if (!text.isEmpty()) (void)linesOf(text, style, leftToRight, rtlView, width, maxLines, &elided);
+  return elided;
+}
+
+void drawText(QPainter& painter, const QWidget& owner, const QString& text, const TextStyle& style, bool leftToRight,
+              const QRectF& rect, int maxLines, bool alignEnd) {
+  if (text.isEmpty() || rect.width() <= 0) return;
+  const bool rtl = owner.layoutDirection() == Qt::RightToLeft;
+  const bool drawsRtl = drawsRightToLeft(text, leftToRight, rtl);
+  const std::vector<TextLine> lines = linesOf(text, style, leftToRight, rtl, rect.width(), maxLines, nullptr);
+  if (!owner.isEnabled()) painter.setPen(owner.palette().color(QPalette::Disabled, QPalette::WindowText));
+  else painter.setPen(style.color.isValid() ? style.color : owner.palette().color(QPalette::WindowText));
+  // At the ambient start, left-to-right texts too, as the kit's text widget without an alignment.
+  Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+  if (alignEnd) side = side == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
+  drawTextLines(painter, lines, shownStyle(style, leftToRight).font(), rect, side, style.lineHeightPixels(),
+                drawsRtl ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void drawPart(QPainter& painter, const QWidget& owner, const ListPart& p, const QRectF& rect, Look look,
+              ListImageCache* images) {
+  const bool rtl = owner.layoutDirection() == Qt::RightToLeft;
+  const bool enabled = p.enabled && owner.isEnabled();
+  switch (p.kind) {
+    case ListPartKind::text: {
+      const bool end = (p.alignment & Qt::AlignTrailing) && !(p.alignment & Qt::AlignLeading);
+      drawText(painter, owner, p.text, p.style, p.leftToRight, rect, 1, end && p.width > 0);
+      break;
+    }
+    case ListPartKind::badge:
+      StatusBadge::paint(painter, rect, p.text, p.tone, p.dot, rtl);
+      break;
+    case ListPartKind::button: {
+      const qreal side = buttonSide(p);
+      const QRectF square(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+      AppIconButton::paint(painter, square, p.icon, p.color.isValid() ? p.color : AppColors::textSecondary,
+                           p.size > 0 ? p.size : 20, {enabled, look.hovered, look.down, look.focused});
+      break;
+    }
+    case ListPartKind::check: {
+      QStyleOptionButton option;
+      option.initFrom(&owner);
+      option.state = QStyle::State_None;
+      if (enabled) option.state |= QStyle::State_Enabled;
+      option.state |= p.checked ? QStyle::State_On : QStyle::State_Off;
+      if (look.hovered) option.state |= QStyle::State_MouseOver;
+      if (look.focused) option.state |= QStyle::State_HasFocus;
+      const qreal top = rect.center().y() - kCheckBox / 2.0;
+      const QRectF box = rtl ? QRectF(rect.right() - kCheckBox, top, kCheckBox, kCheckBox)
+                             : QRectF(rect.left(), top, kCheckBox, kCheckBox);
+      option.rect = box.toRect();
+      owner.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &owner);
+      if (look.focused) {
+        painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), 4, 4);
+      }
+      QRectF label = rect;
+      if (rtl) label.setRight(rect.right() - kCheckBox - kCheckGap);
+      else label.setLeft(rect.left() + kCheckBox + kCheckGap);
+      drawText(painter, owner, p.text, p.style, false, label, 1, false);
+      break;
+    }
+    case ListPartKind::thumbnail: {
+      qreal ratio = owner.devicePixelRatioF();
+      if (ratio <= 0) ratio = 1;
+      AppTheme::paintFrame(painter, rect, 6, {AppColors::surfaceMuted, {}, AppColors::hairline, 1});
+      const QString source = p.image ? p.image->trimmed() : QString();
+      const QImage picture = !source.isEmpty() && images
+                                 ? images->image(source, static_cast<int>(std::lround(rect.width() * ratio)))
+                                 : QImage();
+      LocalOrNetworkImage::paintCover(painter, rect.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
+                                      static_cast<int>(rect.width() / 2));
+      break;
+    }
+  }
+}
+
+}  // namespace ListPainting
+
+// ---- ListViews
+
+namespace ListViews {
+
+std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model, std::function<void()> reset,
+                                            std::function<void(int, int)> changed) {
+  if (!model) return {};
+  return {
+      QObject::connect(model, &QAbstractItemModel::modelReset, view, reset),
+      QObject::connect(model, &QAbstractItemModel::rowsInserted, view, reset),
+      QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, reset),
+      QObject::connect(model, &QAbstractItemModel::layoutChanged, view, reset),
+      QObject::connect(model, &QAbstractItemModel::dataChanged, view,
+                       [changed](const QModelIndex& top, const QModelIndex& bottom) { changed(top.row(), bottom.row()); }),
+      QObject::connect(model, &QObject::destroyed, view, reset),
+  };
+}
+
+void click(QWidget* viewport, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &release);
+}
+
+}  // namespace ListViews
+
 // ---- ListPart
 
 ListPart ListPart::label(QString key, QString text, TextStyle style, int width) {
@@ -364,20 +485,9 @@ DenseListView::~DenseListView() = default;
 
 void DenseListView::setModel(DenseListModel* model) {
   for (const QMetaObject::Connection& c : connections_) disconnect(c);
-  connections_.clear();
   model_ = model;
-  if (model_) {
-    const auto reset = [this] { modelReset(); };
-    connections_ = {
-        connect(model_, &QAbstractItemModel::modelReset, this, reset),
-        connect(model_, &QAbstractItemModel::rowsInserted, this, reset),
-        connect(model_, &QAbstractItemModel::rowsRemoved, this, reset),
-        connect(model_, &QAbstractItemModel::layoutChanged, this, reset),
-        connect(model_, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top, const QModelIndex& bottom) { rowsChanged(top, bottom); }),
-        connect(model_, &QObject::destroyed, this, reset),
-    };
-  }
+  connections_ = ListViews::follow(this, model_, [this] { modelReset(); },
+                                   [this](int first, int last) { rowsChanged(first, last); });
   modelReset();
 }
 
@@ -405,11 +515,11 @@ void DenseListView::modelReset() {
   viewport()->update();
 }
 
-void DenseListView::rowsChanged(const QModelIndex& top, const QModelIndex& bottom) {
+void DenseListView::rowsChanged(int top, int bottom) {
   if (!model_) return;
   const int n = model_->rowCount();
-  const int first = std::max(0, top.row());
-  const int last = std::min(n - 1, bottom.row());
+  const int first = std::max(0, top);
+  const int last = std::min(n - 1, bottom);
   if (last < first) return;
   const int width = laidOutWidth_;
   bool moved = false;
@@ -874,7 +984,6 @@ DenseListView::Layout DenseListView::layoutOf(int row, int width) const {
 void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const {
   const Layout layout = layoutOf(row, box.width());
   const DenseListRow& r = *layout.row;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
   painter.save();
   painter.translate(box.topLeft());
   const QRect local(0, 0, box.width(), box.height());
@@ -896,22 +1005,8 @@ void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const
     painter.setBrush(r.statusColor);
     painter.drawEllipse(layout.dot);
   }
-  const auto penOf = [this](const TextStyle& style) {
-    if (!isEnabled()) return palette().color(QPalette::Disabled, QPalette::WindowText);
-    return style.color.isValid() ? style.color : palette().color(QPalette::WindowText);
-  };
   const auto drawText = [&](const QString& text, const TextStyle& style, bool ltr, const QRectF& rect, int maxLines,
-                            bool alignEnd) {
-    if (text.isEmpty() || rect.width() <= 0) return;
-    const bool drawsRtl = drawsRightToLeft(text, ltr, rtl);
-    const std::vector<TextLine> lines = linesOf(text, style, ltr, rtl, rect.width(), maxLines, nullptr);
-    painter.setPen(penOf(style));
-    // At the ambient start, left-to-right texts too, as the kit's text widget without an alignment.
-    Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    if (alignEnd) side = side == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
-    drawTextLines(painter, lines, shownStyle(style, ltr).font(), rect, side, style.lineHeightPixels(),
-                  drawsRtl ? Qt::RightToLeft : Qt::LeftToRight);
-  };
+                            bool alignEnd) { ListPainting::drawText(painter, *this, text, style, ltr, rect, maxLines, alignEnd); };
   for (const Placed& item : layout.items) {
     switch (item.what) {
       case Placed::What::title:
@@ -927,62 +1022,12 @@ void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const
         break;
     }
     const ListPart& p = *item.part;
-    const bool focused = hasFocus() && item.control >= 0 && current_ == Stop{row, item.control};
-    switch (p.kind) {
-      case ListPartKind::text: {
-        const bool end = (p.alignment & Qt::AlignTrailing) && !(p.alignment & Qt::AlignLeading);
-        drawText(p.text, p.style, p.leftToRight, item.rect, 1, end && p.width > 0);
-        break;
-      }
-      case ListPartKind::badge:
-        StatusBadge::paint(painter, item.rect, p.text, p.tone, p.dot, rtl);
-        break;
-      case ListPartKind::button: {
-        const QSizeF side(buttonSide(p), buttonSide(p));
-        const QRectF square(item.rect.center() - QPointF(side.width() / 2, side.height() / 2), side);
-        const Stop self{row, item.control};
-        AppIconButton::paint(painter, square, p.icon, p.color.isValid() ? p.color : AppColors::textSecondary,
-                             p.size > 0 ? p.size : 20,
-                             {p.enabled && isEnabled(), !p.inert && hovered_ == self,
-                              !p.inert && pressed_ == self && hovered_ == self, focused});
-        break;
-      }
-      case ListPartKind::check: {
-        QStyleOptionButton option;
-        option.initFrom(this);
-        option.state = QStyle::State_None;
-        if (p.enabled && isEnabled()) option.state |= QStyle::State_Enabled;
-        option.state |= p.checked ? QStyle::State_On : QStyle::State_Off;
-        if (hovered_ == Stop{row, item.control}) option.state |= QStyle::State_MouseOver;
-        if (focused) option.state |= QStyle::State_HasFocus;
-        const QRectF boxRect = rtl ? QRectF(item.rect.right() - kCheckBox, item.rect.center().y() - kCheckBox / 2.0, kCheckBox, kCheckBox)
-                                   : QRectF(item.rect.left(), item.rect.center().y() - kCheckBox / 2.0, kCheckBox, kCheckBox);
-        option.rect = boxRect.toRect();
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
-        if (focused) {
-          painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
-          painter.setBrush(Qt::NoBrush);
-          painter.drawRoundedRect(boxRect.adjusted(-2, -2, 2, 2), 4, 4);
-        }
-        QRectF label = item.rect;
-        if (rtl) label.setRight(item.rect.right() - kCheckBox - kCheckGap);
-        else label.setLeft(item.rect.left() + kCheckBox + kCheckGap);
-        drawText(p.text, p.style, false, label, 1, false);
-        break;
-      }
-      case ListPartKind::thumbnail: {
-        qreal ratio = devicePixelRatioF();
-        if (ratio <= 0) ratio = 1;
-        const QRectF frame = item.rect;
-        AppTheme::paintFrame(painter, frame, 6, {AppColors::surfaceMuted, {}, AppColors::hairline, 1});
-        const QImage picture = p.image && !p.image->trimmed().isEmpty()
-                                   ? images_->image(p.image->trimmed(), static_cast<int>(std::lround(frame.width() * ratio)))
-                                   : QImage();
-        LocalOrNetworkImage::paintCover(painter, frame.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
-                                        static_cast<int>(frame.width() / 2));
-        break;
-      }
-    }
+    const Stop self{row, item.control};
+    const bool live = !p.inert && item.control >= 0;
+    ListPainting::drawPart(painter, *this, p, item.rect,
+                           {live && hovered_ == self, live && pressed_ == self && hovered_ == self,
+                            live && hasFocus() && current_ == self},
+                           images_);
   }
   painter.restore();
 }
@@ -1126,13 +1171,7 @@ bool DenseListView::clickPart(const QString& key) {
   if (!hit) return false;
   scrollToRow(hit->row);
   hit = findPart(key);
-  const QPoint at = hit->rect.center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(viewport(), &release);
+  ListViews::click(viewport(), hit->rect.center());
   return true;
 }
 
