@@ -51,21 +51,52 @@ bool drawsRightToLeft(const QString& text, bool leftToRight, bool rtlView) {
   return (!leftToRight && rtlView) || isCurrencyAmount(text);
 }
 
+// The one-line widths of the texts painted lately, by text, font and direction: a list repeats
+// many texts (prices, units, stock labels) and asks each row's widths to lay it out and to draw it.
+struct WidthKey {
+  QString text;
+  QString font;
+  bool rightToLeft = false;
+  friend bool operator==(const WidthKey&, const WidthKey&) = default;
+};
+size_t qHash(const WidthKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.rightToLeft); }
+
+qreal measuredWidth(const QString& shown, const QFont& font, bool rightToLeft) {
+  static QHash<WidthKey, qreal> widths;
+  WidthKey key{shown, font.key(), rightToLeft};
+  if (auto it = widths.constFind(key); it != widths.cend()) return *it;
+  if (widths.size() > 20000) widths.clear();
+  QTextOption option;
+  option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  const qreal width = QFontMetricsF(font).horizontalAdvance(shown, option);
+  widths.insert(std::move(key), width);
+  return width;
+}
+
 qreal naturalOf(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView) {
   if (text.isEmpty()) return 0;
   const bool rtl = drawsRightToLeft(text, leftToRight, rtlView);
-  QTextOption option;
-  option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
   QString shown = drawnText(text, rtl);
   shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return QFontMetricsF(shownStyle(style, leftToRight).font()).horizontalAdvance(shown, option);
+  return measuredWidth(shown, shownStyle(style, leftToRight).font(), rtl);
 }
 
+// The lines of a text at `width`; one measured line, without breaking it, when it fits whole.
 std::vector<TextLine> linesOf(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width,
-                              int maxLines, bool* elided) {
+                              int maxLines, bool* elided, bool* measured = nullptr) {
   const bool rtl = drawsRightToLeft(text, leftToRight, rtlView);
-  return breakTextLines(drawnText(text, rtl), shownStyle(style, leftToRight).font(), width, maxLines,
-                        rtl ? Qt::RightToLeft : Qt::LeftToRight, elided);
+  const QString shown = drawnText(text, rtl);
+  const QFont font = shownStyle(style, leftToRight).font();
+  if (measured) *measured = false;
+  if (!shown.contains(QLatin1Char('\n'))) {
+    const qreal whole = measuredWidth(shown, font, rtl);
+    if (whole <= width + 0.01) {
+      if (elided) *elided = false;
+      if (measured) *measured = true;
+      return {TextLine{shown, whole}};
+    }
+  }
+  return breakTextLines(shown, font, width, maxLines, rtl ? Qt::RightToLeft : Qt::LeftToRight, elided);
 }
 
 int lineHeightOf(const ListPart& part) {
@@ -164,14 +195,15 @@ void drawText(QPainter& painter, const QWidget& owner, const QString& text, cons
   if (text.isEmpty() || rect.width() <= 0) return;
   const bool rtl = owner.layoutDirection() == Qt::RightToLeft;
   const bool drawsRtl = drawsRightToLeft(text, leftToRight, rtl);
-  const std::vector<TextLine> lines = linesOf(text, style, leftToRight, rtl, rect.width(), maxLines, nullptr);
+  bool measured = false;
+  const std::vector<TextLine> lines = linesOf(text, style, leftToRight, rtl, rect.width(), maxLines, nullptr, &measured);
   if (!owner.isEnabled()) painter.setPen(owner.palette().color(QPalette::Disabled, QPalette::WindowText));
   else painter.setPen(style.color.isValid() ? style.color : owner.palette().color(QPalette::WindowText));
   // At the ambient start, left-to-right texts too, as the kit's text widget without an alignment.
   Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
   if (alignEnd) side = side == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
   drawTextLines(painter, lines, shownStyle(style, leftToRight).font(), rect, side, style.lineHeightPixels(),
-                drawsRtl ? Qt::RightToLeft : Qt::LeftToRight);
+                drawsRtl ? Qt::RightToLeft : Qt::LeftToRight, measured);
 }
 
 void drawPart(QPainter& painter, const QWidget& owner, const ListPart& p, const QRectF& rect, Look look,
@@ -498,7 +530,7 @@ void DenseListView::setMaximumListHeight(int height) {
 
 void DenseListView::modelReset() {
   built_.clear();
-  metrics_.assign(model_ ? static_cast<size_t>(model_->rowCount()) : 0, Metrics{});
+  metrics_.clear();
   laidOutWidth_ = -1;
   builds_ = 0;
   const int n = model_ ? model_->rowCount() : 0;
@@ -557,7 +589,9 @@ const DenseListRow& DenseListView::built(int row) const {
 
 DenseListView::Metrics& DenseListView::metricsOf(int row) const {
   const bool uniform = model_->uniformRowHeights();
-  Metrics& m = metrics_[uniform ? 0 : static_cast<size_t>(row)];
+  const size_t slot = uniform ? 0 : static_cast<size_t>(row);
+  if (slot >= metrics_.size()) metrics_.resize(uniform ? 1 : static_cast<size_t>(model_->rowCount()));
+  Metrics& m = metrics_[slot];
   if (m.known) return m;
   m.known = true;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -771,7 +805,9 @@ void DenseListView::layOut(int width) const {
   if (width == laidOutWidth_ && tops_.size() == static_cast<size_t>(model_->rowCount()) + 1) return;
   laidOutWidth_ = width;
   const int n = model_->rowCount();
-  if (metrics_.size() != static_cast<size_t>(n)) metrics_.assign(static_cast<size_t>(n), Metrics{});
+  // Rows all alike keep one row's measures.
+  const size_t measured = model_->uniformRowHeights() ? std::min<size_t>(1, static_cast<size_t>(n)) : static_cast<size_t>(n);
+  if (metrics_.size() != measured) metrics_.assign(measured, Metrics{});
   under_ = decideUnder(width);
   tops_.assign(static_cast<size_t>(n) + 1, 0);
   int y = 0;
