@@ -129,19 +129,19 @@ int ProductGrid::columnCount(int width) { return std::clamp((width + kTileGap) /
 int ProductGrid::columns() const { return view_->columns(); }
 
 void ProductGrid::setProducts(const std::vector<Product>& products) {
-  if (shown_ && products == products_) return;
-  const bool sameCards = shown_ && products.size() == products_.size() &&
-                         std::equal(products.begin(), products.end(), products_.begin(),
-                                    [](const Product& a, const Product& b) { return a.id == b.id; });
-  if (sameCards) {
-    // The same cards in the same order: only the ones whose product changed are drawn again.
+  if (shown_ && products.size() == products_.size()) {
+    // One pass: the same cards in the same order take the changed products only and redraw
+    // their cards; any other card ends the pass and the cards are replaced.
     std::vector<int> changed;
-    for (size_t i = 0; i < products.size(); ++i) {
+    size_t i = 0;
+    for (; i < products.size() && products[i].id == products_[i].id; ++i) {
       if (!(products[i] == products_[i])) changed.push_back(static_cast<int>(i));
     }
-    products_ = products;
-    model_->rowsChanged(changed);
-    return;
+    if (i == products.size()) {
+      for (const int at : changed) products_[static_cast<size_t>(at)] = products[static_cast<size_t>(at)];
+      model_->rowsChanged(changed);
+      return;
+    }
   }
   shown_ = true;
   products_ = products;
