@@ -81,6 +81,16 @@ qreal naturalOf(const QString& text, const TextStyle& style, bool leftToRight, b
   return measuredWidth(shown, shownStyle(style, leftToRight).font(), rtl);
 }
 
+// The width bound of texts in `font`, its characters' advances kept for the whole list (and
+// every list after it).
+qreal boundOf(const QString& shown, const QFont& font) {
+  static QHash<QString, TextWidthBound> bounds;
+  const QString key = font.key();
+  auto it = bounds.find(key);
+  if (it == bounds.end()) it = bounds.insert(key, TextWidthBound(font));
+  return it->of(shown);
+}
+
 // The lines of a text at `width`; one measured line, without breaking it, when it fits whole.
 std::vector<TextLine> linesOf(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width,
                               int maxLines, bool* elided, bool* measured = nullptr) {
@@ -645,24 +655,19 @@ DenseListView::Metrics& DenseListView::metricsOf(int row) const {
   m.keepWhole = m.hasSubtitle && r.subtitlePlacement == DenseListRow::Subtitle::keepWhole;
   m.flexible = (m.hasSubtitle && (r.subtitleMaxLines != 1 || m.keepWhole)) || !r.facts.empty();
   if (m.hasSubtitle) {
-    TextWidthBound subtitleBound(shownStyle(r.subtitleStyle, r.subtitleLeftToRight).font());
-    m.subtitleBound = static_cast<float>(subtitleBound.of(drawnText(r.subtitle, drawsRightToLeft(r.subtitle, r.subtitleLeftToRight, rtl))));
+    m.subtitleBound = static_cast<float>(boundOf(drawnText(r.subtitle, drawsRightToLeft(r.subtitle, r.subtitleLeftToRight, rtl)),
+                                                 shownStyle(r.subtitleStyle, r.subtitleLeftToRight).font()));
   }
   if (m.keepWhole) {
-    TextWidthBound titleBound(r.titleStyle.font());
-    m.titleBound = static_cast<float>(titleBound.of(drawnText(r.title, rtl)));
+    m.titleBound = static_cast<float>(boundOf(drawnText(r.title, rtl), r.titleStyle.font()));
   }
   if (!r.facts.empty()) {
     qreal sum = 0;
     for (const ListPart& p : r.facts) {
       qreal w = p.width;
       if (w <= 0 && p.kind == ListPartKind::text) {
-        TextWidthBound b(shownStyle(p.style, p.leftToRight).font());
-        w = b.of(drawnText(p.text, drawsRightToLeft(p.text, p.leftToRight, rtl))) + 1;
-        if (!p.suffix.isEmpty()) {
-          TextWidthBound s(p.suffixStyle.font());
-          w += kSuffixGap + s.of(drawnText(p.suffix, rtl)) + 1;
-        }
+        w = boundOf(drawnText(p.text, drawsRightToLeft(p.text, p.leftToRight, rtl)), shownStyle(p.style, p.leftToRight).font()) + 1;
+        if (!p.suffix.isEmpty()) w += kSuffixGap + boundOf(drawnText(p.suffix, rtl), p.suffixStyle.font()) + 1;
       } else if (w <= 0) {
         w = partSize(p, rtl).width();
       }
