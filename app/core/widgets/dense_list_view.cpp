@@ -51,21 +51,62 @@ bool drawsRightToLeft(const QString& text, bool leftToRight, bool rtlView) {
   return (!leftToRight && rtlView) || isCurrencyAmount(text);
 }
 
+// The one-line widths of the texts painted lately, by text, font and direction: a list repeats
+// many texts (prices, units, stock labels) and asks each row's widths to lay it out and to draw it.
+struct WidthKey {
+  QString text;
+  QString font;
+  bool rightToLeft = false;
+  friend bool operator==(const WidthKey&, const WidthKey&) = default;
+};
+size_t qHash(const WidthKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.rightToLeft); }
+
+qreal measuredWidth(const QString& shown, const QFont& font, bool rightToLeft) {
+  static QHash<WidthKey, qreal> widths;
+  WidthKey key{shown, font.key(), rightToLeft};
+  if (auto it = widths.constFind(key); it != widths.cend()) return *it;
+  if (widths.size() > 20000) widths.clear();
+  QTextOption option;
+  option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  const qreal width = QFontMetricsF(font).horizontalAdvance(shown, option);
+  widths.insert(std::move(key), width);
+  return width;
+}
+
 qreal naturalOf(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView) {
   if (text.isEmpty()) return 0;
   const bool rtl = drawsRightToLeft(text, leftToRight, rtlView);
-  QTextOption option;
-  option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
   QString shown = drawnText(text, rtl);
   shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return QFontMetricsF(shownStyle(style, leftToRight).font()).horizontalAdvance(shown, option);
+  return measuredWidth(shown, shownStyle(style, leftToRight).font(), rtl);
 }
 
+// The width bound of texts in `font`, its characters' advances kept for the whole list (and
+// every list after it).
+qreal boundOf(const QString& shown, const QFont& font) {
+  static QHash<QString, TextWidthBound> bounds;
+  const QString key = font.key();
+  auto it = bounds.find(key);
+  if (it == bounds.end()) it = bounds.insert(key, TextWidthBound(font));
+  return it->of(shown);
+}
+
+// The lines of a text at `width`; one measured line, without breaking it, when it fits whole.
 std::vector<TextLine> linesOf(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width,
-                              int maxLines, bool* elided) {
+                              int maxLines, bool* elided, bool* measured = nullptr) {
   const bool rtl = drawsRightToLeft(text, leftToRight, rtlView);
-  return breakTextLines(drawnText(text, rtl), shownStyle(style, leftToRight).font(), width, maxLines,
-                        rtl ? Qt::RightToLeft : Qt::LeftToRight, elided);
+  const QString shown = drawnText(text, rtl);
+  const QFont font = shownStyle(style, leftToRight).font();
+  if (measured) *measured = false;
+  if (!shown.contains(QLatin1Char('\n'))) {
+    const qreal whole = measuredWidth(shown, font, rtl);
+    if (whole <= width + 0.01) {
+      if (elided) *elided = false;
+      if (measured) *measured = true;
+      return {TextLine{shown, whole}};
+    }
+  }
+  return breakTextLines(shown, font, width, maxLines, rtl ? Qt::RightToLeft : Qt::LeftToRight, elided);
 }
 
 int lineHeightOf(const ListPart& part) {
@@ -142,6 +183,126 @@ QNetworkAccessManager& imageNetwork() {
 }
 
 }  // namespace
+
+// ---- ListPainting
+
+namespace ListPainting {
+
+qreal textWidth(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView) {
+  return naturalOf(text, style, leftToRight, rtlView);
+}
+
+QSize partSize(const ListPart& part, bool rtlView) { return orvanta::partSize(part, rtlView); }
+
+bool isCut(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width, int maxLines) {
+  bool elided = false;
+  if (!text.isEmpty()) (void)linesOf(text, style, leftToRight, rtlView, width, maxLines, &elided);
+  return elided;
+}
+
+void drawText(QPainter& painter, const QWidget& owner, const QString& text, const TextStyle& style, bool leftToRight,
+              const QRectF& rect, int maxLines, bool alignEnd) {
+  if (text.isEmpty() || rect.width() <= 0) return;
+  const bool rtl = owner.layoutDirection() == Qt::RightToLeft;
+  const bool drawsRtl = drawsRightToLeft(text, leftToRight, rtl);
+  bool measured = false;
+  const std::vector<TextLine> lines = linesOf(text, style, leftToRight, rtl, rect.width(), maxLines, nullptr, &measured);
+  if (!owner.isEnabled()) painter.setPen(owner.palette().color(QPalette::Disabled, QPalette::WindowText));
+  else painter.setPen(style.color.isValid() ? style.color : owner.palette().color(QPalette::WindowText));
+  // At the ambient start, left-to-right texts too, as the kit's text widget without an alignment.
+  Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+  if (alignEnd) side = side == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
+  drawTextLines(painter, lines, shownStyle(style, leftToRight).font(), rect, side, style.lineHeightPixels(),
+                drawsRtl ? Qt::RightToLeft : Qt::LeftToRight, measured);
+}
+
+void drawPart(QPainter& painter, const QWidget& owner, const ListPart& p, const QRectF& rect, Look look,
+              ListImageCache* images) {
+  const bool rtl = owner.layoutDirection() == Qt::RightToLeft;
+  const bool enabled = p.enabled && owner.isEnabled();
+  switch (p.kind) {
+    case ListPartKind::text: {
+      const bool end = (p.alignment & Qt::AlignTrailing) && !(p.alignment & Qt::AlignLeading);
+      drawText(painter, owner, p.text, p.style, p.leftToRight, rect, 1, end && p.width > 0);
+      break;
+    }
+    case ListPartKind::badge:
+      StatusBadge::paint(painter, rect, p.text, p.tone, p.dot, rtl);
+      break;
+    case ListPartKind::button: {
+      const qreal side = buttonSide(p);
+      const QRectF square(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+      AppIconButton::paint(painter, square, p.icon, p.color.isValid() ? p.color : AppColors::textSecondary,
+                           p.size > 0 ? p.size : 20, {enabled, look.hovered, look.down, look.focused});
+      break;
+    }
+    case ListPartKind::check: {
+      QStyleOptionButton option;
+      option.initFrom(&owner);
+      option.state = QStyle::State_None;
+      if (enabled) option.state |= QStyle::State_Enabled;
+      option.state |= p.checked ? QStyle::State_On : QStyle::State_Off;
+      if (look.hovered) option.state |= QStyle::State_MouseOver;
+      if (look.focused) option.state |= QStyle::State_HasFocus;
+      const qreal top = rect.center().y() - kCheckBox / 2.0;
+      const QRectF box = rtl ? QRectF(rect.right() - kCheckBox, top, kCheckBox, kCheckBox)
+                             : QRectF(rect.left(), top, kCheckBox, kCheckBox);
+      option.rect = box.toRect();
+      owner.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &owner);
+      if (look.focused) {
+        painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), 4, 4);
+      }
+      QRectF label = rect;
+      if (rtl) label.setRight(rect.right() - kCheckBox - kCheckGap);
+      else label.setLeft(rect.left() + kCheckBox + kCheckGap);
+      drawText(painter, owner, p.text, p.style, false, label, 1, false);
+      break;
+    }
+    case ListPartKind::thumbnail: {
+      qreal ratio = owner.devicePixelRatioF();
+      if (ratio <= 0) ratio = 1;
+      const QString source = p.image ? p.image->trimmed() : QString();
+      const QImage picture = !source.isEmpty() && images
+                                 ? images->image(source, static_cast<int>(std::lround(rect.width() * ratio)))
+                                 : QImage();
+      paintProductThumbnail(painter, rect, picture);
+      break;
+    }
+  }
+}
+
+}  // namespace ListPainting
+
+// ---- ListViews
+
+namespace ListViews {
+
+std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model, std::function<void()> reset,
+                                            std::function<void(int, int)> changed) {
+  if (!model) return {};
+  return {
+      QObject::connect(model, &QAbstractItemModel::modelReset, view, reset),
+      QObject::connect(model, &QAbstractItemModel::rowsInserted, view, reset),
+      QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, reset),
+      QObject::connect(model, &QAbstractItemModel::layoutChanged, view, reset),
+      QObject::connect(model, &QAbstractItemModel::dataChanged, view,
+                       [changed](const QModelIndex& top, const QModelIndex& bottom) { changed(top.row(), bottom.row()); }),
+      QObject::connect(model, &QObject::destroyed, view, reset),
+  };
+}
+
+void click(QWidget* viewport, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &release);
+}
+
+}  // namespace ListViews
 
 // ---- ListPart
 
@@ -370,20 +531,9 @@ DenseListView::~DenseListView() = default;
 
 void DenseListView::setModel(DenseListModel* model) {
   for (const QMetaObject::Connection& c : connections_) disconnect(c);
-  connections_.clear();
   model_ = model;
-  if (model_) {
-    const auto reset = [this] { modelReset(); };
-    connections_ = {
-        connect(model_, &QAbstractItemModel::modelReset, this, reset),
-        connect(model_, &QAbstractItemModel::rowsInserted, this, reset),
-        connect(model_, &QAbstractItemModel::rowsRemoved, this, reset),
-        connect(model_, &QAbstractItemModel::layoutChanged, this, reset),
-        connect(model_, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top, const QModelIndex& bottom) { rowsChanged(top, bottom); }),
-        connect(model_, &QObject::destroyed, this, reset),
-    };
-  }
+  connections_ = ListViews::follow(this, model_, [this] { modelReset(); },
+                                   [this](int first, int last) { rowsChanged(first, last); });
   modelReset();
 }
 
@@ -394,7 +544,7 @@ void DenseListView::setMaximumListHeight(int height) {
 
 void DenseListView::modelReset() {
   built_.clear();
-  metrics_.assign(model_ ? static_cast<size_t>(model_->rowCount()) : 0, Metrics{});
+  metrics_.clear();
   laidOutWidth_ = -1;
   builds_ = 0;
   const int n = model_ ? model_->rowCount() : 0;
@@ -411,11 +561,11 @@ void DenseListView::modelReset() {
   viewport()->update();
 }
 
-void DenseListView::rowsChanged(const QModelIndex& top, const QModelIndex& bottom) {
+void DenseListView::rowsChanged(int top, int bottom) {
   if (!model_) return;
   const int n = model_->rowCount();
-  const int first = std::max(0, top.row());
-  const int last = std::min(n - 1, bottom.row());
+  const int first = std::max(0, top);
+  const int last = std::min(n - 1, bottom);
   if (last < first) return;
   const int width = laidOutWidth_;
   bool moved = false;
@@ -453,7 +603,9 @@ const DenseListRow& DenseListView::built(int row) const {
 
 DenseListView::Metrics& DenseListView::metricsOf(int row) const {
   const bool uniform = model_->uniformRowHeights();
-  Metrics& m = metrics_[uniform ? 0 : static_cast<size_t>(row)];
+  const size_t slot = uniform ? 0 : static_cast<size_t>(row);
+  if (slot >= metrics_.size()) metrics_.resize(uniform ? 1 : static_cast<size_t>(model_->rowCount()));
+  Metrics& m = metrics_[slot];
   if (m.known) return m;
   m.known = true;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -507,24 +659,19 @@ DenseListView::Metrics& DenseListView::metricsOf(int row) const {
   m.keepWhole = m.hasSubtitle && r.subtitlePlacement == DenseListRow::Subtitle::keepWhole;
   m.flexible = (m.hasSubtitle && (r.subtitleMaxLines != 1 || m.keepWhole)) || !r.facts.empty();
   if (m.hasSubtitle) {
-    TextWidthBound subtitleBound(shownStyle(r.subtitleStyle, r.subtitleLeftToRight).font());
-    m.subtitleBound = static_cast<float>(subtitleBound.of(drawnText(r.subtitle, drawsRightToLeft(r.subtitle, r.subtitleLeftToRight, rtl))));
+    m.subtitleBound = static_cast<float>(boundOf(drawnText(r.subtitle, drawsRightToLeft(r.subtitle, r.subtitleLeftToRight, rtl)),
+                                                 shownStyle(r.subtitleStyle, r.subtitleLeftToRight).font()));
   }
   if (m.keepWhole) {
-    TextWidthBound titleBound(r.titleStyle.font());
-    m.titleBound = static_cast<float>(titleBound.of(drawnText(r.title, rtl)));
+    m.titleBound = static_cast<float>(boundOf(drawnText(r.title, rtl), r.titleStyle.font()));
   }
   if (!r.facts.empty()) {
     qreal sum = 0;
     for (const ListPart& p : r.facts) {
       qreal w = p.width;
       if (w <= 0 && p.kind == ListPartKind::text) {
-        TextWidthBound b(shownStyle(p.style, p.leftToRight).font());
-        w = b.of(drawnText(p.text, drawsRightToLeft(p.text, p.leftToRight, rtl))) + 1;
-        if (!p.suffix.isEmpty()) {
-          TextWidthBound s(p.suffixStyle.font());
-          w += kSuffixGap + s.of(drawnText(p.suffix, rtl)) + 1;
-        }
+        w = boundOf(drawnText(p.text, drawsRightToLeft(p.text, p.leftToRight, rtl)), shownStyle(p.style, p.leftToRight).font()) + 1;
+        if (!p.suffix.isEmpty()) w += kSuffixGap + boundOf(drawnText(p.suffix, rtl), p.suffixStyle.font()) + 1;
       } else if (w <= 0) {
         w = partSize(p, rtl).width();
       }
@@ -667,7 +814,9 @@ void DenseListView::layOut(int width) const {
   if (width == laidOutWidth_ && tops_.size() == static_cast<size_t>(model_->rowCount()) + 1) return;
   laidOutWidth_ = width;
   const int n = model_->rowCount();
-  if (metrics_.size() != static_cast<size_t>(n)) metrics_.assign(static_cast<size_t>(n), Metrics{});
+  // Rows all alike keep one row's measures.
+  const size_t measured = model_->uniformRowHeights() ? std::min<size_t>(1, static_cast<size_t>(n)) : static_cast<size_t>(n);
+  if (metrics_.size() != measured) metrics_.assign(measured, Metrics{});
   under_ = decideUnder(width);
   tops_.assign(static_cast<size_t>(n) + 1, 0);
   int y = 0;
@@ -880,7 +1029,6 @@ DenseListView::Layout DenseListView::layoutOf(int row, int width) const {
 void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const {
   const Layout layout = layoutOf(row, box.width());
   const DenseListRow& r = *layout.row;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
   painter.save();
   painter.translate(box.topLeft());
   const QRect local(0, 0, box.width(), box.height());
@@ -902,22 +1050,8 @@ void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const
     painter.setBrush(r.statusColor);
     painter.drawEllipse(layout.dot);
   }
-  const auto penOf = [this](const TextStyle& style) {
-    if (!isEnabled()) return palette().color(QPalette::Disabled, QPalette::WindowText);
-    return style.color.isValid() ? style.color : palette().color(QPalette::WindowText);
-  };
   const auto drawText = [&](const QString& text, const TextStyle& style, bool ltr, const QRectF& rect, int maxLines,
-                            bool alignEnd) {
-    if (text.isEmpty() || rect.width() <= 0) return;
-    const bool drawsRtl = drawsRightToLeft(text, ltr, rtl);
-    const std::vector<TextLine> lines = linesOf(text, style, ltr, rtl, rect.width(), maxLines, nullptr);
-    painter.setPen(penOf(style));
-    // At the ambient start, left-to-right texts too, as the kit's text widget without an alignment.
-    Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    if (alignEnd) side = side == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
-    drawTextLines(painter, lines, shownStyle(style, ltr).font(), rect, side, style.lineHeightPixels(),
-                  drawsRtl ? Qt::RightToLeft : Qt::LeftToRight);
-  };
+                            bool alignEnd) { ListPainting::drawText(painter, *this, text, style, ltr, rect, maxLines, alignEnd); };
   for (const Placed& item : layout.items) {
     switch (item.what) {
       case Placed::What::title:
@@ -933,60 +1067,12 @@ void DenseListView::paintRow(QPainter& painter, int row, const QRect& box) const
         break;
     }
     const ListPart& p = *item.part;
-    const bool focused = hasFocus() && item.control >= 0 && current_ == Stop{row, item.control};
-    switch (p.kind) {
-      case ListPartKind::text: {
-        const bool end = (p.alignment & Qt::AlignTrailing) && !(p.alignment & Qt::AlignLeading);
-        drawText(p.text, p.style, p.leftToRight, item.rect, 1, end && p.width > 0);
-        break;
-      }
-      case ListPartKind::badge:
-        StatusBadge::paint(painter, item.rect, p.text, p.tone, p.dot, rtl);
-        break;
-      case ListPartKind::button: {
-        const QSizeF side(buttonSide(p), buttonSide(p));
-        const QRectF square(item.rect.center() - QPointF(side.width() / 2, side.height() / 2), side);
-        const Stop self{row, item.control};
-        AppIconButton::paint(painter, square, p.icon, p.color.isValid() ? p.color : AppColors::textSecondary,
-                             p.size > 0 ? p.size : 20,
-                             {p.enabled && isEnabled(), !p.inert && hovered_ == self,
-                              !p.inert && pressed_ == self && hovered_ == self, focused});
-        break;
-      }
-      case ListPartKind::check: {
-        QStyleOptionButton option;
-        option.initFrom(this);
-        option.state = QStyle::State_None;
-        if (p.enabled && isEnabled()) option.state |= QStyle::State_Enabled;
-        option.state |= p.checked ? QStyle::State_On : QStyle::State_Off;
-        if (hovered_ == Stop{row, item.control}) option.state |= QStyle::State_MouseOver;
-        if (focused) option.state |= QStyle::State_HasFocus;
-        const QRectF boxRect = rtl ? QRectF(item.rect.right() - kCheckBox, item.rect.center().y() - kCheckBox / 2.0, kCheckBox, kCheckBox)
-                                   : QRectF(item.rect.left(), item.rect.center().y() - kCheckBox / 2.0, kCheckBox, kCheckBox);
-        option.rect = boxRect.toRect();
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
-        if (focused) {
-          painter.setPen(QPen(AppColors::accent, AppTheme::kFocusBorderWidth));
-          painter.setBrush(Qt::NoBrush);
-          painter.drawRoundedRect(boxRect.adjusted(-2, -2, 2, 2), 4, 4);
-        }
-        QRectF label = item.rect;
-        if (rtl) label.setRight(item.rect.right() - kCheckBox - kCheckGap);
-        else label.setLeft(item.rect.left() + kCheckBox + kCheckGap);
-        drawText(p.text, p.style, false, label, 1, false);
-        break;
-      }
-      case ListPartKind::thumbnail: {
-        qreal ratio = devicePixelRatioF();
-        if (ratio <= 0) ratio = 1;
-        const QRectF frame = item.rect;
-        const QImage picture = p.image && !p.image->trimmed().isEmpty()
-                                   ? images_->image(p.image->trimmed(), static_cast<int>(std::lround(frame.width() * ratio)))
-                                   : QImage();
-        paintProductThumbnail(painter, frame, picture);
-        break;
-      }
-    }
+    const Stop self{row, item.control};
+    const bool live = !p.inert && item.control >= 0;
+    ListPainting::drawPart(painter, *this, p, item.rect,
+                           {live && hovered_ == self, live && pressed_ == self && hovered_ == self,
+                            live && hasFocus() && current_ == self},
+                           images_);
   }
   painter.restore();
 }
@@ -1130,13 +1216,7 @@ bool DenseListView::clickPart(const QString& key) {
   if (!hit) return false;
   scrollToRow(hit->row);
   hit = findPart(key);
-  const QPoint at = hit->rect.center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(viewport(), &release);
+  ListViews::click(viewport(), hit->rect.center());
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -92,6 +94,7 @@ struct DenseListRow {
   std::vector<ListPart> actions;
   int actionsWidth = 0;  // a column of this width holds them (0: as wide as they are)
   int actionSpacing = 2;
+  int titleMaxLines = 1;  // a card's title may take more lines; a row's takes one
   int padding = 8;      // above and below
   int leadingGap = 8;   // after the dot and each leading piece
   int trailingGap = 8;  // before the trailing pieces, between columns, before the actions
@@ -163,6 +166,37 @@ class ListImageCache : public QObject {
 // Draws the look of the kit's product thumbnail (6-unit corners, a thin border, the shopping-bag
 // placeholder at half the size while `picture` is null) in `frame`, wherever it is painted.
 void paintProductThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture);
+
+// The kit's painting of list pieces, shared by its list and its card grid: a text's one-line
+// width, a piece's size, a text drawn as the kit's text widget draws it (ambient start, cut with an
+// ellipsis on its last allowed line) and a piece drawn as its widget would be.
+namespace ListPainting {
+[[nodiscard]] qreal textWidth(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView);
+[[nodiscard]] QSize partSize(const ListPart& part, bool rtlView);
+// Whether `text` is cut at `width` under `maxLines`.
+[[nodiscard]] bool isCut(const QString& text, const TextStyle& style, bool leftToRight, bool rtlView, qreal width,
+                         int maxLines);
+void drawText(QPainter& painter, const QWidget& owner, const QString& text, const TextStyle& style, bool leftToRight,
+              const QRectF& rect, int maxLines, bool alignEnd);
+struct Look {
+  bool hovered = false;
+  bool down = false;
+  bool focused = false;
+};
+void drawPart(QPainter& painter, const QWidget& owner, const ListPart& part, const QRectF& rect, Look look,
+              ListImageCache* images);
+}  // namespace ListPainting
+
+// What the kit's list and card grid share besides their painting.
+namespace ListViews {
+// Connects `model`'s signals to `view`: a reset, a row count or layout change, or its end, to
+// `reset`; a change of rows to `changed` (the first and last row).
+[[nodiscard]] std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model,
+                                                          std::function<void()> reset,
+                                                          std::function<void(int, int)> changed);
+// A left click at `at` of `viewport`, as the pointer gives it.
+void click(QWidget* viewport, QPoint at);
+}  // namespace ListViews
 
 // Paints a DenseListModel's rows as the kit's dense rows, only those in view: each row's height is
 // worked out once per row and width (a bound from its characters' advances settles most texts
@@ -266,7 +300,7 @@ class DenseListView : public QAbstractScrollArea {
   struct Metrics;
 
   void modelReset();
-  void rowsChanged(const QModelIndex& top, const QModelIndex& bottom);
+  void rowsChanged(int first, int last);
   [[nodiscard]] const DenseListRow& built(int row) const;
   [[nodiscard]] Metrics& metricsOf(int row) const;
   [[nodiscard]] int rowHeight(int row, int width) const;

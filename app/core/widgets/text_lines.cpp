@@ -73,7 +73,7 @@ qreal widestUnbreakableRun(const QString& text, const QFont& font, Qt::LayoutDir
 }
 
 void drawTextLines(QPainter& painter, const std::vector<TextLine>& lines, const QFont& font, const QRectF& box,
-                   Qt::Alignment side, qreal lineHeight, Qt::LayoutDirection direction) {
+                   Qt::Alignment side, qreal lineHeight, Qt::LayoutDirection direction, bool widthsMeasured) {
   const QFontMetricsF fm(font);
   qreal y = box.y() + qMax<qreal>(0, (box.height() - lineHeight * static_cast<qreal>(lines.size())) / 2);
   QTextOption option;
@@ -83,7 +83,7 @@ void drawTextLines(QPainter& painter, const std::vector<TextLine>& lines, const 
     QTextLayout layout(line.text, font);
     layout.setTextOption(option);
     layout.beginLayout();
-    const qreal lineWidth = fm.horizontalAdvance(line.text, option);
+    const qreal lineWidth = widthsMeasured ? line.width : fm.horizontalAdvance(line.text, option);
     QTextLine tl = layout.createLine();
     if (tl.isValid()) tl.setLineWidth(lineWidth + 0.5);
     layout.endLayout();

@@ -30,9 +30,10 @@ struct TextLine {
 
 // Draws `lines` (from breakTextLines) in `box`, the block centred vertically, each line
 // `lineHeight` tall and put on `side` (Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter), laid
-// out in `direction`, with the painter's pen and `font`.
+// out in `direction`, with the painter's pen and `font`. With `widthsMeasured` the lines' widths
+// are their drawn widths already (a line measured whole), else each line is measured again.
 void drawTextLines(QPainter& painter, const std::vector<TextLine>& lines, const QFont& font, const QRectF& box,
-                   Qt::Alignment side, qreal lineHeight, Qt::LayoutDirection direction);
+                   Qt::Alignment side, qreal lineHeight, Qt::LayoutDirection direction, bool widthsMeasured = false);
 
 // A bound a text's one-line width stays under, from its characters' own advances: shaping joins
 // Arabic letters into forms no wider than their own, so a text is no wider than the sum of its

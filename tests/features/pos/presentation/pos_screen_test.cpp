@@ -8,6 +8,7 @@
 #include "features/pos/presentation/widgets/pos_widgets.h"
 
 #include "features/pos/presentation/pos_screen_fixture.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -78,6 +79,11 @@ class PosScreenTest : public testing::PosScreenFixture {
   }
 
   void press(const QString& key) {
+    if (key.startsWith(QLatin1String("product-card-"))) {
+      ASSERT_TRUE(testing::clickListPart(&window, key)) << key.toStdString();
+      EXPECT_TRUE(testing::waitUntilDrawn(&window)) << key.toStdString();
+      return;
+    }
     auto* button = find<QAbstractButton>(key);
     ASSERT_NE(button, nullptr) << key.toStdString();
     ASSERT_TRUE(button->isEnabled()) << key.toStdString();

@@ -5,6 +5,7 @@
 #include "core/navigation/router_view.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/card_grid_view.h"
 #include "core/widgets/cash_received_field.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
@@ -123,21 +124,23 @@ TEST_F(PosSmallScreensTest, theGridTheCartAndTheCheckoutFitBothEditionsAt1366And
 
       // Whole tiles: every card of the first screenful stands inside the grid, with its name and
       // stock label inside the card.
-      auto* grid = view_->findChild<QScrollArea*>()->viewport();
-      for (ProductCard* card : view_->findChildren<ProductCard*>()) {
-        if (card->mapTo(grid, QPoint()).y() > grid->height()) continue;
-        EXPECT_GE(card->mapTo(grid, QPoint()).x(), 0) << card->product().name.toStdString();
-        EXPECT_LE(card->mapTo(grid, QPoint(card->width(), 0)).x(), grid->width()) << card->product().name.toStdString();
-        for (const char* part : {"product-card-name", "product-card-stock", "product-card-price"}) {
-          auto* shown = card->findChild<QWidget*>(QString::fromUtf8(part));
-          ASSERT_NE(shown, nullptr);
-          EXPECT_TRUE(whollyInside(shown, card)) << part << " " << card->product().name.toStdString();
+      auto* cards = view_->findChild<CardGridView*>();
+      ASSERT_NE(cards, nullptr);
+      QWidget* grid = cards->viewport();
+      ASSERT_GE(cards->paintedCards().first, 0);
+      for (int i = cards->paintedCards().first; i <= cards->paintedCards().second; ++i) {
+        const QRect card = cards->cardRect(i);
+        const QString id = cards->model()->row(i).id;
+        const std::string name = cards->model()->row(i).title.toStdString();
+        if (card.y() > grid->height()) continue;
+        EXPECT_GE(card.left(), 0) << name;
+        EXPECT_LE(card.right() + 1, grid->width()) << name;
+        for (const char* part : {"product-card-name-", "product-card-stock-", "product-card-price-"}) {
+          const std::optional<DenseListView::PartHit> shown = cards->findPart(i, QString::fromUtf8(part) + id);
+          ASSERT_TRUE(shown) << part;
+          EXPECT_TRUE(card.contains(shown->rect)) << part << " " << name;
           // Whole, not cut to an ellipsis.
-          if (auto* text = qobject_cast<AppText*>(shown)) {
-            EXPECT_FALSE(text->isElided()) << part << " " << card->product().name.toStdString();
-          } else {
-            EXPECT_GE(shown->width(), shown->sizeHint().width()) << part << " " << card->product().name.toStdString();
-          }
+          EXPECT_FALSE(shown->elided) << part << " " << name;
         }
       }
 

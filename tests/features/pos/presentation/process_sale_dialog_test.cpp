@@ -30,6 +30,7 @@
 #include "features/receipts/support/printer_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
+#include "support/list_parts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
@@ -494,9 +495,9 @@ TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleRelo
   screen->show();
   ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
     return screen->cubit().state().products.size() == 1 &&
-           host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea) != nullptr;
+           testing::listPart(host.get(), QStringLiteral("product-card-") + tea).has_value();
   }));
-  host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea)->click();
+  ASSERT_TRUE(testing::clickListPart(host.get(), QStringLiteral("product-card-") + tea));
   host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
   QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
   ASSERT_FALSE(dialog.isNull());

@@ -12,13 +12,20 @@ QString normalizeArabicForSearch(const QString& text) {
 }
 
 std::vector<Product> InventoryState::filteredProducts() const {
-  const std::vector<Product>& base = showLowStockOnly ? lowStockProducts : products;
-  if (searchQuery.isEmpty()) return base;
-  const QString query = normalizeArabicForSearch(searchQuery);
   std::vector<Product> out;
+  for (const Product* p : filteredProductRefs()) out.push_back(*p);
+  return out;
+}
+
+std::vector<const Product*> InventoryState::filteredProductRefs() const {
+  const std::vector<Product>& base = showLowStockOnly ? lowStockProducts : products;
+  std::vector<const Product*> out;
+  out.reserve(base.size());
+  const QString query = searchQuery.isEmpty() ? QString() : normalizeArabicForSearch(searchQuery);
   for (const Product& p : base) {
-    if (normalizeArabicForSearch(p.name).contains(query) || (p.barcode && p.barcode->toLower().contains(query))) {
-      out.push_back(p);
+    if (query.isEmpty() || normalizeArabicForSearch(p.name).contains(query) ||
+        (p.barcode && p.barcode->toLower().contains(query))) {
+      out.push_back(&p);
     }
   }
   return out;

@@ -19,6 +19,8 @@ struct InventoryState {
   // The low-stock list or all products, narrowed by the query (Arabic letters folded, barcodes
   // compared lower-cased), in order.
   [[nodiscard]] std::vector<Product> filteredProducts() const;
+  // The same products where they stand in this state (valid while the state is).
+  [[nodiscard]] std::vector<const Product*> filteredProductRefs() const;
 
   friend bool operator==(const InventoryState&, const InventoryState&) = default;
 };

@@ -147,8 +147,14 @@ void InventoryScreen::selectCategory(const std::optional<QString>& categoryId) {
 
 std::vector<Product> InventoryScreen::visibleProducts() const {
   std::vector<Product> out;
-  for (const Product& p : deps_.cubit->state().filteredProducts()) {
-    if (!selectedCategory_ || p.categoryId == *selectedCategory_) out.push_back(p);
+  for (const Product* p : visibleProductRefs()) out.push_back(*p);
+  return out;
+}
+
+std::vector<const Product*> InventoryScreen::visibleProductRefs() const {
+  std::vector<const Product*> out = deps_.cubit->state().filteredProductRefs();
+  if (selectedCategory_) {
+    std::erase_if(out, [this](const Product* p) { return p->categoryId != *selectedCategory_; });
   }
   return out;
 }
@@ -241,7 +247,7 @@ QWidget* InventoryScreen::buildContent() {
   strip->setObjectName(QStringLiteral("inventory-summary"));
   layout->addWidget(strip);
 
-  std::vector<Product> visible = visibleProducts();
+  std::vector<const Product*> visible = visibleProductRefs();
   // The column header goes with the wide rows only, and not over the empty state.
   QWidget* columns = !visible.empty() && !compactTable() ? ProductListItem::tableHeader() : nullptr;
   auto* table = new DenseListPanel({}, columns, DenseListPanel::Sizing::fill);
@@ -268,7 +274,7 @@ QWidget* InventoryScreen::buildContent() {
   return box;
 }
 
-void InventoryScreen::showProducts(std::vector<Product> products) {
+void InventoryScreen::showProducts(std::vector<const Product*> products) {
   shown_ = std::move(products);
   categoryNames_.clear();
   for (const Category& c : categories_) categoryNames_.insert(c.id, c.name);
@@ -279,7 +285,7 @@ void InventoryScreen::showProducts(std::vector<Product> products) {
   // The wide rows are all alike in height; the compact ones wrap their figures.
   productsModel_->setUniformRowHeights(!options.compact);
   productsModel_->setSource(static_cast<int>(shown_.size()), [this, options](int i) {
-    const Product& product = shown_[static_cast<size_t>(i)];
+    const Product& product = *shown_[static_cast<size_t>(i)];
     const auto name = categoryNames_.constFind(product.categoryId);
     return ProductListItem::row(product, name == categoryNames_.cend() ? std::nullopt : std::optional<QString>(*name),
                                 options);
@@ -293,7 +299,7 @@ void InventoryScreen::rowTapped(const QString& productId) {
 void InventoryScreen::partPressed(DenseListView* view, int row, const QString& partKey) {
   if (row < 0 || static_cast<size_t>(row) >= shown_.size()) return;
   // A copy: what opens may wait while the rows are replaced.
-  const Product product = shown_[static_cast<size_t>(row)];
+  const Product product = *shown_[static_cast<size_t>(row)];
   if (partKey == QLatin1String("product-edit-")) {
     if (isStaff()) openEditProduct(product.id);
   } else if (partKey == QLatin1String("product-count-")) {

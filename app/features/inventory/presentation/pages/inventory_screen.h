@@ -75,7 +75,10 @@ class InventoryScreen : public AppScreen {
   void render() override;
   QWidget* buildContent();
   // The product rows, built by the list only for the rows it draws.
-  void showProducts(std::vector<Product> products);
+  // The rows point into the state holder's current state: every new state is rendered at once, so
+  // they never outlive it.
+  void showProducts(std::vector<const Product*> products);
+  [[nodiscard]] std::vector<const Product*> visibleProductRefs() const;
   void rowTapped(const QString& productId);
   void partPressed(DenseListView* view, int row, const QString& partKey);
   [[nodiscard]] bool isStaff() const;
@@ -93,7 +96,7 @@ class InventoryScreen : public AppScreen {
   AppButton* countAction_ = nullptr;
   AppButton* openingAction_ = nullptr;
   DenseListModel* productsModel_ = nullptr;
-  std::vector<Product> shown_;
+  std::vector<const Product*> shown_;
   QHash<QString, QString> categoryNames_;
 };
 

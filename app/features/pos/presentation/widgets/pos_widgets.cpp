@@ -12,7 +12,6 @@
 #include "core/widgets/status_badge.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -64,52 +63,26 @@ QAbstractButton* posWideButton(const QString& key, const QString& text, int heig
 
 // ---- ProductCard
 
-ProductCard::ProductCard(const Product& product, QWidget* parent) : QAbstractButton(parent), product_(product) {
-  setObjectName(QStringLiteral("product-card-") + product.id);
-  setFixedHeight(kHeight);
-  // The grid's columns share its width equally; a button's own policy would hold each tile at
-  // the width of its name and push the far column out of view.
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);  // the barcode field keeps the keyboard
-  setAccessibleName(product.name);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(6);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(8);
-  auto* thumb = new ProductThumbnail(product.name, product.imageUrl, 32);
-  thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
-  top->addWidget(thumb, 0, Qt::AlignTop);
-  auto* name = new AppText(product.name, AppTextStyles::bodyStrong());
-  name->setObjectName(QStringLiteral("product-card-name"));
-  name->setMaxLines(2);
-  name->setAttribute(Qt::WA_TransparentForMouseEvents);
-  top->addWidget(name, 1, Qt::AlignTop);
-  column->addLayout(top);
-  column->addStretch(1);
-  auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(6);
-  auto* price = new AppText(posMoneyText(product.price), AppTextStyles::bodyStrong().withColor(AppColors::accent));
-  price->setObjectName(QStringLiteral("product-card-price"));
-  price->setMaxLines(1);
-  price->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // the price is never cut
-  price->setAttribute(Qt::WA_TransparentForMouseEvents);
-  bottom->addWidget(price, 1);
-  QWidget* stock = nullptr;
+DenseListRow ProductCard::card(const Product& product) {
+  DenseListRow card;
+  card.id = product.id;
+  card.key = QStringLiteral("product-card-");
+  card.leading.push_back(ListPart::thumbnail(QStringLiteral("product-card-thumbnail-"), product.name, product.imageUrl, 32));
+  card.title = product.name;
+  card.titleKey = QStringLiteral("product-card-name-");
+  card.titleMaxLines = 2;
+  card.tappable = true;
+  card.facts.push_back(ListPart::label(QStringLiteral("product-card-price-"), posMoneyText(product.price),
+                                       AppTextStyles::bodyStrong().withColor(AppColors::accent)));
+  const QString stock = stockLabel(product);
   if (product.quantity <= 0) {
-    stock = new StatusBadge(stockLabel(product), StatusTone::error);
+    card.facts.push_back(ListPart::badge(QStringLiteral("product-card-stock-"), stock, StatusTone::error));
   } else if (product.quantity > product.reorderLevel) {
-    auto* text = new AppText(stockLabel(product), AppTextStyles::captionMuted());
-    text->setMaxLines(1);
-    stock = text;
+    card.facts.push_back(ListPart::label(QStringLiteral("product-card-stock-"), stock, AppTextStyles::captionMuted()));
   } else {
-    stock = new StatusBadge(stockLabel(product), StatusTone::warning);
+    card.facts.push_back(ListPart::badge(QStringLiteral("product-card-stock-"), stock, StatusTone::warning));
   }
-  stock->setObjectName(QStringLiteral("product-card-stock"));
-  stock->setAttribute(Qt::WA_TransparentForMouseEvents);
-  bottom->addWidget(stock, 0, Qt::AlignVCenter);
-  column->addLayout(bottom);
+  return card;
 }
 
 QString ProductCard::stockLabel(const Product& product) {
@@ -127,78 +100,55 @@ void paintPosPanel(QWidget* panel, qreal radius) {
   AppTheme::paintFrame(painter, QRectF(panel->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, colors);
 }
 
-void ProductCard::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  ControlColors colors;
-  colors.background = isDown() ? AppColors::surfaceHover : AppColors::surface;
-  colors.border = hovered_ ? AppColors::outline : AppColors::hairline;
-  colors.borderWidth = 1;
-  AppTheme::paintFrame(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, colors);
-}
-
-void ProductCard::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void ProductCard::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 // ---- ProductGrid
 
-ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent), scroll_(new QScrollArea(this)) {
+ProductGrid::ProductGrid(QWidget* parent)
+    : QWidget(parent),
+      model_(new DenseListModel(this)),
+      view_(new CardGridView({kTileStep - kTileGap, 8, ProductCard::kHeight, kTileGap, 10}, this)),
+      empty_(new EmptyState(AppIcons::inventory2, QStringLiteral("لا توجد منتجات متاحة"), {}, nullptr, this)) {
   setObjectName(QStringLiteral("pos-product-grid"));
+  empty_->setObjectName(QStringLiteral("pos-products-empty"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setFocusPolicy(Qt::NoFocus);
-  scroll_->viewport()->setAutoFillBackground(false);
-  layout->addWidget(scroll_);
+  layout->addWidget(view_, 1);
+  layout->addWidget(empty_, 1, Qt::AlignCenter);
+  model_->setUniformRowHeights(true);
+  view_->setModel(model_);
+  connect(view_, &CardGridView::cardActivated, this, [this](int index, const QString&) {
+    if (index < 0 || static_cast<size_t>(index) >= products_.size()) return;
+    // A copy: a tap may replace the products.
+    const Product product = products_[static_cast<size_t>(index)];
+    emit productTapped(product);
+  });
+  empty_->hide();
 }
 
 int ProductGrid::columnCount(int width) { return std::clamp((width + kTileGap) / kTileStep, 1, 8); }
 
+int ProductGrid::columns() const { return view_->columns(); }
+
 void ProductGrid::setProducts(const std::vector<Product>& products) {
-  if (tiles_ && products == products_) return;
-  products_ = products;
-  rebuild();
-}
-
-void ProductGrid::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (columnCount(scroll_->viewport()->width()) != columns_) rebuild();
-}
-
-void ProductGrid::rebuild() {
-  columns_ = columnCount(scroll_->viewport()->width());
-  auto* tiles = new QWidget;
-  tiles->setAutoFillBackground(false);
-  if (products_.empty()) {
-    auto* column = new QVBoxLayout(tiles);
-    auto* empty = new EmptyState(AppIcons::inventory2, QStringLiteral("لا توجد منتجات متاحة"));
-    empty->setObjectName(QStringLiteral("pos-products-empty"));
-    column->addWidget(empty, 1, Qt::AlignCenter);
-  } else {
-    auto* grid = new QGridLayout(tiles);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(kTileGap);
-    for (size_t i = 0; i < products_.size(); ++i) {
-      auto* card = new ProductCard(products_[i]);
-      connect(card, &QAbstractButton::clicked, this, [this, p = products_[i]] { emit productTapped(p); });
-      grid->addWidget(card, int(i) / columns_, int(i) % columns_);
+  if (shown_ && products.size() == products_.size()) {
+    // One pass: the same cards in the same order take the changed products only and redraw
+    // their cards; any other card ends the pass and the cards are replaced.
+    std::vector<int> changed;
+    size_t i = 0;
+    for (; i < products.size() && products[i].id == products_[i].id; ++i) {
+      if (!(products[i] == products_[i])) changed.push_back(static_cast<int>(i));
     }
-    for (int c = 0; c < columns_; ++c) grid->setColumnStretch(c, 1);
-    grid->setRowStretch(int(products_.size() + columns_ - 1) / columns_, 1);
+    if (i == products.size()) {
+      for (const int at : changed) products_[static_cast<size_t>(at)] = products[static_cast<size_t>(at)];
+      model_->rowsChanged(changed);
+      return;
+    }
   }
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  scroll_->setWidget(tiles);
-  tiles_ = tiles;
+  shown_ = true;
+  products_ = products;
+  model_->setSource(static_cast<int>(products_.size()),
+                    [this](int i) { return ProductCard::card(products_[static_cast<size_t>(i)]); });
+  view_->setVisible(!products_.empty());
+  empty_->setVisible(products_.empty());
 }
 
 // ---- SummaryLine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_icons.h"
+#include "core/widgets/card_grid_view.h"
 #include "features/inventory/domain/entities/product.h"
 #include "features/pos/presentation/cubit/pos_state.h"
 
@@ -10,38 +11,27 @@
 #include <functional>
 #include <vector>
 
-class QGridLayout;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace orvanta {
 
 class AppText;
 
-// One product tile of the grid (key "product-card-<id>"): thumbnail, name on two lines, price
-// and the stock label ("نفد المخزون", "منخفض · n" or "المخزون n").
-class ProductCard : public QAbstractButton {
-  Q_OBJECT
-
- public:
+// One product tile of the grid (key "product-card-<id>"), as a card of the kit's card grid:
+// thumbnail, name on two lines ("product-card-name-<id>"), price ("product-card-price-<id>") and
+// the stock label ("product-card-stock-<id>": "نفد المخزون", "منخفض · n" or "المخزون n"), always
+// whole: under the price where the two do not fit on one line.
+struct ProductCard {
   static constexpr int kHeight = 112;
-  explicit ProductCard(const Product& product, QWidget* parent = nullptr);
-  [[nodiscard]] const Product& product() const { return product_; }
+  [[nodiscard]] static DenseListRow card(const Product& product);
   // The stock label's text for `product`.
   [[nodiscard]] static QString stockLabel(const Product& product);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  Product product_;
-  bool hovered_ = false;
 };
 
-// The product tiles in as many columns as the width carries (key "pos-product-grid"), or the
-// empty view "لا توجد منتجات متاحة" (key "pos-products-empty").
+// The product tiles in as many columns as the width carries (key "pos-product-grid"), painted
+// only where they are in view, or the empty view "لا توجد منتجات متاحة" (key
+// "pos-products-empty"). New products whose ids and order are those shown (a sale's stock
+// figures) redraw the changed cards only; other products replace the cards.
 class ProductGrid : public QWidget {
   Q_OBJECT
 
@@ -50,20 +40,19 @@ class ProductGrid : public QWidget {
   void setProducts(const std::vector<Product>& products);
   // ⌊(width + 8) / 168⌋, kept within 1..8.
   [[nodiscard]] static int columnCount(int width);
-  [[nodiscard]] int columns() const { return columns_; }
+  [[nodiscard]] int columns() const;
+  [[nodiscard]] CardGridView* view() const { return view_; }
+  [[nodiscard]] const std::vector<Product>& products() const { return products_; }
 
  signals:
   void productTapped(const Product& product);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void rebuild();
   std::vector<Product> products_;
-  QScrollArea* scroll_;
-  QWidget* tiles_ = nullptr;
-  int columns_ = 0;
+  DenseListModel* model_;
+  CardGridView* view_;
+  QWidget* empty_;
+  bool shown_ = false;
 };
 
 // A label with its value at the far end: an amount in piastres with "ج.م" (a deduction shown
