@@ -384,7 +384,7 @@ class PurchasingScreensTest : public PurchasingCubitsTest {
       const auto inList = listed(key);
       ASSERT_TRUE(inList.has_value()) << key.toStdString();
       ASSERT_TRUE(inList->hit.enabled) << key.toStdString();
-      ASSERT_TRUE(inList->view->clickPart(key)) << key.toStdString();
+      ASSERT_TRUE(testing::clickListPart(inList->view->window(), key)) << key.toStdString();
       return;
     }
     ASSERT_NE(button, nullptr) << key.toStdString();

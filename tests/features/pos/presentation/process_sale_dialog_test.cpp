@@ -533,9 +533,10 @@ TEST_F(ProcessSaleDialogTest, ASaleWhoseReceiptFailsIsToldOnTheScreenWithAReprin
   screen->setGeometry(host->rect());
   screen->show();
   ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
-    return host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea) != nullptr;
+    return screen->cubit().state().products.size() == 1 &&
+           testing::listPart(host.get(), QStringLiteral("product-card-") + tea).has_value();
   }));
-  host->findChild<QAbstractButton*>(QStringLiteral("product-card-") + tea)->click();
+  ASSERT_TRUE(testing::clickListPart(host.get(), QStringLiteral("product-card-") + tea));
   host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
   QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
   ASSERT_FALSE(dialog.isNull());
