@@ -22,6 +22,11 @@ class Copy {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ORVANTA_TEST_SCREEN_REPORT"), report_);
     environment.insert(QStringLiteral("ORVANTA_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+    // Under the sanitizers the leak check runs after the copy has let go of its lock, so a loaded
+    // machine would see the next copy start while this one still looks alive: the copies skip it
+    // (the test programs themselves keep it).
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty()) environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":detect_leaks=0"));
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral(ORVANTA_BINARY), arguments);

@@ -491,12 +491,15 @@ void ProcessSaleDialog::send(std::optional<CreditOverride> creditOverride) {
                 return;
               }
               const CompletedCheckout completed = std::move(result).value();
-              self->closeWith(QVariant::fromValue(completed));
+              // The sale's notice comes before the dialog closes: closing hands the sale to the
+              // screen, which then watches its receipt, and a receipt that already failed must
+              // say so over this notice, not under it.
               if (notice) {
                 showSuccessMessage(notice, QStringLiteral("تم إتمام البيع بنجاح - المبلغ: ") +
                                                formatMoney(Money::fromPiastres(completed.sale.total)) +
                                                QStringLiteral(" ج.م"));
               }
+              self->closeWith(QVariant::fromValue(completed));
             })
       .onFailed(continuationContext(this), unexpectedFailureNotice(self, [self] { self->stopProcessing(); }));
 }
