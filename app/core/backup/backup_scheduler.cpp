@@ -2,6 +2,7 @@
 
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_service.h"
+#include "core/edition/app_edition.h"
 #include "core/utils/clock.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
@@ -60,7 +61,7 @@ void BackupScheduler::firstCheck() {
 
 QString BackupScheduler::resolveDestination() const {
   const auto chosen = preferences_->directory();
-  return chosen && !chosen->isEmpty() ? *chosen : layout_.defaultBackupDirectory();
+  return windowsEditionDirectory(chosen && !chosen->isEmpty() ? *chosen : layout_.defaultBackupDirectory());
 }
 
 QFuture<bool> BackupScheduler::runIfDue() {

@@ -1,5 +1,6 @@
 #include "features/audit/domain/services/audit_log_export.h"
 
+#include "core/edition/app_edition.h"
 #include "core/utils/atomic_file.h"
 #include "core/utils/ordered_json.h"
 #include "features/audit/domain/services/audit_log_text.h"
@@ -123,8 +124,9 @@ QByteArray encodeAuditExport(AuditExportFormat format, const std::vector<AuditLo
 }
 
 Result<AuditExportOutcome> exportAuditLogs(GetAuditLogs& getAuditLogs, const GetAuditLogsParams& params,
-                                           AuditExportFormat format, const QString& folder,
+                                           AuditExportFormat format, const QString& targetFolder,
                                            const DateTime& localTime) {
+  const QString folder = windowsEditionDirectory(targetFolder);
   if (folder.isEmpty() || !QDir().mkpath(folder)) {
     return ValidationFailure(QStringLiteral("تعذر إنشاء مجلد المستندات"), QStringLiteral("EXPORT_FOLDER_ERROR"));
   }
