@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta {
@@ -38,6 +39,27 @@ QString retailPathOf(const QString& location) { return location.section(QLatin1C
 
 QString barLabel(const AppNavigationDestination& d) {
   return d.route == QLatin1String("/purchasing") ? QStringLiteral("المشتريات") : d.label;
+}
+
+constexpr qreal kRailLabelSize = 11.5;
+constexpr int kRailWidth = 80;
+
+QFont railLabelFont(bool selected) {
+  return TextStyle{kRailLabelSize, selected ? 700 : 500, 1.2, AppColors::textSecondary, false}.font();
+}
+
+// A rail label under its icon: one line when it fits, else broken at the last space that lets the
+// first line fit, the second line elided ("الموردون والمشتريات" reads whole on two lines).
+QStringList railLabelLines(const QString& label, const QFontMetricsF& fm, qreal width) {
+  if (fm.horizontalAdvance(label) <= width) return {label};
+  for (qsizetype space = label.lastIndexOf(QLatin1Char(' ')); space > 0;
+       space = label.lastIndexOf(QLatin1Char(' '), space - 1)) {
+    const QString first = label.left(space);
+    if (fm.horizontalAdvance(first) <= width) {
+      return {first, fm.elidedText(label.mid(space + 1), Qt::ElideRight, width)};
+    }
+  }
+  return {fm.elidedText(label, Qt::ElideRight, width)};
 }
 
 class RailFrame : public QWidget {
@@ -83,7 +105,15 @@ void RetailNavButton::setBarMetrics(qreal labelSize, int padding) {
 QSize RetailNavButton::sizeHint() const {
   switch (style_) {
     case Style::railExtended: return {200, 48};
-    case Style::rail: return {80, 60};
+    case Style::rail: {
+      // Both weights are measured, so an entry keeps its height when it is selected.
+      qsizetype lines = 1;
+      for (const bool bold : {false, true}) {
+        const QFontMetricsF fm(railLabelFont(bold));
+        lines = std::max(lines, railLabelLines(label_, fm, kRailWidth - padding_).size());
+      }
+      return {kRailWidth, 60 + static_cast<int>(std::ceil((lines - 1) * QFontMetricsF(railLabelFont(true)).height()))};
+    }
     case Style::bar: return {64, 56};
   }
   return {64, 56};
@@ -114,13 +144,17 @@ void RetailNavButton::paintEvent(QPaintEvent*) {
     painter.setFont(AppTextStyles::body().withWeight(selected_ ? 700 : 500).font());
     painter.setPen(selected_ ? AppColors::white : AppColors::textSecondary);
     labelRect_ = drawLeadingText(painter, g.label, label_);
+    labelLines_ = {label_};
     return;
   }
   // Icon over its label; the selection indicator sits behind the icon.
-  const qreal labelSize = style_ == Style::bar ? labelSize_ : 11.5;
-  const QFont font = TextStyle{labelSize, selected_ ? 700 : 500, 1.2, textColor, false}.font();
+  const QFont font = style_ == Style::bar ? TextStyle{labelSize_, selected_ ? 700 : 500, 1.2, textColor, false}.font()
+                                          : railLabelFont(selected_);
   const QFontMetricsF fm(font);
-  const qreal block = 28 + 4 + fm.height();
+  const qreal textWidth = width() - padding_;
+  const QStringList lines = style_ == Style::rail ? railLabelLines(label_, fm, textWidth)
+                                                  : QStringList{fm.elidedText(label_, Qt::ElideRight, textWidth)};
+  const qreal block = 28 + 4 + fm.height() * lines.size();
   const qreal top = (height() - block) / 2;
   const QRectF indicator(width() / 2.0 - 24, top, 48, 28);
   if (selected_ || underMouse()) {
@@ -132,8 +166,14 @@ void RetailNavButton::paintEvent(QPaintEvent*) {
   iconRect_ = indicator;
   painter.setFont(font);
   painter.setPen(textColor);
-  const QRectF text(padding_ / 2.0, top + 32, width() - padding_, fm.height());
-  painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(label_, Qt::ElideRight, text.width()), &labelRect_);
+  labelRect_ = {};
+  labelLines_ = lines;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QRectF text(padding_ / 2.0, top + 32 + i * fm.height(), textWidth, fm.height());
+    QRectF drawn;
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, lines[i], &drawn);
+    labelRect_ = labelRect_.isNull() ? drawn : labelRect_.united(drawn);
+  }
 }
 
 RetailShell::RetailShell(QWidget* content, AppRouter& router, QWidget* parent) : QWidget(parent), router_(router) {

@@ -45,6 +45,8 @@ class RetailNavButton : public QAbstractButton {
   // Where the last paint put the icon and the label's text.
   [[nodiscard]] QRectF paintedIconRect() const { return iconRect_; }
   [[nodiscard]] QRectF paintedLabelRect() const { return labelRect_; }
+  // The label's lines as the last paint drew them (elided where they did not fit).
+  [[nodiscard]] const QStringList& paintedLabelLines() const { return labelLines_; }
   void setBarMetrics(qreal labelSize, int padding);
   [[nodiscard]] QSize sizeHint() const override;
 
@@ -58,6 +60,7 @@ class RetailNavButton : public QAbstractButton {
   bool selected_;
   QRectF iconRect_;
   QRectF labelRect_;
+  QStringList labelLines_;
   qreal labelSize_ = 11;
   int padding_ = 8;
 };

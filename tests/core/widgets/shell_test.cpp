@@ -500,6 +500,20 @@ TEST_F(ShellTest, RetailRailWidensAtTenTwentyFour) {
   EXPECT_FALSE(rail->property("extended").toBool());
   EXPECT_EQ(retail->frame()->objectName(), QStringLiteral("retail-shell-admin-wide"));
   orvanta::testing::saveScreenshot(view_.get(), QStringLiteral("retail_shell_rail"), QSize(800, 640));
+  // Under its icon a label too long for the rail goes onto a second line rather than being cut,
+  // and the entry grows to hold it.
+  int oneLineHeight = 0;
+  for (RetailNavButton* button : retail->navButtons()) {
+    (void)button->grab();
+    const QString joined = button->paintedLabelLines().join(QLatin1Char(' '));
+    EXPECT_EQ(joined, button->label()) << button->label().toStdString();
+    EXPECT_LE(button->paintedLabelRect().right(), button->width() + 0.5) << button->label().toStdString();
+    if (button->paintedLabelLines().size() == 1) oneLineHeight = button->height();
+  }
+  auto* purchasing = view_->findChild<RetailNavButton*>(QStringLiteral("retail-nav-/purchasing"));
+  ASSERT_NE(purchasing, nullptr);
+  EXPECT_EQ(purchasing->paintedLabelLines(), (QStringList{"الموردون", "والمشتريات"}));
+  EXPECT_GT(purchasing->height(), oneLineHeight);
   view_->resize(1024, 640);
   EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] {
     QWidget* shown = view_->findChild<QWidget*>(QStringLiteral("retail-navigation-rail"));
