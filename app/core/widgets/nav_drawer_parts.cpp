@@ -31,10 +31,10 @@ DrawerEntryRow::DrawerEntryRow(const NavDrawerEntry& entry, bool selected, QWidg
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setMinimumHeight(44);
+  setMinimumHeight(entry.height);
 }
 
-QSize DrawerEntryRow::sizeHint() const { return {240, 44}; }
+QSize DrawerEntryRow::sizeHint() const { return {240, entry_.height}; }
 
 void paintNavRowGround(QPainter& painter, const QRectF& rect, bool selected, bool hovered, bool focused) {
   if (selected || hovered) {

@@ -37,6 +37,7 @@ struct NavDrawerEntry {
   std::function<void()> action{};
   QString key{};  // object name; "drawer-<route>" when empty
   bool chevron = false;  // a chevron at the trailing end, pointing onwards
+  int height = 44;       // the row's height
 };
 
 // A drawer row: selected when its route is the current path, then bolder, darker and tinted with

@@ -42,6 +42,7 @@ QString barLabel(const AppNavigationDestination& d) {
 }
 
 constexpr qreal kRailLabelSize = 11.5;
+constexpr int kMoreTileHeight = 48;  // a "more" sheet tile, full width
 constexpr int kRailWidth = 80;
 
 QFont railLabelFont(bool selected) {
@@ -415,7 +416,8 @@ AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
                      .label = d.label,
                      .route = d.route,
                      .key = "retail-more-" + d.route,
-                     .chevron = true},
+                     .chevron = true,
+                     .height = kMoreTileHeight},
                     d.route == currentPath, [sheet, onRoute](const QString& route) {
                       sheet->dismiss();
                       if (onRoute) onRoute(route);
@@ -429,7 +431,8 @@ AppDialog* buildRetailMoreSheet(QWidget* parent, const QString& currentPath,
                          sheet->dismiss();
                          if (onLogout) onLogout();
                        },
-                   .key = QStringLiteral("retail-more-logout")},
+                   .key = QStringLiteral("retail-more-logout"),
+                   .height = kMoreTileHeight},
                   false, {});
   return sheet;
 }

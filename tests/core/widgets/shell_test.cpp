@@ -547,6 +547,10 @@ TEST_F(ShellTest, RetailMoreSheetNavigatesAndLogsOut) {
   ASSERT_NE(handle, nullptr);
   EXPECT_LE(handle->mapTo(sheet, QPoint(0, handle->height())).y(), sheet->titleText()->mapTo(sheet, QPoint()).y());
   orvanta::testing::saveScreenshot(sheet, QStringLiteral("retail_more_sheet"), sheet->size());
+  for (DrawerEntryRow* tile : sheet->findChildren<DrawerEntryRow*>()) {
+    EXPECT_GE(tile->height(), 48) << tile->objectName().toStdString();
+    EXPECT_EQ(tile->width(), tile->parentWidget()->width()) << tile->objectName().toStdString();
+  }
   QTest::mouseClick(sheet->findChild<DrawerEntryRow*>(QStringLiteral("retail-more-/returns")), Qt::LeftButton);
   EXPECT_TRUE(orvanta::testing::waitUntilDrawn(view_.get(), [&] { return router_->location() == QStringLiteral("/returns"); }));
   EXPECT_EQ(router_->location(), QStringLiteral("/returns"));
