@@ -242,18 +242,46 @@ ControlColors AppChoiceChip::appearance() const {
   return c;
 }
 
+namespace {
+constexpr int kChipIconSize = 16;
+constexpr int kChipIconGap = 6;
+}  // namespace
+
+void AppChoiceChip::setAppIcon(AppIcon icon) {
+  icon_ = icon;
+  updateGeometry();
+  update();
+}
+
 QSize AppChoiceChip::sizeHint() const {
   const QFontMetricsF fm(AppTextStyles::label().font());
-  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + 24, 30};
+  const int iconPart = icon_.isNull() ? 0 : kChipIconSize + kChipIconGap;
+  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + 24 + iconPart, 30};
 }
 
 void AppChoiceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ControlColors c = appearance();
   AppTheme::paintFrame(painter, QRectF(rect()), 8, c);
-  painter.setFont(AppTextStyles::label().withWeight(selected_ ? 700 : 600).font());
+  const QFont font = AppTextStyles::label().withWeight(selected_ ? 700 : 600).font();
+  painter.setFont(font);
   painter.setPen(c.foreground);
-  painter.drawText(rect(), Qt::AlignCenter, text());
+  if (icon_.isNull()) {
+    painter.drawText(rect(), Qt::AlignCenter, text());
+    return;
+  }
+  // Icon and label centred together, the icon first in reading order.
+  const qreal labelWidth = QFontMetricsF(font).horizontalAdvance(text());
+  const qreal contentWidth = kChipIconSize + kChipIconGap + labelWidth;
+  const qreal start = (width() - contentWidth) / 2;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const qreal iconX = rtl ? start + contentWidth - kChipIconSize : start;
+  AppIcons::paint(painter, QRectF(iconX, (height() - kChipIconSize) / 2.0, kChipIconSize, kChipIconSize), icon_,
+                  c.foreground, kChipIconSize);
+  painter.setFont(font);
+  painter.setPen(c.foreground);
+  const qreal textX = rtl ? start : start + kChipIconSize + kChipIconGap;
+  painter.drawText(QRectF(textX, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignHCenter, text());
 }
 
 void AppChoiceChip::enterEvent(QEnterEvent* event) {

@@ -126,6 +126,9 @@ class AppChoiceChip : public QAbstractButton {
  public:
   explicit AppChoiceChip(const QString& label, QWidget* parent = nullptr);
   void setSelected(bool selected);
+  // An icon drawn before the label in reading order; none by default.
+  void setAppIcon(AppIcon icon);
+  [[nodiscard]] AppIcon appIcon() const { return icon_; }
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] ControlColors appearance() const;
   [[nodiscard]] QSize sizeHint() const override;
@@ -138,6 +141,7 @@ class AppChoiceChip : public QAbstractButton {
  private:
   bool selected_ = false;
   bool hovered_ = false;
+  AppIcon icon_;
 };
 
 }  // namespace orvanta

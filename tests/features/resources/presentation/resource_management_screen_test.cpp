@@ -3,6 +3,7 @@
 #include "core/navigation/app_router.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/message_bar.h"
 #include "features/resources/domain/usecases/manage_activities.h"
@@ -14,7 +15,9 @@
 #include "support/fake_sign_in.h"
 #include "support/screenshot.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace orvanta {
 namespace {
@@ -99,6 +102,42 @@ TEST_F(ResourceManagementScreenTest, RowActionsNeedASignedInUserAndReportTheOutc
     auto* bar = MessageBar::current(screen.get());
     return bar && bar->text() == "لا يمكن حذف مورد مرتبط بجلسة أو حجز نشط" && bar->kind() == MessageKind::failure;
   }));
+}
+
+TEST_F(ResourceManagementScreenTest, TheRowMenuOffersTheOtherManualStatusesAndDrawsDeleteInTheDangerColour) {
+  struct Case {
+    const char* stored;
+    QStringList entries;
+  };
+  const Case cases[] = {
+      {"busy", {"متاح", "محجوز", "صيانة", "معطّل", "حذف"}},
+      {"available", {"محجوز", "صيانة", "معطّل", "حذف"}},
+      {"disabled", {"متاح", "محجوز", "صيانة", "حذف"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const Resource r = create({.name = QStringLiteral("PS5 ") + QString::fromLatin1(c.stored),
+                               .type = ResourceType::Ps5, .category = ResourceCategory::Gaming});
+    sql("UPDATE resources SET status = ? WHERE id = ?", {QString::fromLatin1(c.stored), r.id});
+    auto screen = open(900);
+    QStringList entries;
+    QStringList danger;
+    QTimer::singleShot(0, screen.get(), [&] {
+      auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        entries << action->text();
+        if (AppMenu::isDanger(action)) danger << action->text();
+      }
+      if (QLatin1String(c.stored) == QLatin1String("busy"))
+        testing::saveScreenshot(menu, QStringLiteral("resource_management_row_menu"));
+      menu->close();
+    });
+    QTest::mouseClick(find<QAbstractButton>(screen.get(), "resource-more-" + r.id), Qt::LeftButton);
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(danger, QStringList{QStringLiteral("حذف")});
+  }
 }
 
 TEST_F(ResourceManagementScreenTest, AnEmptyListSaysSoWithoutACount) {

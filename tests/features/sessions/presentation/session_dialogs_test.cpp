@@ -178,6 +178,9 @@ TEST_F(EndDialogTest, CashAndSplitPaymentsGateTheEndButton) {
     EXPECT_EQ(dialog->endButton()->isEnabled(), c.enabled) << c.received.toStdString();
   }
 
+  auto* splitToggle = find<AppChoiceChip>(dialog, "split-payment-toggle");
+  ASSERT_NE(splitToggle, nullptr);
+  EXPECT_FALSE(splitToggle->appIcon().isNull());  // the chip carries its split icon
   dialog->setSplit(true);
   SplitTenderController* split = dialog->splitController();
   split->setAmountText(0, QStringLiteral("12.30"));

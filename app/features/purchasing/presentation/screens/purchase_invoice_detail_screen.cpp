@@ -259,7 +259,7 @@ QList<QWidget*> PurchaseInvoiceDetailPane::commandButtons(bool mayReceive, bool 
     auto* cancel = new AppButton(QStringLiteral("إلغاء الفاتورة"), ButtonKind::outlined, parent);
     cancel->setObjectName(QStringLiteral("cancel-invoice-button"));
     cancel->setDestructive(true);
-    cancel->setAppIcon(AppIcons::close);
+    cancel->setAppIcon(AppIcons::cancel);
     cancel->setOnPressed([this] { confirmCancel(); });
     cancel->setEnabled(!busy);
     out.append(cancel);

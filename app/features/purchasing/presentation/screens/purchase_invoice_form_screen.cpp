@@ -376,6 +376,10 @@ QWidget* PurchaseInvoiceFormScreen::buildPickerCard(bool fill, QWidget* parent) 
   barcode->lineEdit()->setPlaceholderText(QStringLiteral("إدخال باركود سريع..."));
   barcode->lineEdit()->setLayoutDirection(Qt::LeftToRight);
   barcode->lineEdit()->setFixedHeight(controlHeight);
+  auto* scannerIcon = new AppIconButton(kPurchasingScanner, QString());
+  scannerIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  scannerIcon->setFocusPolicy(Qt::NoFocus);
+  barcode->addLeading(scannerIcon);
   barcode->setText(barcodeText_);
   barcode->setEnabled(!busy);
   connect(barcode, &AppTextField::textEdited, this, [this](const QString& text) { barcodeText_ = text; });
@@ -478,7 +482,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
       layout->addWidget(field, 0);
     };
     figureField(QStringLiteral("invoice-line-qty-"), QStringLiteral("الكمية"), line.quantityText, 82,
-                [](AppTextField* qty) { qty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly); },
+                [](AppTextField* qty) { qty->setKeyboard(AppTextField::Keyboard::number); },
                 &PurchaseInvoiceDraft::setQuantityText);
     figureField(QStringLiteral("invoice-line-cost-"), QStringLiteral("التكلفة (ج.م)"), line.costText, 110,
                 [](AppTextField* cost) {
@@ -486,7 +490,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
                   limitToMoneyEntry(cost);
                 },
                 &PurchaseInvoiceDraft::setCostText);
-    auto* remove = new AppIconButton(AppIcons::close, QStringLiteral("حذف البند"), row);
+    auto* remove = new AppIconButton(kPurchasingDelete, QStringLiteral("حذف البند"), row);
     remove->setObjectName(QStringLiteral("invoice-line-remove-") + productId);
     remove->setIconColor(AppColors::danger);
     remove->setEnabled(!busy);

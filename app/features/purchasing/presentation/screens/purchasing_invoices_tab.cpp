@@ -64,7 +64,7 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
   ActionPill* createPill = nullptr;
   if (rights.canManageInvoices && s.invoices.empty()) {
     createPill = new ActionPill(QStringLiteral("فاتورة شراء جديدة"), [this] { hub().openCreateInvoice(); },
-                                AppIcons::receiptLong, ActionPillVariant::primary);
+                                kPurchasingNoteAdd, ActionPillVariant::primary);
     createPill->setObjectName(QStringLiteral("invoices-empty-create"));
   }
   auto* empty = new EmptyState(AppIcons::receiptLong,
@@ -112,7 +112,7 @@ QWidget* PurchasingInvoicesTab::buildList(QWidget* parent) {
 QWidget* PurchasingInvoicesTab::buildSide(QWidget* parent) {
   const std::optional<QString>& selected = hub().selectedInvoiceId();
   if (!selected) {
-    auto* empty = new EmptyState(AppIcons::receiptLong, QStringLiteral("اختر فاتورة لعرض التفاصيل"), {}, nullptr, parent);
+    auto* empty = new EmptyState(AppIcons::description, QStringLiteral("اختر فاتورة لعرض التفاصيل"), {}, nullptr, parent);
     empty->setObjectName(QStringLiteral("side-invoice-empty"));
     return empty;
   }

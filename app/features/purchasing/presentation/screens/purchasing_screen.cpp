@@ -198,7 +198,7 @@ PageHeader* PurchasingScreen::buildHeader(QWidget* parent) {
     }
     if (rights.canManageInvoices) {
       auto* create = new ActionPill(QStringLiteral("فاتورة شراء جديدة"), [this] { openCreateInvoice(); },
-                                    AppIcons::receiptLong,
+                                    kPurchasingNoteAdd,
                                     activeTab_ == PurchasingHubTab::invoices ? ActionPillVariant::primary
                                                                              : ActionPillVariant::secondary);
       create->setObjectName(QStringLiteral("new-invoice-button"));

@@ -74,7 +74,7 @@ QWidget* PurchasingSummaryTab::buildList(QWidget* parent) {
   auto* panel = new DenseListPanel(QStringLiteral("قيمة البضاعة المستلمة والمستحقات حسب المورد"), nullptr,
                                    DenseListPanel::Sizing::fill, parent);
   panel->setObjectName(QStringLiteral("summary-list"));
-  panel->setEmptyState(new EmptyState(AppIcons::barChart, QStringLiteral("لا توجد بيانات مشتريات في هذه الفترة")));
+  panel->setEmptyState(new EmptyState(kPurchasingAnalytics, QStringLiteral("لا توجد بيانات مشتريات في هذه الفترة")));
   QList<QWidget*> rows;
   for (const SupplierPurchaseSummary& entry : s.rows) {
     const QString id = entry.supplier.id;

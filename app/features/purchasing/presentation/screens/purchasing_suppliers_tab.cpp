@@ -128,7 +128,7 @@ QWidget* PurchasingSuppliersTab::buildList(QWidget* parent) {
       edit.onActivate = [this, entry] { hub().openSupplierModal(entry); };
       row.actions.push_back(std::move(edit));
       if (supplier.isActive) {
-        ListPart stop = ListPart::button(QStringLiteral("deactivate-supplier-"), AppIcons::close, QStringLiteral("إيقاف المورد"));
+        ListPart stop = ListPart::button(QStringLiteral("deactivate-supplier-"), kPurchasingBlock, QStringLiteral("إيقاف المورد"));
         stop.color = AppColors::danger;
         stop.onActivate = [this, id = supplier.id, name = supplier.name] { confirmDeactivate(id, name); };
         row.actions.push_back(std::move(stop));

@@ -69,11 +69,11 @@ QWidget* SupplierStatementPane::paymentButton(const QString& key, bool pill, QWi
   const bool busy = cubit_->state().isSubmitting;
   AppButton* button = nullptr;
   if (pill) {
-    button = new ActionPill(QStringLiteral("تسجيل دفعة"), [this] { openPayment(); }, AppIcons::accountBalanceWallet,
+    button = new ActionPill(QStringLiteral("تسجيل دفعة"), [this] { openPayment(); }, kPurchasingPayments,
                             ActionPillVariant::primary, parent);
   } else {
     button = new AppButton(QStringLiteral("تسجيل دفعة"), ButtonKind::filled, parent);
-    button->setAppIcon(AppIcons::accountBalanceWallet);
+    button->setAppIcon(kPurchasingPayments);
     button->setOnPressed([this] { openPayment(); });
   }
   button->setObjectName(key);
@@ -298,7 +298,7 @@ void SupplierStatementScreen::render() {
   refresh->setEnabled(!s.isLoading);
   if (size != PurchasingLayoutSize::compact && rights.canPaySuppliers) {
     auto* pill = new ActionPill(QStringLiteral("تسجيل دفعة"), [this] { showSupplierPaymentModal(this, cubit_); },
-                                AppIcons::accountBalanceWallet, ActionPillVariant::primary);
+                                kPurchasingPayments, ActionPillVariant::primary);
     pill->setObjectName(QStringLiteral("record-supplier-payment-action"));
     pill->setEnabled(!s.isSubmitting);
     header.actions.append(pill);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_icons.h"
 #include "core/widgets/dense_list_view.h"
 #include "core/widgets/status_badge.h"
 #include "features/purchasing/domain/entities/purchase_invoice.h"
@@ -20,6 +21,14 @@ namespace orvanta {
 class AppButton;
 
 // Small pieces the purchasing screens share.
+
+// Icons the purchasing screens name that the kit's set does not hold.
+inline constexpr AppIcon kPurchasingNoteAdd{0xe89c};    // note_add: a new purchase invoice
+inline constexpr AppIcon kPurchasingBlock{0xe14b};      // block: stop dealing with a supplier
+inline constexpr AppIcon kPurchasingAnalytics{0xef3e};  // analytics: the purchases summary
+inline constexpr AppIcon kPurchasingPayments{0xef63};   // payments: record a payment to a supplier
+inline constexpr AppIcon kPurchasingScanner{0xf206};    // qr_code_scanner: the quick barcode entry
+inline constexpr AppIcon kPurchasingDelete{0xe872};     // delete: remove a draft line
 
 // Green for nothing owed (0 or less), amber for an amount owed.
 [[nodiscard]] QColor purchasingOwedColor(int64_t piastres);

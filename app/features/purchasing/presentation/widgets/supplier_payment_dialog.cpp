@@ -14,6 +14,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/money_entry.h"
 #include "features/purchasing/presentation/cubit/supplier_statement_cubit.h"
+#include "features/purchasing/presentation/widgets/purchasing_parts.h"
 #include "features/purchasing/presentation/widgets/purchasing_responsive.h"
 
 #include <QLineEdit>
@@ -90,7 +91,7 @@ SupplierPaymentFormBody::SupplierPaymentFormBody(std::shared_ptr<SupplierStateme
   flow->setContentsMargins(0, 4, 0, 0);
   submit_ = new AppButton(QStringLiteral("تأكيد الدفعة"), ButtonKind::filled, buttons);
   submit_->setObjectName(QStringLiteral("supplier-payment-submit-button"));
-  submit_->setAppIcon(AppIcons::accountBalanceWallet);
+  submit_->setAppIcon(kPurchasingPayments);
   submit_->setFixedHeight(controlHeight);
   submit_->setOnPressed([this] { submit(); });
   spinner_ = new Spinner(16, 2, buttons);

@@ -8,6 +8,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/money.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
@@ -23,7 +24,6 @@
 #include "features/resources/presentation/widgets/resource_type_glyph.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -190,16 +190,15 @@ QWidget* ResourceManagementScreen::buildRow(const Resource& resource) {
   auto* more = new AppIconButton(AppIcon{0xe5d4} /* more_vert */, QStringLiteral("المزيد"), row);
   more->setObjectName(QStringLiteral("resource-more-") + resource.id);
   connect(more, &QAbstractButton::clicked, this, [this, more, copy] {
-    QMenu menu(more);
-    menu.setLayoutDirection(Qt::RightToLeft);
+    AppMenu menu(more);
+    menu.setObjectName(QStringLiteral("resource-menu"));
     for (ResourceStatus status : kManualStatuses) {
       if (status == copy.status) continue;
       QAction* action = menu.addAction(resourceStatusLabel(status));
       action->setData(QStringLiteral("status:") + resourceStatusName(status));
     }
     menu.addSeparator();
-    QAction* remove = menu.addAction(QStringLiteral("حذف"));
-    remove->setData(QStringLiteral("delete"));
+    menu.addDangerAction(QStringLiteral("حذف"))->setData(QStringLiteral("delete"));
     if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())))) {
       handleAction(copy, chosen->data().toString());
     }

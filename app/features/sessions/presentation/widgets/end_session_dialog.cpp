@@ -37,6 +37,7 @@ inline constexpr AppIcon kMoney{0xe57d};       // money
 inline constexpr AppIcon kCard{0xe870};        // credit_card
 inline constexpr AppIcon kBook{0xea19};        // menu_book
 inline constexpr AppIcon kRemove{0xe15c};      // remove_circle
+inline constexpr AppIcon kSplit{0xe0b6};       // call_split
 
 const QString kEndLabel = QStringLiteral("إنهاء الجلسة");
 const QString kTamperedEndLabel = QStringLiteral("تخطي وإنهاء (مدير)");
@@ -195,6 +196,7 @@ EndSessionDialog::EndSessionDialog(std::shared_ptr<SessionsCubit> sessions, Sess
   // 8, 9, 10. Split payment and the cash received.
   splitToggle_ = new AppChoiceChip(QStringLiteral("دفع مقسّم"), content());
   splitToggle_->setObjectName(QStringLiteral("split-payment-toggle"));
+  splitToggle_->setAppIcon(kSplit);
   connect(splitToggle_, &QAbstractButton::clicked, this, [this] { setSplit(!split_); });
   layout->addWidget(splitToggle_, 0, Qt::AlignLeading);
   splitHolder_ = new QWidget(content());
