@@ -864,6 +864,22 @@ TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAnd
       EXPECT_EQ(screen->header()->leading(), nullptr);
       EXPECT_EQ(screen->cubit().state().selectedReportType, ReportTypeFilter::sales);
     }
+
+    // Opened over another page, the leading button is the arrow that goes back, in both editions.
+    (void)router.push(AppRoutes::reports);
+    ReportsScreen* pushed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (ReportsScreen* s : view.findChildren<ReportsScreen*>()) {
+        if (s != screen && s->isVisible()) pushed = s;
+      }
+      return pushed != nullptr;
+    }));
+    auto* back = qobject_cast<AppIconButton*>(pushed->header()->leading());
+    ASSERT_NE(back, nullptr) << static_cast<int>(edition);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("رجوع"));
+    saveScreenshot(&view, QString::fromLatin1(edition == AppEdition::lounge ? "reports_pushed_lounge" : "reports_pushed_retail"), {1366, 768});
+    back->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router.canPop(); }));
   }
 }
 
