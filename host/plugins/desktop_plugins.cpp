@@ -37,7 +37,8 @@ namespace {
 // Qt's own file dialog in the program's Arabic (prepareFileDialog), standing on the top-most open
 // dialog of the program so it takes input above it.
 std::optional<QString> runFileDialog(QWidget* window, const QString& title, const QString& initialDirectory,
-                                     QFileDialog::FileMode mode, const QString& filter) {
+                                     QFileDialog::FileMode mode, const QString& filter,
+                                     const QString& acceptLabel = QString()) {
   QFileDialog dialog(AppDialog::hostFor(window), title, initialDirectory, filter);
   dialog.setObjectName(QStringLiteral("platform-file-dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -45,6 +46,7 @@ std::optional<QString> runFileDialog(QWidget* window, const QString& title, cons
   if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   prepareFileDialog(dialog, window);
+  if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);
   // The type list shows its patterns as a left-to-right run after the Arabic label; the filter
   // itself stays as given (the dialog reads its patterns from it).
   if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
@@ -77,9 +79,10 @@ QFuture<std::optional<QString>> FileSelectionPlugin::pickDirectory(const QString
 
 QFuture<std::optional<QString>> FileSelectionPlugin::pickFile(const QString& title, const QString& typeLabel,
                                                               const QStringList& extensions,
-                                                              const QString& initialDirectory) {
-  return QtFuture::makeReadyFuture(
-      runFileDialog(window_, title, initialDirectory, QFileDialog::ExistingFile, typeFilter(typeLabel, extensions)));
+                                                              const QString& initialDirectory,
+                                                              const QString& acceptLabel) {
+  return QtFuture::makeReadyFuture(runFileDialog(window_, title, initialDirectory, QFileDialog::ExistingFile,
+                                                 typeFilter(typeLabel, extensions), acceptLabel));
 }
 
 PackageInfo PackageInfoPlugin::packageInfo() {

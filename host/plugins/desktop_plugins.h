@@ -29,8 +29,8 @@ class FileSelectionPlugin : public FileSelectionChannel {
   [[nodiscard]] QFuture<std::optional<QString>> pickDirectory(const QString& title,
                                                               const QString& initialDirectory) override;
   [[nodiscard]] QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel,
-                                                         const QStringList& extensions,
-                                                         const QString& initialDirectory) override;
+                                                         const QStringList& extensions, const QString& initialDirectory,
+                                                         const QString& acceptLabel = QString()) override;
   // "label (*.a *.b)"; the patterns alone without a label; empty without extensions.
   [[nodiscard]] static QString typeFilter(const QString& typeLabel, const QStringList& extensions);
 

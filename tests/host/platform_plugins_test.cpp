@@ -133,6 +133,7 @@ TEST(FileSelectionPlugin, TheFileDialogStandsOnTheOpenDialogTakesInputAndSpeaksA
   QFileDialog* seen = nullptr;
   QStringList filters;
   QString fileNameLabel;
+  QString acceptLabel;
   QWidget* standsOn = nullptr;
   QString shownType;
   Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -144,6 +145,7 @@ TEST(FileSelectionPlugin, TheFileDialogStandsOnTheOpenDialogTakesInputAndSpeaksA
     if (auto* types = seen->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) shownType = types->currentText();
     direction = seen->layoutDirection();
     fileNameLabel = seen->labelText(QFileDialog::FileName);
+    acceptLabel = seen->labelText(QFileDialog::Accept);
     auto* name = seen->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("cola.png"));
@@ -156,9 +158,10 @@ TEST(FileSelectionPlugin, TheFileDialogStandsOnTheOpenDialogTakesInputAndSpeaksA
   const std::optional<QString> chosen =
       plugin.pickFile(QStringLiteral("صور المنتجات"), QStringLiteral("صور المنتجات"),
                       {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")},
-                      folder.path())
+                      folder.path(), QStringLiteral("اختيار"))
           .result();
   EXPECT_EQ(chosen, std::optional<QString>(image));
+  EXPECT_EQ(acceptLabel, QStringLiteral("اختيار"));
   EXPECT_EQ(filters, QStringList{QStringLiteral("صور المنتجات (*.jpg *.jpeg *.png *.webp)")});
   if (arabic) {
     EXPECT_TRUE(fileNameLabel.contains(QChar(0x0627)) || fileNameLabel.contains(QChar(0x0644))) << fileNameLabel.toStdString();

@@ -52,11 +52,12 @@ class FakeFileSelectionChannel : public FileSelectionChannel {
     return answer();
   }
   QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel, const QStringList& extensions,
-                                           const QString& initialDirectory) override {
+                                           const QString& initialDirectory, const QString& acceptLabel = QString()) override {
     lastTitle = title;
     lastTypeLabel = typeLabel;
     lastExtensions = extensions;
     lastInitialDirectory = initialDirectory;
+    lastAcceptLabel = acceptLabel;
     return answer();
   }
 
@@ -67,6 +68,7 @@ class FakeFileSelectionChannel : public FileSelectionChannel {
   QString lastTypeLabel;
   QStringList lastExtensions;
   QString lastInitialDirectory;
+  QString lastAcceptLabel;
 
  private:
   QFuture<std::optional<QString>> answer() {

@@ -73,10 +73,11 @@ class FileSelectionChannel : public PlatformChannel {
   [[nodiscard]] virtual QFuture<std::optional<QString>> pickDirectory(const QString& title,
                                                                       const QString& initialDirectory) = 0;
   // One accepted type group, `typeLabel` with `extensions` without dots ("csv", "qorb"); empty
-  // extensions allow every file.
+  // extensions allow every file. `acceptLabel` names the confirm button ("فتح" when empty).
   [[nodiscard]] virtual QFuture<std::optional<QString>> pickFile(const QString& title, const QString& typeLabel,
                                                                  const QStringList& extensions,
-                                                                 const QString& initialDirectory) = 0;
+                                                                 const QString& initialDirectory,
+                                                                 const QString& acceptLabel = QString()) = 0;
 };
 
 // 5. The operating system's key store. Values never touch a file of ours. Every call may finish

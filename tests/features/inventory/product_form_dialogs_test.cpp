@@ -487,7 +487,8 @@ TEST_F(ProductDialogTest, PickingAnImageFillsTheFieldOnceAtATime) {
   // A second pick while the file dialog is open does nothing.
   class PendingChannel : public FakeFileSelectionChannel {
    public:
-    QFuture<std::optional<QString>> pickFile(const QString&, const QString&, const QStringList&, const QString&) override {
+    QFuture<std::optional<QString>> pickFile(const QString&, const QString&, const QStringList&, const QString&,
+                                             const QString& = QString()) override {
       ++picks;
       return promise.future();
     }

@@ -323,7 +323,7 @@ TEST(ReportPageContentTest, AccountingTaxDuePayablesAndValuation) {
   EXPECT_EQ(page.headline[4].value, money(-300));
   EXPECT_EQ(panelAt<InventoryValuationNoticeContent>(page, 0), (InventoryValuationNoticeContent{2, 7}));
   EXPECT_EQ(report_view::inventoryValuationNoticeText(2, 7),
-            QStringLiteral("تقييم المخزون غير مكتمل: ٢ منتج بكمية ٧ لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
+            QStringLiteral("تقييم المخزون غير مكتمل: 2 منتج بكمية 7 لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية."));
   const auto& balance = panelAt<ReportTableContent>(page, 2);
   EXPECT_EQ(balance.title, QStringLiteral("الميزانية المبسطة"));
   EXPECT_TRUE(balance.rows.contains(QStringList({"الالتزامات الضريبية", money(0)})));
@@ -864,6 +864,22 @@ TEST_F(ReportsScreenTest, TheRouteShowsThePageInItsFrameOutsideTheRetailShellAnd
       EXPECT_EQ(screen->header()->leading(), nullptr);
       EXPECT_EQ(screen->cubit().state().selectedReportType, ReportTypeFilter::sales);
     }
+
+    // Opened over another page, the leading button is the arrow that goes back, in both editions.
+    (void)router.push(AppRoutes::reports);
+    ReportsScreen* pushed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (ReportsScreen* s : view.findChildren<ReportsScreen*>()) {
+        if (s != screen && s->isVisible()) pushed = s;
+      }
+      return pushed != nullptr;
+    }));
+    auto* back = qobject_cast<AppIconButton*>(pushed->header()->leading());
+    ASSERT_NE(back, nullptr) << static_cast<int>(edition);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("رجوع"));
+    saveScreenshot(&view, QString::fromLatin1(edition == AppEdition::lounge ? "reports_pushed_lounge" : "reports_pushed_retail"), {1366, 768});
+    back->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router.canPop(); }));
   }
 }
 
@@ -939,8 +955,16 @@ TEST(ReportResultsScreenshotTest, RichResultsLookRight) {
     longSales.topProducts.push_back({QString::number(i), QStringLiteral("منتج رقم %1").arg(i + 1), 10000 - i,
                                      1234567 - 100 * i, 0.01});
   }
+  ManagerialAccountingReport unvalued;
+  unvalued.salesRevenue = 1250000;
+  unvalued.inventoryValue = 480000;
+  unvalued.unknownInventoryProductCount = 12;
+  unvalued.unknownInventoryQuantity = 1340;
+  unvalued.costOfGoods = 0;
+  unvalued.returnedCostOfGoods = 0;
   const std::pair<ReportsState, const char*> states[] = {
       {stateWith(ReportTypeFilter::profitLoss, pl, &ReportsState::profitLossReport), "profit_loss_unknown_cost"},
+      {stateWith(ReportTypeFilter::accounting, unvalued, &ReportsState::accountingReport), "accounting_unvalued_stock"},
       {stateWith(ReportTypeFilter::sales, sales, &ReportsState::salesReport), "sales_rich"},
       {stateWith(ReportTypeFilter::sales, longSales, &ReportsState::salesReport), "sales_10000_products"},
   };
@@ -978,9 +1002,9 @@ TEST(ReportResultsScreenshotTest, RichResultsLookRight) {
         EXPECT_LE(at.right(), inner - 1) << block->metaObject()->className();
         EXPECT_GT(at.width(), 0);
       }
-      // The figures a cost gap hides are announced before the rest.
+      // The figures a cost gap or unvalued stock hides are announced before the rest.
       const auto notices = view->findChildren<ReportNotice*>();
-      EXPECT_EQ(notices.size() == 1, state.selectedReportType == ReportTypeFilter::profitLoss);
+      EXPECT_EQ(notices.size() == 1, state.selectedReportType != ReportTypeFilter::sales);
       // Every product of the sales results is reachable: the table holds one row per product.
       if (state.salesReport) {
         bool found = false;

@@ -117,6 +117,25 @@ class BackupSectionTest : public testing::BackupFixture {
   std::shared_ptr<QPromise<bool>> relaunchAnswer;
 };
 
+// The desktop pickers: archives of both extensions and folders, each confirmed with "اختيار".
+TEST(BackupPickersTest, TheArchiveAndFolderPickersAskThePlatformWithTheirTypesAndConfirmLabel) {
+  auto files = std::make_shared<testing::FakeFileSelectionChannel>();
+  PlatformChannels::instance().installForTesting(files);
+  struct Reset {
+    ~Reset() { PlatformChannels::instance().resetForTesting(); }
+  } reset;
+  files->chosen = QStringLiteral("/backups/orvanta-backup-20260314-100000.qorb");
+  EXPECT_EQ(pickBackupFileWithPlatform(QStringLiteral("/backups")).result(), files->chosen);
+  EXPECT_EQ(files->lastTypeLabel, QStringLiteral("Orvanta"));
+  EXPECT_EQ(files->lastExtensions, (QStringList{QStringLiteral("qorb"), QStringLiteral("kwzel")}));
+  EXPECT_EQ(files->lastInitialDirectory, QStringLiteral("/backups"));
+  EXPECT_EQ(files->lastAcceptLabel, QStringLiteral("اختيار"));
+
+  files->chosen.reset();
+  EXPECT_EQ(pickBackupDirectoryWithPlatform(QStringLiteral("/media/usb")).result(), std::nullopt);
+  EXPECT_EQ(files->lastInitialDirectory, QStringLiteral("/media/usb"));
+}
+
 TEST_F(BackupSectionTest, WithoutABackupTheNoticeAsksForOneAndNoFileNameIsShown) {
   showSection();
   auto* notice = find<BackupNotice>("backup-stale-notice");

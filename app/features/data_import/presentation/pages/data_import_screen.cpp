@@ -54,7 +54,7 @@ AppText* importHeading(const QString& text, QWidget* parent) {
 
 QFuture<std::optional<QString>> pickCsvFile() {
   return PlatformChannels::instance().get<FileSelectionChannel>()->pickFile(
-      QStringLiteral("اختيار ملف CSV"), QStringLiteral("ملفات CSV"), {QStringLiteral("csv")},
+      QStringLiteral("اختيار ملف CSV"), QStringLiteral("CSV"), {QStringLiteral("csv")},
       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 

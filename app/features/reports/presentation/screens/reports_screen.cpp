@@ -399,10 +399,9 @@ QWidget* buildReportsPage(AppRouter& router, std::shared_ptr<ReportsCubit> cubit
                           std::function<DateTime()> now) {
   QWidget* leading = nullptr;
   if (router.canPop()) {
-    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
     back->setObjectName(QStringLiteral("reports-back"));
-    back->setAppIcon(AppIcons::chevronRight);
-    back->setOnPressed([&router] { router.pop(); });
+    QObject::connect(back, &QAbstractButton::clicked, back, [&router] { router.pop(); });
     leading = back;
   }
   auto* screen = new ReportsScreen(std::move(cubit), std::move(userId), leading, std::move(now));

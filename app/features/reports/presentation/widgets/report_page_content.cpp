@@ -56,8 +56,9 @@ QString costUnavailableNoticeText() {
 }
 
 QString inventoryValuationNoticeText(int64_t productCount, int64_t quantity) {
-  return QStringLiteral("تقييم المخزون غير مكتمل") + QStringLiteral(": ") + countText(productCount) +
-         QStringLiteral(" منتج بكمية ") + countText(quantity) +
+  // The one text of the page whose figures stay in ASCII digits, as the statement's note writes them.
+  return QStringLiteral("تقييم المخزون غير مكتمل") + QStringLiteral(": ") + QString::number(productCount) +
+         QStringLiteral(" منتج بكمية ") + QString::number(quantity) +
          QStringLiteral(" لا يزال بلا تقييم؛ لم تُحسب كقيمة صفرية.");
 }
 

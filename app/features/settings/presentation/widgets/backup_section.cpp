@@ -69,7 +69,7 @@ QFuture<std::optional<QString>> pickBackupDirectoryWithPlatform(const QString& s
 
 QFuture<std::optional<QString>> pickBackupFileWithPlatform(const QString& startIn) {
   return PlatformChannels::instance().get<FileSelectionChannel>()->pickFile(
-      kPickerTitle, QStringLiteral("Orvanta"), {QStringLiteral("qorb"), QStringLiteral("kwzel")}, startIn);
+      kPickerTitle, QStringLiteral("Orvanta"), {QStringLiteral("qorb"), QStringLiteral("kwzel")}, startIn, kPickerTitle);
 }
 
 BackupSection::BackupSection(std::shared_ptr<BackupCubit> cubit, Inputs inputs, QWidget* parent)
