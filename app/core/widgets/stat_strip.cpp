@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orvanta {
 
 namespace {
@@ -28,8 +30,11 @@ class CaptionPlacer : public QObject {
   // Puts the caption for a cell `width` wide; true when it moved.
   bool place(int width) {
     const QMargins margins = column_->contentsMargins();
-    const qreal room = width - margins.left() - margins.right();
-    const bool fits = value_->naturalWidth() + line_->spacing() + caption_->naturalWidth() <= room;
+    const int room = width - margins.left() - margins.right();
+    // The line gives the value its size hint (its width rounded up, and a unit more) and the
+    // caption the whole units that are left.
+    const int needed = value_->sizeHint().width() + line_->spacing() + static_cast<int>(std::ceil(caption_->naturalWidth()));
+    const bool fits = needed <= room;
     if (fits == beside_) return false;
     beside_ = fits;
     if (fits) {

@@ -71,6 +71,24 @@ TEST(StatStrip, ACaptionThatDoesNotFitBesideItsValueGoesUnderIt) {
   QTRY_VERIFY(caption->geometry().top() < value->geometry().bottom());
 }
 
+// Five figures across a wide page, one with a caption that only just fits beside its value: the
+// caption is drawn whole, beside the value or under it, never cut.
+TEST(StatStrip, ACaptionThatOnlyJustFitsIsNotCut) {
+  StatStrip strip({{QStringLiteral("صافي الربح"), QStringLiteral("١٢٬٥٠٠٫٠٠ ج.م"), QStringLiteral("تدفق ٠٫٠٠ ج.م")},
+                   {QStringLiteral("الإيرادات"), QStringLiteral("١٢٬٥٠٠٫٠٠ ج.م")},
+                   {QStringLiteral("المصروفات"), QStringLiteral("٠٫٠٠ ج.م")},
+                   {QStringLiteral("إجمالي المخزون المقيّم"), QStringLiteral("٤٬٨٠٠٫٠٠ ج.م"), QStringLiteral("تقييم المخزون غير مكتمل")},
+                   {QStringLiteral("ضريبة مستحقة"), QStringLiteral("٠٫٠٠ ج.م")}});
+  const QList<AppText*> captions = strip.findChildren<AppText*>(QStringLiteral("stat-caption"));
+  ASSERT_EQ(captions.size(), 2);
+  for (const int width : {1366, 1334, 1300, 1250, 1200}) {
+    showAndSettle(&strip, QSize(width, 100));
+    for (AppText* caption : captions) {
+      EXPECT_FALSE(caption->isElided()) << caption->text().toStdString() << " at " << width;
+    }
+  }
+}
+
 TEST(StatStrip, TenItemsScrollAtFourteenHundredUnits) {
   StatStrip strip(items(10));
   showAndSettle(&strip, QSize(602, 90));
