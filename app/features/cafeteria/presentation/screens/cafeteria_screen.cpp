@@ -451,10 +451,9 @@ void CafeteriaScreen::completeOrder(const QString& orderId, std::optional<int64_
 
 QWidget* buildCafeteriaPage(AppRouter& router, std::shared_ptr<CafeteriaCubit> cubit, CafeteriaScreen::Inputs inputs) {
   if (router.canPop()) {
-    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
     back->setObjectName(QStringLiteral("cafeteria-back"));
-    back->setAppIcon(AppIcons::chevronRight);
-    back->setOnPressed([&router] { router.pop(); });
+    QObject::connect(back, &QAbstractButton::clicked, back, [&router] { router.pop(); });
     inputs.leading = back;
   }
   auto* page = AppPageFrame::aroundScreen(router, new CafeteriaScreen(std::move(cubit), inputs));
