@@ -16,11 +16,12 @@ QString paymentMethodToken(PaymentMethodKind method) {
 }
 
 std::optional<PaymentMethodKind> parsePaymentMethod(const QString& token) {
-  if (token == PaymentMethod::cash) return PaymentMethodKind::cash;
-  if (token == PaymentMethod::card) return PaymentMethodKind::card;
-  if (token.compare(PaymentMethod::eWallet, Qt::CaseInsensitive) == 0) return PaymentMethodKind::eWallet;
-  if (token == PaymentMethod::mixed) return PaymentMethodKind::mixed;
-  if (token == PaymentMethod::onAccount) return PaymentMethodKind::onAccount;
+  const auto is = [&token](const auto& stored) { return token.compare(stored, Qt::CaseInsensitive) == 0; };
+  if (is(PaymentMethod::cash)) return PaymentMethodKind::cash;
+  if (is(PaymentMethod::card)) return PaymentMethodKind::card;
+  if (is(PaymentMethod::eWallet)) return PaymentMethodKind::eWallet;
+  if (is(PaymentMethod::mixed)) return PaymentMethodKind::mixed;
+  if (is(PaymentMethod::onAccount)) return PaymentMethodKind::onAccount;
   return std::nullopt;
 }
 

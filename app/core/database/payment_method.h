@@ -13,7 +13,7 @@ enum class PaymentMethodKind { cash, card, eWallet, mixed, onAccount };
 
 // The stored token of a method.
 [[nodiscard]] QString paymentMethodToken(PaymentMethodKind method);
-// "cash", "card", "ewallet" in any letter case, "mixed" and "on_account"; none for anything else.
+// The five tokens in any letter case ("EWALLET", "Cash"); none for anything else.
 [[nodiscard]] std::optional<PaymentMethodKind> parsePaymentMethod(const QString& token);
 
 }  // namespace orvanta

@@ -74,6 +74,8 @@ inline constexpr AppIcon schedule{0xe8b5};  // a clock face
 inline constexpr AppIcon personOff{0xe510};
 inline constexpr AppIcon cancel{0xe5c9};  // a cross in a filled circle
 inline constexpr AppIcon accountTree{0xe97a};  // a small tree of boxes
+inline constexpr AppIcon restaurant{0xe56c};  // fork and knife
+inline constexpr AppIcon checkCircle{0xe86c};
 
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.

@@ -1,5 +1,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -208,6 +210,19 @@ TEST_F(CafeteriaScreenTest, theWideListShowsEachOrderWithItsNextKitchenStep) {
   EXPECT_TRUE(textsUnder(tabRow).contains(QStringLiteral("طلب جلسة · مرتبط بجلسة")));
   EXPECT_EQ(find<QAbstractButton>(QStringLiteral("order-action-") + walkIn.id)->text(), QStringLiteral("بدء التحضير"));
   EXPECT_EQ(find<QAbstractButton>(QStringLiteral("order-action-") + tab.id)->text(), QStringLiteral("إكمال"));
+  EXPECT_EQ(find<ActionPill>(QStringLiteral("order-action-") + walkIn.id)->appIcon(), AppIcons::restaurant);
+  EXPECT_EQ(find<ActionPill>(QStringLiteral("order-action-") + tab.id)->appIcon(), AppIcons::checkCircle);
+  // The "more" menu links only a walk-in order; cancelling is always there, in the danger colour.
+  const auto menuEntries = [&](const QString& id) {
+    QStringList texts;
+    auto* menu = find<QAbstractButton>(QStringLiteral("order-more-") + id)->findChild<AppMenu*>();
+    for (const QAction* action : menu->actions()) {
+      texts << action->text() + (AppMenu::isDanger(action) ? QStringLiteral("!") : QString());
+    }
+    return texts;
+  };
+  EXPECT_EQ(menuEntries(walkIn.id), QStringList({QStringLiteral("ربط بجلسة"), QStringLiteral("إلغاء الطلب!")}));
+  EXPECT_EQ(menuEntries(tab.id), QStringList({QStringLiteral("إلغاء الطلب!")}));
   saveScreenshot(&window, QStringLiteral("cafeteria_screen_wide"));
 
   press(QStringLiteral("order-action-") + walkIn.id);

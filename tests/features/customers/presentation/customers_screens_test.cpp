@@ -36,6 +36,7 @@
 
 #include <QLineEdit>
 #include <QPromise>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <optional>
@@ -288,7 +289,7 @@ TEST_F(CustomersScreens, ARefusalShowsUnderTheFieldItIsAbout) {
   CustomerFormDialog* form = screen.openForm();
   ASSERT_NE(form, nullptr);
   testing::typeText(form->nameField()->lineEdit(), QStringLiteral("هدى"));
-  form->notesField()->setText(QStringLiteral("عميلة") + QChar(0x2028) + QStringLiteral("دائمة"));
+  form->notesField()->setText(QStringLiteral("عميلة") + QChar(0x0007) + QStringLiteral("دائمة"));
   form->submit();
   settleUntil([&] { return !form->notesField()->errorText().isEmpty(); });
   EXPECT_EQ(form->notesField()->errorText(), QStringLiteral("لا يُسمح برموز غير مرئية في الملاحظات"));
@@ -330,6 +331,31 @@ TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {
   fresh->submit();
   settleUntil([&] { return screen.openForm() == nullptr; });
   EXPECT_EQ(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers().size(); }), 2U);
+}
+
+// The form hands over what was typed as the register reads it: a blank name stops it, the phone's
+// Arabic-Indic digits arrive as ASCII, and the notes keep the line the cashier broke with Enter.
+TEST_F(CustomersScreens, TheFormSubmitsTrimmedFieldsWithASCIIDigitsAndMultiLineNotes) {
+  std::vector<CustomerFormData> submitted;
+  CustomerFormDialog::Options options;
+  options.onSubmit = [&](const CustomerFormData& data) { submitted.push_back(data); };
+  CustomerFormDialog form(options);
+  showAndSettle(&form);
+  testing::typeText(form.nameField()->lineEdit(), QStringLiteral("   "));
+  form.submit();
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_EQ(form.nameField()->errorText(), QStringLiteral("اكتب اسم العميل"));
+
+  form.nameField()->lineEdit()->setText(QStringLiteral(" هدى "));
+  testing::typeText(form.phoneField()->lineEdit(), QStringLiteral("٠١٠٠١٢٣٤٥٦٧"));
+  QPlainTextEdit* notes = form.notesField()->textEdit();
+  testing::typeText(notes, QStringLiteral("تفضل الشاي"));
+  QTest::keyClick(notes, Qt::Key_Return);
+  testing::typeText(notes, QStringLiteral("بدون سكر "));
+  form.submit();
+  ASSERT_EQ(submitted.size(), 1u);
+  EXPECT_EQ(submitted[0], (CustomerFormData{QStringLiteral("هدى"), QStringLiteral("01001234567"),
+                                            QStringLiteral("تفضل الشاي\nبدون سكر")}));
 }
 
 // Typing stops at the register's limits, in the form and in the quick-add of a picker, so what

@@ -1,4 +1,5 @@
 #include "core/di/service_registry.h"
+#include "core/theme/app_icons.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_button.h"
@@ -231,6 +232,7 @@ TEST_F(LoyaltyScreens, TheSettingsSectionShowsTheRulesAndSavesThroughTheDialog) 
             QStringLiteral("١ نقطة لكل ١٠٫٠٠ ج.م مدفوعة"));
   EXPECT_EQ(section->findChild<AppText*>(QStringLiteral("loyalty-settings-point-value-line"))->text(),
             QStringLiteral("قيمة النقطة ٠٫٥٠ ج.م"));
+  EXPECT_EQ(section->findChild<ActionPill*>(QStringLiteral("loyalty-settings-edit"))->appIcon(), AppIcons::edit);
   saveScreenshot(section, QStringLiteral("loyalty_settings_section"), {520, 200});
   section->openSettings();
   auto* dialog = window.findChild<LoyaltySettingsDialog*>();

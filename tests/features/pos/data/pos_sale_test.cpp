@@ -324,6 +324,8 @@ TEST(PaymentMethodReading, unknownStoredTextsReadAsCash) {
   EXPECT_EQ(paymentMethodFromStored(QStringLiteral("EWALLET")), PaymentMethodKind::cash);
   EXPECT_EQ(paymentMethodFromStored(QStringLiteral("on_account")), PaymentMethodKind::onAccount);
   EXPECT_EQ(parsePaymentMethod(QStringLiteral("EWALLET")), std::optional(PaymentMethodKind::eWallet));
+  EXPECT_EQ(parsePaymentMethod(QStringLiteral("Cash")), std::optional(PaymentMethodKind::cash));
+  EXPECT_EQ(parsePaymentMethod(QStringLiteral("ON_ACCOUNT")), std::optional(PaymentMethodKind::onAccount));
   EXPECT_EQ(parsePaymentMethod(QStringLiteral("session_tab")), std::nullopt);
 }
 

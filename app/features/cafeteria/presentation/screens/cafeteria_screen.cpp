@@ -11,6 +11,7 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/app_page_frame.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -293,7 +293,7 @@ QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
   const QString key = QStringLiteral("order-action-") + id;
   switch (order.status) {
     case OrderStatus::pending:
-      line->addWidget(pill(key, QStringLiteral("بدء التحضير"), AppIcons::localCafe, ActionPillVariant::primary,
+      line->addWidget(pill(key, QStringLiteral("بدء التحضير"), AppIcons::restaurant, ActionPillVariant::primary,
                            [self, id] { if (self) self->updateOrderStatus(id, OrderStatus::preparing); }));
       break;
     case OrderStatus::preparing:
@@ -301,7 +301,7 @@ QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
                            [self, id] { if (self) self->updateOrderStatus(id, OrderStatus::ready); }));
       break;
     case OrderStatus::ready:
-      line->addWidget(pill(key, QStringLiteral("إكمال"), AppIcons::check, ActionPillVariant::primary,
+      line->addWidget(pill(key, QStringLiteral("إكمال"), AppIcons::checkCircle, ActionPillVariant::primary,
                            [self, id] { if (self) self->showCompleteOrderDialog(id); }));
       break;
     case OrderStatus::completed:
@@ -310,8 +310,7 @@ QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
   }
   auto* more = new AppIconButton(AppIcons::moreHoriz, QStringLiteral("المزيد"));
   more->setObjectName(QStringLiteral("order-more-") + id);
-  auto* menu = new QMenu(more);
-  menu->setLayoutDirection(Qt::RightToLeft);
+  auto* menu = new AppMenu(more);
   if (!order.sessionId) {
     QAction* link = menu->addAction(QStringLiteral("ربط بجلسة"));
     link->setObjectName(QStringLiteral("order-link"));
@@ -319,7 +318,7 @@ QWidget* CafeteriaScreen::buildOrderActions(const CafeteriaOrder& order) {
       if (self) self->showLinkToSessionDialog(id);
     });
   }
-  QAction* cancel = menu->addAction(QStringLiteral("إلغاء الطلب"));
+  QAction* cancel = menu->addDangerAction(QStringLiteral("إلغاء الطلب"));
   cancel->setObjectName(QStringLiteral("order-cancel"));
   connect(cancel, &QAction::triggered, this, [self, id] {
     if (self) self->updateOrderStatus(id, OrderStatus::cancelled);
@@ -452,10 +451,9 @@ void CafeteriaScreen::completeOrder(const QString& orderId, std::optional<int64_
 
 QWidget* buildCafeteriaPage(AppRouter& router, std::shared_ptr<CafeteriaCubit> cubit, CafeteriaScreen::Inputs inputs) {
   if (router.canPop()) {
-    auto* back = new AppButton(QStringLiteral("رجوع"), ButtonKind::text);
+    auto* back = new AppIconButton(AppIcons::chevronRight, QStringLiteral("رجوع"));
     back->setObjectName(QStringLiteral("cafeteria-back"));
-    back->setAppIcon(AppIcons::chevronRight);
-    back->setOnPressed([&router] { router.pop(); });
+    QObject::connect(back, &QAbstractButton::clicked, back, [&router] { router.pop(); });
     inputs.leading = back;
   }
   auto* page = AppPageFrame::aroundScreen(router, new CafeteriaScreen(std::move(cubit), inputs));

@@ -109,7 +109,7 @@ OrderHistoryView::OrderHistoryView(const CafeteriaState& state, int width,
     return;
   }
   if (state.historyOrders.empty()) {
-    auto* empty = new EmptyState(AppIcons::receiptLong, QStringLiteral("لا توجد طلبات في هذه الفترة"));
+    auto* empty = new EmptyState(AppIcons::history, QStringLiteral("لا توجد طلبات في هذه الفترة"));
     empty->setObjectName(QStringLiteral("cafeteria-history-empty"));
     layout->addWidget(empty, 1);
     return;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_text_field.h"
 #include "features/customers/domain/entities/customer.h"
 
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -56,8 +57,7 @@ CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
   openExisting_->setOnPressed([this] {
     if (options_.onOpenExisting) options_.onOpenExisting();
   });
-  notes_ = new AppTextField(QStringLiteral("customer-form-notes"), QStringLiteral("ملاحظات"));
-  notes_->setKeyboard(AppTextField::Keyboard::multiline);
+  notes_ = new AppTextArea(QStringLiteral("customer-form-notes"), QStringLiteral("ملاحظات"), 4);
   notes_->setText(options_.initialNotes.value_or(QString()));
   limitCustomerFields(name_->lineEdit(), phone_->lineEdit());
   layout->addWidget(name_);
@@ -66,7 +66,7 @@ CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
   layout->addWidget(notes_);
 
   connect(name_, &AppTextField::submitted, this, [this] { phone_->lineEdit()->setFocus(); });
-  connect(phone_, &AppTextField::submitted, this, [this] { notes_->lineEdit()->setFocus(); });
+  connect(phone_, &AppTextField::submitted, this, [this] { notes_->textEdit()->setFocus(); });
   connect(name_, &AppTextField::textEdited, this, [this] {
     if (attempted_) validateName();
   });
@@ -93,14 +93,18 @@ CustomerFormDialog::CustomerFormDialog(Options options, QWidget* parent)
 }
 
 void CustomerFormDialog::setFailure(const std::optional<QString>& message) {
-  AppTextField* field = nullptr;
+  QWidget* field = nullptr;
   if (message) {
     if (message->contains(QStringLiteral("اسم العميل"))) field = name_;
     else if (*message == controlCharactersMessage(QStringLiteral("الملاحظات"))) field = notes_;
     else field = phone_;
   }
-  if (failureField_ && failureField_ != field) failureField_->setErrorText(QString());
-  if (field) field->setErrorText(*message);
+  const auto showError = [this](QWidget* shown, const QString& text) {
+    if (shown == notes_) notes_->setErrorText(text);
+    else static_cast<AppTextField*>(shown)->setErrorText(text);
+  };
+  if (failureField_ && failureField_ != field) showError(failureField_, QString());
+  if (field) showError(field, *message);
   failureField_ = field;
 }
 

@@ -11,6 +11,7 @@ class QLineEdit;
 namespace orvanta {
 
 class AppButton;
+class AppTextArea;
 class AppTextField;
 
 // Stops a customer's name field at the register's name limit and its phone field at the phone
@@ -48,7 +49,7 @@ class CustomerFormDialog : public AppDialog {
 
   [[nodiscard]] AppTextField* nameField() const { return name_; }
   [[nodiscard]] AppTextField* phoneField() const { return phone_; }
-  [[nodiscard]] AppTextField* notesField() const { return notes_; }
+  [[nodiscard]] AppTextArea* notesField() const { return notes_; }
   [[nodiscard]] AppButton* saveButton() const { return save_; }
   [[nodiscard]] AppButton* cancelButton() const { return cancel_; }
   [[nodiscard]] AppButton* openExistingButton() const { return openExisting_; }
@@ -59,8 +60,8 @@ class CustomerFormDialog : public AppDialog {
   Options options_;
   AppTextField* name_;
   AppTextField* phone_;
-  AppTextField* notes_;
-  AppTextField* failureField_ = nullptr;  // the field showing the last refusal
+  AppTextArea* notes_;
+  QWidget* failureField_ = nullptr;  // the field showing the last refusal
   AppButton* openExisting_;
   AppButton* save_;
   AppButton* cancel_;

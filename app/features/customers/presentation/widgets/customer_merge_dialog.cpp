@@ -145,8 +145,8 @@ CustomerMergeDialog::CustomerMergeDialog(QString actorId, QString sourceId, std:
   failure->addWidget(refreshPreview_);
   layout_->addWidget(failureBox_);
 
-  reason_ = new AppTextField(QStringLiteral("customer-merge-reason"), QStringLiteral("سبب الدمج (مطلوب)"));
-  connect(reason_, &AppTextField::textEdited, this, [this] { render(); });
+  reason_ = new AppTextArea(QStringLiteral("customer-merge-reason"), QStringLiteral("سبب الدمج (مطلوب)"), 2);
+  connect(reason_, &AppTextArea::textEdited, this, [this] { render(); });
   layout_->addWidget(reason_);
 
   cancel_ = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);

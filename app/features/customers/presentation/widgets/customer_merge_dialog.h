@@ -15,7 +15,7 @@ namespace orvanta {
 
 class AppButton;
 class AppText;
-class AppTextField;
+class AppTextArea;
 class CustomerMergeCubit;
 class CustomerPicker;
 
@@ -56,7 +56,7 @@ class CustomerMergeDialog : public AppDialog {
 
   void chooseSurvivor(const std::optional<CustomerPickItem>& survivor);
   [[nodiscard]] CustomerMergeCubit* cubit() const { return cubit_.get(); }
-  [[nodiscard]] AppTextField* reasonField() const { return reason_; }
+  [[nodiscard]] AppTextArea* reasonField() const { return reason_; }
   [[nodiscard]] AppButton* confirmButton() const { return confirm_; }
 
  private:
@@ -77,7 +77,7 @@ class CustomerMergeDialog : public AppDialog {
   QWidget* failureBox_;
   AppText* failureText_;
   AppButton* refreshPreview_;
-  AppTextField* reason_;
+  AppTextArea* reason_;
   AppButton* cancel_;
   AppButton* confirm_;
   std::optional<CustomerMergePreview> shownPreview_;

@@ -324,7 +324,7 @@ void LoyaltySettingsSection::render() {
   value->setObjectName(QStringLiteral("loyalty-settings-point-value-line"));
   layout->addWidget(value);
   auto* edit = new ActionPill(QStringLiteral("تعديل إعدادات الولاء"), s.isSaving ? std::function<void()>() : [this] { openSettings(); },
-                              AppIcons::tune, ActionPillVariant::primary);
+                              AppIcons::edit, ActionPillVariant::primary);
   edit->setObjectName(QStringLiteral("loyalty-settings-edit"));
   layout->addWidget(edit, 0, Qt::AlignLeading);
 }
