@@ -29,6 +29,13 @@ SANITIZE_CXX ?= clang++
 # Expanded when the recipe runs, after `deps` has installed Clang.
 SANITIZER_LINK = $(SANITIZERS) -shared-libsan \
   -Wl,-rpath,$(shell dirname "$$($(SANITIZE_CXX) -print-file-name=libclang_rt.asan-x86_64.so)")
+# The test programs' own code is built under AddressSanitizer alone and without line tables: the
+# code under test (the libraries) keeps both sanitizers, and the undefined-behaviour checks of the
+# long test bodies cost a fifth of the sanitizer build for code that is not the program's.
+SANITIZE_TEST_OPTIONS := -O0;-fno-sanitize=undefined;-g0
+# The backups of files of several GiB ("large") spend their time hashing and copying gigabytes; the
+# same code runs under the sanitizers on ordinary files, and `make test` runs the large ones.
+SANITIZE_CTEST_EXCLUDE := -E _NOT_BUILT -LE large
 # A report ends the program with a failure; LeakSanitizer runs too.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -73,6 +80,7 @@ sanitize-build: deps
 	  echo "$(SANITIZE_DIR) was configured with another compiler: configuring it afresh"; rm -rf $(SANITIZE_DIR); fi
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(UNITY_ARGS) $(SANITIZE_CI_ARGS) $(CMAKE_ARGS) \
 	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	  "-DORVANTA_TEST_COMPILE_OPTIONS=$(SANITIZE_TEST_OPTIONS)" \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" "-DCMAKE_C_FLAGS=$(SANITIZERS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZER_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZER_LINK)" >/dev/null
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) --target test_programs -j $(JOBS)
@@ -80,7 +88,7 @@ sanitize-build: deps
 sanitize: sanitize-build
 	@mkdir -p $(SANITIZE_DIR)/Testing/Temporary
 	@[ -f $(SANITIZE_DIR)/$(COST_DATA) ] || cp tests/ctest_cost_data.txt $(SANITIZE_DIR)/$(COST_DATA)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -E _NOT_BUILT --output-on-failure -j $(JOBS) --timeout 600
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest $(SANITIZE_CTEST_EXCLUDE) --output-on-failure -j $(JOBS) --timeout 600
 
 bench: configure
 	@cmake -S . -B $(BUILD_DIR) -DORVANTA_BUILD_BENCHMARKS=ON >/dev/null
