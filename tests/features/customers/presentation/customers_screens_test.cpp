@@ -559,8 +559,8 @@ TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
   ASSERT_EQ(offered.size(), 1U);
   EXPECT_EQ(offered[0].id, survivor);
   // The picker lists the survivor alone: a walk-in has no record to merge into.
-  settleUntil([&] { return dialog.findChild<QWidget*>(survivor) != nullptr; });
-  EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("customer-picker-anonymous")), nullptr);
+  settleUntil([&] { return testing::listPart(&dialog, QStringLiteral("customer-picker-row-") + survivor).has_value(); });
+  EXPECT_FALSE(testing::listPart(&dialog, QStringLiteral("customer-picker-anonymous")));
 
   dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد"), QStringLiteral("0122")});
   settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });
