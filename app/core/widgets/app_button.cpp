@@ -73,9 +73,15 @@ void AppButton::setMetrics(const Metrics& metrics) {
   update();
 }
 
-QFont AppButton::labelFont() const {
-  return TextStyle{metrics_.fontSize, metrics_.fontWeight, 1.3, {}, false}.font();
+namespace {
+
+QFont faceFont(const AppButton::Metrics& metrics) {
+  return TextStyle{metrics.fontSize, metrics.fontWeight, 1.3, {}, false}.font();
 }
+
+}  // namespace
+
+QFont AppButton::labelFont() const { return faceFont(metrics_); }
 
 ControlState AppButton::controlState() const {
   // A busy button is off but keeps its own colours, so its white spinner stays readable.
@@ -85,43 +91,50 @@ ControlState AppButton::controlState() const {
 
 ControlColors AppButton::appearance() const { return AppTheme::buttonColors(kind_, controlState(), destructive_); }
 
-QSize AppButton::sizeHint() const {
-  const QFontMetricsF fm(labelFont());
-  qreal w = fm.horizontalAdvance(drawnText(text(), layoutDirection() == Qt::RightToLeft)) + 2 * metrics_.sidePadding;
-  if (!icon_.isNull()) w += metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
-  return {static_cast<int>(std::ceil(w)), metrics_.height};
+QSize AppButton::faceSize(const QString& text, AppIcon icon, const Metrics& metrics, bool rtl) {
+  const QFontMetricsF fm(faceFont(metrics));
+  qreal w = fm.horizontalAdvance(drawnText(text, rtl)) + 2 * metrics.sidePadding;
+  if (!icon.isNull()) w += metrics.iconSize + (text.isEmpty() ? 0 : metrics.iconGap);
+  return {static_cast<int>(std::ceil(w)), metrics.height};
 }
+
+QSize AppButton::sizeHint() const { return faceSize(text(), icon_, metrics_, layoutDirection() == Qt::RightToLeft); }
 
 QSize AppButton::minimumSizeHint() const {
   int w = 2 * metrics_.sidePadding + (icon_.isNull() ? 12 : metrics_.iconSize);
   return {w, metrics_.height};
 }
 
-void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
-  AppTheme::paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
-  if (busy_) return;
-  const QFont font = labelFont();
+void AppButton::paintFace(QPainter& painter, const QRectF& box, const QString& text, AppIcon icon,
+                          const Metrics& metrics, const ControlColors& colors, bool rtl) {
+  AppTheme::paintFrame(painter, box, metrics.radius, colors);
+  const QFont font = faceFont(metrics);
   const QFontMetricsF fm(font);
-  const qreal available = width() - 2.0 * metrics_.sidePadding;
-  const qreal iconPart = icon_.isNull() ? 0 : metrics_.iconSize + (text().isEmpty() ? 0 : metrics_.iconGap);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QString label = fm.elidedText(drawnText(text(), rtl), Qt::ElideRight,
-                                      qMax<qreal>(0, available - iconPart));
+  const qreal available = box.width() - 2.0 * metrics.sidePadding;
+  const qreal iconPart = icon.isNull() ? 0 : metrics.iconSize + (text.isEmpty() ? 0 : metrics.iconGap);
+  const QString label = fm.elidedText(drawnText(text, rtl), Qt::ElideRight, qMax<qreal>(0, available - iconPart));
   const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
   // Content is centred; the icon comes first in reading order.
-  qreal start = (width() - contentWidth) / 2;
-  const qreal h = height();
-  painter.setPen(colors.foreground);
-  if (!icon_.isNull()) {
-    const qreal x = rtl ? start + contentWidth - metrics_.iconSize : start;
-    AppIcons::paint(painter, QRectF(x, (h - metrics_.iconSize) / 2, metrics_.iconSize, metrics_.iconSize), icon_,
-                    colors.foreground, metrics_.iconSize);
+  const qreal start = box.left() + (box.width() - contentWidth) / 2;
+  const qreal h = box.height();
+  if (!icon.isNull()) {
+    const qreal x = rtl ? start + contentWidth - metrics.iconSize : start;
+    AppIcons::paint(painter, QRectF(x, box.top() + (h - metrics.iconSize) / 2, metrics.iconSize, metrics.iconSize),
+                    icon, colors.foreground, metrics.iconSize);
   }
   painter.setFont(font);
   painter.setPen(colors.foreground);
   const qreal textX = rtl ? start : start + iconPart;
-  painter.drawText(QRectF(textX, 0, fm.horizontalAdvance(label) + 1, h), Qt::AlignVCenter | Qt::AlignHCenter,
+  painter.drawText(QRectF(textX, box.top(), fm.horizontalAdvance(label) + 1, h), Qt::AlignVCenter | Qt::AlignHCenter,
                    label);
+}
+
+void AppButton::paintContent(QPainter& painter, const ControlColors& colors) {
+  if (busy_) {
+    AppTheme::paintFrame(painter, QRectF(rect()), metrics_.radius, colors);
+    return;
+  }
+  paintFace(painter, QRectF(rect()), text(), icon_, metrics_, colors, layoutDirection() == Qt::RightToLeft);
 }
 
 void AppButton::paintEvent(QPaintEvent*) {

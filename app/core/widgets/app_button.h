@@ -35,7 +35,6 @@ class AppButton : public QAbstractButton {
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
 
- protected:
   struct Metrics {
     int height = 36;
     int sidePadding = 16;
@@ -45,6 +44,13 @@ class AppButton : public QAbstractButton {
     qreal fontSize = 14;
     int fontWeight = 700;
   };
+  // The button's face wherever it is drawn (this widget or a painted list row): its size for a
+  // label and icon, and the frame, icon and label drawn in `box` in `colors`.
+  [[nodiscard]] static QSize faceSize(const QString& text, AppIcon icon, const Metrics& metrics, bool rtl);
+  static void paintFace(QPainter& painter, const QRectF& box, const QString& text, AppIcon icon, const Metrics& metrics,
+                        const ControlColors& colors, bool rtl);
+
+ protected:
   void setMetrics(const Metrics& metrics);
   [[nodiscard]] const Metrics& metrics() const { return metrics_; }
   [[nodiscard]] QFont labelFont() const;

@@ -5,11 +5,15 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/status_badge.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -65,6 +69,12 @@ CustomerPicker::CustomerPicker(CustomerSearch search, std::function<void(std::op
 
   results_ = new DenseListPanel(QStringLiteral("اختيار العميل"), nullptr, DenseListPanel::Sizing::fill, this);
   results_->setObjectName(QStringLiteral("customer-picker-results"));
+  model_ = new DenseListModel(this);
+  DenseListView* view = results_->setModel(model_);
+  view->setObjectName(QStringLiteral("customer-picker-rows"));
+  // The spinner stands over its row wherever the row goes.
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSpinner(); });
+  view->viewport()->installEventFilter(this);
   if (sizing == Sizing::fixed) results_->setFixedHeight(280);
   column->addWidget(results_, sizing == Sizing::fill ? 1 : 0);
   if (sizing == Sizing::fixed) column->addStretch(1);
@@ -72,6 +82,11 @@ CustomerPicker::CustomerPicker(CustomerSearch search, std::function<void(std::op
   connect(controller_, &CustomerPickerController::changed, this, &CustomerPicker::render);
   render();
   controller_->start(initialQuery);
+}
+
+bool CustomerPicker::eventFilter(QObject* watched, QEvent* event) {
+  if (results_->view() && watched == results_->view()->viewport() && event->type() == QEvent::Resize) placeSpinner();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CustomerPicker::setSelected(const std::optional<CustomerPickItem>& selected) { controller_->setSelected(selected); }
@@ -99,59 +114,98 @@ void CustomerPicker::render() {
     name_->setErrorText(controller_->nameError().value_or(QString()));
   }
 
-  auto selectedBadge = [] { return new StatusBadge(QStringLiteral("محدد"), StatusTone::accent); };
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
+  const auto selectedBadge = [] { return ListPart::badge(QStringLiteral("customer-picker-chosen-"), QStringLiteral("محدد"), StatusTone::accent); };
+  // A row of its own (no id): its key is the whole key.
+  const auto fixedRow = [](const QString& key, const QString& title) {
+    DenseListRow row;
+    row.key = key;
+    row.title = title;
+    row.titleKey = key + QStringLiteral("-title");
+    return row;
+  };
   const auto& selectedId = controller_->selectedId();
   if (offersWalkIn_) {
-    auto* walkIn = new DenseRow({.title = QStringLiteral("زائر"),
-                                 .subtitle = QStringLiteral("بدون بيانات عميل"),
-                                 .trailing = selectedId ? nullptr : selectedBadge(),
-                                 .onTap = [this] { controller_->select(std::nullopt); }});
-    walkIn->setObjectName(QStringLiteral("customer-picker-anonymous"));
-    rows.append(walkIn);
+    DenseListRow walkIn = fixedRow(QStringLiteral("customer-picker-anonymous"), QStringLiteral("زائر"));
+    walkIn.subtitle = QStringLiteral("بدون بيانات عميل");
+    if (!selectedId) walkIn.trailing.push_back(selectedBadge());
+    walkIn.tappable = true;
+    walkIn.onTap = [controller = QPointer<CustomerPickerController>(controller_)] {
+      if (controller) controller->select(std::nullopt);
+    };
+    rows.push_back(std::move(walkIn));
   }
   for (const CustomerPickItem& item : controller_->results()) {
-    const bool isSelected = selectedId && *selectedId == item.id;
-    auto* row = new DenseRow({.title = item.name,
-                              .subtitle = item.phone.value_or(QString()),
-                              .trailing = isSelected ? selectedBadge() : nullptr,
-                              .onTap = [this, item] { controller_->select(item); }});
-    row->setObjectName(item.id);
-    rows.append(row);
+    DenseListRow row;
+    row.id = item.id;
+    row.key = QStringLiteral("customer-picker-row-");
+    row.title = item.name;
+    row.titleKey = QStringLiteral("customer-picker-name-");
+    row.subtitle = item.phone.value_or(QString());
+    row.subtitleKey = QStringLiteral("customer-picker-phone-");
+    if (selectedId && *selectedId == item.id) row.trailing.push_back(selectedBadge());
+    row.tappable = true;
+    row.onTap = [controller = QPointer<CustomerPickerController>(controller_), item] {
+      if (controller) controller->select(item);
+    };
+    rows.push_back(std::move(row));
   }
   if (controller_->isLoading()) {
-    auto* spinner = new Spinner(16, 2);
-    auto* row = new DenseRow({.title = QStringLiteral("جارٍ البحث..."), .leading = spinner});
-    row->setObjectName(QStringLiteral("customer-picker-loading"));
-    rows.append(row);
+    DenseListRow row = fixedRow(QStringLiteral("customer-picker-loading"), QStringLiteral("جارٍ البحث..."));
+    // The spinner's place: a turning widget stands over it while the row is in view.
+    ListPart place = ListPart::button(QStringLiteral("customer-picker-loading-spinner"), {}, QString(), 16, 16);
+    place.inert = true;
+    row.leading.push_back(std::move(place));
+    rows.push_back(std::move(row));
   } else if (controller_->hasFailed()) {
     // A refused right is said as such: a retry cannot mend it, and the connection is not to blame.
     const std::optional<QString>& refusal = controller_->refusal();
-    AppButton* retry = nullptr;
+    DenseListRow row = fixedRow(QStringLiteral("customer-picker-failure"), QStringLiteral("تعذر تحميل العملاء"));
+    row.subtitle = refusal.value_or(QStringLiteral("تحقق من الاتصال وحاول مرة أخرى"));
+    row.statusColor = AppColors::danger;
+    row.subtitleMaxLines = 2;  // the reason is read whole beside the retry
     if (!refusal) {
-      retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
-      retry->setObjectName(QStringLiteral("customer-picker-retry"));
-      connect(retry, &QAbstractButton::clicked, controller_, [this] { controller_->search(query_->text()); });
+      ListPart retry = ListPart::textButton(QStringLiteral("customer-picker-retry"), QStringLiteral("إعادة المحاولة"));
+      retry.onActivate = [self = QPointer<CustomerPicker>(this)] {
+        if (self) self->controller_->search(self->query_->text());
+      };
+      row.actions.push_back(std::move(retry));
     }
-    auto* row = new DenseRow({.title = QStringLiteral("تعذر تحميل العملاء"),
-                              .subtitle = refusal.value_or(QStringLiteral("تحقق من الاتصال وحاول مرة أخرى")),
-                              .statusColor = AppColors::danger,
-                              .action = retry});
-    row->setObjectName(QStringLiteral("customer-picker-failure"));
-    rows.append(row);
+    rows.push_back(std::move(row));
   } else if (controller_->results().isEmpty()) {
-    auto* row = new DenseRow({.title = QStringLiteral("لا توجد نتائج مطابقة")});
-    row->setObjectName(QStringLiteral("customer-picker-no-results"));
-    rows.append(row);
+    rows.push_back(fixedRow(QStringLiteral("customer-picker-no-results"), QStringLiteral("لا توجد نتائج مطابقة")));
   }
   if (controller_->canCreate()) {
-    auto* add = new DenseRow({.title = QStringLiteral("إضافة عميل جديد"),
-                              .leading = new AppIconView(AppIcons::personAdd, 18, AppColors::textSecondary),
-                              .onTap = [this] { controller_->toggleAddForm(); }});
-    add->setObjectName(QStringLiteral("customer-picker-add"));
-    rows.append(add);
+    DenseListRow add = fixedRow(QStringLiteral("customer-picker-add"), QStringLiteral("إضافة عميل جديد"));
+    ListPart icon = ListPart::button(QStringLiteral("customer-picker-add-icon"), AppIcons::personAdd, QString(), 18, 18);
+    icon.inert = true;
+    icon.color = AppColors::textSecondary;
+    add.leading.push_back(std::move(icon));
+    add.tappable = true;
+    add.onTap = [controller = QPointer<CustomerPickerController>(controller_)] {
+      if (controller) controller->toggleAddForm();
+    };
+    rows.push_back(std::move(add));
   }
-  results_->setRows(rows);
+  model_->setRows(std::move(rows));
+  placeSpinner();
+}
+
+void CustomerPicker::placeSpinner() {
+  DenseListView* view = results_->view();
+  const std::optional<DenseListView::PartHit> place =
+      controller_->isLoading() && view ? view->findPart(QStringLiteral("customer-picker-loading-spinner")) : std::nullopt;
+  if (!place || !view->viewport()->rect().intersects(place->rect)) {
+    if (spinner_) spinner_->hide();
+    return;
+  }
+  if (!spinner_) {
+    spinner_ = new Spinner(16, 2, view->viewport());
+    spinner_->setObjectName(QStringLiteral("customer-picker-spinner"));
+    spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  spinner_->move(place->rect.topLeft());
+  spinner_->show();
 }
 
 }  // namespace orvanta

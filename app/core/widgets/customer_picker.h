@@ -12,13 +12,16 @@ class AppIconButton;
 class AppText;
 class AppTextField;
 class AppButton;
+class DenseListModel;
 class DenseListPanel;
+class Spinner;
 class StatusBadge;
 
 // Search-and-choose for a sale, session, reservation or merge: the search input
 // ("customer-picker-search"), the "محدد: " badge, the optional quick-add form and the results
 // panel "اختيار العميل", which offers the walk-in row first unless told not to (a merge has no
-// walk-in to pick). The logic is a
+// walk-in to pick); its rows are the kit's painted list, so every active customer can be listed.
+// The logic is a
 // CustomerPickerController; the view only mirrors it. With `Sizing::fill` the list takes the
 // height left under the header, otherwise it is 280 high.
 class CustomerPicker : public QWidget {
@@ -40,9 +43,13 @@ class CustomerPicker : public QWidget {
   [[nodiscard]] DenseListPanel* resultsPanel() const { return results_; }
   [[nodiscard]] StatusBadge* selectedBadge() const { return badge_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void render();
   void submit();
+  void placeSpinner();
 
   CustomerPickerController* controller_;
   AppTextField* query_;
@@ -52,6 +59,8 @@ class CustomerPicker : public QWidget {
   AppTextField* phone_ = nullptr;
   AppTextField* notes_ = nullptr;
   DenseListPanel* results_;
+  DenseListModel* model_ = nullptr;
+  Spinner* spinner_ = nullptr;
   bool offersWalkIn_ = true;
 };
 

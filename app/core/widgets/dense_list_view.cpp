@@ -133,6 +133,10 @@ QSize partSize(const ListPart& part, bool rtlView) {
       const int side = buttonSide(part);
       return {part.width > 0 ? part.width : side, side};
     }
+    case ListPartKind::textButton: {
+      const QSize face = AppButton::faceSize(part.text, {}, AppButton::Metrics{}, rtlView);
+      return {part.width > 0 ? part.width : face.width(), face.height()};
+    }
     case ListPartKind::check: {
       const int w = kCheckBox + (part.text.isEmpty() ? 0
                                                      : kCheckGap + static_cast<int>(std::ceil(naturalOf(
@@ -236,6 +240,11 @@ void drawPart(QPainter& painter, const QWidget& owner, const ListPart& p, const 
                            p.size > 0 ? p.size : 20, {enabled, look.hovered, look.down, look.focused});
       break;
     }
+    case ListPartKind::textButton:
+      AppButton::paintFace(painter, rect, p.text, {}, AppButton::Metrics{},
+                           AppTheme::buttonColors(ButtonKind::text, {enabled, look.hovered, look.down, look.focused}),
+                           rtl);
+      break;
     case ListPartKind::check: {
       QStyleOptionButton option;
       option.initFrom(&owner);
@@ -339,6 +348,14 @@ ListPart ListPart::button(QString key, AppIcon icon, QString toolTip, int iconSi
   p.toolTip = std::move(toolTip);
   p.size = iconSize;
   p.side = side;
+  return p;
+}
+
+ListPart ListPart::textButton(QString key, QString label) {
+  ListPart p;
+  p.kind = ListPartKind::textButton;
+  p.key = std::move(key);
+  p.text = std::move(label);
   return p;
 }
 

@@ -24,15 +24,15 @@ class QPainter;
 
 namespace orvanta {
 
-// One painted piece of a list row: a text, a status badge, an icon button, a check box or a
-// product thumbnail. `key` is the piece's stable key less the row's id: the whole key (what a
+// One painted piece of a list row: a text, a status badge, an icon button, a text button (the
+// kit's text-only button), a check box or a product thumbnail. `key` is the piece's stable key less the row's id: the whole key (what a
 // widget's objectName was) is `key + row.id`, so a row built for each paint allocates no key.
-enum class ListPartKind { text, badge, button, check, thumbnail };
+enum class ListPartKind { text, badge, button, textButton, check, thumbnail };
 
 struct ListPart {
   ListPartKind kind = ListPartKind::text;
   QString key;
-  QString text;  // the text, the badge's or the check box's label, the thumbnail's product name
+  QString text;  // the text, the badge's, the text button's or the check box's label, the thumbnail's product name
   TextStyle style = AppTextStyles::body();
   bool leftToRight = false;  // figures, codes: laid out left to right (figure() adds tabular figures)
   // A second text right after the first, 4 apart (a quantity's unit), with its own key and style.
@@ -58,11 +58,12 @@ struct ListPart {
   [[nodiscard]] static ListPart figure(QString key, QString text, TextStyle style = AppTextStyles::body());
   [[nodiscard]] static ListPart badge(QString key, QString label, StatusTone tone, bool dot = false);
   [[nodiscard]] static ListPart button(QString key, AppIcon icon, QString toolTip, int iconSize = 20, int side = 0);
+  [[nodiscard]] static ListPart textButton(QString key, QString label);
   [[nodiscard]] static ListPart check(QString key, QString label, bool checked);
   [[nodiscard]] static ListPart thumbnail(QString key, QString name, std::optional<QString> image, int size = 40);
 
   [[nodiscard]] bool isControl() const {
-    return (kind == ListPartKind::button && !inert) || kind == ListPartKind::check;
+    return (kind == ListPartKind::button && !inert) || kind == ListPartKind::textButton || kind == ListPartKind::check;
   }
 };
 

@@ -1,5 +1,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/dense_list_view.h"
 #include "core/widgets/status_badge.h"
@@ -127,6 +128,66 @@ TEST(DenseListView, ATapAndTheKeyboardRunTheRowAndItsButton) {
   QTest::keyClick(view.get(), Qt::Key_End);
   EXPECT_EQ(view->currentRow(), 29);
   EXPECT_TRUE(view->viewport()->rect().contains(view->rowRect(29)));
+}
+
+// What a piece of the view at `rect` and a widget look like, each drawn on white.
+QImage drawnOnWhite(QWidget* widget, const QRect& rect) {
+  QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  widget->render(&image, QPoint(), QRegion(rect));
+  return image;
+}
+
+TEST(DenseListView, ATextButtonIsReachedByMouseAndKeyboardAndDrawnAsTheKitsTextButton) {
+  DenseListModel model;
+  std::vector<QString> pressed;
+  std::vector<DenseListRow> rows(3);
+  for (int i = 0; i < 3; ++i) {
+    rows[i].id = QString::number(i);
+    rows[i].key = QStringLiteral("entry-");
+    rows[i].title = QStringLiteral("جلسة %1").arg(i);
+    ListPart fix = ListPart::textButton(QStringLiteral("entry-fix-"), QStringLiteral("تصحيح التسوية"));
+    fix.enabled = i != 1;
+    fix.onActivate = [&pressed, i] { pressed.push_back(QString::number(i)); };
+    rows[i].actions.push_back(std::move(fix));
+  }
+  model.setRows(rows);
+  auto view = shownView(&model);
+
+  const std::optional<DenseListView::PartHit> hit = view->findPart(QStringLiteral("entry-fix-0"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->kind, ListPartKind::textButton);
+  EXPECT_EQ(hit->text, QStringLiteral("تصحيح التسوية"));
+  AppButton widget(QStringLiteral("تصحيح التسوية"), ButtonKind::text);
+  widget.setLayoutDirection(Qt::RightToLeft);
+  EXPECT_EQ(hit->rect.size(), widget.sizeHint());
+  // A click on it runs it, a disabled one runs nothing, and a click beside it is no press.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, hit->rect.center());
+  ASSERT_TRUE(view->clickPart(QStringLiteral("entry-fix-1")));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rowRect(2).center());
+  EXPECT_EQ(pressed, std::vector<QString>{"0"});
+
+  // Tab reaches it and passes over the disabled one; Return and Space press it.
+  view->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+  EXPECT_EQ(view->currentRow(), 0);
+  EXPECT_EQ(view->currentPart(), 0);
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  EXPECT_EQ(view->currentRow(), 2);
+  QTest::keyClick(view.get(), Qt::Key_Return);
+  QTest::keyClick(view.get(), Qt::Key_Backtab);
+  QTest::keyClick(view.get(), Qt::Key_Space);
+  EXPECT_EQ(pressed, (std::vector<QString>{"0", "2", "0"}));
+
+  // Drawn as the widget is, at rest and disabled; the focused one carries the accent ring.
+  widget.resize(widget.sizeHint());
+  const auto drawn = [&](const QString& key) { return drawnOnWhite(view->viewport(), view->findPart(key)->rect); };
+  EXPECT_EQ(view->currentRow(), 0);
+  const QImage focused = drawn(QStringLiteral("entry-fix-0"));
+  EXPECT_EQ(focused.pixelColor(focused.width() / 2, 0), AppColors::accent);
+  EXPECT_EQ(drawn(QStringLiteral("entry-fix-2")), drawnOnWhite(&widget, widget.rect()));
+  widget.setEnabled(false);
+  EXPECT_EQ(drawn(QStringLiteral("entry-fix-1")), drawnOnWhite(&widget, widget.rect()));
 }
 
 TEST(DenseListView, ACheckBoxToggledRedrawsItsOwnRowOnly) {

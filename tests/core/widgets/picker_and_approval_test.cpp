@@ -1,3 +1,4 @@
+#include "core/error/failures.h"
 #include "core/widgets/admin_approval.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
@@ -5,6 +6,7 @@
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/status_badge.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QTest>
 
 namespace orvanta {
@@ -40,11 +43,13 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
                         [&](CustomerFormData d) { created.push_back(d); });
   showAndSettle(&picker, QSize(420, 520));
   settle();
-  ASSERT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-anonymous")), nullptr);
-  auto* amal = picker.findChild<DenseRow*>(QStringLiteral("c1"));
-  ASSERT_NE(amal, nullptr);
-  QTest::mouseClick(amal, Qt::LeftButton);
+  using testing::clickListPart;
+  using testing::listPart;
+  ASSERT_TRUE(listPart(&picker, QStringLiteral("customer-picker-anonymous")));
+  EXPECT_EQ(listPart(&picker, QStringLiteral("customer-picker-row-c1"))->hit.row, 1);
+  ASSERT_TRUE(clickListPart(&picker, QStringLiteral("customer-picker-row-c1")));
   settle();
+  EXPECT_TRUE(listPart(&picker, QStringLiteral("customer-picker-chosen-c1")));
   EXPECT_EQ(chosen.back()->id, QStringLiteral("c1"));
   EXPECT_TRUE(picker.selectedBadge()->isVisible());
   EXPECT_EQ(picker.selectedBadge()->label(), QStringLiteral("محدد: أمل إبراهيم"));
@@ -52,10 +57,8 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
 
   testing::typeText(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-search")), QStringLiteral("زززز"));
   settle();
-  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-no-results")), nullptr);
-  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
-
-  QTest::mouseClick(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), Qt::LeftButton);
+  EXPECT_TRUE(listPart(&picker, QStringLiteral("customer-picker-no-results")));
+  ASSERT_TRUE(clickListPart(&picker, QStringLiteral("customer-picker-add")));
   settle();
   auto* name = picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name"));
   ASSERT_TRUE(name->isVisible());
@@ -70,11 +73,44 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
   EXPECT_TRUE(name->text().isEmpty());
 }
 
+TEST(CustomerPicker, ASearchInFlightTurnsItsSpinnerAndAFailedOneOffersARetry) {
+  using Answer = Result<QList<CustomerPickItem>>;
+  std::vector<std::shared_ptr<QPromise<Answer>>> searches;
+  CustomerPicker picker([&](const QString&) {
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    searches.push_back(promise);
+    return promise->future();
+  }, {});
+  showAndSettle(&picker, QSize(420, 480));
+  ASSERT_EQ(searches.size(), 1u);
+  QWidget* spinner = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    spinner = picker.findChild<QWidget*>(QStringLiteral("customer-picker-spinner"));
+    return spinner && spinner->isVisible();
+  }));
+  const auto place = testing::listPart(&picker, QStringLiteral("customer-picker-loading-spinner"));
+  ASSERT_TRUE(place);
+  EXPECT_EQ(spinner->geometry().topLeft(), place->hit.rect.topLeft());
+
+  searches[0]->addResult(Answer(DatabaseFailure(QStringLiteral("تعذر"))));
+  searches[0]->finish();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testing::listPart(&picker, QStringLiteral("customer-picker-retry")).has_value(); }));
+  EXPECT_FALSE(spinner->isVisible());
+  saveScreenshot(&picker, QStringLiteral("customer_picker_failed"), QSize(420, 480));
+  ASSERT_TRUE(testing::clickListPart(&picker, QStringLiteral("customer-picker-retry")));
+  EXPECT_EQ(searches.size(), 2u);
+  searches[1]->addResult(Answer(QList<CustomerPickItem>{}));
+  searches[1]->finish();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return testing::listPart(&picker, QStringLiteral("customer-picker-no-results")).has_value(); }));
+}
+
 TEST(CustomerPicker, WithoutCreateNoAddEntryIsReachable) {
   CustomerPicker picker(twoCustomers, {}, {}, std::nullopt, QStringLiteral("اختر العميل الباقي"));
   showAndSettle(&picker, QSize(420, 480));
   settle();
-  EXPECT_EQ(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
+  EXPECT_TRUE(testing::listPart(&picker, QStringLiteral("customer-picker-row-c1")));
+  EXPECT_FALSE(testing::listPart(&picker, QStringLiteral("customer-picker-add")));
   EXPECT_EQ(picker.findChild<QWidget*>(QStringLiteral("customer-picker-add-toggle")), nullptr);
   EXPECT_EQ(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name")), nullptr);
 }

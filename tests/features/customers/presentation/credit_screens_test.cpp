@@ -83,10 +83,6 @@ class CreditScreens : public testing::CustomersTest {
   T* find(QWidget* root, const QString& key) {
     return root->findChild<T*>(key);
   }
-  static QString badgeOf(QWidget* row) {
-    auto* badge = row->findChild<StatusBadge*>();
-    return badge ? badge->label() : QString();
-  }
   static void settleUntil(const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done, 10000)); }
   std::optional<testing::RegistryScope> registry_;
 };
@@ -421,9 +417,10 @@ TEST_F(CreditScreens, TheMembershipPanelGrantsAndRevokesForAnAdministrator) {
   settleUntil([&] { return revoke.resultValue().has_value(); });
   EXPECT_FALSE(cubit->state().active);
   settleUntil([&] {
-    QWidget* row = find<QWidget>(&panel, QStringLiteral("membership-row-") + cubit->state().history.front().id);
-    return row && badgeOf(row) == QStringLiteral("ملغاة");
+    const auto badge = testing::listPart(&panel, QStringLiteral("membership-row-badge-") + cubit->state().history.front().id);
+    return badge && badge->hit.text == QStringLiteral("ملغاة");
   });
+  saveScreenshot(&panel, QStringLiteral("membership_panel_revoked"), {640, 520});
   EXPECT_EQ(membershipRemainingText(now().addSeconds(23 * 3600), now()), QStringLiteral("١ يوم"));
   EXPECT_EQ(membershipRemainingText(now().addSeconds(30 * 3600), now()), QStringLiteral("٢ يوم"));
   EXPECT_EQ(membershipRemainingText(now().addSeconds(30 * 60), now()), QStringLiteral("ينتهي اليوم"));

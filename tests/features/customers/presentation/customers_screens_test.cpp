@@ -30,11 +30,13 @@
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/edition_texts.h"
+#include "support/list_parts.h"
 #include "support/screen_texts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPromise>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -205,8 +207,8 @@ TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {
   CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {900, 600});
   settleUntil([&] { return !screen.cubit()->state().isLoading && screen.cubit()->state().customers.size() == 3; });
-  EXPECT_EQ(screen.listView()->rowsModel()->rows().size(), 3U);
-  EXPECT_TRUE(screen.listView()->rowsView()->isWide());
+  EXPECT_EQ(screen.listView()->rows().size(), 3U);
+  EXPECT_TRUE(screen.listView()->isWide());
   EXPECT_TRUE(screen.listView()->findChild<QWidget*>(QStringLiteral("customers-create")) != nullptr);
   saveScreenshot(&screen, QStringLiteral("customers_list_wide"), {900, 600});
 
@@ -223,30 +225,51 @@ TEST_F(CustomersScreens, TheListShowsEveryActiveCustomerAndSearchesAsYouType) {
 }
 
 TEST_F(CustomersScreens, RowsSwitchLayoutAt560AndHideEditingWithoutTheRight) {
-  seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
-  seedCustomer(QStringLiteral("عميل بلا هاتف"));
+  const QString mona = seedCustomer(QStringLiteral("منى علي"), QStringLiteral("01012345678"));
+  const QString noPhone = seedCustomer(QStringLiteral("عميل بلا هاتف"));
   CustomersScreen screen(pageOf(user(admin, UserRole::admin)));
   showAndSettle(&screen, {600, 500});
   settleUntil([&] { return screen.cubit()->state().customers.size() == 2 && !screen.cubit()->state().isLoading; });
   auto* rows = screen.listView()->rowsView();
+  const auto has = [&](const QString& key) { return testing::listPart(&screen, key).has_value(); };
   for (int width : {559, 560}) {
     rows->setFixedWidth(width + rows->width() - rows->viewport()->width());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(rows->isWide(), width >= 560) << width;
-    const QRect row = rows->visualRect(rows->model()->index(0, 0));
-    EXPECT_EQ(rows->menuRect(row).isEmpty(), width >= 560) << width;
-    EXPECT_EQ(rows->editRect(row).isEmpty(), width < 560) << width;
+    settleUntil([&] { return rows->viewport()->width() == width; });
+    EXPECT_EQ(screen.listView()->isWide(), width >= 560) << width;
+    EXPECT_EQ(has("customer-menu-" + mona), width < 560) << width;
+    EXPECT_EQ(has("customer-edit-" + mona), width >= 560) << width;
+    EXPECT_EQ(has("customer-archive-" + noPhone), width >= 560) << width;
+    // A row is as tall with a phone as without, in both arrangements.
+    EXPECT_EQ(rows->rowRect(0).height(), 51) << width;
+    EXPECT_EQ(rows->rowRect(1).height(), 51) << width;
   }
+  EXPECT_EQ(testing::listPart(&screen, "customer-phone-" + mona)->hit.text, QStringLiteral("01012345678"));
   rows->setMinimumWidth(0);
   rows->setMaximumWidth(QWIDGETSIZE_MAX);
   saveScreenshot(&screen, QStringLiteral("customers_list_narrow"), {420, 500});
+  EXPECT_EQ(testing::listPart(&screen, "customer-phone-" + noPhone)->hit.text, QStringLiteral("—"));
+
+  // The row opens the profile; the menu offers the edit and the archive, by pointer or keyboard.
+  ASSERT_TRUE(testing::clickListPart(&screen, "customer-row-" + mona));
+  settleUntil([&] { return screen.openProfile() != nullptr; });
+  screen.openProfile()->reject();
+  ASSERT_TRUE(testing::clickListPart(&screen, "customer-menu-" + noPhone));
+  QMenu* menu = nullptr;
+  settleUntil([&] { return (menu = screen.findChild<QMenu*>(QStringLiteral("customer-row-menu"))) != nullptr; });
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("تعديل"));
+  menu->actions()[0]->trigger();
+  settleUntil([&] { return screen.openForm() != nullptr; });
+  screen.openForm()->dismiss();
+  menu->close();
 
   PermissionChecker::rememberGrants(employee, {{Permission::editCustomers, false}});
   CustomersScreen limited(pageOf(user(employee, UserRole::employee)));
   showAndSettle(&limited, {420, 500});
   settleUntil([&] { return limited.cubit()->state().customers.size() == 2 && !limited.cubit()->state().isLoading; });
-  EXPECT_FALSE(limited.listView()->rowsView()->hasEdit());
-  EXPECT_TRUE(limited.listView()->rowsView()->menuRect(QRect(0, 0, 400, 52)).isEmpty());
+  EXPECT_TRUE(testing::listPart(&limited, "customer-row-" + mona));
+  EXPECT_FALSE(testing::listPart(&limited, "customer-menu-" + mona));
+  EXPECT_FALSE(testing::listPart(&limited, "customer-edit-" + mona));
   EXPECT_EQ(limited.listView()->findChild<QWidget*>(QStringLiteral("customers-create")), nullptr);
   PermissionChecker::forgetGrants(employee);
 }
@@ -562,8 +585,8 @@ TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
   ASSERT_EQ(offered.size(), 1U);
   EXPECT_EQ(offered[0].id, survivor);
   // The picker lists the survivor alone: a walk-in has no record to merge into.
-  settleUntil([&] { return dialog.findChild<QWidget*>(survivor) != nullptr; });
-  EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("customer-picker-anonymous")), nullptr);
+  settleUntil([&] { return testing::listPart(&dialog, QStringLiteral("customer-picker-row-") + survivor).has_value(); });
+  EXPECT_FALSE(testing::listPart(&dialog, QStringLiteral("customer-picker-anonymous")));
 
   dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد"), QStringLiteral("0122")});
   settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });

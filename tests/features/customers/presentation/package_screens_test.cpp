@@ -23,6 +23,7 @@
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/posted_events.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 
 #include <QRadioButton>
@@ -32,6 +33,8 @@ namespace orvanta {
 namespace {
 
 using testing::await;
+using testing::clickListPart;
+using testing::listPart;
 using testing::kCustomerDay;
 using testing::newId;
 using testing::saveDialogScreenshot;
@@ -107,21 +110,33 @@ TEST_F(PackageScreens, ThePanelShowsPackagesNewestFirstWithTheTwentyNewestHistor
   std::vector<QString> refunded;
   CustomerPackagesPanel panel(cubit, true, {}, [&](const CustomerPackage& p) { refunded.push_back(p.id); }, {});
   showAndSettle(&panel, QSize(900, 900));
-  EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("customer-package-") + sold.value().id), nullptr);
-  EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("package-reprint-") + spent.id), nullptr);
-  EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("package-refund-") + spent.id), nullptr);  // nothing left
-  press(&panel, QStringLiteral("package-refund-") + sold.value().id);
+  EXPECT_TRUE(listPart(&panel, QStringLiteral("customer-package-") + sold.value().id));
+  EXPECT_TRUE(listPart(&panel, QStringLiteral("package-reprint-") + spent.id));
+  EXPECT_FALSE(listPart(&panel, QStringLiteral("package-refund-") + spent.id));  // nothing left
+  ASSERT_TRUE(clickListPart(&panel, QStringLiteral("package-refund-") + sold.value().id));
   EXPECT_EQ(refunded, std::vector<QString>{sold.value().id});
+  // Side by side at 480 and wider, one over another narrower.
+  const auto stacked = [&] {
+    const QRect badge = listPart(&panel, QStringLiteral("customer-package-status-") + sold.value().id)->hit.rect;
+    const QRect refund = listPart(&panel, QStringLiteral("package-refund-") + sold.value().id)->hit.rect;
+    return refund.top() >= badge.bottom();
+  };
+  EXPECT_FALSE(stacked());
   auto* history = panel.findChild<DenseListPanel*>(QStringLiteral("customer-packages-history"));
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(history->rowCount(), CustomerPackagesPanel::kHistoryRows);
   saveScreenshot(&panel, QStringLiteral("customer_packages_panel"), QSize(900, 900));
 
+  panel.resize(QSize(420, 900));
+  EXPECT_TRUE(QTest::qWaitFor(stacked));
+  saveScreenshot(&panel, QStringLiteral("customer_packages_panel_stacked"), QSize(420, 900));
+
   CustomerPackagesPanel plain(cubit, false, {}, {}, {});
   showAndSettle(&plain, QSize(420, 400));
   EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("customer-packages-history")), nullptr);
-  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("package-reprint-") + spent.id), nullptr);
-  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("package-refund-") + sold.value().id), nullptr);
+  EXPECT_TRUE(listPart(&plain, QStringLiteral("customer-package-") + sold.value().id));
+  EXPECT_FALSE(listPart(&plain, QStringLiteral("package-reprint-") + spent.id));
+  EXPECT_FALSE(listPart(&plain, QStringLiteral("package-refund-") + sold.value().id));
   saveScreenshot(&plain, QStringLiteral("customer_packages_panel_narrow"), QSize(420, 400));
 }
 

@@ -173,6 +173,30 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
     return bar ? bar->text() : QString();
   }
 
+  // The screen over `host` with one tea (5.00, 5 in stock) put in its cart by a click on its card,
+  // and the checkout opened by the screen's checkout button; the dialog is null when it did not open.
+  struct ScreenCheckout {
+    PosScreen* screen = nullptr;
+    QPointer<ProcessSaleDialog> dialog;
+  };
+  ScreenCheckout checkoutOneTea(std::shared_ptr<ReceiptPrintDispatcher> receipts = nullptr) {
+    const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
+    PosScreen::Inputs inputs;
+    inputs.user = testing::userWith(employee, UserRole::employee);
+    inputs.openCheckout = openPosCheckout;
+    inputs.receipts = std::move(receipts);
+    auto* screen = new PosScreen(newCubit(), inputs, host.get());
+    screen->setGeometry(host->rect());
+    screen->show();
+    EXPECT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
+      return screen->cubit().state().products.size() == 1 &&
+             testing::listPart(host.get(), QStringLiteral("product-card-") + tea).has_value();
+    }));
+    EXPECT_TRUE(testing::clickListPart(host.get(), QStringLiteral("product-card-") + tea));
+    host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
+    return {screen, host->findChild<ProcessSaleDialog*>()};
+  }
+
   std::shared_ptr<RecordingPosRepository> pos;
   std::unique_ptr<QWidget> host;
   std::vector<std::optional<CompletedCheckout>> results;
@@ -486,20 +510,9 @@ TEST_F(ProcessSaleDialogTest, TheAmountDueAndTheCashFieldShowTogetherWhenTheDial
 }
 
 TEST_F(ProcessSaleDialogTest, TheScreensCheckoutButtonOpensTheDialogAndASaleReloadsTheScreen) {
-  const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
-  PosScreen::Inputs inputs;
-  inputs.user = testing::userWith(employee, UserRole::employee);
-  inputs.openCheckout = openPosCheckout;
-  auto* screen = new PosScreen(newCubit(), inputs, host.get());
-  screen->setGeometry(host->rect());
-  screen->show();
-  ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
-    return screen->cubit().state().products.size() == 1 &&
-           testing::listPart(host.get(), QStringLiteral("product-card-") + tea).has_value();
-  }));
-  ASSERT_TRUE(testing::clickListPart(host.get(), QStringLiteral("product-card-") + tea));
-  host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
-  QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
+  const ScreenCheckout checkout = checkoutOneTea();
+  PosScreen* screen = checkout.screen;
+  QPointer<ProcessSaleDialog> dialog = checkout.dialog;
   ASSERT_FALSE(dialog.isNull());
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->amountDue(), 500);
@@ -524,21 +537,7 @@ TEST_F(ProcessSaleDialogTest, ASaleWhoseReceiptFailsIsToldOnTheScreenWithAReprin
   pos = std::make_shared<RecordingPosRepository>(
       std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, jobs, receipts}));
   processSale = std::make_shared<ProcessSale>(pos);
-  const QString tea = seed({.name = QStringLiteral("شاي"), .price = 500, .quantity = 5});
-  PosScreen::Inputs inputs;
-  inputs.user = testing::userWith(employee, UserRole::employee);
-  inputs.openCheckout = openPosCheckout;
-  inputs.receipts = receipts;
-  auto* screen = new PosScreen(newCubit(), inputs, host.get());
-  screen->setGeometry(host->rect());
-  screen->show();
-  ASSERT_TRUE(testing::waitUntilDrawn(host.get(), [&] {
-    return screen->cubit().state().products.size() == 1 &&
-           testing::listPart(host.get(), QStringLiteral("product-card-") + tea).has_value();
-  }));
-  ASSERT_TRUE(testing::clickListPart(host.get(), QStringLiteral("product-card-") + tea));
-  host->findChild<QAbstractButton*>(QStringLiteral("pos-checkout-button"))->click();
-  QPointer<ProcessSaleDialog> dialog(host->findChild<ProcessSaleDialog*>());
+  QPointer<ProcessSaleDialog> dialog = checkoutOneTea(receipts).dialog;
   ASSERT_FALSE(dialog.isNull());
   dialog->choosePaymentMethod(PaymentMethodKind::card);
   dialog->confirm();

@@ -30,6 +30,7 @@
 #include "features/sessions/data/correction_fixture.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
+#include "support/list_parts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
 
@@ -435,8 +436,8 @@ TEST_F(SessionsScreensDialogs, theHistorysCorrectButtonOpensTheCorrectionDialogO
   SettlementHistoryDialog* history =
       showSettlementHistoryDialog(&host, dialogs().newSettlementHistory(), admin,
                                   correctionDialogCorrector(dialogs().newSettlementCorrection, nullptr));
-  waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
-  click(history, QStringLiteral("settlement-correct-") + session);
+  waitFor([&] { return testing::listPart(history, QStringLiteral("settlement-correct-") + session).has_value(); });
+  ASSERT_TRUE(testing::clickListPart(history, QStringLiteral("settlement-correct-") + session));
 
   auto* dialog = host.findChild<SettlementCorrectionDialog*>(QStringLiteral("settlement-correction-dialog"));
   ASSERT_NE(dialog, nullptr);
@@ -466,8 +467,8 @@ TEST_F(SessionsScreensDialogs, aCorrectionWhoseReceiptFailsIsToldInTheHistoryWit
   SettlementHistoryDialog* history =
       showSettlementHistoryDialog(&host, dialogs().newSettlementHistory(), admin,
                                   correctionDialogCorrector(dialogs().newSettlementCorrection, receipts));
-  waitFor([&] { return history->findChild<QAbstractButton*>(QStringLiteral("settlement-correct-") + session) != nullptr; });
-  click(history, QStringLiteral("settlement-correct-") + session);
+  waitFor([&] { return testing::listPart(history, QStringLiteral("settlement-correct-") + session).has_value(); });
+  ASSERT_TRUE(testing::clickListPart(history, QStringLiteral("settlement-correct-") + session));
   auto* dialog = host.findChild<SettlementCorrectionDialog*>(QStringLiteral("settlement-correction-dialog"));
   ASSERT_NE(dialog, nullptr);
   typeReason(dialog, QStringLiteral("correction-reason"), QStringLiteral("تسوية خاطئة"));

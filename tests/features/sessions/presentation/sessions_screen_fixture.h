@@ -73,8 +73,8 @@ class SteeredSessionRepository : public SessionRepository {
   Future<std::vector<Session>> getSessionHistory(const DateTime& a, const DateTime& b) override {
     return real_->getSessionHistory(a, b);
   }
-  Future<std::vector<Session>> getLatestCompletedSessions(int limit) override {
-    return real_->getLatestCompletedSessions(limit);
+  Future<std::vector<Session>> getLatestCompletedSessions(int limit, std::optional<QString> afterSessionId) override {
+    return real_->getLatestCompletedSessions(limit, std::move(afterSessionId));
   }
   Future<std::optional<Session>> getSessionByReservationId(const QString& id) override {
     return real_->getSessionByReservationId(id);

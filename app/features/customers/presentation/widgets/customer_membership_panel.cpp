@@ -11,6 +11,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/message_bar.h"
@@ -145,26 +146,29 @@ void CustomerMembershipPanel::render() {
   layout->addWidget(new CompactCard(card));
 
   if (!s.history.empty()) {
-    QList<QWidget*> rows;
+    std::vector<DenseListRow> rows;
     for (const CustomerMembership& m : s.history) {
       const QString span = formatDate(m.startsAt) + QStringLiteral(" ← ") + formatDate(m.expiresAt);
-      DenseRowOptions options;
-      options.title = QStringLiteral("خصم ") + percent(m.discountPercent);
-      options.subtitle = m.revokedAt ? span + QStringLiteral(" · أُلغيت: ") + m.revokeReason.value_or(QString())
-                                     : span + QStringLiteral(" · ") + m.reason;
-      StatusBadge* badge = nullptr;
-      if (m.revokedAt) badge = new StatusBadge(QStringLiteral("ملغاة"), StatusTone::error);
-      else if (m.isActiveAt(now)) badge = new StatusBadge(QStringLiteral("فعالة"), StatusTone::success);
-      else if (now < m.startsAt) badge = new StatusBadge(QStringLiteral("لم تبدأ"), StatusTone::info);
-      else badge = new StatusBadge(QStringLiteral("منتهية"), StatusTone::neutral);
-      options.trailing = badge;
-      options.titleWidth = 90;
-      auto* rowWidget = new DenseRow(options);
-      rowWidget->setObjectName(QStringLiteral("membership-row-") + m.id);
-      rows.append(rowWidget);
+      DenseListRow row;
+      row.id = m.id;
+      row.key = QStringLiteral("membership-row-");
+      row.title = QStringLiteral("خصم ") + percent(m.discountPercent);
+      row.titleKey = QStringLiteral("membership-row-title-");
+      row.subtitle = m.revokedAt ? span + QStringLiteral(" · أُلغيت: ") + m.revokeReason.value_or(QString())
+                                 : span + QStringLiteral(" · ") + m.reason;
+      row.subtitleKey = QStringLiteral("membership-row-subtitle-");
+      row.titleWidth = 90;
+      const QString badge = QStringLiteral("membership-row-badge-");
+      if (m.revokedAt) row.trailing.push_back(ListPart::badge(badge, QStringLiteral("ملغاة"), StatusTone::error));
+      else if (m.isActiveAt(now)) row.trailing.push_back(ListPart::badge(badge, QStringLiteral("فعالة"), StatusTone::success));
+      else if (now < m.startsAt) row.trailing.push_back(ListPart::badge(badge, QStringLiteral("لم تبدأ"), StatusTone::info));
+      else row.trailing.push_back(ListPart::badge(badge, QStringLiteral("منتهية"), StatusTone::neutral));
+      rows.push_back(std::move(row));
     }
     auto* history = new DenseListPanel(QStringLiteral("سجل العضويات"), nullptr, DenseListPanel::Sizing::shrinkWrap);
-    history->setRows(rows);
+    auto* model = new DenseListModel(history);
+    model->setRows(std::move(rows));
+    history->setModel(model)->setObjectName(QStringLiteral("membership-history-rows"));
     layout->addWidget(history);
   }
 }

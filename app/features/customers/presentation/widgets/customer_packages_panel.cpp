@@ -104,39 +104,11 @@ void CustomerPackagesPanel::render() {
     row->addWidget(retry);
     layout->addLayout(row);
   }
-  const bool sideBySide = width() >= kActionsSideBySide || width() == 0;
   auto* list = new DenseListPanel(QStringLiteral("الباقات"), nullptr, DenseListPanel::Sizing::shrinkWrap);
   list->setEmptyState(new EmptyState(AppIcons::inventory2, QStringLiteral("لا توجد باقات لهذا العميل")));
-  QList<QWidget*> rows;
-  QPointer<CustomerPackagesPanel> self(this);
-  for (const CustomerPackage& p : s.packages) {
-    auto* actions = new QWidget;
-    auto* a = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(actions)) : new QVBoxLayout(actions);
-    a->setContentsMargins(0, 0, 0, 0);
-    a->setSpacing(4);
-    const auto [label, tone] = badgeOf(p.status);
-    a->addWidget(new StatusBadge(label, tone));
-    if (showFinancials_) {
-      auto* reprint = new AppIconButton(AppIcons::receiptLong, QStringLiteral("إعادة طباعة الإيصال"));
-      reprint->setObjectName(QStringLiteral("package-reprint-") + p.id);
-      connect(reprint, &QAbstractButton::clicked, this, [self, id = p.id] {
-        if (self && self->onReprint_) self->onReprint_(id);
-      });
-      a->addWidget(reprint);
-    }
-    if (onRefund_ && p.status == CustomerPackageStatus::active && p.remainingValue > 0) {
-      auto* refund = new AppButton(QStringLiteral("استرداد"), ButtonKind::text);
-      refund->setObjectName(QStringLiteral("package-refund-") + p.id);
-      refund->setOnPressed([self, p] {
-        if (self) self->onRefund_(p);
-      });
-      a->addWidget(refund);
-    }
-    auto* row = new DenseRow({p.nameSnapshot, packageSubtitleOf(p), {}, nullptr, nullptr, actions, 140, 2, {}});
-    row->setObjectName(QStringLiteral("customer-package-") + p.id);
-    rows << row;
-  }
-  list->setRows(rows);
+  packagesModel_ = new DenseListModel(list);
+  list->setModel(packagesModel_)->setObjectName(QStringLiteral("customer-packages-rows"));
+  showPackages();
   layout->addWidget(list);
 
   if (!showFinancials_) return;
@@ -171,6 +143,58 @@ void CustomerPackagesPanel::render() {
   historyModel->setRows(std::move(historyRows));
   history->setModel(historyModel)->setObjectName(QStringLiteral("customer-packages-history-rows"));
   layout->addWidget(history);
+}
+
+bool CustomerPackagesPanel::actionsSideBySide() const { return width() >= kActionsSideBySide || width() == 0; }
+
+void CustomerPackagesPanel::showPackages() {
+  sideBySide_ = actionsSideBySide();
+  std::vector<DenseListRow> rows;
+  QPointer<CustomerPackagesPanel> self(this);
+  for (const CustomerPackage& p : cubit_->state().packages) {
+    DenseListRow row;
+    row.id = p.id;
+    row.key = QStringLiteral("customer-package-");
+    row.title = p.nameSnapshot;
+    row.titleKey = QStringLiteral("customer-package-title-");
+    row.subtitle = packageSubtitleOf(p);
+    row.subtitleKey = QStringLiteral("customer-package-subtitle-");
+    row.titleWidth = 140;
+    row.subtitleMaxLines = 2;
+    const auto [label, tone] = badgeOf(p.status);
+    std::vector<ListPart> actions;
+    actions.push_back(ListPart::badge(QStringLiteral("customer-package-status-"), label, tone));
+    if (showFinancials_) {
+      ListPart reprint = ListPart::button(QStringLiteral("package-reprint-"), AppIcons::receiptLong,
+                                          QStringLiteral("إعادة طباعة الإيصال"));
+      reprint.onActivate = [self, id = p.id] {
+        if (self && self->onReprint_) self->onReprint_(id);
+      };
+      actions.push_back(std::move(reprint));
+    }
+    if (onRefund_ && p.status == CustomerPackageStatus::active && p.remainingValue > 0) {
+      ListPart refund = ListPart::textButton(QStringLiteral("package-refund-"), QStringLiteral("استرداد"));
+      refund.onActivate = [self, p] {
+        if (self) self->onRefund_(p);
+      };
+      actions.push_back(std::move(refund));
+    }
+    // Side by side in the actions' place, or one over another where the panel is narrow.
+    if (sideBySide_) {
+      row.actions = std::move(actions);
+      row.actionSpacing = 4;
+    } else {
+      row.trailing = std::move(actions);
+      row.trailingSpacing = 4;
+    }
+    rows.push_back(std::move(row));
+  }
+  packagesModel_->setRows(std::move(rows));
+}
+
+void CustomerPackagesPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (packagesModel_ && actionsSideBySide() != sideBySide_) showPackages();
 }
 
 QFuture<void> printPackagePurchaseReceipt(QWidget* context, const PackageReceiptPrinting& printing, const QString& id,

@@ -3,6 +3,7 @@
 #include "features/customers/domain/entities/customer_package.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 namespace orvanta {
 
 class CustomerPackagesCubit;
+class DenseListModel;
 class PackageReceiptRepository;
 
 // One customer's packages on the profile, newest first, with their history when the viewer may
@@ -27,14 +29,21 @@ class CustomerPackagesPanel : public QWidget {
                         std::function<void(const CustomerPackage&)> onRefund,
                         std::function<void(const QString& packageId)> onReprint, QWidget* parent = nullptr);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void render();
+  [[nodiscard]] bool actionsSideBySide() const;
+  void showPackages();
 
   std::shared_ptr<CustomerPackagesCubit> cubit_;
   bool showFinancials_;
   std::function<void()> onRetry_;
   std::function<void(const CustomerPackage&)> onRefund_;
   std::function<void(const QString&)> onReprint_;
+  QPointer<DenseListModel> packagesModel_;
+  bool sideBySide_ = true;
 };
 
 // What printing a package's purchase receipt reads: the receipts (none: nothing is printed) and

@@ -7,204 +7,40 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/compact_card.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/page_header.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta {
 
 namespace {
 
 constexpr AppIcon kPersonSearch{0xf106};
-constexpr int kRowHeight = 52;
 constexpr int kIconBox = 32;
 constexpr int kNarrowBlock = 156;
+constexpr int kPhoneGap = 4;
+// The person icon's box is as tall as a name over its phone, so every row is 51 high (52 with its
+// divider) with or without a phone.
+constexpr int kTextsHeight = 37;
+constexpr int kRowPadding = 7;
 
 QString phoneText(const CustomerListViewData& row) { return row.phone ? row.phone->trimmed() : QString(); }
 
-class CustomerRowDelegate : public QStyledItemDelegate {
- public:
-  CustomerRowDelegate(CustomerRowsView* view, CustomerRowsModel* model)
-      : QStyledItemDelegate(view), view_(view), model_(model) {}
-
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const auto& row = model_->rows().at(static_cast<size_t>(index.row()));
-    const QRect r = option.rect;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_MouseOver) painter->fillRect(r, AppColors::surfaceHover);
-    painter->setPen(AppColors::hairline);
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-
-    // Right to left: the icon at the right edge, the text beside it, the trailing part at the left.
-    const QRect icon(r.right() - 12 - 20, r.center().y() - 10, 20, 20);
-    AppIcons::paint(*painter, icon, AppIcons::person, AppColors::textSecondary, 20);
-    int trailingLeft = r.left() + 8;
-    const bool wide = view_->isWide();
-    if (wide) {
-      if (view_->hasEdit()) {
-        AppIcons::paint(*painter, view_->editRect(r), AppIcons::edit, AppColors::textSecondary, 20);
-      }
-      if (view_->hasArchive()) {
-        AppIcons::paint(*painter, view_->archiveRect(r), AppIcons::archive, AppColors::textSecondary, 20);
-      }
-      if (view_->hasEdit() || view_->hasArchive()) trailingLeft = r.left() + 8 + 2 * kIconBox + 8;
-    } else {
-      const QRect block(r.left() + 8, r.top(), kNarrowBlock, r.height());
-      QRect phoneRect = block;
-      if (view_->hasEdit() || view_->hasArchive()) {
-        AppIcons::paint(*painter, view_->menuRect(r), AppIcons::moreVert, AppColors::textSecondary, 20);
-        phoneRect.setLeft(block.left() + kIconBox + 4);
-      }
-      const QString phone = phoneText(row).isEmpty() ? QStringLiteral("—") : phoneText(row);
-      painter->setFont(AppTextStyles::body().withTabularFigures().font());
-      painter->setPen(AppColors::textSecondary);
-      painter->drawText(phoneRect, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute,
-                        painter->fontMetrics().elidedText(phone, Qt::ElideRight, phoneRect.width()));
-      trailingLeft = block.right() + 8;
-    }
-    const QRect text(trailingLeft, r.top(), icon.left() - 10 - trailingLeft, r.height());
-    const QFont nameFont = AppTextStyles::bodyStrong().font();
-    painter->setFont(nameFont);
-    painter->setPen(AppColors::textPrimary);
-    const QString phone = phoneText(row);
-    if (wide && !phone.isEmpty()) {
-      const QRect nameRect(text.left(), r.top() + 6, text.width(), r.height() / 2 - 4);
-      painter->drawText(nameRect, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-                        painter->fontMetrics().elidedText(row.name, Qt::ElideRight, text.width()));
-      painter->setFont(AppTextStyles::captionMuted().font());
-      painter->setPen(AppColors::textMuted);
-      const QRect phoneRect(text.left(), r.center().y() + 1, text.width(), r.height() / 2 - 6);
-      painter->drawText(phoneRect, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-                        painter->fontMetrics().elidedText(phone, Qt::ElideRight, text.width()));
-    } else {
-      painter->drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-                        painter->fontMetrics().elidedText(row.name, Qt::ElideRight, text.width()));
-    }
-    painter->restore();
-  }
-
- private:
-  CustomerRowsView* view_;
-  CustomerRowsModel* model_;
-};
+ListPart iconButton(const QString& key, AppIcon icon, const QString& toolTip) {
+  return ListPart::button(key, icon, toolTip, 20, kIconBox);
+}
 
 }  // namespace
-
-void CustomerRowsModel::setRows(std::vector<CustomerListViewData> rows) {
-  if (rows == rows_) return;
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
-int CustomerRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-QVariant CustomerRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const auto& row = rows_[static_cast<size_t>(index.row())];
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return row.name;
-  if (role == Qt::UserRole) return row.customerId;
-  return {};
-}
-
-CustomerRowsView::CustomerRowsView(CustomerRowsModel* model, QWidget* parent) : QListView(parent), model_(model) {
-  setObjectName(QStringLiteral("customers-rows"));
-  setModel(model);
-  setItemDelegate(new CustomerRowDelegate(this, model));
-  setUniformItemSizes(true);
-  setMouseTracking(true);
-  setFrameShape(QFrame::NoFrame);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  viewport()->setAttribute(Qt::WA_Hover);
-}
-
-void CustomerRowsView::setHandlers(std::function<void(const CustomerListViewData&)> onOpen,
-                                   std::function<void(const CustomerListViewData&)> onEdit,
-                                   std::function<void(const CustomerListViewData&)> onArchive) {
-  onOpen_ = std::move(onOpen);
-  onEdit_ = std::move(onEdit);
-  onArchive_ = std::move(onArchive);
-  viewport()->update();
-}
-
-QRect CustomerRowsView::editRect(const QRect& r) const {
-  if (!isWide() || !onEdit_) return {};
-  // Leftmost but one when archive is shown too: edit reads first from the right.
-  const int left = r.left() + 8 + (onArchive_ ? kIconBox : 0);
-  return {left, r.center().y() - kIconBox / 2, kIconBox, kIconBox};
-}
-
-QRect CustomerRowsView::archiveRect(const QRect& r) const {
-  if (!isWide() || !onArchive_) return {};
-  return {r.left() + 8, r.center().y() - kIconBox / 2, kIconBox, kIconBox};
-}
-
-QRect CustomerRowsView::menuRect(const QRect& r) const {
-  if (isWide() || (!onEdit_ && !onArchive_)) return {};
-  return {r.left() + 8, r.center().y() - kIconBox / 2, kIconBox, kIconBox};
-}
-
-CustomerRowsView::Zone CustomerRowsView::zoneAt(const QRect& rowRect, const QPoint& point) const {
-  if (editRect(rowRect).contains(point)) return Zone::edit;
-  if (archiveRect(rowRect).contains(point)) return Zone::archive;
-  if (menuRect(rowRect).contains(point)) return Zone::menu;
-  return Zone::row;
-}
-
-void CustomerRowsView::activate(int row, Zone zone) {
-  if (row < 0 || row >= model_->rowCount()) return;
-  const CustomerListViewData data = model_->rows()[static_cast<size_t>(row)];
-  switch (zone) {
-    case Zone::row:
-      if (onOpen_) onOpen_(data);
-      break;
-    case Zone::edit:
-      if (onEdit_) onEdit_(data);
-      break;
-    case Zone::archive:
-      if (onArchive_) onArchive_(data);
-      break;
-    case Zone::menu: {
-      QMenu menu(this);
-      menu.setObjectName(QStringLiteral("customer-row-menu"));
-      menu.setLayoutDirection(Qt::RightToLeft);
-      menu.setToolTip(QStringLiteral("إجراءات العميل"));
-      if (onEdit_) menu.addAction(QStringLiteral("تعديل"), this, [this, data] { onEdit_(data); });
-      if (onArchive_) menu.addAction(QStringLiteral("أرشفة"), this, [this, data] { onArchive_(data); });
-      menu.exec(viewport()->mapToGlobal(menuRect(visualRect(model_->index(row))).bottomLeft()));
-      break;
-    }
-  }
-}
-
-void CustomerRowsView::mouseReleaseEvent(QMouseEvent* event) {
-  const QModelIndex index = indexAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && index.isValid()) {
-    activate(index.row(), zoneAt(visualRect(index), event->position().toPoint()));
-    event->accept();
-    return;
-  }
-  QListView::mouseReleaseEvent(event);
-}
-
-void CustomerRowsView::resizeEvent(QResizeEvent* event) {
-  QListView::resizeEvent(event);
-  viewport()->update();
-}
 
 CustomersListView::CustomersListView(const QString& initialQuery, Handlers handlers, QWidget* parent)
     : QWidget(parent), handlers_(std::move(handlers)) {
@@ -251,9 +87,17 @@ CustomersListView::CustomersListView(const QString& initialQuery, Handlers handl
   layout->addWidget(failureBox_);
 
   body_ = new QStackedWidget;
-  model_ = new CustomerRowsModel(this);
-  rowsView_ = new CustomerRowsView(model_);
-  rowsView_->setHandlers(handlers_.onOpen, handlers_.onEdit, handlers_.onArchive);
+  rows_ = std::make_shared<const std::vector<CustomerListViewData>>();
+  model_ = new DenseListModel(this);
+  rowsView_ = new DenseListView(DenseListView::Sizing::fill);
+  rowsView_->setObjectName(QStringLiteral("customers-rows"));
+  rowsView_->setModel(model_);
+  rowsView_->viewport()->installEventFilter(this);
+  connect(rowsView_, &DenseListView::partActivated, this, [this](int row, const QString&, const QString& key) {
+    if (key == QLatin1String("customer-menu-") && row >= 0 && static_cast<size_t>(row) < rows_->size()) {
+      openRowMenu(row, (*rows_)[static_cast<size_t>(row)]);
+    }
+  });
   loading_ = new LoadingIndicator;
   empty_ = new EmptyState(kPersonSearch, QStringLiteral("جرّب جزءاً من الاسم أو رقم الهاتف، أو أضف عميلاً جديداً."),
                           QStringLiteral("لا يوجد عملاء مطابقون"));
@@ -281,8 +125,114 @@ void CustomersListView::setQuery(const QString& query) {
 }
 
 void CustomersListView::setRows(std::vector<CustomerListViewData> rows) {
-  model_->setRows(std::move(rows));
+  if (rows != *rows_) {
+    rows_ = std::make_shared<const std::vector<CustomerListViewData>>(std::move(rows));
+    showRows();
+  }
   refreshBody();
+}
+
+bool CustomersListView::isWide() const { return rowsView_->viewport()->width() >= kWideBreakpoint; }
+
+void CustomersListView::showRows() {
+  shownWide_ = isWide();
+  const std::vector<CustomerListViewData>& rows = *rows_;
+  // Rows alike in their pieces are measured once; a name with a phone under it and a name alone
+  // are laid out apart.
+  const bool alike = !shownWide_ || std::all_of(rows.begin(), rows.end(), [&](const CustomerListViewData& r) {
+    return phoneText(r).isEmpty() == phoneText(rows.front()).isEmpty();
+  });
+  model_->setUniformRowHeights(alike);
+  model_->setSource(static_cast<int>(rows.size()), [this, shown = rows_, wide = shownWide_](int i) {
+    return rowOf((*shown)[static_cast<size_t>(i)], wide);
+  });
+}
+
+DenseListRow CustomersListView::rowOf(const CustomerListViewData& data, bool wide) const {
+  DenseListRow row;
+  row.id = data.customerId;
+  row.key = QStringLiteral("customer-row-");
+  row.padding = kRowPadding;
+  row.leadingGap = 10;
+  ListPart person = ListPart::button(QStringLiteral("customer-person-"), AppIcons::person, QString(), 20, kTextsHeight);
+  person.width = 20;
+  person.inert = true;
+  person.color = AppColors::textSecondary;
+  row.leading.push_back(std::move(person));
+  row.title = data.name;
+  row.titleKey = QStringLiteral("customer-name-");
+  QPointer<const CustomersListView> self(this);
+  if (handlers_.onOpen) {
+    row.tappable = true;
+    row.onTap = [self, data] {
+      if (self && self->handlers_.onOpen) self->handlers_.onOpen(data);
+    };
+  }
+  const QString phone = phoneText(data);
+  if (wide) {
+    if (!phone.isEmpty()) {
+      row.subtitle = phone;
+      row.subtitleKey = QStringLiteral("customer-phone-");
+      row.subtitleLeftToRight = true;
+      row.subtitlePlacement = DenseListRow::Subtitle::under;
+    }
+    row.actionSpacing = 0;
+    if (handlers_.onEdit) {
+      ListPart edit = iconButton(QStringLiteral("customer-edit-"), AppIcons::edit, QStringLiteral("تعديل"));
+      edit.onActivate = [self, data] {
+        if (self && self->handlers_.onEdit) self->handlers_.onEdit(data);
+      };
+      row.actions.push_back(std::move(edit));
+    }
+    if (handlers_.onArchive) {
+      ListPart archive = iconButton(QStringLiteral("customer-archive-"), AppIcons::archive, QStringLiteral("أرشفة"));
+      archive.onActivate = [self, data] {
+        if (self && self->handlers_.onArchive) self->handlers_.onArchive(data);
+      };
+      row.actions.push_back(std::move(archive));
+    }
+    return row;
+  }
+  // Narrow: the phone (a dash without one) and the menu share a block at the row's end.
+  const bool menu = handlers_.onEdit || handlers_.onArchive;
+  ListPart shownPhone = ListPart::figure(QStringLiteral("customer-phone-"), phone.isEmpty() ? QStringLiteral("—") : phone,
+                                         AppTextStyles::body().withColor(AppColors::textSecondary));
+  shownPhone.width = menu ? kNarrowBlock - kIconBox - kPhoneGap : kNarrowBlock;
+  row.trailing.push_back(std::move(shownPhone));
+  if (menu) {
+    row.trailingGap = kPhoneGap;
+    row.actions.push_back(iconButton(QStringLiteral("customer-menu-"), AppIcons::moreVert, QStringLiteral("إجراءات العميل")));
+  }
+  return row;
+}
+
+void CustomersListView::openRowMenu(int row, const CustomerListViewData& data) {
+  const std::optional<DenseListView::PartHit> button =
+      rowsView_->findPart(row, QStringLiteral("customer-menu-") + data.customerId);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("customer-row-menu"));
+  menu->setLayoutDirection(Qt::RightToLeft);
+  menu->setToolTip(QStringLiteral("إجراءات العميل"));
+  QPointer<CustomersListView> self(this);
+  if (handlers_.onEdit) {
+    menu->addAction(QStringLiteral("تعديل"), menu, [self, data] {
+      if (self && self->handlers_.onEdit) self->handlers_.onEdit(data);
+    });
+  }
+  if (handlers_.onArchive) {
+    menu->addAction(QStringLiteral("أرشفة"), menu, [self, data] {
+      if (self && self->handlers_.onArchive) self->handlers_.onArchive(data);
+    });
+  }
+  const QPoint at = button ? button->rect.bottomLeft() : rowsView_->rowRect(row).bottomLeft();
+  menu->popup(rowsView_->viewport()->mapToGlobal(at));
+}
+
+bool CustomersListView::eventFilter(QObject* watched, QEvent* event) {
+  // Across 560 the rows change their arrangement.
+  if (watched == rowsView_->viewport() && event->type() == QEvent::Resize && isWide() != shownWide_) showRows();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CustomersListView::setLoading(bool loading) {
@@ -328,7 +278,7 @@ bool CustomersListView::isShowingLoading() const { return body_->currentWidget()
 void CustomersListView::refreshBody() {
   if (isLoading_) {
     body_->setCurrentWidget(loading_);
-  } else if (model_->rowCount() == 0) {
+  } else if (rows_->empty()) {
     body_->setCurrentWidget(empty_);
   } else {
     body_->setCurrentWidget(rowsView_);

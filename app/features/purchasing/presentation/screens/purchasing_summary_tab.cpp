@@ -5,6 +5,7 @@
 #include "core/utils/arabic_format.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/stat_strip.h"
 #include "features/purchasing/presentation/cubit/purchases_summary_cubit.h"
@@ -75,23 +76,31 @@ QWidget* PurchasingSummaryTab::buildList(QWidget* parent) {
                                    DenseListPanel::Sizing::fill, parent);
   panel->setObjectName(QStringLiteral("summary-list"));
   panel->setEmptyState(new EmptyState(kPurchasingAnalytics, QStringLiteral("لا توجد بيانات مشتريات في هذه الفترة")));
-  QList<QWidget*> rows;
+  std::vector<DenseListRow> rows;
+  rows.reserve(s.rows.size());
   for (const SupplierPurchaseSummary& entry : s.rows) {
     const QString id = entry.supplier.id;
-    auto* row = new DenseRow(
-        {.title = entry.supplier.name,
-         .subtitle = purchasingFact(QStringLiteral("المستلم في الفترة:"), purchasingMoneyInLine(entry.receivedPiastres)),
-         .statusColor = purchasingOwedColor(entry.outstandingPiastres),
-         .trailing = purchasingTrailingFigures(QStringLiteral("المستحق: ") + purchasingMoney(entry.outstandingPiastres),
-                                               entry.outstandingPiastres > 0 ? AppColors::warning : AppColors::textPrimary),
-         .titleWidth = hub().rowTitleWidth(),
-         .subtitleMaxLines = 2,
-         .onTap = [this, id] { hub().openSupplierFullScreen(id); },
-         .keepSubtitleWhole = true});
-    row->setObjectName(QStringLiteral("summary-row-") + id);
-    rows.append(row);
+    DenseListRow row;
+    row.id = id;
+    row.key = QStringLiteral("summary-row-");
+    row.title = entry.supplier.name;
+    row.titleKey = QStringLiteral("summary-supplier-");
+    row.subtitle = purchasingFact(QStringLiteral("المستلم في الفترة:"), purchasingMoneyInLine(entry.receivedPiastres));
+    row.subtitleKey = QStringLiteral("summary-received-");
+    row.statusColor = purchasingOwedColor(entry.outstandingPiastres);
+    row.trailing = purchasingTrailingFigureParts(QStringLiteral("summary-owed-"),
+                                                 QStringLiteral("المستحق: ") + purchasingMoney(entry.outstandingPiastres),
+                                                 entry.outstandingPiastres > 0 ? AppColors::warning : AppColors::textPrimary);
+    row.titleWidth = hub().rowTitleWidth();
+    row.subtitleMaxLines = 2;
+    row.subtitlePlacement = DenseListRow::Subtitle::keepWhole;
+    row.tappable = true;
+    row.onTap = [this, id] { hub().openSupplierFullScreen(id); };
+    rows.push_back(std::move(row));
   }
-  panel->setRows(rows);
+  auto* model = new DenseListModel(panel);
+  model->setRows(std::move(rows));
+  panel->setModel(model)->setObjectName(QStringLiteral("summary-rows"));
   return panel;
 }
 

@@ -512,9 +512,10 @@ std::vector<Session> SessionLocalDataSource::getSessionHistory(const DateTime& f
                      [&] { return entitiesOf(SessionReader(db_).sessionsBetween(from, to)); });
 }
 
-std::vector<Session> SessionLocalDataSource::getLatestCompletedSessions(int limit) const {
+std::vector<Session> SessionLocalDataSource::getLatestCompletedSessions(int limit,
+                                                                       const std::optional<QString>& afterSessionId) const {
   return readOrThrow("SESSION_HISTORY_ERROR", QStringLiteral("فشل قراءة سجل الجلسات: "),
-                     [&] { return entitiesOf(SessionReader(db_).latestCompleted(limit)); });
+                     [&] { return entitiesOf(SessionReader(db_).latestCompleted(limit, afterSessionId)); });
 }
 
 std::optional<Session> SessionLocalDataSource::getSessionByReservationId(const QString& reservationId) const {

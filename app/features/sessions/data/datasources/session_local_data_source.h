@@ -88,7 +88,8 @@ class SessionLocalDataSource {
   [[nodiscard]] std::vector<Session> getSessionHistory(const DateTime& from, const DateTime& to) const;
   // The `limit` completed sessions that ended last, latest first (one read along the end-instant
   // index, however many sessions the file holds).
-  [[nodiscard]] std::vector<Session> getLatestCompletedSessions(int limit) const;
+  [[nodiscard]] std::vector<Session> getLatestCompletedSessions(int limit,
+                                                                const std::optional<QString>& afterSessionId = {}) const;
   [[nodiscard]] std::optional<Session> getSessionByReservationId(const QString& reservationId) const;
 
  private:

@@ -40,11 +40,19 @@ std::vector<SessionModel> SessionReader::sessionsBetween(const DateTime& from, c
   return db_.sessionsDao().getSessionsByDateRange(from, to);
 }
 
-std::vector<SessionModel> SessionReader::latestCompleted(int limit) const {
+std::vector<SessionModel> SessionReader::latestCompleted(int limit, const std::optional<QString>& afterSessionId) const {
   // "+status" keeps the planner off the status index, which would sort every completed session.
+  if (!afterSessionId) {
+    return db_.sessions().list("WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
+                               "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?",
+                               {int64_t{limit}});
+  }
+  // After a session by its place in the order, so a session ending meanwhile moves no page.
   return db_.sessions().list("WHERE +status = 'completed' AND is_deleted = 0 AND end_time IS NOT NULL "
+                             "AND (julianday(end_time), rowid) < "
+                             "(SELECT julianday(end_time), rowid FROM sessions WHERE id = ?) "
                              "ORDER BY julianday(end_time) DESC, rowid DESC LIMIT ?",
-                             {int64_t{limit}});
+                             {*afterSessionId, int64_t{limit}});
 }
 
 std::optional<ResourceModel> SessionReader::resource(const QString& resourceId) const {

@@ -25,8 +25,10 @@ class SessionReader {
   [[nodiscard]] std::optional<SessionModel> sessionByReservation(const QString& reservationId) const;
   [[nodiscard]] std::vector<SessionModel> runningSessions() const;
   [[nodiscard]] std::vector<SessionModel> sessionsBetween(const DateTime& from, const DateTime& to) const;
-  // The `limit` completed sessions that ended last, latest first.
-  [[nodiscard]] std::vector<SessionModel> latestCompleted(int limit) const;
+  // The `limit` completed sessions that ended last, latest first; with `afterSessionId`, those that
+  // follow that session in this order (the next page of a history).
+  [[nodiscard]] std::vector<SessionModel> latestCompleted(int limit,
+                                                          const std::optional<QString>& afterSessionId = {}) const;
 
   [[nodiscard]] std::optional<ResourceModel> resource(const QString& resourceId) const;
   [[nodiscard]] std::vector<ResourceModel> allResources() const;

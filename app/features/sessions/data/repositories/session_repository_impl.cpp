@@ -302,12 +302,13 @@ Future<std::vector<Session>> SessionRepositoryImpl::getSessionHistory(const Date
       });
 }
 
-Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(int limit) {
+Future<std::vector<Session>> SessionRepositoryImpl::getLatestCompletedSessions(int limit,
+                                                                               std::optional<QString> afterSessionId) {
   return runRepositoryOperation<std::vector<Session>>(
       *database_,
       readFailures(QStringLiteral("فشل قراءة سجل الجلسات: ")),
-      [limit, clock = clock_, audit = audit_](AppDatabase& d) {
-        return SessionLocalDataSource(d, clock, audit).getLatestCompletedSessions(limit);
+      [limit, afterSessionId, clock = clock_, audit = audit_](AppDatabase& d) {
+        return SessionLocalDataSource(d, clock, audit).getLatestCompletedSessions(limit, afterSessionId);
       });
 }
 

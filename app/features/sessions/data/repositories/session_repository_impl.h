@@ -32,7 +32,7 @@ class SessionRepositoryImpl final : public SessionRepository {
   Future<std::vector<Session>> getActiveSessions() override;
   Future<std::vector<Resource>> getAllResources() override;
   Future<std::vector<Session>> getSessionHistory(const DateTime& startDate, const DateTime& endDate) override;
-  Future<std::vector<Session>> getLatestCompletedSessions(int limit) override;
+  Future<std::vector<Session>> getLatestCompletedSessions(int limit, std::optional<QString> afterSessionId) override;
   Future<std::optional<Session>> getSessionByReservationId(const QString& reservationId) override;
 
  private:

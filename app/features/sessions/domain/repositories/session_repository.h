@@ -29,8 +29,9 @@ class SessionRepository {
   virtual Future<std::vector<Session>> getActiveSessions() = 0;
   virtual Future<std::vector<Resource>> getAllResources() = 0;
   virtual Future<std::vector<Session>> getSessionHistory(const DateTime& startDate, const DateTime& endDate) = 0;
-  // The `limit` completed sessions that ended last, latest first.
-  virtual Future<std::vector<Session>> getLatestCompletedSessions(int limit) = 0;
+  // The `limit` completed sessions that ended last, latest first; with `afterSessionId`, the
+  // `limit` that follow that session in this order.
+  virtual Future<std::vector<Session>> getLatestCompletedSessions(int limit, std::optional<QString> afterSessionId) = 0;
   virtual Future<std::optional<Session>> getSessionByReservationId(const QString& reservationId) = 0;
 };
 

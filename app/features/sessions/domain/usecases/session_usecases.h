@@ -91,7 +91,10 @@ class GetAllResources {
 class GetLatestCompletedSessions {
  public:
   explicit GetLatestCompletedSessions(std::shared_ptr<SessionRepository> repository) : repository_(std::move(repository)) {}
-  Future<std::vector<Session>> call(int limit) const { return repository_->getLatestCompletedSessions(limit); }
+  // The `limit` completed sessions that ended last, or, with `afterSessionId`, the ones after it.
+  Future<std::vector<Session>> call(int limit, std::optional<QString> afterSessionId = {}) const {
+    return repository_->getLatestCompletedSessions(limit, std::move(afterSessionId));
+  }
 
  private:
   std::shared_ptr<SessionRepository> repository_;

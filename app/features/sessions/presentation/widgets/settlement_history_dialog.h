@@ -9,6 +9,7 @@
 
 namespace orvanta {
 
+class DenseListModel;
 class DenseListPanel;
 class ReceiptPrintDispatcher;
 class SettlementCorrectionCubit;
@@ -28,10 +29,12 @@ using SettlementCorrector =
     std::function<std::shared_ptr<SettlementCorrectionCubit>()> newCorrection,
     std::shared_ptr<ReceiptPrintDispatcher> receipts);
 
-// "تصحيح تسويات الجلسات": the 50 sessions that ended last with the correction status of each
-// settlement and the corrections recorded against it. "تصحيح التسوية" opens the correction of a
-// settlement that is not fully reversed; the list reloads after every recorded correction. A
-// session whose summary cannot be read is listed without badge and button.
+// "تصحيح تسويات الجلسات": the sessions that ended last, latest first, with the correction status
+// of each settlement and the corrections recorded against it, painted as the kit's list: the next
+// page of older sessions is read as the list nears its end, so every settled session can be
+// reached. "تصحيح التسوية" opens the correction of a settlement that is not fully reversed; the
+// list reloads after every recorded correction, as long as it was, and keeps the corrected
+// session in view. A session whose summary cannot be read is listed without badge and button.
 class SettlementHistoryDialog : public AppDialog {
   Q_OBJECT
 
@@ -42,17 +45,25 @@ class SettlementHistoryDialog : public AppDialog {
 
   [[nodiscard]] SettlementHistoryCubit* cubit() const { return cubit_.get(); }
   [[nodiscard]] DenseListPanel* list() const { return list_; }
+  [[nodiscard]] DenseListModel* rows() const { return model_; }
 
   void correct(const QString& sessionId);
 
  private:
   void render();
+  // The rows of the sessions listed, built anew only when a page was added.
+  void showRows();
+  void loadMoreNearTheEnd();
 
   std::shared_ptr<SettlementHistoryCubit> cubit_;
   QString actorId_;
   SettlementCorrector corrector_;
   QWidget* body_ = nullptr;
   DenseListPanel* list_ = nullptr;
+  DenseListModel* model_ = nullptr;
+  QWidget* more_ = nullptr;
+  size_t shownSessions_ = 0;
+  QString keepInView_;  // the session a reload brings back into view
 };
 
 // Opens the history over `context`'s window for the signed-in user `actorId`, on the new `cubit`
