@@ -31,6 +31,7 @@ inline constexpr AppIcon event{0xe878};
 inline constexpr AppIcon emojiEvents{0xea23};
 inline constexpr AppIcon peopleAlt{0xea21};
 inline constexpr AppIcon receiptLong{0xef6e};
+inline constexpr AppIcon print{0xe8ad};
 inline constexpr AppIcon group{0xe7ef};
 inline constexpr AppIcon settings{0xe8b8};
 inline constexpr AppIcon localShipping{0xe558};

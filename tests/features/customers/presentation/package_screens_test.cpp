@@ -1,5 +1,6 @@
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
@@ -28,6 +29,8 @@
 
 #include <QRadioButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace orvanta {
 namespace {
@@ -111,7 +114,13 @@ TEST_F(PackageScreens, ThePanelShowsPackagesNewestFirstWithTheTwentyNewestHistor
   CustomerPackagesPanel panel(cubit, true, {}, [&](const CustomerPackage& p) { refunded.push_back(p.id); }, {});
   showAndSettle(&panel, QSize(900, 900));
   EXPECT_TRUE(listPart(&panel, QStringLiteral("customer-package-") + sold.value().id));
-  EXPECT_TRUE(listPart(&panel, QStringLiteral("package-reprint-") + spent.id));
+  const auto reprint = listPart(&panel, QStringLiteral("package-reprint-") + spent.id);
+  ASSERT_TRUE(reprint);
+  const DenseListRow row = static_cast<DenseListView*>(reprint->view)->model()->row(reprint->hit.row);
+  const auto button = std::find_if(row.actions.begin(), row.actions.end(),
+                                   [](const ListPart& p) { return p.key == QStringLiteral("package-reprint-"); });
+  ASSERT_NE(button, row.actions.end());
+  EXPECT_EQ(button->icon, AppIcons::print);
   EXPECT_FALSE(listPart(&panel, QStringLiteral("package-refund-") + spent.id));  // nothing left
   ASSERT_TRUE(clickListPart(&panel, QStringLiteral("package-refund-") + sold.value().id));
   EXPECT_EQ(refunded, std::vector<QString>{sold.value().id});

@@ -165,7 +165,7 @@ void CustomerPackagesPanel::showPackages() {
     std::vector<ListPart> actions;
     actions.push_back(ListPart::badge(QStringLiteral("customer-package-status-"), label, tone));
     if (showFinancials_) {
-      ListPart reprint = ListPart::button(QStringLiteral("package-reprint-"), AppIcons::receiptLong,
+      ListPart reprint = ListPart::button(QStringLiteral("package-reprint-"), AppIcons::print,
                                           QStringLiteral("إعادة طباعة الإيصال"));
       reprint.onActivate = [self, id = p.id] {
         if (self && self->onReprint_) self->onReprint_(id);

@@ -26,7 +26,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr AppIcon kPrintIcon{0xe8ad};  // print
 
 const QString kApproverRefused = QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات");
 
@@ -186,7 +185,7 @@ void SellPackageDialog::buildDone() {
   layout->addWidget(new AppText(QStringLiteral("تم حفظ عملية شراء الباقة بنجاح")));
   printButton_ = new AppButton(QStringLiteral("طباعة الإيصال"), ButtonKind::filled);
   printButton_->setObjectName(QStringLiteral("package-sale-print-receipt"));
-  printButton_->setAppIcon(kPrintIcon);
+  printButton_->setAppIcon(AppIcons::print);
   printButton_->setOnPressed([this] { print(); });
   doneButton_ = new AppButton(QStringLiteral("تم"), ButtonKind::text);
   doneButton_->setObjectName(QStringLiteral("package-sale-done"));
