@@ -5,6 +5,7 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dense_list.h"
+#include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/status_badge.h"
@@ -68,6 +69,8 @@ CustomerPicker::CustomerPicker(CustomerSearch search, std::function<void(std::op
   if (sizing == Sizing::fixed) results_->setFixedHeight(280);
   column->addWidget(results_, sizing == Sizing::fill ? 1 : 0);
   if (sizing == Sizing::fixed) column->addStretch(1);
+  model_ = new DenseListModel(this);
+  results_->setModel(model_)->setObjectName(QStringLiteral("customer-picker-rows"));
 
   connect(controller_, &CustomerPickerController::changed, this, &CustomerPicker::render);
   render();
@@ -99,59 +102,81 @@ void CustomerPicker::render() {
     name_->setErrorText(controller_->nameError().value_or(QString()));
   }
 
-  auto selectedBadge = [] { return new StatusBadge(QStringLiteral("محدد"), StatusTone::accent); };
-  QList<QWidget*> rows;
-  const auto& selectedId = controller_->selectedId();
-  if (offersWalkIn_) {
-    auto* walkIn = new DenseRow({.title = QStringLiteral("زائر"),
-                                 .subtitle = QStringLiteral("بدون بيانات عميل"),
-                                 .trailing = selectedId ? nullptr : selectedBadge(),
-                                 .onTap = [this] { controller_->select(std::nullopt); }});
-    walkIn->setObjectName(QStringLiteral("customer-picker-anonymous"));
-    rows.append(walkIn);
-  }
-  for (const CustomerPickItem& item : controller_->results()) {
-    const bool isSelected = selectedId && *selectedId == item.id;
-    auto* row = new DenseRow({.title = item.name,
-                              .subtitle = item.phone.value_or(QString()),
-                              .trailing = isSelected ? selectedBadge() : nullptr,
-                              .onTap = [this, item] { controller_->select(item); }});
-    row->setObjectName(item.id);
-    rows.append(row);
+  // An empty query lists the whole register (tens of thousands at a busy venue): the rows are
+  // painted as the list shows them, never one widget per customer.
+  struct Fixed {
+    DenseListRow head;  // the walk-in row, when offered
+    QList<CustomerPickItem> results;
+    std::optional<QString> selectedId;
+    std::vector<DenseListRow> tail;  // the state row and the add row
+  };
+  auto fixed = std::make_shared<Fixed>();
+  fixed->results = controller_->results();
+  fixed->selectedId = controller_->selectedId();
+  const auto selectedBadge = [] { return ListPart::badge(QStringLiteral("customer-picker-selected-row"), QStringLiteral("محدد"), StatusTone::accent); };
+  const auto plain = [](const QString& key, const QString& title) {
+    DenseListRow row;
+    row.key = key;
+    row.title = title;
+    return row;
+  };
+  const bool walkIn = offersWalkIn_;
+  if (walkIn) {
+    fixed->head = plain(QStringLiteral("customer-picker-anonymous"), QStringLiteral("زائر"));
+    fixed->head.subtitle = QStringLiteral("بدون بيانات عميل");
+    if (!fixed->selectedId) fixed->head.trailing.push_back(selectedBadge());
+    fixed->head.tappable = true;
+    fixed->head.onTap = [this] { controller_->select(std::nullopt); };
   }
   if (controller_->isLoading()) {
-    auto* spinner = new Spinner(16, 2);
-    auto* row = new DenseRow({.title = QStringLiteral("جارٍ البحث..."), .leading = spinner});
-    row->setObjectName(QStringLiteral("customer-picker-loading"));
-    rows.append(row);
+    DenseListRow row = plain(QStringLiteral("customer-picker-loading"), QStringLiteral("جارٍ البحث..."));
+    ListPart clock = ListPart::button(QStringLiteral("customer-picker-loading-icon"), AppIcons::schedule, QString(), 16);
+    clock.inert = true;
+    row.leading.push_back(clock);
+    fixed->tail.push_back(row);
   } else if (controller_->hasFailed()) {
     // A refused right is said as such: a retry cannot mend it, and the connection is not to blame.
     const std::optional<QString>& refusal = controller_->refusal();
-    AppButton* retry = nullptr;
+    DenseListRow row = plain(QStringLiteral("customer-picker-failure"), QStringLiteral("تعذر تحميل العملاء"));
+    row.subtitle = refusal.value_or(QStringLiteral("تحقق من الاتصال وحاول مرة أخرى"));
+    row.statusColor = AppColors::danger;
     if (!refusal) {
-      retry = new AppButton(QStringLiteral("إعادة المحاولة"), ButtonKind::text);
-      retry->setObjectName(QStringLiteral("customer-picker-retry"));
-      connect(retry, &QAbstractButton::clicked, controller_, [this] { controller_->search(query_->text()); });
+      ListPart retry = ListPart::button(QStringLiteral("customer-picker-retry"), AppIcons::refresh, QStringLiteral("إعادة المحاولة"));
+      retry.onActivate = [this] { controller_->search(query_->text()); };
+      row.actions.push_back(retry);
     }
-    auto* row = new DenseRow({.title = QStringLiteral("تعذر تحميل العملاء"),
-                              .subtitle = refusal.value_or(QStringLiteral("تحقق من الاتصال وحاول مرة أخرى")),
-                              .statusColor = AppColors::danger,
-                              .action = retry});
-    row->setObjectName(QStringLiteral("customer-picker-failure"));
-    rows.append(row);
-  } else if (controller_->results().isEmpty()) {
-    auto* row = new DenseRow({.title = QStringLiteral("لا توجد نتائج مطابقة")});
-    row->setObjectName(QStringLiteral("customer-picker-no-results"));
-    rows.append(row);
+    fixed->tail.push_back(row);
+  } else if (fixed->results.isEmpty()) {
+    fixed->tail.push_back(plain(QStringLiteral("customer-picker-no-results"), QStringLiteral("لا توجد نتائج مطابقة")));
   }
   if (controller_->canCreate()) {
-    auto* add = new DenseRow({.title = QStringLiteral("إضافة عميل جديد"),
-                              .leading = new AppIconView(AppIcons::personAdd, 18, AppColors::textSecondary),
-                              .onTap = [this] { controller_->toggleAddForm(); }});
-    add->setObjectName(QStringLiteral("customer-picker-add"));
-    rows.append(add);
+    DenseListRow row = plain(QStringLiteral("customer-picker-add"), QStringLiteral("إضافة عميل جديد"));
+    ListPart icon = ListPart::button(QStringLiteral("customer-picker-add-icon"), AppIcons::personAdd, QString(), 18);
+    icon.inert = true;
+    row.leading.push_back(icon);
+    row.tappable = true;
+    row.onTap = [this] { controller_->toggleAddForm(); };
+    fixed->tail.push_back(row);
   }
-  results_->setRows(rows);
+  const int first = walkIn ? 1 : 0;
+  const int count = first + static_cast<int>(fixed->results.size()) + static_cast<int>(fixed->tail.size());
+  model_->setSource(count, [this, fixed, first, selectedBadge](int i) {
+    if (i < first) return fixed->head;
+    const int result = i - first;
+    if (result >= static_cast<int>(fixed->results.size())) {
+      return fixed->tail[static_cast<size_t>(result - fixed->results.size())];
+    }
+    const CustomerPickItem& item = fixed->results[result];
+    DenseListRow row;
+    row.key = item.id;  // the row's whole key is the customer's id
+    row.title = item.name;
+    row.subtitle = item.phone.value_or(QString());
+    row.subtitleLeftToRight = true;
+    if (fixed->selectedId && *fixed->selectedId == item.id) row.trailing.push_back(selectedBadge());
+    row.tappable = true;
+    row.onTap = [this, item] { controller_->select(item); };
+    return row;
+  });
 }
 
 }  // namespace orvanta

@@ -12,6 +12,7 @@ class AppIconButton;
 class AppText;
 class AppTextField;
 class AppButton;
+class DenseListModel;
 class DenseListPanel;
 class StatusBadge;
 
@@ -52,6 +53,7 @@ class CustomerPicker : public QWidget {
   AppTextField* phone_ = nullptr;
   AppTextField* notes_ = nullptr;
   DenseListPanel* results_;
+  DenseListModel* model_ = nullptr;
   bool offersWalkIn_ = true;
 };
 

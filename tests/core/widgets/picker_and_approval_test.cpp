@@ -5,6 +5,7 @@
 #include "core/widgets/customer_picker.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/status_badge.h"
+#include "support/list_parts.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,8 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
                         [&](CustomerFormData d) { created.push_back(d); });
   showAndSettle(&picker, QSize(420, 520));
   settle();
-  ASSERT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-anonymous")), nullptr);
-  auto* amal = picker.findChild<DenseRow*>(QStringLiteral("c1"));
-  ASSERT_NE(amal, nullptr);
-  QTest::mouseClick(amal, Qt::LeftButton);
+  ASSERT_TRUE(testing::listPart(&picker, QStringLiteral("customer-picker-anonymous")).has_value());
+  ASSERT_TRUE(testing::clickListPart(&picker, QStringLiteral("c1")));
   settle();
   EXPECT_EQ(chosen.back()->id, QStringLiteral("c1"));
   EXPECT_TRUE(picker.selectedBadge()->isVisible());
@@ -52,10 +51,8 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
 
   testing::typeText(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-search")), QStringLiteral("زززز"));
   settle();
-  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-no-results")), nullptr);
-  EXPECT_NE(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
-
-  QTest::mouseClick(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), Qt::LeftButton);
+  EXPECT_TRUE(testing::listPart(&picker, QStringLiteral("customer-picker-no-results")).has_value());
+  ASSERT_TRUE(testing::clickListPart(&picker, QStringLiteral("customer-picker-add")));
   settle();
   auto* name = picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name"));
   ASSERT_TRUE(name->isVisible());
@@ -70,11 +67,26 @@ TEST(CustomerPicker, ListsWalkInThenResultsAndSelectsByTap) {
   EXPECT_TRUE(name->text().isEmpty());
 }
 
+TEST(CustomerPicker, AWholeRegisterIsPaintedNotBuiltAsARowEach) {
+  QList<CustomerPickItem> everyone;
+  for (int i = 0; i < 20000; ++i) everyone.append({QStringLiteral("c%1").arg(i), QStringLiteral("عميل %1").arg(i), std::nullopt});
+  CustomerPicker picker([everyone](const QString&) { return QtFuture::makeReadyFuture(Result<QList<CustomerPickItem>>(everyone)); },
+                        {}, [](CustomerFormData) {});
+  showAndSettle(&picker, QSize(420, 520));
+  settle();
+  EXPECT_TRUE(picker.findChildren<DenseRow*>().isEmpty());
+  ASSERT_NE(picker.resultsPanel()->view(), nullptr);
+  EXPECT_EQ(picker.resultsPanel()->rowCount(), 20002);  // walk-in, the register, the add row
+  ASSERT_TRUE(testing::clickListPart(&picker, QStringLiteral("c19999")));
+  settle();
+  EXPECT_EQ(picker.selectedBadge()->label(), QStringLiteral("محدد: عميل 19999"));
+}
+
 TEST(CustomerPicker, WithoutCreateNoAddEntryIsReachable) {
   CustomerPicker picker(twoCustomers, {}, {}, std::nullopt, QStringLiteral("اختر العميل الباقي"));
   showAndSettle(&picker, QSize(420, 480));
   settle();
-  EXPECT_EQ(picker.findChild<DenseRow*>(QStringLiteral("customer-picker-add")), nullptr);
+  EXPECT_FALSE(testing::listPart(&picker, QStringLiteral("customer-picker-add")).has_value());
   EXPECT_EQ(picker.findChild<QWidget*>(QStringLiteral("customer-picker-add-toggle")), nullptr);
   EXPECT_EQ(picker.findChild<QLineEdit*>(QStringLiteral("customer-picker-new-name")), nullptr);
 }

@@ -30,6 +30,7 @@
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/edition_texts.h"
+#include "support/list_parts.h"
 #include "support/screen_texts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -536,8 +537,8 @@ TEST_F(CustomersScreens, TheMergeDialogConfirmsOnlyWithAPreviewAndAReason) {
   ASSERT_EQ(offered.size(), 1U);
   EXPECT_EQ(offered[0].id, survivor);
   // The picker lists the survivor alone: a walk-in has no record to merge into.
-  settleUntil([&] { return dialog.findChild<QWidget*>(survivor) != nullptr; });
-  EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("customer-picker-anonymous")), nullptr);
+  settleUntil([&] { return testing::listPart(&dialog, survivor).has_value(); });
+  EXPECT_FALSE(testing::listPart(&dialog, QStringLiteral("customer-picker-anonymous")).has_value());
 
   dialog.chooseSurvivor(CustomerPickItem{survivor, QStringLiteral("أحمد محمد"), QStringLiteral("0122")});
   settleUntil([&] { return cubit->state().status == CustomerMergeStatus::preview; });
