@@ -52,7 +52,8 @@ AppIcon byName(const QString& name) {
 }
 
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size) {
-  if (icon.isNull()) return;
+  // A blank holds an icon's place (a spinner drawn there); the icon font would draw it as a box.
+  if (icon.isNull() || QChar(icon.code).isSpace()) return;
   painter.save();
   painter.setFont(iconFont(size));
   painter.setPen(color);

@@ -606,7 +606,7 @@ void DenseListView::rowsChanged(int top, int bottom) {
 }
 
 void DenseListView::updateRow(int row) {
-  if (row < 0) return;
+  if (row < 0 || !isVisible()) return;  // a hidden view repaints whole when shown
   const QRect rect = rowRect(row);
   if (!rect.isEmpty()) viewport()->update(rect.adjusted(0, -1, 0, 1));
 }
@@ -891,6 +891,9 @@ int DenseListView::rowAt(const QPoint& point) const {
 }
 
 void DenseListView::updateScrollBar() {
+  // Before it is shown the view has no width of its own yet: laying thousands of rows out at a
+  // stand-in width would wrap and shape every text for nothing. It lays out when shown.
+  if (!isVisible()) return;
   const int total = contentHeight();
   QScrollBar* bar = verticalScrollBar();
   const int page = viewport()->height();
@@ -1119,6 +1122,11 @@ void DenseListView::paintEvent(QPaintEvent* event) {
 
 void DenseListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  updateScrollBar();
+}
+
+void DenseListView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
   updateScrollBar();
 }
 

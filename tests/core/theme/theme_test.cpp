@@ -1,5 +1,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/app_theme.h"
 
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPixmap>
 
 namespace orvanta {
 namespace {
@@ -40,6 +43,17 @@ TEST(AppTheme, LatinDigitsHaveEqualAdvances) {
   // because Cairo's Latin digits are tabular by default. Its Arabic-Indic digits are not.
   const QFontMetricsF fm(AppTextStyles::figureLarge().font());
   for (char d = '1'; d <= '9'; ++d) EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QLatin1Char(d)), fm.horizontalAdvance(QLatin1Char('0')));
+}
+
+TEST(AppTheme, ABlankIconKeepsItsPlaceAndDrawsNothing) {
+  // A button that shows a spinner in its icon's place keeps the width with a blank; the icon font
+  // has no glyph for it and must not draw its missing-glyph box.
+  const QImage blank = AppIcons::pixmap(AppIcon{0x2003}, 18, Qt::black).toImage();
+  for (int y = 0; y < blank.height(); ++y) {
+    for (int x = 0; x < blank.width(); ++x) ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0) << x << "," << y;
+  }
+  const QImage save = AppIcons::pixmap(AppIcons::add, 18, Qt::black).toImage();
+  EXPECT_NE(save, blank);
 }
 
 TEST(AppTheme, ButtonColoursFollowTheStateRules) {

@@ -285,6 +285,34 @@ TEST(DenseListView, ASubtitleKeptWholeGoesUnderEveryTitleWhereOneDoesNotFitBesid
   saveScreenshot(view.get(), "dense_list_view_subtitles_under", QSize(300, 300));
 }
 
+TEST(DenseListView, AViewNotYetShownLaysNothingOutUntilItIsShownAtItsWidth) {
+  // A screen that rebuilds its picker over a whole catalogue hands the new view its rows before
+  // the view has a width: measuring them then would shape every wrapping text at a stand-in width.
+  std::vector<DenseListRow> many;
+  for (int i = 0; i < 3000; ++i) {
+    DenseListRow row = phoneRows()[static_cast<size_t>(i % 2)];
+    row.id = QString::number(i);
+    many.push_back(row);
+  }
+  DenseListModel model;
+  model.setRows(std::move(many));
+  QWidget window;
+  showAndSettle(&window, QSize(900, 300));
+  // Made inside a shown window, as a rebuilt page makes it: hidden until shown, and focused.
+  auto* view = new DenseListView(DenseListView::Sizing::fill, &window);
+  view->setLayoutDirection(Qt::RightToLeft);
+  view->setModel(&model);
+  view->setFocus();
+  QApplication::processEvents();
+  EXPECT_LE(view->rowBuilds(), 20);  // the first rows, asked whether the list takes the focus
+
+  view->setGeometry(0, 0, 900, 300);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintedRows().first == 0; }));
+  EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(view->subtitlesUnder());
+}
+
 TEST(DenseListView, ThePanelShowsItsEmptyStateAndShrinkWrapsUpToItsBound) {
   DenseListModel model;
   DenseListPanel panel(QStringLiteral("المشتريات"), nullptr, DenseListPanel::Sizing::shrinkWrap);

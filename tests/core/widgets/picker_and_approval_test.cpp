@@ -105,6 +105,21 @@ TEST(CustomerPicker, ASearchInFlightTurnsItsSpinnerAndAFailedOneOffersARetry) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return testing::listPart(&picker, QStringLiteral("customer-picker-no-results")).has_value(); }));
 }
 
+TEST(CustomerPicker, AWholeRegisterIsPaintedNotBuiltAsARowEach) {
+  QList<CustomerPickItem> everyone;
+  for (int i = 0; i < 20000; ++i) everyone.append({QStringLiteral("c%1").arg(i), QStringLiteral("عميل %1").arg(i), std::nullopt});
+  CustomerPicker picker([everyone](const QString&) { return QtFuture::makeReadyFuture(Result<QList<CustomerPickItem>>(everyone)); },
+                        {}, [](CustomerFormData) {});
+  showAndSettle(&picker, QSize(420, 520));
+  settle();
+  EXPECT_TRUE(picker.findChildren<DenseRow*>().isEmpty());
+  ASSERT_NE(picker.resultsPanel()->view(), nullptr);
+  EXPECT_EQ(picker.resultsPanel()->rowCount(), 20002);  // walk-in, the register, the add row
+  ASSERT_TRUE(testing::clickListPart(&picker, QStringLiteral("customer-picker-row-c19999")));
+  settle();
+  EXPECT_EQ(picker.selectedBadge()->label(), QStringLiteral("محدد: عميل 19999"));
+}
+
 TEST(CustomerPicker, WithoutCreateNoAddEntryIsReachable) {
   CustomerPicker picker(twoCustomers, {}, {}, std::nullopt, QStringLiteral("اختر العميل الباقي"));
   showAndSettle(&picker, QSize(420, 480));

@@ -636,8 +636,10 @@ TEST_F(ProductDialogSaveTest, TheCategoriesDialogAddsRenamesAndDeletesThroughThe
 
   name->setText(QStringLiteral(" مشروبات "));
   add->click();
+  add->click();  // a double click: the second press comes before the first write has answered
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.categories().size() == seeded + 1; }, 3000));
   EXPECT_EQ(name->text(), QString());
+  EXPECT_EQ(repository->getCategories().result().value().size(), seeded + 1);
   const Category drinks = dialog.categories().back();
   EXPECT_EQ(drinks.name, "مشروبات");
 

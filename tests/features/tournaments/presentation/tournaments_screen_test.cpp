@@ -162,9 +162,12 @@ TEST_F(TournamentsScreenTest, WithoutTournamentsItInvitesToCreateOneAndTheDialog
   setField(dialog, QStringLiteral("tournament-prize"), QStringLiteral("  "));
   testing::saveDialogScreenshot(dialog, QStringLiteral("tournament_new_dialog"));
   QPointer<TournamentDialog> open(dialog);
+  // A double click presses twice before the first write answers: one tournament is written.
+  dialog->submit();
   dialog->submit();
   ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return open.isNull() && screen->cubit().state().tournaments.size() == 1; }));
   settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments", {}), 1);
   const TournamentModel& t = screen->cubit().state().tournaments.front();
   EXPECT_EQ(t.entryFee, 0);
   EXPECT_EQ(t.prize, std::nullopt);

@@ -134,10 +134,13 @@ void ManageCategoriesDialog::render() {
 
 void ManageCategoriesDialog::addCategory() {
   const QString name = name_->text().trimmed();
-  if (name.isEmpty()) return;
+  // A second press before the first answers would add the category twice.
+  if (name.isEmpty() || adding_) return;
+  adding_ = true;
   QPointer<ManageCategoriesDialog> self(this);
   useCases_.addCategory->call({name}).then(continuationContext(this), [self](Result<Category> result) {
     if (!self) return;
+    self->adding_ = false;
     if (result.isFailure()) {
       self->handleError(result.failure().message());
       return;

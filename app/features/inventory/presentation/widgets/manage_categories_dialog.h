@@ -39,6 +39,7 @@ class ManageCategoriesDialog : public AppDialog {
   UseCases useCases_;
   std::vector<Category> categories_;
   bool loading_ = true;
+  bool adding_ = false;
   QWidget* loadingPage_;
   QWidget* listPage_;
   AppTextField* name_;

@@ -180,7 +180,8 @@ TournamentDialog::TournamentDialog(std::shared_ptr<TournamentsCubit> cubit, QWid
 
 void TournamentDialog::submit() {
   using namespace tournament_form;
-  if (holdsRefusedEntry(content())) return;
+  // A second press while the first write runs would write a second tournament.
+  if (cubit_->state().isSubmitting || holdsRefusedEntry(content())) return;
   int64_t fee = 0;
   bool ok = showError(name_, requiredTextError(name_->text(), QStringLiteral("اكتب اسم البطولة")));
   ok = showError(game_, requiredTextError(game_->text(), QStringLiteral("اكتب اسم اللعبة"))) && ok;
