@@ -263,6 +263,19 @@ TEST_F(TournamentsScreenTest, ThePrizeFinalShowsWhatThePrizeTextPaysBeforeSaving
   EXPECT_EQ(expenses.front().paymentMethod, QStringLiteral("card"));
 }
 
+TEST_F(TournamentsScreenTest, ARepeatedPressOnCreateWritesOneTournament) {
+  showScreen();
+  TournamentDialog* dialog = screen->openNewTournament();
+  setField(dialog, QStringLiteral("tournament-name"), QStringLiteral("كأس الصالة"));
+  QPointer<TournamentDialog> open(dialog);
+  dialog->submit();
+  dialog->submit();
+  ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return open.isNull(); }));
+  settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tournaments"), 1);
+  EXPECT_EQ(screen->cubit().state().tournaments.size(), 1u);
+}
+
 TEST_F(TournamentsScreenTest, APaidRegistrationWaitsForItsMethodAndARepeatedPressChargesOnce) {
   const TournamentModel t = newTournament(8, 2500);
   showScreen();

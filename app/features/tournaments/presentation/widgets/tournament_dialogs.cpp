@@ -180,7 +180,8 @@ TournamentDialog::TournamentDialog(std::shared_ptr<TournamentsCubit> cubit, QWid
 
 void TournamentDialog::submit() {
   using namespace tournament_form;
-  if (holdsRefusedEntry(content())) return;
+  // A second press while the first is being written would create a second tournament.
+  if (cubit_->state().isSubmitting || holdsRefusedEntry(content())) return;
   int64_t fee = 0;
   bool ok = showError(name_, requiredTextError(name_->text(), QStringLiteral("اكتب اسم البطولة")));
   ok = showError(game_, requiredTextError(game_->text(), QStringLiteral("اكتب اسم اللعبة"))) && ok;
@@ -312,7 +313,7 @@ void ScoreDialog::refresh() { save_->setEnabled(!paysPrize_ || method_.has_value
 
 void ScoreDialog::submit() {
   using namespace tournament_form;
-  if (paysPrize_ && !method_) return;
+  if (cubit_->state().isSubmitting || (paysPrize_ && !method_)) return;
   bool ok = showError(one_, scoreError(one_->text()));
   ok = showError(two_, scoreError(two_->text())) && ok;
   if (!ok) return;
