@@ -717,6 +717,26 @@ TEST_F(PurchasingScreensTest, thePaymentFormStartsAtTheBalanceAndNeedsAShiftForC
   EXPECT_EQ(entries->view()->model()->row(1).title, QStringLiteral("دفعة سداد (تحويل بنكي)"));
 }
 
+TEST_F(PurchasingScreensTest, aRefusedPaymentClosedByEscapeLeavesNoErrorOnTheStatement) {
+  signIn(QStringLiteral("admin"));
+  const QString owed = owedSupplier(15050, QStringLiteral("مورد مستحق له"));
+  auto* page = showScreen(new SupplierStatementScreen(owed, context()), 1366);
+  waitFor([&] { return page->cubit().state().statement.has_value(); });
+  press(QStringLiteral("expanded-side-record-payment-button"));
+  waitFor([&] { return find(QStringLiteral("supplier-payment-amount-field")) != nullptr; });
+  auto* modal = find<AppDialog>(QStringLiteral("supplier-payment-modal"));
+  QTest::mouseClick(find<AppSegmentedControl>(QStringLiteral("supplier-payment-method"))->buttons().at(1), Qt::LeftButton);
+  typeInto(QStringLiteral("supplier-payment-amount-field"), QStringLiteral("200"));
+  press(QStringLiteral("supplier-payment-submit-button"));
+  waitFor([&] { return page->cubit().state().errorCode == QStringLiteral("PAYMENT_EXCEEDS_BALANCE"); });
+
+  QTest::keyClick(modal, Qt::Key_Escape);
+  waitFor([&] { return find(QStringLiteral("supplier-payment-modal")) == nullptr; });
+  EXPECT_EQ(page->cubit().state().error, std::nullopt);
+  EXPECT_FALSE(shown(QStringLiteral("statement-error-banner")));
+  EXPECT_FALSE(sync([](AppDatabase& d) { return d.selectOne("SELECT 1 FROM supplier_payments"); }));
+}
+
 TEST_F(PurchasingScreensTest, theStatementPageShowsPaymentControlsOnlyToWhoMayPay) {
   const struct {
     QString role;

@@ -169,7 +169,9 @@ AppDialog* showSupplierPaymentModal(QWidget* context, std::shared_ptr<SupplierSt
   AppDialog* modal = showPurchasingAdaptiveModal(
       context, QStringLiteral("تسجيل دفعة للمورد"), subtitle,
       [cubit, height](AppDialog* m) { return new SupplierPaymentFormBody(cubit, m, height); },
-      [done](std::optional<QVariant> value) {
+      [done, cubit](std::optional<QVariant> value) {
+        // Closed without a payment (×, Escape, a press outside): its refusal goes with it, as with "إلغاء".
+        if (!value || !value->toBool()) cubit->clearError();
         if (!done) return;
         done(value ? std::optional<bool>(value->toBool()) : std::nullopt);
       });

@@ -313,7 +313,7 @@ void ScoreDialog::refresh() { save_->setEnabled(!paysPrize_ || method_.has_value
 
 void ScoreDialog::submit() {
   using namespace tournament_form;
-  if (paysPrize_ && !method_) return;
+  if (cubit_->state().isSubmitting || (paysPrize_ && !method_)) return;
   bool ok = showError(one_, scoreError(one_->text()));
   ok = showError(two_, scoreError(two_->text())) && ok;
   if (!ok) return;
