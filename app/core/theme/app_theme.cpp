@@ -5,7 +5,10 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/field_editor_style.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -170,6 +173,30 @@ class EditorDirectionRule : public QObject {
   }
 };
 
+// A choice or a spin box changes only when it is clicked or typed at: a wheel turned over one
+// while the dialog or page around it is scrolled scrolls that instead. Otherwise scrolling a form
+// past a chosen device or time silently changes it.
+class ChoiceWheelRule : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !(qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))) {
+      return QObject::eventFilter(watched, event);
+    }
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+        QCoreApplication::sendEvent(area->viewport(), event);
+        break;
+      }
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 AppThemeData AppTheme::lightTheme() {
@@ -194,6 +221,11 @@ void AppTheme::install(QApplication& app) {
   if (!editorDirection) {
     editorDirection = new EditorDirectionRule(&app);
     app.installEventFilter(editorDirection);
+  }
+  static QPointer<ChoiceWheelRule> choiceWheel;
+  if (!choiceWheel) {
+    choiceWheel = new ChoiceWheelRule(&app);
+    app.installEventFilter(choiceWheel);
   }
 }
 

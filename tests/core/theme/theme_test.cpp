@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -75,6 +81,34 @@ TEST(AppTheme, LightThemeStateColours) {
   EXPECT_EQ(theme.focus, AppColors::withOpacity(AppColors::accent, 0.12));
   EXPECT_EQ(theme.highlight.alpha(), 0);
   EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+// A wheel turned over a choice or a time field in a scrolled form scrolls the form and leaves the
+// value as it was chosen, also while the field has the focus.
+TEST(AppTheme, AWheelOverAChoiceScrollsTheFormAndKeepsTheChoice) {
+  QScrollArea area;
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  auto* choice = new QComboBox;
+  for (int i = 1; i <= 20; ++i) choice->addItem(QStringLiteral("جهاز %1").arg(i));
+  auto* time = new QTimeEdit(QTime(10, 0));
+  column->addWidget(choice);
+  column->addWidget(time);
+  column->addSpacing(2000);
+  area.setWidget(form);
+  area.resize(300, 200);
+  area.show();
+  choice->setFocus();
+  for (QWidget* field : {static_cast<QWidget*>(choice), static_cast<QWidget*>(time)}) {
+    const int before = area.verticalScrollBar()->value();
+    const QPointF at(field->width() / 2.0, field->height() / 2.0);
+    QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field, &wheel);
+    EXPECT_GT(area.verticalScrollBar()->value(), before) << field->metaObject()->className();
+  }
+  EXPECT_EQ(choice->currentIndex(), 0);
+  EXPECT_EQ(time->time(), QTime(10, 0));
 }
 
 }  // namespace
