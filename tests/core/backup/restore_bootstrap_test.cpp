@@ -10,6 +10,7 @@
 #include "support/await_future.h"
 #include "support/log_capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -317,6 +318,49 @@ TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   EXPECT_TRUE(QFileInfo::exists(A(marker)));
   EXPECT_EQ(removeCommittedAsideFiles(layout_), 1);
   EXPECT_FALSE(QFileInfo::exists(A(marker)));
+}
+
+// A first start with a restore pending has no old database, so no recovery point: the log says
+// so, the outcome names no recovery archive, the images the backup lacked are told after the
+// success text, and the backups beyond the default fourteen go.
+TEST_F(StartupRestoreTest, ACommitWithoutRecoveryPointTellsTheMissingImagesAndKeepsFourteenBackups) {
+  PendingRestoreMarker marker = prepare(false);
+  marker.missingMedia = {QStringLiteral("media/product_images/") + QString(64, QLatin1Char('c')) + QStringLiteral(".png")};
+  QFile::remove(layout_.markerFile());
+  ASSERT_FALSE(store_->write(marker).has_value());
+  QDir().mkpath(layout_.defaultBackupDirectory());
+  for (int day = 1; day <= 16; ++day) {
+    touch(QDir(layout_.defaultBackupDirectory())
+              .filePath(QStringLiteral("orvanta-backup-202601%1-080000.qorb").arg(day, 2, 10, QLatin1Char('0'))));
+  }
+
+  const RestoreBoot boot = run();
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(boot.outcome->message, QStringLiteral("تمت استعادة النسخة الاحتياطية. ") + BackupProblem::mediaIncomplete.message());
+  EXPECT_FALSE(boot.outcome->recoveryArchive.has_value());
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+  const auto line = parseJson(logLines(layout_).last());
+  EXPECT_TRUE((*line)["recoveryArchive"].is_null());
+  EXPECT_EQ((*line)["noRecoveryPoint"], true);
+  const QStringList kept = QDir(layout_.defaultBackupDirectory()).entryList({QStringLiteral("orvanta-backup-*.qorb")}, QDir::Files);
+  EXPECT_EQ(kept.size(), 14);
+  EXPECT_FALSE(kept.contains(QStringLiteral("orvanta-backup-20260102-080000.qorb")));
+  EXPECT_TRUE(kept.contains(QStringLiteral("orvanta-backup-20260103-080000.qorb")));
+}
+
+TEST_F(StartupRestoreTest, ARestoreWhoseLogCannotBeWrittenStillCommits) {
+  const PendingRestoreMarker marker = prepare();
+  QDir().mkpath(layout_.restoreLogFile());  // a folder where the log file would go
+  testing::LogCapture logs;
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+  EXPECT_FALSE(QFileInfo::exists(layout_.markerFile()));
+  EXPECT_FALSE(QFileInfo::exists(S(marker)));
+  EXPECT_TRUE(logs.messages(900).contains(QStringLiteral("Could not append the restore log")));
 }
 
 TEST_F(StartupRestoreTest, ARecoveryArchiveThatCannotBeWrittenLeavesTheLiveFile) {
