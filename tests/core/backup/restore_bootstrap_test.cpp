@@ -167,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                    QFile::remove(t.S(m));
                  },
                  "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideAndFlag",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   QFile::remove(t.S(m));
+                   touch(t.P(m));
+                 },
+                 "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideWhileImagesToInstallAreGone",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   QFile::remove(t.S(m));
+                   ASSERT_TRUE(QDir(t.layout_.stagedMediaDirectory(m.id)).removeRecursively());
+                 },
+                 "STAGED_TAMPERED", false, Live::old, false},
+        StateRow{"liveAndFlagWithoutAnEarlierDatabase",
+                 false,
+                 [](auto& t, auto& m) {
+                   move(t.S(m), t.L());
+                   touch(t.P(m));
+                 },
+                 "RESTORE_SUCCEEDED", false, Live::restored, false},
         StateRow{"asideAndFailed",
                  true,
                  [](auto& t, auto& m) {
