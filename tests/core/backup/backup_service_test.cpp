@@ -17,6 +17,7 @@
 #include "support/temp_data_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 
@@ -331,6 +332,28 @@ TEST(BackupRetentionTest, KeepsTheNewestOfEachClassAndNeverTheJustWrittenOne) {
   QStringList left = QDir(backups).entryList({QStringLiteral("orvanta-backup-*.qorb")}, QDir::Files, QDir::Name);
   EXPECT_EQ(left, (QStringList{QStringLiteral("orvanta-backup-20200101-000000.qorb"),
                                QStringLiteral("orvanta-backup-20260316-100000-2.qorb")}));
+}
+
+// An archive renamed by hand has no stamp: it sorts by its modification time, below every stamped one.
+TEST(BackupRetentionTest, UnstampedArchivesSortByTheirModificationTimeBelowEveryStampedOne) {
+  testing::TempDataFolder folder;
+  const RestoreLayout layout(folder.path());
+  const QString backups = layout.defaultBackupDirectory();
+  QDir().mkpath(backups);
+  const auto put = [&](const QString& name, const QDateTime& modified) {
+    const QString path = QDir(backups).filePath(name);
+    testing::writeBytes(path, "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  };
+  const QDateTime now = QDateTime::currentDateTime();
+  put(QStringLiteral("orvanta-backup-20200101-000000.qorb"), now.addYears(-6));
+  put(QStringLiteral("orvanta-backup-before-the-move.qorb"), now.addDays(-2));
+  put(QStringLiteral("orvanta-backup-copy.qorb"), now);
+  EXPECT_EQ(BackupService::pruneBackupArtifacts(backups, layout, 2), 1);
+  EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.qorb")}, QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("orvanta-backup-20200101-000000.qorb"), QStringLiteral("orvanta-backup-copy.qorb")}));
 }
 
 TEST(BackupOperationLockTest, RunsOperationsInOrderEvenWhenOneThrows) {
