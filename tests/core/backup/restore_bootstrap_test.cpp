@@ -321,6 +321,30 @@ TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) 
   EXPECT_TRUE(QFileInfo::exists(A(marker)));
 }
 
+// A first attempt cut off after it promoted the copy, kept the preference snapshot and applied the
+// backup's values: the next start keeps that snapshot, so a rollback brings back the values from
+// before the restore, not the ones the first attempt applied.
+TEST_F(StartupRestoreTest, ARestartAfterThePreferencesWereAppliedRollsBackToTheValuesFromBeforeTheRestore) {
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+  PendingRestoreMarker marker = prepare();
+  marker.rowCounts.front().second += 1;
+  marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
+  QFile::remove(layout_.markerFile());
+  ASSERT_FALSE(store_->write(marker).has_value());
+  move(L(), A(marker));
+  move(S(marker), L());
+  touch(P(marker));
+  testing::writeBytes(layout_.preferenceSnapshot(marker.id), QByteArray("{\"cafeName\":\"قبل\"}"));
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("بعد"));
+
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("ROW_COUNT_MISMATCH"));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_EQ(preferences_->getString(QStringLiteral("cafeName")), QStringLiteral("قبل"));
+}
+
 TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   const PendingRestoreMarker marker = prepare();
   testing::LogCapture logs;
