@@ -345,6 +345,35 @@ TEST_F(StartupRestoreTest, ARestartAfterThePreferencesWereAppliedRollsBackToTheV
   EXPECT_EQ(preferences_->getString(QStringLiteral("cafeName")), QStringLiteral("قبل"));
 }
 
+// An unexpected error keeps the marker for the next start while nothing has moved, and stops the
+// start once a file has.
+TEST_F(StartupRestoreTest, AnUnexpectedErrorRetriesAtTheNextStartUntilAFileHasMoved) {
+  const PendingRestoreMarker marker = prepare();
+  const auto failing = [](const char* step) {
+    if (std::string(step) == "media-installed") throw std::runtime_error("unexpected");
+  };
+  testing::LogCapture logs;
+  const RestoreBoot untouched = run(failing);
+  EXPECT_FALSE(untouched.hardStop);
+  ASSERT_TRUE(untouched.outcome.has_value());
+  EXPECT_EQ(untouched.outcome->code, QStringLiteral("RESTORE_FAILED"));
+  EXPECT_TRUE(QFileInfo::exists(layout_.markerFile()));
+  EXPECT_TRUE(QFileInfo::exists(S(marker)));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_TRUE(logs.messages(1000).contains(QStringLiteral("Restore stopped on an unexpected error")));
+
+  move(L(), A(marker));
+  const RestoreBoot moved = run(failing);
+  EXPECT_TRUE(moved.hardStop);
+  EXPECT_EQ(moved.outcome->code, QStringLiteral("ROLLBACK_FAILED"));
+  EXPECT_TRUE(QFileInfo::exists(layout_.markerFile()));
+
+  const RestoreBoot again = run();
+  EXPECT_FALSE(again.hardStop);
+  EXPECT_EQ(again.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+}
+
 TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   const PendingRestoreMarker marker = prepare();
   testing::LogCapture logs;
