@@ -2,6 +2,7 @@
 #include "core/backup/backup_preferences.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "core/backup/database_file_ops.h"
 #include "core/backup/restore_candidate_validator.h"
 #include "core/config/preferences_store.h"
 #include "core/database/app_database.h"
@@ -12,9 +13,11 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform_channels.h"
 #include "support/log_capture.h"
+#include "support/seeded_users.h"
 #include "support/temp_data_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 
@@ -230,6 +233,73 @@ TEST_F(BackupServiceTest, PreRestoreBackupOfAClosedFileCarriesItsOwnAuditRow) {
   database_ = folder_.openDatabase();
 }
 
+// A restore may bring another users table, so a row names its user only when the database it
+// goes into holds that user; a write that fails is logged and never reaches the caller.
+TEST_F(BackupServiceTest, AuditRowsNameOnlyKnownUsersAndNeverFailTheirCaller) {
+  const QString manager = testing::seedUser(*database_, {.username = QStringLiteral("manager")});
+  const BackupAudit audit(database_, clock_);
+  audit.record(AuditAction::backupFailed, OrderedJson{{"code", "X"}}, QStringLiteral("known"), manager);
+  audit.record(AuditAction::backupFailed, OrderedJson{{"code", "Y"}}, QStringLiteral("ghost"), QStringLiteral("no-such-user"));
+  audit.record(AuditAction::backupFailed, OrderedJson{{"code", "Z"}}, QStringLiteral("empty"), QString());
+  const auto rows = testing::onWorker(*database_, [](AppDatabase& db) {
+    return db.select("SELECT entity_id, user_id, entity_type, new_value, old_value FROM audit_logs "
+                     "WHERE action = 'backupFailed' ORDER BY rowid");
+  });
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].at(1).toText(), manager);
+  EXPECT_EQ(rows[0].at(2).toText(), QStringLiteral("backup"));
+  EXPECT_EQ(rows[0].at(3).toText(), QStringLiteral("{\"code\":\"X\"}"));
+  EXPECT_TRUE(rows[0].at(4).isNull());
+  EXPECT_TRUE(rows[1].at(1).isNull());
+  EXPECT_TRUE(rows[2].at(1).isNull());
+
+  testing::LogCapture logs;
+  testing::onWorker(*database_, [](AppDatabase& db) {
+    db.execute("CREATE TEMP TRIGGER refuse_audit BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  EXPECT_NO_THROW(audit.record(AuditAction::backupCreated, OrderedJson{{"kind", "manual"}}));
+  testing::onWorker(*database_, [](AppDatabase& db) { db.execute("DROP TRIGGER temp.refuse_audit"); });
+  EXPECT_EQ(auditRows(QStringLiteral("backupCreated")), 0);
+  EXPECT_TRUE(logs.messages(900).contains(QStringLiteral("Backup audit write skipped (backupCreated)")));
+
+  // The start-up instance has no database: nothing is written and nothing is raised.
+  EXPECT_NO_THROW(BackupAudit(nullptr, clock_).record(AuditAction::backupFailed, OrderedJson{{"code", "X"}}));
+  EXPECT_EQ(auditRows(QStringLiteral("backupFailed")), 3);
+}
+
+TEST_F(BackupServiceTest, TheRecoveryPointsAuditRowGoesIntoTheClosedFileOrLeavesItUntouched) {
+  const BackupAudit offline(nullptr, clock_);
+  const QString copy = folder_.file(QStringLiteral("copy.db"));
+  {
+    SqliteConnection file(copy);
+    file.executeScript(
+        "CREATE TABLE users(id TEXT PRIMARY KEY); INSERT INTO users VALUES ('u1');"
+        "CREATE TABLE audit_logs(id TEXT PRIMARY KEY, user_id TEXT, action TEXT, entity_type TEXT, entity_id TEXT,"
+        " old_value TEXT, new_value TEXT, created_at TEXT);");
+  }
+  offline.recordInFile(copy, QStringLiteral("velmora.db"), QStringLiteral("u1"));
+  offline.recordInFile(copy, QStringLiteral("velmora.db"), QStringLiteral("not-in-this-file"));
+  {
+    SqliteConnection file(copy, true);
+    const auto rows = file.select("SELECT user_id, action, entity_type, entity_id, new_value FROM audit_logs ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at(0).toText(), QStringLiteral("u1"));
+    EXPECT_EQ(rows[0].at(1).toText(), QStringLiteral("preRestoreBackupCreated"));
+    EXPECT_EQ(rows[0].at(2).toText(), QStringLiteral("backup"));
+    EXPECT_EQ(rows[0].at(3).toText(), QStringLiteral("velmora.db"));
+    EXPECT_TRUE(rows[0].at(4).isNull());
+    EXPECT_TRUE(rows[1].at(0).isNull());
+  }
+
+  const QString bare = folder_.file(QStringLiteral("bare.db"));
+  { SqliteConnection(bare).executeScript("CREATE TABLE users(id TEXT PRIMARY KEY);"); }
+  const QString before = sha256OfFile(bare);
+  testing::LogCapture logs;
+  EXPECT_NO_THROW(offline.recordInFile(bare, QStringLiteral("velmora.db"), std::nullopt));
+  EXPECT_EQ(sha256OfFile(bare), before);
+  EXPECT_TRUE(logs.messages(900).contains(QStringLiteral("File audit write skipped (preRestoreBackupCreated)")));
+}
+
 TEST(BackupRetentionTest, KeepsTheNewestOfEachClassAndNeverTheJustWrittenOne) {
   testing::TempDataFolder folder;
   const RestoreLayout layout(folder.path());
@@ -262,6 +332,28 @@ TEST(BackupRetentionTest, KeepsTheNewestOfEachClassAndNeverTheJustWrittenOne) {
   QStringList left = QDir(backups).entryList({QStringLiteral("orvanta-backup-*.qorb")}, QDir::Files, QDir::Name);
   EXPECT_EQ(left, (QStringList{QStringLiteral("orvanta-backup-20200101-000000.qorb"),
                                QStringLiteral("orvanta-backup-20260316-100000-2.qorb")}));
+}
+
+// An archive renamed by hand has no stamp: it sorts by its modification time, below every stamped one.
+TEST(BackupRetentionTest, UnstampedArchivesSortByTheirModificationTimeBelowEveryStampedOne) {
+  testing::TempDataFolder folder;
+  const RestoreLayout layout(folder.path());
+  const QString backups = layout.defaultBackupDirectory();
+  QDir().mkpath(backups);
+  const auto put = [&](const QString& name, const QDateTime& modified) {
+    const QString path = QDir(backups).filePath(name);
+    testing::writeBytes(path, "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  };
+  const QDateTime now = QDateTime::currentDateTime();
+  put(QStringLiteral("orvanta-backup-20200101-000000.qorb"), now.addYears(-6));
+  put(QStringLiteral("orvanta-backup-before-the-move.qorb"), now.addDays(-2));
+  put(QStringLiteral("orvanta-backup-copy.qorb"), now);
+  EXPECT_EQ(BackupService::pruneBackupArtifacts(backups, layout, 2), 1);
+  EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.qorb")}, QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("orvanta-backup-20200101-000000.qorb"), QStringLiteral("orvanta-backup-copy.qorb")}));
 }
 
 TEST(BackupOperationLockTest, RunsOperationsInOrderEvenWhenOneThrows) {

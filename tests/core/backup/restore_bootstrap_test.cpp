@@ -10,6 +10,7 @@
 #include "support/await_future.h"
 #include "support/log_capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -166,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                    QFile::remove(t.S(m));
                  },
                  "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideAndFlag",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   QFile::remove(t.S(m));
+                   touch(t.P(m));
+                 },
+                 "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideWhileImagesToInstallAreGone",
+                 true,
+                 [](auto& t, auto& m) {
+                   move(t.L(), t.A(m));
+                   QFile::remove(t.S(m));
+                   ASSERT_TRUE(QDir(t.layout_.stagedMediaDirectory(m.id)).removeRecursively());
+                 },
+                 "STAGED_TAMPERED", false, Live::old, false},
+        StateRow{"liveAndFlagWithoutAnEarlierDatabase",
+                 false,
+                 [](auto& t, auto& m) {
+                   move(t.S(m), t.L());
+                   touch(t.P(m));
+                 },
+                 "RESTORE_SUCCEEDED", false, Live::restored, false},
         StateRow{"asideAndFailed",
                  true,
                  [](auto& t, auto& m) {
@@ -297,6 +321,59 @@ TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) 
   EXPECT_TRUE(QFileInfo::exists(A(marker)));
 }
 
+// A first attempt cut off after it promoted the copy, kept the preference snapshot and applied the
+// backup's values: the next start keeps that snapshot, so a rollback brings back the values from
+// before the restore, not the ones the first attempt applied.
+TEST_F(StartupRestoreTest, ARestartAfterThePreferencesWereAppliedRollsBackToTheValuesFromBeforeTheRestore) {
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+  PendingRestoreMarker marker = prepare();
+  marker.rowCounts.front().second += 1;
+  marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
+  QFile::remove(layout_.markerFile());
+  ASSERT_FALSE(store_->write(marker).has_value());
+  move(L(), A(marker));
+  move(S(marker), L());
+  touch(P(marker));
+  testing::writeBytes(layout_.preferenceSnapshot(marker.id), QByteArray("{\"cafeName\":\"قبل\"}"));
+  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("بعد"));
+
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("ROW_COUNT_MISMATCH"));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_EQ(preferences_->getString(QStringLiteral("cafeName")), QStringLiteral("قبل"));
+}
+
+// An unexpected error keeps the marker for the next start while nothing has moved, and stops the
+// start once a file has.
+TEST_F(StartupRestoreTest, AnUnexpectedErrorRetriesAtTheNextStartUntilAFileHasMoved) {
+  const PendingRestoreMarker marker = prepare();
+  const auto failing = [](const char* step) {
+    if (std::string(step) == "media-installed") throw std::runtime_error("unexpected");
+  };
+  testing::LogCapture logs;
+  const RestoreBoot untouched = run(failing);
+  EXPECT_FALSE(untouched.hardStop);
+  ASSERT_TRUE(untouched.outcome.has_value());
+  EXPECT_EQ(untouched.outcome->code, QStringLiteral("RESTORE_FAILED"));
+  EXPECT_TRUE(QFileInfo::exists(layout_.markerFile()));
+  EXPECT_TRUE(QFileInfo::exists(S(marker)));
+  EXPECT_EQ(productsIn(L()), kOldProducts);
+  EXPECT_TRUE(logs.messages(1000).contains(QStringLiteral("Restore stopped on an unexpected error")));
+
+  move(L(), A(marker));
+  const RestoreBoot moved = run(failing);
+  EXPECT_TRUE(moved.hardStop);
+  EXPECT_EQ(moved.outcome->code, QStringLiteral("ROLLBACK_FAILED"));
+  EXPECT_TRUE(QFileInfo::exists(layout_.markerFile()));
+
+  const RestoreBoot again = run();
+  EXPECT_FALSE(again.hardStop);
+  EXPECT_EQ(again.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+}
+
 TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   const PendingRestoreMarker marker = prepare();
   testing::LogCapture logs;
@@ -317,6 +394,49 @@ TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
   EXPECT_TRUE(QFileInfo::exists(A(marker)));
   EXPECT_EQ(removeCommittedAsideFiles(layout_), 1);
   EXPECT_FALSE(QFileInfo::exists(A(marker)));
+}
+
+// A first start with a restore pending has no old database, so no recovery point: the log says
+// so, the outcome names no recovery archive, the images the backup lacked are told after the
+// success text, and the backups beyond the default fourteen go.
+TEST_F(StartupRestoreTest, ACommitWithoutRecoveryPointTellsTheMissingImagesAndKeepsFourteenBackups) {
+  PendingRestoreMarker marker = prepare(false);
+  marker.missingMedia = {QStringLiteral("media/product_images/") + QString(64, QLatin1Char('c')) + QStringLiteral(".png")};
+  QFile::remove(layout_.markerFile());
+  ASSERT_FALSE(store_->write(marker).has_value());
+  QDir().mkpath(layout_.defaultBackupDirectory());
+  for (int day = 1; day <= 16; ++day) {
+    touch(QDir(layout_.defaultBackupDirectory())
+              .filePath(QStringLiteral("orvanta-backup-202601%1-080000.qorb").arg(day, 2, 10, QLatin1Char('0'))));
+  }
+
+  const RestoreBoot boot = run();
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(boot.outcome->message, QStringLiteral("تمت استعادة النسخة الاحتياطية. ") + BackupProblem::mediaIncomplete.message());
+  EXPECT_FALSE(boot.outcome->recoveryArchive.has_value());
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+  const auto line = parseJson(logLines(layout_).last());
+  EXPECT_TRUE((*line)["recoveryArchive"].is_null());
+  EXPECT_EQ((*line)["noRecoveryPoint"], true);
+  const QStringList kept = QDir(layout_.defaultBackupDirectory()).entryList({QStringLiteral("orvanta-backup-*.qorb")}, QDir::Files);
+  EXPECT_EQ(kept.size(), 14);
+  EXPECT_FALSE(kept.contains(QStringLiteral("orvanta-backup-20260102-080000.qorb")));
+  EXPECT_TRUE(kept.contains(QStringLiteral("orvanta-backup-20260103-080000.qorb")));
+}
+
+TEST_F(StartupRestoreTest, ARestoreWhoseLogCannotBeWrittenStillCommits) {
+  const PendingRestoreMarker marker = prepare();
+  QDir().mkpath(layout_.restoreLogFile());  // a folder where the log file would go
+  testing::LogCapture logs;
+  const RestoreBoot boot = run();
+  EXPECT_FALSE(boot.hardStop);
+  ASSERT_TRUE(boot.outcome.has_value());
+  EXPECT_EQ(boot.outcome->code, QStringLiteral("RESTORE_SUCCEEDED"));
+  EXPECT_EQ(productsIn(L()), kRestoredProducts);
+  EXPECT_FALSE(QFileInfo::exists(layout_.markerFile()));
+  EXPECT_FALSE(QFileInfo::exists(S(marker)));
+  EXPECT_TRUE(logs.messages(900).contains(QStringLiteral("Could not append the restore log")));
 }
 
 TEST_F(StartupRestoreTest, ARecoveryArchiveThatCannotBeWrittenLeavesTheLiveFile) {

@@ -194,6 +194,56 @@ TEST_F(ReportsDataTest, InventoryReportRefusesANegativePriceWithTheReportsPrefix
   EXPECT_TRUE(r.failure().message().contains(QStringLiteral("الكمية وتكلفة الوحدة يجب أن تكونا غير سالبتين")));
 }
 
+// An engine error is no database exception: each report names itself before the engine's text,
+// under "UNEXPECTED_ERROR", and logs both its builder's and its own error line.
+TEST_F(ReportsDataTest, AnEngineErrorBecomesTheReportsUnexpectedFailure) {
+  struct Row {
+    const char* table;
+    std::function<Result<bool>()> generate;
+    const char* prefix;
+    const char* builderLine;
+    const char* repositoryLine;
+  };
+  const auto outcome = [](auto future) {
+    auto result = future.result();
+    return result.isOk() ? Result<bool>(true) : Result<bool>(result.failure());
+  };
+  const std::vector<Row> rows = {
+      {"categories", [&] { return outcome(repository.generateSalesReport(dayStart, dayStart)); },
+       "فشل توليد تقرير المبيعات: ", "Error generating sales report data", "Unexpected error generating sales report"},
+      {"sessions", [&] { return outcome(repository.generateSessionsReport(dayStart, dayStart)); },
+       "فشل توليد تقرير الجلسات: ", "Error generating sessions report data", "Unexpected error generating sessions report"},
+      {"inventory_movements", [&] { return outcome(repository.generateInventoryReport(dayStart, dayStart, kUser)); },
+       "فشل توليد تقرير المخزون: ", "Error generating inventory report data", "Unexpected error generating inventory report"},
+      {"shifts", [&] { return outcome(repository.generateCashRegisterReport(dayStart, dayStart, kUser)); },
+       "فشل توليد تقرير الصندوق: ", "Error generating cash register report data",
+       "Unexpected error generating cash register report"},
+      {"shifts", [&] { return outcome(repository.generateEmployeePerformanceReport(dayStart, dayStart, kUser)); },
+       "فشل توليد تقرير أداء الموظفين: ", "Error generating employee performance report data",
+       "Unexpected error generating employee performance report"},
+      {"cafeteria_orders", [&] { return outcome(repository.generateProfitLossReport(dayStart, dayStart)); },
+       "فشل توليد تقرير الأرباح والخسائر: ", "Error generating profit/loss report data",
+       "Unexpected error generating profit/loss report"},
+  };
+  for (const Row& row : rows) {
+    const std::string table = row.table;
+    sync([&](AppDatabase& d) { d.execute("ALTER TABLE " + table + " RENAME TO gone_for_the_test"); });
+    LogCapture log;
+    const Result<bool> result = row.generate();
+    sync([&](AppDatabase& d) { d.execute("ALTER TABLE gone_for_the_test RENAME TO " + table); });
+    ASSERT_TRUE(result.isFailure()) << row.prefix;
+    EXPECT_EQ(result.failure().kind(), FailureKind::Unexpected) << row.prefix;
+    EXPECT_EQ(result.failure().code(), QStringLiteral("UNEXPECTED_ERROR")) << row.prefix;
+    const QString message = result.failure().message();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.prefix)) &&
+                message.contains(QStringLiteral("no such table: ") + QString::fromLatin1(row.table)))
+        << message.toStdString();
+    const QStringList errors = log.messages(Logger::kError);
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(row.builderLine))) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(row.repositoryLine))) << errors.join('\n').toStdString();
+  }
+}
+
 TEST_F(ReportsDataTest, CashRegisterReportTakesStoredClosingsAndLiveExpectedCashAndSharesMoneyByMethod) {
   sync([](AppDatabase& d) {
     ShiftsCompanion closed = ShiftsCompanion::insert(testId(20), kUser, 10000, day(8), day(8), day(8));
