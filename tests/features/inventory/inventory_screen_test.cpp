@@ -18,7 +18,9 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
 #include "features/inventory/stock_engine_fixture.h"
+#include "core/widgets/message_bar.h"
 #include "support/list_parts.h"
+#include "support/seeded_users.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -480,6 +482,34 @@ TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnd
   page->findChild<QLineEdit*>("inventory-search")->setText(QStringLiteral("لا شيء"));
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().empty(); }));
   EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
+}
+
+// A cashier deactivated while the opening dialog is open is refused at the write: the dialog says
+// so and stays open, and the product keeps no stock and no value.
+TEST_F(InventoryTableTest, AnOpeningDeclaredByAnAccountDeactivatedMeanwhileIsRefusedAndShown) {
+  const QString cashier = testing::seedUser(*db, {QStringLiteral("cashier"), QStringLiteral("employee")});
+  // Stock from before valuation: six on the shelf and no value yet.
+  const QString sugar = seedProduct(6, 0, "unknown");
+  const std::shared_ptr<DeclareOpeningStock> declare =
+      std::make_shared<DeclareOpeningStock>(db, std::make_shared<MwaStockWriter>(*db, store));
+  std::vector<Product> products = repository->getProducts().result().value();
+  OpeningStockDialog dialog(products, cashier, declare);
+  showAndSettle(&dialog, QSize(760, 640));
+  ASSERT_EQ(dialog.eligibleProducts().size(), 1u);
+  sync([&](AppDatabase& d) { d.execute("UPDATE users SET is_active = 0 WHERE id = ?", {cashier}); });
+
+  typeText(dialog.findChild<QLineEdit*>("opening-stock-cost-field"), QStringLiteral("3"));
+  dialog.submit();
+  const QString refusal = QStringLiteral("فشل إعلان الرصيد الافتتاحي: ليس لديك صلاحية للقيام بهذا الإجراء");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    MessageBar* bar = MessageBar::current(&dialog);
+    return bar && bar->text() == refusal;
+  }));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+  EXPECT_EQ(poolOf(sugar), (InventoryValuePool{6, 0, S::unknown}));
+  EXPECT_EQ(count("inventory_movements"), 0);
+  saveScreenshot(&dialog, "opening_stock_dialog_refused", QSize(760, 640));
 }
 
 }  // namespace
