@@ -14,6 +14,7 @@
 
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/permission_checker.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
@@ -183,6 +184,17 @@ TEST_F(InventoryScreenTest, ActionsNeedProductsAndUnvaluedStock) {
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("stock-count-action"), nullptr);
+  EXPECT_EQ(anonymous->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+
+  // The opening balance is a stock adjustment: an employee holds it by the role, and one it is
+  // taken from does not see the action.
+  User cashier = staff();
+  cashier.id = QStringLiteral("u-2");
+  cashier.role = UserRole::employee;
+  EXPECT_NE(screen(cashier)->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+  PermissionChecker::rememberGrants(cashier.id, {{Permission::adjustStock, false}});
+  EXPECT_EQ(screen(cashier)->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+  PermissionChecker::forgetGrants(cashier.id);
 }
 
 template <class Dialog>
