@@ -61,6 +61,7 @@ class CustomerFormDialog : public AppDialog {
   AppTextField* phone_;
   AppTextField* notes_;
   AppTextField* failureField_ = nullptr;  // the field showing the last refusal
+  std::optional<QString> toldFailure_;     // the last refusal about no field, told over the form
   AppButton* openExisting_;
   AppButton* save_;
   AppButton* cancel_;
