@@ -120,6 +120,38 @@ TEST_F(InventoryRepositoryTest, ADeclarationAnswersEachRefusalWithItsKindAndCode
       << broken.failure().message().toStdString();
 }
 
+// The declaring account is read at the write: one refused leaves the product unvalued and no
+// movement or value event behind.
+TEST_F(InventoryRepositoryTest, ADeclarationNeedsAnActiveAccountThatMayAdjustStock) {
+  const ActorTable actors = seedActors(*db, Permission::adjustStock);
+  DeclareOpeningStock declare(db, stock);
+  for (const Actor& actor : actors.rows) {
+    SCOPED_TRACE(actor.name);
+    const Product p = added(product(0));
+    const int64_t movements = count("inventory_movements");
+    const int64_t events = count("inventory_value_events");
+    const Result<StockMutationResult> r =
+        declare.call({p.id, 3, int64_t{40}, std::nullopt, S::estimatedOpening, actor.id, std::nullopt}).result();
+    if (actor.holdsRight) {
+      ASSERT_TRUE(r.isOk()) << r.failure().toString().toStdString();
+      EXPECT_EQ(poolOf(p.id), (InventoryValuePool{3, 120, S::estimatedOpening}));
+      EXPECT_EQ(movement("opening:" + p.id)->performedBy, actor.id.trimmed());
+    } else {
+      ASSERT_TRUE(r.isFailure());
+      // A blank id is refused before the write, as a missing field.
+      const bool blank = actor.id.trimmed().isEmpty();
+      EXPECT_EQ(r.failure().code(), blank ? QStringLiteral("EMPTY_PERFORMED_BY") : QStringLiteral("PERMISSION_DENIED"));
+      if (!blank) {
+        EXPECT_EQ(r.failure().kind(), FailureKind::Permission);
+        EXPECT_EQ(r.failure().message(), QStringLiteral("ليس لديك صلاحية للقيام بهذا الإجراء"));
+      }
+      EXPECT_EQ(poolOf(p.id), InventoryValuePool::zero());
+      EXPECT_EQ(count("inventory_movements"), movements);
+      EXPECT_EQ(count("inventory_value_events"), events);
+    }
+  }
+}
+
 TEST_F(InventoryRepositoryTest, AddingRefusesWhatCannotBeStoredAndLeavesNoProduct) {
   struct Case {
     std::function<void(AddProductParams&)> change;

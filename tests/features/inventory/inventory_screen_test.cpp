@@ -14,11 +14,14 @@
 
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/permission_checker.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 #include "features/inventory/inventory_widget_helpers.h"
 #include "features/inventory/stock_engine_fixture.h"
+#include "core/widgets/message_bar.h"
 #include "support/list_parts.h"
+#include "support/seeded_users.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
 
@@ -181,6 +184,17 @@ TEST_F(InventoryScreenTest, ActionsNeedProductsAndUnvaluedStock) {
 
   auto anonymous = screen(std::nullopt);
   EXPECT_EQ(anonymous->findChild<AppButton*>("stock-count-action"), nullptr);
+  EXPECT_EQ(anonymous->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+
+  // The opening balance is a stock adjustment: an employee holds it by the role, and one it is
+  // taken from does not see the action.
+  User cashier = staff();
+  cashier.id = QStringLiteral("u-2");
+  cashier.role = UserRole::employee;
+  EXPECT_NE(screen(cashier)->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+  PermissionChecker::rememberGrants(cashier.id, {{Permission::adjustStock, false}});
+  EXPECT_EQ(screen(cashier)->findChild<AppButton*>("declare-opening-stock-action"), nullptr);
+  PermissionChecker::forgetGrants(cashier.id);
 }
 
 template <class Dialog>
@@ -480,6 +494,34 @@ TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnd
   page->findChild<QLineEdit*>("inventory-search")->setText(QStringLiteral("لا شيء"));
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().empty(); }));
   EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
+}
+
+// A cashier deactivated while the opening dialog is open is refused at the write: the dialog says
+// so and stays open, and the product keeps no stock and no value.
+TEST_F(InventoryTableTest, AnOpeningDeclaredByAnAccountDeactivatedMeanwhileIsRefusedAndShown) {
+  const QString cashier = testing::seedUser(*db, {QStringLiteral("cashier"), QStringLiteral("employee")});
+  // Stock from before valuation: six on the shelf and no value yet.
+  const QString sugar = seedProduct(6, 0, "unknown");
+  const std::shared_ptr<DeclareOpeningStock> declare =
+      std::make_shared<DeclareOpeningStock>(db, std::make_shared<MwaStockWriter>(*db, store));
+  std::vector<Product> products = repository->getProducts().result().value();
+  OpeningStockDialog dialog(products, cashier, declare);
+  showAndSettle(&dialog, QSize(760, 640));
+  ASSERT_EQ(dialog.eligibleProducts().size(), 1u);
+  sync([&](AppDatabase& d) { d.execute("UPDATE users SET is_active = 0 WHERE id = ?", {cashier}); });
+
+  typeText(dialog.findChild<QLineEdit*>("opening-stock-cost-field"), QStringLiteral("3"));
+  dialog.submit();
+  const QString refusal = QStringLiteral("فشل إعلان الرصيد الافتتاحي: ليس لديك صلاحية للقيام بهذا الإجراء");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    MessageBar* bar = MessageBar::current(&dialog);
+    return bar && bar->text() == refusal;
+  }));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.findChild<AppButton*>("opening-stock-submit-action")->isEnabled());
+  EXPECT_EQ(poolOf(sugar), (InventoryValuePool{6, 0, S::unknown}));
+  EXPECT_EQ(count("inventory_movements"), 0);
+  saveScreenshot(&dialog, "opening_stock_dialog_refused", QSize(760, 640));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include "core/database/app_database.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
 #include "features/settings/presentation/cubit/setup_progress_cubit.h"
+#include "features/settings/presentation/settings_presentation_registration.h"
 
+#include "support/actor_table.h"
 #include "support/await_future.h"
+#include "support/fake_sign_in.h"
 #include "support/fake_platform_channels.h"
 #include "support/seeded_users.h"
 #include "support/table_fixture.h"
@@ -127,7 +130,7 @@ class SetupProgressCubitTest : public SetupProgressTest {
  protected:
   void SetUp() override {
     SetupProgressTest::SetUp();
-      cubit = std::make_shared<SetupProgressCubit>(service, [this] { return mayRename; });
+    cubit = std::make_shared<SetupProgressCubit>(service, [this] { return QtFuture::makeReadyFuture(mayRename); });
   }
   void settle() { EXPECT_TRUE(QTest::qWaitFor([&] { return !cubit->state().isBusy; })); }
 
@@ -183,6 +186,7 @@ TEST_F(SetupProgressCubitTest, BusyDropsCallsAndFailuresKeepTheLastSnapshot) {
 
   mayRename = false;
   cubit->saveName(QStringLiteral("صالة"));
+  settle();
   EXPECT_EQ(cubit->state().errorMessage, QStringLiteral("ليس لديك صلاحية تعديل اسم الصالة"));
   EXPECT_FALSE(preferences->containsKey(QStringLiteral("cafeName")));
 
@@ -190,6 +194,34 @@ TEST_F(SetupProgressCubitTest, BusyDropsCallsAndFailuresKeepTheLastSnapshot) {
   EXPECT_TRUE(testing::await(cubit->skip()));
   EXPECT_EQ(preferences->getBool(QStringLiteral("setup_wizard_pending")), false);
   EXPECT_EQ(cubit->state().snapshot, shown);
+}
+
+// The wizard's name is a setting: it is saved only for a signed-in account that is active and
+// holds updateSettings now, read at the save, whatever the screen was opened with.
+TEST_F(SetupProgressTest, TheNameIsSavedOnlyForAnAccountHoldingTheSettingsRightNow) {
+  auto signIn = std::make_shared<testing::FakeSignIn>();
+  const std::weak_ptr<SignInStateSource> signedIn = signIn;
+  const std::weak_ptr<AppDatabase> live = database;
+  const testing::ActorTable actors = testing::seedActors(*database, Permission::updateSettings);
+  auto cubit = std::make_shared<SetupProgressCubit>(
+      service, [signedIn, live] { return signedInUserMayChangeSettings(signedIn, live); });
+  int n = 0;
+  for (const testing::Actor& actor : actors.rows) {
+    SCOPED_TRACE(actor.name);
+    // Signed in as an administrator: the screen shows the form to all of them.
+    signIn->signIn(testing::userWith(actor.id, UserRole::admin));
+    const QString name = QStringLiteral("صالة %1").arg(++n);
+    const std::optional<QString> before = preferences->getString(QStringLiteral("cafeName"));
+    cubit->saveName(name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cubit->state().isBusy; }));
+    if (actor.holdsRight) {
+      EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), name);
+      EXPECT_EQ(cubit->state().errorMessage, std::nullopt);
+    } else {
+      EXPECT_EQ(preferences->getString(QStringLiteral("cafeName")), before);
+      EXPECT_EQ(cubit->state().errorMessage, QStringLiteral("ليس لديك صلاحية تعديل اسم الصالة"));
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "core/utils/clock.h"
 #include "core/security/actor_authorizer.h"
 #include "core/utils/continuation_context.h"
-#include "core/utils/permission_checker.h"
 #include "core/widgets/app_page_frame.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/repositories/printer_settings_repository.h"
@@ -39,12 +38,6 @@ std::optional<User> settingsSignedInUser(const std::weak_ptr<SignInStateSource>&
   const std::shared_ptr<SignInStateSource> source = signIn.lock();
   if (!source) return std::nullopt;
   return source->signInState().user;
-}
-
-// Read at each call, so a change of user between two actions is seen.
-bool signedInRoleMayChangeSettings(const std::weak_ptr<SignInStateSource>& signIn) {
-  const std::optional<User> user = settingsSignedInUser(signIn);
-  return user && PermissionChecker().hasPermission(user->role, Permission::updateSettings, {.userId = user->id});
 }
 
 // The diagnostics of this installation, for the support section.
@@ -82,8 +75,9 @@ void registerSettingsStateHolders(ServiceRegistry& registry) {
   });
   registry.registerFactory<SetupProgressCubit>([](ServiceRegistry& r) {
     std::weak_ptr<SignInStateSource> signIn = r.get<SignInStateSource>();
-    return std::make_shared<SetupProgressCubit>(r.get<SetupProgressService>(),
-                                                [signIn] { return signedInRoleMayChangeSettings(signIn); });
+    std::weak_ptr<AppDatabase> database = r.get<AppDatabase>();
+    return std::make_shared<SetupProgressCubit>(
+        r.get<SetupProgressService>(), [signIn, database] { return signedInUserMayChangeSettings(signIn, database); });
   });
 }
 

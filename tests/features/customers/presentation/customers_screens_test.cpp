@@ -12,6 +12,7 @@
 #include "core/widgets/dense_list.h"
 #include "core/widgets/dense_list_view.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/message_bar.h"
 #include "features/customers/presentation/cubit/customer_cubits.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
@@ -318,6 +319,37 @@ TEST_F(CustomersScreens, ARefusalShowsUnderTheFieldItIsAbout) {
   EXPECT_EQ(form->notesField()->errorText(), QStringLiteral("لا يُسمح برموز غير مرئية في الملاحظات"));
   EXPECT_TRUE(form->phoneField()->errorText().isEmpty());
   EXPECT_TRUE(form->nameField()->errorText().isEmpty());
+}
+
+// The right is read at the save: taken away while the form is open, the save is refused, the
+// form stays open with what was typed and says so, and no customer is stored.
+TEST_F(CustomersScreens, ARightWithdrawnWhileTheFormIsOpenRefusesTheSave) {
+  CustomersScreen screen(pageOf(user(employee, UserRole::employee)));
+  showAndSettle(&screen, {1366, 768});
+  settleUntil([&] { return !screen.cubit()->state().isLoading; });
+  screen.showCustomerForm(std::nullopt);
+  CustomerFormDialog* form = screen.openForm();
+  ASSERT_NE(form, nullptr);
+  sync([&](AppDatabase& d) {
+    d.execute("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'editCustomers', 0)",
+              {employee});
+  });
+  testing::typeText(form->nameField()->lineEdit(), QStringLiteral("هدى"));
+  testing::typeText(form->phoneField()->lineEdit(), QStringLiteral("0102"));
+  form->submit();
+  settleUntil([&] { return screen.cubit()->state().failure.has_value(); });
+  EXPECT_EQ(screen.cubit()->state().failure->code(), QStringLiteral("PERMISSION_DENIED"));
+  EXPECT_EQ(screen.openForm(), form);
+  EXPECT_EQ(form->nameField()->text(), QStringLiteral("هدى"));
+  // The refusal is about no field: it is told over the form, and the phone is not marked wrong.
+  settleUntil([&] {
+    MessageBar* bar = MessageBar::current(form);
+    return bar && bar->text() == QStringLiteral("ليس لديك صلاحية للقيام بهذا الإجراء");
+  });
+  EXPECT_TRUE(form->phoneField()->errorText().isEmpty());
+  EXPECT_TRUE(form->nameField()->errorText().isEmpty());
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.customersDao().listActiveCustomers().size(); }), 0U);
+  saveDialogScreenshot(form, QStringLiteral("customer_form_right_withdrawn"));
 }
 
 TEST_F(CustomersScreens, AFreshFormStartsCleanAfterAnEarlierFormWasRefused) {

@@ -2,9 +2,9 @@
 
 #include "core/database/customer_phone.h"
 #include "core/utils/digit_normalizer.h"
-#include "core/utils/text_validation.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/message_bar.h"
 #include "features/customers/domain/entities/customer.h"
 
 #include <QPlainTextEdit>
@@ -96,8 +96,8 @@ void CustomerFormDialog::setFailure(const std::optional<QString>& message) {
   QWidget* field = nullptr;
   if (message) {
     if (message->contains(QStringLiteral("اسم العميل"))) field = name_;
-    else if (*message == controlCharactersMessage(QStringLiteral("الملاحظات"))) field = notes_;
-    else field = phone_;
+    else if (message->contains(QStringLiteral("الملاحظات"))) field = notes_;
+    else if (message->contains(QStringLiteral("الهاتف"))) field = phone_;
   }
   const auto showError = [this](QWidget* shown, const QString& text) {
     if (shown == notes_) notes_->setErrorText(text);
@@ -106,6 +106,11 @@ void CustomerFormDialog::setFailure(const std::optional<QString>& message) {
   if (failureField_ && failureField_ != field) showError(failureField_, QString());
   if (field) showError(field, *message);
   failureField_ = field;
+  // A refusal about none of the fields (a right taken away, the file) is told over the form once,
+  // not pinned on a field the cashier would then correct in vain.
+  const std::optional<QString> general = message && !field ? message : std::nullopt;
+  if (general && general != toldFailure_) showFailureMessage(this, *general);
+  toldFailure_ = general;
 }
 
 void CustomerFormDialog::setSaving(bool saving) {

@@ -62,6 +62,7 @@ class CustomerFormDialog : public AppDialog {
   AppTextField* phone_;
   AppTextArea* notes_;
   QWidget* failureField_ = nullptr;  // the field showing the last refusal
+  std::optional<QString> toldFailure_;  // the last refusal about no field, told over the form
   AppButton* openExisting_;
   AppButton* save_;
   AppButton* cancel_;

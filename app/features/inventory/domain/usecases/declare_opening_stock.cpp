@@ -4,6 +4,7 @@
 #include "core/error/exceptions.h"
 #include "core/error/failure_map.h"
 #include "core/error/future_result.h"
+#include "core/security/actor_authorizer.h"
 #include "core/utils/money.h"
 #include "core/utils/text_validation.h"
 #include "core/utils/money_entry_limit.h"
@@ -20,7 +21,7 @@ namespace {
 // A refusal keeps its kind, message and code; anything else is a database failure that names it.
 const FailureMap kOpeningFailures =
     FailureMap()
-        .keeping({Thrown::validation, Thrown::notFound, Thrown::conflict, Thrown::database})
+        .keeping({Thrown::validation, Thrown::permission, Thrown::notFound, Thrown::conflict, Thrown::database})
         .otherwise(FailureKind::Database, FailureText::afterTextForm(QStringLiteral("حدث خطأ غير متوقع: ")));
 
 }  // namespace
@@ -48,7 +49,7 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
   if (auto refused = entryLimitRefusal({params.unitCostPiastres, params.totalValuePiastres})) {
     return readyResult<StockMutationResult>(*refused);
   }
-  return db_->run([stock = stock_, params](AppDatabase&) {
+  return db_->run([stock = stock_, params](AppDatabase& db) {
     return guardResult<StockMutationResult>(kOpeningFailures, [&] {
       const QString productId = params.productId.trimmed();
       const QString performer = params.performedBy.trimmed();
@@ -70,7 +71,11 @@ Future<StockMutationResult> DeclareOpeningStock::call(const DeclareOpeningStockP
       const QString reason = params.reason.value_or(QString()).trimmed();
       refuseControlCharacters(reason, QStringLiteral("ملاحظة الافتتاح"), TextLines::multi);
       request.reason = reason.isEmpty() ? QStringLiteral("إعلان رصيد افتتاحي (تقدير افتتاحي)") : reason;
-      return stock->declareOpening(request);
+      // The declaring account is read at the write: an opening balance sets a product's stock and value.
+      return db.transaction([&] {
+        requireActorPermissionNow(db, performer, Permission::adjustStock);
+        return stock->declareOpening(request);
+      });
     });
   });
 }

@@ -75,14 +75,13 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
     countAction_ = new ActionPill(QStringLiteral("جرد المخزون"), [this] { openStockCountPicker(); });
     countAction_->setObjectName(QStringLiteral("stock-count-action"));
     actions << countAction_;
-    if (deps_.declareOpeningStock) {
+    if (deps_.declareOpeningStock && holds(Permission::adjustStock)) {
       openingAction_ = new ActionPill(QStringLiteral("رصيد افتتاحي"), [this] { openOpeningStock(); });
       openingAction_->setObjectName(QStringLiteral("declare-opening-stock-action"));
       actions << openingAction_;
     }
   }
-  if (deps_.user && deps_.openPurchasing &&
-      PermissionChecker().hasPermission(deps_.user->role, Permission::viewPurchasing, {std::nullopt, deps_.user->id})) {
+  if (deps_.openPurchasing && holds(Permission::viewPurchasing)) {
     auto* purchasing = new ActionPill(QStringLiteral("المشتريات والموردون"), deps_.openPurchasing);
     purchasing->setObjectName(QStringLiteral("purchasing-action"));
     actions << purchasing;
@@ -126,10 +125,11 @@ bool InventoryScreen::isStaff() const {
   return deps_.user && (deps_.user->role == UserRole::admin || deps_.user->role == UserRole::employee);
 }
 
-bool InventoryScreen::mayDelete() const {
-  return deps_.user &&
-         PermissionChecker().hasPermission(deps_.user->role, Permission::deleteProduct, {std::nullopt, deps_.user->id});
+bool InventoryScreen::holds(Permission permission) const {
+  return deps_.user && PermissionChecker().hasPermission(deps_.user->role, permission, {std::nullopt, deps_.user->id});
 }
+
+bool InventoryScreen::mayDelete() const { return holds(Permission::deleteProduct); }
 
 void InventoryScreen::loadCategories() {
   QPointer<InventoryScreen> self(this);

@@ -3,6 +3,7 @@
 #include "features/inventory/domain/usecases/declare_opening_stock.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
 #include "features/inventory/presentation/cubit/inventory_cubit.h"
+#include "core/security/permission.h"
 #include "core/security/user.h"
 #include "core/widgets/app_screen.h"
 #include "features/inventory/presentation/widgets/product_list_item.h"
@@ -82,6 +83,8 @@ class InventoryScreen : public AppScreen {
   void rowTapped(const QString& productId);
   void partPressed(DenseListView* view, int row, const QString& partKey);
   [[nodiscard]] bool isStaff() const;
+  // The signed-in account's right as remembered at sign-in; the writes read it again.
+  [[nodiscard]] bool holds(Permission permission) const;
   [[nodiscard]] bool mayDelete() const;
   void confirmDelete(const Product& product);
   // Shows a dialog that closes with true after a save, and reloads the products then.

@@ -9,7 +9,7 @@ namespace orvanta {
 const QString SetupProgressCubit::kRunFailed = QStringLiteral("تعذر تحديث الإعداد. تحقق من البيانات وحاول مرة أخرى.");
 
 SetupProgressCubit::SetupProgressCubit(std::shared_ptr<SetupProgressService> service,
-                                       std::function<bool()> mayRenameVenue)
+                                       std::function<QFuture<bool>()> mayRenameVenue)
     : service_(std::move(service)), mayRenameVenue_(std::move(mayRenameVenue)) {}
 
 template <class Answer>
@@ -56,21 +56,39 @@ QFuture<void> SetupProgressCubit::refresh() {
 
 QFuture<void> SetupProgressCubit::saveName(const QString& name) {
   if (state().isBusy) return QtFuture::makeReadyFuture();
-  if (!mayRenameVenue_ || !mayRenameVenue_()) {
-    emitState({state().snapshot, false, QStringLiteral("ليس لديك صلاحية تعديل اسم الصالة")});
-    return QtFuture::makeReadyFuture();
+  emitState({state().snapshot, true, std::nullopt});
+  QFuture<bool> allowed = QtFuture::makeReadyFuture(false);
+  if (mayRenameVenue_) {
+    try {
+      allowed = mayRenameVenue_().onFailed([] { return false; });
+    } catch (const std::logic_error&) {
+      throw;
+    } catch (...) {
+    }
   }
-  auto service = service_;
-  return run<bool>(
-             [service, name] {
-               return service->saveName(name)
-                   .then(QtFuture::Launch::Sync, [service] { return service->read(); })
-                   .unwrap()
-                   .then(QtFuture::Launch::Sync,
-                         [](SetupProgressSnapshot snapshot) { return std::pair(std::optional(std::move(snapshot)), true); });
-             },
-             false)
-      .then(QtFuture::Launch::Sync, [](bool) {});
+  QPointer<SetupProgressCubit> self(this);
+  return allowed
+      .then(continuationContext(this),
+            [this, self, name](bool may) -> QFuture<void> {
+              if (!self) return QtFuture::makeReadyFuture();
+              if (!may) {
+                emitState({state().snapshot, false, QStringLiteral("ليس لديك صلاحية تعديل اسم الصالة")});
+                return QtFuture::makeReadyFuture();
+              }
+              auto service = service_;
+              return run<bool>(
+                         [service, name] {
+                           return service->saveName(name)
+                               .then(QtFuture::Launch::Sync, [service] { return service->read(); })
+                               .unwrap()
+                               .then(QtFuture::Launch::Sync, [](SetupProgressSnapshot snapshot) {
+                                 return std::pair(std::optional(std::move(snapshot)), true);
+                               });
+                         },
+                         false)
+                  .then(QtFuture::Launch::Sync, [](bool) {});
+            })
+      .unwrap();
 }
 
 QFuture<bool> SetupProgressCubit::skip() {

@@ -23,10 +23,11 @@ struct SetupProgressState {
 // The state holder of the setup wizard and of the settings' setup checklist, one per screen. The
 // busy flag is its only guard: an operation asked for while another runs is dropped (refresh,
 // saveName) or answers false (skip, finish). A failed run keeps the last snapshot and shows one
-// general text. User-interface thread only.
+// general text. The right to rename the venue is asked at each save (the stored account, read
+// afresh), and the holder is busy while it is asked. User-interface thread only.
 class SetupProgressCubit : public Cubit<SetupProgressState> {
  public:
-  SetupProgressCubit(std::shared_ptr<SetupProgressService> service, std::function<bool()> mayRenameVenue);
+  SetupProgressCubit(std::shared_ptr<SetupProgressService> service, std::function<QFuture<bool>()> mayRenameVenue);
 
   static const QString kRunFailed;
 
@@ -43,7 +44,7 @@ class SetupProgressCubit : public Cubit<SetupProgressState> {
   QFuture<Answer> run(std::function<QFuture<std::pair<std::optional<SetupProgressSnapshot>, Answer>>()> operation, Answer onFailure);
 
   std::shared_ptr<SetupProgressService> service_;
-  std::function<bool()> mayRenameVenue_;
+  std::function<QFuture<bool>()> mayRenameVenue_;
 };
 
 }  // namespace orvanta
