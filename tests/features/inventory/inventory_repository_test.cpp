@@ -386,6 +386,9 @@ TEST_F(InventoryRepositoryTest, SearchBindsItsPatternAndCategoriesWithProductsSt
   EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral(" ")}).result().failure().message(),
             "اسم الفئة لا يمكن أن يكون فارغاً");
   EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral("مقرمشات")}).result().value().createdAt, snacks.createdAt);
+  const Result<Category> missing = repository.updateCategory({QStringLiteral("no-such-category"), QStringLiteral("x")}).result();
+  ASSERT_TRUE(missing.isFailure());
+  EXPECT_EQ(missing.failure(), NotFoundFailure(QStringLiteral("Category not found: no-such-category")));
   ASSERT_TRUE(repository.deleteProduct(admin, p.id).result().isOk());
   EXPECT_TRUE(repository.deleteCategory(snacks.id).result().isOk());
 }

@@ -68,6 +68,15 @@ TEST_F(PosSale, pointsComeOffNetAndTaxAndAreSpreadOverTheLines) {
   EXPECT_EQ(stockOf(cola), 19);
   EXPECT_EQ(count("loyalty_entries", "kind = 'redeem' AND points = -5"), 1);
   EXPECT_EQ(count("loyalty_entries", "kind = 'earn' AND points = 12"), 1);
+
+  // The audit row carries the stored amount, its keys in their order.
+  const auto audit = sync([&](AppDatabase& d) { return d.auditLogs().lookup("WHERE entity_id = ?", {sale.id}); });
+  ASSERT_TRUE(audit.has_value());
+  EXPECT_EQ(audit->action, "process_sale");
+  EXPECT_EQ(audit->userId, employee);
+  EXPECT_EQ(audit->newValue, QStringLiteral(R"({"transaction_id":"%1","total":1210,"payment_method":"card",)"
+                                            R"("items_count":2,"session_id":"","billing":"paid_now"})")
+                                 .arg(sale.id));
 }
 
 TEST_F(PosSale, aRepeatedKeyAnswersTheFirstSaleAndWritesNothing) {
@@ -238,14 +247,21 @@ TEST_F(PosSale, aSessionChargeGoesOnTheTabOfARunningSession) {
   EXPECT_EQ(codeOf(repository->processSale(p)), "LOYALTY_REDEEM_AT_SETTLEMENT");
 }
 
+// An active account whose own overrides take createSale away may still sell, but not redeem.
 TEST_F(PosSale, redeemingNeedsTheCreateSaleRight) {
   const QString customer = seedCustomer();
   enableLoyalty(customer, 10);
-  sql("UPDATE users SET is_active = 0 WHERE id = ?", {employee});
+  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'createSale', 0)", {employee});
   ProcessSaleParams p = cart({line(cola, 1, 1000)}, 0);
   p.customerId = customer;
   p.redeemPoints = 2;
   EXPECT_EQ(codeOf(repository->processSale(p)), "PERMISSION_DENIED");
+  EXPECT_EQ(count("transactions"), 0);
+  EXPECT_EQ(count("loyalty_entries", "kind = 'redeem'"), 0);
+  EXPECT_EQ(stockOf(cola), 20);
+
+  p.redeemPoints = 0;
+  EXPECT_EQ(codeOf(repository->processSale(p)), "");
 }
 
 // The account is read at the sale: one deactivated or deleted from another connection after it
