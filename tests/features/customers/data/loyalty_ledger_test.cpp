@@ -119,6 +119,12 @@ TEST_F(Loyalty, EarningFollowsTheCollectedMoneyAndTheRates) {
   EXPECT_FALSE(earn(money({"sale", 5000, "cash", std::nullopt}))) << "a walk-in sale earns nothing";
 
   EXPECT_EQ(outcomeOf([&] { earn(newId()); }).left(29), QStringLiteral("LOYALTY_TRANSACTION_NOT_FOUND"));
+  // Points past 64 bits refuse the command and write no entry.
+  setInt("loyalty_points_per_unit", 4000000000000000000);
+  EXPECT_EQ(outcomeOf([&] { earn(money({"sale", 3000, "cash", customer})); }).section(':', 0, 0),
+            QStringLiteral("MONEY_ARITHMETIC_OVERFLOW"));
+  EXPECT_EQ(entries("earn").size(), 5u);
+  setInt("loyalty_points_per_unit", 1);
   setInt("loyalty_unit_piastres", 0);
   EXPECT_EQ(outcomeOf([&] { earn(money({"sale", 5000, "cash", customer})); }),
             QStringLiteral("LOYALTY_RATE_INVALID: معدلات الولاء يجب أن تكون أعداداً صحيحة موجبة"));
