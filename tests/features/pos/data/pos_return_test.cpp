@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace orvanta {
 namespace {
 
@@ -93,6 +95,39 @@ class PosReturn : public testing::PosFixture {
 
   QString cola;
 };
+
+// The use case's and the repository's own refusals, in their order; none of them writes.
+TEST_F(PosReturn, incompleteRequestsAreRefusedByTheirOwnLayer) {
+  const QString sale = seedSale("card", {{QString(), cola, 2, 1000}});
+  ProcessReturn useCase(repository, [] { return false; }, clock);
+  const struct {
+    const char* name;
+    std::function<void(ProcessReturnParams&)> change;
+    const char* byUseCase;
+    const char* byRepository;
+  } cases[] = {
+      {"no items", [](ProcessReturnParams& p) { p.items.clear(); },
+       "VALIDATION_ERROR: لا يمكن إتمام عملية إرجاع بدون منتجات", "EMPTY_RETURN_ITEMS: لا يمكن إتمام الإرجاع بدون منتجات محددة"},
+      {"blank reason", [](ProcessReturnParams& p) { p.reason = QStringLiteral("   "); },
+       "VALIDATION_ERROR: يجب تحديد سبب الإرجاع", "EMPTY_RETURN_REASON: يجب تحديد سبب الإرجاع"},
+      {"blank sale id", [](ProcessReturnParams& p) { p.originalSaleId = QStringLiteral(" "); },
+       "EMPTY_SALE_ID: يجب تحديد معرف الفاتورة الأصلية لإتمام الإرجاع",
+       "EMPTY_SALE_ID: يجب تحديد معرف الفاتورة الأصلية لإتمام الإرجاع"},
+      {"blank employee", [](ProcessReturnParams& p) { p.employeeId = QString(); },
+       "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام الإرجاع"},
+      {"another row", [](ProcessReturnParams& p) { p.originalSaleId = testing::newId(); },
+       "ORIGINAL_SALE_NOT_FOUND: الفاتورة الأصلية غير موجودة", "ORIGINAL_SALE_NOT_FOUND: الفاتورة الأصلية غير موجودة"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessReturnParams p = request(sale, {back(cola, 1)});
+    c.change(p);
+    EXPECT_EQ(failureOf(useCase.call(p)), QString::fromUtf8(c.byUseCase));
+    EXPECT_EQ(failureOf(repository->processReturn(p, false)), QString::fromUtf8(c.byRepository));
+  }
+  EXPECT_EQ(count("transactions", "type = 'return'") + count("audit_logs", "action = 'process_return'"), 0);
+  EXPECT_EQ(stockOf(cola), 10);
+}
 
 TEST_F(PosReturn, partialReturnsGiveBackExactlyTheLinesDiscountTaxAndCost) {
   const QString line = testing::newId();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace orvanta {
@@ -204,6 +205,41 @@ TEST_F(PosSale, linesThatCannotBeStoredAsSentAreRefusedBeforeTheDatabase) {
     EXPECT_EQ(failureOf(repository->processSale(p)), QStringLiteral("VALIDATION_ERROR: ") + QString::fromUtf8(c.message));
   }
   EXPECT_EQ(count("transactions"), 0);
+}
+
+// The use case's and the repository's own refusals, in their order; none of them writes.
+TEST_F(PosSale, emptyOrNegativeCartsAndABlankEmployeeAreRefusedByTheirOwnLayer) {
+  ProcessSale useCase(repository);
+  const struct {
+    const char* name;
+    std::function<void(ProcessSaleParams&)> change;
+    const char* byUseCase;
+    const char* byRepository;
+  } cases[] = {
+      {"no items", [](ProcessSaleParams& p) { p.items.clear(); },
+       "VALIDATION_ERROR: لا يمكن إتمام عملية بيع بدون منتجات", "EMPTY_CART: لا يمكن إتمام البيع بدون منتجات في السلة"},
+      {"negative total", [](ProcessSaleParams& p) { p.total = -1; }, "VALIDATION_ERROR: المبالغ يجب أن تكون موجبة",
+       "NEGATIVE_VALUES: القيم المالية للبيع لا يمكن أن تكون سالبة"},
+      {"negative tax",
+       [](ProcessSaleParams& p) {
+         p.tax = -1;
+         p.total = p.subtotal - 1;
+       },
+       "VALIDATION_ERROR: الخصم والضريبة يجب أن تكونا موجبين", "NEGATIVE_VALUES: القيم المالية للبيع لا يمكن أن تكون سالبة"},
+      {"total off the sum", [](ProcessSaleParams& p) { p.total += 1; }, "VALIDATION_ERROR: خطأ في حساب المجموع الكلي",
+       "SALE_TOTAL_MISMATCH: المبلغ لا يطابق مجموع البنود بعد الخصم والضريبة"},
+      {"blank employee", [](ProcessSaleParams& p) { p.employeeId = QStringLiteral("  "); },
+       "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام البيع"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessSaleParams p = cart({line(cola, 1, 1000)}, 140);
+    c.change(p);
+    EXPECT_EQ(failureOf(useCase.call(p)), QString::fromUtf8(c.byUseCase));
+    EXPECT_EQ(failureOf(repository->processSale(p)), QString::fromUtf8(c.byRepository));
+  }
+  EXPECT_EQ(count("transactions") + count("audit_logs", "action = 'process_sale'"), 0);
+  EXPECT_EQ(stockOf(cola), 20);
 }
 
 TEST_F(PosSale, aMissingProductOrShortStockFailsTheWholeSale) {
