@@ -161,6 +161,39 @@ TEST_F(PosReturn, partialReturnsGiveBackExactlyTheLinesDiscountTaxAndCost) {
   EXPECT_EQ(ok(repository->quoteReturn({back(cola, 3)}, whole)), (ReturnQuote{3039, {}}));
 }
 
+// Half of a sale that earned 15 points and spent 5 comes back: 7 earned points are taken back
+// and 2 spent ones given back, each under the return's key; the audit row names the refund.
+TEST_F(PosReturn, aReturnCorrectsThePointsTheSaleEarnedAndSpent) {
+  const QString customer = seedCustomer();
+  enableLoyalty(customer, 10);
+  ProcessSaleParams p = cart({line(cola, 2, 1000)}, 0);
+  p.customerId = customer;
+  p.redeemPoints = 5;
+  const Sale sale = ok(repository->processSale(p));
+  ASSERT_EQ(sale.total, 1500);
+  ASSERT_EQ(count("loyalty_entries", "kind = 'earn' AND points = 15"), 1);
+
+  const ProcessedReturn r = returned(request(sale.id, {back(cola, 1)}));
+  EXPECT_EQ(r.sale.total, 750);
+  const auto points = [&](const char* kind) {
+    return sync([&](AppDatabase& d) {
+      return d.selectOne("SELECT COALESCE(SUM(points), 0) FROM loyalty_entries WHERE kind = ? AND idempotency_key = ?",
+                         {QString::fromLatin1(kind), QStringLiteral("loyalty-") + kind + ":" + r.sale.id})
+          ->at(0)
+          .toInt();
+    });
+  };
+  EXPECT_EQ(points("reverse"), -7);
+  EXPECT_EQ(points("restore"), 2);
+
+  const auto audit = sync([&](AppDatabase& d) { return d.auditLogs().lookup("WHERE entity_id = ?", {r.sale.id}); });
+  ASSERT_TRUE(audit.has_value());
+  EXPECT_EQ(audit->action, "process_return");
+  EXPECT_EQ(audit->newValue, QStringLiteral(R"({"return_id":"%1","original_sale_id":"%2","amount":750,"reason":"تالف",)"
+                                            R"("items_count":1})")
+                                 .arg(r.sale.id, sale.id));
+}
+
 TEST_F(PosReturn, requestedItemsResolveToSoldLinesWithinEveryCap) {
   const QString a = QStringLiteral("00000000-0000-4000-8000-00000000000a");
   const QString b = QStringLiteral("00000000-0000-4000-8000-00000000000b");
