@@ -10,6 +10,8 @@
 
 #include "../customers_fixture.h"
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -375,6 +377,12 @@ TEST_F(LoyaltyRepo, AnAdjustmentIsCheckedReplayedAndAudited) {
   EXPECT_EQ(audit->oldValue, std::optional(QStringLiteral(R"({"balance":10})")));
   EXPECT_EQ(audit->newValue,
             std::optional(QStringLiteral(R"({"customer_id":"%1","points":-15,"balance":-5,"reason":"تصحيح"})").arg(customer)));
+  // An adjustment that would take the balance past 64 bits is refused and writes nothing.
+  EXPECT_EQ(done(repo->adjust(adjustment(std::numeric_limits<int64_t>::min(), QStringLiteral("تصحيح"), QStringLiteral("r-big"))))
+                .failure()
+                .code(),
+            QStringLiteral("MONEY_ARITHMETIC_OVERFLOW"));
+  EXPECT_EQ(pointsOf("adjust"), (std::vector<int64_t>{-15}));
 
   setProgramme(false);
   EXPECT_EQ(done(repo->adjust(adjustment(5, QStringLiteral("هدية"), QStringLiteral("r-2")))).failure().code(),
