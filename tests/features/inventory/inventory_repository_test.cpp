@@ -1,9 +1,11 @@
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
 
 #include "core/database/daos/audit_logs_dao.h"
+#include "core/database/tables/audit_logs_table.h"
 #include "core/database/daos/products_dao.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/ordered_json.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/domain/usecases/declare_opening_stock.h"
 #include "features/inventory/domain/usecases/inventory_usecases.h"
@@ -13,6 +15,7 @@
 #include "support/seeded_users.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace orvanta::testing {
 namespace {
@@ -70,6 +73,19 @@ TEST_F(InventoryRepositoryTest, AddingAProductValuesItsOpeningStockThroughTheEng
   EXPECT_EQ(poolOf(p.id), (InventoryValuePool{5, 600, S::estimatedOpening}));
   EXPECT_EQ(movement("opening:" + p.id)->type, "initial");
   EXPECT_EQ(p.inventoryValuationStatus, S::estimatedOpening);
+  // Each creation is audited with its opening value and status.
+  for (const auto& [id, value, status] : {std::tuple(empty.id, 0, "empty"), std::tuple(p.id, 600, "estimated_opening")}) {
+    const auto audit = sync([&](AppDatabase& d) {
+      return d.auditLogs().lookup("WHERE entity_type = 'product' AND entity_id = ?", {id});
+    });
+    ASSERT_TRUE(audit.has_value());
+    EXPECT_EQ(audit->userId, admin);
+    const std::optional<OrderedJson> created = parseJson(audit->newValue.value_or(QString()));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ((*created)["action"], "created");
+    EXPECT_EQ((*created)["opening_value_piastres"], value);
+    EXPECT_EQ((*created)["inventory_valuation_status"], status);
+  }
 
   // A second declaration for it is refused by the pool.
   DeclareOpeningStock declare(db, stock);
@@ -418,6 +434,9 @@ TEST_F(InventoryRepositoryTest, SearchBindsItsPatternAndCategoriesWithProductsSt
   EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral(" ")}).result().failure().message(),
             "اسم الفئة لا يمكن أن يكون فارغاً");
   EXPECT_EQ(repository.updateCategory({snacks.id, QStringLiteral("مقرمشات")}).result().value().createdAt, snacks.createdAt);
+  const Result<Category> missing = repository.updateCategory({QStringLiteral("no-such-category"), QStringLiteral("x")}).result();
+  ASSERT_TRUE(missing.isFailure());
+  EXPECT_EQ(missing.failure(), NotFoundFailure(QStringLiteral("Category not found: no-such-category")));
   ASSERT_TRUE(repository.deleteProduct(admin, p.id).result().isOk());
   EXPECT_TRUE(repository.deleteCategory(snacks.id).result().isOk());
 }

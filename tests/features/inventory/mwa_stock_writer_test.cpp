@@ -85,6 +85,31 @@ TEST_F(StockEngineTest, AReusedRequestIdWithAnyChangeCollidesAndWritesNothing) {
   EXPECT_EQ(count("inventory_movements"), 1);
 }
 
+// A value event left without its movement gets the movement back from the stored figures and is
+// answered as a replay; a movement written outside the engine has no event and never replays.
+TEST_F(StockEngineTest, AnEventWithoutItsMovementIsCompletedAndAMovementWithoutItsEventCollides) {
+  const QString p = seedProduct(0, 0, "empty");
+  onWorker([&] { return writer.receive(receipt(p, 5, 2500, "mwa:r1")); });
+  sql("DELETE FROM inventory_movements WHERE id = 'mwa:r1'");
+  const StockMutationResult again = onWorker([&] { return writer.receive(receipt(p, 5, 2500, "mwa:r1")); });
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(std::tie(again.quantityBefore, again.quantityAfter), std::make_tuple(0, 5));
+  EXPECT_EQ(poolOf(p), (InventoryValuePool{5, 2500, S::verified}));
+  const InventoryMovementModel m = *movement("mwa:r1");
+  EXPECT_EQ(std::tie(m.quantity, m.quantityBefore, m.quantityAfter), std::make_tuple(5, 0, 5));
+  EXPECT_EQ(count("inventory_value_events"), 1);
+
+  const QString other = seedProduct(0, 0, "empty");
+  sql("INSERT INTO inventory_movements (id, product_id, type, quantity, quantity_before, quantity_after, performed_by, "
+      "reason, reference_id, reference_type, created_at) VALUES ('outside', ?, 'addition', 2, 0, 2, 'user-1', "
+      "'استلام بضاعة من مورد', 'rcpt-2', 'purchase_receipt', '2025-01-01T00:00:00.000 +00:00')",
+      {other});
+  StockReceiveRequest outside = receipt(other, 2, 100, "outside");
+  outside.referenceId = QStringLiteral("rcpt-2");
+  EXPECT_EQ(failureOf([&] { writer.receive(outside); }).section(':', 0, 0), "MWA_REQUEST_ID_COLLISION");
+  EXPECT_EQ(poolOf(other), InventoryValuePool::zero());
+}
+
 TEST_F(StockEngineTest, AConsumeSplitsItsCostOverTheLinesAndLabelsThemByThePoolsStatus) {
   const QString verified = seedProduct(3, 100, "verified", QStringLiteral("p-1"));
   const StockMutationResult out = onWorker([&] {

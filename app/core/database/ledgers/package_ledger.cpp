@@ -119,7 +119,10 @@ std::vector<PlannedPackageUsage> PackageLedger::planCoverage(const std::optional
     const int64_t take = std::min(need, balance.remainingMinutes);
     int64_t value = 0;
     if (take < balance.remainingMinutes) {
-      value = (2 * take * package.pricePaid + package.totalMinutes) / (2 * package.totalMinutes);
+      // In 128 bits: take × price can pass 64 bits for a package of many minutes; the quotient
+      // is below the price.
+      const __int128 doubled = static_cast<__int128>(2) * take * package.pricePaid + package.totalMinutes;
+      value = static_cast<int64_t>(doubled / (static_cast<__int128>(2) * package.totalMinutes));
       value = std::min(value, balance.remainingValue);
     } else {
       value = balance.remainingValue;

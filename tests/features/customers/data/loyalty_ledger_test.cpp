@@ -10,6 +10,8 @@
 
 #include "../customers_fixture.h"
 
+#include <limits>
+
 namespace orvanta {
 namespace {
 
@@ -119,6 +121,12 @@ TEST_F(Loyalty, EarningFollowsTheCollectedMoneyAndTheRates) {
   EXPECT_FALSE(earn(money({"sale", 5000, "cash", std::nullopt}))) << "a walk-in sale earns nothing";
 
   EXPECT_EQ(outcomeOf([&] { earn(newId()); }).left(29), QStringLiteral("LOYALTY_TRANSACTION_NOT_FOUND"));
+  // Points past 64 bits refuse the command and write no entry.
+  setInt("loyalty_points_per_unit", 4000000000000000000);
+  EXPECT_EQ(outcomeOf([&] { earn(money({"sale", 3000, "cash", customer})); }).section(':', 0, 0),
+            QStringLiteral("MONEY_ARITHMETIC_OVERFLOW"));
+  EXPECT_EQ(entries("earn").size(), 5u);
+  setInt("loyalty_points_per_unit", 1);
   setInt("loyalty_unit_piastres", 0);
   EXPECT_EQ(outcomeOf([&] { earn(money({"sale", 5000, "cash", customer})); }),
             QStringLiteral("LOYALTY_RATE_INVALID: معدلات الولاء يجب أن تكون أعداداً صحيحة موجبة"));
@@ -369,6 +377,12 @@ TEST_F(LoyaltyRepo, AnAdjustmentIsCheckedReplayedAndAudited) {
   EXPECT_EQ(audit->oldValue, std::optional(QStringLiteral(R"({"balance":10})")));
   EXPECT_EQ(audit->newValue,
             std::optional(QStringLiteral(R"({"customer_id":"%1","points":-15,"balance":-5,"reason":"تصحيح"})").arg(customer)));
+  // An adjustment that would take the balance past 64 bits is refused and writes nothing.
+  EXPECT_EQ(done(repo->adjust(adjustment(std::numeric_limits<int64_t>::min(), QStringLiteral("تصحيح"), QStringLiteral("r-big"))))
+                .failure()
+                .code(),
+            QStringLiteral("MONEY_ARITHMETIC_OVERFLOW"));
+  EXPECT_EQ(pointsOf("adjust"), (std::vector<int64_t>{-15}));
 
   setProgramme(false);
   EXPECT_EQ(done(repo->adjust(adjustment(5, QStringLiteral("هدية"), QStringLiteral("r-2")))).failure().code(),

@@ -122,6 +122,7 @@ TEST_F(PackageLedgerTest, TakesArePricedHalfUpAndAnEmptyingTakeIsWorthExactlyWha
       {"a partial take never exceeds the remaining value", 120, 100, {{60, 99}}, 30, 30, 1},
       {"the last minutes take the remainder, not the pro rata", 3, 100, {{1, 33}, {1, 33}}, 5, 1, 34},
       {"a whole package in one take", 7, 1000, {}, 7, 7, 1000},
+      {"take × price past 64 bits", 200000000, 100000000000, {}, 100000000, 100000000, 50000000000},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -1,4 +1,5 @@
 #include "core/database/tables/print_jobs_table.h"
+#include "core/database/tables/sessions_table.h"
 #include "features/receipts/data/repositories/print_job_repository.h"
 #include "features/receipts/data/services/escpos_printer_adapter.h"
 #include "features/receipts/data/services/local_command_printer_adapter.h"
@@ -80,6 +81,23 @@ TEST_F(PosReceipts, aPrinterThatIsOffNeverFailsTheSaleOrTheReturn) {
   EXPECT_EQ(slips[1].sourceType, "return");
   EXPECT_EQ(slips[0].payload, slips[1].payload);
   EXPECT_EQ(count("print_jobs"), 3);
+}
+
+// A charge to a running session goes on its tab and prints nothing; the paid sale after it does.
+TEST_F(PosReceipts, ASessionChargePrintsNoReceipt) {
+  const QString resource = seedResource();
+  const QString session = testing::newId();
+  sync([&](AppDatabase& d) {
+    d.sessions().insert(SessionsCompanion::insert(session, resource, QStringLiteral("زائر"), now(), QStringLiteral("active"),
+                                                  now(), now()));
+  });
+  ProcessSaleParams p = cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0, PaymentMethodKind::onAccount);
+  p.sessionId = session;
+  const Sale charge = ok(repository->processSale(p));
+  const Sale paid = ok(repository->processSale(cart({line(cola, 1, 1000, QStringLiteral("كولا"))}, 0)));
+  ASSERT_TRUE(printEnds(paid.id, "failed"));
+  EXPECT_TRUE(jobsOf(charge.id).empty());
+  EXPECT_EQ(count("print_jobs"), 1);
 }
 
 // The refund slip of a sale paid part by card and part in cash says how the money went back.

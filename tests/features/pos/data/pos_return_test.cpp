@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace orvanta {
 namespace {
 
@@ -94,6 +96,39 @@ class PosReturn : public testing::PosFixture {
   QString cola;
 };
 
+// The use case's and the repository's own refusals, in their order; none of them writes.
+TEST_F(PosReturn, incompleteRequestsAreRefusedByTheirOwnLayer) {
+  const QString sale = seedSale("card", {{QString(), cola, 2, 1000}});
+  ProcessReturn useCase(repository, [] { return false; }, clock);
+  const struct {
+    const char* name;
+    std::function<void(ProcessReturnParams&)> change;
+    const char* byUseCase;
+    const char* byRepository;
+  } cases[] = {
+      {"no items", [](ProcessReturnParams& p) { p.items.clear(); },
+       "VALIDATION_ERROR: لا يمكن إتمام عملية إرجاع بدون منتجات", "EMPTY_RETURN_ITEMS: لا يمكن إتمام الإرجاع بدون منتجات محددة"},
+      {"blank reason", [](ProcessReturnParams& p) { p.reason = QStringLiteral("   "); },
+       "VALIDATION_ERROR: يجب تحديد سبب الإرجاع", "EMPTY_RETURN_REASON: يجب تحديد سبب الإرجاع"},
+      {"blank sale id", [](ProcessReturnParams& p) { p.originalSaleId = QStringLiteral(" "); },
+       "EMPTY_SALE_ID: يجب تحديد معرف الفاتورة الأصلية لإتمام الإرجاع",
+       "EMPTY_SALE_ID: يجب تحديد معرف الفاتورة الأصلية لإتمام الإرجاع"},
+      {"blank employee", [](ProcessReturnParams& p) { p.employeeId = QString(); },
+       "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام الإرجاع", "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام الإرجاع"},
+      {"another row", [](ProcessReturnParams& p) { p.originalSaleId = testing::newId(); },
+       "ORIGINAL_SALE_NOT_FOUND: الفاتورة الأصلية غير موجودة", "ORIGINAL_SALE_NOT_FOUND: الفاتورة الأصلية غير موجودة"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessReturnParams p = request(sale, {back(cola, 1)});
+    c.change(p);
+    EXPECT_EQ(failureOf(useCase.call(p)), QString::fromUtf8(c.byUseCase));
+    EXPECT_EQ(failureOf(repository->processReturn(p, false)), QString::fromUtf8(c.byRepository));
+  }
+  EXPECT_EQ(count("transactions", "type = 'return'") + count("audit_logs", "action = 'process_return'"), 0);
+  EXPECT_EQ(stockOf(cola), 10);
+}
+
 TEST_F(PosReturn, partialReturnsGiveBackExactlyTheLinesDiscountTaxAndCost) {
   const QString line = testing::newId();
   const QString sale = seedSale("cash", {{line, cola, 3, 1000, 100, 139, 1800, QStringLiteral("moving_weighted_average_verified")}});
@@ -124,6 +159,39 @@ TEST_F(PosReturn, partialReturnsGiveBackExactlyTheLinesDiscountTaxAndCost) {
   // All three units at once.
   const QString whole = seedSale("card", {{QString(), cola, 3, 1000, 100, 139}});
   EXPECT_EQ(ok(repository->quoteReturn({back(cola, 3)}, whole)), (ReturnQuote{3039, {}}));
+}
+
+// Half of a sale that earned 15 points and spent 5 comes back: 7 earned points are taken back
+// and 2 spent ones given back, each under the return's key; the audit row names the refund.
+TEST_F(PosReturn, aReturnCorrectsThePointsTheSaleEarnedAndSpent) {
+  const QString customer = seedCustomer();
+  enableLoyalty(customer, 10);
+  ProcessSaleParams p = cart({line(cola, 2, 1000)}, 0);
+  p.customerId = customer;
+  p.redeemPoints = 5;
+  const Sale sale = ok(repository->processSale(p));
+  ASSERT_EQ(sale.total, 1500);
+  ASSERT_EQ(count("loyalty_entries", "kind = 'earn' AND points = 15"), 1);
+
+  const ProcessedReturn r = returned(request(sale.id, {back(cola, 1)}));
+  EXPECT_EQ(r.sale.total, 750);
+  const auto points = [&](const char* kind) {
+    return sync([&](AppDatabase& d) {
+      return d.selectOne("SELECT COALESCE(SUM(points), 0) FROM loyalty_entries WHERE kind = ? AND idempotency_key = ?",
+                         {QString::fromLatin1(kind), QStringLiteral("loyalty-") + kind + ":" + r.sale.id})
+          ->at(0)
+          .toInt();
+    });
+  };
+  EXPECT_EQ(points("reverse"), -7);
+  EXPECT_EQ(points("restore"), 2);
+
+  const auto audit = sync([&](AppDatabase& d) { return d.auditLogs().lookup("WHERE entity_id = ?", {r.sale.id}); });
+  ASSERT_TRUE(audit.has_value());
+  EXPECT_EQ(audit->action, "process_return");
+  EXPECT_EQ(audit->newValue, QStringLiteral(R"({"return_id":"%1","original_sale_id":"%2","amount":750,"reason":"تالف",)"
+                                            R"("items_count":1})")
+                                 .arg(r.sale.id, sale.id));
 }
 
 TEST_F(PosReturn, requestedItemsResolveToSoldLinesWithinEveryCap) {

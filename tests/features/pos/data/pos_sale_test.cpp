@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace orvanta {
@@ -68,6 +69,15 @@ TEST_F(PosSale, pointsComeOffNetAndTaxAndAreSpreadOverTheLines) {
   EXPECT_EQ(stockOf(cola), 19);
   EXPECT_EQ(count("loyalty_entries", "kind = 'redeem' AND points = -5"), 1);
   EXPECT_EQ(count("loyalty_entries", "kind = 'earn' AND points = 12"), 1);
+
+  // The audit row carries the stored amount, its keys in their order.
+  const auto audit = sync([&](AppDatabase& d) { return d.auditLogs().lookup("WHERE entity_id = ?", {sale.id}); });
+  ASSERT_TRUE(audit.has_value());
+  EXPECT_EQ(audit->action, "process_sale");
+  EXPECT_EQ(audit->userId, employee);
+  EXPECT_EQ(audit->newValue, QStringLiteral(R"({"transaction_id":"%1","total":1210,"payment_method":"card",)"
+                                            R"("items_count":2,"session_id":"","billing":"paid_now"})")
+                                 .arg(sale.id));
 }
 
 TEST_F(PosSale, aRepeatedKeyAnswersTheFirstSaleAndWritesNothing) {
@@ -197,6 +207,41 @@ TEST_F(PosSale, linesThatCannotBeStoredAsSentAreRefusedBeforeTheDatabase) {
   EXPECT_EQ(count("transactions"), 0);
 }
 
+// The use case's and the repository's own refusals, in their order; none of them writes.
+TEST_F(PosSale, emptyOrNegativeCartsAndABlankEmployeeAreRefusedByTheirOwnLayer) {
+  ProcessSale useCase(repository);
+  const struct {
+    const char* name;
+    std::function<void(ProcessSaleParams&)> change;
+    const char* byUseCase;
+    const char* byRepository;
+  } cases[] = {
+      {"no items", [](ProcessSaleParams& p) { p.items.clear(); },
+       "VALIDATION_ERROR: لا يمكن إتمام عملية بيع بدون منتجات", "EMPTY_CART: لا يمكن إتمام البيع بدون منتجات في السلة"},
+      {"negative total", [](ProcessSaleParams& p) { p.total = -1; }, "VALIDATION_ERROR: المبالغ يجب أن تكون موجبة",
+       "NEGATIVE_VALUES: القيم المالية للبيع لا يمكن أن تكون سالبة"},
+      {"negative tax",
+       [](ProcessSaleParams& p) {
+         p.tax = -1;
+         p.total = p.subtotal - 1;
+       },
+       "VALIDATION_ERROR: الخصم والضريبة يجب أن تكونا موجبين", "NEGATIVE_VALUES: القيم المالية للبيع لا يمكن أن تكون سالبة"},
+      {"total off the sum", [](ProcessSaleParams& p) { p.total += 1; }, "VALIDATION_ERROR: خطأ في حساب المجموع الكلي",
+       "SALE_TOTAL_MISMATCH: المبلغ لا يطابق مجموع البنود بعد الخصم والضريبة"},
+      {"blank employee", [](ProcessSaleParams& p) { p.employeeId = QStringLiteral("  "); },
+       "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام البيع", "EMPTY_EMPLOYEE_ID: يجب تحديد معرف الموظف لإتمام البيع"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessSaleParams p = cart({line(cola, 1, 1000)}, 140);
+    c.change(p);
+    EXPECT_EQ(failureOf(useCase.call(p)), QString::fromUtf8(c.byUseCase));
+    EXPECT_EQ(failureOf(repository->processSale(p)), QString::fromUtf8(c.byRepository));
+  }
+  EXPECT_EQ(count("transactions") + count("audit_logs", "action = 'process_sale'"), 0);
+  EXPECT_EQ(stockOf(cola), 20);
+}
+
 TEST_F(PosSale, aMissingProductOrShortStockFailsTheWholeSale) {
   sync([&](AppDatabase& d) { d.execute("UPDATE products SET is_deleted = 1 WHERE id = ?", {chips}); });
   EXPECT_EQ(failureOf(repository->processSale(cart({line(cola, 1, 1000), line(chips, 1, 500)}, 0))),
@@ -238,14 +283,21 @@ TEST_F(PosSale, aSessionChargeGoesOnTheTabOfARunningSession) {
   EXPECT_EQ(codeOf(repository->processSale(p)), "LOYALTY_REDEEM_AT_SETTLEMENT");
 }
 
+// An active account whose own overrides take createSale away may still sell, but not redeem.
 TEST_F(PosSale, redeemingNeedsTheCreateSaleRight) {
   const QString customer = seedCustomer();
   enableLoyalty(customer, 10);
-  sql("UPDATE users SET is_active = 0 WHERE id = ?", {employee});
+  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'createSale', 0)", {employee});
   ProcessSaleParams p = cart({line(cola, 1, 1000)}, 0);
   p.customerId = customer;
   p.redeemPoints = 2;
   EXPECT_EQ(codeOf(repository->processSale(p)), "PERMISSION_DENIED");
+  EXPECT_EQ(count("transactions"), 0);
+  EXPECT_EQ(count("loyalty_entries", "kind = 'redeem'"), 0);
+  EXPECT_EQ(stockOf(cola), 20);
+
+  p.redeemPoints = 0;
+  EXPECT_EQ(codeOf(repository->processSale(p)), "");
 }
 
 // The account is read at the sale: one deactivated or deleted from another connection after it

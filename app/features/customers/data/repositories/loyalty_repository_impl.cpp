@@ -13,6 +13,7 @@
 #include "core/utils/id_generator.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
+#include "core/utils/money.h"
 #include "core/utils/money_entry_limit.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
@@ -167,6 +168,8 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
         throw DatabaseException(QStringLiteral("برنامج الولاء غير مفعّل"), QStringLiteral("LOYALTY_DISABLED"));
       }
       const int64_t before = entries.balance(p.customerId);
+      // An entry that takes the family's sum past 64 bits would leave its balance unreadable.
+      const int64_t after = checkedAddSignedInt64(before, p.points, QStringLiteral("loyalty balance"));
       const DateTime at = localNowOf(clock);
       const QString id = newUuidV4();
       auto entry = LoyaltyEntriesCompanion::insert(id, p.customerId, QStringLiteral("adjust"), p.points, key, at);
@@ -178,10 +181,10 @@ Future<LoyaltyBalance> LoyaltyRepositoryImpl::adjust(const AdjustLoyaltyParams& 
       OrderedJson newValue = OrderedJson::object();
       newValue["customer_id"] = toStd(p.customerId);
       newValue["points"] = p.points;
-      newValue["balance"] = before + p.points;
+      newValue["balance"] = after;
       newValue["reason"] = toStd(reason);
       auditLoyalty(d, actor, QStringLiteral("loyalty_adjust"), id, oldValue, newValue, at);
-      return LoyaltyBalance{before + p.points};
+      return LoyaltyBalance{after};
     });
   });
 }

@@ -12,6 +12,7 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/utils/id_generator.h"
+#include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 #include "core/database/ledgers/settlement_allocations.h"
@@ -97,7 +98,9 @@ int64_t pointsEarned(const LoyaltySettings& s, const QString& type, int64_t amou
     return 0;
   }
   const int64_t basis = MoneySemantics::tenderEffect(type, amount, method);
-  return std::max<int64_t>(0, s.pointsPerUnit * (basis / s.unitPiastres));
+  // A rate large enough to wrap the count fails the command instead of storing a wrapped figure.
+  return std::max<int64_t>(
+      0, checkedMultiplySignedInt64(s.pointsPerUnit, basis / s.unitPiastres, QStringLiteral("loyalty earned points")));
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ const FailureMap& inventoryFailures(Op op) {
   static const FailureMap kDeleteProduct = withFallbacks(FailureMap().withStandardCode({Thrown::permission}));
   static const FailureMap kStockCount = withFallbacks(
       FailureMap().row(foldedValidation).withStandardCode({Thrown::notFound, Thrown::permission}).keeping({Thrown::conflict}));
-  static const FailureMap kCategoryWrite = withFallbacks(FailureMap().withStandardCode({Thrown::validation}));
+  // A category that is not there is told as such, not as an unexpected database error.
+  static const FailureMap kCategoryWrite =
+      withFallbacks(FailureMap().withStandardCode({Thrown::validation, Thrown::notFound}));
   switch (op) {
     case Op::read: return kRead;
     case Op::addProduct: return kAddProduct;
