@@ -1,9 +1,9 @@
 // Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
 // or first-administrator screen painted, through the whole start-up sequence on an existing data
-// folder) against two baselines, all on the offscreen platform: a minimal Qt program that opens
-// one empty window and quits at its first paint, and one that registers the Cairo files Orvanta
-// registers before its first screen and draws the first-administrator screen's texts with
-// QPainter (the text work the screen cannot do without). Each call of a side starts its program
+// folder) against two baselines, all on the offscreen platform (or the one ORVANTA_BENCH_PLATFORM
+// names): a minimal Qt program that opens one empty window and quits at its first paint, and one
+// that registers the Cairo files Orvanta registers before its first screen and draws the
+// first-administrator screen's texts with QPainter (the text work the screen cannot do without). Each call of a side starts its program
 // and waits until it quits after that paint; the shared runner interleaves the two sides and
 // reports the median ratio. A third figure starts Orvanta on a new, empty folder each time (the
 // database created, the first-administrator screen shown) against the same-text window.
@@ -23,7 +23,9 @@ namespace {
 
 QProcessEnvironment environmentFor(const QString& dataFolder) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // ORVANTA_BENCH_PLATFORM=xcb (with DISPLAY set, under Xvfb for one) measures on a real X server.
+  const QString platform = qEnvironmentVariable("ORVANTA_BENCH_PLATFORM", QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
   environment.insert(QStringLiteral("ORVANTA_DATA_DIR"), dataFolder);
   // The empty window quits at its first paint whatever the value; Orvanta at its first usable one.
   environment.insert(QStringLiteral("ORVANTA_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("usable"));

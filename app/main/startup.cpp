@@ -11,6 +11,7 @@
 #include "main/startup_failure_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "features/users/presentation/widgets/auth_panel.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -28,7 +29,17 @@ void feedVersionFromPlatform() {
   setPackageInfoReader([packageInfo] { return packageInfo->packageInfo(); });
 }
 
+// The theme's fonts take the longest of anything before the first screen, so they are installed
+// while the database opens on its worker; a screen that comes before that installs them first.
+void installThemeOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppTheme::install(*app);
+}
+
 void show(QMainWindow& window, QWidget* screen) {
+  installThemeOnce();
   window.setCentralWidget(screen);
   window.show();
 }
@@ -37,13 +48,17 @@ void show(QMainWindow& window, QWidget* screen) {
 
 void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObserver observer, StartupGates gates) {
   OrvantaApplication::installGlobalErrorHandler();
-  // Every screen, the failure and schema screens included, is Arabic, right to left, in the theme.
+  // Every screen, the failure and schema screens included, is Arabic, right to left, in the theme
+  // (installed by the first screen shown at the latest).
   installArabicLocale();
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppTheme::install(*app);
   feedVersionFromPlatform();
   window.setWindowTitle(QStringLiteral("Orvanta"));
 
   auto* sequence = new StartupSequence(arguments, std::move(gates), &window);
+  QObject::connect(sequence, &StartupSequence::databaseOpening, &window, [] {
+    installThemeOnce();
+    AuthPanel::prepareFonts();
+  });
   auto report = [observer](const QString& screen) {
     if (observer) observer(screen);
   };

@@ -12,6 +12,7 @@
 #include "core/di/core_registrations.h"
 #include "core/di/service_registry.h"
 #include "core/error/exceptions.h"
+#include "core/navigation/sign_in_state.h"
 #include "core/utils/app_version.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/logger.h"
@@ -104,6 +105,11 @@ StartupGates StartupGates::standard() {
     return openDatabaseOrBlock(std::move(database), std::move(onBlocked), context);
   };
   gates.fillRegistry = [](const CoreDependencies& core) { initDependencies(ServiceRegistry::instance(), core); };
+  gates.startSignInCheck = [] {
+    const std::shared_ptr<SignInStateSource> signIn = ServiceRegistry::instance().get<SignInStateSource>();
+    const SignInState state = signIn->signInState();
+    if (!state.user && !state.hasUsers && !state.isCheckingUsers) signIn->checkHasUsers();
+  };
   // The registry's BackupScheduler: first check after 120 seconds, then every 6 hours.
   gates.startBackupScheduler = [] { ServiceRegistry::instance().get<BackupScheduler>()->start(); };
   // The packages whose validity has ended, through the registry's PackageRepository.
@@ -247,8 +253,11 @@ void StartupSequence::openDatabase(std::shared_ptr<AppDatabase> restored, std::o
   // The sequence keeps its own reference: were the gate's continuation on the database worker
   // the last owner, the database would be destroyed on its own worker thread.
   database_ = restored ? std::move(restored) : AppDatabase::standard([folder = folder_] { return folder; });
-  guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(database_, onBlocked, this); })
-      .then(continuationContext(this), [this, outcome = std::move(outcome), alive = QPointer<QObject>(this)](std::shared_ptr<AppDatabase> database) {
+  QFuture<std::shared_ptr<AppDatabase>> opened =
+      guarded<std::shared_ptr<AppDatabase>>([&] { return gates_.openDatabase(database_, onBlocked, this); });
+  // Told before the answer is taken, so what the signal prepares always comes first.
+  emit databaseOpening();
+  opened.then(continuationContext(this), [this, outcome = std::move(outcome), alive = QPointer<QObject>(this)](std::shared_ptr<AppDatabase> database) {
         if (!alive) return;
               if (database) {
                 fillRegistry(std::move(database), outcome);
@@ -297,6 +306,12 @@ void StartupSequence::fillRegistry(std::shared_ptr<AppDatabase> database, std::o
     Logger::error(QStringLiteral("Starting the backup scheduler failed; startup is blocked"), text);
     fail(kInitFailedTitle, QStringLiteral("تعذّر تشغيل النسخ الاحتياطي التلقائي.\nخطأ: ") + text);
     return;
+  }
+  try {
+    if (gates_.startSignInCheck) gates_.startSignInCheck();
+  } catch (...) {
+    // Only a head start: the router asks again when it finds no answer.
+    Logger::warning(QStringLiteral("The early account check did not start: ") + errorText(std::current_exception()));
   }
   expireDuePackages();
 }

@@ -65,6 +65,10 @@ struct StartupGates {
       openDatabase;
   std::function<void(const CoreDependencies& core)> fillRegistry;
   std::function<void()> startBackupScheduler;
+  // Asks whether any account exists, without waiting, so that the answer is usually in when the
+  // root application is built and its first route goes straight to sign-in or the first
+  // administrator's screen. Optional; the router asks itself when nothing did.
+  std::function<void()> startSignInCheck;
   std::function<QFuture<Result<void>>()> expireDuePackages;
 
   static StartupGates standard();
@@ -72,7 +76,7 @@ struct StartupGates {
 
 // The strict sequence from process start to the first screen, each gate awaited before the
 // next: data folder, edition, instance lock, preferences, pending restore, database gate,
-// registry, backup scheduler, package expiry. A failing gate ends the sequence on its outcome;
+// registry, backup scheduler, the account check started, package expiry. A failing gate ends the sequence on its outcome;
 // nothing after it runs. Runs on the thread that owns it, which must run an event loop.
 class StartupSequence : public QObject {
   Q_OBJECT
@@ -93,6 +97,9 @@ class StartupSequence : public QObject {
   // A restore is pending and its start is about to run (at once after a relaunch, else once the
   // instance lock is held): the window shows its progress until the sequence ends.
   void restoreStarting();
+  // The database gate has been handed the database and runs on its worker; what the first screen
+  // needs from the user-interface thread alone can be prepared until the sequence ends.
+  void databaseOpening();
 
  private:
   void takeInstanceLock();

@@ -149,6 +149,22 @@ TEST_F(StartupSequenceTest, PassesEveryGateInOrderAndFillsTheRegistry) {
   EXPECT_FALSE(AppInstanceLock::acquire(folder_->path(), 0ms).result());
 }
 
+// The theme and the sign-in panel's fonts are prepared while the gate runs, and the account check
+// is asked before the root exists: the router's first route is then the screen for the folder.
+TEST_F(StartupSequenceTest, PreparesWhileTheGateRunsAndAsksForAccountsBeforeTheRootIsBuilt) {
+  StartupSequence sequence({}, gates_);
+  QObject::connect(&sequence, &StartupSequence::databaseOpening, [this] { ran_ << "opening"; });
+  ASSERT_TRUE(std::holds_alternative<StartupReady>(testing::await(sequence.run())));
+  EXPECT_EQ(ran_.indexOf("opening"), ran_.indexOf("database") + 1) << ran_.join(' ').toStdString();
+
+  ServiceRegistry& registry = ServiceRegistry::instance();
+  const std::shared_ptr<SignInStateSource> signIn = registry.get<SignInStateSource>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->signInState().hasUsers.has_value(); }));
+  EXPECT_EQ(signIn->signInState().hasUsers, false);
+  AppRouter router(AppEdition::lounge, *signIn, registry.get<PreferencesStore>());
+  EXPECT_EQ(router.location(), AppRoutes::firstAdminSetup);
+}
+
 TEST_F(StartupSequenceTest, TheFilledRegistryBuildsTheBookingAndTournamentPagesAndTheyLoad) {
   ASSERT_TRUE(std::holds_alternative<StartupReady>(run()));
   ServiceRegistry& registry = ServiceRegistry::instance();

@@ -1,6 +1,5 @@
 #include "core/theme/app_fonts.h"
 
-#include "core/theme/app_icons.h"
 #include "core/utils/fonts_directory.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace orvanta {
 
@@ -17,12 +17,16 @@ namespace {
 // The weights of the sign-in and first-administrator screens: their texts, fields and buttons.
 const QList<int> kFirstScreenWeights{500, 600, 700, 800};
 
+// How long after the first paint the remaining weights wait.
+constexpr std::chrono::milliseconds kSettleAfterFirstPaint{300};
+
 // Set once load() has registered the first weights and left the rest for later.
 std::atomic<bool> restDeferred = false;
 
-// Registers the remaining weights once the first paint of any widget is done. Registering a font
-// file clears every font engine Qt has made; after the first paint that happens once, while the
-// user reads the screen, instead of before it.
+// Registers the remaining weights a moment after the first paint of any widget. Registering a font
+// file clears every font engine Qt has made and lays out and paints every widget again; after the
+// first paint that happens once, while the user reads the screen, instead of before it or in the
+// same turn of the event loop as the first frame.
 class RestAfterFirstPaint : public QObject {
  public:
   using QObject::QObject;
@@ -31,7 +35,7 @@ class RestAfterFirstPaint : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !scheduled_) {
       scheduled_ = true;
-      QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(kSettleAfterFirstPaint, this, [this] {
         loadAppFontFiles();
         QCoreApplication::instance()->removeEventFilter(this);
         deleteLater();
@@ -53,9 +57,6 @@ bool AppFonts::load(const QString& directory) {
   if (done) return loadAppFontFiles(QList<int>{}, directory);
   done = true;
   const bool cairo = loadAppFontFiles(kFirstScreenWeights, directory);
-  // The icon font goes in with the first faces: registered at the first icon, it would throw away
-  // the engines of every text measured before.
-  AppIcons::registerFont();
   QCoreApplication::instance()->installEventFilter(new RestAfterFirstPaint(QCoreApplication::instance()));
   restDeferred = true;
   return cairo;

@@ -17,10 +17,10 @@ class AppFonts {
   static constexpr const char* kFamily = kAppFontFamily;
   static constexpr const char* kFallbackFamily = kAppFontFallbackFamily;
 
-  // Registers the Cairo weights the first screens draw with (and the icon font) with the font
-  // database, once per process; every other Cairo*.ttf of `directory` (empty: the build's folder)
-  // follows right after the application's first paint, or as soon as a style asks for one of
-  // their weights. Returns whether Cairo is available afterwards.
+  // Registers the Cairo weights the first screens draw with with the font database, once per
+  // process; every other Cairo*.ttf of `directory` (empty: the build's folder) follows shortly
+  // after the application's first paint, or as soon as a style asks for one of their weights.
+  // Returns whether Cairo is available afterwards.
   static bool load(const QString& directory = {});
   // Registers the rest of the weights now when `weight` is not among those registered, so a
   // style never falls to a neighbouring weight while the rest wait.

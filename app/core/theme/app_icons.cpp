@@ -1,39 +1,45 @@
 #include "core/theme/app_icons.h"
 
+#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QRawFont>
 
 namespace orvanta::AppIcons {
 
 namespace {
 
-QFont iconFont(qreal size) {
-  registerFont();
+const QString kIconFontFile =
+    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+
+const QByteArray& iconFontData() {
+  static const QByteArray data = [] {
+    QFile file(kIconFontFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  return data;
+}
+
+// One face per pixel size, kept by the thread that draws with it (a QRawFont is not shared
+// between threads).
+QRawFont rawIconFont(int pixelSize) {
+  thread_local QHash<int, QRawFont> fonts;
+  auto found = fonts.find(pixelSize);
+  if (found == fonts.end()) found = fonts.insert(pixelSize, QRawFont(iconFontData(), pixelSize));
+  return *found;
+}
+
+// Without the file the family as the system lists it, wherever that is.
+QFont systemIconFont(int pixelSize) {
   QFont font(QStringLiteral("Material Icons"));
-  font.setPixelSize(qMax(1, qRound(size)));
+  font.setPixelSize(pixelSize);
   font.setStyleStrategy(QFont::NoFontMerging);
   return font;
 }
 
 }  // namespace
-
-void registerFont() {
-  static const bool loaded = [] {
-    // The system's fontconfig normally knows the font; registering the file makes sure. The
-    // package also installs a WOFF2 copy that fontconfig lists under the same family, and Qt draws
-    // with whichever file was registered last: the system's fonts are listed first so that the
-    // TTF wins (unpacking the WOFF2 at the first icon costs more than the rest of the first
-    // screen's fonts). Listed this early, before any text is measured, the registration throws
-    // away no font engine.
-    (void)QFontDatabase::hasFamily(QStringLiteral("Material Icons"));
-    QFontDatabase::addApplicationFont(QStringLiteral(
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-    return true;
-  }();
-  (void)loaded;
-}
 
 AppIcon byName(const QString& name) {
   static const QHash<QString, AppIcon> icons{
@@ -54,10 +60,29 @@ AppIcon byName(const QString& name) {
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size) {
   // A blank holds an icon's place (a spinner drawn there); the icon font would draw it as a box.
   if (icon.isNull() || QChar(icon.code).isSpace()) return;
+  const int pixelSize = qMax(1, qRound(size));
+  const QString text(QChar(icon.code));
+  const QRawFont font = rawIconFont(pixelSize);
   painter.save();
-  painter.setFont(iconFont(size));
   painter.setPen(color);
-  painter.drawText(rect, Qt::AlignCenter, QString(QChar(icon.code)));
+  if (!font.isValid()) {
+    painter.setFont(systemIconFont(pixelSize));
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+    return;
+  }
+  const QList<quint32> glyphs = font.glyphIndexesForString(text);
+  if (!glyphs.isEmpty() && glyphs.front() != 0) {
+    // Centred as a one-line text would be: its advance across, its ascent and descent down.
+    const qreal width = font.advancesForGlyphIndexes(glyphs).front().x();
+    const QPointF baseline(rect.center().x() - width / 2,
+                           rect.center().y() - (font.ascent() + font.descent()) / 2 + font.ascent());
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
+    painter.drawGlyphRun(baseline, run);
+  }
   painter.restore();
 }
 

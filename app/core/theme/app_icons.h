@@ -10,7 +10,10 @@ class QPainter;
 namespace orvanta {
 
 // A Material icon, drawn from the "Material Icons" font (Debian's
-// fonts-material-design-icons-iconfont) by its code point. A null icon draws nothing.
+// fonts-material-design-icons-iconfont) by its code point. A null icon draws nothing. The icons
+// are drawn straight from the font file and never enter the font database: a font registered
+// there throws away the engines of every text measured before, and this one costs more to
+// register than the first screen's Cairo weights together.
 struct AppIcon {
   char16_t code = 0;
   [[nodiscard]] bool isNull() const { return code == 0; }
@@ -81,10 +84,6 @@ inline constexpr AppIcon checkCircle{0xe86c};
 // The icon of a Material icon name as the navigation tables give it ("point_of_sale"); the
 // empty circle outline for a name without one.
 [[nodiscard]] AppIcon byName(const QString& name);
-
-// Registers the icon font file with the font database, once per process; drawing an icon does it
-// when nothing did before.
-void registerFont();
 
 // Draws `icon` centred in `rect` at `size` logical pixels.
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size);

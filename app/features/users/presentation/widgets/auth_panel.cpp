@@ -9,6 +9,7 @@
 #include "core/widgets/orvanta_brand.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,6 +85,18 @@ class WhiteRing : public QWidget {
 };
 
 }  // namespace
+
+void AuthPanel::prepareFonts() {
+  // The brand, the title, the subtitle, notes and footers, the field texts, the field labels and
+  // the submit button.
+  TextStyle button;
+  button.weight = 700;
+  for (const TextStyle& style : {AppTextStyles::sectionTitle(), AppTextStyles::pageTitle(), AppTextStyles::captionMuted(),
+                                 AppTextStyles::body(), AppTextStyles::label(), button}) {
+    const QFontMetricsF metrics(style.font());
+    (void)metrics.horizontalAdvance(QStringLiteral("إعداد حساب المسؤول Orvanta admin"));
+  }
+}
 
 AuthPanel::AuthPanel(const QString& title, const QString& subtitle, const QString& footer, QWidget* form,
                      QWidget* parent)

@@ -23,6 +23,10 @@ class AuthPanel : public QWidget {
   AuthPanel(const QString& title, const QString& subtitle, const QString& footer, QWidget* form,
             QWidget* parent = nullptr);
 
+  // Makes the font engines of the texts the panel and its two forms draw (Arabic and Latin), so
+  // that the first panel only lays them out. Start-up calls it while the database opens.
+  static void prepareFonts();
+
   [[nodiscard]] AppText* titleText() const { return title_; }
   [[nodiscard]] AppText* subtitleText() const { return subtitle_; }
   void setSubtitle(const QString& subtitle);
