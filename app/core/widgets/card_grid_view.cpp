@@ -193,7 +193,7 @@ void CardGridView::paintCard(QPainter& painter, int index, const QRect& box) con
   colors.background = pressed_ == index && hovered_ == index ? AppColors::surfaceHover : AppColors::surface;
   colors.border = hovered_ == index ? AppColors::outline : AppColors::hairline;
   colors.borderWidth = 1;
-  AppTheme::paintFrame(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, colors);
+  ListPainting::drawFrame(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, colors);
   for (const Placed& item : layoutOf(card, box)) {
     if (item.what == Placed::What::title) {
       ListPainting::drawText(painter, *this, card.title, card.titleStyle, false, item.rect, item.maxLines, false);

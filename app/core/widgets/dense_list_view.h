@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/status_badge.h"
 
@@ -185,6 +186,9 @@ struct Look {
 };
 void drawPart(QPainter& painter, const QWidget& owner, const ListPart& part, const QRectF& rect, Look look,
               ListImageCache* images);
+// AppTheme::paintFrame's frame, copied from a picture of it kept per size and colours where the
+// painter stands on whole device pixels (the same pixels), else drawn: a grid paints many alike.
+void drawFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors);
 }  // namespace ListPainting
 
 // What the kit's list and card grid share besides their painting.
