@@ -275,6 +275,19 @@ class Shown {
   int sales_ = 0;
 };
 
+// The shown lists of one path, kept for its repetitions: a scroll or a keystroke leaves a list as
+// it found it, and showing 50,000 rows again for every repetition would be most of the run. One
+// path's at a time; released before the application goes.
+struct KeptLists {
+  std::string path;
+  std::shared_ptr<Shown> kit;
+  std::shared_ptr<Shown> bare;
+};
+KeptLists& keptLists() {
+  static KeptLists kept;
+  return kept;
+}
+
 LoungeDataOptions shopOf(int rows) {
   LoungeDataOptions options;
   options.moneyRows = rows;
@@ -406,6 +419,11 @@ int main(int argc, char** argv) {
 
   const RatioOptions options{
       .repetitions = 7, .minSeconds = 0.3, .batch = 1, .clock = RatioClock::processCpu, .target = 1.5};
+  // A call of the sales history at 50,000 rows takes seconds on the bare side (its view lays out
+  // every row): fewer repetitions of two pairs each keep the run inside the harness's time.
+  RatioOptions longOptions = options;
+  longOptions.repetitions = 3;
+  longOptions.minPairs = 2;
   for (const int rows : {1000, 10000, 50000}) {
     auto db = generatedBenchFile(QStringLiteral("list_views_%1.db").arg(rows), shopOf(rows));
     auto lists = std::make_shared<Lists>();
@@ -427,26 +445,41 @@ int main(int argc, char** argv) {
     const std::string count = std::to_string(rows);
     for (const Kind kind : {Kind::inventory, Kind::grid, Kind::history}) {
       const std::string name = std::string(nameOf(kind)) + " of " + count;
+      const RatioOptions& chosen = kind == Kind::history && rows >= 50000 ? longOptions : options;
       registerRatio(
           name + ": open / bare QListView",
           [kind, data] {
+            keptLists() = {};
             return RatioSides{[kind, data] { Shown(kind, data, true); }, [kind, data] { Shown(kind, data, false); }};
           },
-          options);
+          chosen);
       using Step = void (Shown::*)();
       const std::pair<const char*, Step> steps[] = {
           {": scroll a page", &Shown::scrollPage}, {": search keystroke", &Shown::keystroke}, {": after a sale", &Shown::sale}};
       for (const auto& [label, step] : steps) {
+        const std::string path = name + label + " / bare QListView";
+        // A sale adds to the list: each repetition starts from the list as loaded.
+        const bool keeps = step != &Shown::sale;
         registerRatio(
-            name + label + " / bare QListView",
-            [kind, data, step] {
-              auto kit = std::make_shared<Shown>(kind, data, true);
-              auto bare = std::make_shared<Shown>(kind, data, false);
+            path,
+            [kind, data, step, path, keeps] {
+              KeptLists& kept = keptLists();
+              if (!keeps || kept.path != path) {
+                kept = {};
+                kept.kit = std::make_shared<Shown>(kind, data, true);
+                kept.bare = std::make_shared<Shown>(kind, data, false);
+                kept.path = keeps ? path : std::string();
+              }
+              auto kit = kept.kit;
+              auto bare = kept.bare;
+              if (!keeps) kept = {};
               return RatioSides{[kit, step] { ((*kit).*step)(); }, [bare, step] { ((*bare).*step)(); }};
             },
-            options);
+            chosen);
       }
     }
   }
-  return runRatioBenchmarks(argc, argv);
+  const int code = runRatioBenchmarks(argc, argv);
+  keptLists() = {};
+  return code;
 }
