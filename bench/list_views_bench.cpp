@@ -36,13 +36,14 @@
 #include "ratio_runner.h"
 
 #include "support/generated_bench_file.h"
+#include "support/inventory_screen_dependencies.h"
+#include "support/loop_watch.h"
 #include "support/process_memory.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -308,24 +309,6 @@ const char* nameOf(Kind kind) {
   return "";
 }
 
-// The longest the event loop went without answering a 5 ms timer, since the last reset: a click
-// waits no longer than that.
-class LoopWatch {
- public:
-  LoopWatch() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
-    timer_.start();
-    since_.start();
-  }
-  [[nodiscard]] qint64 longest() { return std::max(longest_, since_.elapsed()); }
-
- private:
-  QTimer timer_;
-  QElapsedTimer since_;
-  qint64 longest_ = 0;
-};
-
 double residentMegabytes() { return static_cast<double>(statusKilobytes("VmRSS")) / 1024.0; }
 
 // The real inventory screen with its state holder over a generated file of `products` products,
@@ -356,19 +339,7 @@ double inventoryScreenFigures(int products) {
     user.id = QStringLiteral("u-1");
     user.username = QStringLiteral("manager");
     user.role = UserRole::admin;
-    InventoryScreen::Dependencies deps;
-    deps.user = user;
-    deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
-                                                  std::make_shared<GetLowStockProducts>(repository),
-                                                  std::make_shared<DeleteProduct>(repository));
-    deps.getProducts = std::make_shared<GetProducts>(repository);
-    deps.getCategories = std::make_shared<GetCategories>(repository);
-    deps.addProduct = std::make_shared<AddProduct>(repository);
-    deps.updateProduct = std::make_shared<UpdateProduct>(repository);
-    deps.addCategory = std::make_shared<AddCategory>(repository);
-    deps.updateCategory = std::make_shared<UpdateCategory>(repository);
-    deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
-    deps.performStockCount = std::make_shared<PerformStockCount>(repository);
+    InventoryScreen::Dependencies deps = inventoryScreenDependencies(repository, user);
     LoopWatch loop;
     QElapsedTimer clock;
     clock.start();
@@ -387,7 +358,7 @@ double inventoryScreenFigures(int products) {
       }
       return false;
     };
-    while (!drawn() && clock.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    (void)waitFor(drawn, 120000);
     const qint64 shownAt = clock.elapsed();
     const qint64 stall = loop.longest();
     malloc_trim(0);

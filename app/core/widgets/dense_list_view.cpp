@@ -361,6 +361,27 @@ std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model
   };
 }
 
+void setUp(QAbstractScrollArea* view, ListImageCache* images) {
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->viewport()->setMouseTracking(true);
+  view->viewport()->setAutoFillBackground(false);
+  view->setAutoFillBackground(false);
+  view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  QObject::connect(images, &ListImageCache::arrived, view->viewport(), qOverload<>(&QWidget::update));
+}
+
+void attach(QAbstractScrollArea* view, QPointer<DenseListModel>& current,
+            std::vector<QMetaObject::Connection>& connections, DenseListModel* model,
+            const std::function<void()>& reset, const std::function<void(int, int)>& changed) {
+  for (const QMetaObject::Connection& c : connections) QObject::disconnect(c);
+  current = model;
+  connections = follow(view, model, reset, changed);
+  reset();
+}
+
 void click(QWidget* viewport, QPoint at) {
   QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -590,32 +611,20 @@ struct DenseListView::Layout {
 
 DenseListView::DenseListView(Sizing sizing, QWidget* parent)
     : QAbstractScrollArea(parent), sizing_(sizing), images_(new ListImageCache(this)) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  viewport()->setMouseTracking(true);
+  ListViews::setUp(this, images_);
   viewport()->setAttribute(Qt::WA_Hover);
-  viewport()->setAutoFillBackground(false);
-  setAutoFillBackground(false);
-  setFocusPolicy(Qt::NoFocus);
-  if (sizing_ == Sizing::fill) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  } else {
+  if (sizing_ == Sizing::shrinkWrap) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
-  connect(images_, &ListImageCache::arrived, viewport(), qOverload<>(&QWidget::update));
 }
 
 DenseListView::~DenseListView() = default;
 
 void DenseListView::setModel(DenseListModel* model) {
-  for (const QMetaObject::Connection& c : connections_) disconnect(c);
-  model_ = model;
-  connections_ = ListViews::follow(this, model_, [this] { modelReset(); },
-                                   [this](int first, int last) { rowsChanged(first, last); });
-  modelReset();
+  ListViews::attach(this, model_, connections_, model, [this] { modelReset(); },
+                    [this](int first, int last) { rowsChanged(first, last); });
 }
 
 void DenseListView::setMaximumListHeight(int height) {

@@ -193,6 +193,15 @@ void drawFrame(QPainter& painter, const QRectF& rect, qreal radius, const Contro
 
 // What the kit's list and card grid share besides their painting.
 namespace ListViews {
+// Sets `view` up as the kit's painted list or grid: no frame, a vertical scroll bar as it needs
+// one, the pointer followed over its viewport, nothing filled behind it, no focus of its own (a
+// list whose rows take focus asks for it) and the height it is given; a picture of `images` that
+// arrives repaints it.
+void setUp(QAbstractScrollArea* view, ListImageCache* images);
+// Makes `view` follow `model` (see follow) in place of the model `current` names, and resets it.
+void attach(QAbstractScrollArea* view, QPointer<DenseListModel>& current,
+            std::vector<QMetaObject::Connection>& connections, DenseListModel* model,
+            const std::function<void()>& reset, const std::function<void(int, int)>& changed);
 // Connects `model`'s signals to `view`: a reset, a row count or layout change, or its end, to
 // `reset`; a change of rows to `changed` (the first and last row).
 [[nodiscard]] std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model,

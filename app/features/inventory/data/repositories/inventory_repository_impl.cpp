@@ -21,6 +21,8 @@
 #include "core/security/permission.h"
 
 
+#include <QSet>
+
 #include <cmath>
 
 namespace orvanta {
@@ -86,10 +88,23 @@ Future<T> operation(AppDatabase& db, Op op, Body body) {
   return runRepositoryOperation<T>(db, inventoryFailures(op), std::move(body));
 }
 
+// The products of `rows`. A catalogue's products share a few categories and units: each such
+// text is kept once for all the products that carry it, not once per product.
 std::vector<Product> products(const std::vector<ProductModel>& rows) {
+  QSet<QString> texts;
+  const auto once = [&texts](QString& text) {
+    const auto seen = texts.constFind(text);
+    if (seen == texts.cend()) texts.insert(text);
+    else text = *seen;
+  };
   std::vector<Product> out;
   out.reserve(rows.size());
-  for (const ProductModel& row : rows) out.push_back(toEntity(row));
+  for (const ProductModel& row : rows) {
+    Product product = toEntity(row);
+    once(product.categoryId);
+    once(product.unit);
+    out.push_back(std::move(product));
+  }
   return out;
 }
 
