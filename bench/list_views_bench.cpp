@@ -36,13 +36,14 @@
 #include "ratio_runner.h"
 
 #include "support/generated_bench_file.h"
+#include "support/inventory_screen_dependencies.h"
+#include "support/loop_watch.h"
 #include "support/process_memory.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -275,6 +276,19 @@ class Shown {
   int sales_ = 0;
 };
 
+// The shown lists of one path, kept for its repetitions: a scroll or a keystroke leaves a list as
+// it found it, and showing 50,000 rows again for every repetition would be most of the run. One
+// path's at a time; released before the application goes.
+struct KeptLists {
+  std::string path;
+  std::shared_ptr<Shown> kit;
+  std::shared_ptr<Shown> bare;
+};
+KeptLists& keptLists() {
+  static KeptLists kept;
+  return kept;
+}
+
 LoungeDataOptions shopOf(int rows) {
   LoungeDataOptions options;
   options.moneyRows = rows;
@@ -294,24 +308,6 @@ const char* nameOf(Kind kind) {
   }
   return "";
 }
-
-// The longest the event loop went without answering a 5 ms timer, since the last reset: a click
-// waits no longer than that.
-class LoopWatch {
- public:
-  LoopWatch() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
-    timer_.start();
-    since_.start();
-  }
-  [[nodiscard]] qint64 longest() { return std::max(longest_, since_.elapsed()); }
-
- private:
-  QTimer timer_;
-  QElapsedTimer since_;
-  qint64 longest_ = 0;
-};
 
 double residentMegabytes() { return static_cast<double>(statusKilobytes("VmRSS")) / 1024.0; }
 
@@ -343,19 +339,7 @@ double inventoryScreenFigures(int products) {
     user.id = QStringLiteral("u-1");
     user.username = QStringLiteral("manager");
     user.role = UserRole::admin;
-    InventoryScreen::Dependencies deps;
-    deps.user = user;
-    deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
-                                                  std::make_shared<GetLowStockProducts>(repository),
-                                                  std::make_shared<DeleteProduct>(repository));
-    deps.getProducts = std::make_shared<GetProducts>(repository);
-    deps.getCategories = std::make_shared<GetCategories>(repository);
-    deps.addProduct = std::make_shared<AddProduct>(repository);
-    deps.updateProduct = std::make_shared<UpdateProduct>(repository);
-    deps.addCategory = std::make_shared<AddCategory>(repository);
-    deps.updateCategory = std::make_shared<UpdateCategory>(repository);
-    deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
-    deps.performStockCount = std::make_shared<PerformStockCount>(repository);
+    InventoryScreen::Dependencies deps = inventoryScreenDependencies(repository, user);
     LoopWatch loop;
     QElapsedTimer clock;
     clock.start();
@@ -374,7 +358,7 @@ double inventoryScreenFigures(int products) {
       }
       return false;
     };
-    while (!drawn() && clock.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    (void)waitFor(drawn, 120000);
     const qint64 shownAt = clock.elapsed();
     const qint64 stall = loop.longest();
     malloc_trim(0);
@@ -406,6 +390,11 @@ int main(int argc, char** argv) {
 
   const RatioOptions options{
       .repetitions = 7, .minSeconds = 0.3, .batch = 1, .clock = RatioClock::processCpu, .target = 1.5};
+  // A call of the sales history at 50,000 rows takes seconds on the bare side (its view lays out
+  // every row): fewer repetitions of two pairs each keep the run inside the harness's time.
+  RatioOptions longOptions = options;
+  longOptions.repetitions = 3;
+  longOptions.minPairs = 2;
   for (const int rows : {1000, 10000, 50000}) {
     auto db = generatedBenchFile(QStringLiteral("list_views_%1.db").arg(rows), shopOf(rows));
     auto lists = std::make_shared<Lists>();
@@ -427,26 +416,41 @@ int main(int argc, char** argv) {
     const std::string count = std::to_string(rows);
     for (const Kind kind : {Kind::inventory, Kind::grid, Kind::history}) {
       const std::string name = std::string(nameOf(kind)) + " of " + count;
+      const RatioOptions& chosen = kind == Kind::history && rows >= 50000 ? longOptions : options;
       registerRatio(
           name + ": open / bare QListView",
           [kind, data] {
+            keptLists() = {};
             return RatioSides{[kind, data] { Shown(kind, data, true); }, [kind, data] { Shown(kind, data, false); }};
           },
-          options);
+          chosen);
       using Step = void (Shown::*)();
       const std::pair<const char*, Step> steps[] = {
           {": scroll a page", &Shown::scrollPage}, {": search keystroke", &Shown::keystroke}, {": after a sale", &Shown::sale}};
       for (const auto& [label, step] : steps) {
+        const std::string path = name + label + " / bare QListView";
+        // A sale adds to the list: each repetition starts from the list as loaded.
+        const bool keeps = step != &Shown::sale;
         registerRatio(
-            name + label + " / bare QListView",
-            [kind, data, step] {
-              auto kit = std::make_shared<Shown>(kind, data, true);
-              auto bare = std::make_shared<Shown>(kind, data, false);
+            path,
+            [kind, data, step, path, keeps] {
+              KeptLists& kept = keptLists();
+              if (!keeps || kept.path != path) {
+                kept = {};
+                kept.kit = std::make_shared<Shown>(kind, data, true);
+                kept.bare = std::make_shared<Shown>(kind, data, false);
+                kept.path = keeps ? path : std::string();
+              }
+              auto kit = kept.kit;
+              auto bare = kept.bare;
+              if (!keeps) kept = {};
               return RatioSides{[kit, step] { ((*kit).*step)(); }, [bare, step] { ((*bare).*step)(); }};
             },
-            options);
+            chosen);
       }
     }
   }
-  return runRatioBenchmarks(argc, argv);
+  const int code = runRatioBenchmarks(argc, argv);
+  keptLists() = {};
+  return code;
 }

@@ -74,7 +74,7 @@ void runRepetition(benchmark::State& state, const Registered& c, std::vector<dou
     double baseline = 0;
     bool measuredFirst = true;
     int pairs = 0;
-    while (pairs < 4 || measured + baseline < c.options.minSeconds) {
+    while (pairs < std::max(1, c.options.minPairs) || measured + baseline < c.options.minSeconds) {
       if (measuredFirst) {
         measured += timeBatch(sides.measured, batch, c.options.clock);
         baseline += timeBatch(sides.baseline, batch, c.options.clock);

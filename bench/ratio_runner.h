@@ -44,6 +44,9 @@ struct RatioOptions {
   RatioClock clock = RatioClock::wall;
   // A bound the median should stay under; only reported, never enforced here.
   std::optional<double> target;
+  // Pairs of batches per repetition, at least (both orders while it is 2 or more): work of
+  // seconds a call needs fewer than the default to finish in a run's time.
+  int minPairs = 4;
 };
 
 struct RatioSummary {

@@ -38,6 +38,7 @@
 #include "ratio_runner.h"
 
 #include "support/generated_bench_file.h"
+#include "support/loop_watch.h"
 #include "support/process_memory.h"
 
 #include <QAbstractTableModel>
@@ -50,7 +51,6 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <malloc.h>
@@ -184,33 +184,6 @@ double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
 double resident() { return static_cast<double>(statusKilobytes("VmRSS")) * 1024.0; }
 
-// The longest the event loop went without answering a 5 ms timer, since the last reset.
-class LoopWatch {
- public:
-  LoopWatch() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    timer_.start();
-    reset();
-  }
-  void reset() {
-    longest_ = 0;
-    since_.start();
-  }
-  void tick() {
-    longest_ = std::max(longest_, since_.restart());
-  }
-  [[nodiscard]] qint64 longest() {
-    tick();
-    return longest_;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer since_;
-  qint64 longest_ = 0;
-};
-
 // Paint events that reach a report result (not the invitation to choose one), so the first frame
 // of a result can be timed.
 class ResultPaints final : public QObject {
@@ -229,16 +202,6 @@ ReportResultsView* shownResult(const QWidget& page) {
     if (view->isVisible() && !view->showsInitialView()) return view;
   }
   return nullptr;
-}
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
 }
 
 // The real screen over `db`: generates the inventory report, exports it, switches kind away and

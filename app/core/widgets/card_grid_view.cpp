@@ -26,25 +26,14 @@ constexpr size_t kCardsBuiltKept = 400;
 
 CardGridView::CardGridView(Geometry geometry, QWidget* parent)
     : QAbstractScrollArea(parent), geometry_(geometry), images_(new ListImageCache(this)) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setFocusPolicy(Qt::NoFocus);
-  viewport()->setMouseTracking(true);
-  viewport()->setAutoFillBackground(false);
-  setAutoFillBackground(false);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  connect(images_, &ListImageCache::arrived, viewport(), qOverload<>(&QWidget::update));
+  ListViews::setUp(this, images_);
 }
 
 CardGridView::~CardGridView() = default;
 
 void CardGridView::setModel(DenseListModel* model) {
-  for (const QMetaObject::Connection& c : connections_) disconnect(c);
-  model_ = model;
-  connections_ = ListViews::follow(this, model_, [this] { modelReset(); },
-                                   [this](int first, int last) { cardsChanged(first, last); });
-  modelReset();
+  ListViews::attach(this, model_, connections_, model, [this] { modelReset(); },
+                    [this](int first, int last) { cardsChanged(first, last); });
 }
 
 int CardGridView::columnCount(int width, const Geometry& geometry) {
@@ -193,7 +182,7 @@ void CardGridView::paintCard(QPainter& painter, int index, const QRect& box) con
   colors.background = pressed_ == index && hovered_ == index ? AppColors::surfaceHover : AppColors::surface;
   colors.border = hovered_ == index ? AppColors::outline : AppColors::hairline;
   colors.borderWidth = 1;
-  AppTheme::paintFrame(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, colors);
+  ListPainting::drawFrame(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, colors);
   for (const Placed& item : layoutOf(card, box)) {
     if (item.what == Placed::What::title) {
       ListPainting::drawText(painter, *this, card.title, card.titleStyle, false, item.rect, item.maxLines, false);

@@ -181,6 +181,63 @@ const ListPart* controlOf(const DenseListRow& row, int index) {
   return found;
 }
 
+// Pictures of pieces that many rows or cards paint alike, by what they show and their size and
+// offset from whole pixels.
+struct PictureKey {
+  enum class Kind { frame, placeholder };
+  Kind kind = Kind::frame;
+  QSizeF size;
+  QPointF offset;
+  qreal radius = 0;
+  QRgb background = 0;
+  QRgb border = 0;
+  qreal borderWidth = 0;
+  friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+size_t qHash(const PictureKey& k, size_t seed = 0) {
+  return qHashMulti(seed, static_cast<int>(k.kind), k.size.width(), k.size.height(), k.offset.x(), k.offset.y(),
+                    k.radius, k.background, k.border, k.borderWidth);
+}
+
+// Paints `paint(painter, rect)` by copying a picture of it kept under `key`, drawn once into a
+// transparent picture at the same offset from whole pixels, where the painter only moves by whole
+// pixels at one device pixel per unit (the copy then gives the same pixels); else paints directly.
+template <class Paint>
+void paintKept(QPainter& painter, const QRectF& rect, PictureKey key, const Paint& paint) {
+  const QTransform& t = painter.transform();
+  const bool whole = painter.device() != nullptr && painter.device()->devicePixelRatioF() == 1.0 &&
+                     t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+  if (!whole || rect.isEmpty() || rect.width() > 1024 || rect.height() > 1024) {
+    paint(painter, rect);
+    return;
+  }
+  const QPointF origin(std::floor(rect.x()), std::floor(rect.y()));
+  key.offset = rect.topLeft() - origin;
+  static QHash<PictureKey, QPixmap> pictures;
+  auto it = pictures.constFind(key);
+  if (it == pictures.cend()) {
+    if (pictures.size() > 64) pictures.clear();
+    QPixmap picture(static_cast<int>(std::ceil(key.offset.x() + rect.width())) + 1,
+                    static_cast<int>(std::ceil(key.offset.y() + rect.height())) + 1);
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      p.setRenderHints(painter.renderHints());
+      paint(p, QRectF(key.offset, rect.size()));
+    }
+    it = pictures.insert(key, picture);
+  }
+  painter.drawPixmap(origin, *it);
+}
+
+// Leaves the painter as AppTheme::paintFrame leaves it, for what is painted after a kept frame.
+void leaveAsFramed(QPainter& painter, const ControlColors& colors) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colors.background);
+  if (colors.borderWidth > 0) painter.setPen(QPen(colors.border, colors.borderWidth));
+  else painter.setPen(Qt::NoPen);
+}
+
 QNetworkAccessManager& imageNetwork() {
   static QNetworkAccessManager* manager = new QNetworkAccessManager();
   return *manager;
@@ -282,6 +339,17 @@ void drawPart(QPainter& painter, const QWidget& owner, const ListPart& p, const 
   }
 }
 
+void drawFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors) {
+  PictureKey key;
+  key.size = rect.size();
+  key.radius = radius;
+  key.background = colors.background.rgba();
+  key.border = colors.border.rgba();
+  key.borderWidth = colors.borderWidth;
+  paintKept(painter, rect, key, [&](QPainter& p, const QRectF& r) { AppTheme::paintFrame(p, r, radius, colors); });
+  leaveAsFramed(painter, colors);
+}
+
 }  // namespace ListPainting
 
 // ---- ListViews
@@ -300,6 +368,27 @@ std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model
                        [changed](const QModelIndex& top, const QModelIndex& bottom) { changed(top.row(), bottom.row()); }),
       QObject::connect(model, &QObject::destroyed, view, reset),
   };
+}
+
+void setUp(QAbstractScrollArea* view, ListImageCache* images) {
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->viewport()->setMouseTracking(true);
+  view->viewport()->setAutoFillBackground(false);
+  view->setAutoFillBackground(false);
+  view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  QObject::connect(images, &ListImageCache::arrived, view->viewport(), qOverload<>(&QWidget::update));
+}
+
+void attach(QAbstractScrollArea* view, QPointer<DenseListModel>& current,
+            std::vector<QMetaObject::Connection>& connections, DenseListModel* model,
+            const std::function<void()>& reset, const std::function<void(int, int)>& changed) {
+  for (const QMetaObject::Connection& c : connections) QObject::disconnect(c);
+  current = model;
+  connections = follow(view, model, reset, changed);
+  reset();
 }
 
 void click(QWidget* viewport, QPoint at) {
@@ -435,9 +524,22 @@ QVariant DenseListModel::data(const QModelIndex& index, int role) const {
 // ---- ListImageCache
 
 void paintProductThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture) {
-  AppTheme::paintFrame(painter, frame, 6, {AppColors::surfaceMuted, {}, AppColors::hairline, 1});
-  LocalOrNetworkImage::paintCover(painter, frame.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
-                                  static_cast<int>(frame.width() / 2));
+  const ControlColors colors{AppColors::surfaceMuted, {}, AppColors::hairline, 1};
+  const auto paint = [&](QPainter& p, const QRectF& f) {
+    AppTheme::paintFrame(p, f, 6, colors);
+    LocalOrNetworkImage::paintCover(p, f.adjusted(1, 1, -1, -1), picture, 5, AppIcons::shoppingBag,
+                                    static_cast<int>(f.width() / 2));
+  };
+  // The placeholder is the same in every thumbnail of a size.
+  if (picture.isNull()) {
+    PictureKey key;
+    key.kind = PictureKey::Kind::placeholder;
+    key.size = frame.size();
+    paintKept(painter, frame, key, paint);
+    leaveAsFramed(painter, colors);
+  } else {
+    paint(painter, frame);
+  }
 }
 
 ListImageCache::ListImageCache(QObject* parent) : QObject(parent) {}
@@ -526,32 +628,20 @@ struct DenseListView::Layout {
 
 DenseListView::DenseListView(Sizing sizing, QWidget* parent)
     : QAbstractScrollArea(parent), sizing_(sizing), images_(new ListImageCache(this)) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  viewport()->setMouseTracking(true);
+  ListViews::setUp(this, images_);
   viewport()->setAttribute(Qt::WA_Hover);
-  viewport()->setAutoFillBackground(false);
-  setAutoFillBackground(false);
-  setFocusPolicy(Qt::NoFocus);
-  if (sizing_ == Sizing::fill) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  } else {
+  if (sizing_ == Sizing::shrinkWrap) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
-  connect(images_, &ListImageCache::arrived, viewport(), qOverload<>(&QWidget::update));
 }
 
 DenseListView::~DenseListView() = default;
 
 void DenseListView::setModel(DenseListModel* model) {
-  for (const QMetaObject::Connection& c : connections_) disconnect(c);
-  model_ = model;
-  connections_ = ListViews::follow(this, model_, [this] { modelReset(); },
-                                   [this](int first, int last) { rowsChanged(first, last); });
-  modelReset();
+  ListViews::attach(this, model_, connections_, model, [this] { modelReset(); },
+                    [this](int first, int last) { rowsChanged(first, last); });
 }
 
 void DenseListView::setMaximumListHeight(int height) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/status_badge.h"
 
@@ -186,10 +187,22 @@ struct Look {
 };
 void drawPart(QPainter& painter, const QWidget& owner, const ListPart& part, const QRectF& rect, Look look,
               ListImageCache* images);
+// AppTheme::paintFrame's frame, copied from a picture of it kept per size and colours where the
+// painter stands on whole device pixels (the same pixels), else drawn: a grid paints many alike.
+void drawFrame(QPainter& painter, const QRectF& rect, qreal radius, const ControlColors& colors);
 }  // namespace ListPainting
 
 // What the kit's list and card grid share besides their painting.
 namespace ListViews {
+// Sets `view` up as the kit's painted list or grid: no frame, a vertical scroll bar as it needs
+// one, the pointer followed over its viewport, nothing filled behind it, no focus of its own (a
+// list whose rows take focus asks for it) and the height it is given; a picture of `images` that
+// arrives repaints it.
+void setUp(QAbstractScrollArea* view, ListImageCache* images);
+// Makes `view` follow `model` (see follow) in place of the model `current` names, and resets it.
+void attach(QAbstractScrollArea* view, QPointer<DenseListModel>& current,
+            std::vector<QMetaObject::Connection>& connections, DenseListModel* model,
+            const std::function<void()>& reset, const std::function<void(int, int)>& changed);
 // Connects `model`'s signals to `view`: a reset, a row count or layout change, or its end, to
 // `reset`; a change of rows to `changed` (the first and last row).
 [[nodiscard]] std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model,

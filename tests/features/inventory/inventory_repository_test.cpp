@@ -322,6 +322,43 @@ TEST_F(InventoryRepositoryTest, RightsAreCheckedForDeletingAndCounting) {
   EXPECT_TRUE(repository.getProducts().result().value().empty());
 }
 
+// The catalogue is read a page at a time: every product comes once, in stored order (not by id),
+// across the pages, and the deleted ones stay out of both lists.
+TEST_F(InventoryRepositoryTest, ACatalogueOfSeveralPagesReadsWholeInStoredOrder) {
+  sync([](AppDatabase& d) {
+    d.transaction([&] {
+      for (int i = 0; i < 2345; ++i) {
+        ProductsCompanion row = ProductsCompanion::insert(newId(), QStringLiteral("منتج %1").arg(i), kGeneralCategory,
+                                                          1500, 900, kNow, kNow);
+        row.quantity = int64_t{i % 20};
+        row.inventoryValueTotal = int64_t{i % 20} * 900;
+        row.inventoryValuationStatus = i % 20 > 0 ? QStringLiteral("verified") : QStringLiteral("empty");
+        row.isDeleted = i % 7 == 3;
+        d.products().insert(row);
+      }
+    });
+  });
+  const auto stored = [this](const char* where) {
+    return sync([where](AppDatabase& d) {
+      QStringList ids;
+      for (const SqlRow& r : d.select(std::string("SELECT id FROM products WHERE is_deleted = 0") + where + " ORDER BY rowid"))
+        ids << r.at(0).toText();
+      return ids;
+    });
+  };
+  const auto idsOf = [](const std::vector<Product>& products) {
+    QStringList ids;
+    for (const Product& p : products) ids << p.id;
+    return ids;
+  };
+  const QStringList all = stored("");
+  ASSERT_EQ(all.size(), 2345 - 335);
+  EXPECT_EQ(idsOf(repository.getProducts().result().value()), all);
+  const QStringList low = stored(" AND quantity <= reorder_level");
+  ASSERT_GT(low.size(), 1000);
+  EXPECT_EQ(idsOf(repository.getLowStockProducts().result().value()), low);
+}
+
 // Each product write reads the acting account, its role and its own overrides at the write: a
 // refused actor leaves the products and the audit log as they were, an accepted one changes the
 // product and leaves exactly one audit row.

@@ -20,6 +20,7 @@
 #include "features/inventory/inventory_widget_helpers.h"
 #include "features/inventory/stock_engine_fixture.h"
 #include "core/widgets/message_bar.h"
+#include "support/inventory_screen_dependencies.h"
 #include "support/list_parts.h"
 #include "support/seeded_users.h"
 #include "support/screenshot.h"
@@ -96,19 +97,7 @@ User staff() {
 // The screen over `repository`, shown at `size` once its first load has drawn.
 std::unique_ptr<InventoryScreen> openInventory(const std::shared_ptr<InventoryRepository>& repository,
                                                std::optional<User> user, QSize size = QSize(1100, 720)) {
-  InventoryScreen::Dependencies deps;
-  deps.user = std::move(user);
-  deps.cubit = std::make_shared<InventoryCubit>(std::make_shared<GetProducts>(repository),
-                                                std::make_shared<GetLowStockProducts>(repository),
-                                                std::make_shared<DeleteProduct>(repository));
-  deps.getProducts = std::make_shared<GetProducts>(repository);
-  deps.getCategories = std::make_shared<GetCategories>(repository);
-  deps.addProduct = std::make_shared<AddProduct>(repository);
-  deps.updateProduct = std::make_shared<UpdateProduct>(repository);
-  deps.addCategory = std::make_shared<AddCategory>(repository);
-  deps.updateCategory = std::make_shared<UpdateCategory>(repository);
-  deps.deleteCategory = std::make_shared<DeleteCategory>(repository);
-  deps.performStockCount = std::make_shared<PerformStockCount>(repository);
+  InventoryScreen::Dependencies deps = inventoryScreenDependencies(repository, std::move(user));
   deps.declareOpeningStock = std::make_shared<DeclareOpeningStock>(nullptr, nullptr);
   // The first load starts after the screen is set up.
   auto loadsAsked = std::make_shared<int>(0);

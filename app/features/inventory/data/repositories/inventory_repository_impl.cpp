@@ -21,6 +21,8 @@
 #include "core/security/permission.h"
 
 
+#include <QSet>
+
 #include <cmath>
 
 namespace orvanta {
@@ -88,11 +90,46 @@ Future<T> operation(AppDatabase& db, Op op, Body body) {
   return runRepositoryOperation<T>(db, inventoryFailures(op), std::move(body));
 }
 
+// Adds the products of `rows` to `out`. A catalogue's products share a few categories and units:
+// each such text is kept once (in `texts`) for all the products that carry it.
+void addProducts(std::vector<Product>& out, const std::vector<ProductModel>& rows, QSet<QString>& texts) {
+  const auto once = [&texts](QString& text) {
+    const auto seen = texts.constFind(text);
+    if (seen == texts.cend()) texts.insert(text);
+    else text = *seen;
+  };
+  for (const ProductModel& row : rows) {
+    Product product = toEntity(row);
+    once(product.categoryId);
+    once(product.unit);
+    out.push_back(std::move(product));
+  }
+}
+
 std::vector<Product> products(const std::vector<ProductModel>& rows) {
+  QSet<QString> texts;
   std::vector<Product> out;
   out.reserve(rows.size());
-  for (const ProductModel& row : rows) out.push_back(toEntity(row));
+  addProducts(out, rows, texts);
   return out;
+}
+
+// The products `where` selects (a WHERE clause without values), in stored order, read a thousand
+// rows at a time: each page's rows are let go before the next is read, so the products kept do not
+// lie scattered among what reading them took, memory the process could not hand back while a
+// screen shows a catalogue of tens of thousands.
+std::vector<Product> productsInPages(AppDatabase& d, const std::string& where) {
+  constexpr int64_t kPage = 1000;
+  QSet<QString> texts;
+  std::vector<Product> out;
+  for (;;) {
+    const std::vector<ProductModel> page =
+        out.empty() ? d.products().list(where + " ORDER BY rowid LIMIT ?", {kPage})
+                    : d.products().list(where + " AND rowid > (SELECT rowid FROM products WHERE id = ?) ORDER BY rowid LIMIT ?",
+                                        {out.back().id, kPage});
+    addProducts(out, page, texts);
+    if (static_cast<int64_t>(page.size()) < kPage) return out;
+  }
 }
 
 void checkPrices(const QString& name, int64_t costPrice, int64_t price) {
@@ -166,12 +203,15 @@ InventoryRepositoryImpl::InventoryRepositoryImpl(std::shared_ptr<AppDatabase> db
       now_(now ? std::move(now) : std::function<DateTime()>([] { return DateTime::now(); })) {}
 
 Future<std::vector<Product>> InventoryRepositoryImpl::getProducts() {
-  return operation<std::vector<Product>>(*db_, Op::read, [](AppDatabase& d) { return products(d.productsDao().getAllProducts()); });
+  return operation<std::vector<Product>>(*db_, Op::read,
+                                         [](AppDatabase& d) { return productsInPages(d, "WHERE is_deleted = 0"); });
 }
 
 Future<std::vector<Product>> InventoryRepositoryImpl::getLowStockProducts() {
   return operation<std::vector<Product>>(*db_, Op::read,
-                                         [](AppDatabase& d) { return products(d.productsDao().getLowStockProducts()); });
+                                         [](AppDatabase& d) {
+                                           return productsInPages(d, "WHERE is_deleted = 0 AND quantity <= reorder_level");
+                                         });
 }
 
 Future<std::vector<Product>> InventoryRepositoryImpl::searchProducts(const QString& query) {
