@@ -20,6 +20,7 @@
 #include "features/resources/data/resources_test_fixture.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
+#include "support/menu_entries.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -160,22 +161,10 @@ TEST_F(PricingPlansScreenTest, TheRowMenuDrawsArchiveInTheDangerColour) {
   signInAdmin();
   const QString plan = seedPlan(2000, seedActivity(QStringLiteral("بلايستيشن")));
   auto screen = open(900);
-  QStringList entries;
-  QStringList danger;
-  QTimer::singleShot(0, screen.get(), [&] {
-    auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    for (QAction* action : menu->actions()) {
-      if (action->isSeparator()) continue;
-      entries << action->text();
-      if (AppMenu::isDanger(action)) danger << action->text();
-    }
-    testing::saveScreenshot(menu, QStringLiteral("pricing_plans_row_menu"));
-    menu->close();
-  });
-  QTest::mouseClick(screen->findChild<QAbstractButton*>("pricing-more-" + plan), Qt::LeftButton);
-  EXPECT_EQ(entries, (QStringList{QStringLiteral("تعطيل"), QStringLiteral("أرشفة")}));
-  EXPECT_EQ(danger, QStringList{QStringLiteral("أرشفة")});
+  const testing::MenuEntries menu = testing::menuOpenedBy(screen->findChild<QAbstractButton*>("pricing-more-" + plan),
+                                                          QStringLiteral("pricing_plans_row_menu"));
+  EXPECT_EQ(menu.all, (QStringList{QStringLiteral("تعطيل"), QStringLiteral("أرشفة")}));
+  EXPECT_EQ(menu.danger, QStringList{QStringLiteral("أرشفة")});
 }
 
 TEST_F(PricingPlansScreenTest, ToggleSendsOnlyTheActiveFlagAndArchiveKeepsTheOptionListed) {

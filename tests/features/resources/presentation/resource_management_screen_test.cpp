@@ -13,6 +13,7 @@
 #include "features/resources/data/resources_test_fixture.h"
 #include "support/fake_platform_channels.h"
 #include "support/fake_sign_in.h"
+#include "support/menu_entries.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
@@ -120,23 +121,11 @@ TEST_F(ResourceManagementScreenTest, TheRowMenuOffersTheOtherManualStatusesAndDr
                                .type = ResourceType::Ps5, .category = ResourceCategory::Gaming});
     sql("UPDATE resources SET status = ? WHERE id = ?", {QString::fromLatin1(c.stored), r.id});
     auto screen = open(900);
-    QStringList entries;
-    QStringList danger;
-    QTimer::singleShot(0, screen.get(), [&] {
-      auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        entries << action->text();
-        if (AppMenu::isDanger(action)) danger << action->text();
-      }
-      if (QLatin1String(c.stored) == QLatin1String("busy"))
-        testing::saveScreenshot(menu, QStringLiteral("resource_management_row_menu"));
-      menu->close();
-    });
-    QTest::mouseClick(find<QAbstractButton>(screen.get(), "resource-more-" + r.id), Qt::LeftButton);
-    EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(danger, QStringList{QStringLiteral("حذف")});
+    const testing::MenuEntries menu = testing::menuOpenedBy(
+        find<QAbstractButton>(screen.get(), "resource-more-" + r.id),
+        QLatin1String(c.stored) == QLatin1String("busy") ? QStringLiteral("resource_management_row_menu") : QString());
+    EXPECT_EQ(menu.all, c.entries);
+    EXPECT_EQ(menu.danger, QStringList{QStringLiteral("حذف")});
   }
 }
 

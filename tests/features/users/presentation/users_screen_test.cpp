@@ -20,6 +20,7 @@
 #include "features/users/presentation/widgets/user_permission_grants.h"
 #include "support/admin_screen_fixture.h"
 #include "support/dialog_screenshot.h"
+#include "support/menu_entries.h"
 #include "support/screenshot.h"
 #include "support/seeded_users.h"
 
@@ -161,30 +162,13 @@ TEST_F(UsersScreenTest, OwnAccountAndLastActiveAdministratorAreRefusedOnTheScree
 
 TEST_F(UsersScreenTest, TheRowMenuGreysTheOwnAccountsToggleAndDeleteAndDrawsDeleteAsDanger) {
   auto screen = open(900);
-  struct Entries {
-    QStringList enabled;
-    QStringList danger;
-  };
   auto menuOf = [&](const QString& id, const QString& shot) {
-    Entries seen;
-    QTimer::singleShot(0, screen.get(), [&] {
-      auto* menu = qobject_cast<AppMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        if (action->isEnabled()) seen.enabled << action->text();
-        if (AppMenu::isDanger(action)) seen.danger << action->text();
-      }
-      testing::saveScreenshot(menu, shot);
-      menu->close();
-    });
-    QTest::mouseClick(find<QAbstractButton>(screen.get(), "user-more-" + id), Qt::LeftButton);
-    return seen;
+    return testing::menuOpenedBy(find<QAbstractButton>(screen.get(), "user-more-" + id), shot);
   };
-  const Entries own = menuOf(adminId_, QStringLiteral("users_menu_own_row"));
+  const testing::MenuEntries own = menuOf(adminId_, QStringLiteral("users_menu_own_row"));
   EXPECT_EQ(own.enabled, QStringList{QStringLiteral("إعادة تعيين كلمة المرور")});
   EXPECT_EQ(own.danger, QStringList{QStringLiteral("حذف")});
-  const Entries other = menuOf(cashierId_, QStringLiteral("users_menu_other_row"));
+  const testing::MenuEntries other = menuOf(cashierId_, QStringLiteral("users_menu_other_row"));
   EXPECT_EQ(other.enabled, (QStringList{QStringLiteral("تعطيل"), QStringLiteral("إعادة تعيين كلمة المرور"), QStringLiteral("حذف")}));
 }
 
