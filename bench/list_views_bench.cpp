@@ -229,6 +229,7 @@ class Shown {
       for (const size_t i : {size_t{0}, n / 2, n - 1}) bareModel_->changed(static_cast<int>(i));
     } else {
       bareModel_->reset(count());
+      bare_->doItemsLayout();
     }
     window_->paint();
   }
@@ -256,9 +257,16 @@ class Shown {
     }
   }
   void show() {
-    if (grid_) grid_->setProducts(products_);
-    else if (model_) fill();
-    else bareModel_->reset(count());
+    if (grid_) {
+      grid_->setProducts(products_);
+    } else if (model_) {
+      fill();
+    } else {
+      bareModel_->reset(count());
+      // A reset view lays its rows out on a timer of its own, which the program's event loop runs
+      // before the next frame: the frame taken here shows the filtered rows only when it has run.
+      bare_->doItemsLayout();
+    }
     window_->paint();
   }
 
