@@ -467,6 +467,24 @@ TEST_F(BackupSchedulerTest, AFailedBackupIsRecordedAsAFailure) {
   EXPECT_FALSE(backupPreferences_->lastBackupAt());
 }
 
+// A check that starts while the scheduler's own backup runs writes nothing; the backup that ran
+// keeps only as many normal archives as the stored retention count.
+TEST_F(BackupSchedulerTest, AnOverlappingCheckWritesNothingAndRetentionKeepsTheStoredCount) {
+  QDir().mkpath(backups());
+  for (int day = 1; day <= 3; ++day) {
+    testing::writeBytes(QDir(backups()).filePath(QStringLiteral("orvanta-backup-2020010%1-000000.qorb").arg(day)), "x");
+  }
+  preferences_->setInt(QStringLiteral("backup.retentionCount"), 2);
+  auto scheduler = makeScheduler();
+  const QFuture<bool> first = scheduler->runIfDue();
+  EXPECT_FALSE(await(scheduler->runIfDue()));
+  EXPECT_TRUE(await(first));
+  EXPECT_EQ(archives(), 2);
+  EXPECT_TRUE(QFileInfo::exists(QDir(backups()).filePath(QStringLiteral("orvanta-backup-20200103-000000.qorb"))));
+  EXPECT_TRUE(QFileInfo::exists(*backupPreferences_->lastBackupPath()));
+  EXPECT_FALSE(await(scheduler->runIfDue()));  // just written: not due again
+}
+
 TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
   auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
     ADD_FAILURE() << "a destroyed scheduler called its success hook";
