@@ -288,6 +288,28 @@ TEST_F(BackupMediaTest, StagesVerifiesAndInstallsWithoutOverwriting) {
   }
 }
 
+// A live image of the same name but other bytes fails the check, and then nothing is moved,
+// also not the images listed before it.
+TEST_F(BackupMediaTest, InstallingMovesNothingWhenAnInstalledImageDiffers) {
+  const QByteArray first("first image"), second("second image");
+  const BackupMedia media = {{QString::fromStdString(testing::imageName(first)), first},
+                             {QString::fromStdString(testing::imageName(second)), second}};
+  std::vector<BackupMediaEntry> entries;
+  for (const auto& [name, bytes] : media) entries.push_back(describeBackupMedia(name, bytes));
+  const QString id = QStringLiteral("3b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
+  stageBackupMedia(layout_, id, media);
+  put(layout_.productImagesDirectory(), QByteArray("other bytes"), media[1].first);
+  try {
+    installBackupMedia(layout_, id, entries);
+    ADD_FAILURE();
+  } catch (const BackupProblem& problem) {
+    EXPECT_EQ(problem.code(), QStringLiteral("STAGED_TAMPERED"));
+  }
+  EXPECT_FALSE(QFileInfo::exists(QDir(layout_.productImagesDirectory()).filePath(media[0].first)));
+  EXPECT_TRUE(QFileInfo::exists(QDir(layout_.stagedMediaDirectory(id)).filePath(media[0].first)));
+  EXPECT_EQ(testing::readBytes(QDir(layout_.productImagesDirectory()).filePath(media[1].first)), QByteArray("other bytes"));
+}
+
 TEST_F(BackupMediaTest, StagingNeverWritesThroughALink) {
   const QString id = QStringLiteral("2b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
   const QString outside = folder_.file(QStringLiteral("outside"));
