@@ -485,6 +485,27 @@ TEST_F(BackupSchedulerTest, AnOverlappingCheckWritesNothingAndRetentionKeepsTheS
   EXPECT_FALSE(await(scheduler->runIfDue()));  // just written: not due again
 }
 
+TEST_F(BackupSchedulerTest, WritesToTheChosenFolderAndLogsEachWarning) {
+  const QString chosen = folder_.file(QStringLiteral("chosen"));
+  preferences_->setString(QStringLiteral("backup.directory"), chosen);
+  testing::onWorker(*database_, [](AppDatabase& db) {
+    const QString category = db.select("SELECT id FROM categories LIMIT 1").front().at(0).toText();
+    db.execute("INSERT INTO products (id, name, category_id, price, cost_price, image_url, created_at, updated_at) "
+               "VALUES ('p1', ?, ?, 100, 50, ?, '2026-03-14T10:00:00.000 +02:00', '2026-03-14T10:00:00.000 +02:00')",
+               {QStringLiteral("منتج"), category, QStringLiteral("media/product_images/") + QString(64, QLatin1Char('d')) + QStringLiteral(".jpg")});
+  });
+  auto scheduler = makeScheduler();
+  testing::LogCapture logs;
+  EXPECT_TRUE(await(scheduler->runIfDue()));
+  EXPECT_EQ(QFileInfo(*backupPreferences_->lastBackupPath()).absolutePath(), QFileInfo(chosen).absoluteFilePath());
+  EXPECT_EQ(archives(), 0);
+  EXPECT_TRUE(logs.messages(Logger::kWarning)
+                  .contains(QStringLiteral("Scheduled backup warning (MEDIA_MISSING): ") + BackupProblem::mediaMissing.message()));
+
+  preferences_->setString(QStringLiteral("backup.directory"), QString());
+  EXPECT_EQ(scheduler->resolveDestination(), backups());
+}
+
 TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
   auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
     ADD_FAILURE() << "a destroyed scheduler called its success hook";
