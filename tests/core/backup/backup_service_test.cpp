@@ -506,6 +506,20 @@ TEST_F(BackupSchedulerTest, WritesToTheChosenFolderAndLogsEachWarning) {
   EXPECT_EQ(scheduler->resolveDestination(), backups());
 }
 
+// A store that cannot record the backup fails the check, and the next check is not shut out.
+TEST_F(BackupSchedulerTest, AStoreErrorAfterTheBackupFailsTheCheckAndFreesTheNextOne) {
+  auto channel = std::make_shared<testing::InMemoryPreferencesChannel>();
+  preferences_ = std::make_shared<PreferencesStore>(channel);
+  auto scheduler = makeScheduler();
+  channel->failSaves = true;
+  EXPECT_THROW((void)await(scheduler->runIfDue()), std::runtime_error);
+  EXPECT_FALSE(backupPreferences_->lastBackupAt());
+  channel->failSaves = false;
+  clock_->advanceSeconds(1);
+  EXPECT_TRUE(await(scheduler->runIfDue()));
+  EXPECT_TRUE(backupPreferences_->lastBackupAt());
+}
+
 TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
   auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
     ADD_FAILURE() << "a destroyed scheduler called its success hook";
