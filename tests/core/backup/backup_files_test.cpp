@@ -217,6 +217,27 @@ TEST_F(BackupMediaTest, CollectsOnlySoundImagesWithinTheLimits) {
   EXPECT_EQ(backupMediaEntryName(QStringLiteral("media/product_images/") + good), good);
 }
 
+// Product images are scanned first and fill 126 MiB; in the resource folder a 3 MiB image that
+// would pass the 128 MiB budget is left out and a 1 MiB one after it is still taken.
+TEST_F(BackupMediaTest, TheByteBudgetSkipsAnImageThatDoesNotFitAndTakesALaterSmallerOne) {
+  constexpr int64_t kMiB = 1024 * 1024;
+  for (int i = 0; i < 25; ++i) put(layout_.productImagesDirectory(), QByteArray(5 * kMiB, static_cast<char>('A' + i)));
+  put(layout_.productImagesDirectory(), QByteArray(kMiB, 'z'));
+  const QByteArray large(3 * kMiB, 'l');
+  const QString largeName = QString::fromStdString(testing::imageName(large));
+  QByteArray small(kMiB, 's');
+  while (QString::fromStdString(testing::imageName(small)) < largeName) ++small[0];  // sorts after the large one
+  put(layout_.resourceImagesDirectory(), large);
+  const QString smallName = put(layout_.resourceImagesDirectory(), small);
+
+  const BackupMedia media = collectBackupMedia(layout_);
+  ASSERT_EQ(media.size(), 27u);
+  EXPECT_EQ(media.back().first, QStringLiteral("resource_images/") + smallName);
+  int64_t total = 0;
+  for (const auto& [name, bytes] : media) total += bytes.size();
+  EXPECT_EQ(total, 127 * kMiB);
+}
+
 TEST_F(BackupMediaTest, TakesAtMost256ImagesAndKeepsScanningPastOneThatDoesNotFit) {
   for (int i = 0; i < 300; ++i) put(layout_.productImagesDirectory(), QByteArray::number(i));
   EXPECT_EQ(collectBackupMedia(layout_).size(), 256u);
@@ -265,6 +286,28 @@ TEST_F(BackupMediaTest, StagesVerifiesAndInstallsWithoutOverwriting) {
   } catch (const BackupProblem& problem) {
     EXPECT_EQ(problem.code(), QStringLiteral("STAGED_TAMPERED"));
   }
+}
+
+// A live image of the same name but other bytes fails the check, and then nothing is moved,
+// also not the images listed before it.
+TEST_F(BackupMediaTest, InstallingMovesNothingWhenAnInstalledImageDiffers) {
+  const QByteArray first("first image"), second("second image");
+  const BackupMedia media = {{QString::fromStdString(testing::imageName(first)), first},
+                             {QString::fromStdString(testing::imageName(second)), second}};
+  std::vector<BackupMediaEntry> entries;
+  for (const auto& [name, bytes] : media) entries.push_back(describeBackupMedia(name, bytes));
+  const QString id = QStringLiteral("3b6c3a52-8d1e-4f5a-9c7b-2e4d6f8a0b1c");
+  stageBackupMedia(layout_, id, media);
+  put(layout_.productImagesDirectory(), QByteArray("other bytes"), media[1].first);
+  try {
+    installBackupMedia(layout_, id, entries);
+    ADD_FAILURE();
+  } catch (const BackupProblem& problem) {
+    EXPECT_EQ(problem.code(), QStringLiteral("STAGED_TAMPERED"));
+  }
+  EXPECT_FALSE(QFileInfo::exists(QDir(layout_.productImagesDirectory()).filePath(media[0].first)));
+  EXPECT_TRUE(QFileInfo::exists(QDir(layout_.stagedMediaDirectory(id)).filePath(media[0].first)));
+  EXPECT_EQ(testing::readBytes(QDir(layout_.productImagesDirectory()).filePath(media[1].first)), QByteArray("other bytes"));
 }
 
 TEST_F(BackupMediaTest, StagingNeverWritesThroughALink) {
@@ -336,6 +379,24 @@ TEST(BusinessPreferencesTest, CaptureSnapshotApplyAndRestore) {
 
   store.setString(QStringLiteral("lowStockThreshold"), QStringLiteral("ten"));
   EXPECT_THROW((void)captureBusinessPreferences(store), std::runtime_error);
+}
+
+// A snapshot puts back values of their own kind (a whole number under a decimal key as a decimal)
+// and passes over a value of another kind, leaving what is stored.
+TEST(BusinessPreferencesTest, RestoringASnapshotWritesValuesOfTheirKindAndSkipsOthers) {
+  auto channel = std::make_shared<testing::InMemoryPreferencesChannel>();
+  PreferencesStore store(channel);
+  store.setInt(QStringLiteral("lowStockThreshold"), 4);
+  restoreBusinessPreferenceSnapshot(store, {{QStringLiteral("taxRate"), int64_t{0}},
+                                            {QStringLiteral("cafeName"), QStringLiteral("صالة")},
+                                            {QStringLiteral("lowStockThreshold"), QStringLiteral("ten")},
+                                            {QStringLiteral("outside.list"), QStringLiteral("x")}});
+  const auto tax = store.get(QStringLiteral("taxRate"));
+  ASSERT_TRUE(tax && std::holds_alternative<double>(*tax));
+  EXPECT_EQ(std::get<double>(*tax), 0.0);
+  EXPECT_EQ(store.getString(QStringLiteral("cafeName")), QStringLiteral("صالة"));
+  EXPECT_EQ(store.getInt(QStringLiteral("lowStockThreshold")), 4);
+  EXPECT_FALSE(store.containsKey(QStringLiteral("outside.list")));
 }
 
 // The settings screen's range rules, applied to what a restore would write: one value outside

@@ -467,6 +467,59 @@ TEST_F(BackupSchedulerTest, AFailedBackupIsRecordedAsAFailure) {
   EXPECT_FALSE(backupPreferences_->lastBackupAt());
 }
 
+// A check that starts while the scheduler's own backup runs writes nothing; the backup that ran
+// keeps only as many normal archives as the stored retention count.
+TEST_F(BackupSchedulerTest, AnOverlappingCheckWritesNothingAndRetentionKeepsTheStoredCount) {
+  QDir().mkpath(backups());
+  for (int day = 1; day <= 3; ++day) {
+    testing::writeBytes(QDir(backups()).filePath(QStringLiteral("orvanta-backup-2020010%1-000000.qorb").arg(day)), "x");
+  }
+  preferences_->setInt(QStringLiteral("backup.retentionCount"), 2);
+  auto scheduler = makeScheduler();
+  const QFuture<bool> first = scheduler->runIfDue();
+  EXPECT_FALSE(await(scheduler->runIfDue()));
+  EXPECT_TRUE(await(first));
+  EXPECT_EQ(archives(), 2);
+  EXPECT_TRUE(QFileInfo::exists(QDir(backups()).filePath(QStringLiteral("orvanta-backup-20200103-000000.qorb"))));
+  EXPECT_TRUE(QFileInfo::exists(*backupPreferences_->lastBackupPath()));
+  EXPECT_FALSE(await(scheduler->runIfDue()));  // just written: not due again
+}
+
+TEST_F(BackupSchedulerTest, WritesToTheChosenFolderAndLogsEachWarning) {
+  const QString chosen = folder_.file(QStringLiteral("chosen"));
+  preferences_->setString(QStringLiteral("backup.directory"), chosen);
+  testing::onWorker(*database_, [](AppDatabase& db) {
+    const QString category = db.select("SELECT id FROM categories LIMIT 1").front().at(0).toText();
+    db.execute("INSERT INTO products (id, name, category_id, price, cost_price, image_url, created_at, updated_at) "
+               "VALUES ('p1', ?, ?, 100, 50, ?, '2026-03-14T10:00:00.000 +02:00', '2026-03-14T10:00:00.000 +02:00')",
+               {QStringLiteral("منتج"), category, QStringLiteral("media/product_images/") + QString(64, QLatin1Char('d')) + QStringLiteral(".jpg")});
+  });
+  auto scheduler = makeScheduler();
+  testing::LogCapture logs;
+  EXPECT_TRUE(await(scheduler->runIfDue()));
+  EXPECT_EQ(QFileInfo(*backupPreferences_->lastBackupPath()).absolutePath(), QFileInfo(chosen).absoluteFilePath());
+  EXPECT_EQ(archives(), 0);
+  EXPECT_TRUE(logs.messages(Logger::kWarning)
+                  .contains(QStringLiteral("Scheduled backup warning (MEDIA_MISSING): ") + BackupProblem::mediaMissing.message()));
+
+  preferences_->setString(QStringLiteral("backup.directory"), QString());
+  EXPECT_EQ(scheduler->resolveDestination(), backups());
+}
+
+// A store that cannot record the backup fails the check, and the next check is not shut out.
+TEST_F(BackupSchedulerTest, AStoreErrorAfterTheBackupFailsTheCheckAndFreesTheNextOne) {
+  auto channel = std::make_shared<testing::InMemoryPreferencesChannel>();
+  preferences_ = std::make_shared<PreferencesStore>(channel);
+  auto scheduler = makeScheduler();
+  channel->failSaves = true;
+  EXPECT_THROW((void)await(scheduler->runIfDue()), std::runtime_error);
+  EXPECT_FALSE(backupPreferences_->lastBackupAt());
+  channel->failSaves = false;
+  clock_->advanceSeconds(1);
+  EXPECT_TRUE(await(scheduler->runIfDue()));
+  EXPECT_TRUE(backupPreferences_->lastBackupAt());
+}
+
 TEST_F(BackupSchedulerTest, AnswersEvenWhenDestroyedWhileItsBackupRuns) {
   auto scheduler = makeScheduler([](const BackupResult&) -> QFuture<void> {
     ADD_FAILURE() << "a destroyed scheduler called its success hook";

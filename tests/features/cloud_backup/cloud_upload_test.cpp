@@ -285,6 +285,34 @@ TEST_F(CloudUploadTest, SkipsWaitingAndStoppedJobsAndBacksOffOnNetworkErrors) {
   for (size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(CloudUploadWorker::retryDelaySeconds(static_cast<int64_t>(i) + 1), delays[i]);
 }
 
+// Drains asked for while a pass runs are not lost: they bring one more pass, which finds a job
+// that was spooled during the first one.
+TEST_F(CloudUploadTest, ADrainAskedForDuringAPassRunsAnotherPass) {
+  const QString other = QStringLiteral("bbbbbbbb-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+  spool_->save(job());
+  std::vector<std::string> reserved;
+  server_.handler = [&](const HttpRequest& r) {
+    reserved.push_back(bodyOf(r)["backup_id"].get<std::string>());
+    if (reserved.size() == 1) {
+      CloudUploadJob second = job();
+      second.identity = ZrkIdentity(kAccount, other, kKey);
+      QFile file(spool_->ciphertext(other));
+      file.open(QIODevice::WriteOnly);
+      file.write(cipher_);
+      file.close();
+      spool_->save(second);
+      for (int i = 0; i < 3; ++i) (void)worker_->drain();
+    }
+    return HttpAnswer{500, "{}"};
+  };
+  drain();
+  EXPECT_EQ(reserved, (std::vector<std::string>{kBackup.toStdString(), other.toStdString()}));
+  for (const CloudUploadJob& left : spool_->jobs()) {
+    EXPECT_EQ(left.attempts, 1);
+    EXPECT_EQ(left.errorCode, QStringLiteral("INTERNAL_ERROR"));
+  }
+}
+
 TEST_F(CloudUploadTest, KeyProblemsStopOrWait) {
   struct Case {
     const char* name;
