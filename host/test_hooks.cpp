@@ -7,15 +7,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace orvanta {
 
 namespace {
 
-// Quits after the first paint of anything inside `window`, or, given screen names, of anything
-// inside one of those screens.
-class FirstPaintExit : public QObject {
+// Runs `action` once after the first paint of anything inside `window`, or, given screen names, of
+// anything inside one of those screens.
+class FirstPaintAction : public QObject {
  public:
-  FirstPaintExit(QWidget& window, QStringList screens) : QObject(&window), window_(window), screens_(std::move(screens)) {}
+  FirstPaintAction(QWidget& window, QStringList screens, std::function<void()> action)
+      : QObject(&window), window_(window), screens_(std::move(screens)), action_(std::move(action)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -23,7 +26,7 @@ class FirstPaintExit : public QObject {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && widget->window() == &window_ && insideScreen(widget)) {
         done_ = true;
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, qApp, action_);
       }
     }
     return false;
@@ -40,6 +43,7 @@ class FirstPaintExit : public QObject {
  private:
   QWidget& window_;
   QStringList screens_;
+  std::function<void()> action_;
   bool done_ = false;
 };
 
@@ -52,12 +56,18 @@ ScreenObserver installTestHooks(QWidget& window) {
 
   // "1": the first paint of anything; "usable": the first paint of the first screen a user can
   // work with, the sign-in or the first-administrator screen.
+  const QStringList usableScreens = {QStringLiteral("login-screen"), QStringLiteral("first-admin-setup-screen")};
+  const auto exit = [] { QCoreApplication::exit(0); };
   const QString exitAfterPaint = qEnvironmentVariable("ORVANTA_EXIT_AFTER_FIRST_PAINT");
   if (exitAfterPaint == QLatin1String("1")) {
-    qApp->installEventFilter(new FirstPaintExit(window, {}));
+    qApp->installEventFilter(new FirstPaintAction(window, {}, exit));
   } else if (exitAfterPaint == QLatin1String("usable")) {
-    qApp->installEventFilter(
-        new FirstPaintExit(window, {QStringLiteral("login-screen"), QStringLiteral("first-admin-setup-screen")}));
+    qApp->installEventFilter(new FirstPaintAction(window, usableScreens, exit));
+  }
+  // Closes the window as its close button would, so the program ends by itself.
+  if (qEnvironmentVariable("ORVANTA_TEST_CLOSE_WINDOW_WHEN_USABLE") == QLatin1String("1")) {
+    QWidget* const shown = &window;
+    qApp->installEventFilter(new FirstPaintAction(window, usableScreens, [shown] { shown->close(); }));
   }
 
   const QString reportFile = qEnvironmentVariable("ORVANTA_TEST_SCREEN_REPORT");

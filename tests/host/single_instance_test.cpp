@@ -10,14 +10,18 @@
 #include <QProcess>
 #include <QTest>
 
+#include <map>
+
 namespace orvanta {
 namespace {
 
 class Copy {
  public:
-  Copy(const testing::TempDataFolder& data, const QString& name, int exitAfterMs, QStringList arguments = {})
+  Copy(const testing::TempDataFolder& data, const QString& name, int exitAfterMs, QStringList arguments = {},
+       const std::map<QString, QString>& settings = {})
       : report_(data.file(name + QStringLiteral(".screens"))) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : settings) environment.insert(key, value);
     environment.insert(QStringLiteral("ORVANTA_DATA_DIR"), data.file(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ORVANTA_TEST_SCREEN_REPORT"), report_);
@@ -65,6 +69,9 @@ class Copy {
     return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
   }
   [[nodiscard]] QString output() { return QString::fromUtf8(process_.readAll()); }
+  [[nodiscard]] bool endedNormally() const {
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
 
  private:
   QString report_;
@@ -109,6 +116,16 @@ TEST(SingleInstance, ARelaunchWaitsForThePreviousCopyToExit) {
   ASSERT_TRUE(first.waitForExit(20000));
   ASSERT_GE(relaunched.waitForScreen(kFirstScreen, 20000), 0) << relaunched.output().toStdString();
   EXPECT_FALSE(relaunched.screens().contains(kAlreadyRunning));
+}
+
+TEST(HostWindow, ClosingTheWindowEndsTheProgram) {
+  testing::TempDataFolder data;
+  // The timed quit is only a safety net, far beyond the wait below.
+  Copy copy(data, QStringLiteral("closed"), 600000, {},
+            {{QStringLiteral("ORVANTA_TEST_CLOSE_WINDOW_WHEN_USABLE"), QStringLiteral("1")}});
+  ASSERT_GE(copy.waitForScreen(kFirstScreen, 20000), 0) << copy.output().toStdString();
+  ASSERT_TRUE(copy.waitForExit(30000)) << "the program outlived its only window";
+  EXPECT_TRUE(copy.endedNormally()) << copy.output().toStdString();
 }
 
 }  // namespace

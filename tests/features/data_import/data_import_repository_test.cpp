@@ -401,6 +401,7 @@ TEST_F(DataImportRepositoryTest, CustomersAreKeyedByTheirMobileNumberInEveryWrit
                                         "هناء,0223456789,",
                                         "نور,,",
                                         QString(201, QChar(0x0628)) + ",01598765432,",
+                                        QString(200, QChar(0x0628)) + ",01598765433,",
                                     }),
                                     ImportEntity::customers);
   EXPECT_EQ(verdicts(p.rows()), (QStringList{
@@ -412,16 +413,18 @@ TEST_F(DataImportRepositoryTest, CustomersAreKeyedByTheirMobileNumberInEveryWrit
                                     "7 invalid رقم الهاتف غير صالح",
                                     "8 invalid رقم الهاتف غير صالح",
                                     "9 invalid الاسم أطول من الحد المسموح",
+                                    "10 valid",
                                 }));
   ASSERT_TRUE(commit(p).isOk());
   const std::vector<CustomerModel> stored =
       sync([](AppDatabase& d) { return d.customers().list("WHERE name <> 'Old' ORDER BY phone"); });
-  ASSERT_EQ(stored.size(), 2u);
+  ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[0].phone, QString("01112223333"));
   EXPECT_EQ(stored[0].notes, QString("زبون دائم"));
   EXPECT_EQ(stored[1].name, "سارة");
   EXPECT_EQ(stored[1].phone, QString("01234567890"));
   EXPECT_EQ(stored[1].notes, std::nullopt);
+  EXPECT_EQ(stored[2].name, QString(200, QChar(0x0628)));
 }
 
 TEST_F(DataImportRepositoryTest, ResourcesNeedAnActivityAndAPlanOfItOrAnHourlyRate) {

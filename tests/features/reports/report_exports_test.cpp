@@ -322,6 +322,30 @@ class ReportExportsTest : public ::testing::Test {
   }
 };
 
+TEST(ReportExportTextsTest, AmountsDeductionsAndDurationsAreWrittenOneWay) {
+  struct Case {
+    std::optional<int64_t> piastres;
+    QString money, deduction;
+  };
+  const QString unknown = report_export::unknownAmountText();
+  const Case cases[] = {
+      {std::nullopt, unknown, unknown},
+      {0, QStringLiteral("0.00 ج.م"), QStringLiteral("0.00 ج.م")},
+      {300, QStringLiteral("3.00 ج.م"), QStringLiteral("- 3.00 ج.م")},
+      // A negative deduction is a gain: shown as a plain amount, never with two signs.
+      {-1250, QStringLiteral("- 12.50 ج.م"), QStringLiteral("12.50 ج.م")},
+      {123456789, QStringLiteral("1234567.89 ج.م"), QStringLiteral("- 1234567.89 ج.م")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(moneyText(c.piastres), c.money);
+    EXPECT_EQ(report_export::deductionText(c.piastres), c.deduction);
+  }
+  EXPECT_EQ(unknown, QStringLiteral("غير متاح — تكلفة تاريخية غير موثقة"));
+  using std::chrono::minutes;
+  EXPECT_EQ(report_export::durationText(minutes(125)), QStringLiteral("2 ساعة و 5 دقيقة"));
+  EXPECT_EQ(report_export::durationText(minutes(59) + std::chrono::seconds(59)), QStringLiteral("0 ساعة و 59 دقيقة"));
+}
+
 TEST_F(ReportExportsTest, ASalesPdfIsAnA4PageWithItsTitlePeriodAmountsAndTheCairoFacesEmbedded) {
   const QString path = await(pdf->exportToPdf(shared(reportOf(ReportType::sales, sales(12).toJson()))));
   EXPECT_TRUE(path.startsWith(documents.file(QStringLiteral("reports/report_sales_20240602_091500_000_"))));
