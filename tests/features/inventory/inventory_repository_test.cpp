@@ -75,8 +75,9 @@ TEST_F(InventoryRepositoryTest, AddingAProductValuesItsOpeningStockThroughTheEng
   EXPECT_EQ(p.inventoryValuationStatus, S::estimatedOpening);
   // Each creation is audited with its opening value and status.
   for (const auto& [id, value, status] : {std::tuple(empty.id, 0, "empty"), std::tuple(p.id, 600, "estimated_opening")}) {
+    const QString entity = id;  // a lambda may not capture a structured binding (Clang 14)
     const auto audit = sync([&](AppDatabase& d) {
-      return d.auditLogs().lookup("WHERE entity_type = 'product' AND entity_id = ?", {id});
+      return d.auditLogs().lookup("WHERE entity_type = 'product' AND entity_id = ?", {entity});
     });
     ASSERT_TRUE(audit.has_value());
     EXPECT_EQ(audit->userId, admin);
