@@ -287,12 +287,7 @@ bool CardGridView::viewportEvent(QEvent* event) {
         }
       }
     }
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), tip, viewport(), area);
-    }
+    ListViews::showPartTip(help, tip, viewport(), area);
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);

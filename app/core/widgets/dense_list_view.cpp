@@ -356,6 +356,15 @@ void drawFrame(QPainter& painter, const QRectF& rect, qreal radius, const Contro
 
 namespace ListViews {
 
+void showPartTip(QHelpEvent* help, const QString& tip, QWidget* viewport, const QRect& area) {
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    help->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, viewport, area);
+  }
+}
+
 std::vector<QMetaObject::Connection> follow(QObject* view, DenseListModel* model, std::function<void()> reset,
                                             std::function<void(int, int)> changed) {
   if (!model) return {};
@@ -1567,12 +1576,7 @@ bool DenseListView::viewportEvent(QEvent* event) {
         break;
       }
     }
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), tip, viewport(), area);
-    }
+    ListViews::showPartTip(help, tip, viewport(), area);
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);

@@ -21,6 +21,7 @@ class QPainter;
 #include <unordered_map>
 #include <vector>
 
+class QHelpEvent;
 class QPainter;
 
 namespace orvanta {
@@ -210,6 +211,9 @@ void attach(QAbstractScrollArea* view, QPointer<DenseListModel>& current,
                                                           std::function<void(int, int)> changed);
 // A left click at `at` of `viewport`, as the pointer gives it.
 void click(QWidget* viewport, QPoint at);
+// Answers a tooltip request over a painted part: `tip` over `area` of `viewport`, or, with no tip,
+// hides any shown one and leaves the request to the widgets below.
+void showPartTip(QHelpEvent* help, const QString& tip, QWidget* viewport, const QRect& area);
 }  // namespace ListViews
 
 // Paints a DenseListModel's rows as the kit's dense rows, only those in view: each row's height is
