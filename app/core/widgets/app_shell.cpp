@@ -252,27 +252,6 @@ void AppShell::rebuild() {
   frame_->show();
 }
 
-namespace {
-
-// QScrollArea::ensureWidgetVisible reads the scroll bar's value as a left-to-right offset; right to
-// left, the value counts from the right end, and the row scrolled the wrong way.
-void scrollIntoView(QScrollArea& area, const QWidget& item) {
-  constexpr int kMargin = 8;
-  const QRect shown(item.mapTo(area.viewport(), QPoint(0, 0)), item.size());
-  const int width = area.viewport()->width();
-  int shift = 0;  // how far the row moves to the right
-  if (shown.left() < kMargin) {
-    shift = kMargin - shown.left();
-  } else if (shown.right() > width - kMargin) {
-    shift = width - kMargin - shown.right();
-  }
-  if (shift == 0) return;
-  QScrollBar* bar = area.horizontalScrollBar();
-  bar->setValue(bar->value() + (area.isRightToLeft() ? shift : -shift));
-}
-
-}  // namespace
-
 void AppShell::rebuildBar() {
   if (!itemsRow_) return;
   while (QLayoutItem* item = itemsRow_->takeAt(0)) {

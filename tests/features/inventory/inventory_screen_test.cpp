@@ -8,12 +8,16 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chip_scroll_row.h"
+#include "core/widgets/dense_list.h"
 #include "core/widgets/icon_view.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/status_badge.h"
 
+#include "core/database/tables/categories_table.h"
 #include "core/media/managed_media_store.h"
 #include "core/utils/audit_logger.h"
+#include "core/utils/money_entry_limit.h"
 #include "core/utils/permission_checker.h"
 #include "features/audit/data/repositories/audit_repository_impl.h"
 #include "features/inventory/data/repositories/inventory_repository_impl.h"
@@ -135,6 +139,28 @@ TEST(InventoryStateTest, SearchFoldsArabicLettersAndBarcodeCase) {
   EXPECT_EQ(names("abc-9"), QStringList{"Cola"});
   EXPECT_EQ(names(" مصري"), QStringList{"أرز مصري"});
   EXPECT_TRUE(names(" أرز").isEmpty());
+}
+
+// The largest count the stock takes at the largest price a field takes: the product's value, or
+// the sum of several, passes the 64-bit range and there is no figure to show.
+TEST(InventoryStateTest, TheReferenceValueIsNoneWhenItPassesThe64BitRange) {
+  const double largestCount = 9007199254740992.0;
+  const auto at = [](double quantity, int64_t cost) {
+    Product p = productOf("x", "x", quantity, 0);
+    p.costPrice = cost;
+    return p;
+  };
+  const struct {
+    const char* name;
+    std::vector<Product> products;
+    std::optional<int64_t> value;
+  } rows[] = {
+      {"a third of a pound three times", {at(3, 333)}, 999},
+      {"the largest count at 10 pounds", {at(largestCount, 1000)}, int64_t{9007199254740992000}},
+      {"the largest count at the largest price", {at(largestCount, kMoneyEntryLimit)}, std::nullopt},
+      {"two that fit alone but not together", {at(largestCount, 1000), at(largestCount, 1000)}, std::nullopt},
+  };
+  for (const auto& row : rows) EXPECT_EQ(referenceStockValue(row.products), row.value) << row.name;
 }
 
 TEST_F(InventoryScreenTest, RowsCarryStockBadgesAndTheSummaryCountsReferenceValue) {
@@ -483,6 +509,148 @@ TEST_F(InventoryTableTest, TheWideTableHasColumnTitlesAndBelow760TheFiguresGoUnd
   page->findChild<QLineEdit*>("inventory-search")->setText(QStringLiteral("لا شيء"));
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().empty(); }));
   EXPECT_EQ(shownChild(page.get(), "inventory-table-header"), nullptr);
+}
+
+// Forty categories at 1024 wide: the chips keep one row that scrolls sideways, in reading order
+// from the right, instead of wrapping into rows that squeeze the table; the keyboard walks to the
+// last chip, which scrolls into view and stays focused once it is selected.
+TEST_F(InventoryTableTest, FortyCategoriesKeepOneScrollingChipRowThatTheKeyboardWalksAndSelects) {
+  QStringList categories;
+  for (int i = 1; i <= 40; ++i) categories << newId();
+  const QString tea = seed(QStringLiteral("شاي"), 12, 10, std::nullopt);
+  const QString water = seed(QStringLiteral("مياه"), 5, 1, std::nullopt);
+  sync([&](AppDatabase& d) {
+    for (int i = 0; i < categories.size(); ++i) {
+      d.categories().insert(
+          CategoriesCompanion::insert(categories[i], QStringLiteral("مشروبات ساخنة %1").arg(i + 1), kNow, kNow));
+    }
+    d.execute("UPDATE products SET category_id = ? WHERE id = ?", {categories.back(), water});
+  });
+  auto page = openInventory(repository, staff(), QSize(1024, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->categories().size() == 41; }));
+
+  auto* row = page->findChild<ChipScrollRow*>("inventory-category-chips");
+  ASSERT_NE(row, nullptr);
+  const QList<QAbstractButton*> chips = row->chips();
+  ASSERT_EQ(chips.size(), 43);
+  auto* all = static_cast<AppChoiceChip*>(chips.front());
+  auto* last = static_cast<AppChoiceChip*>(chips.back());
+  EXPECT_EQ(all->objectName(), "inventory-filter-all");
+  EXPECT_EQ(last->objectName(), "inventory-filter-" + categories.back());
+  for (QAbstractButton* chip : chips) EXPECT_EQ(chip->y(), all->y()) << chip->text().toStdString();
+  EXPECT_LT(row->height(), 2 * all->height());
+  EXPECT_GT(all->x(), chips.at(1)->x());  // the first chip at the right
+  const QRect viewport = row->viewport()->rect();
+  EXPECT_TRUE(viewport.contains(rectIn(all, row->viewport())));
+  EXPECT_FALSE(viewport.intersects(rectIn(last, row->viewport())));
+  QWidget* table = shownChild(page.get(), "inventory-table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_GT(table->height(), 380);
+  saveScreenshot(page.get(), "inventory_forty_categories_1024", QSize(1024, 768));
+
+  all->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 60 && QApplication::focusWidget() != last; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), last);
+  EXPECT_TRUE(viewport.contains(rectIn(last, row->viewport())));
+  QTest::keyClick(last, Qt::Key_Space);
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().size() == 1; }));
+  EXPECT_EQ(page->visibleProducts().front().id, water);
+  EXPECT_TRUE(last->isSelected());
+  EXPECT_FALSE(all->isSelected());
+  EXPECT_EQ(QApplication::focusWidget(), last);
+  EXPECT_TRUE(viewport.contains(rectIn(last, row->viewport())));
+  saveScreenshot(page.get(), "inventory_forty_categories_last_selected_1024", QSize(1024, 768));
+
+  // Back to the start by the keyboard: the row scrolls back the other way.
+  for (int i = 0; i < 60 && QApplication::focusWidget() != all; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), all);
+  EXPECT_TRUE(viewport.contains(rectIn(all, row->viewport())));
+  QTest::keyClick(all, Qt::Key_Space);
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().size() == 2; }));
+  (void)tea;
+
+  showAndSettle(page.get(), QSize(1366, 768));
+  ASSERT_TRUE(waitUntilDrawn(page.get()));
+  EXPECT_LT(row->height(), 2 * all->height());
+  saveScreenshot(page.get(), "inventory_forty_categories_1366", QSize(1366, 768));
+}
+
+// The largest count the stock accepts (the largest whole number a double holds) and the largest
+// price a field takes show whole in the list, the edit dialog and the count dialog: the product's
+// name gives way.
+TEST_F(InventoryTableTest, TheLargestQuantityAndPriceShowWholeAndTheNameGivesWay) {
+  const QString huge = seed(QStringLiteral("زيت عباد الشمس الممتاز - عبوة عائلية كبيرة"), 0, 0, QStringLiteral("OIL-1"));
+  const QString small = seed(QStringLiteral("مياه"), 3, 1, std::nullopt);
+  sync([&](AppDatabase& d) {
+    d.execute("UPDATE products SET quantity = ?, inventory_value_total = 0, inventory_valuation_status = 'verified', "
+              "price = ? WHERE id = ?",
+              {int64_t{9007199254740992}, kMoneyEntryLimit, huge});
+  });
+  auto page = openInventory(repository, staff(), QSize(1366, 768));
+  for (const int width : {1366, 1024}) {
+    SCOPED_TRACE(width);
+    showAndSettle(page.get(), QSize(width, 768));
+    ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return listPart(page.get(), "product-quantity-" + huge).has_value(); }));
+    ASSERT_FALSE(page->compactTable());
+    for (const char* key : {"product-quantity-", "product-unit-", "product-price-"}) {
+      const std::optional<ListPartFound> part = listPart(page.get(), QString::fromLatin1(key) + huge);
+      ASSERT_TRUE(part) << key;
+      EXPECT_FALSE(part->hit.elided) << key << " " << part->hit.text.toStdString();
+      EXPECT_TRUE(listPart(page.get(), "product-row-" + huge)->rectInRoot.contains(part->rectInRoot)) << key;
+    }
+    EXPECT_EQ(listPart(page.get(), "product-quantity-" + huge)->hit.text, "٩٬٠٠٧٬١٩٩٬٢٥٤٬٧٤٠٬٩٩٢");
+    EXPECT_EQ(listPart(page.get(), "product-price-" + huge)->hit.text, "١٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م");
+    // The unit comes before the stock badge, and the column titles stand over the wider cells.
+    const QRect unit = listPart(page.get(), "product-unit-" + huge)->rectInRoot;
+    EXPECT_GT(unit.left(), listPart(page.get(), "product-stock-badge-" + huge)->rectInRoot.right());
+    QWidget* header = shownChild(page.get(), "inventory-table-header");
+    ASSERT_NE(header, nullptr);
+    const QList<AppText*> titles = header->findChildren<AppText*>();
+    EXPECT_EQ(listPart(page.get(), "product-price-" + huge)->rectInRoot.right(), rectIn(titles.at(2), page.get()).right());
+    EXPECT_EQ(listPart(page.get(), "product-quantity-" + huge)->rectInRoot.right(), rectIn(titles.at(3), page.get()).right());
+    EXPECT_FALSE(listPart(page.get(), "product-quantity-" + small)->hit.elided);
+    saveScreenshot(page.get(), QStringLiteral("inventory_largest_quantity_%1").arg(width), QSize(width, 768));
+  }
+
+  ASSERT_TRUE(clickListPart(page.get(), "product-edit-" + huge));
+  EditProductDialog* edit = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    edit = page->findChild<EditProductDialog*>();
+    return edit && edit->isVisible() && !edit->isLoading();
+  }));
+  auto* current = edit->findChild<AppText*>("product-current-quantity");
+  ASSERT_TRUE(waitUntilDrawn(edit, [&] { return !current->text().isEmpty(); }));
+  EXPECT_EQ(current->text(), "٩٬٠٠٧٬١٩٩٬٢٥٤٬٧٤٠٬٩٩٢ علبة");
+  EXPECT_FALSE(current->isElided());
+  saveScreenshot(edit, "edit_product_largest_quantity", edit->size());
+  edit->closeWith(false);
+
+  ASSERT_TRUE(clickListPart(page.get(), "product-count-" + huge));
+  StockCountDialog* count = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    count = page->findChild<StockCountDialog*>("stock-count-dialog");
+    return count && count->isVisible();
+  }));
+  ASSERT_TRUE(waitUntilDrawn(count));
+  auto* info = count->findChild<DenseRow*>();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->subtitleText()->text().contains("٩٬٠٠٧٬١٩٩٬٢٥٤٬٧٤٠٬٩٩٢ علبة"));
+  EXPECT_FALSE(info->subtitleText()->isElided());
+  count->closeWith(false);
+
+  // At the largest cost price as well, the stock's value passes the 64-bit range: a dash.
+  sync([&](AppDatabase& d) { d.execute("UPDATE products SET cost_price = ? WHERE id = ?", {kMoneyEntryLimit, huge}); });
+  (void)page->cubit().refresh();
+  QWidget* summary = nullptr;
+  ASSERT_TRUE(waitUntilDrawn(page.get(), [&] {
+    summary = shownChild(page.get(), "inventory-summary");
+    if (summary == nullptr) return false;
+    const QList<AppText*> texts = summary->findChildren<AppText*>();
+    return std::any_of(texts.begin(), texts.end(), [](AppText* t) { return t->text() == "—"; });
+  }));
+  saveScreenshot(count, "stock_count_largest_quantity", count->size());
 }
 
 // A cashier deactivated while the opening dialog is open is refused at the write: the dialog says

@@ -10,10 +10,10 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/chip_scroll_row.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
-#include "core/widgets/flow_layout.h"
 #include "core/widgets/local_or_network_image.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_header.h"
@@ -37,16 +37,25 @@
 
 namespace orvanta {
 
-int64_t referenceStockValue(const std::vector<Product>& products) {
+std::optional<int64_t> referenceStockValue(const std::vector<Product>& products) {
+  // 2^63 as a double: a value at or past it does not fit the 64-bit sum.
+  constexpr double kPastInt64 = 9223372036854775808.0;
   int64_t total = 0;
   for (const Product& p : products) {
     const double value = std::round(p.quantity * static_cast<double>(p.costPrice));
-    total = checkedAddSignedInt64(total, static_cast<int64_t>(value), QStringLiteral("inventory reference value"));
+    if (!(std::fabs(value) < kPastInt64)) return std::nullopt;
+    if (__builtin_add_overflow(total, static_cast<int64_t>(value), &total)) return std::nullopt;
   }
   return total;
 }
 
 namespace {
+
+// A sum past the 64-bit range (the largest counts at the largest cost prices) shows as a dash.
+StatStripItem stockValueCell(const std::optional<int64_t>& value) {
+  if (!value) return {QStringLiteral("قيمة المخزون"), QStringLiteral("—")};
+  return {QStringLiteral("قيمة المخزون"), formatMoney(Money::fromPiastres(*value)), QStringLiteral("ج.م")};
+}
 
 QString quantityText(const Product& p) { return formatNumber(p.quantity) + QLatin1Char(' ') + productUnitLabel(p.unit); }
 
@@ -99,8 +108,8 @@ InventoryScreen::InventoryScreen(Dependencies dependencies, QWidget* parent)
   search_->setFixedWidth(280);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { deps_.cubit->searchProducts(text); });
   filterLayout->addWidget(search_);
-  chips_ = new QWidget;
-  new FlowLayout(chips_);
+  chips_ = new ChipScrollRow;
+  chips_->setObjectName(QStringLiteral("inventory-category-chips"));
   filterLayout->addWidget(chips_, 1);
   column()->addWidget(filterBar_);
   productsModel_ = new DenseListModel(this);
@@ -183,38 +192,47 @@ void InventoryScreen::render() {
     }));
   }
 
-  // Category chips.
-  QLayout* chipLayout = chips_->layout();
-  // A chip may be the sender of this render: it goes after its signal returns.
-  while (QLayoutItem* item = chipLayout->takeAt(0)) {
-    if (QWidget* chip = item->widget()) {
-      chip->hide();
-      chip->deleteLater();
-    }
-    delete item;
-  }
-  auto addChip = [&](const QString& key, const QString& label, bool selected, std::function<void()> action) {
-    auto* chip = new AppChoiceChip(label);
-    chip->setObjectName(key);
-    chip->setSelected(selected);
-    connect(chip, &QAbstractButton::clicked, this, std::move(action));
-    chipLayout->addWidget(chip);
-  };
-  addChip(QStringLiteral("inventory-filter-all"), QStringLiteral("الكل"), !selectedCategory_ && !state.showLowStockOnly,
-          [this] {
-            selectedCategory_.reset();
-            if (deps_.cubit->state().showLowStockOnly) deps_.cubit->toggleLowStockFilter();
-            render();
-          });
-  addChip(QStringLiteral("inventory-filter-low"), QStringLiteral("منخفض المخزون"), state.showLowStockOnly,
-          [this] { deps_.cubit->toggleLowStockFilter(); });
-  for (const Category& c : categories_) {
-    addChip(QStringLiteral("inventory-filter-") + c.id, c.name, selectedCategory_ == c.id, [this, id = c.id] {
-      selectCategory(selectedCategory_ == id ? std::nullopt : std::optional<QString>(id));
-    });
-  }
-
+  renderChips();
   setBody(buildContent());
+}
+
+void InventoryScreen::renderChips() {
+  const InventoryState& state = deps_.cubit->state();
+  // Built again only when the categories change: across the renders of a search or a selection a
+  // chip keeps the keyboard focus and the row its scroll.
+  std::vector<std::pair<QString, QString>> shown;
+  for (const Category& c : categories_) shown.emplace_back(c.id, c.name);
+  if (chips_->chips().isEmpty() || shown != chipCategories_) {
+    chipCategories_ = std::move(shown);
+    chips_->clearChips();
+    auto addChip = [&](const QString& key, const QString& label, std::function<void()> action) {
+      auto* chip = new AppChoiceChip(label);
+      chip->setObjectName(key);
+      connect(chip, &QAbstractButton::clicked, this, std::move(action));
+      chips_->addChip(chip);
+    };
+    addChip(QStringLiteral("inventory-filter-all"), QStringLiteral("الكل"), [this] {
+      selectedCategory_.reset();
+      if (deps_.cubit->state().showLowStockOnly) deps_.cubit->toggleLowStockFilter();
+      render();
+    });
+    addChip(QStringLiteral("inventory-filter-low"), QStringLiteral("منخفض المخزون"),
+            [this] { deps_.cubit->toggleLowStockFilter(); });
+    for (const auto& [id, name] : chipCategories_) {
+      addChip(QStringLiteral("inventory-filter-") + id, name, [this, id = id] {
+        selectCategory(selectedCategory_ == id ? std::nullopt : std::optional<QString>(id));
+      });
+    }
+  }
+  const QString all = QStringLiteral("inventory-filter-all");
+  const QString low = QStringLiteral("inventory-filter-low");
+  const QString selected = selectedCategory_ ? QStringLiteral("inventory-filter-") + *selectedCategory_ : QString();
+  for (QAbstractButton* button : chips_->chips()) {
+    const QString key = button->objectName();
+    static_cast<AppChoiceChip*>(button)->setSelected(key == all   ? !selectedCategory_ && !state.showLowStockOnly
+                                                     : key == low ? state.showLowStockOnly
+                                                                  : key == selected);
+  }
 }
 
 QWidget* InventoryScreen::buildContent() {
@@ -240,16 +258,16 @@ QWidget* InventoryScreen::buildContent() {
       {{QStringLiteral("إجمالي المنتجات"), formatNumber(static_cast<double>(state.products.size()))},
        {QStringLiteral("مخزون منخفض"), formatNumber(state.lowStockCount()), {},
         state.lowStockCount() > 0 ? AppColors::warning : QColor()},
-       {QStringLiteral("قيمة المخزون"), formatMoney(Money::fromPiastres(referenceStockValue(state.products))),
-        QStringLiteral("ج.م")},
+       stockValueCell(referenceStockValue(state.products)),
        {QStringLiteral("الفئات"), formatNumber(static_cast<double>(categories_.size()))}},
       width() < kNarrowScreenBelow ? std::optional<int>(2) : std::nullopt);
   strip->setObjectName(QStringLiteral("inventory-summary"));
   layout->addWidget(strip);
 
   std::vector<const Product*> visible = visibleProductRefs();
+  columns_ = ProductListItem::columnsFor(visible, isRightToLeft());
   // The column header goes with the wide rows only, and not over the empty state.
-  QWidget* columns = !visible.empty() && !compactTable() ? ProductListItem::tableHeader() : nullptr;
+  QWidget* columns = !visible.empty() && !compactTable() ? ProductListItem::tableHeader(columns_) : nullptr;
   auto* table = new DenseListPanel({}, columns, DenseListPanel::Sizing::fill);
   table->setObjectName(QStringLiteral("inventory-table"));
   const bool none = visible.empty();
@@ -282,6 +300,7 @@ void InventoryScreen::showProducts(std::vector<const Product*> products) {
   options.staff = isStaff();
   options.mayDelete = mayDelete();
   options.compact = compactTable();
+  options.columns = columns_;
   // The wide rows are all alike in height; the compact ones wrap their figures.
   productsModel_->setUniformRowHeights(!options.compact);
   productsModel_->setSource(static_cast<int>(shown_.size()), [this, options](int i) {

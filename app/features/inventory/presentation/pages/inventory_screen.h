@@ -11,6 +11,9 @@
 
 #include <QHash>
 
+#include <utility>
+#include <vector>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,11 +24,13 @@ namespace orvanta {
 
 class AppButton;
 class AppDialog;
+class ChipScrollRow;
 class DenseListModel;
 class DenseListView;
 
-// quantity × cost price per product, rounded half away from zero, summed.
-[[nodiscard]] int64_t referenceStockValue(const std::vector<Product>& products);
+// quantity × cost price per product, rounded half away from zero, summed; none when the sum does
+// not fit 64 bits.
+[[nodiscard]] std::optional<int64_t> referenceStockValue(const std::vector<Product>& products);
 
 // The product list with its summary and filters. The table takes its wide form, a header row and
 // one column per figure, from kCompactTableBelow units of table width on, and its compact form
@@ -75,6 +80,8 @@ class InventoryScreen : public AppScreen {
  private:
   void render() override;
   QWidget* buildContent();
+  // The filter chips: "الكل", "منخفض المخزون", then one per loaded category.
+  void renderChips();
   // The product rows, built by the list only for the rows it draws.
   // The rows point into the state holder's current state: every new state is rendered at once, so
   // they never outlive it.
@@ -95,11 +102,13 @@ class InventoryScreen : public AppScreen {
   std::optional<QString> selectedCategory_;
   QLineEdit* search_ = nullptr;
   QWidget* filterBar_ = nullptr;
-  QWidget* chips_ = nullptr;
+  ChipScrollRow* chips_ = nullptr;
+  std::vector<std::pair<QString, QString>> chipCategories_;  // the id and name of each category chip
   AppButton* countAction_ = nullptr;
   AppButton* openingAction_ = nullptr;
   DenseListModel* productsModel_ = nullptr;
   std::vector<const Product*> shown_;
+  ProductListItem::Columns columns_;
   QHash<QString, QString> categoryNames_;
 };
 

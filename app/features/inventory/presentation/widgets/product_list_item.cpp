@@ -10,6 +10,9 @@
 #include "features/inventory/presentation/widgets/product_form_rules.h"
 
 #include <QHBoxLayout>
+#include <QSet>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -59,7 +62,74 @@ QColor productQuantityColor(ProductStockStatus status) {
   return AppColors::textPrimary;
 }
 
+ListPart quantityPart(double quantity, const QString& unit, ProductStockStatus status, int width) {
+  ListPart part = ListPart::label(QStringLiteral("product-quantity-"), formatNumber(quantity),
+                                  AppTextStyles::bodyStrong().withColor(productQuantityColor(status)), width);
+  part.suffix = productUnitLabel(unit);
+  part.suffixKey = QStringLiteral("product-unit-");
+  return part;
+}
+
+ListPart pricePart(int64_t price, int width) {
+  return ListPart::label(QStringLiteral("product-price-"), formatMoneyWithCurrency(Money::fromPiastres(price)),
+                         AppTextStyles::body(), width);
+}
+
+// `text` with each Arabic-Indic digit at the widest digit of `style`: at least as wide as any
+// figure written with as many digits.
+QString withWidestDigits(QString text, const TextStyle& style, bool rightToLeft) {
+  constexpr char16_t kZero = 0x0660;
+  QChar widest(kZero);
+  qreal most = -1;
+  for (char16_t d = kZero; d < kZero + 10; ++d) {
+    const qreal w = ListPainting::textWidth(QString(QChar(d)), style, false, rightToLeft);
+    if (w > most) {
+      most = w;
+      widest = QChar(d);
+    }
+  }
+  for (QChar& c : text) {
+    if (c.unicode() >= kZero && c.unicode() < kZero + 10) c = widest;
+  }
+  return text;
+}
+
 }  // namespace
+
+ProductListItem::Columns ProductListItem::columnsFor(const std::vector<const Product*>& products, bool rightToLeft) {
+  Columns columns;
+  if (products.empty()) return columns;
+  double most = 0;
+  double least = 0;
+  int64_t dearest = 0;
+  QSet<QString> units;
+  for (const Product* p : products) {
+    most = std::max(most, p->quantity);
+    least = std::min(least, p->quantity);
+    dearest = std::max(dearest, p->price);
+    units.insert(p->unit);
+  }
+  QString widestUnit;
+  qreal unitWidth = -1;
+  const TextStyle unitStyle = ListPart{}.suffixStyle;
+  for (const QString& unit : units) {
+    const QString label = productUnitLabel(unit);
+    const qreal w = ListPainting::textWidth(label, unitStyle, false, rightToLeft);
+    if (w > unitWidth) {
+      unitWidth = w;
+      widestUnit = label;
+    }
+  }
+  for (double quantity : {most, least}) {
+    ListPart part = quantityPart(quantity, widestUnit, ProductStockStatus::available, 0);
+    part.text = withWidestDigits(part.text, part.style, rightToLeft);
+    columns.quantity = std::max(columns.quantity, ListPainting::partSize(part, rightToLeft).width());
+  }
+  ListPart price = pricePart(dearest, 0);
+  price.text = withWidestDigits(price.text, price.style, rightToLeft);
+  columns.price = std::max(columns.price, ListPainting::partSize(price, rightToLeft).width());
+  return columns;
+}
 
 DenseListRow ProductListItem::row(const Product& product, const std::optional<QString>& categoryName,
                                   const Options& options) {
@@ -85,14 +155,8 @@ DenseListRow ProductListItem::row(const Product& product, const std::optional<QS
 
   ListPart category = ListPart::label(QStringLiteral("product-category-"), categoryName.value_or(QStringLiteral("—")),
                                       AppTextStyles::captionMuted(), compact ? 0 : kCategoryColumn);
-  ListPart price = ListPart::label(QStringLiteral("product-price-"),
-                                   formatMoneyWithCurrency(Money::fromPiastres(product.price)), AppTextStyles::body(),
-                                   compact ? 0 : kPriceColumn);
-  ListPart quantity = ListPart::label(QStringLiteral("product-quantity-"), formatNumber(product.quantity),
-                                      AppTextStyles::bodyStrong().withColor(productQuantityColor(status)),
-                                      compact ? 0 : kQuantityColumn);
-  quantity.suffix = productUnitLabel(product.unit);
-  quantity.suffixKey = QStringLiteral("product-unit-");
+  ListPart price = pricePart(product.price, compact ? 0 : options.columns.price);
+  ListPart quantity = quantityPart(product.quantity, product.unit, status, compact ? 0 : options.columns.quantity);
   ListPart badge = ListPart::badge(QStringLiteral("product-stock-badge-"), stockStatusLabel(status), productToneOf(status));
   if (!compact) badge.width = kStatusColumn;
   if (compact) {
@@ -120,7 +184,9 @@ DenseListRow ProductListItem::row(const Product& product, const std::optional<QS
   return row;
 }
 
-QWidget* ProductListItem::tableHeader(QWidget* parent) {
+QWidget* ProductListItem::tableHeader(QWidget* parent) { return tableHeader(Columns{}, parent); }
+
+QWidget* ProductListItem::tableHeader(const Columns& columns, QWidget* parent) {
   auto* head = new QWidget(parent);
   head->setObjectName(QStringLiteral("inventory-table-header"));
   auto* row = new QHBoxLayout(head);
@@ -129,8 +195,8 @@ QWidget* ProductListItem::tableHeader(QWidget* parent) {
   const TextStyle style = AppTextStyles::captionMuted();
   row->addWidget(tableCell(QStringLiteral("المنتج"), style, 0, head), 1);
   row->addWidget(tableCell(QStringLiteral("الفئة"), style, kCategoryColumn, head));
-  row->addWidget(tableCell(QStringLiteral("سعر البيع"), style, kPriceColumn, head));
-  row->addWidget(tableCell(QStringLiteral("الكمية"), style, kQuantityColumn, head));
+  row->addWidget(tableCell(QStringLiteral("سعر البيع"), style, columns.price, head));
+  row->addWidget(tableCell(QStringLiteral("الكمية"), style, columns.quantity, head));
   row->addWidget(tableCell(QStringLiteral("الحالة"), style, kStatusColumn, head));
   // A widget, not a spacing: the layout's gap goes before it as before the rows' buttons.
   auto* actions = new QWidget(head);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -23,17 +24,31 @@ enum class ProductStockStatus { out, low, available };
 // "product-code-", "product-category-", "product-price-", "product-quantity-", "product-unit-",
 // "product-stock-badge-", "product-edit-", "product-count-" and "product-more-", each with the id.
 struct ProductListItem {
+  // The wide table's price and quantity columns: the defaults, or wider where a figure of the
+  // list would not fit them whole (the name cell gives up the room).
+  struct Columns {
+    int price = kPriceColumn;
+    int quantity = kQuantityColumn;
+    friend bool operator==(const Columns&, const Columns&) = default;
+  };
   struct Options {
     bool staff = false;
     bool mayDelete = false;
     bool compact = false;
+    Columns columns{};
   };
 
   [[nodiscard]] static DenseListRow row(const Product& product, const std::optional<QString>& categoryName,
                                         const Options& options);
 
+  // Columns wide enough for the price and the quantity with its unit of every one of `products`,
+  // as a list laid out in the given direction paints them. Measures the list's extremes only (the
+  // figure with the most digits, each digit taken at the widest digit's advance), not every row.
+  [[nodiscard]] static Columns columnsFor(const std::vector<const Product*>& products, bool rightToLeft);
+
   // The wide table's header row: "المنتج", "الفئة", "سعر البيع", "الكمية", "الحالة" and an
-  // unlabelled actions column, aligned with the wide rows' cells.
+  // unlabelled actions column, aligned with the cells of wide rows built with `columns`.
+  [[nodiscard]] static QWidget* tableHeader(const Columns& columns, QWidget* parent = nullptr);
   [[nodiscard]] static QWidget* tableHeader(QWidget* parent = nullptr);
 
   static constexpr int kCategoryColumn = 140;
