@@ -6,6 +6,10 @@
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/numeric_text.h"
+#include "core/widgets/page_header.h"
+#include "core/utils/money_entry_limit.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/screens/cafeteria_screen.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
@@ -489,6 +493,95 @@ TEST_F(CafeteriaScreenTest, theNewOrderDialogPutsAnOrderOnTheChosenSessionsTab) 
   dialog->submit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
   EXPECT_EQ(count("SELECT COUNT(*) FROM cafeteria_orders WHERE session_id = ? AND customer_name IS NULL", {s.id}), 1);
+}
+
+// An order of as many pieces at the largest price a field takes as a 64-bit total holds: its
+// total shows whole at full size in the list and the history at 1366 and 1024 wide, and in the
+// new-order dialog, whose figure is what the order stores; a second such line is refused there,
+// and two such orders show no wrapped sum in the header.
+TEST_F(CafeteriaScreenTest, theLargestTotalShowsWholeInTheListTheHistoryAndTheNewOrderDialog) {
+  constexpr int64_t kPieces = 92'233'720;  // × 1,000,000,000.00 still fits 64 bits, twice does not
+  const int64_t largest = kPieces * kMoneyEntryLimit;
+  const QString coffee = seedProduct(QStringLiteral("قهوة تركي محوجة بالهيل - فنجان كبير"), 3 * kPieces, 0);
+  const QString name = QStringLiteral("قهوة تركي محوجة بالهيل - فنجان كبير");
+  const CafeteriaOrder first = order({line(coffee, kPieces, kMoneyEntryLimit, name)});
+  const CafeteriaOrder second = order({line(coffee, kPieces, kMoneyEntryLimit, name)});
+  ASSERT_EQ(first.total, largest);
+  const CafeteriaOrder small = order({line(tea, 1, 500, QStringLiteral("شاي"))});
+  // The amount shows at its full size and uncut in the row keyed `key`.
+  const auto wholeIn = [&](const QString& key) {
+    QWidget* row = find<QWidget>(key);
+    if (row == nullptr) return ::testing::AssertionFailure() << "no row " << key.toStdString();
+    auto* amount = row->findChild<AppMoneyText*>();
+    if (amount == nullptr) return ::testing::AssertionFailure() << "no amount in " << key.toStdString();
+    if (amount->fitScale() < 1 || amount->width() < amount->sizeHint().width() - 1) {
+      return ::testing::AssertionFailure() << key.toStdString() << " drawn at " << amount->fitScale() << ", "
+                                           << amount->width() << " of " << amount->sizeHint().width();
+    }
+    return ::testing::AssertionSuccess();
+  };
+  showScreen(1366);
+  EXPECT_TRUE(screen->findChild<PageHeader*>()->subtitleText()->text().endsWith(QStringLiteral("الإجمالي —")));
+  for (const int width : {1366, 1024}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 768);
+    screen->setGeometry(window.rect());
+    ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return find<QWidget>(QStringLiteral("cafeteria-orders-header")); }));
+    for (const CafeteriaOrder& o : {first, small}) EXPECT_TRUE(wholeIn(QStringLiteral("order-") + o.id));
+    EXPECT_EQ(find<QWidget>(QStringLiteral("order-") + first.id)->findChild<AppMoneyText*>()->amountText(),
+              QStringLiteral("٩٢٬٢٣٣٬٧٢٠٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠"));
+    saveScreenshot(&window, QStringLiteral("cafeteria_largest_total_%1").arg(width));
+  }
+  screen->cubit().selectView(CafeteriaView::history);
+  for (const int width : {1024, 1366}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 768);
+    screen->setGeometry(window.rect());
+    ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] {
+      return !screen->cubit().state().isHistoryLoading && find<QWidget>(QStringLiteral("history-order-") + second.id) &&
+             find<QWidget>(QStringLiteral("cafeteria-history-header"));
+    }));
+    for (const CafeteriaOrder& o : {first, second, small}) EXPECT_TRUE(wholeIn(QStringLiteral("history-order-") + o.id));
+    saveScreenshot(&window, QStringLiteral("cafeteria_history_largest_total_%1").arg(width));
+  }
+
+  auto getProducts = std::make_shared<GetProducts>(std::make_shared<InventoryRepositoryImpl>(db, audit, stock, nullptr));
+  auto* dialog = new CreateOrderDialog(screen->cubit(), signedIn(employee), getProducts,
+                                       std::make_shared<CreateCafeteriaOrder>(cafeteria), 1400, &window);
+  std::optional<QVariant> closedWith;
+  dialog->openModal(false, [&](std::optional<QVariant> value) { closedWith = value; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->productsLoaded(); }, 10000));
+  Product dear;
+  dear.id = coffee;
+  dear.name = name;
+  dear.price = kMoneyEntryLimit;
+  ASSERT_TRUE(dialog->addLine(dear, kPieces));
+  dialog->findChild<QLineEdit*>(QStringLiteral("create-order-name"))->setText(QStringLiteral("منى"));
+  ASSERT_TRUE(testing::waitUntilDrawn(dialog));
+  auto* total = dialog->findChild<AppText*>(QStringLiteral("create-order-total"));
+  EXPECT_EQ(total->text(), QStringLiteral("٩٢٬٢٣٣٬٧٢٠٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م"));
+  for (const char* key : {"create-order-total", "create-order-line-total-0", "create-order-line-price-0",
+                          "create-order-line-quantity-0"}) {
+    auto* text = dialog->findChild<AppText*>(QString::fromLatin1(key));
+    ASSERT_NE(text, nullptr) << key;
+    EXPECT_FALSE(text->isElided()) << key << " " << text->text().toStdString();
+  }
+  EXPECT_TRUE(dialog->summaryBesideForm());
+  testing::saveDialogScreenshot(dialog, QStringLiteral("cafeteria_create_order_largest_total"));
+
+  // One more such line would take the total past 64 bits: refused, and nothing changes.
+  EXPECT_FALSE(dialog->addLine(dear, kPieces));
+  EXPECT_EQ(dialog->lines().size(), 1u);
+  EXPECT_EQ(total->text(), QStringLiteral("٩٢٬٢٣٣٬٧٢٠٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠ ج.م"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    MessageBar* bar = MessageBar::current(dialog);
+    return bar && bar->text() == QStringLiteral("المبلغ الناتج أكبر من أن يُحسب، راجع الكمية والسعر");
+  }));
+
+  dialog->submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 10000));
+  EXPECT_TRUE(closedWith->toBool());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cafeteria_orders WHERE total = ? AND customer_name = ?", {largest, QStringLiteral("منى")}), 1);
 }
 
 }  // namespace

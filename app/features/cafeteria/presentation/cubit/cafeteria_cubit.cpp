@@ -40,10 +40,10 @@ int CafeteriaState::activeOrdersCount() const {
   return int(std::count_if(orders.begin(), orders.end(), [](const CafeteriaOrder& o) { return o.isActive(); }));
 }
 
-int64_t CafeteriaState::activeOrdersTotal() const {
+std::optional<int64_t> CafeteriaState::activeOrdersTotal() const {
   int64_t total = 0;
   for (const CafeteriaOrder& o : orders) {
-    if (o.isActive()) total += o.total;
+    if (o.isActive() && __builtin_add_overflow(total, o.total, &total)) return std::nullopt;
   }
   return total;
 }

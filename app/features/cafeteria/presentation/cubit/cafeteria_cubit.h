@@ -43,7 +43,8 @@ struct CafeteriaState {
   [[nodiscard]] int preparingOrdersCount() const { return countOf(OrderStatus::preparing); }
   [[nodiscard]] int readyOrdersCount() const { return countOf(OrderStatus::ready); }
   // Piastres: the totals of the pending, preparing and ready orders.
-  [[nodiscard]] int64_t activeOrdersTotal() const;
+  // None when the sum leaves 64 bits (several orders near the largest amount).
+  [[nodiscard]] std::optional<int64_t> activeOrdersTotal() const;
 
   friend bool operator==(const CafeteriaState&, const CafeteriaState&) = default;
 

@@ -125,8 +125,9 @@ QWidget* CafeteriaScreen::buildHeader() {
   options.icon = AppIcons::localCafe;
   options.leading = leading();
   if (s.view == CafeteriaView::active && !s.isLoading && !s.error) {
+    const std::optional<int64_t> total = s.activeOrdersTotal();
     options.subtitle = formatNumber(double(s.activeOrdersCount())) + QStringLiteral(" طلب مفتوح · الإجمالي ") +
-                       formatMoney(Money::fromPiastres(s.activeOrdersTotal())) + QStringLiteral(" ج.م");
+                       (total ? formatMoney(Money::fromPiastres(*total)) + QStringLiteral(" ج.م") : QStringLiteral("—"));
   } else if (s.view == CafeteriaView::history && !s.isHistoryLoading && !s.historyError) {
     options.subtitle = formatNumber(double(s.historyOrders.size())) + QStringLiteral(" طلب");
   }
@@ -243,6 +244,7 @@ QWidget* CafeteriaScreen::buildOrdersPanel() {
   palette.setColor(QPalette::Window, AppColors::surface);
   panel->setPalette(palette);
   const bool wide = isWide();
+  const int totalWidth = totalColumnWidth(orders, kTotal);
   if (wide) {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("cafeteria-orders-header"));
@@ -252,7 +254,7 @@ QWidget* CafeteriaScreen::buildOrdersPanel() {
     const TextStyle style = AppTextStyles::captionMuted();
     line->addWidget(fixedWidth(rowText(QStringLiteral("الطلب"), style), kIdentity));
     line->addWidget(rowText(QStringLiteral("العناصر"), style), 1);
-    line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kTotal));
+    line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), totalWidth));
     line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kStatus));
     line->addWidget(fixedWidth(rowText(QStringLiteral("إجراءات"), style), kActions));
     rows->addWidget(header);
@@ -260,13 +262,13 @@ QWidget* CafeteriaScreen::buildOrdersPanel() {
   }
   for (size_t i = 0; i < orders.size(); ++i) {
     if (i > 0) rows->addWidget(rowDivider());
-    rows->addWidget(buildOrderRow(orders[i], wide));
+    rows->addWidget(buildOrderRow(orders[i], wide, totalWidth));
   }
   rows->addStretch(1);
   return panel;
 }
 
-QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) {
+QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide, int totalWidth) {
   const QString key = QStringLiteral("order-") + order.id;
   if (!wide) return narrowOrderRow(key, order, identity(order), itemsSummary(order), nullptr, buildOrderActions(order));
   auto* row = new QWidget;
@@ -276,7 +278,7 @@ QWidget* CafeteriaScreen::buildOrderRow(const CafeteriaOrder& order, bool wide) 
   line->setSpacing(kGap);
   line->addWidget(fixedWidth(identity(order), kIdentity));
   line->addWidget(itemsSummary(order), 1);
-  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kTotal));
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), totalWidth));
   line->addWidget(fixedWidth(orderStatusCell(order.status), kStatus));
   line->addWidget(fixedWidth(buildOrderActions(order), kActions));
   return row;

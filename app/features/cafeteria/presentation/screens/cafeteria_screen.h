@@ -76,7 +76,8 @@ class CafeteriaScreen : public AppScreen {
   [[nodiscard]] QWidget* buildContent();
   [[nodiscard]] QWidget* buildFilterBar();
   [[nodiscard]] QWidget* buildOrdersPanel();
-  [[nodiscard]] QWidget* buildOrderRow(const CafeteriaOrder& order, bool wide);
+  // `totalWidth`: the wide row's total column, as the panel's header has it.
+  [[nodiscard]] QWidget* buildOrderRow(const CafeteriaOrder& order, bool wide, int totalWidth);
   [[nodiscard]] QWidget* buildOrderActions(const CafeteriaOrder& order);
   void voidTabOrder(const CafeteriaOrder& order);
   // One attempt of a confirmed completion; a credit-limit refusal of the first asks the manager

@@ -14,6 +14,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace orvanta {
 
 QWidget* fixedWidth(QWidget* widget, int width) {
@@ -96,6 +98,16 @@ QWidget* narrowOrderRow(const QString& key, const CafeteriaOrder& order, QWidget
   if (trailing) last->addWidget(trailing);
   column->addLayout(last);
   return row;
+}
+
+int totalColumnWidth(const std::vector<CafeteriaOrder>& orders, int atLeast) {
+  if (orders.empty()) return atLeast;
+  // The amount's figures are tabular: the amount with the most of them is the widest.
+  const auto longest = std::max_element(orders.begin(), orders.end(), [](const CafeteriaOrder& a, const CafeteriaOrder& b) {
+    return formatMoney(Money::fromPiastres(a.total)).size() < formatMoney(Money::fromPiastres(b.total)).size();
+  });
+  const AppMoneyText probe(Money::fromPiastres(longest->total));
+  return std::max(atLeast, probe.sizeHint().width());
 }
 
 QString orderReference(const CafeteriaOrder& order) { return QLatin1Char('#') + order.id.left(8); }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 namespace orvanta {
 
 class AppText;
@@ -31,6 +34,10 @@ AppText* startAligned(AppText* text);
 // end (when given).
 [[nodiscard]] QWidget* narrowOrderRow(const QString& key, const CafeteriaOrder& order, QWidget* referenceBlock,
                                       QWidget* middle, QWidget* afterTotal, QWidget* trailing);
+
+// The width of a table's total column: `atLeast`, or what the largest of the orders' totals takes
+// to show whole at its full size (the items column gives up the room).
+[[nodiscard]] int totalColumnWidth(const std::vector<CafeteriaOrder>& orders, int atLeast);
 
 // "#" and the first 8 characters of the id (the whole id when shorter).
 [[nodiscard]] QString orderReference(const CafeteriaOrder& order);

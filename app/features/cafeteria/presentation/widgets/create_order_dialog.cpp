@@ -15,6 +15,7 @@
 #include "core/widgets/dense_list_view.h"
 #include "core/widgets/feedback.h"
 #include "core/widgets/message_bar.h"
+#include "features/cafeteria/domain/services/cafeteria_order_rules.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
 #include "features/cafeteria/presentation/cubit/cafeteria_cubit.h"
 #include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
@@ -212,6 +213,8 @@ CreateOrderDialog::CreateOrderDialog(CafeteriaCubit& cubit, std::optional<User> 
   summaryColumn->addWidget(rowText(QStringLiteral("الإجمالي"), AppTextStyles::body()));
   total_ = rowText({}, AppTextStyles::figureLarge());
   total_->setObjectName(QStringLiteral("create-order-total"));
+  // A long total is drawn smaller in the summary's 220 units rather than cut.
+  total_->setScaleDownToFit(true);
   summaryColumn->addWidget(total_);
   if (taxRateBps_ > 0) {
     auto* note = rowText(QStringLiteral("ضريبة الصالة تُضاف عند التحصيل، وليست ضمن هذا الإجمالي."),
@@ -312,19 +315,30 @@ void CreateOrderDialog::renderLines() {
     row->setObjectName(QStringLiteral("create-order-line-%1").arg(i));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 4, 0, 4);
-    auto* badge = tinted(rowText(QStringLiteral("×") + formatNumber(double(line.quantity)), AppTextStyles::bodyStrong()),
-                         AppColors::infoTint);
-    static_cast<AppText*>(badge)->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(40, 26);
+    AppText* badge = rowText(QStringLiteral("×") + formatNumber(double(line.quantity)), AppTextStyles::bodyStrong());
+    tinted(badge, AppColors::infoTint);
+    badge->setAlignment(Qt::AlignCenter);
+    // 40 wide, wider for a count of many digits.
+    badge->setKeepsWordsWhole(true);
+    badge->setFixedHeight(26);
+    badge->setMinimumWidth(40);
+    badge->setObjectName(QStringLiteral("create-order-line-quantity-%1").arg(i));
     h->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(rowText(line.productName, AppTextStyles::bodyStrong()));
-    titles->addWidget(rowText(
+    // The product's name gives way to the figures, which show whole.
+    AppText* price = rowText(
         formatPiastresWithCurrency(line.unitPrice) + QStringLiteral(" × ") + formatNumber(double(line.quantity)),
-        AppTextStyles::captionMuted()));
+        AppTextStyles::captionMuted(), 2);
+    price->setKeepsWordsWhole(true);
+    price->setObjectName(QStringLiteral("create-order-line-price-%1").arg(i));
+    titles->addWidget(price);
     h->addLayout(titles, 1);
-    h->addWidget(rowText(formatPiastresWithCurrency(line.total), AppTextStyles::bodyStrong()));
+    AppText* lineTotal = rowText(formatPiastresWithCurrency(line.total), AppTextStyles::bodyStrong());
+    lineTotal->setKeepsWordsWhole(true);
+    lineTotal->setObjectName(QStringLiteral("create-order-line-total-%1").arg(i));
+    h->addWidget(lineTotal);
     auto* remove = new AppIconButton(AppIcons::close, QStringLiteral("حذف"));
     remove->setObjectName(QStringLiteral("create-order-remove-%1").arg(i));
     const int index = int(i);
@@ -365,10 +379,25 @@ void CreateOrderDialog::setSubmitting(bool submitting) {
   renderSummary();
 }
 
-void CreateOrderDialog::addLine(const Product& product, int64_t quantity) {
-  lines_.push_back({product.id, product.name, quantity, product.price, product.price * quantity, {}});
+bool CreateOrderDialog::addLine(const Product& product, int64_t quantity) {
+  // The line, the order's total and its pieces as the creation checks them: past 64 bits the
+  // line is refused here rather than shown as a wrapped figure.
+  const std::optional<int64_t> lineTotal = checkedLineTotal(quantity, product.price);
+  int64_t total = lineTotal.value_or(0);
+  int64_t pieces = quantity;
+  bool overflow = !lineTotal;
+  for (const OrderItem& line : lines_) {
+    overflow = overflow || __builtin_add_overflow(total, line.total, &total) ||
+               __builtin_add_overflow(pieces, line.quantity, &pieces);
+  }
+  if (overflow) {
+    showFailureMessage(this, QStringLiteral("المبلغ الناتج أكبر من أن يُحسب، راجع الكمية والسعر"));
+    return false;
+  }
+  lines_.push_back({product.id, product.name, quantity, product.price, *lineTotal, {}});
   renderLines();
   renderSummary();
+  return true;
 }
 
 void CreateOrderDialog::removeLine(int index) {

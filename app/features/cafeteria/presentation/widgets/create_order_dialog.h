@@ -54,7 +54,9 @@ class CreateOrderDialog : public AppDialog {
 
   // The add step: opened over this dialog; adds the chosen product at the typed quantity.
   AppDialog* showAddProductDialog();
-  void addLine(const Product& product, int64_t quantity);
+  // False, with a message and nothing added, when the line's total, the order's total or its
+  // pieces would leave 64 bits.
+  bool addLine(const Product& product, int64_t quantity);
   void removeLine(int index);
   void submit();
   // The summary stands beside the form from kSideBySideFrom wide, under it below that.

@@ -33,7 +33,7 @@ QWidget* moment(const CafeteriaOrder& order) {
   return box;
 }
 
-QWidget* row(const CafeteriaOrder& order, bool wide) {
+QWidget* row(const CafeteriaOrder& order, bool wide, int totalWidth) {
   const QString key = QStringLiteral("history-order-") + order.id;
   const std::optional<QString> payment = orderPaymentLabel(order);
   if (!wide) {
@@ -50,12 +50,12 @@ QWidget* row(const CafeteriaOrder& order, bool wide) {
   line->addWidget(fixedWidth(reference(order), kReference));
   line->addWidget(rowText(orderItemsSummary(order), AppTextStyles::body()), 1);
   line->addWidget(fixedWidth(rowText(payment.value_or(QStringLiteral("—")), AppTextStyles::body()), kPayment));
-  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), kHistoryTotal));
+  line->addWidget(fixedWidth(new AppMoneyText(Money::fromPiastres(order.total)), totalWidth));
   line->addWidget(fixedWidth(orderStatusCell(order.status), kHistoryStatus));
   return w;
 }
 
-QWidget* headerRow() {
+QWidget* headerRow(int totalWidth) {
   auto* w = new QWidget;
   w->setObjectName(QStringLiteral("cafeteria-history-header"));
   auto* line = new QHBoxLayout(w);
@@ -66,7 +66,7 @@ QWidget* headerRow() {
   line->addWidget(fixedWidth(rowText(QStringLiteral("الطلب"), style), kReference));
   line->addWidget(rowText(QStringLiteral("العناصر"), style), 1);
   line->addWidget(fixedWidth(rowText(QStringLiteral("الدفع"), style), kPayment));
-  line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), kHistoryTotal));
+  line->addWidget(fixedWidth(rowText(QStringLiteral("الإجمالي"), style), totalWidth));
   line->addWidget(fixedWidth(rowText(QStringLiteral("الحالة"), style), kHistoryStatus));
   return w;
 }
@@ -124,13 +124,14 @@ OrderHistoryView::OrderHistoryView(const CafeteriaState& state, int width,
   auto* rows = new QVBoxLayout(panel);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
+  const int totalWidth = totalColumnWidth(state.historyOrders, kHistoryTotal);
   if (wide) {
-    rows->addWidget(headerRow());
+    rows->addWidget(headerRow(totalWidth));
     rows->addWidget(rowDivider());
   }
   for (size_t i = 0; i < state.historyOrders.size(); ++i) {
     if (i > 0) rows->addWidget(rowDivider());
-    rows->addWidget(row(state.historyOrders[i], wide));
+    rows->addWidget(row(state.historyOrders[i], wide, totalWidth));
   }
   rows->addStretch(1);
   auto* scroll = new QScrollArea;
