@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QApplication>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -567,6 +568,12 @@ TEST_F(InventoryTableTest, FortyCategoriesKeepOneScrollingChipRowThatTheKeyboard
   }
   ASSERT_EQ(QApplication::focusWidget(), all);
   EXPECT_TRUE(viewport.contains(rectIn(all, row->viewport())));
+  // A plain wheel turn down scrolls the row toward its end, to the left.
+  const int lastBefore = rectIn(last, row->viewport()).left();
+  QWheelEvent wheel(QPointF(10, 10), row->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(row->viewport(), &wheel);
+  EXPECT_GT(rectIn(last, row->viewport()).left(), lastBefore);
   QTest::keyClick(all, Qt::Key_Space);
   ASSERT_TRUE(waitUntilDrawn(page.get(), [&] { return page->visibleProducts().size() == 2; }));
   (void)tea;
