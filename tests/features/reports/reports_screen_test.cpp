@@ -34,6 +34,7 @@
 
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/fake_platform_channels.h"
+#include "support/amount_texts.h"
 #include "support/await_future.h"
 #include "support/edition_texts.h"
 #include "support/screen_texts.h"
@@ -137,21 +138,14 @@ TEST(ReportPageContentTest, AKindWithoutAResultShowsTheInitialViewAlsoWhenOthers
 }
 
 TEST(ReportPageContentTest, MoneyAndDeductionTexts) {
-  struct Case {
-    std::optional<int64_t> amount;
-    QString money, deduction;
-  };
-  const Case cases[] = {
-      {std::nullopt, kUnknownCost, kUnknownCost},
-      {0, QStringLiteral("٠٫٠٠ ج.م"), QStringLiteral("٠٫٠٠ ج.م")},
-      {300, QStringLiteral("٣٫٠٠ ج.م"), QStringLiteral("- ٣٫٠٠ ج.م")},
-      {-1250, QStringLiteral("-١٢٫٥٠ ج.م"), QStringLiteral("١٢٫٥٠ ج.م")},
-      {123456789, QStringLiteral("١٬٢٣٤٬٥٦٧٫٨٩ ج.م"), QStringLiteral("- ١٬٢٣٤٬٥٦٧٫٨٩ ج.م")},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(moneyText(c.amount), c.money);
-    EXPECT_EQ(deductionText(c.amount), c.deduction);
-  }
+  expectAmountTexts(moneyText, deductionText,
+                    {
+                        {std::nullopt, kUnknownCost, kUnknownCost},
+                        {0, QStringLiteral("٠٫٠٠ ج.م"), QStringLiteral("٠٫٠٠ ج.م")},
+                        {300, QStringLiteral("٣٫٠٠ ج.م"), QStringLiteral("- ٣٫٠٠ ج.م")},
+                        {-1250, QStringLiteral("-١٢٫٥٠ ج.م"), QStringLiteral("١٢٫٥٠ ج.م")},
+                        {123456789, QStringLiteral("١٬٢٣٤٬٥٦٧٫٨٩ ج.م"), QStringLiteral("- ١٬٢٣٤٬٥٦٧٫٨٩ ج.م")},
+                    });
 }
 
 TEST(ReportPageContentTest, PaymentMethodsAreTranslatedByTheirLowerCasedKeyAndOthersShownAsStored) {
