@@ -151,14 +151,8 @@ ReportTableContent lowStockTable(const ReportsState& state) {
   return {};
 }
 
-LoungeDataOptions shopOf(int products) {
-  LoungeDataOptions options;
-  options.moneyRows = 2000;
-  options.products = products;
-  options.categories = 40;
-  options.customers = 200;
-  options.start = DateTime::local(2024, 1, 1, 10);
-  options.days = 30;
+LoungeDataOptions shopLowOnEveryProduct(int products) {
+  LoungeDataOptions options = aShopsFirstMonth(products, 2000);
   options.everyProductLowOnStock = true;
   return options;
 }
@@ -308,7 +302,7 @@ int main(int argc, char** argv) {
   const RatioOptions tableOptions{
       .repetitions = 9, .minSeconds = 0.3, .batch = 1, .clock = RatioClock::processCpu, .target = std::nullopt};
   for (const int products : {1000, 10000}) {
-    auto db = generatedBenchFile(QStringLiteral("reports_inventory_%1_low.db").arg(products), shopOf(products));
+    auto db = generatedBenchFile(QStringLiteral("reports_inventory_%1_low.db").arg(products), shopLowOnEveryProduct(products));
     const DateTime start = DateTime::local(2024, 1, 1), end = DateTime::local(2024, 1, 31);
     const InventoryReportData data =
         db->run([=](AppDatabase& d) { return ReportsLocalDataSource(d).generateInventoryReport(start, end); }).result();
