@@ -40,6 +40,7 @@
 #include "support/generated_bench_file.h"
 #include "support/loop_watch.h"
 #include "support/process_memory.h"
+#include "support/reports_use_cases.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -158,20 +159,7 @@ LoungeDataOptions shopLowOnEveryProduct(int products) {
 }
 
 ReportsUseCases useCasesOver(const std::shared_ptr<AppDatabase>& db, const QString& documents) {
-  const std::function<QString()> folder = [documents] { return documents; };
-  auto reports = std::make_shared<ReportsRepositoryImpl>(db, std::make_shared<PdfExportService>(folder),
-                                                         std::make_shared<ExcelExportService>(folder), nullptr);
-  auto accounting =
-      std::make_shared<AccountingRepositoryImpl>(db, std::make_shared<const AccountingReportCalculator>());
-  return {std::make_shared<ExportReportToExcel>(reports),
-          std::make_shared<ExportReportToPDF>(reports),
-          std::make_shared<GenerateAccountingReport>(accounting),
-          std::make_shared<GenerateCashRegisterReport>(reports),
-          std::make_shared<GenerateEmployeePerformanceReport>(reports),
-          std::make_shared<GenerateInventoryReport>(reports),
-          std::make_shared<GenerateProfitLossReport>(reports),
-          std::make_shared<GenerateSalesReport>(reports),
-          std::make_shared<GenerateSessionsReport>(reports)};
+  return reportsUseCasesOver(db, [documents] { return documents; });
 }
 
 double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }

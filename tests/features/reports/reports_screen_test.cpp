@@ -34,6 +34,7 @@
 
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/fake_platform_channels.h"
+#include "support/reports_use_cases.h"
 #include "support/amount_texts.h"
 #include "support/await_future.h"
 #include "support/edition_texts.h"
@@ -570,20 +571,7 @@ class ReportsScreenTest : public LedgerFixture {
   }
 
   ReportsUseCases useCases() {
-    auto reports = std::make_shared<ReportsRepositoryImpl>(
-        db, std::make_shared<PdfExportService>([this] { return documents.path(); }, clock),
-        std::make_shared<ExcelExportService>([this] { return documents.path(); }, clock), clock);
-    auto accounting =
-        std::make_shared<AccountingRepositoryImpl>(db, std::make_shared<const AccountingReportCalculator>());
-    return {std::make_shared<ExportReportToExcel>(reports),
-            std::make_shared<ExportReportToPDF>(reports),
-            std::make_shared<GenerateAccountingReport>(accounting),
-            std::make_shared<GenerateCashRegisterReport>(reports),
-            std::make_shared<GenerateEmployeePerformanceReport>(reports),
-            std::make_shared<GenerateInventoryReport>(reports),
-            std::make_shared<GenerateProfitLossReport>(reports),
-            std::make_shared<GenerateSalesReport>(reports),
-            std::make_shared<GenerateSessionsReport>(reports)};
+    return reportsUseCasesOver(db, [this] { return documents.path(); }, clock);
   }
 
   // The screen inside a page of its own (marked as the retail shell's when asked), shown at `size`.
