@@ -31,9 +31,7 @@ constexpr int64_t kAuditRows = 1000000;
 const char* const kOrder = " ORDER BY julianday(created_at) DESC, id DESC";
 
 std::shared_ptr<AppDatabase> auditFile() {
-  LoungeDataOptions options;
-  options.moneyRows = 2000;
-  options.customers = 100;
+  LoungeDataOptions options = yearsOfALounge(2000, 100);
   options.auditRows = kAuditRows;
   return generatedBenchFile(QStringLiteral("audit_%1.db").arg(kAuditRows), options);
 }

@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
   const int64_t rows = std::getenv("BACKUP_BENCH_ROWS") ? std::atoll(std::getenv("BACKUP_BENCH_ROWS")) : 1'000'000;
   // The layout's folder holds the images and the restore area; the database is the shared file.
   const QString folder = QString::fromStdString(benchScratchFolder()) + QStringLiteral("/backup_%1").arg(rows);
-  LoungeDataOptions options;
-  options.moneyRows = rows;
-  options.customers = rows / 200;
-  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), options);
+  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), yearsOfABusyLounge(rows));
   database->run([](AppDatabase& d) { (void)d.userVersion(); }).waitForFinished();
   const QString live = database->path();
 

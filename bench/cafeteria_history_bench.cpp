@@ -33,10 +33,7 @@ std::shared_ptr<AppDatabase> cafeteriaFile() {
   auto db = AppDatabase::overFile(path);
   if (exists) return db;
   db->run([](AppDatabase& d) {
-      LoungeDataOptions options;
-      options.moneyRows = 2000;
-      options.customers = 500;
-      (void)generateLoungeData(d, options);
+      (void)generateLoungeData(d, yearsOfALounge(2000, 500));
       std::vector<std::pair<QString, QString>> products;
       for (const SqlRow& row : d.select("SELECT id, name FROM products WHERE is_deleted = 0 ORDER BY id")) {
         products.emplace_back(row.at(0).toText(), row.at(1).toText());

@@ -25,10 +25,7 @@ constexpr int64_t kCustomers = 50000;
 // The generator's customers renamed from a list of first and family names and given varied
 // phones, so a fragment matches a realistic share of them.
 std::shared_ptr<AppDatabase> customersFile() {
-  LoungeDataOptions options;
-  options.moneyRows = 20000;
-  options.customers = kCustomers;
-  return generatedBenchFile(QStringLiteral("customers_%1.db").arg(kCustomers), options, [](AppDatabase& d) {
+  return generatedBenchFile(QStringLiteral("customers_%1.db").arg(kCustomers), yearsOfALounge(20000, kCustomers), [](AppDatabase& d) {
     const QStringList first = {QStringLiteral("أحمد"), QStringLiteral("محمد"), QStringLiteral("منى"),
                                QStringLiteral("سارة"), QStringLiteral("يوسف"), QStringLiteral("عمر"),
                                QStringLiteral("ليلى"), QStringLiteral("كريم"), QStringLiteral("نور"),

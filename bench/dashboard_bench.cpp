@@ -113,9 +113,7 @@ void print(const char* side, const DashboardFigures& f) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
-  LoungeDataOptions options;
-  options.moneyRows = 1000000;
-  options.customers = options.moneyRows / 200;
+  const LoungeDataOptions options = yearsOfABusyLounge(1000000);
   auto db = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(options.moneyRows), options);
 
   auto clock = std::make_shared<StandingClock>();

@@ -51,10 +51,7 @@ struct Base {
   QString admin;
 
   Base() {
-    LoungeDataOptions options;
-    options.moneyRows = 100000;
-    options.customers = 500;
-    db = generatedBenchFile(QStringLiteral("lounge_import_100000.db"), options);
+    db = generatedBenchFile(QStringLiteral("lounge_import_100000.db"), yearsOfALounge(100000, 500));
     db->run([this](AppDatabase& d) {
         for (const SqlRow& row : d.select("SELECT name FROM categories WHERE is_deleted = 0 AND is_active = 1 ORDER BY id")) {
           categories << row.at(0).toText();

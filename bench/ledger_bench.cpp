@@ -39,10 +39,7 @@ const DateTime kYearStart = DateTime::local(2024, 1, 1);
 const DateTime kYearEnd = DateTime::local(2024, 12, 31);
 
 std::shared_ptr<AppDatabase> generatedFile(int64_t moneyRows) {
-  LoungeDataOptions options;
-  options.moneyRows = moneyRows;
-  options.customers = moneyRows / 200;
-  return generatedBenchFile(QStringLiteral("lounge_%1.db").arg(moneyRows), options);
+  return generatedBenchFile(QStringLiteral("lounge_%1.db").arg(moneyRows), yearsOfABusyLounge(moneyRows));
 }
 
 // ---- the projection's totals by hand ----

@@ -297,17 +297,6 @@ KeptLists& keptLists() {
   return kept;
 }
 
-LoungeDataOptions shopOf(int rows) {
-  LoungeDataOptions options;
-  options.moneyRows = rows;
-  options.products = rows;
-  options.categories = 40;
-  options.customers = 200;
-  options.start = DateTime::local(2024, 1, 1, 10);
-  options.days = 30;
-  return options;
-}
-
 const char* nameOf(Kind kind) {
   switch (kind) {
     case Kind::inventory: return "inventory list";
@@ -324,12 +313,9 @@ double residentMegabytes() { return static_cast<double>(statusKilobytes("VmRSS")
 // showing the screen to its list drawn, the longest the event loop went unanswered meanwhile, and
 // the resident memory the shown screen holds. Returns that memory in megabytes.
 double inventoryScreenFigures(int products) {
-  LoungeDataOptions options;
-  options.moneyRows = 200;
-  options.products = products;
-  options.categories = 40;
+  // The shop's first ten days, with fewer customers.
+  LoungeDataOptions options = aShopsFirstMonth(products, 200);
   options.customers = 50;
-  options.start = DateTime::local(2024, 1, 1, 10);
   options.days = 10;
   auto db = generatedBenchFile(QStringLiteral("inventory_screen_%1.db").arg(products), options);
   const QTemporaryDir media;
@@ -404,7 +390,7 @@ int main(int argc, char** argv) {
   longOptions.repetitions = 3;
   longOptions.minPairs = 2;
   for (const int rows : {1000, 10000, 50000}) {
-    auto db = generatedBenchFile(QStringLiteral("list_views_%1.db").arg(rows), shopOf(rows));
+    auto db = generatedBenchFile(QStringLiteral("list_views_%1.db").arg(rows), aShopsFirstMonth(rows, rows));
     auto lists = std::make_shared<Lists>();
     lists->products = db->run([](AppDatabase& d) {
                           std::vector<Product> out;

@@ -34,10 +34,7 @@ const DateTime kNow = DateTime::local(2025, 1, 15, 12);
 // with a due date 7 to 60 days on) and collections spread over the year before kNow; a few
 // customers merged into others.
 std::shared_ptr<AppDatabase> overdueFile() {
-  LoungeDataOptions options;
-  options.moneyRows = 20000;
-  options.customers = kCustomers;
-  return generatedBenchFile(QStringLiteral("overdue_%1.db").arg(kOnAccountRows), options, [](AppDatabase& d) {
+  return generatedBenchFile(QStringLiteral("overdue_%1.db").arg(kOnAccountRows), yearsOfALounge(20000, kCustomers), [](AppDatabase& d) {
     std::vector<QString> customers;
     for (const SqlRow& row : d.select("SELECT id FROM customers ORDER BY id")) customers.push_back(row.at(0).toText());
     const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();

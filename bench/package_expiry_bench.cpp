@@ -40,10 +40,7 @@ std::shared_ptr<AppDatabase> packagesFile() {
   auto db = AppDatabase::overFile(path);
   if (exists) return db;
   db->run([](AppDatabase& d) {
-      LoungeDataOptions options;
-      options.moneyRows = 5000;
-      options.customers = 5000;
-      (void)generateLoungeData(d, options);
+      (void)generateLoungeData(d, yearsOfALounge(5000, 5000));
       std::vector<QString> customers;
       for (const SqlRow& row : d.select("SELECT id FROM customers WHERE is_deleted = 0 ORDER BY id")) customers.push_back(row.at(0).toText());
       const QString employee = d.selectOne("SELECT id FROM users LIMIT 1")->at(0).toText();

@@ -61,12 +61,9 @@ struct Seeded {
   size_t next = 0;
 
   Seeded() {
-    LoungeDataOptions options;
-    options.moneyRows = 1000000;
-    options.customers = options.moneyRows / 200;
     const QString copy = dir.filePath(QStringLiteral("pos.db"));
     {
-      std::shared_ptr<AppDatabase> shared = generatedBenchFile(QStringLiteral("lounge_1000000.db"), options);
+      std::shared_ptr<AppDatabase> shared = generatedBenchFile(QStringLiteral("lounge_1000000.db"), yearsOfABusyLounge(1000000));
       shared->run([copy](AppDatabase& d) { d.execute("VACUUM INTO ?", {copy}); }).waitForFinished();
       shared->close();
     }

@@ -29,9 +29,7 @@ constexpr int64_t kInvoices = 20000;
 constexpr int64_t kLines = 100000;
 
 std::shared_ptr<AppDatabase> purchasingFile() {
-  LoungeDataOptions options;
-  options.moneyRows = 2000;
-  options.customers = 200;
+  LoungeDataOptions options = yearsOfALounge(2000, 200);
   options.purchaseReceipts = 0;  // the lounge's own received invoices would add to the 20,000
   options.purchaseInvoices = kInvoices;
   options.purchaseInvoiceLines = kLines;

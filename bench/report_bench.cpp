@@ -214,9 +214,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
-  LoungeDataOptions options;
-  options.moneyRows = 1000000;
-  options.customers = options.moneyRows / 200;
+  const LoungeDataOptions options = yearsOfABusyLounge(1000000);
   auto db = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(options.moneyRows), options);
 
   const SalesFigures s = db->run(reportedSales).result(), hs = db->run(handWrittenSales).result();

@@ -40,6 +40,7 @@
 #include "support/generated_bench_file.h"
 #include "support/loop_watch.h"
 #include "support/process_memory.h"
+#include "support/reports_use_cases.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -151,33 +152,14 @@ ReportTableContent lowStockTable(const ReportsState& state) {
   return {};
 }
 
-LoungeDataOptions shopOf(int products) {
-  LoungeDataOptions options;
-  options.moneyRows = 2000;
-  options.products = products;
-  options.categories = 40;
-  options.customers = 200;
-  options.start = DateTime::local(2024, 1, 1, 10);
-  options.days = 30;
+LoungeDataOptions shopLowOnEveryProduct(int products) {
+  LoungeDataOptions options = aShopsFirstMonth(products, 2000);
   options.everyProductLowOnStock = true;
   return options;
 }
 
 ReportsUseCases useCasesOver(const std::shared_ptr<AppDatabase>& db, const QString& documents) {
-  const std::function<QString()> folder = [documents] { return documents; };
-  auto reports = std::make_shared<ReportsRepositoryImpl>(db, std::make_shared<PdfExportService>(folder),
-                                                         std::make_shared<ExcelExportService>(folder), nullptr);
-  auto accounting =
-      std::make_shared<AccountingRepositoryImpl>(db, std::make_shared<const AccountingReportCalculator>());
-  return {std::make_shared<ExportReportToExcel>(reports),
-          std::make_shared<ExportReportToPDF>(reports),
-          std::make_shared<GenerateAccountingReport>(accounting),
-          std::make_shared<GenerateCashRegisterReport>(reports),
-          std::make_shared<GenerateEmployeePerformanceReport>(reports),
-          std::make_shared<GenerateInventoryReport>(reports),
-          std::make_shared<GenerateProfitLossReport>(reports),
-          std::make_shared<GenerateSalesReport>(reports),
-          std::make_shared<GenerateSessionsReport>(reports)};
+  return reportsUseCasesOver(db, [documents] { return documents; });
 }
 
 double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
@@ -308,7 +290,7 @@ int main(int argc, char** argv) {
   const RatioOptions tableOptions{
       .repetitions = 9, .minSeconds = 0.3, .batch = 1, .clock = RatioClock::processCpu, .target = std::nullopt};
   for (const int products : {1000, 10000}) {
-    auto db = generatedBenchFile(QStringLiteral("reports_inventory_%1_low.db").arg(products), shopOf(products));
+    auto db = generatedBenchFile(QStringLiteral("reports_inventory_%1_low.db").arg(products), shopLowOnEveryProduct(products));
     const DateTime start = DateTime::local(2024, 1, 1), end = DateTime::local(2024, 1, 31);
     const InventoryReportData data =
         db->run([=](AppDatabase& d) { return ReportsLocalDataSource(d).generateInventoryReport(start, end); }).result();

@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   const int64_t rows = std::getenv("RESTORE_BENCH_ROWS") ? std::atoll(std::getenv("RESTORE_BENCH_ROWS")) : 1'000'000;
-  LoungeDataOptions options;
-  options.moneyRows = rows;
-  options.customers = rows / 200;
-  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), options);
+  auto database = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(rows), yearsOfABusyLounge(rows));
   database->run([](AppDatabase& d) { (void)d.userVersion(); }).waitForFinished();
   const QString live = database->path();
   // The source layout holds the images and the archive; the database is the shared file.

@@ -153,14 +153,11 @@ void addRunningSession(AppDatabase& d) {
 // The generated lounge of `moneyRows` (the ledger benchmarks' file), copied once with the
 // running session added.
 std::shared_ptr<AppDatabase> sessionFile(int64_t moneyRows) {
-  LoungeDataOptions options;
-  options.moneyRows = moneyRows;
-  options.customers = moneyRows / 200;
   const QString scratch = QString::fromStdString(benchScratchFolder());
   const QString path = QDir(scratch).filePath(QStringLiteral("session_end_%1.db").arg(moneyRows));
   if (QFile::exists(path)) return AppDatabase::overFile(path);
   {
-    auto source = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(moneyRows), options);
+    auto source = generatedBenchFile(QStringLiteral("lounge_%1.db").arg(moneyRows), yearsOfABusyLounge(moneyRows));
     source->close();
   }
   const QString partial = path + QStringLiteral(".partial");

@@ -73,10 +73,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Logger::setSinkForTesting([](const LogRecord&) {});
   auto r = std::make_shared<Reads>();
-  LoungeDataOptions options;
-  options.moneyRows = 20000;
-  options.customers = 5000;
-  r->db = generatedBenchFile(QStringLiteral("settings_reads.db"), options);
+  r->db = generatedBenchFile(QStringLiteral("settings_reads.db"), yearsOfALounge(20000, 5000));
   auto channel = std::make_shared<BenchPreferences>();
   r->preferences = std::make_shared<PreferencesStore>(channel);
   r->preferences->setString(QStringLiteral("cafeName"), QStringLiteral("صالة النجوم"));

@@ -98,9 +98,7 @@ struct Bench {
   std::vector<CreditNoteLine> lines;
 
   Bench() {
-    LoungeDataOptions options;
-    options.moneyRows = 1000000;
-    options.customers = 5000;
+    LoungeDataOptions options = yearsOfALounge(1000000, 5000);
     options.completedSessions = 100000;
     const QString copy = dir.filePath(QStringLiteral("corrections.db"));
     {

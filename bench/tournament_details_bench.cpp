@@ -37,10 +37,7 @@ T valueOf(const QFuture<Result<T>>& future) {
 // The generator's lounge, then one tournament filled through the repository itself (fees by card,
 // every eighth refunded) with its bracket built.
 std::shared_ptr<AppDatabase> tournamentFile() {
-  LoungeDataOptions options;
-  options.moneyRows = kMoneyRows;
-  options.customers = kMoneyRows / 200;
-  return generatedBenchFile(QStringLiteral("tournaments_%1.db").arg(kMoneyRows), options, [](AppDatabase& d) {
+  return generatedBenchFile(QStringLiteral("tournaments_%1.db").arg(kMoneyRows), yearsOfABusyLounge(kMoneyRows), [](AppDatabase& d) {
     std::shared_ptr<AppDatabase> db = d.shared_from_this();
     AuditRepositoryImpl auditRepository(d);
     auto audit = std::make_shared<AuditLogger>(auditRepository);

@@ -51,6 +51,37 @@ struct LoungeDataOptions {
   bool everyProductLowOnStock = false;
 };
 
+// The shapes of data the benchmarks measure on, by name. A benchmark that needs more of one kind of
+// row sets that field on the preset it starts from. Changing a preset changes every file generated
+// from it: the benchmarks' scratch folder takes a new version with it (ratio_runner.cpp).
+
+// Two years of a lounge from 1 January 2023: `moneyRows` money rows and `customers` customers,
+// with the generator's products, resources and staff.
+[[nodiscard]] inline LoungeDataOptions yearsOfALounge(int64_t moneyRows, int64_t customers) {
+  LoungeDataOptions options;
+  options.moneyRows = moneyRows;
+  options.customers = customers;
+  return options;
+}
+
+// Two years of a busy lounge: one customer to every 200 money rows.
+[[nodiscard]] inline LoungeDataOptions yearsOfABusyLounge(int64_t moneyRows) {
+  return yearsOfALounge(moneyRows, moneyRows / 200);
+}
+
+// A shop's first month from 1 January 2024: `products` products in 40 categories, `moneyRows`
+// money rows over 30 days, 200 customers.
+[[nodiscard]] inline LoungeDataOptions aShopsFirstMonth(int64_t products, int64_t moneyRows) {
+  LoungeDataOptions options;
+  options.moneyRows = moneyRows;
+  options.products = products;
+  options.categories = 40;
+  options.customers = 200;
+  options.start = DateTime::local(2024, 1, 1, 10);
+  options.days = 30;
+  return options;
+}
+
 // What was written, by table.
 struct LoungeDataSummary {
   int64_t transactions = 0;

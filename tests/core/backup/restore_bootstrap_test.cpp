@@ -32,6 +32,9 @@ QStringList logLines(const RestoreLayout& layout) {
   return lines;
 }
 
+void move(const QString& from, const QString& to) { ASSERT_TRUE(QFile::rename(from, to)) << from.toStdString(); }
+void touch(const QString& file) { testing::writeBytes(file, {}); }
+
 // A data folder with old data and a prepared restore of a source archive, and the start-up
 // restore over it.
 class StartupRestoreTest : public ::testing::Test {
@@ -62,16 +65,56 @@ class StartupRestoreTest : public ::testing::Test {
     return *marker.value();
   }
 
-  RestoreBoot run(const RestoreBootstrap::StepHook& hook = {}) {
+  // The start-up restore as a start runs it, its database left open; `progress`, where given, is
+  // what the start window reads.
+  RestoreBoot start(const RestoreBootstrap::StepHook& hook = {}, const std::shared_ptr<RestoreProgress>& progress = {}) {
     auto lock = std::make_shared<BackupOperationLock>();
     auto validator = std::make_shared<RestoreCandidateValidator>(layout_, clock_);
     auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_, validator, clock_);
+    if (progress) service->setProgress(progress);
     RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
+    if (progress) bootstrap.setProgress(progress);
     bootstrap.setStepHook(hook);
     RestoreBoot boot = bootstrap.run();
     lock->waitForIdle();
+    return boot;
+  }
+
+  // A start with its database closed again, so that the files can be read and the next start run.
+  RestoreBoot run(const RestoreBootstrap::StepHook& hook = {}) {
+    RestoreBoot boot = start(hook);
     if (boot.database) boot.database->close();
     return boot;
+  }
+
+  // Puts `marker` in place of the prepared one, as a start finds it.
+  void rewrite(const PendingRestoreMarker& marker) {
+    QFile::remove(layout_.markerFile());
+    if (const auto problem = store_->write(marker)) throw std::runtime_error(problem->code().toStdString());
+  }
+
+  // A prepared restore whose copy fails its row count check, of a backup that names the cafe
+  // "بعد" where it is "قبل" before the restore.
+  PendingRestoreMarker prepareACopyThatFailsItsChecks() {
+    preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
+    PendingRestoreMarker marker = prepare();
+    marker.rowCounts.front().second += 1;
+    marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
+    rewrite(marker);
+    return marker;
+  }
+
+  // The steps of a start that a cut-off one had taken: the live file set aside, the staged copy
+  // promoted in its place, the promotion flagged; or the staged copy gone with the live file aside.
+  void setAside(const PendingRestoreMarker& m) { move(L(), A(m)); }
+  void promote(const PendingRestoreMarker& m) {
+    setAside(m);
+    move(S(m), L());
+  }
+  void flagPromoted(const PendingRestoreMarker& m) { touch(P(m)); }
+  void asideWithoutStaged(const PendingRestoreMarker& m) {
+    setAside(m);
+    QFile::remove(S(m));
   }
 
   QString L() const { return layout_.databaseFile(); }
@@ -100,9 +143,6 @@ struct StateRow {
   Live live;
   bool markerLeft;
 };
-
-void move(const QString& from, const QString& to) { ASSERT_TRUE(QFile::rename(from, to)) << from.toStdString(); }
-void touch(const QString& file) { testing::writeBytes(file, {}); }
 
 class StartupRestoreStateTest : public StartupRestoreTest, public ::testing::WithParamInterface<StateRow> {};
 
@@ -139,20 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
     FileStates, StartupRestoreStateTest,
     ::testing::Values(
         StateRow{"liveAndStaged", true, {}, "RESTORE_SUCCEEDED", false, Live::restored, false},
-        StateRow{"stagedAndAside", true, [](auto& t, auto& m) { move(t.L(), t.A(m)); }, "RESTORE_SUCCEEDED", false, Live::restored, false},
-        StateRow{"liveRenamedWithAside",
-                 true,
-                 [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
-                   move(t.S(m), t.L());
-                 },
-                 "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"stagedAndAside", true, [](auto& t, auto& m) { t.setAside(m); }, "RESTORE_SUCCEEDED", false, Live::restored, false},
+        StateRow{"liveRenamedWithAside", true, [](auto& t, auto& m) { t.promote(m); }, "RESTORE_SUCCEEDED", false, Live::restored,
+                 false},
         StateRow{"liveAsideAndFlag",
                  true,
                  [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
-                   move(t.S(m), t.L());
-                   touch(t.P(m));
+                   t.promote(m);
+                   t.flagPromoted(m);
                  },
                  "RESTORE_SUCCEEDED", false, Live::restored, false},
         StateRow{"liveAloneWithTheStagedHash", false, [](auto& t, auto& m) { move(t.S(m), t.L()); }, "RESTORE_SUCCEEDED", false,
@@ -160,26 +194,18 @@ INSTANTIATE_TEST_SUITE_P(
         StateRow{"liveAloneWithAnotherHash", true, [](auto& t, auto& m) { QFile::remove(t.S(m)); }, "RESTORE_FAILED", false,
                  Live::old, false},
         StateRow{"stagedAlone", false, {}, "RESTORE_SUCCEEDED", false, Live::restored, false},
-        StateRow{"asideAlone",
-                 true,
-                 [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
-                   QFile::remove(t.S(m));
-                 },
-                 "PROMOTE_FAILED", false, Live::old, false},
+        StateRow{"asideAlone", true, [](auto& t, auto& m) { t.asideWithoutStaged(m); }, "PROMOTE_FAILED", false, Live::old, false},
         StateRow{"asideAndFlag",
                  true,
                  [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
-                   QFile::remove(t.S(m));
-                   touch(t.P(m));
+                   t.asideWithoutStaged(m);
+                   t.flagPromoted(m);
                  },
                  "PROMOTE_FAILED", false, Live::old, false},
         StateRow{"asideWhileImagesToInstallAreGone",
                  true,
                  [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
-                   QFile::remove(t.S(m));
+                   t.asideWithoutStaged(m);
                    ASSERT_TRUE(QDir(t.layout_.stagedMediaDirectory(m.id)).removeRecursively());
                  },
                  "STAGED_TAMPERED", false, Live::old, false},
@@ -187,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  [](auto& t, auto& m) {
                    move(t.S(m), t.L());
-                   touch(t.P(m));
+                   t.flagPromoted(m);
                  },
                  "RESTORE_SUCCEEDED", false, Live::restored, false},
         StateRow{"asideAndFailed",
                  true,
                  [](auto& t, auto& m) {
-                   move(t.L(), t.A(m));
+                   t.setAside(m);
                    move(t.S(m), t.F(m));
                  },
                  "RESTORE_FAILED", false, Live::old, false},
@@ -238,15 +264,7 @@ TEST_F(StartupRestoreTest, MarkerFilesThatDisagreeOrCannotBeReadAreHandled) {
 TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences) {
   preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
   const PendingRestoreMarker marker = prepare();
-  const RestoreBoot boot = [&] {
-    auto lock = std::make_shared<BackupOperationLock>();
-    auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_,
-                                                   std::make_shared<RestoreCandidateValidator>(layout_), clock_);
-    RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
-    RestoreBoot answer = bootstrap.run();
-    lock->waitForIdle();
-    return answer;
-  }();
+  const RestoreBoot boot = start();
   ASSERT_TRUE(boot.database);
   EXPECT_EQ(boot.outcome->message, QStringLiteral("تمت استعادة النسخة الاحتياطية"));
   ASSERT_TRUE(boot.outcome->recoveryArchive.has_value());
@@ -275,16 +293,8 @@ TEST_F(StartupRestoreTest, ASuccessfulRestoreLogsAuditsAndAppliesThePreferences)
 TEST_F(StartupRestoreTest, TheRestoreTellsItsStagesAsItGoes) {
   prepare();
   auto progress = std::make_shared<RestoreProgress>();
-  auto lock = std::make_shared<BackupOperationLock>();
-  auto service = std::make_shared<BackupService>(nullptr, layout_, lock, preferences_,
-                                                 std::make_shared<RestoreCandidateValidator>(layout_, clock_), clock_);
-  service->setProgress(progress);
-  RestoreBootstrap bootstrap(layout_, service, store_, preferences_, clock_);
-  bootstrap.setProgress(progress);
   std::vector<std::pair<std::string, RestoreProgressReading>> seen;
-  bootstrap.setStepHook([&](const char* step) { seen.emplace_back(step, progress->read()); });
-  RestoreBoot boot = bootstrap.run();
-  lock->waitForIdle();
+  const RestoreBoot boot = start([&](const char* step) { seen.emplace_back(step, progress->read()); }, progress);
   ASSERT_TRUE(boot.database);
   boot.database->close();
   const auto at = [&](const std::string& step) {
@@ -298,12 +308,7 @@ TEST_F(StartupRestoreTest, TheRestoreTellsItsStagesAsItGoes) {
 }
 
 TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) {
-  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
-  PendingRestoreMarker marker = prepare();
-  marker.rowCounts.front().second += 1;
-  marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
-  QFile::remove(layout_.markerFile());
-  ASSERT_FALSE(store_->write(marker).has_value());
+  const PendingRestoreMarker marker = prepareACopyThatFailsItsChecks();
 
   const RestoreBoot boot = run();
   EXPECT_FALSE(boot.hardStop);
@@ -325,15 +330,9 @@ TEST_F(StartupRestoreTest, ACopyFailingItsChecksIsRolledBackWithThePreferences) 
 // backup's values: the next start keeps that snapshot, so a rollback brings back the values from
 // before the restore, not the ones the first attempt applied.
 TEST_F(StartupRestoreTest, ARestartAfterThePreferencesWereAppliedRollsBackToTheValuesFromBeforeTheRestore) {
-  preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("قبل"));
-  PendingRestoreMarker marker = prepare();
-  marker.rowCounts.front().second += 1;
-  marker.preferences = {{QStringLiteral("cafeName"), QStringLiteral("بعد")}};
-  QFile::remove(layout_.markerFile());
-  ASSERT_FALSE(store_->write(marker).has_value());
-  move(L(), A(marker));
-  move(S(marker), L());
-  touch(P(marker));
+  const PendingRestoreMarker marker = prepareACopyThatFailsItsChecks();
+  promote(marker);
+  flagPromoted(marker);
   testing::writeBytes(layout_.preferenceSnapshot(marker.id), QByteArray("{\"cafeName\":\"قبل\"}"));
   preferences_->setString(QStringLiteral("cafeName"), QStringLiteral("بعد"));
 
@@ -362,7 +361,7 @@ TEST_F(StartupRestoreTest, AnUnexpectedErrorRetriesAtTheNextStartUntilAFileHasMo
   EXPECT_EQ(productsIn(L()), kOldProducts);
   EXPECT_TRUE(logs.messages(1000).contains(QStringLiteral("Restore stopped on an unexpected error")));
 
-  move(L(), A(marker));
+  setAside(marker);
   const RestoreBoot moved = run(failing);
   EXPECT_TRUE(moved.hardStop);
   EXPECT_EQ(moved.outcome->code, QStringLiteral("ROLLBACK_FAILED"));
@@ -402,8 +401,7 @@ TEST_F(StartupRestoreTest, AFailingCleanUpAfterTheCommitPointIsOnlyLogged) {
 TEST_F(StartupRestoreTest, ACommitWithoutRecoveryPointTellsTheMissingImagesAndKeepsFourteenBackups) {
   PendingRestoreMarker marker = prepare(false);
   marker.missingMedia = {QStringLiteral("media/product_images/") + QString(64, QLatin1Char('c')) + QStringLiteral(".png")};
-  QFile::remove(layout_.markerFile());
-  ASSERT_FALSE(store_->write(marker).has_value());
+  rewrite(marker);
   QDir().mkpath(layout_.defaultBackupDirectory());
   for (int day = 1; day <= 16; ++day) {
     touch(QDir(layout_.defaultBackupDirectory())

@@ -7,6 +7,7 @@
 #include "features/reports/data/services/report_export_texts.h"
 #include "features/reports/domain/entities/report_data.h"
 
+#include "support/amount_texts.h"
 #include "support/await_future.h"
 #include "support/edition_texts.h"
 #include "support/fake_clock.h"
@@ -323,23 +324,16 @@ class ReportExportsTest : public ::testing::Test {
 };
 
 TEST(ReportExportTextsTest, AmountsDeductionsAndDurationsAreWrittenOneWay) {
-  struct Case {
-    std::optional<int64_t> piastres;
-    QString money, deduction;
-  };
   const QString unknown = report_export::unknownAmountText();
-  const Case cases[] = {
-      {std::nullopt, unknown, unknown},
-      {0, QStringLiteral("0.00 ج.م"), QStringLiteral("0.00 ج.م")},
-      {300, QStringLiteral("3.00 ج.م"), QStringLiteral("- 3.00 ج.م")},
-      // A negative deduction is a gain: shown as a plain amount, never with two signs.
-      {-1250, QStringLiteral("- 12.50 ج.م"), QStringLiteral("12.50 ج.م")},
-      {123456789, QStringLiteral("1234567.89 ج.م"), QStringLiteral("- 1234567.89 ج.م")},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(moneyText(c.piastres), c.money);
-    EXPECT_EQ(report_export::deductionText(c.piastres), c.deduction);
-  }
+  expectAmountTexts(moneyText, report_export::deductionText,
+                    {
+                        {std::nullopt, unknown, unknown},
+                        {0, QStringLiteral("0.00 ج.م"), QStringLiteral("0.00 ج.م")},
+                        {300, QStringLiteral("3.00 ج.م"), QStringLiteral("- 3.00 ج.م")},
+                        // A negative deduction is a gain: shown as a plain amount, never with two signs.
+                        {-1250, QStringLiteral("- 12.50 ج.م"), QStringLiteral("12.50 ج.م")},
+                        {123456789, QStringLiteral("1234567.89 ج.م"), QStringLiteral("- 1234567.89 ج.م")},
+                    });
   EXPECT_EQ(unknown, QStringLiteral("غير متاح — تكلفة تاريخية غير موثقة"));
   using std::chrono::minutes;
   EXPECT_EQ(report_export::durationText(minutes(125)), QStringLiteral("2 ساعة و 5 دقيقة"));

@@ -34,6 +34,8 @@
 
 #include "core/database/ledgers/ledger_seed.h"
 #include "support/fake_platform_channels.h"
+#include "support/reports_use_cases.h"
+#include "support/amount_texts.h"
 #include "support/await_future.h"
 #include "support/edition_texts.h"
 #include "support/screen_texts.h"
@@ -137,21 +139,14 @@ TEST(ReportPageContentTest, AKindWithoutAResultShowsTheInitialViewAlsoWhenOthers
 }
 
 TEST(ReportPageContentTest, MoneyAndDeductionTexts) {
-  struct Case {
-    std::optional<int64_t> amount;
-    QString money, deduction;
-  };
-  const Case cases[] = {
-      {std::nullopt, kUnknownCost, kUnknownCost},
-      {0, QStringLiteral("٠٫٠٠ ج.م"), QStringLiteral("٠٫٠٠ ج.م")},
-      {300, QStringLiteral("٣٫٠٠ ج.م"), QStringLiteral("- ٣٫٠٠ ج.م")},
-      {-1250, QStringLiteral("-١٢٫٥٠ ج.م"), QStringLiteral("١٢٫٥٠ ج.م")},
-      {123456789, QStringLiteral("١٬٢٣٤٬٥٦٧٫٨٩ ج.م"), QStringLiteral("- ١٬٢٣٤٬٥٦٧٫٨٩ ج.م")},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(moneyText(c.amount), c.money);
-    EXPECT_EQ(deductionText(c.amount), c.deduction);
-  }
+  expectAmountTexts(moneyText, deductionText,
+                    {
+                        {std::nullopt, kUnknownCost, kUnknownCost},
+                        {0, QStringLiteral("٠٫٠٠ ج.م"), QStringLiteral("٠٫٠٠ ج.م")},
+                        {300, QStringLiteral("٣٫٠٠ ج.م"), QStringLiteral("- ٣٫٠٠ ج.م")},
+                        {-1250, QStringLiteral("-١٢٫٥٠ ج.م"), QStringLiteral("١٢٫٥٠ ج.م")},
+                        {123456789, QStringLiteral("١٬٢٣٤٬٥٦٧٫٨٩ ج.م"), QStringLiteral("- ١٬٢٣٤٬٥٦٧٫٨٩ ج.م")},
+                    });
 }
 
 TEST(ReportPageContentTest, PaymentMethodsAreTranslatedByTheirLowerCasedKeyAndOthersShownAsStored) {
@@ -576,20 +571,7 @@ class ReportsScreenTest : public LedgerFixture {
   }
 
   ReportsUseCases useCases() {
-    auto reports = std::make_shared<ReportsRepositoryImpl>(
-        db, std::make_shared<PdfExportService>([this] { return documents.path(); }, clock),
-        std::make_shared<ExcelExportService>([this] { return documents.path(); }, clock), clock);
-    auto accounting =
-        std::make_shared<AccountingRepositoryImpl>(db, std::make_shared<const AccountingReportCalculator>());
-    return {std::make_shared<ExportReportToExcel>(reports),
-            std::make_shared<ExportReportToPDF>(reports),
-            std::make_shared<GenerateAccountingReport>(accounting),
-            std::make_shared<GenerateCashRegisterReport>(reports),
-            std::make_shared<GenerateEmployeePerformanceReport>(reports),
-            std::make_shared<GenerateInventoryReport>(reports),
-            std::make_shared<GenerateProfitLossReport>(reports),
-            std::make_shared<GenerateSalesReport>(reports),
-            std::make_shared<GenerateSessionsReport>(reports)};
+    return reportsUseCasesOver(db, [this] { return documents.path(); }, clock);
   }
 
   // The screen inside a page of its own (marked as the retail shell's when asked), shown at `size`.

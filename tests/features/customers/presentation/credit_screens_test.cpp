@@ -23,6 +23,7 @@
 
 #include "../customers_fixture.h"
 #include "support/await_future.h"
+#include "support/customer_screens_registry.h"
 #include "support/dialog_screenshot.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -50,12 +51,7 @@ class CreditScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    registry_.emplace(testing::RegistryScope::Start::empty);
-    ServiceRegistry& r = registry_->registry();
-    r.registerSingleton<AppDatabase>(db);
-    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDataDependencies(r);
-    registerCustomersPresentationDependencies(r);
+    testing::startCustomerScreens(registry_, db, clock);
   }
   void TearDown() override {
     registry_.reset();

@@ -28,6 +28,7 @@
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
 #include "../customers_fixture.h"
+#include "support/customer_screens_registry.h"
 #include "support/await_future.h"
 #include "support/dialog_screenshot.h"
 #include "support/edition_texts.h"
@@ -176,12 +177,7 @@ class CustomersScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    registry_.emplace(testing::RegistryScope::Start::empty);
-    ServiceRegistry& r = registry_->registry();
-    r.registerSingleton<AppDatabase>(db);
-    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDataDependencies(r);
-    registerCustomersPresentationDependencies(r);
+    testing::startCustomerScreens(registry_, db, clock);
   }
   void TearDown() override {
     registry_.reset();

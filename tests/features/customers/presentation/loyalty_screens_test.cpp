@@ -19,6 +19,7 @@
 #include "features/customers/presentation/widgets/loyalty_widgets.h"
 
 #include "../customers_fixture.h"
+#include "support/customer_screens_registry.h"
 #include "support/await_future.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -46,12 +47,7 @@ class LoyaltyScreens : public testing::CustomersTest {
  protected:
   void SetUp() override {
     CustomersTest::SetUp();
-    registry_.emplace(testing::RegistryScope::Start::empty);
-    ServiceRegistry& r = registry_->registry();
-    r.registerSingleton<AppDatabase>(db);
-    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDataDependencies(r);
-    registerCustomersPresentationDependencies(r);
+    ServiceRegistry& r = testing::startCustomerScreens(registry_, db, clock);
     registerLoyaltyPresentationDependencies(r);
     window.resize(1366, 768);
     window.show();

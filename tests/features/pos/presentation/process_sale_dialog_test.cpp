@@ -28,6 +28,7 @@
 
 #include "features/pos/presentation/pos_screen_fixture.h"
 #include "features/receipts/support/printer_fixture.h"
+#include "support/customer_screens_registry.h"
 #include "support/dialog_screenshot.h"
 #include "support/fake_sign_in.h"
 #include "support/list_parts.h"
@@ -94,12 +95,7 @@ class ProcessSaleDialogTest : public testing::PosScreenFixture {
  protected:
   void SetUp() override {
     PosScreenFixture::SetUp();
-    registry_.emplace(testing::RegistryScope::Start::empty);
-    ServiceRegistry& r = registry_->registry();
-    r.registerSingleton<AppDatabase>(db);
-    r.registerSingleton<Clock>(std::static_pointer_cast<Clock>(clock));
-    registerCustomersDataDependencies(r);
-    registerCustomersPresentationDependencies(r);
+    ServiceRegistry& r = testing::startCustomerScreens(registry_, db, clock);
     registerLoyaltyPresentationDependencies(r);
     pos = std::make_shared<RecordingPosRepository>(
         std::make_shared<POSRepositoryImpl>(POSRepositoryImpl::Dependencies{db, stock, clock, nullptr, nullptr, nullptr}));
