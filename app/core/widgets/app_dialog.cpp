@@ -459,8 +459,15 @@ void AppDialog::placeOver(const QWidget* window) {
   const int width = qMax(120, qMin(dialogWidth(size_), area.width() - 48));
   setFixedWidth(width);
   // The scroll area asks for little; the dialog is as tall as its content needs, within the window.
+  // Measured as it will be drawn: polished (the style sheet's fonts; placing comes before the first
+  // show) and at the width the content really gets, inside the dialog's border and the scroll
+  // area's frame. Measured at the dialog's own width, a line that only just fits there wraps once
+  // shown, and the content scrolls.
+  ensurePolished();
   QWidget* inner = scroll_->widget();
-  const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+  const QMargins border = layout()->contentsMargins();
+  const int innerWidth = width - border.left() - border.right() - 2 * scroll_->frameWidth();
+  const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
   const int wanted = layout()->sizeHint().height() - scroll_->sizeHint().height() + innerHeight + 2;
   const int height = qMax(120, qMin(wanted, area.height() - 48));
   resize(width, height);

@@ -1,3 +1,4 @@
+#include "core/theme/app_text_styles.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
@@ -16,6 +17,8 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -628,6 +631,48 @@ TEST(AppDialog, EnterInAMultiLineFieldOrADialogWithOneActionConfirmsNothing) {
   QTest::keyClick(field->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(single.isVisible());
   single.dismiss();
+}
+
+// A paragraph that only just fits on one line at the dialog's own width, and so takes two at the
+// width its content gets inside the dialog's border: the dialog is as tall as the two lines.
+TEST(AppDialog, ADialogIsAsTallAsItsTextAtTheWidthTheTextGets) {
+  const int lineHeight = AppTextStyles::body().lineHeightPixels();
+  const int contentWidth = dialogWidth(AppDialogSize::sm) - 40;  // less the content's margins
+  auto* paragraph = new AppText(QString(), AppTextStyles::body());
+  paragraph->setMaxLines(0);
+  QString found;
+  for (int words = 4; words < 30 && found.isEmpty(); ++words) {
+    for (const QChar tail : {QChar(u'ا'), QChar(u'.'), QChar(u'ر')}) {
+      for (int n = 0; n < 12 && found.isEmpty(); ++n) {
+        QString text;
+        for (int i = 0; i < words; ++i) text += QStringLiteral("نسخة ");
+        text += QString(n, tail);
+        paragraph->setText(text);
+        if (paragraph->heightForWidth(contentWidth) == lineHeight && paragraph->heightForWidth(contentWidth - 2) == 2 * lineHeight) {
+          found = text;
+        }
+      }
+    }
+  }
+  ASSERT_FALSE(found.isEmpty()) << "no text ends within the dialog's border";
+  for (const int windowWidth : {1366, 1024}) {
+    QWidget window;
+    window.resize(windowWidth, 768);
+    window.show();
+    auto* text = new AppText(found, AppTextStyles::body());
+    text->setMaxLines(0);
+    AppDialog dialog(QStringLiteral("تمت الاستعادة"), text, AppDialogSize::sm, &window);
+    auto* ok = new AppButton(QStringLiteral("حسنًا"), ButtonKind::filled);
+    dialog.setActions({ok});
+    dialog.openModal(false);
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("app-dialog-scroll"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible() && text->height() > 0; })) << windowWidth;
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(text->height(), 2 * lineHeight) << windowWidth;
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << windowWidth;
+    EXPECT_LE(scroll->widget()->heightForWidth(scroll->viewport()->width()), scroll->viewport()->height()) << windowWidth;
+    dialog.dismiss();
+  }
 }
 
 }  // namespace
