@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_helpers.h"
 
@@ -119,7 +120,11 @@ class AppDialog::Barrier : public QObject {
       widget = qobject_cast<QWidget*>(watched->parent());
       if (!widget) return false;
     }
-    if (belongsToDialog(widget)) return false;
+    if (belongsToDialog(widget)) {
+      // A key goes first to the focused widget, then up its parents to the dialog.
+      if (event->type() == QEvent::KeyPress && widget == QApplication::focusWidget()) dialog_->keyOrigin_ = widget;
+      return false;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
       if (dismissible_) QMetaObject::invokeMethod(dialog_, [d = QPointer<AppDialog>(dialog_)] {
           if (d) d->dismiss();
@@ -301,7 +306,11 @@ void AppDialog::setActions(const QList<QWidget*>& actions) {
     delete item->widget();
     delete item;
   }
-  for (QWidget* action : actions) actionsLayout_->addWidget(action);
+  actions_.clear();
+  for (QWidget* action : actions) {
+    actionsLayout_->addWidget(action);
+    actions_.append(action);
+  }
   actionsBox_->setVisible(!actions.isEmpty());
   actionsDivider_->setVisible(!actions.isEmpty());
 }
@@ -356,7 +365,40 @@ void AppDialog::keyPressEvent(QKeyEvent* event) {
     reject();
     return;
   }
+  if (pressEnterAction(event)) return;
   QDialog::keyPressEvent(event);
+}
+
+AppButton* AppDialog::enterAction() const {
+  if (actions_.size() < 2) return nullptr;
+  for (const QPointer<QWidget>& action : actions_) {
+    auto* button = qobject_cast<AppButton*>(action.data());
+    if (!button || button->kind() != ButtonKind::filled) continue;
+    return button->isDestructive() ? nullptr : button;
+  }
+  return nullptr;
+}
+
+bool AppDialog::pressEnterAction(QKeyEvent* event) {
+  const QWidget* origin = keyOrigin_;
+  keyOrigin_ = nullptr;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+  if (!enter || held != Qt::NoModifier) return false;
+  // Only from the field the key was typed in: one whose own Enter moved the focus on is not it.
+  auto* edit = qobject_cast<const QLineEdit*>(origin);
+  if (!edit || edit != focusWidget() || !isAncestorOf(edit)) return false;
+  const AppTextField* field = nullptr;
+  for (QWidget* up = edit->parentWidget(); up && up != this && !field; up = up->parentWidget()) {
+    field = qobject_cast<const AppTextField*>(up);
+  }
+  if (!field || field->lineEdit() != edit || field->handlesEnter()) return false;
+  AppButton* confirm = enterAction();
+  if (!confirm) return false;
+  event->accept();
+  // A held key presses once; a disabled (invalid, busy) confirmation is not pressed at all.
+  if (!event->isAutoRepeat() && !finished_ && confirm->isVisible() && confirm->isEnabled()) confirm->click();
+  return true;
 }
 
 void AppDialog::paintEvent(QPaintEvent*) {
@@ -417,8 +459,15 @@ void AppDialog::placeOver(const QWidget* window) {
   const int width = qMax(120, qMin(dialogWidth(size_), area.width() - 48));
   setFixedWidth(width);
   // The scroll area asks for little; the dialog is as tall as its content needs, within the window.
+  // Measured as it will be drawn: polished (the style sheet's fonts; placing comes before the first
+  // show) and at the width the content really gets, inside the dialog's border and the scroll
+  // area's frame. Measured at the dialog's own width, a line that only just fits there wraps once
+  // shown, and the content scrolls.
+  ensurePolished();
   QWidget* inner = scroll_->widget();
-  const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+  const QMargins border = layout()->contentsMargins();
+  const int innerWidth = width - border.left() - border.right() - 2 * scroll_->frameWidth();
+  const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
   const int wanted = layout()->sizeHint().height() - scroll_->sizeHint().height() + innerHeight + 2;
   const int height = qMax(120, qMin(wanted, area.height() - 48));
   resize(width, height);

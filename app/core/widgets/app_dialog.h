@@ -13,6 +13,7 @@ class QScrollArea;
 
 namespace orvanta {
 
+class AppButton;
 class AppText;
 class AppIconButton;
 class FlowLayout;
@@ -31,6 +32,12 @@ enum class AppDialogSize { sm, md, lg };
 // (a dialog opened from a dialog stands above it, modal to it, and closes with it), and it is
 // dismissed and deleted when its opener is destroyed, so nothing typed into it can reach a
 // screen that is gone. Signing out dismisses every open dialog (closeAll).
+//
+// Enter typed in a one-line field of the kit that does nothing with Enter itself presses the
+// dialog's confirmation, exactly as a click on it would (a disabled or busy one does nothing):
+// the filled action of a dialog with more than one action, unless that action is destructive,
+// which keeps needing its click. A field with its own Enter (the next field, a search) and a
+// multi-line field keep theirs.
 class AppDialog : public QDialog {
   Q_OBJECT
 
@@ -66,6 +73,8 @@ class AppDialog : public QDialog {
   [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] AppIconButton* closeButton() const { return closeButton_; }
   [[nodiscard]] AppText* titleText() const { return title_; }
+  // What Enter in a field presses: see above. Null when there is none.
+  [[nodiscard]] AppButton* enterAction() const;
 
   // Sizes and centres the dialog over `window` (24 units inside its edges).
   void placeOver(const QWidget* window);
@@ -89,6 +98,7 @@ class AppDialog : public QDialog {
  private:
   void finish(std::optional<QVariant> value);
   void returnFocus();
+  bool pressEnterAction(QKeyEvent* event);
   static QPainterPath sheetOutline(const QRectF& rect);
   QPointer<QWidget> opener_;
   QPointer<QWidget> focusBefore_;
@@ -103,6 +113,9 @@ class AppDialog : public QDialog {
   QWidget* actionsBox_;
   QWidget* actionsDivider_;
   FlowLayout* actionsLayout_;
+  QList<QPointer<QWidget>> actions_;
+  // The widget a key press in this dialog went to first, before it travelled up to the dialog.
+  QPointer<QWidget> keyOrigin_;
   std::function<void()> onClose_;
   std::optional<QVariant> result_;
   bool finished_ = false;

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -194,6 +195,11 @@ void AppTextField::setKeyboard(Keyboard keyboard) {
       edit_->setInputMethodHints(Qt::ImhNone);
       break;
   }
+}
+
+bool AppTextField::handlesEnter() const {
+  static const QMetaMethod submittedSignal = QMetaMethod::fromSignal(&AppTextField::submitted);
+  return isSignalConnected(submittedSignal);
 }
 
 void AppTextField::setObscured(bool obscured) {

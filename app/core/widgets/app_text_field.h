@@ -46,6 +46,9 @@ class AppTextField : public QWidget {
   void addTrailing(QWidget* widget);
   // Adds a control inside the box at its start (a search icon).
   void addLeading(QWidget* widget);
+  // Whether Enter in the box is this field's own: someone listens to submitted (a search, the
+  // next field). Otherwise a dialog it stands in takes Enter as its confirmation.
+  [[nodiscard]] bool handlesEnter() const;
 
  signals:
   void textEdited(const QString& text);

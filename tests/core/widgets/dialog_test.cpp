@@ -1,6 +1,8 @@
+#include "core/theme/app_text_styles.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/file_dialog_display_model.h"
 #include "core/widgets/keyboard_shortcuts.h"
 #include "support/screenshot.h"
@@ -15,10 +17,13 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -520,6 +525,153 @@ TEST(AppDialog, TheFocusReturnsToThePageSoItsKeysWorkWithoutAClick) {
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &f2);
     EXPECT_EQ(visited.size(), openerRedrawn ? 2 : 1) << openerRedrawn;
+  }
+}
+
+// A dialog with two fields over a window, its save (filled) and cancel actions, as the program's
+// edit dialogs are built; each case changes one thing and types Enter in the first field.
+struct EnterCase {
+  const char* name;
+  std::function<void(AppDialog&, AppTextField& first, AppTextField& second, AppButton& save)> arrange;
+  int saves;          // presses of "حفظ" after Enter, twice while the focus stays
+  bool dialogOpen;    // still open afterwards
+};
+
+TEST(AppDialog, EnterInAFieldPressesTheConfirmationAsAClickWould) {
+  const std::vector<EnterCase> cases{
+      {"plain field", [](AppDialog&, AppTextField&, AppTextField&, AppButton&) {}, 1, false},
+      {"confirmation disabled by its check", [](AppDialog&, AppTextField&, AppTextField&, AppButton& save) {
+         save.setEnabled(false);
+       }, 0, true},
+      {"busy after the first press", [](AppDialog&, AppTextField&, AppTextField&, AppButton& save) {
+         // Saving takes a while: the button goes busy and the dialog stays until the answer.
+         save.setOnPressed([&save] { save.setEnabled(false); });
+       }, 1, true},
+      {"destructive confirmation", [](AppDialog&, AppTextField&, AppTextField&, AppButton& save) {
+         save.setDestructive(true);
+       }, 0, true},
+      {"field with its own Enter", [](AppDialog&, AppTextField& first, AppTextField&, AppButton&) {
+         QObject::connect(&first, &AppTextField::submitted, &first, [&first] { first.setHelperText(QStringLiteral("بحث")); });
+       }, 0, true},
+      {"field whose Enter moves to the next", [](AppDialog&, AppTextField& first, AppTextField& second, AppButton&) {
+         QObject::connect(&first, &AppTextField::submitted, &first, [&second] { second.lineEdit()->setFocus(); });
+       }, 0, true},
+  };
+  for (const EnterCase& c : cases) {
+    QWidget window;
+    window.resize(1024, 768);
+    window.show();
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* first = new AppTextField(QStringLiteral("first"), QStringLiteral("اسم المتجر"), form);
+    auto* second = new AppTextField(QStringLiteral("second"), QStringLiteral("العنوان"), form);
+    column->addWidget(first);
+    column->addWidget(second);
+    auto* dialog = new AppDialog(QStringLiteral("تعديل"), form, AppDialogSize::sm, &window);
+    auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+    auto* cancel = new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined);
+    int saves = 0;
+    QObject::connect(save, &QAbstractButton::clicked, dialog, [&saves] { ++saves; });
+    save->setOnPressed([dialog] { dialog->closeWith(true); });
+    cancel->setOnPressed([dialog] { dialog->dismiss(); });
+    dialog->setActions({save, cancel});
+    c.arrange(*dialog, *first, *second, *save);
+    std::optional<std::optional<QVariant>> closed;
+    dialog->openModal(false, [&](std::optional<QVariant> v) { closed = v; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first->lineEdit(); })) << c.name;
+    QTest::keyClick(first->lineEdit(), Qt::Key_Return);
+    // Enter again where it was typed, the keypad's this time, while the first press is at work.
+    if (dialog->isVisible() && QApplication::focusWidget() == first->lineEdit()) {
+      QTest::keyClick(first->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(saves, c.saves) << c.name;
+    EXPECT_EQ(!closed.has_value(), c.dialogOpen) << c.name;
+    if (closed) {
+      EXPECT_EQ(*closed, std::optional<QVariant>(true)) << c.name;
+    }
+    AppDialog::closeAll();
+    delete dialog;
+  }
+}
+
+TEST(AppDialog, EnterInAMultiLineFieldOrADialogWithOneActionConfirmsNothing) {
+  QWidget window;
+  window.resize(1024, 768);
+  window.show();
+  // A note of several lines: Enter starts a new line.
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  auto* note = new AppTextArea(QStringLiteral("note"), QStringLiteral("ملاحظات"), 3, form);
+  column->addWidget(note);
+  AppDialog withNote(QStringLiteral("ملاحظة"), form, AppDialogSize::sm, &window);
+  auto* save = new AppButton(QStringLiteral("حفظ"), ButtonKind::filled);
+  int saves = 0;
+  save->setOnPressed([&saves] { ++saves; });
+  withNote.setActions({save, new AppButton(QStringLiteral("إلغاء"), ButtonKind::outlined)});
+  withNote.openModal(false);
+  note->textEdit()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == note->textEdit(); }));
+  QTest::keyClicks(note->textEdit(), QStringLiteral("a"));
+  QTest::keyClick(note->textEdit(), Qt::Key_Return);
+  QTest::keyClicks(note->textEdit(), QStringLiteral("b"));
+  EXPECT_EQ(note->text(), QStringLiteral("a\nb"));
+  EXPECT_EQ(saves, 0);
+  withNote.dismiss();
+
+  // Its only action closes it ("إغلاق"), which is no confirmation of what was typed.
+  auto* field = new AppTextField(QStringLiteral("category"), QStringLiteral("اسم الفئة"));
+  AppDialog single(QStringLiteral("الفئات"), field, AppDialogSize::sm, &window);
+  auto* close = new AppButton(QStringLiteral("إغلاق"), ButtonKind::filled);
+  close->setOnPressed([&single] { single.closeWith(true); });
+  single.setActions({close});
+  EXPECT_EQ(single.enterAction(), nullptr);
+  single.openModal(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field->lineEdit(); }));
+  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(single.isVisible());
+  single.dismiss();
+}
+
+// A paragraph that only just fits on one line at the dialog's own width, and so takes two at the
+// width its content gets inside the dialog's border: the dialog is as tall as the two lines.
+TEST(AppDialog, ADialogIsAsTallAsItsTextAtTheWidthTheTextGets) {
+  const int lineHeight = AppTextStyles::body().lineHeightPixels();
+  const int contentWidth = dialogWidth(AppDialogSize::sm) - 40;  // less the content's margins
+  auto* paragraph = new AppText(QString(), AppTextStyles::body());
+  paragraph->setMaxLines(0);
+  QString found;
+  for (int words = 4; words < 30 && found.isEmpty(); ++words) {
+    for (const QChar tail : {QChar(u'ا'), QChar(u'.'), QChar(u'ر')}) {
+      for (int n = 0; n < 12 && found.isEmpty(); ++n) {
+        QString text;
+        for (int i = 0; i < words; ++i) text += QStringLiteral("نسخة ");
+        text += QString(n, tail);
+        paragraph->setText(text);
+        if (paragraph->heightForWidth(contentWidth) == lineHeight && paragraph->heightForWidth(contentWidth - 2) == 2 * lineHeight) {
+          found = text;
+        }
+      }
+    }
+  }
+  ASSERT_FALSE(found.isEmpty()) << "no text ends within the dialog's border";
+  for (const int windowWidth : {1366, 1024}) {
+    QWidget window;
+    window.resize(windowWidth, 768);
+    window.show();
+    auto* text = new AppText(found, AppTextStyles::body());
+    text->setMaxLines(0);
+    AppDialog dialog(QStringLiteral("تمت الاستعادة"), text, AppDialogSize::sm, &window);
+    auto* ok = new AppButton(QStringLiteral("حسنًا"), ButtonKind::filled);
+    dialog.setActions({ok});
+    dialog.openModal(false);
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("app-dialog-scroll"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible() && text->height() > 0; })) << windowWidth;
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(text->height(), 2 * lineHeight) << windowWidth;
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << windowWidth;
+    EXPECT_LE(scroll->widget()->heightForWidth(scroll->viewport()->width()), scroll->viewport()->height()) << windowWidth;
+    dialog.dismiss();
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,33 @@ TEST_F(RestoreOutcomeGateTest, AGateTakenAwayBeforeItsFirstFrameLeavesTheOutcome
   // A successful outcome without a date or a protection copy shows neither line.
   EXPECT_EQ(dialog->findChild<AppText*>(QStringLiteral("restore-outcome-date")), nullptr);
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("restore-outcome-path")), nullptr);
+}
+
+// The dialog is as tall as its text on the cashier's window sizes: no part of it scrolls.
+TEST_F(RestoreOutcomeGateTest, TheSuccessDialogFitsItsTextWithoutAScrollBar) {
+  testing::ScopedTimeZone cairo("Africa/Cairo");
+  RestoreOutcome outcome;
+  outcome.kind = RestoreOutcomeKind::succeeded;
+  outcome.backupCreatedAt = DateTime::local(2026, 3, 12, 21, 30);
+  outcome.recoveryArchive = QStringLiteral("/home/owner/.local/share/orvanta/backups/orvanta-pre-restore-20260314-100000.qorb");
+  for (const int width : {1366, 1024}) {
+    ServiceRegistry::resetInstanceForTesting();
+    registerInbox(outcome);
+    window.resize(width, 768);
+    auto* gate = showGate();
+    AppDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr) << width;
+    auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("app-dialog-scroll"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && scroll->widget()->height() > 0; })) << width;
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    QWidget* inner = scroll->widget();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << width;
+    EXPECT_LE(inner->heightForWidth(scroll->viewport()->width()), scroll->viewport()->height()) << width;
+    testing::saveDialogOverWindow(&window, dialog, QStringLiteral("restore_outcome_succeeded_%1").arg(width));
+    dialog->dismiss();
+    delete dialog;
+    delete gate;
+  }
 }
 
 }  // namespace

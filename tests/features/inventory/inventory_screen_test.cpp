@@ -344,6 +344,53 @@ TEST_F(InventoryScreenTest, TheCountDialogKeepsItsRequestIdOnAPlainRetryAndRenew
   EXPECT_FALSE(repository->counts[3].totalCostPiastres.has_value());
 }
 
+// The effect line, the gain's cost and its zero confirmation, or the loss note, come and go as the
+// count is typed; the dialog stands still meanwhile, the field typed in included.
+TEST_F(InventoryScreenTest, TheCountDialogKeepsItsPlaceAndSizeAsTheEffectLineAppears) {
+  for (const int width : {1366, 1024}) {
+    QWidget window;
+    window.resize(width, 768);
+    window.show();
+    auto* dialog = new StockCountDialog(productOf("p-1", "شاي", 10, 5), QStringLiteral("u-1"),
+                                        std::make_shared<PerformStockCount>(repository), &window);
+    dialog->openModal(false);
+    QLineEdit* quantity = dialog->findChild<QLineEdit*>("stock-count-quantity");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == quantity; })) << width;
+    const auto settled = [&] {
+      for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+      }
+      return std::pair{dialog->geometry(), quantity->mapToGlobal(QPoint(0, 0))};
+    };
+    const auto opened = settled();
+    struct Step {
+      const char* key;
+      QString text;
+      const char* shown;  // what the step brings up
+    };
+    const Step steps[] = {{"stock-count-quantity", QStringLiteral("١٢"), "stock-count-total-cost"},
+                          {"stock-count-total-cost", QStringLiteral("0"), "stock-count-zero-cost-confirm"},
+                          {"stock-count-quantity", QStringLiteral("7"), "stock-count-effect"},
+                          {"stock-count-quantity", QStringLiteral("10"), nullptr}};
+    for (const Step& step : steps) {
+      QLineEdit* line = dialog->findChild<QLineEdit*>(step.key);
+      line->selectAll();
+      typeText(line, step.text);
+      if (step.shown) {
+        EXPECT_TRUE(dialog->findChild<QWidget*>(step.shown)->isVisible()) << width << " " << step.shown;
+      } else {
+        EXPECT_FALSE(dialog->findChild<QWidget*>("stock-count-effect")->isVisible()) << width;
+      }
+      EXPECT_EQ(settled(), opened) << width << " after " << step.key << " " << step.text.toStdString();
+      if (width == 1024 && step.text == QStringLiteral("0")) saveScreenshot(dialog, "stock_count_dialog_zero_cost_1024", dialog->size());
+    }
+    saveScreenshot(dialog, QStringLiteral("stock_count_dialog_unchanged_%1").arg(width), dialog->size());
+    dialog->closeWith(false);
+    delete dialog;
+  }
+}
+
 TEST_F(InventoryScreenTest, TheOpeningPreviewFollowsTheCostModeAndReportsOverflow) {
   OpeningStockDialog dialog({productOf("p-1", "زيت", 12, 5, S::unknown), productOf("p-2", "سكر", 0, 5, S::unknown),
                              productOf("p-3", "شاي", 4, 5, S::verified)},

@@ -869,6 +869,64 @@ TEST_F(PurchasingScreensTest, barcodesTypedInArabicIndicDigitsAddLinesAndTheInvo
   EXPECT_EQ(stored->at(1).toText(), "INV-9");
 }
 
+// A refused submission names the first line at fault; the message follows the lines as they are
+// corrected, as a field's error does, and goes once they pass.
+TEST_F(PurchasingScreensTest, aLineErrorFollowsTheLineAsItIsCorrected) {
+  signIn(QStringLiteral("admin"));
+  listProducts();
+  (void)supplier(QStringLiteral("أ الأول"));
+  context().navigation.open(&window, QStringLiteral("/purchasing/invoice-new"),
+                            [this] { return new PurchaseInvoiceFormScreen(context()); });
+  auto* form = find<PurchaseInvoiceFormScreen>(QStringLiteral("purchase-invoice-form-screen"));
+  ASSERT_NE(form, nullptr);
+  waitFor([&] { return !form->cubit().state().products.empty() && listed(QStringLiteral("pick-product-") + chips); });
+  press(QStringLiteral("pick-product-") + cola);
+  waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + cola) != nullptr; });
+  press(QStringLiteral("pick-product-") + chips);
+  waitFor([&] { return find(QStringLiteral("invoice-line-qty-") + chips) != nullptr; });
+  // Typed key by key into whichever field holds the focus: the page may be drawn anew under it.
+  const auto retype = [&](const QString& key, const QString& text) {
+    typeInto(key, QString());
+    for (const QChar c : text) typeText(QApplication::focusWidget(), QString(c));
+  };
+  const auto banner = [&]() -> QString {
+    return shown(QStringLiteral("invoice-form-banner")) ? form->localError().value_or(QString()) : QString();
+  };
+  const QString colaCost = QStringLiteral("تكلفة الوحدة للبند \"كولا ٣٣٠ مل\" غير صحيحة");
+  const QString chipsQty = QStringLiteral("كمية البند \"شيبسي بالجبنة\" يجب أن تكون أكبر من الصفر");
+
+  retype(QStringLiteral("invoice-line-cost-") + cola, QString());
+  retype(QStringLiteral("invoice-line-qty-") + chips, QStringLiteral("0"));
+  EXPECT_EQ(banner(), QString()) << "no message before a submission";
+  press(QStringLiteral("create-invoice-submit-button"));
+  waitFor([&] { return banner() == colaCost; });
+  testing::saveScreenshot(&window, QStringLiteral("purchase_invoice_line_error"));
+
+  retype(QStringLiteral("invoice-line-cost-") + cola, QStringLiteral("9"));
+  waitFor([&] { return banner() == chipsQty; });
+  EXPECT_EQ(fieldText(QStringLiteral("invoice-line-cost-") + cola), QStringLiteral("9")) << "what was typed stays";
+  retype(QStringLiteral("invoice-line-qty-") + chips, QStringLiteral("2"));
+  waitFor([&] { return banner().isEmpty(); });
+  EXPECT_EQ(fieldText(QStringLiteral("invoice-line-qty-") + chips), QStringLiteral("2"));
+  testing::saveScreenshot(&window, QStringLiteral("purchase_invoice_line_error_cleared"));
+
+  // A total past the limit, then a removed line that was at fault.
+  retype(QStringLiteral("invoice-line-qty-") + chips, QStringLiteral("200000000"));
+  EXPECT_EQ(banner(), QString());
+  press(QStringLiteral("create-invoice-submit-button"));
+  waitFor([&] { return banner().startsWith(QStringLiteral("إجمالي البند \"شيبسي بالجبنة\"")); });
+  press(QStringLiteral("invoice-line-remove-") + chips);
+  waitFor([&] { return banner().isEmpty() && find(QStringLiteral("invoice-line-qty-") + chips) == nullptr; });
+
+  // The barcode's message is not the lines' and stays while a line is edited.
+  typeInto(QStringLiteral("invoice-barcode-field"), QStringLiteral("999"));
+  press(QStringLiteral("invoice-barcode-add-button"));
+  waitFor([&] { return shown(QStringLiteral("invoice-form-banner")); });
+  retype(QStringLiteral("invoice-line-qty-") + cola, QStringLiteral("4"));
+  EXPECT_EQ(banner(), QStringLiteral("لم يتم العثور على منتج بالباركود: 999"));
+  EXPECT_EQ(sync([](AppDatabase& d) { return d.selectOne("SELECT COUNT(*) FROM purchase_invoices"); })->at(0).toInt(), 0);
+}
+
 TEST(PurchasingIsolated, AFigureBreaksNowhereInsideAWrappedLine) {
   const QFont font = AppTextStyles::captionMuted().font();
   for (const QString& figure : {QStringLiteral("PO-2026-0001"), QStringLiteral("INV-2025-004512/ALEX"),

@@ -245,6 +245,54 @@ TEST_F(SettingsScreenTest, TheTaxDialogReadsArabicDigitsAndChecksTheRange) {
   EXPECT_EQ(find<AppText>(screen.get(), "settings-tax-rate-value")->text(), QStringLiteral("١٠٠٪"));
 }
 
+// Enter in the field of a one-setting dialog is its "حفظ": the same check, and nothing saved
+// while the check refuses.
+TEST_F(SettingsScreenTest, EnterInAnEditDialogSavesAsItsSaveButtonDoes) {
+  signInAs(UserRole::admin);
+  auto screen = open(1366);
+  struct Case {
+    const char* rail;
+    const char* key;
+    QString refused;
+    QString accepted;
+    std::function<bool()> saved;
+  };
+  const QString printer = QStringLiteral("  EPSON-TM20  ");
+  const Case cases[] = {
+      {"settings-rail-pricing", "settings-tax-rate", QStringLiteral("-1"), QStringLiteral("١٤"),
+       [&] { return preferences->getDouble(QStringLiteral("taxRate")) == 0.14; }},
+      {"settings-rail-printing", "settings-printer-name", QString(101, QLatin1Char('p')), printer,
+       [&] { return preferences->getString(QStringLiteral("receipts.printerName")) == printer.trimmed(); }},
+  };
+  for (const Case& c : cases) {
+    const QString key = QString::fromLatin1(c.key);
+    QTest::mouseClick(find<QAbstractButton>(screen.get(), QString::fromLatin1(c.rail)), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(find(screen.get(), key), Qt::LeftButton);
+    AppDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = find<AppDialog>(screen->window(), key + "-dialog")); })) << c.key;
+    auto* field = dialog->findChild<QLineEdit*>(key + "-field");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; })) << c.key;
+    field->selectAll();
+    testing::typeText(field, c.refused);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(dialog->isVisible()) << c.key << ": a refused value stays in the dialog";
+    EXPECT_FALSE(c.saved()) << c.key;
+    if (key == QLatin1String("settings-tax-rate")) {
+      testing::saveScreenshot(dialog, QStringLiteral("settings_tax_dialog_enter_refused"), dialog->size());
+    }
+
+    field->selectAll();
+    testing::typeText(field, c.accepted);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.saved(); })) << c.key;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find<AppDialog>(screen->window(), key + "-dialog") == nullptr; })) << c.key;
+    settle();
+  }
+  EXPECT_EQ(MessageBar::current(screen.get())->text(), QStringLiteral("تم حفظ الإعدادات بنجاح"));
+}
+
 TEST_F(SettingsScreenTest, PrintingOpensFromTheQueryAndItsRowsFollowTheConnection) {
   signInAs(UserRole::admin);
   auto screen = open(1366, QStringLiteral("printing"));

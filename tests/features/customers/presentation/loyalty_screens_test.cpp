@@ -220,6 +220,33 @@ TEST_F(LoyaltyScreens, TheSettingsDialogReadsPoundsAndRefusesRatesBelowOne) {
   delete dialog;
 }
 
+TEST_F(LoyaltyScreens, EnterInARateSavesTheSettingsOnceWhileTheSaveRuns) {
+  std::vector<LoyaltySettings> saved;
+  QPromise<std::optional<QString>> answer;
+  auto* dialog = new LoyaltySettingsDialog(LoyaltySettings{}, [&](const LoyaltySettings& s) {
+    saved.push_back(s);
+    answer.start();
+    return answer.future();
+  }, &window);
+  dialog->openModal(false);
+  QLineEdit* points = dialog->pointsField()->lineEdit();
+  points->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == points; }));
+  points->selectAll();
+  typeText(points, QStringLiteral("3"));
+  QTest::keyClick(points, Qt::Key_Return);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].pointsPerUnit, 3);
+  // A second Enter, wherever the focus went while the save runs, saves nothing more.
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : points, Qt::Key_Return);
+  EXPECT_EQ(saved.size(), 1u);
+  answer.addResult(std::nullopt);
+  answer.finish();
+  settleUntil([&] { return dialog->resultValue().has_value(); });
+  EXPECT_EQ(saved.size(), 1u);
+  delete dialog;
+}
+
 TEST_F(LoyaltyScreens, TheSettingsSectionShowsTheRulesAndSavesThroughTheDialog) {
   auto* section = new LoyaltySettingsSection(admin, &window);
   settleUntil([&] { return section->cubit()->state().settings.has_value(); });

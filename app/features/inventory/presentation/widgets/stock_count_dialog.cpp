@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta {
@@ -60,6 +61,14 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
   reason_->lineEdit()->setPlaceholderText(QStringLiteral("مثال: جرد دوري، تالف، خطأ توريد..."));
   layout->addWidget(new ProductFieldRow(quantity_, reason_));
 
+  // The effect line and what comes with it, the gain's cost (and its zero confirmation) or the
+  // loss note, appear once a quantity is typed. Their room is held from the start, as much as the
+  // larger of the two takes, so the dialog keeps its size and nothing moves under the cursor.
+  auto* variance = new QWidget;
+  variance->setObjectName(QStringLiteral("stock-count-variance"));
+  auto* varianceColumn = new QVBoxLayout(variance);
+  varianceColumn->setContentsMargins(0, 0, 0, 0);
+  varianceColumn->setSpacing(layout->spacing());
   effectRow_ = new QWidget;
   auto* effectLine = new QHBoxLayout(effectRow_);
   effectLine->setContentsMargins(0, 0, 0, 0);
@@ -70,17 +79,25 @@ StockCountDialog::StockCountDialog(Product product, std::optional<QString> actor
   effect_ = new AppText({}, AppTextStyles::bodyStrong());
   effect_->setObjectName(QStringLiteral("stock-count-effect"));
   effectLine->addWidget(effect_, 1);
-  layout->addWidget(effectRow_);
+  varianceColumn->addWidget(effectRow_);
   cost_ = new AppTextField(QStringLiteral("stock-count-total-cost"), QStringLiteral("التكلفة الإجمالية للزيادة *"));
   cost_->setKeyboard(AppTextField::Keyboard::decimal);
   limitToMoneyEntry(cost_);
   cost_->setSuffix(QStringLiteral("ج.م"));
-  layout->addWidget(cost_);
+  varianceColumn->addWidget(cost_);
   zeroConfirm_ = new QCheckBox(QStringLiteral("أؤكد أن تكلفة الزيادة صفر"));
   zeroConfirm_->setObjectName(QStringLiteral("stock-count-zero-cost-confirm"));
-  layout->addWidget(zeroConfirm_);
+  varianceColumn->addWidget(zeroConfirm_);
   lossNote_ = new AppText(QStringLiteral("تُحتسب تكلفة العجز من متوسط تكلفة المخزون"), AppTextStyles::captionMuted());
-  layout->addWidget(lossNote_);
+  varianceColumn->addWidget(lossNote_);
+  varianceColumn->addStretch(1);
+  variance->ensurePolished();  // measured as the style will draw them
+  const int gap = varianceColumn->spacing();
+  const int effectHeight = effectRow_->sizeHint().height();
+  const int gainHeight = effectHeight + gap + cost_->sizeHint().height() + gap + zeroConfirm_->sizeHint().height();
+  const int lossHeight = effectHeight + gap + lossNote_->sizeHint().height();
+  variance->setMinimumHeight(std::max(gainHeight, lossHeight));
+  layout->addWidget(variance);
   layout->addStretch(1);
 
   confirmButton_ = new AppButton(QStringLiteral("تأكيد التعديل"), ButtonKind::filled);

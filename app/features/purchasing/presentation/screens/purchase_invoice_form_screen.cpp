@@ -233,6 +233,7 @@ void PurchaseInvoiceFormScreen::render() {
   if (shown) {
     auto* banner = new CompactErrorMessage(*shown, [this] {
       localError_.reset();
+      localErrorFromDraft_ = false;
       cubit_->clearError();
       render();
     }, area);
@@ -477,7 +478,8 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
       field->setEnabled(!busy);
       connect(field, &AppTextField::textEdited, this, [this, productId, write](const QString& typed) {
         (draft_.*write)(productId, typed);
-        refreshTotals();
+        if (recheckDraftError()) render();
+        else refreshTotals();
       });
       layout->addWidget(field, 0);
     };
@@ -496,6 +498,7 @@ QWidget* PurchaseInvoiceFormScreen::buildLinesPanel(bool fill, QWidget* parent) 
     remove->setEnabled(!busy);
     connect(remove, &QAbstractButton::clicked, this, [this, productId] {
       draft_.remove(productId);
+      (void)recheckDraftError();
       render();
     });
     layout->addWidget(remove, 0, Qt::AlignVCenter);
@@ -516,9 +519,19 @@ void PurchaseInvoiceFormScreen::refreshTotals() {
   }
 }
 
+bool PurchaseInvoiceFormScreen::recheckDraftError() {
+  if (!localErrorFromDraft_) return false;
+  const std::optional<QString> now = draft_.validate(cubit_->state().activeSuppliers(), selectedSupplierId_).error;
+  if (now == localError_) return false;
+  localError_ = now;
+  localErrorFromDraft_ = now.has_value();
+  return true;
+}
+
 void PurchaseInvoiceFormScreen::addProduct(const Product& product) {
   if (cubit_->state().isSubmitting) return;
   localError_.reset();
+  localErrorFromDraft_ = false;
   draft_.addOrIncrement(product);
   render();
 }
@@ -533,6 +546,7 @@ void PurchaseInvoiceFormScreen::submitBarcode() {
     return;
   }
   localError_ = QStringLiteral("لم يتم العثور على منتج بالباركود: ") + match.converted;
+  localErrorFromDraft_ = false;
   render();
 }
 
@@ -542,10 +556,12 @@ void PurchaseInvoiceFormScreen::submitInvoice() {
   const PurchaseInvoiceDraft::Submission submission = draft_.validate(s.activeSuppliers(), selectedSupplierId_);
   if (submission.error) {
     localError_ = submission.error;
+    localErrorFromDraft_ = true;
     render();
     return;
   }
   localError_.reset();
+  localErrorFromDraft_ = false;
   const QString reference = referenceText_.trimmed();
   const QString notes = notesText_.trimmed();
   QPointer<PurchaseInvoiceFormScreen> self(this);

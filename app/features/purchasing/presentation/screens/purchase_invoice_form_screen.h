@@ -105,6 +105,9 @@ class PurchaseInvoiceFormScreen : public PurchasingPage {
   [[nodiscard]] QWidget* createButton(bool spinner, QWidget* parent);
   void addProduct(const Product& product);
   void refreshTotals();
+  // A refused submission's message follows the draft as it is corrected: gone once the draft
+  // passes, the next check's message while it does not. True when it changed.
+  bool recheckDraftError();
 
   std::shared_ptr<PurchaseInvoicesCubit> cubit_;
   PurchaseInvoiceDraft draft_;
@@ -114,6 +117,7 @@ class PurchaseInvoiceFormScreen : public PurchasingPage {
   QString searchQuery_;
   QString barcodeText_;
   std::optional<QString> localError_;
+  bool localErrorFromDraft_ = false;  // localError_ is the draft's check, not the barcode's
   PageHeader* header_ = nullptr;
   AppText* linesTotal_ = nullptr;
   std::vector<std::pair<QString, QPointer<AppText>>> lineTotals_;
