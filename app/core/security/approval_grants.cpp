@@ -5,8 +5,6 @@
 
 #include <openssl/rand.h>
 
-#include <stdexcept>
-
 namespace orvanta {
 
 namespace {
@@ -35,7 +33,7 @@ ApprovalGrant ApprovalGrants::issue(const QString& approverId, const ApprovalSco
   QByteArray token(kTokenBytes, Qt::Uninitialized);
   if (RAND_bytes(reinterpret_cast<unsigned char*>(token.data()), kTokenBytes) != 1) {
     // No grant without a secure token: the approval fails, nothing is approved.
-    throw std::runtime_error("the secure random source failed");
+    throw EncryptionException(QStringLiteral("the secure random source failed"), QStringLiteral("APPROVAL_GRANT_ERROR"));
   }
   const QDateTime at = now();
   std::lock_guard lock(mutex_);
