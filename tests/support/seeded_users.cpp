@@ -3,6 +3,9 @@
 #include "core/database/tables/users_table.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/password_hasher.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+#include "features/users/domain/services/approver_check.h"
+#include "features/users/domain/usecases/user_usecases.h"
 #include "support/temp_data_folder.h"
 
 namespace orvanta::testing {
@@ -32,6 +35,24 @@ StoredUser storedUser(AppDatabase& db, const QString& id) {
     return StoredUser{row->username,    row->role,      row->passwordHash,       row->isActive,
                       row->isDeleted,   row->failedLoginAttempts, row->lockedUntil};
   });
+}
+
+QString giveSeedPassword(AppDatabase& db, const QString& id) {
+  return onWorker(db, [&](AppDatabase& d) {
+    d.execute("UPDATE \"users\" SET \"password_hash\" = ? WHERE \"id\" = ?", {SqlValue(seedPasswordHash()), SqlValue(id)});
+    const auto row = d.users().lookup("WHERE \"id\" = ?", {id});
+    if (!row) throw std::runtime_error("no such user row");
+    return row->username;
+  });
+}
+
+ApprovalGrant seededApprovalGrant(const std::shared_ptr<AppDatabase>& db, const QString& userId,
+                                  const ApprovalScope& scope, std::shared_ptr<ApprovalGrants> grants) {
+  const QString username = giveSeedPassword(*db, userId);
+  const ApproverCheck check(std::make_shared<AuthenticateUser>(std::make_shared<UserRepositoryImpl>(db)),
+                            std::move(grants));
+  const Result<IssuedApproval> issued = check.check(username, kSeedPassword, scope, QStringLiteral("refused")).result();
+  return issued.isOk() ? issued.value().grant : ApprovalGrant();
 }
 
 void setLockState(AppDatabase& db, const QString& id, int64_t failedAttempts, std::optional<DateTime> lockedUntil) {

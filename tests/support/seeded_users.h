@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/security/approval_grants.h"
 #include "core/security/user_role.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace orvanta::testing {
@@ -37,6 +39,15 @@ struct StoredUser {
   std::optional<DateTime> lockedUntil;
 };
 [[nodiscard]] StoredUser storedUser(AppDatabase& db, const QString& id);
+
+// Gives the account the seeded password and answers its user name.
+QString giveSeedPassword(AppDatabase& db, const QString& id);
+
+// The grant that the approver check issues from `grants` (the process's when none) when the
+// account, given the seeded password, types it for `scope`; empty when the check refuses him.
+[[nodiscard]] ApprovalGrant seededApprovalGrant(const std::shared_ptr<AppDatabase>& db, const QString& userId,
+                                                const ApprovalScope& scope,
+                                                std::shared_ptr<ApprovalGrants> grants = nullptr);
 
 // Sets locked_until and the failure count of an account directly.
 void setLockState(AppDatabase& db, const QString& id, int64_t failedAttempts, std::optional<DateTime> lockedUntil);

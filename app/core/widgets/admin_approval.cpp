@@ -43,7 +43,7 @@ void AdminApprovalController::confirm(const QString& username, const QString& pa
         if (!alive) return;
               if (check.approverId) {
                 busy_ = false;
-                emit approved({*check.approverId, trimmedReason});
+                emit approved({*check.approverId, trimmedReason, check.grant});
                 return;
               }
               refuse(check.message);

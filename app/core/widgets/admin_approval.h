@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/security/approval_grants.h"
+
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -20,22 +22,26 @@ struct AdminApprovalFigure {
   QString value;  // preformatted, e.g. an amount with its currency
 };
 
-// The authenticator's answer: approved exactly when approverId is present.
+// The authenticator's answer: approved exactly when approverId is present. The grant is what the
+// approver check issued with it; the write that acts on the approval refuses one without it.
 struct AdminCredentialCheck {
   std::optional<QString> approverId;
   std::optional<QString> message;
+  ApprovalGrant grant{};
 };
 
 struct AdminApproval {
   QString approverId;
   QString reason;  // trimmed, never empty
+  ApprovalGrant grant{};
 
   friend bool operator==(const AdminApproval&, const AdminApproval&) = default;
 };
 
 // Verifies a manager's user name and password and that the user holds the right the action
-// needs. The caller supplies it (the customer feature builds it over the user authentication
-// and the permission check); it reports every refusal through `message` and does not throw.
+// needs, and on success hands over the grant that check issued for the action. The caller
+// supplies it (the customer feature builds it over the approver check of the user
+// authentication); it reports every refusal through `message` and does not throw.
 using AdminAuthenticator = std::function<QFuture<AdminCredentialCheck>(const QString& username, const QString& password)>;
 
 // The logic of the approval dialog, free of widgets: the checks before asking, the busy state

@@ -7,12 +7,18 @@
 #include "core/database/daos/package_entries_dao.h"
 #include "core/database/daos/sessions_dao.h"
 #include "core/database/tables/pricing_plans_table.h"
+#include "core/security/approval_grants.h"
+#include "core/utils/permission_checker.h"
 #include "features/customers/data/datasources/customer_merge_service.h"
 #include "features/customers/data/datasources/customers_local_data_source.h"
 #include "features/customers/data/repositories/customer_repository_impl.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+#include "features/users/domain/services/approver_check.h"
+#include "features/users/domain/usecases/user_usecases.h"
 
 #include "support/customer_history_fixture.h"
 #include "support/fake_clock.h"
+#include "support/seeded_users.h"
 
 namespace orvanta::testing {
 
@@ -61,6 +67,21 @@ class CustomersTest : public CustomerHistoryTest {
         {newId(), customerId, startsAt, expiresAt, admin, kCustomerDay, kCustomerDay});
   }
 
+  // Gives the account the seeded password (kSeedPassword) and answers its user name.
+  QString withSeedPassword(const QString& userId) { return giveSeedPassword(*db, userId); }
+  std::shared_ptr<AuthenticateUser> authentication() {
+    return std::make_shared<AuthenticateUser>(std::make_shared<UserRepositoryImpl>(db));
+  }
+  // The grant the approver check issues from `grants` when the account types the seeded password
+  // for `scope` (empty when the check refuses him).
+  ApprovalGrant approvalGrant(const QString& userId, const ApprovalScope& scope) {
+    return seededApprovalGrant(db, userId, scope, grants);
+  }
+  // As the sign-in does: the account's own grants, as the approver check reads them.
+  static void signedInWith(const QString& userId, const PermissionGrants& overrides) {
+    PermissionChecker::rememberGrants(userId, overrides);
+  }
+
   template <class T>
   static Result<T> done(Future<T> future) {
     return future.result();
@@ -68,6 +89,8 @@ class CustomersTest : public CustomerHistoryTest {
 
   std::shared_ptr<test::FakeClock> clock =
       std::make_shared<test::FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
+  // The grants of approvals, in memory, living their two minutes on the fake clock.
+  std::shared_ptr<ApprovalGrants> grants = std::make_shared<ApprovalGrants>(clock);
   std::shared_ptr<CustomersLocalDataSource> register_ = std::make_shared<CustomersLocalDataSource>(clock);
   std::shared_ptr<CustomerMergeService> merges = std::make_shared<CustomerMergeService>(clock);
   std::shared_ptr<CustomerRepositoryImpl> repository =

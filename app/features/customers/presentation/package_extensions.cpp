@@ -106,8 +106,8 @@ class PackagesProfileExtension : public CustomerProfileExtension {
     auto cubit = cubit_;
     auto* refund = new RefundPackageDialog(
         package,
-        [authenticate = sources_.authenticateUser](const QString& username, const QString& password) {
-          return authenticatePackageRefundApprover(authenticate ? authenticate() : nullptr, username, password);
+        [authenticate = sources_.authenticateUser, id = package.id](const QString& username, const QString& password) {
+          return authenticatePackageRefundApprover(authenticate ? authenticate() : nullptr, id, username, password);
         },
         [cubit, actorId = context.actorId, id = package.id](const PackageRefundRequest& request) {
           return cubit->refund(actorId, request.approval, id, request.paymentMethod);

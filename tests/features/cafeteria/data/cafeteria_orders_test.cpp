@@ -3,8 +3,10 @@
 #include "core/database/daos/cafeteria_order_items_dao.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/security/permission.h"
+#include "features/customers/domain/services/approval_scopes.h"
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
+#include "support/seeded_users.h"
 
 #include <QUuid>
 
@@ -247,8 +249,14 @@ TEST_F(CafeteriaOrders, onAccountNeedsNoShiftAndPassesTheCreditGuard) {
 
   const CafeteriaOrder large = order({line(tea, 2, 1000)});
   EXPECT_EQ(complete(large.id, PaymentMethodKind::onAccount, customer).failure().code(), "CREDIT_LIMIT_EXCEEDED");
-  const Result<CafeteriaOrder> approved = complete(large.id, PaymentMethodKind::onAccount, customer, std::nullopt,
-                                                   CreditOverride{admin, QStringLiteral("زبون دائم")});
+  // The approver's id alone is no approval; the grant his password check issued for this amount is.
+  const CreditOverride forged{admin, QStringLiteral("زبون دائم")};
+  EXPECT_EQ(complete(large.id, PaymentMethodKind::onAccount, customer, std::nullopt, forged).failure().code(),
+            "CREDIT_OVERRIDE_NOT_AUTHORIZED");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE action = 'credit_override'"), 0);
+  const CreditOverride granted{admin, QStringLiteral("زبون دائم"),
+                               testing::seededApprovalGrant(db, admin, creditOverrideScope(customer, 2280))};  // 2000 and the tax
+  const Result<CafeteriaOrder> approved = complete(large.id, PaymentMethodKind::onAccount, customer, std::nullopt, granted);
   ASSERT_TRUE(approved.isOk()) << approved.failure().toString().toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE action = 'credit_override'"), 1);
 }

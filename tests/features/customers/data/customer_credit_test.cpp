@@ -1,6 +1,7 @@
 #include "core/database/daos/audit_logs_dao.h"
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/shifts_table.h"
+#include "features/customers/domain/services/approval_scopes.h"
 #include "features/customers/domain/services/credit_guard.h"
 #include "features/customers/domain/usecases/customer_credit_usecases.h"
 
@@ -42,7 +43,7 @@ class CustomerCredit : public CustomersTest {
   QString authorize(int64_t amount, const std::optional<QString>& customer,
                     const std::optional<CreditOverride>& override = std::nullopt, const QString& txId = newId()) {
     return outcomeOf([&] {
-      sync([&](AppDatabase& d) { CreditGuard(d, clock).authorizeOnAccount(amount, customer, employee, override, txId); });
+      sync([&](AppDatabase& d) { CreditGuard(d, clock, grants).authorizeOnAccount(amount, customer, employee, override, txId); });
     });
   }
 };
@@ -98,8 +99,11 @@ TEST_F(CustomerCredit, TheFamilysDebtCountsAndAnOverrideIsCheckedAfreshAndRecord
   sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'overrideCreditLimit', 1)", {employee});
   EXPECT_TRUE(audits("credit_override").empty());
 
+  signedInWith(employee, {{Permission::overrideCreditLimit, true}});
+  const ApprovalGrant granted = approvalGrant(employee, creditOverrideScope(survivor, 2500));
   const QString tx = newId();
-  EXPECT_EQ(authorize(2500, QStringLiteral(" ") + survivor, CreditOverride{QStringLiteral(" ") + employee, QStringLiteral(" عميل دائم ")}, tx),
+  EXPECT_EQ(authorize(2500, QStringLiteral(" ") + survivor,
+                      CreditOverride{QStringLiteral(" ") + employee, QStringLiteral(" عميل دائم "), granted}, tx),
             QString());
   const auto rows = audits("credit_override");
   ASSERT_EQ(rows.size(), 1u);
@@ -241,6 +245,71 @@ TEST_F(CustomerCredit, CollectionsAreCheckedInOrderAndARepeatedRequestReplaysThe
   EXPECT_EQ(collect(1, PaymentMethodKind::cash, newId(), other).failure().code(), QStringLiteral("COLLECTION_EXCEEDS_DEBT"));
   deny(employee, "collectCustomerDebt");
   EXPECT_EQ(collect(1, PaymentMethodKind::cash, first, c).failure().code(), QStringLiteral("PERMISSION_DENIED"));
+}
+
+TEST_F(CustomerCredit, AnOverrideHoldsOnlyOnceWithAFreshGrantForItsApproverCustomerAndAmount) {
+  const QString c = creditCustomer(0);
+  const QString other = creditCustomer(0);
+  const QString manager = seedUser();
+  const QString withdrawn = seedUser();
+  const ApprovalScope scope = creditOverrideScope(c, 2500);
+  const auto overrideOf = [](const QString& approver, const ApprovalGrant& grant) {
+    return CreditOverride{approver, QStringLiteral("عميل دائم"), grant};
+  };
+  const ApprovalGrant beforeWithdrawal = approvalGrant(withdrawn, scope);
+  deny(withdrawn, "overrideCreditLimit");
+  struct Case {
+    const char* name;
+    CreditOverride override;
+  };
+  const std::vector<Case> cases = {
+      {"an approver id without a grant", overrideOf(admin, {})},
+      {"another approver's grant", overrideOf(admin, approvalGrant(manager, scope))},
+      {"a grant for another customer", overrideOf(admin, approvalGrant(admin, creditOverrideScope(other, 2500)))},
+      {"a grant for another amount", overrideOf(admin, approvalGrant(admin, creditOverrideScope(c, 2499)))},
+      {"a grant for another right", overrideOf(admin, approvalGrant(admin, {Permission::refundPackages, scope.action}))},
+      {"a package refund's grant", overrideOf(admin, approvalGrant(admin, packageRefundScope(newId())))},
+      {"a right withdrawn after the grant", overrideOf(withdrawn, beforeWithdrawal)},
+  };
+  const QString notAuthorized = QStringLiteral("CREDIT_OVERRIDE_NOT_AUTHORIZED: المعتمِد غير مخوّل بتجاوز حد الآجل");
+  for (const Case& k : cases) EXPECT_EQ(authorize(2500, c, k.override), notAuthorized) << k.name;
+  EXPECT_TRUE(audits("credit_override").empty());
+
+  const ApprovalGrant stale = approvalGrant(admin, scope);
+  clock->advanceSeconds(120);
+  EXPECT_EQ(authorize(2500, c, overrideOf(admin, stale)), notAuthorized);
+  EXPECT_TRUE(audits("credit_override").empty());
+
+  const ApprovalGrant fresh = approvalGrant(admin, scope);
+  clock->advanceSeconds(119);
+  EXPECT_EQ(authorize(2500, c, overrideOf(admin, fresh)), QString());
+  EXPECT_EQ(authorize(2500, c, overrideOf(admin, fresh)), notAuthorized);
+  ASSERT_EQ(audits("credit_override").size(), 1u);
+  EXPECT_EQ(audits("credit_override")[0].userId, std::optional(admin));
+}
+
+TEST_F(CustomerCredit, TheApproverCheckIssuesAGrantOnlyForTheRightPasswordAndARightTheApproverHolds) {
+  const QString c = creditCustomer(0);
+  const QString managerName = withSeedPassword(admin);
+  const QString clerkName = withSeedPassword(employee);
+  const ApprovalScope scope = creditOverrideScope(c, 2500);
+  const QString refusal = QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل");
+  const ApproverCheck check(authentication(), grants);
+  const auto answer = [&](const QString& name, const QString& password) {
+    return check.check(name, password, scope, refusal).result();
+  };
+
+  const Result<IssuedApproval> wrong = answer(managerName, QStringLiteral("wrong-password"));
+  ASSERT_TRUE(wrong.isFailure());
+  EXPECT_TRUE(wrong.failure().message().startsWith(QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة")))
+      << wrong.failure().message().toStdString();
+  EXPECT_EQ(answer(clerkName, testing::kSeedPassword).failure(), PermissionFailure(refusal));
+
+  const Result<IssuedApproval> issued = answer(managerName, testing::kSeedPassword);
+  ASSERT_TRUE(issued.isOk());
+  EXPECT_EQ(issued.value().approverId, admin);
+  EXPECT_FALSE(issued.value().grant.isEmpty());
+  EXPECT_NE(answer(managerName, testing::kSeedPassword).value().grant, issued.value().grant);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/database/tables/audit_logs_table.h"
 #include "core/database/tables/shifts_table.h"
 #include "features/customers/data/repositories/package_repository_impl.h"
+#include "features/customers/domain/services/approval_scopes.h"
 
 #include "../customers_fixture.h"
 
@@ -46,7 +47,7 @@ class PackageRepositoryTest : public CustomersTest {
         {userId, QString::fromLatin1(permission)});
     return userId;
   }
-  std::shared_ptr<PackageRepositoryImpl> packages = std::make_shared<PackageRepositoryImpl>(db, clock);
+  std::shared_ptr<PackageRepositoryImpl> packages = std::make_shared<PackageRepositoryImpl>(db, clock, grants);
 };
 
 TEST_F(PackageRepositoryTest, ASaleWritesItsRowPackageAndAuditOnceAndExpiresAfterWholeDays) {
@@ -161,13 +162,15 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndTheApprovalOfAnActiveH
   const QString inactiveAdmin = seedUser();
   sql("UPDATE users SET is_active = 0 WHERE id = ?", {inactiveAdmin});
   const QString withdrawnAdmin = seedUser();
-  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'refundPackages', 0)",
-      {withdrawnAdmin});
   const QString plainClerk = seedUser();
   const QString grantedClerk = seedUser();
   sql("UPDATE users SET role = 'employee' WHERE id IN (?, ?)", {plainClerk, grantedClerk});
   grant(grantedClerk, "refundPackages");
   const CustomerPackage sold = sell(c).value();  // by card
+  const ApprovalScope scope = packageRefundScope(sold.id);
+  const ApprovalGrant beforeWithdrawal = approvalGrant(withdrawnAdmin, scope);
+  sql("INSERT INTO user_permission_grants (user_id, permission, granted) VALUES (?, 'refundPackages', 0)",
+      {withdrawnAdmin});
   const auto before = footprint();
   struct Case {
     const char* name;
@@ -179,7 +182,7 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndTheApprovalOfAnActiveH
       {"blank reason", PackageRefundApproval{otherAdmin, QStringLiteral("  ")}, QStringLiteral("PACKAGE_REFUND_REASON_REQUIRED")},
       {"an employee without the right", PackageRefundApproval{plainClerk, QStringLiteral("نقداً")},
        QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
-      {"an administrator whose right is withdrawn", PackageRefundApproval{withdrawnAdmin, QStringLiteral("نقداً")},
+      {"an administrator whose right is withdrawn", PackageRefundApproval{withdrawnAdmin, QStringLiteral("نقداً"), beforeWithdrawal},
        QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
       {"an inactive administrator", PackageRefundApproval{inactiveAdmin, QStringLiteral("نقداً")},
        QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")},
@@ -196,7 +199,10 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndTheApprovalOfAnActiveH
   }
   EXPECT_EQ(footprint(), before);
   // An employee granted the right approves as an administrator does.
-  const auto approved = refund(sold.id, PaymentMethodKind::cash, PackageRefundApproval{grantedClerk, QStringLiteral(" نقداً ")}, cashier);
+  signedInWith(grantedClerk, {{Permission::refundPackages, true}});
+  const auto approved = refund(sold.id, PaymentMethodKind::cash,
+                               PackageRefundApproval{grantedClerk, QStringLiteral(" نقداً "), approvalGrant(grantedClerk, scope)},
+                               cashier);
   ASSERT_TRUE(approved.isOk()) << approved.failure().toString().toStdString();
   EXPECT_EQ(approved.value().paymentMethod, QStringLiteral("cash"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE id = ? AND shift_id = ?", {approved.value().transactionId, shift}), 1);
@@ -212,9 +218,56 @@ TEST_F(PackageRepositoryTest, AnotherMethodNeedsAReasonAndTheApprovalOfAnActiveH
 TEST_F(PackageRepositoryTest, ALoneAdministratorApprovesHisOwnRefundByAnotherMethod) {
   const QString c = seedCustomer(QStringLiteral("عميل"));
   const CustomerPackage sold = sell(c).value();
-  const auto refunded = refund(sold.id, PaymentMethodKind::eWallet, PackageRefundApproval{admin, QStringLiteral("محفظة")});
+  const auto refunded = refund(sold.id, PaymentMethodKind::eWallet,
+                               PackageRefundApproval{admin, QStringLiteral("محفظة"), approvalGrant(admin, packageRefundScope(sold.id))});
   ASSERT_TRUE(refunded.isOk()) << refunded.failure().toString().toStdString();
   EXPECT_EQ(refunded.value().paymentMethod, QStringLiteral("eWallet"));
+}
+
+TEST_F(PackageRepositoryTest, AnApprovalHoldsOnlyOnceWithAFreshGrantForItsApproverAndPackage) {
+  const QString c = seedCustomer(QStringLiteral("عميل"));
+  const QString manager = seedUser();
+  const CustomerPackage sold = sell(c).value();  // by card
+  const CustomerPackage otherPackage = sell(c).value();
+  const ApprovalScope scope = packageRefundScope(sold.id);
+  const auto approvalOf = [](const QString& approver, const ApprovalGrant& grant) {
+    return PackageRefundApproval{approver, QStringLiteral("نقداً"), grant};
+  };
+  const ApprovalGrant stale = approvalGrant(admin, scope);
+  clock->advanceSeconds(120);
+  struct Case {
+    const char* name;
+    PackageRefundApproval approval;
+  };
+  const std::vector<Case> cases = {
+      {"an approver id without a grant", approvalOf(admin, {})},
+      {"another approver's grant", approvalOf(admin, approvalGrant(manager, scope))},
+      {"a grant for another package", approvalOf(admin, approvalGrant(admin, packageRefundScope(otherPackage.id)))},
+      {"a grant for another right", approvalOf(admin, approvalGrant(admin, {Permission::overrideCreditLimit, scope.action}))},
+      {"a credit override's grant", approvalOf(admin, approvalGrant(admin, creditOverrideScope(c, sold.remainingValue)))},
+      {"an expired grant", approvalOf(admin, stale)},
+  };
+  const auto before = footprint();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(refund(sold.id, PaymentMethodKind::eWallet, k.approval).failure(),
+              DatabaseFailure(QStringLiteral("المعتمِد غير مخوّل باسترداد الباقات"),
+                              QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED")));
+  }
+  EXPECT_EQ(footprint(), before);
+
+  // A grant is used by the first refund that presents it, even one that then rolls back.
+  const ApprovalGrant once = approvalGrant(admin, scope);
+  EXPECT_EQ(refund(sold.id, PaymentMethodKind::cash, approvalOf(admin, once)).failure().code(), QStringLiteral("NO_OPEN_SHIFT"));
+  EXPECT_EQ(refund(sold.id, PaymentMethodKind::eWallet, approvalOf(admin, once)).failure().code(),
+            QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED"));
+  EXPECT_EQ(footprint(), before);
+
+  const auto refunded = refund(sold.id, PaymentMethodKind::eWallet, approvalOf(admin, approvalGrant(admin, scope)));
+  ASSERT_TRUE(refunded.isOk()) << refunded.failure().toString().toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE action = 'package_refund_method_override' AND user_id = ? AND entity_id = ?",
+                  {admin, refunded.value().transactionId}),
+            1);
 }
 
 TEST_F(PackageRepositoryTest, OnlyAnActivePackageWithValueLeftIsRefundedAndAnExpiryFoundThereIsRolledBack) {

@@ -1,3 +1,4 @@
+#include "core/database/tables/audit_logs_table.h"
 #include "core/di/service_registry.h"
 #include "core/utils/clock.h"
 #include "core/utils/money_entry_limit.h"
@@ -17,7 +18,9 @@
 #include "features/customers/presentation/widgets/credit_panels.h"
 #include "core/widgets/dense_list_view.h"
 #include "support/list_parts.h"
+#include "features/customers/domain/services/credit_guard.h"
 #include "features/customers/presentation/widgets/customer_credit_checkout.h"
+#include "features/customers/presentation/widgets/customer_widget_sources.h"
 #include "features/customers/presentation/widgets/customer_membership_panel.h"
 #include "features/customers/presentation/widgets/customers_list_view.h"
 
@@ -34,6 +37,7 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -447,6 +451,52 @@ TEST_F(CreditScreens, TheCheckoutStripReloadsForANewCustomerAndTheOverrideStarts
   EXPECT_EQ(prompt.figures[1].value, QStringLiteral("٢٬٠٠٠٫٠٠ ج.م"));
   EXPECT_EQ(prompt.figures[2].value, QStringLiteral("٣٠٠٫٠٠ ج.م"));
   EXPECT_EQ(creditOverridePrompt(80000, user(employee, UserRole::employee), figures).initialUsername, std::nullopt);
+}
+
+// The checkout's approval step over the real sign-in check, and the guard that every on-account
+// checkout passes: the approval the dialog gives is good for one write.
+TEST_F(CreditScreens, TheCheckoutsApprovalIsTakenOnceByTheGuardAndAnApproverIdAloneIsNot) {
+  const QString c = creditCustomer(QStringLiteral("عميل آجل"), 100000);
+  const QString username = withSeedPassword(admin);
+  customerWidgetSources().authenticateUser = [authenticate = authentication()] { return authenticate; };
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  showAndSettle(&window, {1366, 768});
+  // Answers the dialog once it is there; requestCreditOverride waits in its own loop meanwhile.
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, &window, [&] {
+    auto* dialog = window.findChild<AppDialog*>(QStringLiteral("admin-approval-dialog"));
+    if (!dialog || !dialog->isVisible()) return;
+    answer.stop();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("admin-approval-username"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("admin-approval-password"));
+    auto* reason = dialog->findChild<AppTextArea*>(QStringLiteral("admin-approval-reason-field"));
+    if (!name || !password || !reason) return dialog->dismiss();
+    typeText(name, username);
+    typeText(password, testing::kSeedPassword);
+    typeText(reason->textEdit(), QStringLiteral("عميل دائم"));
+    dialog->findChild<AppButton*>(QStringLiteral("admin-approval-confirm"))->click();
+  });
+  answer.start();
+  const std::optional<CreditOverride> approval =
+      requestCreditOverride(&window, 150000, std::nullopt, CustomerCreditFigures::of(c, true, 100000, 0));
+  ASSERT_TRUE(approval.has_value());
+  EXPECT_EQ(approval->approverId, admin);
+  EXPECT_EQ(approval->reason, QStringLiteral("عميل دائم"));
+
+  const auto write = [&](const CreditOverride& override) {
+    return testing::outcomeOf([&] {
+      sync([&](AppDatabase& d) { CreditGuard(d, clock).authorizeOnAccount(150000, c, employee, override, newId()); });
+    });
+  };
+  const QString notAuthorized = QStringLiteral("CREDIT_OVERRIDE_NOT_AUTHORIZED: المعتمِد غير مخوّل بتجاوز حد الآجل");
+  EXPECT_EQ(write(CreditOverride{admin, QStringLiteral("عميل دائم")}), notAuthorized);
+  EXPECT_EQ(write(*approval), QString());
+  EXPECT_EQ(write(*approval), notAuthorized);
+  const auto rows = sync([&](AppDatabase& d) { return d.auditLogs().list("WHERE action = 'credit_override'"); });
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].userId, std::optional(admin));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/database/tables/audit_logs_table.h"
 #include "core/di/service_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -401,6 +402,61 @@ TEST_F(PackageScreens, TheDefinitionsPanelShowsALoadFailureInRedWithARetryAboveT
   press(&panel, QStringLiteral("package-definitions-retry"));
   settleUntil([&] { return !cubit->state().isLoading && !cubit->state().failure; });
   settleUntil([&] { return panel.findChild<AppText*>(QStringLiteral("package-definitions-failure")) == nullptr; });
+}
+
+TEST_F(PackageScreens, ARefundByAnotherMethodIsApprovedInTheDialogAndItsGrantHoldsForThatRefundOnly) {
+  const QString c = seedCustomer(QStringLiteral("عميل"));
+  const auto sell = [&] {
+    return await(packages->sellPackage(admin, c, definition, PaymentMethodKind::card, newId())).value();
+  };
+  const CustomerPackage sold = sell();
+  const CustomerPackage second = sell();
+  const QString username = withSeedPassword(admin);
+  const auto refund = [&](const std::optional<PackageRefundApproval>& approval, const QString& id) {
+    return packages->refundPackage(admin, approval, id, PaymentMethodKind::eWallet);
+  };
+  std::vector<PackageRefundRequest> sent;
+  auto* dialog = new RefundPackageDialog(
+      sold,
+      [authenticate = authentication(), id = sold.id](const QString& name, const QString& password) {
+        return authenticatePackageRefundApprover(authenticate, id, name, password);
+      },
+      [&](const PackageRefundRequest& r) {
+        sent.push_back(r);
+        return refund(r.approval, sold.id).then([](const Result<PackageRefund>& done) {
+          return done.isOk() ? std::optional<QString>() : std::optional<QString>(done.failure().message());
+        });
+      },
+      &window);
+  std::optional<std::optional<QVariant>> closed;
+  QObject::connect(dialog, &AppDialog::closedWith, &window, [&](std::optional<QVariant> v) { closed = v; });
+  showAndSettle(&window, QSize(1366, 768));
+  dialog->placeOver(&window);
+  dialog->show();
+  dialog->findChild<AppSegmentedControl*>(QStringLiteral("package-refund-method"))->buttons().at(3)->click();  // e-wallet
+  press(dialog, QStringLiteral("package-refund-confirm"));
+  settleUntil([&] { return dialog->approvalDialog() != nullptr && dialog->approvalDialog()->isVisible(); });
+  AppDialog* approval = dialog->approvalDialog();
+  testing::typeText(approval->findChild<QLineEdit*>(QStringLiteral("admin-approval-username")), username);
+  testing::typeText(approval->findChild<QLineEdit*>(QStringLiteral("admin-approval-password")), testing::kSeedPassword);
+  testing::typeText(approval->findChild<AppTextArea*>(QStringLiteral("admin-approval-reason-field"))->textEdit(),
+                    QStringLiteral("طلب العميل"));
+  press(approval, QStringLiteral("admin-approval-confirm"));
+  settleUntil([&] { return closed.has_value(); });
+  ASSERT_TRUE(closed->has_value());
+  EXPECT_TRUE((*closed)->toBool());
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_TRUE(sent[0].approval.has_value());
+  EXPECT_EQ(sent[0].approval->approverId, admin);
+
+  // The approval was for that refund: neither it nor the approver's id alone approves another.
+  const QString refused = QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED");
+  EXPECT_EQ(await(refund(sent[0].approval, second.id)).failure().code(), refused);
+  EXPECT_EQ(await(refund(PackageRefundApproval{admin, QStringLiteral("طلب العميل")}, second.id)).failure().code(), refused);
+  const auto rows = sync([&](AppDatabase& d) { return d.auditLogs().list("WHERE action = 'package_refund_method_override'"); });
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].userId, std::optional(admin));
+  delete dialog;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/retail_shell.h"
 #include "core/widgets/split_tender_controller.h"
+#include "features/customers/domain/services/approval_scopes.h"
 #include "features/customers/domain/services/loyalty_settings_keys.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
@@ -34,6 +35,7 @@
 #include "support/list_parts.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
+#include "support/seeded_users.h"
 #include "support/settled.h"
 
 #include <gtest/gtest.h>
@@ -331,7 +333,9 @@ TEST_F(ProcessSaleDialogTest, ACreditLimitRefusalAsksTheManagerAndResendsWithThe
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->dialogState().processing);
 
-  answer = CreditOverride{admin, QStringLiteral("عميل دائم")};
+  // What the approval dialog gives: the approver with the grant his password check issued.
+  answer = CreditOverride{admin, QStringLiteral("عميل دائم"),
+                          testing::seededApprovalGrant(db, admin, creditOverrideScope(customer, 5000))};
   QPointer<ProcessSaleDialog> alive(dialog);
   dialog->confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));

@@ -20,10 +20,12 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "core/security/approval_grants.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/money_entry_limit.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
+#include "features/customers/domain/services/approval_scopes.h"
 #include "features/customers/domain/services/customer_audit.h"
 #include "features/customers/domain/services/loyalty_ledger.h"
 
@@ -125,9 +127,13 @@ QString noticeMessage(bool minutesReturned, CustomerPackageStatus status, int64_
 
 // The approver of a refund by another method: an active, non-deleted account holding
 // refundPackages by its role and its own overrides, read now.
-void requireRefundApprover(AppDatabase& db, const QString& approverId) {
+void requireRefundApprover(AppDatabase& db, ApprovalGrants& grants, const PackageRefundApproval& approval,
+                           const QString& packageId) {
+  const QString approver = approval.approverId.trimmed();
   try {
-    requireActorPermissionNow(db, approverId.trimmed(), Permission::refundPackages);
+    // An approver id alone proves nothing: only a grant from the password check does.
+    grants.consume(approval.grant, approver, packageRefundScope(packageId));
+    requireActorPermissionNow(db, approver, Permission::refundPackages);
   } catch (const PermissionException&) {
     throw DatabaseException(kApproverNotAuthorized, QStringLiteral("PACKAGE_REFUND_APPROVER_NOT_AUTHORIZED"));
   }
@@ -135,8 +141,9 @@ void requireRefundApprover(AppDatabase& db, const QString& approverId) {
 
 }  // namespace
 
-PackageRepositoryImpl::PackageRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock)
-    : db_(std::move(db)), clock_(std::move(clock)) {}
+PackageRepositoryImpl::PackageRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock,
+                                             std::shared_ptr<ApprovalGrants> grants)
+    : db_(std::move(db)), clock_(std::move(clock)), grants_(grants ? std::move(grants) : ApprovalGrants::shared()) {}
 
 QString PackageRepositoryImpl::saleKey(const QString& requestId) {
   return QStringLiteral("package-sale:") + requestId.trimmed();
@@ -334,7 +341,8 @@ Future<PackageRefund> PackageRepositoryImpl::refundPackage(const QString& actorI
                                                           const QString& customerPackageId,
                                                           std::optional<PaymentMethodKind> paymentMethod) {
   return runRepositoryOperation<PackageRefund>(
-      *db_, kUnexpected, [actorId, approval, customerPackageId, paymentMethod, clock = clock_](AppDatabase& d) {
+      *db_, kUnexpected,
+      [actorId, approval, customerPackageId, paymentMethod, clock = clock_, grants = grants_](AppDatabase& d) {
         return d.transaction([&] {
           requireActorPermissionNow(d, actorId, Permission::refundPackages);
           const PackageLedger ledger(d, clock);
@@ -384,7 +392,7 @@ Future<PackageRefund> PackageRepositoryImpl::refundPackage(const QString& actorI
                                       QStringLiteral("PACKAGE_REFUND_REASON_REQUIRED"));
             }
             refuseControlCharacters(reason, QStringLiteral("سبب الاسترداد"), TextLines::multi);
-            requireRefundApprover(d, approval->approverId);
+            requireRefundApprover(d, *grants, *approval, package.id);
             OrderedJson value = OrderedJson::object();
             value["approver_id"] = toStd(approval->approverId.trimmed());
             value["employee_id"] = toStd(actor);

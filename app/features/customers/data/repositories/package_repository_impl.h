@@ -8,6 +8,7 @@
 namespace orvanta {
 
 class AppDatabase;
+class ApprovalGrants;
 class Clock;
 
 // The packages repository over the database and the package ledger. Each operation is one request
@@ -16,11 +17,13 @@ class Clock;
 // known kind becomes UnexpectedFailure "فشل تنفيذ عملية الباقة: " and its text.
 //
 // A refund by another method than the sale's needs an approval by an active administrator who
-// holds refundPackages, read afresh inside the refund; the refunding actor's own right is not
-// enough.
+// holds refundPackages, read afresh inside the refund, carrying the grant the approver check
+// issued to him for this package, which the refund uses up; the refunding actor's own right is
+// not enough. `grants` is the store of those grants; the process's when none.
 class PackageRepositoryImpl : public PackageRepository {
  public:
-  explicit PackageRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock = nullptr);
+  explicit PackageRepositoryImpl(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock = nullptr,
+                                 std::shared_ptr<ApprovalGrants> grants = nullptr);
 
   Future<std::vector<PackageDefinition>> listDefinitions(const QString& actorId, bool includeArchived = false) override;
   Future<PackageDefinition> createDefinition(const QString& actorId, const PackageDefinitionInput& input) override;
@@ -44,6 +47,7 @@ class PackageRepositoryImpl : public PackageRepository {
  private:
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<ApprovalGrants> grants_;
 };
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/payment_method.h"
+#include "core/security/approval_grants.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -11,11 +12,13 @@
 namespace orvanta {
 
 // A manager's approval of an on-account charge above the customer's credit limit. It travels
-// unchanged from the approval dialog through the paying command to CreditGuard, which checks the
-// approver afresh in the database and records the approval.
+// unchanged from the approval dialog through the paying command to CreditGuard, which consumes its
+// grant (issued for this customer and amount), checks the approver afresh in the database and
+// records the approval.
 struct CreditOverride {
   QString approverId;
   QString reason;
+  ApprovalGrant grant{};
 
   friend bool operator==(const CreditOverride&, const CreditOverride&) = default;
 };

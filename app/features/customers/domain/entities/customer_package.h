@@ -2,6 +2,7 @@
 
 #include "core/database/ledgers/package_ledger.h"
 #include "core/database/payment_method.h"
+#include "core/security/approval_grants.h"
 #include "core/utils/date_time.h"
 
 #include <QString>
@@ -102,10 +103,12 @@ struct PackageSaleRequest {
   friend bool operator==(const PackageSaleRequest&, const PackageSaleRequest&) = default;
 };
 
-// A manager's approval of a refund by another method than the sale's.
+// A manager's approval of a refund by another method than the sale's, with the grant the approver
+// check issued for this package's refund.
 struct PackageRefundApproval {
   QString approverId;
   QString reason;
+  ApprovalGrant grant{};
 
   friend bool operator==(const PackageRefundApproval&, const PackageRefundApproval&) = default;
 };

@@ -6,12 +6,14 @@
 #include "core/database/transaction_kinds.h"
 #include "core/error/exceptions.h"
 #include "core/security/actor_authorizer.h"
+#include "core/security/approval_grants.h"
 #include "core/utils/arabic_format.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/customers/domain/entities/debt_aging.h"
+#include "features/customers/domain/services/approval_scopes.h"
 #include "features/customers/domain/services/customer_audit.h"
 
 #include <algorithm>
@@ -24,7 +26,8 @@ const char* kCustomerRequired = "CREDIT_CUSTOMER_REQUIRED";
 
 }  // namespace
 
-CreditGuard::CreditGuard(AppDatabase& db, std::shared_ptr<const Clock> clock) : db_(db), clock_(std::move(clock)) {}
+CreditGuard::CreditGuard(AppDatabase& db, std::shared_ptr<const Clock> clock, std::shared_ptr<ApprovalGrants> grants)
+    : db_(db), clock_(std::move(clock)), grants_(grants ? std::move(grants) : ApprovalGrants::shared()) {}
 
 void CreditGuard::authorizeOnAccount(int64_t amount, const std::optional<QString>& customerId,
                                      const QString& employeeId, const std::optional<CreditOverride>& override,
@@ -65,6 +68,8 @@ void CreditGuard::recordOverride(const CreditOverride& override, const QString& 
   refuseControlCharacters(reason, QStringLiteral("سبب تجاوز حد الآجل"), TextLines::multi);
   const QString approver = override.approverId.trimmed();
   try {
+    // An approver id alone proves nothing: only a grant from the password check does.
+    grants_->consume(override.grant, approver, creditOverrideScope(customerId, amount));
     requireActorPermissionNow(db_, approver, Permission::overrideCreditLimit);
   } catch (const PermissionException&) {
     throw DatabaseException(QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل"),

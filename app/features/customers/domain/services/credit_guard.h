@@ -13,6 +13,7 @@
 namespace orvanta {
 
 class AppDatabase;
+class ApprovalGrants;
 class Clock;
 
 // The one place that decides whether an on-account charge may be written for a customer, when it
@@ -25,13 +26,17 @@ class Clock;
 // back. The debt is always the merge family's. Amounts in piastres.
 class CreditGuard {
  public:
-  // `clock` gives the time of the override's audit row; the system clock when none.
-  explicit CreditGuard(AppDatabase& db, std::shared_ptr<const Clock> clock = nullptr);
+  // `clock` gives the time of the override's audit row; the system clock when none. `grants` is
+  // the store the override's grant came from; the process's when none.
+  explicit CreditGuard(AppDatabase& db, std::shared_ptr<const Clock> clock = nullptr,
+                       std::shared_ptr<ApprovalGrants> grants = nullptr);
 
   // Returns when `amount` may go on the customer's account. Above the limit an override is
-  // needed: its reason must not be blank and its approver must exist, be active, not be deleted
-  // and hold overrideCreditLimit, read afresh here; the approval is then recorded as a
-  // "credit_override" audit row on `transactionId`. Within the limit nothing is written.
+  // needed: its reason must not be blank, its grant is used up and must have been issued to its
+  // approver for this customer and exactly this amount, and its approver must exist, be active,
+  // not be deleted and hold overrideCreditLimit, read afresh here; the approval is then recorded
+  // as a "credit_override" audit row on `transactionId`. Within the limit nothing is written and
+  // a grant is left unused.
   void authorizeOnAccount(int64_t amount, const std::optional<QString>& customerId, const QString& employeeId,
                           const std::optional<CreditOverride>& override, const QString& transactionId) const;
   // The due date of a charge made at `now` (the time stamped on the row), from the surviving
@@ -46,6 +51,7 @@ class CreditGuard {
 
   AppDatabase& db_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<ApprovalGrants> grants_;
 };
 
 }  // namespace orvanta

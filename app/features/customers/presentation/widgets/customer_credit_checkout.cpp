@@ -7,9 +7,10 @@
 #include "core/utils/permission_checker.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/stat_strip.h"
+#include "features/customers/domain/services/approval_scopes.h"
 #include "features/customers/presentation/cubit/credit_cubits.h"
+#include "features/customers/presentation/widgets/approver_credentials.h"
 #include "features/customers/presentation/widgets/customer_widget_sources.h"
-#include "features/users/domain/usecases/user_usecases.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -27,19 +28,11 @@ bool mayOverride(const User& user) {
 
 bool isCreditLimitFailure(const QString& code) { return code == QLatin1String("CREDIT_LIMIT_EXCEEDED"); }
 
-AdminAuthenticator creditOverrideAuthenticator() {
-  return [](const QString& username, const QString& password) -> QFuture<AdminCredentialCheck> {
+AdminAuthenticator creditOverrideAuthenticator(const QString& customerId, int64_t amount) {
+  return [scope = creditOverrideScope(customerId, amount)](const QString& username, const QString& password) {
     const auto& authenticate = customerWidgetSources().authenticateUser;
-    if (!authenticate) {
-      return QtFuture::makeReadyFuture(AdminCredentialCheck{std::nullopt, QStringLiteral("تعذر التحقق من الاعتماد")});
-    }
-    return authenticate()->call({username, password}).then([](Result<User> result) {
-      if (result.isFailure()) return AdminCredentialCheck{std::nullopt, result.failure().message()};
-      if (!mayOverride(result.value())) {
-        return AdminCredentialCheck{std::nullopt, QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل")};
-      }
-      return AdminCredentialCheck{result.value().id, std::nullopt};
-    });
+    return checkApproverCredentials(authenticate ? authenticate() : nullptr, username, password, scope,
+                                    QStringLiteral("المعتمِد غير مخوّل بتجاوز حد الآجل"));
   };
 }
 
@@ -60,10 +53,10 @@ std::optional<CreditOverride> requestCreditOverride(QWidget* context, int64_t am
                                                     const CustomerCreditFigures& figures) {
   const CreditOverridePrompt prompt = creditOverridePrompt(amount, currentUser, figures);
   const std::optional<AdminApproval> approval =
-      AdminApprovalDialog::show(context, creditOverrideAuthenticator(), prompt.figures, prompt.message, prompt.title,
-                                prompt.initialUsername);
+      AdminApprovalDialog::show(context, creditOverrideAuthenticator(figures.customerId, amount), prompt.figures,
+                                prompt.message, prompt.title, prompt.initialUsername);
   if (!approval) return std::nullopt;
-  return CreditOverride{approval->approverId, approval->reason};
+  return CreditOverride{approval->approverId, approval->reason, approval->grant};
 }
 
 CreditFiguresStrip::CreditFiguresStrip(const CustomerCreditFigures& figures, QWidget* parent) : QWidget(parent) {

@@ -40,9 +40,10 @@ struct CreditOverridePrompt {
                                                                   const CustomerCreditFigures& figures);
 
 // The approver check of the approval dialog: the login's authentication (a wrong password counts
-// toward the approver's lockout) and then overrideCreditLimit by the approver's role and grants.
-// Without the sign-in's use case among the customers' widget sources every check is refused.
-[[nodiscard]] AdminAuthenticator creditOverrideAuthenticator();
+// toward the approver's lockout) and then overrideCreditLimit by the approver's role and grants;
+// the approval carries a grant for exactly `amount` on the account of `customerId`. Without the
+// sign-in's use case among the customers' widget sources every check is refused.
+[[nodiscard]] AdminAuthenticator creditOverrideAuthenticator(const QString& customerId, int64_t amount);
 
 // "المستحق", "الحد" and "المتاح", or the warning that credit is off.
 class CreditFiguresStrip : public QWidget {

@@ -6,15 +6,15 @@
 #include "core/utils/arabic_format.h"
 #include "core/utils/continuation_context.h"
 #include "core/utils/id_generator.h"
-#include "core/utils/permission_checker.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/dense_list.h"
 #include "core/widgets/feedback.h"
 #include "features/customers/domain/entities/package_formats.h"
+#include "features/customers/domain/services/approval_scopes.h"
+#include "features/customers/presentation/widgets/approver_credentials.h"
 #include "features/customers/presentation/widgets/clear_layout.h"
-#include "features/users/domain/usecases/user_usecases.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -62,18 +62,10 @@ QWidget* packageColumn() {
 }  // namespace
 
 QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(const std::shared_ptr<AuthenticateUser>& authenticate,
+                                                                const QString& customerPackageId,
                                                                 const QString& username, const QString& password) {
-  if (!authenticate) {
-    return QtFuture::makeReadyFuture(AdminCredentialCheck{std::nullopt, QStringLiteral("تعذر التحقق من الاعتماد")});
-  }
-  return authenticate->call({username, password}).then([](Result<User> result) {
-    if (result.isFailure()) return AdminCredentialCheck{std::nullopt, result.failure().message()};
-    const User& user = result.value();
-    const bool approves = PermissionChecker().hasPermission(user.role, Permission::refundPackages,
-                                                            PermissionOverrides{std::nullopt, user.id});
-    if (!approves) return AdminCredentialCheck{std::nullopt, kApproverRefused};
-    return AdminCredentialCheck{user.id, std::nullopt};
-  });
+  return checkApproverCredentials(authenticate, username, password, packageRefundScope(customerPackageId),
+                                  kApproverRefused);
 }
 
 SellPackageDialog::SellPackageDialog(QString customerId, std::vector<PackageDefinition> definitions,
@@ -289,7 +281,7 @@ void RefundPackageDialog::submit() {
     approval->deleteLater();
     if (!self || !result || !result->canConvert<AdminApproval>()) return;
     const AdminApproval granted = result->value<AdminApproval>();
-    self->send(PackageRefundApproval{granted.approverId, granted.reason});
+    self->send(PackageRefundApproval{granted.approverId, granted.reason, granted.grant});
   });
 }
 

@@ -22,10 +22,12 @@ class AppSegmentedControl;
 class AuthenticateUser;
 
 // The approval step of a refund by another method: the same check as a login through
-// `authenticate` (none: every check is refused), then an administrator who holds refundPackages
-// (the refund checks both again in the database).
+// `authenticate` (none: every check is refused), then an administrator who holds refundPackages;
+// the approval carries a grant for the refund of this package only (the refund uses it up and
+// reads the right again in the database).
 [[nodiscard]] QFuture<AdminCredentialCheck> authenticatePackageRefundApprover(
-    const std::shared_ptr<AuthenticateUser>& authenticate, const QString& username, const QString& password);
+    const std::shared_ptr<AuthenticateUser>& authenticate, const QString& customerPackageId, const QString& username,
+    const QString& password);
 
 // Sells one definition to the customer, then offers the purchase receipt. Every press of "بيع" in
 // one dialog sends the same request id, so a retry after a failure never sells twice. Closes with
