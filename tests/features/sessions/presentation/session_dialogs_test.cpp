@@ -244,6 +244,32 @@ TEST_F(EndDialogTest, ACreditLimitRefusalAsksTheManagerAndSendsTheRequestAgainWi
   dialog->dismiss();
 }
 
+// A bill that changed before the refusal came back is asked for as reloaded: the approval is bound
+// to the amount the resend carries, so an approval for the old figure would be refused at the write.
+TEST_F(EndDialogTest, TheManagerIsAskedForTheBillAsReloadedAfterTheRefusal) {
+  const Session session = start(QStringLiteral("كريم"));  // billed by the hour
+  await(cubit->refresh());
+  clock->advanceSeconds(3600);
+  EndSessionDialog* dialog = open(session);
+  const int64_t shown = dialog->totalToPay();
+  dialog->setCreditFigures(CustomerCreditFigures::of(QStringLiteral("c1"), true, 3000, 1000));
+  dialog->choosePaymentMethod(EndSessionDialog::Method::onAccount);
+  int64_t askedAmount = 0;
+  dialog->requestOverride = [&](QWidget*, int64_t amount, const std::optional<User>&, const CustomerCreditFigures&) {
+    askedAmount = amount;
+    return std::optional<CreditOverride>();
+  };
+  clock->advanceSeconds(3600);  // the hour the refusal took to come back
+  steered->endFailures.push_back(
+      ValidationFailure(QStringLiteral("تجاوز حد الآجل"), QStringLiteral("CREDIT_LIMIT_EXCEEDED")));
+  dialog->endSession();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return askedAmount != 0 && !dialog->isProcessing(); }));
+  EXPECT_EQ(steered->ends.at(0).expectedTotal, shown);
+  EXPECT_GT(dialog->totalToPay(), shown);
+  EXPECT_EQ(askedAmount, dialog->totalToPay());
+  dialog->dismiss();
+}
+
 TEST_F(SessionDialogsTest, AnEmployeePastTheGracePeriodIsToldToAskTheManager) {
   const Session session = start();
   await(cubit->refresh());

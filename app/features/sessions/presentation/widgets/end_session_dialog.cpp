@@ -540,7 +540,7 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
   const QString method = params.paymentMethod;
   sessions_->endSession(params)
       .then(continuationContext(this),
-            [self, method, afterLoyalty, stop](bool ended) -> QFuture<void> {
+            [self, method, stop](bool ended) -> QFuture<void> {
               if (!self) return QtFuture::makeReadyFuture();
               if (ended) {
                 self->closeWith(QVariantMap{{QStringLiteral("success"), true},
@@ -551,11 +551,12 @@ void EndSessionDialog::endSession(std::optional<CreditOverride> creditOverride) 
               const QString error = self->sessions_->state().error.value_or(QString());
               const QString code = self->sessions_->state().errorCode.value_or(QString());
               return self->loadCurrentBill().then(
-                  continuationContext(self.data()), [self, error, code, afterLoyalty, stop] {
+                  continuationContext(self.data()), [self, error, code, stop] {
                     if (!self) return;
                     showFailureMessage(self, error.isEmpty() ? QStringLiteral("فشل إنهاء الجلسة") : error);
                     stop();
-                    self->retryWithOverride(code, afterLoyalty);
+                    // The approval is asked for the bill as reloaded: the one the resend will carry.
+                    self->retryWithOverride(code, self->totalToPay());
                   });
             })
       .unwrap()
