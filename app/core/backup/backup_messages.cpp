@@ -86,7 +86,7 @@ QString backupAgeText(std::chrono::microseconds age) {
 
 QString backupDateText(const DateTime& time) {
   const DateTime local = time.toLocal();
-  return formatDate(local) + QStringLiteral(" - ") + formatTime(local, false);
+  return joinFigures(formatDate(local), QStringLiteral(" - "), formatTime(local, false));
 }
 
 }  // namespace orvanta

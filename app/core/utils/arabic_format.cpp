@@ -25,6 +25,8 @@ QString groupThousands(const QString& digits) {
 
 QString pad2(int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
+constexpr char16_t kLeftToRightMark = 0x200E;
+
 }  // namespace
 
 QString toArabicDigits(const QString& text) {
@@ -108,8 +110,22 @@ QString formatTime(const DateTime& value, bool twelveHour) {
   return toArabicDigits(pad2(hour) + QLatin1Char(':') + pad2(f.minute)) + QLatin1Char(' ') + suffix;
 }
 
+QString joinFigures(const QString& first, const QString& separator, const QString& second) {
+  QString out;
+  out.reserve(first.size() + separator.size() + second.size() + 2);
+  out += first;
+  out += QChar(kLeftToRightMark);
+  out += separator;
+  out += QChar(kLeftToRightMark);
+  out += second;
+  return out;
+}
+
 QString formatDateTime(const DateTime& value, bool twelveHour) {
-  return formatDate(value) + QLatin1Char(' ') + formatTime(value, twelveHour);
+  // The twelve-hour form is Arabic text: read from the right, the date, the time and its suffix,
+  // the same in a line of either direction; marks would part the time from its suffix.
+  if (twelveHour) return formatDate(value) + QLatin1Char(' ') + formatTime(value, true);
+  return joinFigures(formatDate(value), QStringLiteral(" "), formatTime(value));
 }
 
 QString formatMonthYear(const DateTime& value) {
@@ -135,7 +151,14 @@ QString formatDuration(std::chrono::microseconds duration) {
 }
 
 QString formatIsoMinute(const DateTime& value) {
-  return leftToRightIsolate(toArabicDigits(value.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+  const DateTime local = value.toLocal();
+  const DateTime::Fields f = local.fields();
+  const QString hyphen = QStringLiteral("-");
+  const QString date =
+      joinFigures(joinFigures(toArabicDigits(QStringLiteral("%1").arg(f.year, 4, 10, QLatin1Char('0'))), hyphen,
+                              toArabicDigits(pad2(f.month))),
+                  hyphen, toArabicDigits(pad2(f.day)));
+  return leftToRightIsolate(joinFigures(date, QStringLiteral(" "), formatTime(local)));
 }
 
 }  // namespace orvanta

@@ -29,13 +29,25 @@ inline constexpr const char16_t* kCurrencySuffix = u"ج.م";
 [[nodiscard]] QString formatNumber(double value, int fractionDigits = 0);
 [[nodiscard]] QString formatPercent(double value, int fractionDigits = 0);
 // The value's own calendar fields (local or UTC as it is held).
+//
+// A figure of Arabic-Indic digits reads left to right on its own only while "/" and ":" join its
+// digit groups. A space or a hyphen between two groups is read, in a right-to-left line and even
+// inside a left-to-right isolate, as a right-to-left gap, which puts the groups in reverse order
+// ("٠٥:٢٠ ١٨-١٢-٢٠٢٦" for 2026-12-18 05:20). The forms below that carry one hold it between two
+// left-to-right marks (U+200E), so they read in their written order in a line of either direction.
 [[nodiscard]] QString formatDate(const DateTime& value);                            // yyyy/MM/dd
-[[nodiscard]] QString formatTime(const DateTime& value, bool twelveHour = false);   // HH:mm [ص|م]
+// HH:mm, or hh:mm, a space and "ص" or "م", which is drawn left of the time in either direction.
+[[nodiscard]] QString formatTime(const DateTime& value, bool twelveHour = false);
+// formatDate, a space, formatTime. On the 24-hour clock one left-to-right figure, the date at the
+// left; in twelve-hour form Arabic text, read from the right: the date, the time, the suffix.
 [[nodiscard]] QString formatDateTime(const DateTime& value, bool twelveHour = false);
 [[nodiscard]] QString formatMonthYear(const DateTime& value);
 // The local "yyyy-MM-dd HH:mm" of `value` in Arabic-Indic digits, isolated left to right for an
 // Arabic line (the returns screen's sale date, a settlement's history).
 [[nodiscard]] QString formatIsoMinute(const DateTime& value);
+// `first`, `separator` and `second` as one left-to-right figure: the separator (" ", "-", " – ")
+// between left-to-right marks. For figures built from the forms above (a period, a moment).
+[[nodiscard]] QString joinFigures(const QString& first, const QString& separator, const QString& second);
 // [-]HH:MM:SS with unbounded hours; below a second is dropped.
 [[nodiscard]] QString formatDuration(std::chrono::microseconds duration);
 // Every ASCII digit replaced by its Arabic-Indic digit; everything else kept.

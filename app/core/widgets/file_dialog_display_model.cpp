@@ -101,7 +101,7 @@ QVariant FileDialogDisplayModel::data(const QModelIndex& index, int role) const 
     case kDateColumn: {
       const QDateTime modified = files->lastModified(source);
       if (!modified.isValid()) return QString();
-      return toArabicDigits(modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+      return formatDateTime(DateTime::fromQDateTime(modified).toLocal());
     }
     default: return QIdentityProxyModel::data(index, role);
   }

@@ -48,8 +48,8 @@ TEST(BackupMessagesTest, AgeTextCountsMinutesHoursAndDaysWithTheirArabicForms) {
 TEST(BackupMessagesTest, DateTextShowsTheUtcInstantInLocalTimeOnTheTwentyFourHourClock) {
   testing::ScopedTimeZone cairo("Africa/Cairo");
   // 20:05 UTC on a winter day is 22:05 in Cairo (UTC+2).
-  EXPECT_EQ(backupDateText(DateTime::utc(2026, 1, 9, 20, 5)), QStringLiteral("٢٠٢٦/٠١/٠٩ - ٢٢:٠٥"));
-  EXPECT_EQ(backupDateText(DateTime::local(2026, 3, 14, 9, 7)), QStringLiteral("٢٠٢٦/٠٣/١٤ - ٠٩:٠٧"));
+  EXPECT_EQ(backupDateText(DateTime::utc(2026, 1, 9, 20, 5)), QStringLiteral("٢٠٢٦/٠١/٠٩\u200E - \u200E٢٢:٠٥"));
+  EXPECT_EQ(backupDateText(DateTime::local(2026, 3, 14, 9, 7)), QStringLiteral("٢٠٢٦/٠٣/١٤\u200E - \u200E٠٩:٠٧"));
 }
 
 TEST(BackupMessagesTest, ProblemTextLooksTheCodeUpAndFallsBackForCodesWithoutAnEntry) {

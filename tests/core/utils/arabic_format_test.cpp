@@ -127,7 +127,7 @@ TEST(ArabicFormat, DatesAndTimesUseTheValuesOwnCalendarFields) {
 
   const DateTime value = DateTime::local(2024, 3, 7, 9, 5);
   EXPECT_EQ(formatDate(value), QString::fromUtf8("٢٠٢٤/٠٣/٠٧"));
-  EXPECT_EQ(formatDateTime(value), QString::fromUtf8("٢٠٢٤/٠٣/٠٧ ٠٩:٠٥"));
+  EXPECT_EQ(formatDateTime(value), QString::fromUtf8("٢٠٢٤/٠٣/٠٧\u200E \u200E٠٩:٠٥"));
   EXPECT_EQ(formatDateTime(value, true), QString::fromUtf8("٢٠٢٤/٠٣/٠٧ ٠٩:٠٥ ص"));
   // A UTC value is shown in its own fields, not converted.
   EXPECT_EQ(formatTime(DateTime::utc(2024, 3, 7, 22, 0)), QString::fromUtf8("٢٢:٠٠"));

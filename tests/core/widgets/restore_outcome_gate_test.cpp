@@ -79,7 +79,7 @@ TEST_F(RestoreOutcomeGateTest, ASuccessIsToldOnceWithTheBackupDateAndTheProtecti
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(inbox->hasOutcome());
   EXPECT_EQ(dialog->titleText()->text(), QStringLiteral("تمت استعادة النسخة الاحتياطية بنجاح"));
-  EXPECT_EQ(textOf(dialog, "restore-outcome-date"), QStringLiteral("بياناتك الآن كما كانت في نسخة ٢٠٢٦/٠٣/١٢ - ٢١:٣٠."));
+  EXPECT_EQ(textOf(dialog, "restore-outcome-date"), QStringLiteral("بياناتك الآن كما كانت في نسخة ٢٠٢٦/٠٣/١٢\u200E - \u200E٢١:٣٠."));
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("restore-outcome-path"))->text(), *outcome.recoveryArchive);
   testing::saveDialogOverWindow(&window, dialog, QStringLiteral("restore_outcome_succeeded"));
   QTest::mouseClick(dialog->findChild<AppButton*>(QStringLiteral("restore-outcome-ok")), Qt::LeftButton);

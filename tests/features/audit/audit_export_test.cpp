@@ -157,7 +157,7 @@ TEST(AuditText, MapTextAndDisplayNames) {
   EXPECT_EQ(auditEntityTypeDisplayName(QStringLiteral("transaction")), QStringLiteral("transaction"));
   EXPECT_EQ(auditActionExportLabel(AuditAction::roleChanged), QStringLiteral("تغيير دور"));
   EXPECT_EQ(auditActionExportLabel(AuditAction::create), QStringLiteral("إنشاء"));
-  EXPECT_EQ(auditTimeText(DateTime::local(2025, 3, 1, 8, 5, 9)), QStringLiteral("٢٠٢٥/٠٣/٠١ ٠٨:٠٥:٠٩"));
+  EXPECT_EQ(auditTimeText(DateTime::local(2025, 3, 1, 8, 5, 9)), QStringLiteral("٢٠٢٥/٠٣/٠١\u200E \u200E٠٨:٠٥:٠٩"));
 }
 
 }  // namespace

@@ -645,7 +645,7 @@ TEST_F(ReportsScreenTest, OpensOnTheLast30DaysWithNothingGeneratedAndTheExportsD
   EXPECT_EQ(screen->endDate(), DateTime::local(2024, 3, 20, 10));
   EXPECT_EQ(screen->startDate(), DateTime::local(2024, 2, 19, 10));
   EXPECT_EQ(screen->header()->subtitleText()->text(),
-            QStringLiteral("الجلسات · ") + QChar(0x2066) + QStringLiteral("٢٠٢٤/٠٢/١٩ – ٢٠٢٤/٠٣/٢٠") + QChar(0x2069));
+            QStringLiteral("الجلسات · ") + QChar(0x2066) + QStringLiteral("٢٠٢٤/٠٢/١٩\u200E – \u200E٢٠٢٤/٠٣/٢٠") + QChar(0x2069));
   EXPECT_NE(find(QStringLiteral("report-initial-view")), nullptr);
   EXPECT_EQ(find<AppSegmentedControl>(QStringLiteral("reports-kind-selector"))->buttons().size(), 7);
   EXPECT_EQ(find(QStringLiteral("reports-date-range")), nullptr);
@@ -678,7 +678,7 @@ TEST_F(ReportsScreenTest, CustomAfterThisMonthKeepsTheMonthAndAPickedDayIsItsMid
   QCoreApplication::processEvents();
   EXPECT_EQ(screen->selectedPreset(), DatePreset::custom);
   EXPECT_EQ(screen->startDate(), DateTime::local(2024, 3, 1));
-  EXPECT_TRUE(screen->header()->subtitleText()->text().contains(QStringLiteral("٢٠٢٤/٠٣/٠١ – ٢٠٢٤/٠٣/٢٠")));
+  EXPECT_TRUE(screen->header()->subtitleText()->text().contains(QStringLiteral("٢٠٢٤/٠٣/٠١\u200E – \u200E٢٠٢٤/٠٣/٢٠")));
   auto* from = find<AppButton>(QStringLiteral("reports-date-start"));
   ASSERT_NE(from, nullptr);
   EXPECT_EQ(from->text(), DateRangePicker::buttonText(QStringLiteral("من"), DateTime::local(2024, 3, 1)));

@@ -164,7 +164,7 @@ TEST_F(BackupSectionTest, ABackupWithMissingImagesShowsTheSuccessLineThenItsWarn
   EXPECT_EQ(textOf("backup-success-line"), QStringLiteral("تم إنشاء النسخة الاحتياطية بنجاح"));
   EXPECT_FALSE(textOf("backup-warning-line").isEmpty());
   EXPECT_EQ(find("backup-stale-notice"), nullptr);
-  EXPECT_EQ(rowValue("backup-last-backup-row"), QStringLiteral("٢٠٢٦/٠٣/١٤ - ١٠:٠٠ (الآن)"));
+  EXPECT_EQ(rowValue("backup-last-backup-row"), QStringLiteral("٢٠٢٦/٠٣/١٤\u200E - \u200E١٠:٠٠ (الآن)"));
   EXPECT_TRUE(rowValue("backup-file-name-row").startsWith(QStringLiteral("orvanta-backup-20260314-100000")));
   shoot(QStringLiteral("backup_section_backup_with_warning"));
   // The notice went and two status lines came: the card grows for them.
@@ -210,12 +210,12 @@ TEST_F(BackupSectionTest, AnUnavailableFolderAndALastAutomaticFailureAreShownInT
   preferences->recordFailure(DateTime::local(2026, 3, 14, 6, 0), QStringLiteral("folder missing"));
   showSection();
   EXPECT_EQ(find<BackupNotice>("backup-stale-notice")->titleText()->text(), QStringLiteral("آخر نسخة احتياطية قديمة"));
-  EXPECT_EQ(rowValue("backup-last-backup-row"), QStringLiteral("٢٠٢٦/٠٣/١١ - ٠٨:١٥ (منذ ٣ أيام)"));
+  EXPECT_EQ(rowValue("backup-last-backup-row"), QStringLiteral("٢٠٢٦/٠٣/١١\u200E - \u200E٠٨:١٥ (منذ ٣ أيام)"));
   EXPECT_EQ(rowValue("backup-file-name-row"), QStringLiteral("orvanta-backup-20260311-081500.qorb"));
   EXPECT_EQ(textOf("backup-directory-unavailable"),
             QStringLiteral("هذا المجلد غير متاح الآن. وصّل وحدة التخزين أو اختر مجلدًا آخر."));
   EXPECT_EQ(textOf("backup-auto-subtitle"), QStringLiteral("مفعّل، لكن مجلد النسخ غير متاح فلن تُحفظ نسخ تلقائية"));
-  EXPECT_EQ(textOf("backup-auto-failure"), QStringLiteral("آخر محاولة نسخ تلقائي لم تنجح (٢٠٢٦/٠٣/١٤ - ٠٦:٠٠)."));
+  EXPECT_EQ(textOf("backup-auto-failure"), QStringLiteral("آخر محاولة نسخ تلقائي لم تنجح (٢٠٢٦/٠٣/١٤\u200E - \u200E٠٦:٠٠)."));
   shoot(QStringLiteral("backup_section_folder_unavailable"));
 
   section->setAutoBackupEnabled(false);
@@ -293,7 +293,7 @@ TEST_F(RestoreFlowTest, ACheckedArchiveIsReviewedConfirmedAndReadyForTheRestart)
     return row ? row->valueText()->text() : QStringLiteral("<none>");
   };
   EXPECT_EQ(value("restore-review-cafe-name"), QStringLiteral("صالة النخبة"));
-  EXPECT_EQ(value("restore-review-created-at"), QStringLiteral("٢٠٢٦/٠٣/١٤ - ١٠:٣٠"));
+  EXPECT_EQ(value("restore-review-created-at"), QStringLiteral("٢٠٢٦/٠٣/١٤\u200E - \u200E١٠:٣٠"));
   EXPECT_EQ(value("restore-review-age"), QStringLiteral("منذ ٣ أيام"));
   EXPECT_EQ(value("restore-review-kind"), QStringLiteral("يدوية"));
   EXPECT_EQ(value("restore-review-compatibility"), QStringLiteral("متوافقة مع هذا الإصدار"));

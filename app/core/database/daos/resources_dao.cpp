@@ -5,6 +5,7 @@
 #include "core/database/daos/resource_pricing_options_dao.h"
 #include "core/database/tables/pricing_plans_table.h"
 #include "core/error/exceptions.h"
+#include "core/utils/name_order.h"
 
 namespace orvanta {
 
@@ -12,7 +13,13 @@ ResourcesDao& AppDatabase::resourcesDao() { return dao<ResourcesDao>(); }
 
 ResourcesDao::ResourcesDao(AppDatabase& db) : db_(db) {}
 
-std::vector<ResourceModel> ResourcesDao::getAllResources() { return db_.resources().list("WHERE is_deleted = 0"); }
+std::vector<ResourceModel> ResourcesDao::getAllResources() {
+  // Without an order the engine answers in the order of the partial index on folded names, the
+  // names as text ("جهاز 10" before "جهاز 2").
+  std::vector<ResourceModel> rows = db_.resources().list("WHERE is_deleted = 0");
+  sortByNaturalName(rows, &ResourceModel::name);
+  return rows;
+}
 
 std::optional<ResourceModel> ResourcesDao::getResourceById(const QString& id) {
   return db_.resources().lookup("WHERE id = ? AND is_deleted = 0", {id});

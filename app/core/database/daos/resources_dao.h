@@ -24,7 +24,7 @@ class ResourcesDao {
  public:
   explicit ResourcesDao(AppDatabase& db);
 
-  // Not deleted; no order.
+  // Not deleted, in natural name order (core/utils/name_order.h).
   std::vector<ResourceModel> getAllResources();
   std::optional<ResourceModel> getResourceById(const QString& id);
   int64_t insertResource(const ResourcesCompanion& row);

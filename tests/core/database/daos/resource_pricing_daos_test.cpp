@@ -323,5 +323,21 @@ TEST_F(ResourcePricing, StatusCountsCoverOnlyResourcesThatAreNotDeleted) {
   EXPECT_TRUE(sync([&](AppDatabase& d) { return d.resourcesDao().getAllResources(); }).empty());
 }
 
+// Left to the engine, the rows would come in the order of the partial index on folded names: the
+// names as text, "جهاز 10" before "جهاز 2".
+TEST_F(ResourcePricing, ResourcesListInNaturalNameOrder) {
+  for (const char* name : {"جهاز 19", "جهاز 2", "غرفة 1", "جهاز 10", "جهاز ٣", "جهاز 1"}) {
+    sync([&](AppDatabase& d) {
+      d.resourcesDao().insertResource(ResourcesCompanion::insert(newId(), QString::fromUtf8(name), QStringLiteral("playstation"),
+                                                                 QStringLiteral("available"), 0, DateTime::now(),
+                                                                 DateTime::now()));
+    });
+  }
+  const std::vector<ResourceModel> rows = sync([](AppDatabase& d) { return d.resourcesDao().getAllResources(); });
+  QStringList names;
+  for (const ResourceModel& r : rows) names << r.name;
+  EXPECT_EQ(names, (QStringList{"جهاز 1", "جهاز 2", "جهاز ٣", "جهاز 10", "جهاز 19", "غرفة 1"}));
+}
+
 }  // namespace
 }  // namespace orvanta

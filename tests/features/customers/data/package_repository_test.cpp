@@ -324,6 +324,30 @@ TEST_F(PackageRepositoryTest, DefinitionsAreValidatedAuditedAndArchivedOnlyOnce)
   EXPECT_EQ(done(packages->setDefinitionActive(admin, newId(), true)).failure().code(), QStringLiteral("PACKAGE_DEFINITION_NOT_FOUND"));
 }
 
+// SQL orders the names as text ("باقة 10 ساعات" before "باقة 5 ساعات"); the list reads them by
+// their numbers, and two definitions of one name stay in the order of their ids.
+TEST_F(PackageRepositoryTest, DefinitionsListByTheNumbersInTheirNames) {
+  std::vector<std::pair<QString, QString>> made;  // id, name
+  for (const char* name : {"باقة 10 ساعات", "باقة 5 ساعات", "باقة ٢ ساعة", "باقة 5 ساعات", "باقة 20 ساعة"}) {
+    const auto created = done(packages->createDefinition(admin, PackageDefinitionInput{QString::fromUtf8(name), plan, 60, 1000, std::nullopt}));
+    ASSERT_TRUE(created.isOk()) << name;
+    made.emplace_back(created.value().id, created.value().name);
+  }
+  QStringList names;
+  QStringList fives;
+  const auto listed = done(packages->listDefinitions(admin));
+  ASSERT_TRUE(listed.isOk());
+  for (const PackageDefinition& d : listed.value()) {
+    if (std::none_of(made.begin(), made.end(), [&](const auto& m) { return m.first == d.id; })) continue;  // the fixture's own
+    names << d.name;
+    if (d.name == QStringLiteral("باقة 5 ساعات")) fives << d.id;
+  }
+  EXPECT_EQ(names, (QStringList{"باقة ٢ ساعة", "باقة 5 ساعات", "باقة 5 ساعات", "باقة 10 ساعات", "باقة 20 ساعة"}));
+  QStringList madeFives{made[1].first, made[3].first};
+  std::sort(madeFives.begin(), madeFives.end());
+  EXPECT_EQ(fives, madeFives);
+}
+
 TEST_F(PackageRepositoryTest, ListingExpiresDuePackagesAndShowsTheFamilyNewestFirstWithHistory) {
   const QString c = seedCustomer(QStringLiteral("عميل"));
   const CustomerPackage first = sell(c).value();

@@ -1,4 +1,5 @@
 #include "core/utils/arabic_format.h"
+#include "core/utils/bidi_numbers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_text.h"
 #include "core/widgets/app_text_field.h"
@@ -18,6 +19,7 @@
 #include "support/dialog_screenshot.h"
 #include "support/screenshot.h"
 #include "support/settled.h"
+#include "support/visual_order.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,8 +172,19 @@ TEST_F(ReturnsScreenTest, aRecentSaleIsTakenBackAndTheNoticeNamesWhatDidNotGoBac
   ASSERT_TRUE(requestId.has_value());
   // The sale's date in the details reads in the screen's Arabic-Indic digits.
   const QList<AppText*> texts = screen->findChildren<AppText*>();
-  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](AppText* t) { return t->text() == formatIsoMinute(sale.createdAt); }));
-  EXPECT_TRUE(formatIsoMinute(sale.createdAt).contains(QChar(0x0662)));  // the year's first digit, ٢
+  const auto moment = std::find_if(texts.begin(), texts.end(), [&](AppText* t) { return t->text() == formatIsoMinute(sale.createdAt); });
+  ASSERT_NE(moment, texts.end());
+  // As the details draw it: 2026-03-05 09:37 reads year, month, day, hour, minute from the left.
+  const testing::LaidOutLine laid(drawnText((*moment)->text(), (*moment)->isRightToLeftText()), (*moment)->style().font(),
+                                  (*moment)->isRightToLeftText() ? Qt::RightToLeft : Qt::LeftToRight);
+  const QDateTime local = sale.createdAt.toLocal().toQDateTime();
+  EXPECT_TRUE(laid.readsLeftToRight({toArabicDigits(local.toString(QStringLiteral("yyyy"))),
+                                     toArabicDigits(local.toString(QStringLiteral("MM"))),
+                                     toArabicDigits(local.toString(QStringLiteral("dd"))),
+                                     toArabicDigits(local.toString(QStringLiteral("HH"))),
+                                     toArabicDigits(local.toString(QStringLiteral("mm")))}))
+      << (*moment)->text().toStdString();
+  testing::saveScreenshot(screen.get(), QStringLiteral("returns_sale_details"), kWindow);
 
   const QString key = saleLineKey(sale.items[0]);
   tick(*screen, key);

@@ -175,7 +175,7 @@ TEST(ReceiptLayout, AReturnReceiptReadsItsNegativeAmountsWithTheMinusInFront) {
 TEST(ReceiptLayout, DrawingMarksStayOutOfLatinLinesAndWordsThatHoldDigits) {
   for (const auto& [line, drawn] : std::vector<std::pair<QString, QString>>{
            {QStringLiteral("Pepsi 330"), QStringLiteral("Pepsi 330")},
-           {QStringLiteral("2026-06-01 14:05"), QStringLiteral("2026-06-01 14:05")},
+           {QStringLiteral("2026-06-01 14:05"), QChar(0x2066) + QStringLiteral("2026-06-01 14:05") + QChar(0x2069)},
            {QStringLiteral("فاتورة INV-2024-001"), QStringLiteral("فاتورة INV-2024-001")},
            {QStringLiteral("-2.00 ج.م"), QChar(0x2066) + QStringLiteral("-2.00") + QChar(0x2069) + QStringLiteral(" ج.م")},
            {QStringLiteral("باقة (10) ساعات"),
@@ -183,6 +183,17 @@ TEST(ReceiptLayout, DrawingMarksStayOutOfLatinLinesAndWordsThatHoldDigits) {
        }) {
     EXPECT_EQ(receiptLineForDrawing(line), drawn) << line.toStdString();
   }
+}
+
+TEST(ReceiptLayout, TheReceiptsMomentReadsItsDateBeforeItsTimeFromTheLeft) {
+  const QString text = ReceiptRenderer().renderText(testing::colaReceipt(), std::nullopt, 80);
+  const QString moment = QStringLiteral("2026-06-01 14:05");
+  ASSERT_TRUE(text.contains(moment)) << text.toStdString();
+  const ReceiptLayout layout(text, 80);
+  const std::optional<double> date = layout.leftOf(moment, QStringLiteral("2026"));
+  const std::optional<double> time = layout.leftOf(moment, QStringLiteral("14:05"));
+  ASSERT_TRUE(date && time);
+  EXPECT_LT(*date, *time);
 }
 
 using ColaRaster = ::testing::TestWithParam<int>;

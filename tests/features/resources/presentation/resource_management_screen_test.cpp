@@ -83,6 +83,28 @@ TEST_F(ResourceManagementScreenTest, GroupsByCategoryAndFollowsTheWidthRule) {
   EXPECT_EQ(find<AppText>(tableRow, "resource-second-line")->text(), "بلياردو • الدور الأول");
 }
 
+// Devices named with numbers list by the numbers' values, whatever digits they were typed in.
+TEST_F(ResourceManagementScreenTest, DevicesListInTheOrderOfTheirNumbers) {
+  std::vector<std::pair<QString, QString>> made;  // name, id
+  for (const char* name : {"جهاز 19", "جهاز 2", "جهاز 10", "جهاز ٣", "جهاز 1"}) {
+    const Resource r = create({.name = QString::fromUtf8(name), .type = ResourceType::Ps5,
+                               .category = ResourceCategory::Gaming, .hourlyRate = 1000});
+    made.emplace_back(r.name, r.id);
+  }
+  auto screen = open(900);
+  testing::saveScreenshot(screen.get(), QStringLiteral("resource_management_numbered"), QSize(900, 520));
+  std::vector<std::pair<int, QString>> shown;  // row top, name
+  for (const auto& [name, id] : made) {
+    QWidget* row = find<QWidget>(screen.get(), "resource-row-" + id);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    shown.emplace_back(row->mapTo(screen.get(), QPoint(0, 0)).y(), name);
+  }
+  std::sort(shown.begin(), shown.end());
+  QStringList names;
+  for (const auto& [top, name] : shown) names << name;
+  EXPECT_EQ(names, (QStringList{"جهاز 1", "جهاز 2", "جهاز ٣", "جهاز 10", "جهاز 19"}));
+}
+
 TEST_F(ResourceManagementScreenTest, RowActionsNeedASignedInUserAndReportTheOutcome) {
   const Resource ps4 = create({.name = QStringLiteral("PS4 1"), .type = ResourceType::Ps4,
                                .category = ResourceCategory::Gaming});

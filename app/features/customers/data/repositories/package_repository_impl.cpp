@@ -23,6 +23,7 @@
 #include "core/security/approval_grants.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/money_entry_limit.h"
+#include "core/utils/name_order.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/text_validation.h"
 #include "features/customers/domain/services/approval_scopes.h"
@@ -158,6 +159,8 @@ Future<std::vector<PackageDefinition>> PackageRepositoryImpl::listDefinitions(co
                                                                        : "WHERE is_active = 1 ORDER BY name ASC, id ASC")) {
       definitions.push_back(definitionOf(row));
     }
+    // "باقة 5 ساعات" before "باقة 10 ساعات"; equal names stay in id order.
+    sortByNaturalName(definitions, &PackageDefinition::name);
     return definitions;
   });
 }

@@ -50,10 +50,7 @@ QString packageSubtitleOf(const CustomerPackage& p) {
 }
 
 QString entrySubtitle(const PackageHistoryEntry& e) {
-  const DateTime at = e.createdAt.toLocal();
-  const auto f = at.fields();
-  QString text = formatDate(at) + QStringLiteral(" ") +
-                 toArabicDigits(QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0')));
+  QString text = formatDateTime(e.createdAt.toLocal());
   if (e.minutes != 0) {
     text += QStringLiteral(" · ") + formatPackageMinutes(std::abs(e.minutes)) + QStringLiteral(" ساعة");
     if (e.minutes < 0) text += QStringLiteral(" (سالب)");

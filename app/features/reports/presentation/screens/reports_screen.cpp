@@ -152,7 +152,7 @@ ReportTypeFilter ReportsScreen::effectiveReportType() const {
 
 QString ReportsScreen::metaText() const {
   return reportTypeFilterLabel(effectiveReportType()) + QStringLiteral(" · ") +
-         leftToRightIsolate(formatDate(start_) + QStringLiteral(" – ") + formatDate(end_));
+         leftToRightIsolate(joinFigures(formatDate(start_), QStringLiteral(" – "), formatDate(end_)));
 }
 
 void ReportsScreen::keepRetailKind() {

@@ -4,6 +4,7 @@
 #include "core/database/daos/resources_dao.h"
 #include "core/database/tables/reservations_table.h"
 #include "core/utils/name_fold.h"
+#include "core/utils/name_order.h"
 #include "features/resources/data/datasources/pricing_plan_local_data_source.h"
 #include "features/resources/data/datasources/database_errors.h"
 
@@ -20,7 +21,11 @@ std::vector<ResourceModel> ResourceLocalDataSource::getResources() {
 }
 
 std::vector<ResourceModel> ResourceLocalDataSource::getAllResourcesIncludingDeleted() {
-  return withDatabaseErrors([&] { return db_.resources().list(); });
+  return withDatabaseErrors([&] {
+    std::vector<ResourceModel> rows = db_.resources().list();
+    sortByNaturalName(rows, &ResourceModel::name);
+    return rows;
+  });
 }
 
 ResourceModel ResourceLocalDataSource::getResourceById(const QString& id) {

@@ -44,11 +44,17 @@ bool holdsArabic(const QString& text) {
   return false;
 }
 
+bool holdsLetter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+}
+
 }  // namespace
 
 QString receiptLineForDrawing(const QString& line) {
-  // In a Latin line a number joins the words before it and reads in place ("Pepsi 330").
-  if (!holdsArabic(line)) return line;
+  // In a Latin line a number joins the words before it and reads in place ("Pepsi 330"). A line of
+  // figures alone ("2026-06-01 14:05") has no letter to lean on: the right-to-left paragraph would
+  // take the space between its numbers as its own and draw the time before the date.
+  if (!holdsArabic(line)) return holdsLetter(line) ? line : leftToRightIsolate(line);
   QString drawn;
   drawn.reserve(line.size() + 8);
   qsizetype at = 0;
