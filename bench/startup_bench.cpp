@@ -13,6 +13,9 @@
 //
 // Before timing, every repetition starts Orvanta once more with its screen report on and stops
 // the benchmark unless that start ended on the screen its case is named for.
+//
+// --account_folder=PATH only creates such a folder with its account at PATH, for profiling a
+// start by hand (ORVANTA_DATA_DIR=PATH), and times nothing.
 
 #include "ratio_runner.h"
 
@@ -151,6 +154,13 @@ int main(int argc, char** argv) {
   // The account code logs what it does; the figures are what this program prints.
   qputenv("QT_LOGGING_RULES", "*.info=false;*.debug=false");
   QCoreApplication app(argc, argv);
+  const QString accountFolderFlag = QStringLiteral("--account_folder=");
+  for (int i = 1; i < argc; ++i) {
+    const QString argument = QString::fromLocal8Bit(argv[i]);
+    if (!argument.startsWith(accountFolderFlag)) continue;
+    createAccount(argument.mid(accountFolderFlag.size()));
+    return 0;
+  }
   registerExistingFileRatio("sign-in screen / empty Qt window", kEmptyWindow);
   registerExistingFileRatio("sign-in screen / same texts drawn by hand", kSignInTexts);
   registerNewFolderRatio("first-administrator screen on a new folder / same texts drawn by hand", kFirstAdminTexts);
