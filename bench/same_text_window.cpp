@@ -1,8 +1,9 @@
 // The second baseline of the start-up benchmark: one plain window that does by hand the text work
-// of Orvanta's first-administrator screen. It registers the Cairo files the program registers
-// before its first screen, then draws that screen's texts (brand, title, subtitle, note, field
-// labels, placeholder, button, footer) at the same sizes and weights with QPainter, right to left,
-// and quits once the window has painted for the first time.
+// of one of Orvanta's first screens. It registers the Cairo files the program registers before its
+// first screen, then draws that screen's texts at the same sizes and weights with QPainter, right
+// to left, and quits once the window has painted for the first time. Its one argument names the
+// screen: "first-admin" (the default: brand, title, subtitle, note, field labels, placeholder,
+// button, footer) or "sign-in" (brand, title, subtitle, field labels, button, footer).
 
 #include "quit_on_first_paint.h"
 
@@ -13,6 +14,8 @@
 #include <QPainter>
 
 #include <array>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -32,9 +35,9 @@ struct Text {
   Qt::LayoutDirection direction = Qt::RightToLeft;
 };
 
-// The screen's texts as the program styles them (logical pixels, CSS weights).
-const std::array<Text, 10>& screenTexts() {
-  static const std::array<Text, 10> texts{{
+// The screens' texts as the program styles them (logical pixels, CSS weights).
+std::vector<Text> firstAdminTexts() {
+  return {
       {QStringLiteral("Orvanta"), 15, 700, Qt::LeftToRight},
       {QStringLiteral("إعداد حساب المسؤول"), 22, 800},
       {QStringLiteral("حساب محلي لإدارة النظام"), 11.5, 500},
@@ -45,8 +48,19 @@ const std::array<Text, 10>& screenTexts() {
       {QStringLiteral("تأكيد كلمة المرور"), 12, 600},
       {QStringLiteral("إنشاء الحساب"), 14, 700},
       {QStringLiteral("إعداد أول تشغيل للتطبيق"), 11.5, 500},
-  }};
-  return texts;
+  };
+}
+
+std::vector<Text> signInTexts() {
+  return {
+      {QStringLiteral("Orvanta"), 15, 700, Qt::LeftToRight},
+      {QStringLiteral("تسجيل الدخول"), 22, 800},
+      {QStringLiteral("Orvanta لإدارة صالات الألعاب"), 11.5, 500},
+      {QStringLiteral("اسم المستخدم"), 12, 600},
+      {QStringLiteral("كلمة المرور"), 12, 600},
+      {QStringLiteral("دخول النظام"), 14, 700},
+      {QStringLiteral("الدخول مخصص للمستخدمين المصرح لهم فقط"), 11.5, 500},
+  };
 }
 
 QFont fontOf(const Text& text) {
@@ -59,6 +73,9 @@ QFont fontOf(const Text& text) {
 }
 
 class SameTextWindow : public QuitOnFirstPaint {
+ public:
+  explicit SameTextWindow(std::vector<Text> texts) : texts_(std::move(texts)) {}
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -67,7 +84,7 @@ class SameTextWindow : public QuitOnFirstPaint {
     painter.setPen(QColor(0x1f, 0x23, 0x28));
     const int column = 420;
     QRectF line((width() - column) / 2.0, 160, column, 0);
-    for (const Text& text : screenTexts()) {
+    for (const Text& text : texts_) {
       painter.setFont(fontOf(text));
       painter.setLayoutDirection(text.direction);
       const qreal height = painter.fontMetrics().height() + 12;
@@ -76,17 +93,25 @@ class SameTextWindow : public QuitOnFirstPaint {
       line.translate(0, height + 8);
     }
   }
+
+ private:
+  std::vector<Text> texts_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const QString screen = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("first-admin");
+  if (screen != QLatin1String("first-admin") && screen != QLatin1String("sign-in")) {
+    std::fprintf(stderr, "same_text_window: the screen is first-admin or sign-in\n");
+    return 2;
+  }
   const QDir folder(fontsFolder());
   for (const char* file : kCairoFiles) {
     if (QFontDatabase::addApplicationFont(folder.filePath(QLatin1String(file))) < 0) return 1;
   }
-  SameTextWindow window;
+  SameTextWindow window(screen == QLatin1String("sign-in") ? signInTexts() : firstAdminTexts());
   window.setWindowTitle(QStringLiteral("Orvanta"));
   window.resize(1280, 800);
   window.show();

@@ -1,16 +1,30 @@
-// Measures, in one run, the time from process start to Orvanta's first usable screen (the sign-in
-// or first-administrator screen painted, through the whole start-up sequence on an existing data
-// folder) against two baselines, all on the offscreen platform (or the one ORVANTA_BENCH_PLATFORM
-// names): a minimal Qt program that opens one empty window and quits at its first paint, and one
-// that registers the Cairo files Orvanta registers before its first screen and draws the
-// first-administrator screen's texts with QPainter (the text work the screen cannot do without). Each call of a side starts its program
-// and waits until it quits after that paint; the shared runner interleaves the two sides and
-// reports the median ratio. A third figure starts Orvanta on a new, empty folder each time (the
-// database created, the first-administrator screen shown) against the same-text window.
+// Measures, in one run, the time from process start to Orvanta's first usable screen against
+// baselines, all on the offscreen platform (or the one ORVANTA_BENCH_PLATFORM names). Each call of
+// a side starts its program and waits until it quits after its first paint; the shared runner
+// interleaves the two sides and reports the median ratio.
+//
+// - An existing data folder: the folder holds a database with one account, created before timing
+//   through the program's own account code, so every timed start opens the file and shows the
+//   sign-in screen. It is timed against a minimal Qt program that opens one empty window, and
+//   against a window that registers the Cairo files Orvanta registers before its first screen and
+//   draws the sign-in screen's texts with QPainter (the text work the screen cannot do without).
+// - A new, empty folder each time: the database created and the first-administrator screen shown,
+//   against the same-text window drawing that screen's texts.
+//
+// Before timing, every repetition starts Orvanta once more with its screen report on and stops
+// the benchmark unless that start ended on the screen its case is named for.
+//
+// --account_folder=PATH only creates such a folder with its account at PATH, for profiling a
+// start by hand (ORVANTA_DATA_DIR=PATH), and times nothing.
 
 #include "ratio_runner.h"
 
+#include "core/database/app_database.h"
+#include "features/users/data/repositories/user_repository_impl.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,6 +34,8 @@
 #include <string>
 
 namespace {
+
+using orvanta::AppDatabase;
 
 QProcessEnvironment environmentFor(const QString& dataFolder) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,61 +49,120 @@ QProcessEnvironment environmentFor(const QString& dataFolder) {
   return environment;
 }
 
+[[noreturn]] void stop(const QString& why) {
+  std::fprintf(stderr, "%s\n", qPrintable(why));
+  std::exit(1);
+}
+
+// A program with its arguments: Orvanta, or a baseline and the screen it draws.
+struct Program {
+  QString path;
+  QStringList arguments;
+};
+
 // Starts `program` and waits for it to quit. A program that does not reach its screen and quit
 // cleanly makes every figure meaningless, so the benchmark stops there.
-void runOnce(const QString& program, const QProcessEnvironment& environment) {
+void runOnce(const Program& program, const QProcessEnvironment& environment) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
-  process.start(program, {});
+  process.start(program.path, program.arguments);
   if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
-  std::fprintf(stderr, "%s did not start and quit cleanly\n", qPrintable(program));
-  std::exit(1);
+  stop(QStringLiteral("%1 did not start and quit cleanly (%2, exit code %3)")
+           .arg(program.path, process.error() == QProcess::UnknownError ? QStringLiteral("no process error")
+                                                                        : process.errorString())
+           .arg(process.exitCode()));
 }
 
+const Program kOrvanta{QStringLiteral(ORVANTA_BINARY), {}};
+const Program kEmptyWindow{QStringLiteral(EMPTY_WINDOW_BINARY), {}};
+const Program kSignInTexts{QStringLiteral(SAME_TEXT_WINDOW_BINARY), {QStringLiteral("sign-in")}};
+const Program kFirstAdminTexts{QStringLiteral(SAME_TEXT_WINDOW_BINARY), {QStringLiteral("first-admin")}};
+
+// Starts Orvanta once with its screen report in `reportFile` and stops the benchmark unless the
+// last screen it reported is `expected` ("route:/login", ...).
+void expectFirstScreen(QProcessEnvironment environment, const QString& reportFile, const QString& expected) {
+  QFile::remove(reportFile);
+  environment.insert(QStringLiteral("ORVANTA_TEST_SCREEN_REPORT"), reportFile);
+  runOnce(kOrvanta, environment);
+  QFile report(reportFile);
+  const QStringList screens = report.open(QIODevice::ReadOnly | QIODevice::Text)
+                                  ? QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  : QStringList();
+  if (screens.isEmpty() || screens.last() != expected) {
+    stop(QStringLiteral("Orvanta's first screen was \"%1\", not \"%2\"")
+             .arg(screens.isEmpty() ? QStringLiteral("none") : screens.last(), expected));
+  }
+}
+
+// Creates the database in `folder` and its first account through the program's own account code,
+// as the first-administrator screen does.
+void createAccount(const QString& folder) {
+  if (!QDir().mkpath(folder)) stop(QStringLiteral("Could not create ") + folder);
+  const std::shared_ptr<AppDatabase> database = AppDatabase::standard([folder] { return folder; });
+  const auto created = orvanta::UserRepositoryImpl(database)
+                           .createFirstAdmin(QStringLiteral("admin"), QStringLiteral("bench-password-1"))
+                           .result();
+  database->close();
+  if (created.isFailure()) stop(QStringLiteral("The benchmark's account was refused: ") + created.failure().message());
+}
+
+// A scratch folder per repetition: the data folder(s) and the screen report beside them.
 struct StartupState {
-  QTemporaryDir data{QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-startup-XXXXXX")};
-  QProcessEnvironment environment = environmentFor(data.path());
+  QTemporaryDir scratch{QString::fromStdString(benchScratchFolder()) + QStringLiteral("/orvanta-startup-XXXXXX")};
+  QString data = scratch.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = environmentFor(data);
+  [[nodiscard]] QString report() const { return scratch.filePath(QStringLiteral("screens.txt")); }
 };
 
-// The runner's warm-up call of the measured side creates the database in the fresh folder;
-// the timed starts open it, as every start after the first does.
-void registerStartupRatio(const std::string& name, const QString& baseline) {
+const RatioOptions kOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5};
+
+// Every start opens the folder's database, which holds an account: the sign-in screen.
+void registerExistingFileRatio(const std::string& name, const Program& baseline) {
   registerRatio(
       name,
       [baseline] {
         auto state = std::make_shared<StartupState>();
-        return RatioSides{[state] { runOnce(QStringLiteral(ORVANTA_BINARY), state->environment); },
+        createAccount(state->data);
+        expectFirstScreen(state->environment, state->report(), QStringLiteral("route:/login"));
+        return RatioSides{[state] { runOnce(kOrvanta, state->environment); },
                           [state, baseline] { runOnce(baseline, state->environment); }};
       },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+      kOptions);
 }
 
 // A start on a folder with nothing in it yet: every call of the measured side gets a new one, so
 // each creates the database file and shows the first-administrator screen.
-void registerFreshFolderRatio(const std::string& name, const QString& baseline) {
+void registerNewFolderRatio(const std::string& name, const Program& baseline) {
   registerRatio(
       name,
       [baseline] {
         auto state = std::make_shared<StartupState>();
         auto fresh = std::make_shared<int>(0);
-        return RatioSides{[state, fresh] {
-                            const QString folder = state->data.filePath(QStringLiteral("fresh-%1").arg((*fresh)++));
-                            runOnce(QStringLiteral(ORVANTA_BINARY), environmentFor(folder));
-                          },
+        auto nextFolder = [state, fresh] { return state->scratch.filePath(QStringLiteral("fresh-%1").arg((*fresh)++)); };
+        expectFirstScreen(environmentFor(nextFolder()), state->report(), QStringLiteral("route:/first-admin-setup"));
+        return RatioSides{[nextFolder] { runOnce(kOrvanta, environmentFor(nextFolder())); },
                           [state, baseline] { runOnce(baseline, state->environment); }};
       },
-      RatioOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5});
+      kOptions);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The account code logs what it does; the figures are what this program prints.
+  qputenv("QT_LOGGING_RULES", "*.info=false;*.debug=false");
   QCoreApplication app(argc, argv);
-  registerStartupRatio("first usable screen / empty Qt window", QStringLiteral(EMPTY_WINDOW_BINARY));
-  registerStartupRatio("first usable screen / same texts drawn by hand", QStringLiteral(SAME_TEXT_WINDOW_BINARY));
-  registerFreshFolderRatio("first-administrator screen on a new folder / same texts drawn by hand",
-                           QStringLiteral(SAME_TEXT_WINDOW_BINARY));
+  const QString accountFolderFlag = QStringLiteral("--account_folder=");
+  for (int i = 1; i < argc; ++i) {
+    const QString argument = QString::fromLocal8Bit(argv[i]);
+    if (!argument.startsWith(accountFolderFlag)) continue;
+    createAccount(argument.mid(accountFolderFlag.size()));
+    return 0;
+  }
+  registerExistingFileRatio("sign-in screen / empty Qt window", kEmptyWindow);
+  registerExistingFileRatio("sign-in screen / same texts drawn by hand", kSignInTexts);
+  registerNewFolderRatio("first-administrator screen on a new folder / same texts drawn by hand", kFirstAdminTexts);
   return runRatioBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "core/platform/platform_channels.h"
+#include "core/utils/fonts_directory.h"
 #include "main/orvanta_application.h"
 #include "main/startup.h"
 #include "main_window.h"
@@ -6,6 +7,7 @@
 #include "test_hooks.h"
 
 int main(int argc, char** argv) {
+  orvanta::startReadingFontConfiguration();
   orvanta::OrvantaApplication app(argc, argv);
 
   orvanta::MainWindow window;

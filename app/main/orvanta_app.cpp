@@ -31,7 +31,9 @@ OrvantaApp::OrvantaApp(std::chrono::milliseconds inactivityPeriod, QWidget* pare
 
   // Screens that size themselves in design units read the scale of this root.
   new ScreenScale(this);
-  view_ = new RouterView(*router_);
+  // Made inside the root, so that the first page is styled once in its place: a styled tree that
+  // is moved under another parent is styled again, widget by widget.
+  view_ = new RouterView(*router_, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);

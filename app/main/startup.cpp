@@ -79,7 +79,8 @@ void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObser
                                                     blocked->appVersion));
       report(QStringLiteral("schema-downgrade:%1:%2").arg(blocked->storedVersion).arg(blocked->supportedVersion));
     } else {
-      auto* root = new OrvantaApp;
+      // Built inside the window it is shown in, so its first screen is styled once, in place.
+      auto* root = new OrvantaApp(AutoLogoutService::kInactivityPeriod, &window);
       AppRouter& router = root->router();
       QObject::connect(&router, &AppRouter::locationChanged, root,
                        [report, &router] { report(QStringLiteral("route:") + router.location()); });

@@ -8,8 +8,12 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace orvanta {
 
@@ -23,6 +27,21 @@ QList<int> loadedWeights;
 bool cairo = false;
 bool warned = false;
 std::atomic<bool> everyFileLoaded = false;
+
+// The thread reading the font configuration, until something that needs it has waited for it.
+std::mutex configurationMutex;
+std::thread configurationReader;
+
+void awaitFontConfiguration() {
+  std::lock_guard lock(configurationMutex);
+  if (configurationReader.joinable()) configurationReader.join();
+}
+
+// A process that ends before registering a font still waits for the reader before the objects it
+// reads into are torn down. Declared after the thread, so destroyed before it.
+struct AwaitAtExit {
+  ~AwaitAtExit() { awaitFontConfiguration(); }
+} awaitAtExit;
 
 // "Cairo_600SemiBold.ttf" -> 600; -1 when the name carries no weight.
 int weightOfFile(const QString& name) {
@@ -48,6 +67,8 @@ void registerFile(const QString& name) {
 // Registers the pending files `wanted` accepts; the caller holds fontMutex.
 template <typename Wanted>
 bool loadLocked(const QString& directory, Wanted wanted) {
+  // Two readers would each build the configuration and one would throw its copy away.
+  awaitFontConfiguration();
   if (!folder) {
     folder = QDir(directory.isEmpty() ? fontsDirectory() : directory);
     pending = folder->entryList({QStringLiteral("Cairo*.ttf")}, QDir::Files, QDir::Name);
@@ -98,6 +119,14 @@ bool loadAppFontFiles(const QList<int>& weights, const QString& directory) {
 bool appFontFilesLoaded() {
   QMutexLocker lock(&fontMutex);
   return cairo;
+}
+
+void startReadingFontConfiguration() {
+  std::lock_guard lock(configurationMutex);
+  static bool started = false;
+  if (started) return;
+  started = true;
+  configurationReader = std::thread([] { FcInit(); });
 }
 
 bool appFontWeightLoaded(int weight) {

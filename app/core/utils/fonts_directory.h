@@ -28,4 +28,11 @@ bool loadAppFontFiles(const QList<int>& weights, const QString& directory = {});
 // Whether a face of `weight` was registered, or every file was.
 [[nodiscard]] bool appFontWeightLoaded(int weight);
 
+// Reads the system's font configuration (fontconfig's files and caches: the longest part of the
+// first font registration or look-up) on a thread of its own, once per process. The program
+// calls it first thing, before the application object exists, so that the reading overlaps its
+// start; the first registration above waits for it. Without this call that registration reads the
+// configuration itself.
+void startReadingFontConfiguration();
+
 }  // namespace orvanta

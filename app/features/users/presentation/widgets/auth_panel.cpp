@@ -87,14 +87,25 @@ class WhiteRing : public QWidget {
 }  // namespace
 
 void AuthPanel::prepareFonts() {
-  // The brand, the title, the subtitle, notes and footers, the field texts, the field labels and
-  // the submit button.
+  // Each style with the scripts the two screens draw in it: a font engine is made per style and
+  // script, and an Arabic one takes a millisecond or two. The brand word is Latin alone; the
+  // subtitles and footers, the note and the field texts (the "admin" placeholder) mix both; the
+  // title, the field labels and the submit button are Arabic.
   TextStyle button;
   button.weight = 700;
-  for (const TextStyle& style : {AppTextStyles::sectionTitle(), AppTextStyles::pageTitle(), AppTextStyles::captionMuted(),
-                                 AppTextStyles::body(), AppTextStyles::label(), button}) {
+  const QString arabic = QStringLiteral("إعداد حساب المسؤول");
+  const QString both = arabic + QStringLiteral(" Orvanta admin");
+  const std::pair<TextStyle, QString> samples[] = {
+      {AppTextStyles::sectionTitle(), QStringLiteral("Orvanta")},
+      {AppTextStyles::pageTitle(), arabic},
+      {AppTextStyles::captionMuted(), both},
+      {AppTextStyles::body(), both},
+      {AppTextStyles::label(), arabic},
+      {button, arabic},
+  };
+  for (const auto& [style, text] : samples) {
     const QFontMetricsF metrics(style.font());
-    (void)metrics.horizontalAdvance(QStringLiteral("إعداد حساب المسؤول Orvanta admin"));
+    (void)metrics.horizontalAdvance(text);
   }
 }
 
