@@ -30,6 +30,9 @@ ChipScrollRow::ChipScrollRow(QWidget* parent) : QScrollArea(parent) {
   row_->setSpacing(kChipSpacing);
   row_->addStretch(1);
   setWidget(content_);
+  // The chips' sizes settle when they are polished, after they were added: the room for the
+  // scroll bar is decided again whenever the row's layout changes.
+  content_->installEventFilter(this);
   fitHeight();
 }
 
@@ -62,6 +65,10 @@ void ChipScrollRow::showChip(const QWidget& chip) {
 }
 
 bool ChipScrollRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_) {
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return QScrollArea::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::FocusIn) {
     if (auto* chip = qobject_cast<QWidget*>(watched)) showChip(*chip);
   }
