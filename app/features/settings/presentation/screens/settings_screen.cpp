@@ -236,7 +236,9 @@ void SettingsScreen::render() {
   const SettingsState& state = cubit_->state();
   if (state.isLoading) {
     if (layout_ != Layout::loading) {
-      for (auto& [section, block] : blocks_) block->setParent(keeper_);
+      for (auto& [section, block] : blocks_) {
+        if (block->parentWidget() != keeper_) block->setParent(keeper_);
+      }
       layout_ = Layout::loading;
       setBody(new LoadingIndicator(QStringLiteral("جاري تحميل الإعدادات...")));
     }
@@ -257,16 +259,25 @@ void SettingsScreen::placeBlocks(Layout layout) {
   auto* contentColumn = new QVBoxLayout(content);
   contentColumn->setContentsMargins(24, 16, 24, 24);
   contentColumn->setSpacing(24);
-  for (Section section : visible_) contentColumn->addWidget(blocks_.at(section));
-  contentColumn->addStretch(1);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("settings-scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
   scroll_ = scroll;
+  contentColumn_ = contentColumn;
+  // Moving a widget under another parent styles its whole tree again, and the sections are most
+  // of the screen: the page is put in place first and each block is moved once, into it. Beside
+  // the rail only the chosen section shows, so the others wait outside until they are chosen.
+  const auto addBlocks = [this, contentColumn, layout] {
+    for (Section section : visible_) {
+      if (layout == Layout::column || section == selected_) contentColumn->addWidget(blocks_.at(section));
+    }
+    contentColumn->addStretch(1);
+  };
   if (layout == Layout::column) {
     setBody(scroll);
+    addBlocks();
     return;
   }
   content->setMaximumWidth(kContentMaxWidth);
@@ -298,12 +309,19 @@ void SettingsScreen::placeBlocks(Layout layout) {
   line->addWidget(divider);
   line->addWidget(scroll, 1);
   setBody(body);
+  addBlocks();
 }
 
 void SettingsScreen::showSelected() {
   if (layout_ != Layout::rail) {
     for (auto& [section, block] : blocks_) block->show();
     return;
+  }
+  if (blocks_.contains(selected_) && contentColumn_) {
+    QWidget* chosen = blocks_.at(selected_);
+    if (chosen->parentWidget() != contentColumn_->parentWidget()) {
+      contentColumn_->insertWidget(contentColumn_->count() - 1, chosen);
+    }
   }
   for (auto& [section, block] : blocks_) block->setVisible(section == selected_);
   for (auto& [section, item] : rails_) static_cast<QAbstractButton*>(item)->setChecked(section == selected_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace orvanta {
 
@@ -91,6 +92,8 @@ class SettingsScreen : public AppScreen {
   QPointer<BackupSection> backup_;
   QPointer<AboutSection> about_;
   QPointer<QScrollArea> scroll_;
+  // The column of the shown page's blocks (inside scroll_), before its closing stretch.
+  QPointer<QVBoxLayout> contentColumn_;
 };
 
 }  // namespace orvanta
