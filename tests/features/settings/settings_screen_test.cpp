@@ -182,6 +182,12 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
     AppRouter edition(c.edition, *signIn, testing::memoryPreferences());
     auto screen = open(1200, std::nullopt, &edition);
     const auto& visible = screen->visibleSections();
+    // Beside the rail a section's rows are made when it is first chosen: look through them all.
+    for (Section section : visible) {
+      QTest::mouseClick(find<QAbstractButton>(screen.get(), "settings-rail-" + SettingsScreen::sectionKey(section)),
+                        Qt::LeftButton);
+    }
+    settle();
     EXPECT_EQ(std::find(visible.begin(), visible.end(), Section::loyalty) != visible.end(), c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-rail-loyalty") != nullptr, c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-data-import") != nullptr, c.dataImport);

@@ -158,9 +158,18 @@ void SettingsScreen::buildBlocks() {
     auto* heading = new AppText(sectionLabel(section), AppTextStyles::sectionTitle(), block);
     heading->setHeading(true);
     column->addWidget(heading);
-    column->addWidget(sectionWidget(section, block));
     blocks_[section] = block;
   }
+}
+
+void SettingsScreen::fillBlock(Section section) {
+  if (filled_.contains(section)) return;
+  filled_.insert(section);
+  QWidget* block = blocks_.at(section);
+  const size_t rowSections = rowSections_.size();
+  static_cast<QVBoxLayout*>(block->layout())->addWidget(sectionWidget(section, block));
+  // A rows section draws its rows on refresh, which render() has done for the others already.
+  for (size_t i = rowSections; i < rowSections_.size(); ++i) rowSections_[i]->refresh();
 }
 
 // The body of a section's block, under its heading.
@@ -246,6 +255,9 @@ void SettingsScreen::render() {
   }
   for (SettingsRowsSection* rows : rowSections_) rows->refresh();
   if (backup_) backup_->setAutoBackupEnabled(state.enableAutoBackup);
+  // Not laid out yet: the first resize gives the width, and the layout for it, so the narrow
+  // column (every section built) is not made for a page that opens beside the rail.
+  if (widthStep() < 0) return;
   const Layout wanted = widthStep() >= 1 ? Layout::rail : Layout::column;
   if (wanted != layout_) placeBlocks(wanted);
   showSelected();
@@ -267,11 +279,14 @@ void SettingsScreen::placeBlocks(Layout layout) {
   scroll_ = scroll;
   contentColumn_ = contentColumn;
   // Moving a widget under another parent styles its whole tree again, and the sections are most
-  // of the screen: the page is put in place first and each block is moved once, into it. Beside
-  // the rail only the chosen section shows, so the others wait outside until they are chosen.
+  // of the screen: the page is put in place first, each block is moved once, into it, and its
+  // body is built there. Beside the rail only the chosen section shows, so the others wait
+  // outside, bodiless, until they are chosen.
   const auto addBlocks = [this, contentColumn, layout] {
     for (Section section : visible_) {
-      if (layout == Layout::column || section == selected_) contentColumn->addWidget(blocks_.at(section));
+      if (layout != Layout::column && section != selected_) continue;
+      contentColumn->addWidget(blocks_.at(section));
+      fillBlock(section);
     }
     contentColumn->addStretch(1);
   };
@@ -322,6 +337,7 @@ void SettingsScreen::showSelected() {
     if (chosen->parentWidget() != contentColumn_->parentWidget()) {
       contentColumn_->insertWidget(contentColumn_->count() - 1, chosen);
     }
+    fillBlock(selected_);
   }
   for (auto& [section, block] : blocks_) block->setVisible(section == selected_);
   for (auto& [section, item] : rails_) static_cast<QAbstractButton*>(item)->setChecked(section == selected_);
