@@ -1,18 +1,28 @@
 // The 30-day order history of a busy cafeteria (9,000 orders with 27,000 lines, a third of them
 // walk-in orders collected by a sale) through the cafeteria data source, against one
 // hand-written join of the orders and their lines over the same window that reads the fields the
-// history shows.
+// history shows; and the history half's view over those orders, opened and painted in a 1366 × 768
+// right-to-left window, against a bare QListView of one joined text per order (rows of one height) in the same window
+// (timed by the process's CPU time).
 
 #include "core/database/app_database.h"
 #include "core/database/cafeteria_settlement.h"
 #include "core/utils/id_generator.h"
 #include "core/utils/logger.h"
+#include "core/theme/app_theme.h"
 #include "features/cafeteria/data/datasources/cafeteria_local_data_source.h"
+#include "features/cafeteria/presentation/widgets/cafeteria_order_parts.h"
+#include "features/cafeteria/presentation/widgets/order_history_view.h"
+#include "l10n/app_localizations.h"
 #include "ratio_runner.h"
 #include "support/lounge_data_generator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QListView>
+#include <QPixmap>
+#include <QStringListModel>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -127,10 +137,28 @@ size_t history(AppDatabase& d) {
   return lines;
 }
 
+// `content` in a shown right-to-left window off the screen, painted once.
+void openAndPaint(QWidget* content) {
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->addWidget(content);
+  window.resize(1366, 768);
+  window.show();
+  QCoreApplication::sendPostedEvents();
+  const QPixmap frame = window.grab();
+  benchmark::DoNotOptimize(frame.cacheKey());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  installArabicLocale();
+  AppTheme::install(app);
   Logger::setSinkForTesting([](const LogRecord&) {});
   auto db = cafeteriaFile();
   const size_t viaHistory = db->run([](AppDatabase& d) { return history(d); }).result();
@@ -141,5 +169,28 @@ int main(int argc, char** argv) {
     return RatioSides{[db] { (void)db->run([](AppDatabase& d) { return history(d); }).result(); },
                       [db] { (void)db->run([](AppDatabase& d) { return handWritten(d); }).result(); }};
   }, RatioOptions{.repetitions = 7, .minSeconds = 1.0, .target = 1.5});
+
+  auto state = std::make_shared<CafeteriaState>();
+  state->view = CafeteriaView::history;
+  state->historyPeriod = CafeteriaHistoryPeriod::last30Days;
+  state->historyOrders = db->run([](AppDatabase& d) {
+                             return CafeteriaLocalDataSource(d, nullptr, nullptr, nullptr).getOrderHistory(kFrom, kTo);
+                           }).result();
+  QStringList texts;
+  for (const CafeteriaOrder& order : state->historyOrders) {
+    texts << orderReference(order) + QLatin1Char(' ') + orderRelationLabel(order) + QLatin1Char(' ') +
+                 orderItemsSummary(order) + QLatin1Char(' ') + QString::number(order.total);
+  }
+  registerRatio("cafeteria 30-day history view: open and paint (9,000 orders) / bare QListView of the same texts", [state, texts] {
+    return RatioSides{[state] {
+                        openAndPaint(new OrderHistoryView(*state, 1334, [](CafeteriaHistoryPeriod) {}, [] {}));
+                      },
+                      [texts] {
+                        auto* list = new QListView;
+                        list->setUniformItemSizes(true);
+                        list->setModel(new QStringListModel(texts, list));
+                        openAndPaint(list);
+                      }};
+  }, RatioOptions{.repetitions = 7, .minSeconds = 1.0, .clock = RatioClock::processCpu, .target = 1.5});
   return runRatioBenchmarks(argc, argv);
 }

@@ -86,6 +86,15 @@ TEST_F(SettingsScreenTest, RailFromAThousandWideAndEverySectionShown) {
   auto screen = open(1366);
   EXPECT_TRUE(screen->isRailLayout());
   EXPECT_EQ(screen->selected(), Section::backup);
+  // Beside the rail the page holds the chosen section only; each other one joins it when chosen.
+  const auto blocksInPage = [](SettingsScreen* s) {
+    int n = 0;
+    for (QObject* child : find<QScrollArea>(s, "settings-scroll")->widget()->children()) {
+      n += child->objectName().startsWith(QStringLiteral("settings-block-")) ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(blocksInPage(screen.get()), 1);
   const std::vector<Section> all{Section::backup,   Section::pricing, Section::loyalty, Section::resources,
                                  Section::printing, Section::general, Section::support, Section::about};
   EXPECT_EQ(screen->visibleSections(), all);
@@ -100,9 +109,11 @@ TEST_F(SettingsScreenTest, RailFromAThousandWideAndEverySectionShown) {
                      ->isVisible());
     testing::saveScreenshot(screen.get(), "settings_" + SettingsScreen::sectionKey(section) + "_1366", QSize(1366, 768));
   }
+  EXPECT_EQ(blocksInPage(screen.get()), static_cast<int>(all.size()));
   screen->resize(999, 768);
   settle();
   EXPECT_FALSE(screen->isRailLayout());
+  EXPECT_EQ(blocksInPage(screen.get()), static_cast<int>(all.size()));
   screen->resize(1000, 768);
   settle();
   EXPECT_TRUE(screen->isRailLayout());
@@ -171,6 +182,12 @@ TEST_F(SettingsScreenTest, SectionsAndTheImportEntryFollowRightsAndEdition) {
     AppRouter edition(c.edition, *signIn, testing::memoryPreferences());
     auto screen = open(1200, std::nullopt, &edition);
     const auto& visible = screen->visibleSections();
+    // Beside the rail a section's rows are made when it is first chosen: look through them all.
+    for (Section section : visible) {
+      QTest::mouseClick(find<QAbstractButton>(screen.get(), "settings-rail-" + SettingsScreen::sectionKey(section)),
+                        Qt::LeftButton);
+    }
+    settle();
     EXPECT_EQ(std::find(visible.begin(), visible.end(), Section::loyalty) != visible.end(), c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-rail-loyalty") != nullptr, c.loyalty);
     EXPECT_EQ(find(screen.get(), "settings-data-import") != nullptr, c.dataImport);

@@ -16,6 +16,7 @@
 #include "features/cafeteria/presentation/widgets/complete_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/create_order_dialog.h"
 #include "features/cafeteria/presentation/widgets/link_order_dialog.h"
+#include "features/cafeteria/presentation/widgets/order_history_view.h"
 #include "core/di/service_registry.h"
 #include "features/customers/data/customers_data_registration.h"
 #include "features/customers/presentation/customers_presentation_registration.h"
@@ -32,6 +33,7 @@
 
 #include "features/cafeteria/data/cafeteria_fixture.h"
 #include "support/dialog_screenshot.h"
+#include "support/list_parts.h"
 #include "support/drain.h"
 #include "support/registry_scope.h"
 #include "support/screenshot.h"
@@ -316,24 +318,55 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
   const CafeteriaOrder open = order({line(tea, 2, 500, QStringLiteral("شاي"))});
   showScreen(1100);
   screen->cubit().selectView(CafeteriaView::history);
+  const auto partText = [&](const QString& key) {
+    const std::optional<testing::ListPartFound> found = testing::listPart(&window, key);
+    return found ? std::optional<QString>(found->hit.text) : std::nullopt;
+  };
   ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] {
-    return !screen->cubit().state().isHistoryLoading && find<QWidget>(QStringLiteral("history-order-") + paid.id);
+    return !screen->cubit().state().isHistoryLoading && partText(QStringLiteral("history-order-payment-") + paid.id);
   }));
-  QWidget* paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
-  ASSERT_NE(paidRow, nullptr);
-  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
-  EXPECT_TRUE(textsUnder(find<QWidget>(QStringLiteral("history-order-") + open.id)).contains(QStringLiteral("—")));
+  EXPECT_EQ(partText(QStringLiteral("history-order-payment-") + paid.id), QStringLiteral("نقدي"));
+  EXPECT_EQ(partText(QStringLiteral("history-order-payment-") + open.id), QStringLiteral("—"));
+  EXPECT_NE(find<QWidget>(QStringLiteral("cafeteria-history-header")), nullptr);
   saveScreenshot(&window, QStringLiteral("cafeteria_history_wide"));
 
   // Narrow: the same order as a block with its payment next to the total.
   window.resize(560, 720);
   screen->setGeometry(window.rect());
   EXPECT_TRUE(testing::waitUntilDrawn(&window, [&] { return !find<QWidget>(QStringLiteral("cafeteria-history-header")); }));
-  paidRow = find<QWidget>(QStringLiteral("history-order-") + paid.id);
-  ASSERT_NE(paidRow, nullptr);
-  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("نقدي")));
-  EXPECT_TRUE(textsUnder(paidRow).contains(QStringLiteral("كولا ×١")));
+  ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] { return partText(QStringLiteral("history-order-items-") + paid.id).has_value(); }));
+  EXPECT_EQ(partText(QStringLiteral("history-order-payment-") + paid.id), QStringLiteral("نقدي"));
+  EXPECT_EQ(partText(QStringLiteral("history-order-items-") + paid.id), QStringLiteral("كولا ×١"));
   saveScreenshot(&window, QStringLiteral("cafeteria_history_narrow"));
+}
+
+// A month of a busy kitchen is thousands of orders: the history paints them rather than building
+// a widget for each, so opening it costs the same at any length.
+TEST(OrderHistoryViewTest, aLongHistoryBuildsNoWidgetPerOrder) {
+  CafeteriaState state;
+  state.view = CafeteriaView::history;
+  for (int i = 0; i < 3000; ++i) {
+    CafeteriaOrder o;
+    o.id = QStringLiteral("order-%1").arg(i);
+    o.status = i % 10 == 0 ? OrderStatus::cancelled : OrderStatus::completed;
+    o.total = 1000 + i;
+    o.createdAt = DateTime::local(2025, 1, 30, 12).addSeconds(-60 * i);
+    o.items.push_back(OrderItem{});
+    o.items.back().productName = QStringLiteral("شاي");
+    o.items.back().quantity = 2;
+    state.historyOrders.push_back(o);
+  }
+  for (const int width : {1100, 560}) {
+    OrderHistoryView view(state, width, [](CafeteriaHistoryPeriod) {}, [] {});
+    view.resize(width, 700);
+    view.show();
+    auto* rows = view.findChild<DenseListView*>(QStringLiteral("cafeteria-history-rows"));
+    ASSERT_NE(rows, nullptr) << width;
+    EXPECT_EQ(rows->model()->rowCount(), 3000) << width;
+    EXPECT_LT(view.findChildren<QWidget*>().size(), 60) << width;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->findPart(QStringLiteral("history-order-total-order-0")).has_value(); }))
+        << width;
+  }
 }
 
 TEST_F(CafeteriaScreenTest, theNewOrderDialogKeepsItsRequestIdAcrossAFailedRetry) {
@@ -537,11 +570,20 @@ TEST_F(CafeteriaScreenTest, theLargestTotalShowsWholeInTheListTheHistoryAndTheNe
     SCOPED_TRACE(width);
     window.resize(width, 768);
     screen->setGeometry(window.rect());
+    // The history paints its rows: each total is drawn whole, not elided.
+    const auto totalOf = [&](const CafeteriaOrder& o) {
+      return testing::listPart(&window, QStringLiteral("history-order-total-") + o.id);
+    };
     ASSERT_TRUE(testing::waitUntilDrawn(&window, [&] {
-      return !screen->cubit().state().isHistoryLoading && find<QWidget>(QStringLiteral("history-order-") + second.id) &&
+      return !screen->cubit().state().isHistoryLoading && totalOf(second) &&
              find<QWidget>(QStringLiteral("cafeteria-history-header"));
     }));
-    for (const CafeteriaOrder& o : {first, second, small}) EXPECT_TRUE(wholeIn(QStringLiteral("history-order-") + o.id));
+    for (const CafeteriaOrder& o : {first, second, small}) {
+      const std::optional<testing::ListPartFound> total = totalOf(o);
+      ASSERT_TRUE(total.has_value());
+      EXPECT_FALSE(total->hit.elided) << total->hit.text.toStdString();
+    }
+    EXPECT_TRUE(totalOf(first)->hit.text.contains(QStringLiteral("٩٢٬٢٣٣٬٧٢٠٬٠٠٠٬٠٠٠٬٠٠٠٫٠٠")));
     saveScreenshot(&window, QStringLiteral("cafeteria_history_largest_total_%1").arg(width));
   }
 

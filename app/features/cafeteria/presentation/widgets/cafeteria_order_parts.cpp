@@ -41,17 +41,20 @@ QWidget* rowDivider() {
   return line;
 }
 
-QWidget* orderStatusBadge(OrderStatus status, QWidget* parent) {
-  QString label;
-  StatusTone tone = StatusTone::neutral;
+OrderStatusLook orderStatusLook(OrderStatus status) {
   switch (status) {
-    case OrderStatus::pending: label = QStringLiteral("قيد الانتظار"); tone = StatusTone::warning; break;
-    case OrderStatus::preparing: label = QStringLiteral("قيد التحضير"); tone = StatusTone::info; break;
-    case OrderStatus::ready: label = QStringLiteral("جاهز"); tone = StatusTone::success; break;
-    case OrderStatus::completed: label = QStringLiteral("مكتمل"); tone = StatusTone::neutral; break;
-    case OrderStatus::cancelled: label = QStringLiteral("ملغي"); tone = StatusTone::error; break;
+    case OrderStatus::pending: return {QStringLiteral("قيد الانتظار"), StatusTone::warning};
+    case OrderStatus::preparing: return {QStringLiteral("قيد التحضير"), StatusTone::info};
+    case OrderStatus::ready: return {QStringLiteral("جاهز"), StatusTone::success};
+    case OrderStatus::completed: return {QStringLiteral("مكتمل"), StatusTone::neutral};
+    case OrderStatus::cancelled: return {QStringLiteral("ملغي"), StatusTone::error};
   }
-  auto* badge = new StatusBadge(label, tone, true, parent);
+  return {};
+}
+
+QWidget* orderStatusBadge(OrderStatus status, QWidget* parent) {
+  const OrderStatusLook look = orderStatusLook(status);
+  auto* badge = new StatusBadge(look.label, look.tone, true, parent);
   badge->setObjectName(QStringLiteral("order-status-badge"));
   return badge;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/status_badge.h"
 #include "features/cafeteria/domain/entities/cafeteria_order.h"
 
 #include <QString>
@@ -21,6 +22,12 @@ QWidget* rowDivider();
 // A left-to-right text (a reference, a time) held at the start edge of its right-to-left cell.
 AppText* startAligned(AppText* text);
 
+// The label and tone of an order's status badge.
+struct OrderStatusLook {
+  QString label;
+  StatusTone tone = StatusTone::neutral;
+};
+[[nodiscard]] OrderStatusLook orderStatusLook(OrderStatus status);
 // The status label of an order, with its dot: "قيد الانتظار", "قيد التحضير", "جاهز", "مكتمل", "ملغي".
 [[nodiscard]] QWidget* orderStatusBadge(OrderStatus status, QWidget* parent = nullptr);
 // The badge at the start of a table cell.

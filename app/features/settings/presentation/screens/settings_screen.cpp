@@ -158,9 +158,18 @@ void SettingsScreen::buildBlocks() {
     auto* heading = new AppText(sectionLabel(section), AppTextStyles::sectionTitle(), block);
     heading->setHeading(true);
     column->addWidget(heading);
-    column->addWidget(sectionWidget(section, block));
     blocks_[section] = block;
   }
+}
+
+void SettingsScreen::fillBlock(Section section) {
+  if (filled_.contains(section)) return;
+  filled_.insert(section);
+  QWidget* block = blocks_.at(section);
+  const size_t rowSections = rowSections_.size();
+  static_cast<QVBoxLayout*>(block->layout())->addWidget(sectionWidget(section, block));
+  // A rows section draws its rows on refresh, which render() has done for the others already.
+  for (size_t i = rowSections; i < rowSections_.size(); ++i) rowSections_[i]->refresh();
 }
 
 // The body of a section's block, under its heading.
@@ -236,7 +245,9 @@ void SettingsScreen::render() {
   const SettingsState& state = cubit_->state();
   if (state.isLoading) {
     if (layout_ != Layout::loading) {
-      for (auto& [section, block] : blocks_) block->setParent(keeper_);
+      for (auto& [section, block] : blocks_) {
+        if (block->parentWidget() != keeper_) block->setParent(keeper_);
+      }
       layout_ = Layout::loading;
       setBody(new LoadingIndicator(QStringLiteral("جاري تحميل الإعدادات...")));
     }
@@ -244,6 +255,9 @@ void SettingsScreen::render() {
   }
   for (SettingsRowsSection* rows : rowSections_) rows->refresh();
   if (backup_) backup_->setAutoBackupEnabled(state.enableAutoBackup);
+  // Not laid out yet: the first resize gives the width, and the layout for it, so the narrow
+  // column (every section built) is not made for a page that opens beside the rail.
+  if (widthStep() < 0) return;
   const Layout wanted = widthStep() >= 1 ? Layout::rail : Layout::column;
   if (wanted != layout_) placeBlocks(wanted);
   showSelected();
@@ -257,16 +271,28 @@ void SettingsScreen::placeBlocks(Layout layout) {
   auto* contentColumn = new QVBoxLayout(content);
   contentColumn->setContentsMargins(24, 16, 24, 24);
   contentColumn->setSpacing(24);
-  for (Section section : visible_) contentColumn->addWidget(blocks_.at(section));
-  contentColumn->addStretch(1);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("settings-scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
   scroll_ = scroll;
+  contentColumn_ = contentColumn;
+  // Moving a widget under another parent styles its whole tree again, and the sections are most
+  // of the screen: the page is put in place first, each block is moved once, into it, and its
+  // body is built there. Beside the rail only the chosen section shows, so the others wait
+  // outside, bodiless, until they are chosen.
+  const auto addBlocks = [this, contentColumn, layout] {
+    for (Section section : visible_) {
+      if (layout != Layout::column && section != selected_) continue;
+      contentColumn->addWidget(blocks_.at(section));
+      fillBlock(section);
+    }
+    contentColumn->addStretch(1);
+  };
   if (layout == Layout::column) {
     setBody(scroll);
+    addBlocks();
     return;
   }
   content->setMaximumWidth(kContentMaxWidth);
@@ -298,12 +324,20 @@ void SettingsScreen::placeBlocks(Layout layout) {
   line->addWidget(divider);
   line->addWidget(scroll, 1);
   setBody(body);
+  addBlocks();
 }
 
 void SettingsScreen::showSelected() {
   if (layout_ != Layout::rail) {
     for (auto& [section, block] : blocks_) block->show();
     return;
+  }
+  if (blocks_.contains(selected_) && contentColumn_) {
+    QWidget* chosen = blocks_.at(selected_);
+    if (chosen->parentWidget() != contentColumn_->parentWidget()) {
+      contentColumn_->insertWidget(contentColumn_->count() - 1, chosen);
+    }
+    fillBlock(selected_);
   }
   for (auto& [section, block] : blocks_) block->setVisible(section == selected_);
   for (auto& [section, item] : rails_) static_cast<QAbstractButton*>(item)->setChecked(section == selected_);

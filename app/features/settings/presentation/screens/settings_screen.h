@@ -7,11 +7,13 @@
 #include <QPointer>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace orvanta {
 
@@ -67,6 +69,8 @@ class SettingsScreen : public AppScreen {
 
   void render() override;
   void buildBlocks();
+  // Puts the section's body under its heading the first time the block stands in the page.
+  void fillBlock(Section section);
   [[nodiscard]] QWidget* sectionWidget(Section section, QWidget* block);
   [[nodiscard]] QWidget* backupSection();
   [[nodiscard]] QWidget* aboutSection(QWidget* block);
@@ -86,11 +90,14 @@ class SettingsScreen : public AppScreen {
   // Kept between layouts: each block, and the sections whose rows follow the state.
   QWidget* keeper_ = nullptr;
   std::map<Section, QWidget*> blocks_;
+  std::set<Section> filled_;
   std::vector<SettingsRowsSection*> rowSections_;
   std::map<Section, QWidget*> rails_;
   QPointer<BackupSection> backup_;
   QPointer<AboutSection> about_;
   QPointer<QScrollArea> scroll_;
+  // The column of the shown page's blocks (inside scroll_), before its closing stretch.
+  QPointer<QVBoxLayout> contentColumn_;
 };
 
 }  // namespace orvanta
