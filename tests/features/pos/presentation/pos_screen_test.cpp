@@ -273,13 +273,19 @@ TEST_F(PosScreenTest, clearingTheCartAsksFirstAndCheckoutIsLeftToItsOwner) {
   EXPECT_FALSE(screen->cubit().state().hasItems());
   EXPECT_TRUE(barcodeHasFocus());
 
-  // After a completed sale the list is reloaded and the barcode field has the focus.
+  // After a completed sale the list is reloaded and the barcode field has the focus. The reload
+  // shows every product, so the search typed before it is emptied too: the field never names a
+  // filter the grid does not apply.
   sql("UPDATE products SET quantity = 3 WHERE id = ?", {tea});
   screen->searchField()->setFocus();
+  QTest::keyClicks(screen->searchField(), QStringLiteral("12"));
   await(screen->checkoutFinished(true));
   EXPECT_TRUE(testing::waitUntilDrawn(&window));  // the focus goes back once the reload is drawn
   EXPECT_EQ(screen->cubit().state().products[0].quantity, 3);
   EXPECT_TRUE(barcodeHasFocus());
+  EXPECT_TRUE(screen->searchField()->text().isEmpty());
+  EXPECT_TRUE(screen->cubit().state().searchQuery.isEmpty());
+  EXPECT_EQ(screen->cubit().state().filteredProducts.size(), screen->cubit().state().products.size());
 }
 
 TEST_F(PosScreenTest, onlyAnAdministratorSeesTheReturnsPill) {

@@ -445,6 +445,8 @@ void PosScreen::requestCheckout() {
 
 QFuture<void> PosScreen::checkoutFinished(bool success) {
   QPointer<PosScreen> self(this);
+  // The reload shows every product: the search typed before the sale goes with it.
+  if (success) search_->setText(QString());
   QFuture<void> reload = success ? cubit_->refresh() : QtFuture::makeReadyFuture();
   return reload.then(continuationContext(this), [self] {
     if (self) self->focusBarcodeSoon();
