@@ -208,8 +208,11 @@ void AppDatabase::resetConnection() {
 void AppDatabase::onCreate() {
   Logger::info(QStringLiteral("Creating database schema"));
   // One transaction: a crash half-way leaves an empty file that the next start creates again.
+  // What every open adds (the indexes, the folded names, the default category) is written in it
+  // too, so that a new file is synced once rather than once for each of those statements.
   transaction([this] {
     createFreshSchema(*this);
+    prepareOnOpen(*this);
     execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
   });
   Logger::info(QStringLiteral("Database schema created and seeded successfully"));

@@ -455,3 +455,27 @@ TEST(SqliteConnection, AStatementBeingSteppedOutlivesACacheFilledFromItsOwnLoop)
 
 }  // namespace
 }  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+// Schema statements run once and leave the cache to the statements that come back; they still
+// fail as any statement does.
+TEST(SqliteConnection, SchemaStatementsRunWithoutTakingRoomInTheCache) {
+  TempDataFolder folder;
+  SqliteConnection connection(folder.databasePath());
+  connection.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+  connection.execute("\n  create index idx_t_name ON t(name)");
+  connection.execute("ALTER TABLE t ADD COLUMN note TEXT");
+  EXPECT_EQ(connection.cachedStatementCount(), 0U);
+  connection.execute("INSERT INTO t (name, note) VALUES (?, ?)", {SqlValue(QStringLiteral("a")), SqlValue(QStringLiteral("b"))});
+  EXPECT_EQ(connection.cachedStatementCount(), 1U);
+  EXPECT_EQ(connection.select("SELECT note FROM t WHERE name = ?", {SqlValue(QStringLiteral("a"))}).at(0).at(0).toText(),
+            QStringLiteral("b"));
+  EXPECT_THROW(connection.execute("CREATE TABLE t (id INTEGER)"), SqliteException);
+  connection.execute("DROP TABLE t");
+  EXPECT_THROW((void)connection.select("SELECT name FROM t"), SqliteException);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace orvanta {
@@ -241,7 +243,34 @@ std::vector<SqlRow> SqliteConnection::collect(PreparedStatement& stmt) {
   return rows;
 }
 
+namespace {
+
+// CREATE, DROP and ALTER run once: every schema change expires each prepared statement anyway,
+// so keeping them would only crowd the cache (a new file's schema is hundreds of them).
+bool isSchemaStatement(const std::string& sql) {
+  const auto start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return false;
+  for (const std::string_view keyword : {std::string_view("CREATE"), std::string_view("DROP"), std::string_view("ALTER")}) {
+    if (sql.size() - start <= keyword.size()) continue;
+    bool matches = true;
+    for (size_t i = 0; i < keyword.size() && matches; ++i) {
+      matches = std::toupper(static_cast<unsigned char>(sql[start + i])) == keyword[i];
+    }
+    if (matches && std::isspace(static_cast<unsigned char>(sql[start + keyword.size()]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SqliteConnection::execute(const std::string& sql, const SqlArgs& args) {
+  if (args.empty() && isSchemaStatement(sql)) {
+    throwIfBroken();
+    PreparedStatement once(db_, sql, false, this);
+    while (once.step()) {
+    }
+    return;
+  }
   PreparedStatement& stmt = statement(sql);
   try {
     stmt.bindAll(args);
