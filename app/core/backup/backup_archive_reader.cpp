@@ -3,9 +3,8 @@
 #include "core/backup/backup_archive.h"
 #include "core/backup/backup_archive_planner.h"
 #include "core/backup/sha256.h"
+#include "core/utils/openssl_library.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <QSet>
 
@@ -216,17 +215,17 @@ class PayloadDecryptor {
     unsigned char key[32];
     const QByteArray secret = passphrase.toUtf8();
     const bool derived =
-        PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
+        ssl_.PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
                           reinterpret_cast<const unsigned char*>(salt.decoded.constData()), static_cast<int>(salt.decoded.size()),
-                          static_cast<int>(encryption.iterations), EVP_sha256(), sizeof key, key) == 1;
-    context_ = EVP_CIPHER_CTX_new();
+                          static_cast<int>(encryption.iterations), ssl_.EVP_sha256(), sizeof key, key) == 1;
+    context_ = ssl_.EVP_CIPHER_CTX_new();
     ok_ = derived && context_ != nullptr &&
-          EVP_DecryptInit_ex(context_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-          EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_IVLEN, lim::kNonceBytes, nullptr) == 1 &&
-          EVP_DecryptInit_ex(context_, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.decoded.constData())) == 1;
-    OPENSSL_cleanse(key, sizeof key);
+          ssl_.EVP_DecryptInit_ex(context_, ssl_.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+          ssl_.EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_IVLEN, lim::kNonceBytes, nullptr) == 1 &&
+          ssl_.EVP_DecryptInit_ex(context_, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.decoded.constData())) == 1;
+    ssl_.OPENSSL_cleanse(key, sizeof key);
   }
-  ~PayloadDecryptor() { EVP_CIPHER_CTX_free(context_); }
+  ~PayloadDecryptor() { ssl_.EVP_CIPHER_CTX_free(context_); }
   PayloadDecryptor(const PayloadDecryptor&) = delete;
   PayloadDecryptor& operator=(const PayloadDecryptor&) = delete;
 
@@ -234,7 +233,7 @@ class PayloadDecryptor {
   // `out` has room for `size` bytes; GCM gives out as many bytes as it takes in.
   bool update(const char* in, size_t size, char* out) {
     int length = 0;
-    ok_ = ok_ && EVP_DecryptUpdate(context_, reinterpret_cast<unsigned char*>(out), &length,
+    ok_ = ok_ && ssl_.EVP_DecryptUpdate(context_, reinterpret_cast<unsigned char*>(out), &length,
                                    reinterpret_cast<const unsigned char*>(in), static_cast<int>(size)) == 1 &&
           static_cast<size_t>(length) == size;
     return ok_;
@@ -242,12 +241,14 @@ class PayloadDecryptor {
   bool finish() {
     unsigned char rest[16];
     int length = 0;
-    ok_ = ok_ && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, lim::kTagBytes, tag_.data()) == 1 &&
-          EVP_DecryptFinal_ex(context_, rest, &length) == 1 && length == 0;
+    ok_ = ok_ && ssl_.EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, lim::kTagBytes, tag_.data()) == 1 &&
+          ssl_.EVP_DecryptFinal_ex(context_, rest, &length) == 1 && length == 0;
     return ok_;
   }
 
  private:
+  // First, so that a libcrypto that cannot be loaded stops the decryptor before it holds anything.
+  const OpenSslFunctions& ssl_ = openSsl();
   EVP_CIPHER_CTX* context_ = nullptr;
   QByteArray tag_;
   bool ok_ = false;

@@ -1,6 +1,6 @@
 #include "core/backup/sha256.h"
 
-#include <openssl/evp.h>
+#include "core/utils/openssl_library.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,23 +16,25 @@ struct Sha256::State {
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-  state_->context = EVP_MD_CTX_new();
-  if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(state_->context);
+  const OpenSslFunctions& ssl = openSsl();
+  state_->context = ssl.EVP_MD_CTX_new();
+  if (state_->context == nullptr || ssl.EVP_DigestInit_ex(state_->context, ssl.EVP_sha256(), nullptr) != 1) {
+    ssl.EVP_MD_CTX_free(state_->context);
     throw std::runtime_error("SHA-256 is unavailable");
   }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(state_->context); }
+// Made only once libcrypto is loaded, so freeing finds it loaded.
+Sha256::~Sha256() { openSsl().EVP_MD_CTX_free(state_->context); }
 
 void Sha256::update(const char* data, size_t size) {
-  if (size > 0 && EVP_DigestUpdate(state_->context, data, size) != 1) throw std::runtime_error("SHA-256 update failed");
+  if (size > 0 && openSsl().EVP_DigestUpdate(state_->context, data, size) != 1) throw std::runtime_error("SHA-256 update failed");
 }
 
 QString Sha256::hexDigest() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(state_->context, digest, &length) != 1) throw std::runtime_error("SHA-256 final failed");
+  if (openSsl().EVP_DigestFinal_ex(state_->context, digest, &length) != 1) throw std::runtime_error("SHA-256 final failed");
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/clock.h"
+#include "core/utils/openssl_library.h"
 
-#include <openssl/rand.h>
 
 namespace orvanta {
 
@@ -31,7 +31,7 @@ bool ApprovalGrants::isLive(const Issued& issued, const QDateTime& at) const {
 
 ApprovalGrant ApprovalGrants::issue(const QString& approverId, const ApprovalScope& scope) {
   QByteArray token(kTokenBytes, Qt::Uninitialized);
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(token.data()), kTokenBytes) != 1) {
+  if (!secureRandomBytes(reinterpret_cast<unsigned char*>(token.data()), kTokenBytes)) {
     // No grant without a secure token: the approval fails, nothing is approved.
     throw EncryptionException(QStringLiteral("the secure random source failed"), QStringLiteral("APPROVAL_GRANT_ERROR"));
   }

@@ -3,6 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/digits.h"
 #include "core/utils/logger.h"
+#include "core/utils/openssl_library.h"
 
 #include <QPromise>
 #include <QStringList>
@@ -10,7 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <argon2.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -122,7 +122,7 @@ QString PasswordHasher::hashPasswordNow(const QString& password) {
   requirePassword(password);
   Logger::debug(QStringLiteral("Hashing password with Argon2id"));
   QByteArray salt(kSaltBytes, Qt::Uninitialized);
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1) {
+  if (!secureRandomBytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes)) {
     Logger::error(QStringLiteral("Failed to hash password"), QStringLiteral("the secure random source failed"));
     throw EncryptionException(QStringLiteral("Failed to hash password: the secure random source failed"),
                               QStringLiteral("PASSWORD_HASH_ERROR"));

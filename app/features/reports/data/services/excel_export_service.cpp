@@ -2,12 +2,12 @@
 
 #include "features/reports/data/services/report_document.h"
 #include "features/reports/data/services/report_export_texts.h"
+#include "features/reports/data/services/xlsxwriter_library.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <map>
@@ -101,19 +101,20 @@ class SheetFormats {
   explicit SheetFormats(lxw_workbook* workbook) : workbook_(workbook) {}
 
   lxw_format* of(const SheetCellStyle& style) {
+    const XlsxWriterFunctions& lxw = xlsxWriter();
     const auto key = std::make_tuple(style.bold, style.fontSize.value_or(0), style.rgb, style.italic);
     const auto found = formats_.find(key);
     if (found != formats_.end()) return found->second;
-    lxw_format* f = workbook_add_format(workbook_);
+    lxw_format* f = lxw.workbook_add_format(workbook_);
     if (!f) throw std::runtime_error("تعذّر إضافة تنسيق إلى جدول البيانات");
-    format_set_align(f, LXW_ALIGN_RIGHT);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    format_set_text_wrap(f);
-    if (style.bold) format_set_bold(f);
-    if (style.italic) format_set_italic(f);
-    if (style.fontSize) format_set_font_size(f, *style.fontSize);
+    lxw.format_set_align(f, LXW_ALIGN_RIGHT);
+    lxw.format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    lxw.format_set_text_wrap(f);
+    if (style.bold) lxw.format_set_bold(f);
+    if (style.italic) lxw.format_set_italic(f);
+    if (style.fontSize) lxw.format_set_font_size(f, *style.fontSize);
     // 0 is the writer's "no colour"; black is asked for by name.
-    format_set_font_color(
+    lxw.format_set_font_color(
         f, style.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(style.rgb));
     formats_.emplace(key, f);
     return f;
@@ -125,7 +126,8 @@ class SheetFormats {
 };
 
 void checkSheetWrite(lxw_error error, const char* what) {
-  if (error != LXW_NO_ERROR) throw std::runtime_error(std::string(what) + ": " + lxw_strerror(error));
+  const XlsxWriterFunctions& lxw = xlsxWriter();
+  if (error != LXW_NO_ERROR) throw std::runtime_error(std::string(what) + ": " + lxw.lxw_strerror(error));
 }
 
 }  // namespace
@@ -146,34 +148,35 @@ QByteArray ExcelExportService::encode(const ReportSheet& sheet) {
   if (!scratch.isValid())
     throw std::runtime_error((QStringLiteral("تعذّر إنشاء مجلد مؤقت لجدول البيانات: ") + scratch.errorString()).toStdString());
   const QByteArray path = scratch.filePath(QStringLiteral("report.xlsx")).toUtf8();
-  lxw_workbook* workbook = workbook_new(path.constData());
+  const XlsxWriterFunctions& lxw = xlsxWriter();
+  lxw_workbook* workbook = lxw.workbook_new(path.constData());
   if (!workbook) throw std::runtime_error("تعذّر بدء ملف جدول البيانات");
   bool closed = false;
   try {
-    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name.toUtf8().constData());
+    lxw_worksheet* worksheet = lxw.workbook_add_worksheet(workbook, sheet.name.toUtf8().constData());
     if (!worksheet) throw std::runtime_error((QStringLiteral("تعذّر إنشاء ورقة التقرير: ") + sheet.name).toStdString());
-    worksheet_right_to_left(worksheet);
-    worksheet_activate(worksheet);
+    lxw.worksheet_right_to_left(worksheet);
+    lxw.worksheet_activate(worksheet);
     SheetFormats formats(workbook);
     for (const SheetCell& cell : sheet.cells) {
       checkSheetWrite(
-          worksheet_write_string(worksheet, static_cast<lxw_row_t>(cell.row), static_cast<lxw_col_t>(cell.column),
+          lxw.worksheet_write_string(worksheet, static_cast<lxw_row_t>(cell.row), static_cast<lxw_col_t>(cell.column),
                                  cell.text.toUtf8().constData(), formats.of(cell.style)),
           "رفض كاتب جدول البيانات خلية");
     }
     for (const auto& [row, height] : sheet.rowHeights) {
-      checkSheetWrite(worksheet_set_row(worksheet, static_cast<lxw_row_t>(row), height, nullptr),
+      checkSheetWrite(lxw.worksheet_set_row(worksheet, static_cast<lxw_row_t>(row), height, nullptr),
                       "رفض كاتب جدول البيانات ارتفاع صف");
     }
     for (size_t c = 0; c < sheet.columnWidths.size(); ++c) {
-      checkSheetWrite(worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+      checkSheetWrite(lxw.worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                            sheet.columnWidths[c], nullptr),
                       "رفض كاتب جدول البيانات عرض عمود");
     }
     closed = true;
-    checkSheetWrite(workbook_close(workbook), "تعذّر كتابة جدول البيانات");
+    checkSheetWrite(lxw.workbook_close(workbook), "تعذّر كتابة جدول البيانات");
   } catch (...) {
-    if (!closed) workbook_close(workbook);
+    if (!closed) lxw.workbook_close(workbook);
     throw;
   }
   QFile file(QString::fromUtf8(path));
