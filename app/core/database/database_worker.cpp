@@ -1,8 +1,10 @@
 #include "core/database/database_worker.h"
 
+#include "core/utils/helper_thread.h"
+
 namespace orvanta {
 
-DatabaseWorker::DatabaseWorker() : state_(std::make_shared<State>()), thread_([s = state_] { loop(s); }) {}
+DatabaseWorker::DatabaseWorker() : state_(std::make_shared<State>()), thread_(startHelperThread([s = state_] { loop(s); })) {}
 
 DatabaseWorker::~DatabaseWorker() { stop(); }
 

@@ -1,5 +1,6 @@
 #include "core/utils/fonts_directory.h"
 
+#include "core/utils/helper_thread.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
@@ -28,19 +29,27 @@ bool cairo = false;
 bool warned = false;
 std::atomic<bool> everyFileLoaded = false;
 
-// The thread reading the font configuration, until something that needs it has waited for it.
+// The thread reading the font configuration, joined once something needs the configuration and
+// it was not seen read, else at exit.
 std::mutex configurationMutex;
 std::thread configurationReader;
+std::atomic<bool> configurationRead = false;
 
 void awaitFontConfiguration() {
   std::lock_guard lock(configurationMutex);
-  if (configurationReader.joinable()) configurationReader.join();
+  if (!configurationReader.joinable()) return;
+  // Usually a millisecond or two from done when the first screen's fonts ask for it.
+  if (awaitWithoutSleeping(configurationRead, std::chrono::milliseconds(50))) return;
+  configurationReader.join();
 }
 
 // A process that ends before registering a font still waits for the reader before the objects it
 // reads into are torn down. Declared after the thread, so destroyed before it.
 struct AwaitAtExit {
-  ~AwaitAtExit() { awaitFontConfiguration(); }
+  ~AwaitAtExit() {
+    std::lock_guard lock(configurationMutex);
+    if (configurationReader.joinable()) configurationReader.join();
+  }
 } awaitAtExit;
 
 // "Cairo_600SemiBold.ttf" -> 600; -1 when the name carries no weight.
@@ -126,7 +135,10 @@ void startReadingFontConfiguration() {
   static bool started = false;
   if (started) return;
   started = true;
-  configurationReader = std::thread([] { FcInit(); });
+  configurationReader = startHelperThread([] {
+    FcInit();
+    configurationRead.store(true, std::memory_order_release);
+  });
 }
 
 bool appFontWeightLoaded(int weight) {
