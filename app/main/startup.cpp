@@ -10,13 +10,17 @@
 #include "main/schema_downgrade_screen.h"
 #include "main/startup_failure_screen.h"
 
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/orvanta_brand.h"
 #include "features/users/presentation/widgets/auth_panel.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvanta {
 
@@ -42,12 +46,22 @@ void show(QMainWindow& window, QWidget* screen) {
   installThemeOnce();
   window.setCentralWidget(screen);
   window.show();
+  // Showing polishes the screen, and what its widgets do then (a panel putting its page into its
+  // scroll area) asks for layouts that would otherwise come after the first paint: the first frame
+  // would show scroll bars the settled layout does not have, and the whole screen would paint again.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace
 
 void startOrvanta(QMainWindow& window, const QStringList& arguments, ScreenObserver observer, StartupGates gates) {
   OrvantaApplication::installGlobalErrorHandler();
+  // The first screen's brand mark and icon font, decoded and read on a pool thread while the
+  // start-up steps and the fonts take the user-interface thread, rather than in the first paint.
+  (void)QtConcurrent::run([] {
+    preloadBrandMark();
+    AppIcons::preloadFontFile();
+  });
   // Every screen, the failure and schema screens included, is Arabic, right to left, in the theme
   // (installed by the first screen shown at the latest).
   installArabicLocale();

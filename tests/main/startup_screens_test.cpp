@@ -1,4 +1,7 @@
+#include "core/backup/app_instance_lock.h"
 #include "core/config/data_folder.h"
+#include "core/config/preferences_store.h"
+#include "core/di/core_registrations.h"
 #include "core/database/database_gate.h"
 #include "core/di/service_registry.h"
 #include "core/navigation/app_router.h"
@@ -8,6 +11,7 @@
 #include "main/orvanta_app.h"
 #include "main/orvanta_application.h"
 #include "main/schema_downgrade_screen.h"
+#include "main/startup.h"
 #include "main/startup_failure_screen.h"
 
 #include "core/widgets/app_button.h"
@@ -19,6 +23,7 @@
 #include "support/screenshot.h"
 #include "support/log_capture.h"
 #include "support/registry_scope.h"
+#include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +31,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -178,6 +185,67 @@ TEST_F(OrvantaAppTest, ClosingTheRootStopsTheCountdownAndLeavesTheSignInHolder) 
   timers.advance(300ms);  // three countdowns: none signs out
   EXPECT_EQ(signIn_->logouts, 0);
   EXPECT_TRUE(ServiceRegistry::instance().isCreated<SignInStateSource>());
+}
+
+// Records, at the first paint of anything inside the screen named `screen`, which scroll bars of
+// the window were showing.
+class FirstFrameProbe : public QObject {
+ public:
+  FirstFrameProbe(QWidget& window, QString screen) : window_(window), screen_(std::move(screen)) {
+    qApp->installEventFilter(this);
+  }
+  ~FirstFrameProbe() override { qApp->removeEventFilter(this); }
+  bool painted = false;
+  QStringList scrollBarsShown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (painted || event->type() != QEvent::Paint || widget == nullptr || widget->window() != &window_) return false;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+      if (w->objectName() != screen_) continue;
+      painted = true;
+      for (const QScrollBar* bar : window_.findChildren<QScrollBar*>()) {
+        if (bar->isVisible()) scrollBarsShown << bar->parentWidget()->objectName();
+      }
+      break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QString screen_;
+};
+
+// The whole start over a new data folder: the first frame of the first screen is already its
+// settled layout. Its panel puts its page into its scroll area while it is shown; left to the event
+// loop, the layouts that asks for came after the first paint, which showed both scroll bars of a
+// page that fits and then painted the whole screen again.
+TEST(StartupFirstFrame, PaintsTheFirstScreenAtItsSettledLayout) {
+  testing::TempDataFolder folder;
+  ServiceRegistry::resetInstanceForTesting();
+  forgetApplicationSupportForTesting();
+  StartupGates gates = StartupGates::standard();
+  gates.resolveDataFolder = [&] { return folder.path(); };
+  gates.openPreferences = [] {
+    return QtFuture::makeReadyFuture(std::make_shared<PreferencesStore>(std::make_shared<testing::InMemoryPreferencesChannel>()));
+  };
+  gates.startBackupScheduler = [] {};
+  {
+    QMainWindow window;
+    window.resize(1366, 768);
+    FirstFrameProbe probe(window, QStringLiteral("first-admin-setup-screen"));
+    QStringList screens;
+    startOrvanta(window, {}, [&](const QString& screen) { screens << screen; }, gates);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.painted, 20000);
+    EXPECT_EQ(screens.last(), QStringLiteral("route:/first-admin-setup"));
+    EXPECT_EQ(probe.scrollBarsShown, QStringList());
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AppInstanceLock::releaseForTesting();
+  ServiceRegistry::resetInstanceForTesting();
+  forgetApplicationSupportForTesting();
 }
 
 TEST(GlobalErrorHandler, LogsTheToolkitsErrorsWithAFixedPrefixAndNothingElse) {

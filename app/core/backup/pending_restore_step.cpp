@@ -64,6 +64,12 @@ RestoreBoot runPendingRestore(const QString& dataFolder, std::shared_ptr<Prefere
 
 QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
                                          std::shared_ptr<RestoreProgress> progress) {
+  // Nothing pending: what a start still owes (the leftovers of interrupted work, the outcome of a
+  // restore that ended before) is a few folder listings, done here rather than on a pool thread
+  // and back, which would hold up the database's open.
+  if (!RestoreLayout(dataFolder, QStringLiteral("velmora.db")).isPendingRestore()) {
+    return QtFuture::makeReadyFuture(runPendingRestore(dataFolder, std::move(preferences), {}, std::move(progress)));
+  }
   // Off the user-interface thread: a recovery archive of a large database takes a while, and the
   // start window paints its progress meanwhile.
   return QtConcurrent::run([dataFolder, preferences = std::move(preferences), progress = std::move(progress)]() mutable {

@@ -16,8 +16,9 @@ class RestoreProgress;
 
 // The start-up step that finishes or rolls back a prepared restore before anything opens the
 // database, over its own private set of backup objects (layout, operation lock, marker store,
-// validator, a backup service without a database). Runs on a pool thread; `progress`, when
-// given, tells how far it has come.
+// validator, a backup service without a database). A pending restore runs on a pool thread;
+// with none pending the step is done before this returns. `progress`, when given, tells how far
+// it has come.
 QFuture<RestoreBoot> applyPendingRestore(const QString& dataFolder, std::shared_ptr<PreferencesStore> preferences,
                                          std::shared_ptr<RestoreProgress> progress = nullptr);
 

@@ -41,6 +41,8 @@ QFont systemIconFont(int pixelSize) {
 
 }  // namespace
 
+void preloadFontFile() { (void)iconFontData(); }
+
 AppIcon byName(const QString& name) {
   static const QHash<QString, AppIcon> icons{
       {QStringLiteral("space_dashboard"), spaceDashboard}, {QStringLiteral("sports_esports"), sportsEsports},

@@ -87,6 +87,9 @@ inline constexpr AppIcon checkCircle{0xe86c};
 
 // Draws `icon` centred in `rect` at `size` logical pixels.
 void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color, qreal size);
+
+// Reads the icon font's file, from any thread, so that the first icon drawn finds it read.
+void preloadFontFile();
 [[nodiscard]] QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 [[nodiscard]] QIcon qicon(AppIcon icon, int size, const QColor& color);
 }  // namespace AppIcons

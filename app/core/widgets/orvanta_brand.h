@@ -15,6 +15,9 @@ class OrvantaMark : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// Decodes the brand mark's image, from any thread, so that the first mark painted finds it decoded.
+void preloadBrandMark();
+
 // The full logo: "assets/brand/orvanta_lockup.png" stretched to width by width × 1.04, labelled
 // "Orvanta".
 class OrvantaLogo : public QWidget {
