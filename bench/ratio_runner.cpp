@@ -16,10 +16,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A side as the runner times it: `batch` calls, and the seconds they took or reported.
+using BatchTimer = std::function<double(int batch)>;
+
+struct BatchSides {
+  BatchTimer measured;
+  BatchTimer baseline;
+};
+
 struct Registered {
   std::string name;
-  std::function<RatioSides()> setup;
+  std::function<BatchSides(const RatioOptions&)> setup;
   RatioOptions options;
+  bool selfTimed = false;
 };
 
 std::vector<Registered>& registry() {
@@ -59,16 +68,28 @@ double quantile(const std::vector<double>& sorted, double q) {
   return sorted[lo] + (sorted[hi] - sorted[lo]) * (pos - static_cast<double>(lo));
 }
 
+BatchTimer clocked(std::function<void()> work, RatioClock clock) {
+  return [work = std::move(work), clock](int batch) { return timeBatch(work, batch, clock); };
+}
+
+BatchTimer selfTimed(std::function<double()> work) {
+  return [work = std::move(work)](int batch) {
+    double total = 0;
+    for (int i = 0; i < batch; ++i) total += work();
+    return total;
+  };
+}
+
 // One repetition: pairs of batches in alternating order until each side has run long enough.
 void runRepetition(benchmark::State& state, const Registered& c, std::vector<double>& ratios) {
   for (auto _ : state) {
-    RatioSides sides = c.setup();
+    BatchSides sides = c.setup(c.options);
     // Warm both sides (statement caches, file pages) before anything is timed.
-    sides.measured();
-    sides.baseline();
+    sides.measured(1);
+    sides.baseline(1);
     // Size the batch so that one clock reading covers enough work.
     int batch = std::max(1, c.options.batch);
-    while (timeBatch(sides.baseline, batch, c.options.clock) < 0.002 && batch < (1 << 24)) batch *= 2;
+    while (sides.baseline(batch) < 0.002 && batch < (1 << 24)) batch *= 2;
 
     double measured = 0;
     double baseline = 0;
@@ -76,11 +97,11 @@ void runRepetition(benchmark::State& state, const Registered& c, std::vector<dou
     int pairs = 0;
     while (pairs < std::max(1, c.options.minPairs) || measured + baseline < c.options.minSeconds) {
       if (measuredFirst) {
-        measured += timeBatch(sides.measured, batch, c.options.clock);
-        baseline += timeBatch(sides.baseline, batch, c.options.clock);
+        measured += sides.measured(batch);
+        baseline += sides.baseline(batch);
       } else {
-        baseline += timeBatch(sides.baseline, batch, c.options.clock);
-        measured += timeBatch(sides.measured, batch, c.options.clock);
+        baseline += sides.baseline(batch);
+        measured += sides.measured(batch);
       }
       measuredFirst = !measuredFirst;
       ++pairs;
@@ -127,7 +148,23 @@ RatioSummary summarizeRatios(std::string name, std::vector<double> ratios) {
 }
 
 void registerRatio(const std::string& name, std::function<RatioSides()> setup, RatioOptions options) {
-  registry().push_back({name, std::move(setup), options});
+  registry().push_back({name,
+                        [setup = std::move(setup)](const RatioOptions& o) {
+                          RatioSides sides = setup();
+                          return BatchSides{clocked(std::move(sides.measured), o.clock),
+                                            clocked(std::move(sides.baseline), o.clock)};
+                        },
+                        options});
+}
+
+void registerTimedRatio(const std::string& name, std::function<TimedRatioSides()> setup, RatioOptions options) {
+  options.batch = 1;
+  registry().push_back({name,
+                        [setup = std::move(setup)](const RatioOptions&) {
+                          TimedRatioSides sides = setup();
+                          return BatchSides{selfTimed(std::move(sides.measured)), selfTimed(std::move(sides.baseline))};
+                        },
+                        options, true});
 }
 
 const std::vector<RatioSummary>& ratioSummaries() { return summaries(); }
@@ -195,7 +232,7 @@ int runRatioBenchmarks(int argc, char** argv) {
     std::snprintf(range, sizeof range, "%.3f - %.3f", s.min, s.max);
     std::printf("%-52s %7.3fx %19s %7.1f%% %19s %5zu", s.name.c_str(), s.median, quartiles, s.spread() * 100, range,
                 s.ratios.size());
-    if (c.options.clock == RatioClock::processCpu) std::printf("  (process CPU time)");
+    if (!c.selfTimed && c.options.clock == RatioClock::processCpu) std::printf("  (process CPU time)");
     if (c.options.target) std::printf("  target <= %.2fx: %s", *c.options.target, s.median <= *c.options.target ? "met" : "NOT MET");
     std::printf("\n");
   }

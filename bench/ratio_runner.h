@@ -29,6 +29,14 @@ struct RatioSides {
   std::function<void()> baseline;
 };
 
+// Sides that time themselves: each call returns the seconds of the part of its work that counts,
+// for work whose whole run holds more than what it stands for (a started program timed to its
+// first screen, without the shutdown that follows). Every call is its own batch.
+struct TimedRatioSides {
+  std::function<double()> measured;
+  std::function<double()> baseline;
+};
+
 // What a side's time is: the wall clock, or the CPU time of the whole process (every thread),
 // which leaves out the time other programs hold the processor. On a loaded machine the second
 // is the steadier figure for work that is all computation; a side that waits (a thread's wake-up,
@@ -66,6 +74,8 @@ RatioSummary summarizeRatios(std::string name, std::vector<double> ratios);
 
 // `setup` runs at the start of every repetition and gives the two sides a fresh state.
 void registerRatio(const std::string& name, std::function<RatioSides()> setup, RatioOptions options = {});
+// The same with sides that report their own times (the options' clock and batch do not apply).
+void registerTimedRatio(const std::string& name, std::function<TimedRatioSides()> setup, RatioOptions options = {});
 
 // Runs every registered ratio (and any plain Google Benchmark), prints each ratio's median with
 // its spread, and returns the exit code.

@@ -14,6 +14,10 @@
 // Before timing, every repetition starts Orvanta once more with its screen report on and stops
 // the benchmark unless that start ended on the screen its case is named for.
 //
+// Each case is timed twice: the whole run of each program (start to exit, its shutdown after the
+// first paint included), and the time to the first screen itself: from just before the start to
+// the moment the program reports (ORVANTA_TEST_REPORT_FIRST_PAINT) that its first paint is done.
+//
 // --account_folder=PATH only creates such a folder with its account at PATH, for profiling a
 // start by hand (ORVANTA_DATA_DIR=PATH), and times nothing.
 
@@ -28,6 +32,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -60,19 +65,38 @@ struct Program {
   QStringList arguments;
 };
 
-// Starts `program` and waits for it to quit. A program that does not reach its screen and quit
-// cleanly makes every figure meaningless, so the benchmark stops there.
-void runOnce(const Program& program, const QProcessEnvironment& environment) {
+// Starts `program` and waits for it to quit; gives what it printed when asked to keep it. A program
+// that does not reach its screen and quit cleanly makes every figure meaningless, so the benchmark
+// stops there.
+QByteArray runOnce(const Program& program, const QProcessEnvironment& environment, bool keepOutput = false) {
   QProcess process;
   process.setProcessEnvironment(environment);
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (!keepOutput) process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.start(program.path, program.arguments);
-  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
+  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+    return process.readAllStandardOutput();
+  }
   stop(QStringLiteral("%1 did not start and quit cleanly (%2, exit code %3)")
            .arg(program.path, process.error() == QProcess::UnknownError ? QStringLiteral("no process error")
                                                                         : process.errorString())
            .arg(process.exitCode()));
+}
+
+// Seconds from just before `program` starts to the moment it reports its first screen painted.
+double timeToFirstPaint(const Program& program, QProcessEnvironment environment) {
+  environment.insert(QStringLiteral("ORVANTA_TEST_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+  const auto started = std::chrono::steady_clock::now();  // the monotonic clock the programs read
+  const QByteArray printed = runOnce(program, environment, true);
+  for (const QByteArray& line : printed.split('\n')) {
+    if (!line.startsWith("first-paint ")) continue;
+    bool ok = false;
+    const qint64 paintedAt = line.mid(12).trimmed().toLongLong(&ok);
+    if (!ok) break;
+    const auto startedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
+    return static_cast<double>(paintedAt - startedAt) * 1e-9;
+  }
+  stop(program.path + QStringLiteral(" did not report its first paint"));
 }
 
 const Program kOrvanta{QStringLiteral(ORVANTA_BINARY), {}};
@@ -118,34 +142,57 @@ struct StartupState {
 
 const RatioOptions kOptions{.repetitions = 9, .minSeconds = 2.0, .batch = 1, .target = 1.5};
 
-// Every start opens the folder's database, which holds an account: the sign-in screen.
-void registerExistingFileRatio(const std::string& name, const Program& baseline) {
-  registerRatio(
+// What a case times of each start: the whole run, or the time to the first screen.
+enum class Timing { wholeRun, toFirstPaint };
+
+// The environments of one repetition's two sides, called once per start.
+struct Starts {
+  std::function<QProcessEnvironment()> measured;
+  std::function<QProcessEnvironment()> baseline;
+};
+
+void registerStarts(const std::string& name, const Program& baseline, Timing timing, std::function<Starts()> setup) {
+  if (timing == Timing::wholeRun) {
+    registerRatio(
+        name,
+        [setup, baseline] {
+          Starts starts = setup();
+          return RatioSides{[starts] { runOnce(kOrvanta, starts.measured()); },
+                            [starts, baseline] { runOnce(baseline, starts.baseline()); }};
+        },
+        kOptions);
+    return;
+  }
+  registerTimedRatio(
       name,
-      [baseline] {
-        auto state = std::make_shared<StartupState>();
-        createAccount(state->data);
-        expectFirstScreen(state->environment, state->report(), QStringLiteral("route:/login"));
-        return RatioSides{[state] { runOnce(kOrvanta, state->environment); },
-                          [state, baseline] { runOnce(baseline, state->environment); }};
+      [setup, baseline] {
+        Starts starts = setup();
+        return TimedRatioSides{[starts] { return timeToFirstPaint(kOrvanta, starts.measured()); },
+                               [starts, baseline] { return timeToFirstPaint(baseline, starts.baseline()); }};
       },
       kOptions);
 }
 
+// Every start opens the folder's database, which holds an account: the sign-in screen.
+void registerExistingFileRatio(const std::string& name, const Program& baseline, Timing timing) {
+  registerStarts(name, baseline, timing, [] {
+    auto state = std::make_shared<StartupState>();
+    createAccount(state->data);
+    expectFirstScreen(state->environment, state->report(), QStringLiteral("route:/login"));
+    return Starts{[state] { return state->environment; }, [state] { return state->environment; }};
+  });
+}
+
 // A start on a folder with nothing in it yet: every call of the measured side gets a new one, so
 // each creates the database file and shows the first-administrator screen.
-void registerNewFolderRatio(const std::string& name, const Program& baseline) {
-  registerRatio(
-      name,
-      [baseline] {
-        auto state = std::make_shared<StartupState>();
-        auto fresh = std::make_shared<int>(0);
-        auto nextFolder = [state, fresh] { return state->scratch.filePath(QStringLiteral("fresh-%1").arg((*fresh)++)); };
-        expectFirstScreen(environmentFor(nextFolder()), state->report(), QStringLiteral("route:/first-admin-setup"));
-        return RatioSides{[nextFolder] { runOnce(kOrvanta, environmentFor(nextFolder())); },
-                          [state, baseline] { runOnce(baseline, state->environment); }};
-      },
-      kOptions);
+void registerNewFolderRatio(const std::string& name, const Program& baseline, Timing timing) {
+  registerStarts(name, baseline, timing, [] {
+    auto state = std::make_shared<StartupState>();
+    auto fresh = std::make_shared<int>(0);
+    auto nextFolder = [state, fresh] { return state->scratch.filePath(QStringLiteral("fresh-%1").arg((*fresh)++)); };
+    expectFirstScreen(environmentFor(nextFolder()), state->report(), QStringLiteral("route:/first-admin-setup"));
+    return Starts{[nextFolder] { return environmentFor(nextFolder()); }, [state] { return state->environment; }};
+  });
 }
 
 }  // namespace
@@ -161,8 +208,13 @@ int main(int argc, char** argv) {
     createAccount(argument.mid(accountFolderFlag.size()));
     return 0;
   }
-  registerExistingFileRatio("sign-in screen / empty Qt window", kEmptyWindow);
-  registerExistingFileRatio("sign-in screen / same texts drawn by hand", kSignInTexts);
-  registerNewFolderRatio("first-administrator screen on a new folder / same texts drawn by hand", kFirstAdminTexts);
+  registerExistingFileRatio("sign-in screen / empty Qt window", kEmptyWindow, Timing::wholeRun);
+  registerExistingFileRatio("sign-in screen / same texts drawn by hand", kSignInTexts, Timing::wholeRun);
+  registerNewFolderRatio("first-administrator screen on a new folder / same texts drawn by hand", kFirstAdminTexts,
+                         Timing::wholeRun);
+  registerExistingFileRatio("to first paint: sign-in screen / same texts drawn by hand", kSignInTexts,
+                            Timing::toFirstPaint);
+  registerNewFolderRatio("to first paint: first-administrator screen on a new folder / same texts drawn by hand",
+                         kFirstAdminTexts, Timing::toFirstPaint);
   return runRatioBenchmarks(argc, argv);
 }

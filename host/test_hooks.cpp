@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace orvanta {
@@ -47,6 +49,15 @@ class FirstPaintAction : public QObject {
   bool done_ = false;
 };
 
+// The moment the first screen has painted, for a benchmark that times a start to it rather than to
+// the end of the process (the baselines of the start-up benchmark print the same line).
+void reportFirstPaintTime() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 ScreenObserver installTestHooks(QWidget& window) {
@@ -57,7 +68,11 @@ ScreenObserver installTestHooks(QWidget& window) {
   // "1": the first paint of anything; "usable": the first paint of the first screen a user can
   // work with, the sign-in or the first-administrator screen.
   const QStringList usableScreens = {QStringLiteral("login-screen"), QStringLiteral("first-admin-setup-screen")};
-  const auto exit = [] { QCoreApplication::exit(0); };
+  const bool reportTime = qEnvironmentVariable("ORVANTA_TEST_REPORT_FIRST_PAINT") == QLatin1String("1");
+  const auto exit = [reportTime] {
+    if (reportTime) reportFirstPaintTime();
+    QCoreApplication::exit(0);
+  };
   const QString exitAfterPaint = qEnvironmentVariable("ORVANTA_EXIT_AFTER_FIRST_PAINT");
   if (exitAfterPaint == QLatin1String("1")) {
     qApp->installEventFilter(new FirstPaintAction(window, {}, exit));
