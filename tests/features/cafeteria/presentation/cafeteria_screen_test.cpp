@@ -345,6 +345,7 @@ TEST_F(CafeteriaScreenTest, theHistoryHalfListsThePeriodsOrdersWithTheirPayment)
 TEST(OrderHistoryViewTest, aLongHistoryBuildsNoWidgetPerOrder) {
   CafeteriaState state;
   state.view = CafeteriaView::history;
+  std::vector<CafeteriaOrder> orders;
   for (int i = 0; i < 3000; ++i) {
     CafeteriaOrder o;
     o.id = QStringLiteral("order-%1").arg(i);
@@ -354,8 +355,9 @@ TEST(OrderHistoryViewTest, aLongHistoryBuildsNoWidgetPerOrder) {
     o.items.push_back(OrderItem{});
     o.items.back().productName = QStringLiteral("شاي");
     o.items.back().quantity = 2;
-    state.historyOrders.push_back(o);
+    orders.push_back(o);
   }
+  state.historyOrders = orders;
   for (const int width : {1100, 560}) {
     OrderHistoryView view(state, width, [](CafeteriaHistoryPeriod) {}, [] {});
     view.resize(width, 700);

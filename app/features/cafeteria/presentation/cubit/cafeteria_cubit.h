@@ -2,6 +2,7 @@
 
 #include "core/services/running_sessions_source.h"
 #include "core/state/cubit.h"
+#include "core/utils/shared_list.h"
 #include "features/cafeteria/domain/usecases/cafeteria_usecases.h"
 
 #include <QFuture>
@@ -33,7 +34,7 @@ struct CafeteriaState {
   std::optional<OrderStatus> selectedStatus;
   CafeteriaView view = CafeteriaView::active;
   CafeteriaHistoryPeriod historyPeriod = CafeteriaHistoryPeriod::today;
-  std::vector<CafeteriaOrder> historyOrders;  // newest first
+  SharedList<CafeteriaOrder> historyOrders;  // newest first
   bool isHistoryLoading = false;
   std::optional<QString> historyError;
 

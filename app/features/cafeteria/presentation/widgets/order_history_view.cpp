@@ -163,12 +163,12 @@ OrderHistoryView::OrderHistoryView(const CafeteriaState& state, int width,
   // thousands of orders, far too many for a widget each.
   const bool wide = width >= kWideFrom;
   // The total column widens to the period's largest order, so every total shows whole.
-  const int totalWidth = historyTotalWidth(state.historyOrders);
+  const int totalWidth = historyTotalWidth(state.historyOrders.items());
   auto* panel = new DenseListPanel({}, wide ? headerRow(totalWidth) : nullptr, DenseListPanel::Sizing::fill);
   panel->setObjectName(QStringLiteral("cafeteria-history-panel"));
   auto* model = new DenseListModel(panel);
   model->setUniformRowHeights(wide);
-  auto orders = std::make_shared<const std::vector<CafeteriaOrder>>(state.historyOrders);
+  const std::shared_ptr<const std::vector<CafeteriaOrder>> orders = state.historyOrders.shared();
   model->setSource(static_cast<int>(orders->size()), [orders, wide, totalWidth](int i) {
     return historyRow((*orders)[static_cast<size_t>(i)], wide, totalWidth);
   });
