@@ -2,28 +2,22 @@
 
 // The functions of OpenSSL's libcrypto the program calls, from the library opened on first use.
 
+#include "core/utils/runtime_library.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 namespace orvanta {
 
+// Each function once: the table's fields and what opening the library resolves both come from it.
+#define ORVANTA_OPENSSL_FUNCTIONS(X)                                                                  \
+  X(EVP_sha256) X(EVP_aes_256_gcm) X(EVP_MD_CTX_new) X(EVP_MD_CTX_free) X(EVP_DigestInit_ex)         \
+  X(EVP_DigestUpdate) X(EVP_DigestFinal_ex) X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_CTX_free)            \
+  X(EVP_CIPHER_CTX_ctrl) X(EVP_DecryptInit_ex) X(EVP_DecryptUpdate) X(EVP_DecryptFinal_ex)          \
+  X(PKCS5_PBKDF2_HMAC) X(RAND_bytes) X(OPENSSL_cleanse)
+
 struct OpenSslFunctions {
-  decltype(&::EVP_sha256) EVP_sha256;
-  decltype(&::EVP_aes_256_gcm) EVP_aes_256_gcm;
-  decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new;
-  decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free;
-  decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex;
-  decltype(&::EVP_DigestUpdate) EVP_DigestUpdate;
-  decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex;
-  decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
-  decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free;
-  decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl;
-  decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex;
-  decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate;
-  decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex;
-  decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC;
-  decltype(&::RAND_bytes) RAND_bytes;
-  decltype(&::OPENSSL_cleanse) OPENSSL_cleanse;
+  ORVANTA_OPENSSL_FUNCTIONS(ORVANTA_RUNTIME_FUNCTION_FIELD)
 };
 
 // Opens libcrypto on the first call (from any thread); throws std::runtime_error when it cannot.

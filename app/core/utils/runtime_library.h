@@ -29,3 +29,6 @@ class RuntimeLibrary {
 };
 
 }  // namespace orvanta
+
+// A field of a library's table of functions, typed after the function's own declaration.
+#define ORVANTA_RUNTIME_FUNCTION_FIELD(name) decltype(&::name) name = nullptr;

@@ -1,7 +1,6 @@
 #include "features/reports/data/services/xlsxwriter_library.h"
 
 #include "core/utils/logger.h"
-#include "core/utils/runtime_library.h"
 
 #include <stdexcept>
 
@@ -12,23 +11,8 @@ namespace {
 XlsxWriterFunctions load() {
   const RuntimeLibrary library("libxlsxwriter.so.4");
   XlsxWriterFunctions f{};
-#define ORVANTA_RESOLVE(name) library.resolve(f.name, #name)
-  ORVANTA_RESOLVE(workbook_new);
-  ORVANTA_RESOLVE(workbook_add_worksheet);
-  ORVANTA_RESOLVE(workbook_add_format);
-  ORVANTA_RESOLVE(workbook_close);
-  ORVANTA_RESOLVE(worksheet_right_to_left);
-  ORVANTA_RESOLVE(worksheet_activate);
-  ORVANTA_RESOLVE(worksheet_write_string);
-  ORVANTA_RESOLVE(worksheet_set_row);
-  ORVANTA_RESOLVE(worksheet_set_column);
-  ORVANTA_RESOLVE(format_set_align);
-  ORVANTA_RESOLVE(format_set_text_wrap);
-  ORVANTA_RESOLVE(format_set_bold);
-  ORVANTA_RESOLVE(format_set_italic);
-  ORVANTA_RESOLVE(format_set_font_size);
-  ORVANTA_RESOLVE(format_set_font_color);
-  ORVANTA_RESOLVE(lxw_strerror);
+#define ORVANTA_RESOLVE(name) library.resolve(f.name, #name);
+  ORVANTA_XLSXWRITER_FUNCTIONS(ORVANTA_RESOLVE)
 #undef ORVANTA_RESOLVE
   return f;
 }

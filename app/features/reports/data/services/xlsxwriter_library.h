@@ -3,27 +3,21 @@
 // The functions of libxlsxwriter the spreadsheet export calls, from the library opened on the
 // first export rather than at every start.
 
+#include "core/utils/runtime_library.h"
+
 #include <xlsxwriter.h>
 
 namespace orvanta {
 
+// Each function once: the table's fields and what opening the library resolves both come from it.
+#define ORVANTA_XLSXWRITER_FUNCTIONS(X)                                                               \
+  X(workbook_new) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close)                 \
+  X(worksheet_right_to_left) X(worksheet_activate) X(worksheet_write_string) X(worksheet_set_row)    \
+  X(worksheet_set_column) X(format_set_align) X(format_set_text_wrap) X(format_set_bold)            \
+  X(format_set_italic) X(format_set_font_size) X(format_set_font_color) X(lxw_strerror)
+
 struct XlsxWriterFunctions {
-  decltype(&::workbook_new) workbook_new;
-  decltype(&::workbook_add_worksheet) workbook_add_worksheet;
-  decltype(&::workbook_add_format) workbook_add_format;
-  decltype(&::workbook_close) workbook_close;
-  decltype(&::worksheet_right_to_left) worksheet_right_to_left;
-  decltype(&::worksheet_activate) worksheet_activate;
-  decltype(&::worksheet_write_string) worksheet_write_string;
-  decltype(&::worksheet_set_row) worksheet_set_row;
-  decltype(&::worksheet_set_column) worksheet_set_column;
-  decltype(&::format_set_align) format_set_align;
-  decltype(&::format_set_text_wrap) format_set_text_wrap;
-  decltype(&::format_set_bold) format_set_bold;
-  decltype(&::format_set_italic) format_set_italic;
-  decltype(&::format_set_font_size) format_set_font_size;
-  decltype(&::format_set_font_color) format_set_font_color;
-  decltype(&::lxw_strerror) lxw_strerror;
+  ORVANTA_XLSXWRITER_FUNCTIONS(ORVANTA_RUNTIME_FUNCTION_FIELD)
 };
 
 // Opens libxlsxwriter on the first call (from any thread); throws std::runtime_error with the
